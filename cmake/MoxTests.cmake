@@ -1,0 +1,13 @@
+# mox_add_test_dir(<name> <folder> <core target>)
+# One GoogleTest executable from the folder's sources; every test case becomes its own ctest
+# test, since log level, handlers and once-guards are process-wide.
+function(mox_add_test_dir name folder core)
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE mox_testsupport ${core} GTest::gtest_main mox_warnings)
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "$<TARGET_FILE_DIR:com.vorn.mox.core>")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+endfunction()

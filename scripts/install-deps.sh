@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need. Does nothing when all are present.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++
+  cmake
+  ninja-build
+  ccache
+  # runtime core: logging, locale, threads, file system
+  libboost1.74-dev
+  libboost-log1.74-dev
+  libboost-locale1.74-dev
+  libboost-thread1.74-dev
+  libboost-filesystem1.74-dev
+  libboost-date-time1.74-dev
+  libicu-dev
+  # tests and benchmarks
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  # outside checkers the tests call
+  libxml2-utils
+  python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update
+$sudo apt-get install -y --no-install-recommends "${missing[@]}"
