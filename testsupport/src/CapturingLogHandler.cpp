@@ -4,8 +4,7 @@
 
 namespace testsupport {
 
-CapturingLogHandler::CapturingLogHandler(std::vector<mox::LogLevel> levels, bool dateTime, bool withLevel,
-                                         bool attach)
+CapturingLogHandler::CapturingLogHandler(std::vector<mox::LogLevel> levels, bool dateTime, bool withLevel, bool attach)
     : levels(std::move(levels)), dateTime(dateTime), withLevel(withLevel), attached(attach) {
     if (attached && mox::addLogHandler(this) != mox::STATUS_OK)
         throw std::runtime_error("could not attach the capturing log handler");

@@ -71,14 +71,12 @@ private:
 };
 
 // A formatter whose level is fixed by its type: LogError("x %1%") % y;
-template <int Unused, mox::LogLevel Level, class Base = LogFormatter>
-class LogFwd : public Base {
+template <int Unused, mox::LogLevel Level, class Base = LogFormatter> class LogFwd : public Base {
 public:
     explicit LogFwd(const char* format) : Base(Level, format, nullptr) {}
     ~LogFwd() override = default;
 
-    template <typename T>
-    LogFwd& operator%(const T& value) {
+    template <typename T> LogFwd& operator%(const T& value) {
         Base::operator%(value);
         return *this;
     }

@@ -48,8 +48,7 @@ char* toUTF8FromUTF16(const wchar_t* utf16String, char* result, std::size_t* res
 
 char* percentEncode(const char* utf8String, char* result, std::size_t* resultSize, Status* status) {
     try {
-        return util::deliverString(moxx::URIUtils::percentEncode(std::string(utf8String)), result, resultSize,
-                                   status);
+        return util::deliverString(moxx::URIUtils::percentEncode(std::string(utf8String)), result, resultSize, status);
     } catch (...) {
         util::translateException("mox::StringUtils::percentEncode", status);
         return result;

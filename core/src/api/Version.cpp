@@ -88,8 +88,8 @@ Version::Version()
       buildConfig(nullptr), buildOS(nullptr), buildArch(nullptr), buildToolchain(nullptr), buildDate(nullptr),
       nameWide(nullptr), fullNameWide(nullptr), versionTextWide(nullptr), buildConfigWide(nullptr),
       buildOSWide(nullptr), buildArchWide(nullptr), buildToolchainWide(nullptr), buildDateWide(nullptr),
-      lumoVersionMajor(0), lumoVersionMinor(0), lumoVersion(nullptr), lumoVersionWide(nullptr),
-      lumocVersionMajor(0), lumocVersionMinor(0), lumocVersion(nullptr), lumocVersionWide(nullptr) {}
+      lumoVersionMajor(0), lumoVersionMinor(0), lumoVersion(nullptr), lumoVersionWide(nullptr), lumocVersionMajor(0),
+      lumocVersionMinor(0), lumocVersion(nullptr), lumocVersionWide(nullptr) {}
 
 Version::~Version() {
     delete[] lumoVersion;

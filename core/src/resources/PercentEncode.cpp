@@ -13,8 +13,7 @@ using KeepTable = std::array<bool, 128>;
 
 KeepTable buildKeepTable() {
     KeepTable table{};
-    for (const char* p = "-._~abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:/?#@!$&'()*+,;="; *p;
-         ++p)
+    for (const char* p = "-._~abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:/?#@!$&'()*+,;="; *p; ++p)
         table[static_cast<unsigned char>(*p)] = true;
     return table;
 }

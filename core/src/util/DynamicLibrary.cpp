@@ -12,7 +12,7 @@
 namespace util {
 
 struct DynamicLibrary::Module {
-    void* dl = nullptr;                          // mode 1
+    void* dl = nullptr;                             // mode 1
     std::unique_ptr<std::set<std::string>> exports; // mode 0
 };
 

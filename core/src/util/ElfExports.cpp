@@ -26,8 +26,7 @@ public:
     }
 
     // Copies a record at offset, refusing any read outside the file.
-    template <typename T>
-    T read(std::uint64_t offset) const {
+    template <typename T> T read(std::uint64_t offset) const {
         if (offset > bytes.size() || bytes.size() - offset < sizeof(T))
             notElf();
         T value;

@@ -28,7 +28,7 @@ Char* deliverString(std::basic_string_view<Char> text, Char* buffer, std::size_t
     *capacity = text.size() + 1;
     if (status != nullptr)
         *status = (truncation == TruncationStatus::Report && n < text.size() + 1) ? mox::STATUS_STRING_TRUNCATED
-                                                                                    : mox::STATUS_OK;
+                                                                                  : mox::STATUS_OK;
     return buffer;
 }
 

@@ -16,9 +16,9 @@ public:
         std::wstring message;
     };
 
-    explicit CapturingLogHandler(std::vector<mox::LogLevel> levels = {mox::LogHandler::ALL,
-                                                                     mox::LogHandler::ALL + mox::LogHandler::ALL_COUNT},
-                                 bool dateTime = false, bool withLevel = false, bool attach = true);
+    explicit CapturingLogHandler(
+        std::vector<mox::LogLevel> levels = {mox::LogHandler::ALL, mox::LogHandler::ALL + mox::LogHandler::ALL_COUNT},
+        bool dateTime = false, bool withLevel = false, bool attach = true);
     ~CapturingLogHandler() override;
 
     void handleLogEvent(const wchar_t* message, mox::LogLevel level) override;

@@ -35,8 +35,7 @@ std::wstring wide(const std::string& s) {
     return util::StringUtils::toOSWide(s);
 }
 
-template <typename Item, typename Render>
-std::wstring vectorText(const std::vector<Item>& items, Render render) {
+template <typename Item, typename Render> std::wstring vectorText(const std::vector<Item>& items, Render render) {
     std::wostringstream out;
     out << L"(" << items.size() << L") ";
     if (items.empty()) {

@@ -61,8 +61,7 @@ std::string timeStampText(const logging::record_view& rec) {
     return buf;
 }
 
-template <typename Char>
-struct LineFormatter {
+template <typename Char> struct LineFormatter {
     LineFormat format;
 
     void operator()(const logging::record_view& rec, logging::basic_formatting_ostream<Char>& strm) const {
@@ -212,8 +211,7 @@ boost::shared_ptr<sinks::synchronous_sink<Backend>> makeSink(boost::shared_ptr<B
     return sink;
 }
 
-template <typename Backend>
-Attached attach(boost::shared_ptr<sinks::synchronous_sink<Backend>> sink) {
+template <typename Backend> Attached attach(boost::shared_ptr<sinks::synchronous_sink<Backend>> sink) {
     return Attached{sink, [sink]() { sink->locked_backend()->detach(); }};
 }
 

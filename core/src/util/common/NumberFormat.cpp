@@ -30,8 +30,7 @@ struct RuleNumberPolicy : karma::real_policies<double> {
     }
 
     // Always a decimal point, also when no fraction digit follows.
-    template <typename OutputIterator>
-    static bool dot(OutputIterator& sink, double, unsigned) {
+    template <typename OutputIterator> static bool dot(OutputIterator& sink, double, unsigned) {
         *sink = '.';
         ++sink;
         return true;
@@ -51,17 +50,10 @@ const RuleNumberGenerator& generator() {
 
 void formatNumber(std::wstring& out, double value) {
     switch (std::fpclassify(value)) {
-    case FP_NAN:
-        out += L"nan";
-        return;
-    case FP_INFINITE:
-        out += std::signbit(value) ? L"-inf" : L"inf";
-        return;
-    case FP_ZERO:
-        out += std::signbit(value) ? L"-0" : L"0";
-        return;
-    default:
-        break;
+    case FP_NAN: out += L"nan"; return;
+    case FP_INFINITE: out += std::signbit(value) ? L"-inf" : L"inf"; return;
+    case FP_ZERO: out += std::signbit(value) ? L"-0" : L"0"; return;
+    default: break;
     }
     std::back_insert_iterator<std::wstring> sink(out);
     karma::generate(sink, generator(), value);

@@ -111,8 +111,7 @@ std::wstring decode(std::string_view s, OnInvalid onInvalid) {
     return out;
 }
 
-template <typename S>
-S untilNull(const S& s) {
+template <typename S> S untilNull(const S& s) {
     const auto pos = s.find(typename S::value_type(0));
     return pos == S::npos ? s : s.substr(0, pos);
 }
