@@ -9,7 +9,6 @@
 #include <boost/log/expressions/message.hpp>
 #include <boost/log/sinks/basic_sink_backend.hpp>
 #include <boost/log/sinks/sync_frontend.hpp>
-#include <boost/log/sinks/text_file_backend.hpp>
 #include <boost/log/sources/record_ostream.hpp>
 #include <boost/log/sources/severity_logger.hpp>
 #include <boost/log/utility/setup/common_attributes.hpp>
@@ -19,6 +18,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -154,32 +155,42 @@ public:
     }
 };
 
-class LogHandlerFileBackend : public sinks::text_file_backend, public SeverityLevelChecker {
+// Writes UTF-8 lines to the handler's file, which is created (with missing parent folders) and
+// emptied at the first record that reaches it. The path is used literally: Boost.Log's text file
+// back end would read "%" in it as a file-name placeholder. A failed open is reported to the
+// logging call and retried at the next record.
+class LogHandlerFileBackend : public sinks::basic_formatted_sink_backend<char, sinks::synchronized_feeding>,
+                              public SeverityLevelChecker {
 public:
-    LogHandlerFileBackend(std::set<std::int32_t> levels, const std::string& path)
-        : sinks::text_file_backend(logging::keywords::file_name = literalFileNamePattern(path),
-                                   logging::keywords::auto_flush = true,
-                                   logging::keywords::auto_newline_mode = sinks::insert_if_missing),
-          SeverityLevelChecker(std::move(levels)) {}
+    LogHandlerFileBackend(std::set<std::int32_t> levels, std::filesystem::path path)
+        : SeverityLevelChecker(std::move(levels)), path(std::move(path)) {}
 
-    void consume(const logging::record_view& rec, const std::string& text) {
+    void consume(const logging::record_view&, const std::string& text) {
         if (isDetached())
             return;
-        sinks::text_file_backend::consume(rec, text);
+        if (!file.is_open())
+            open();
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (text.empty() || text.back() != '\n')
+            file.put('\n');
+        file.flush();
+        if (!file)
+            throw std::runtime_error("could not write log file '" + path.string() + "'");
     }
 
 private:
-    // The file-name pattern treats "%" as the start of a placeholder; the handler's path is a
-    // plain path, so every "%" is escaped.
-    static std::string literalFileNamePattern(const std::string& path) {
-        std::string out;
-        for (char c : path) {
-            out += c;
-            if (c == '%')
-                out += '%';
+    void open() {
+        if (path.has_parent_path())
+            std::filesystem::create_directories(path.parent_path());
+        file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!file.is_open()) {
+            file.clear();
+            throw std::runtime_error("could not open log file '" + path.string() + "'");
         }
-        return out;
     }
+
+    std::filesystem::path path;
+    std::ofstream file;
 };
 
 // ---------------------------------------------------------------------------------------------
