@@ -1,10 +1,13 @@
 # Outside libraries, all from Debian packages (scripts/install-deps.sh).
 set(Boost_NO_WARN_NEW_VERSIONS ON)
-find_package(Boost 1.74 REQUIRED COMPONENTS log log_setup locale thread filesystem date_time)
+find_package(Boost 1.74 REQUIRED COMPONENTS log log_setup locale thread filesystem date_time regex
+                                         iostreams)
 find_package(Threads REQUIRED)
+find_package(uriparser 0.9 CONFIG REQUIRED)
 
 # Boost.Log is linked dynamically; its headers must know.
 add_library(mox_boost INTERFACE)
 target_link_libraries(mox_boost INTERFACE Boost::log Boost::locale Boost::thread Boost::filesystem
-                                          Boost::date_time Threads::Threads ${CMAKE_DL_LIBS})
+                                          Boost::date_time Boost::regex Boost::iostreams
+                                          uriparser::uriparser Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_definitions(mox_boost INTERFACE BOOST_LOG_DYN_LINK BOOST_ALL_NO_LIB)

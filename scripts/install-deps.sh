@@ -16,6 +16,12 @@ packages=(
   libboost-filesystem1.74-dev
   libboost-date-time1.74-dev
   libicu-dev
+  # URIs: RFC 3986 parsing
+  liburiparser-dev
+  # resolve-map key search (regular expressions)
+  libboost-regex1.74-dev
+  # memory stream adaptor (array streams)
+  libboost-iostreams1.74-dev
   # tests and benchmarks
   libgtest-dev
   libgmock-dev
@@ -23,6 +29,8 @@ packages=(
   # outside checkers the tests call
   libxml2-utils
   python3
+  # URI tests check plain URIs against an independent RFC 3986 parser
+  python3-rfc3986
 )
 
 missing=()
