@@ -1,0 +1,237 @@
+#include "mox/OutputCallbacks.h"
+
+#include "api/callbacks/EncodeOutputString.h"
+#include "api/callbacks/OutputCallbacksBase.h"
+#include "util/ExceptionTranslator.h"
+#include "util/OutString.h"
+#include "util/XMLUtils.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void setStatus(mox::Status* status, mox::Status value) {
+    if (status != nullptr)
+        *status = value;
+}
+
+class MemoryOutputCallbacksImpl final : public OutputCallbacksBase<mox::MemoryOutputCallbacks> {
+public:
+    // One stream; its handle is the record's address. Blocks stay readable and writable after
+    // close, until the output is destroyed.
+    struct MemoryBlock {
+        std::vector<std::uint8_t> bytes;
+        std::size_t position = 0;
+        std::wstring encoderId;
+        mox::ContentType contentType = mox::CT_UNDEFINED;
+        std::unique_ptr<std::size_t[]> shapeIndices; // null until close
+        std::size_t shapeIndicesCount = 0;
+        StringEncoding encoding = SE_NATIVE;
+        std::wstring name;
+    };
+
+    MemoryOutputCallbacksImpl() = default;
+
+    ~MemoryOutputCallbacksImpl() override {
+        std::lock_guard<std::mutex> lock(blocksMutex);
+        blocks.clear();
+        known.clear();
+    }
+
+    // Never fails; nothing is written at the start of a block, whatever the encoding.
+    std::uint64_t open(const wchar_t* encoderId, mox::ContentType contentType, const wchar_t* name,
+                       StringEncoding encoding, OpenMode, mox::Status* status) override {
+        auto block = std::make_unique<MemoryBlock>();
+        block->encoderId = encoderId != nullptr ? encoderId : L"";
+        block->contentType = contentType;
+        block->encoding = encoding;
+        block->name = name != nullptr ? name : L"";
+        MemoryBlock* handle = block.get();
+        {
+            std::lock_guard<std::mutex> lock(blocksMutex);
+            blocks.push_back(std::move(block));
+            try {
+                known.insert(handle);
+            } catch (...) {
+                blocks.pop_back();
+                throw;
+            }
+        }
+        setStatus(status, mox::STATUS_OK);
+        return reinterpret_cast<std::uint64_t>(handle);
+    }
+
+    mox::Status write(std::uint64_t handle, const std::uint8_t* bytes, std::size_t size) override {
+        MemoryBlock* block = find(handle);
+        if (block == nullptr)
+            return mox::STATUS_FILE_WRITE_FAILED;
+        return writeAt(*block, bytes, size);
+    }
+
+    mox::Status writeString(std::uint64_t handle, const wchar_t* text) override {
+        MemoryBlock* block = find(handle);
+        if (block == nullptr)
+            return mox::STATUS_FILE_WRITE_FAILED;
+        const std::string bytes = encodeOutputString(text, block->encoding);
+        return writeAt(*block, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    }
+
+    // The position may lie beyond the end; a later write fills the gap with zero bytes.
+    mox::Status seek(std::uint64_t handle, std::int64_t offset, SeekOrigin origin) override {
+        MemoryBlock* block = find(handle);
+        if (block == nullptr)
+            return mox::STATUS_FILE_SEEK_FAILED;
+        std::size_t base;
+        switch (origin) {
+        case SO_BEGIN: base = 0; break;
+        case SO_CURRENT: base = block->position; break;
+        case SO_END: base = block->bytes.size(); break;
+        default: return mox::STATUS_FILE_SEEK_FAILED;
+        }
+        std::int64_t target;
+        if (base > static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max()) ||
+            __builtin_add_overflow(static_cast<std::int64_t>(base), offset, &target) || target < 0)
+            return mox::STATUS_FILE_SEEK_FAILED;
+        block->position = static_cast<std::size_t>(target);
+        return mox::STATUS_OK;
+    }
+
+    std::uint64_t tell(std::uint64_t handle, mox::Status* status) override {
+        MemoryBlock* block = find(handle);
+        if (block == nullptr) {
+            setStatus(status, mox::STATUS_FILE_TELL_FAILED);
+            return 0;
+        }
+        setStatus(status, mox::STATUS_OK);
+        return block->position;
+    }
+
+    // Records its own copy of the indices, replacing an earlier close's; the block stays open.
+    mox::Status close(std::uint64_t handle, const std::size_t* indices, std::size_t count) override {
+        MemoryBlock* block = find(handle);
+        if (block == nullptr)
+            return mox::STATUS_COULD_NOT_CLOSE_FILE;
+        if (indices == nullptr)
+            count = 0;
+        auto copy = std::make_unique<std::size_t[]>(count);
+        if (count != 0)
+            std::memcpy(copy.get(), indices, count * sizeof(std::size_t));
+        block->shapeIndices = std::move(copy);
+        block->shapeIndicesCount = count;
+        return mox::STATUS_OK;
+    }
+
+    std::size_t getNumBlocks() const override {
+        std::lock_guard<std::mutex> lock(blocksMutex);
+        return blocks.size();
+    }
+
+    const std::uint8_t* getBlock(std::size_t index, std::size_t* size) const override {
+        const MemoryBlock* block = at(index);
+        const std::size_t n = block != nullptr ? block->bytes.size() : 0;
+        if (size != nullptr)
+            *size = n;
+        return n != 0 ? block->bytes.data() : nullptr;
+    }
+
+    const wchar_t* getBlockEncoderId(std::size_t index) const override {
+        const MemoryBlock* block = at(index);
+        return block != nullptr ? block->encoderId.c_str() : nullptr;
+    }
+
+    mox::ContentType getBlockContentType(std::size_t index) const override {
+        const MemoryBlock* block = at(index);
+        return block != nullptr ? block->contentType : mox::CT_UNDEFINED;
+    }
+
+    const std::size_t* getBlockInitialShapeIndices(std::size_t index) const override {
+        const MemoryBlock* block = at(index);
+        return block != nullptr ? block->shapeIndices.get() : nullptr;
+    }
+
+    std::size_t getBlockInitialShapeIndicesCount(std::size_t index) const override {
+        const MemoryBlock* block = at(index);
+        return block != nullptr ? block->shapeIndicesCount : 0;
+    }
+
+    const wchar_t* getBlockName(std::size_t index) const override {
+        const MemoryBlock* block = at(index);
+        return block != nullptr ? block->name.c_str() : nullptr;
+    }
+
+    char* toXML(char* buffer, std::size_t* capacity, mox::Status* status) const override {
+        try {
+            std::ostringstream out;
+            out << "<MemoryOutputCallbacks>";
+            util::XMLUtils::writeIntAttribute(out, L"numberOfBlocks", static_cast<std::int32_t>(getNumBlocks()));
+            out << "\n</MemoryOutputCallbacks>";
+            return util::deliverString(out.str(), buffer, capacity, status);
+        } catch (...) {
+            util::translateException("`anonymous-namespace'::MemoryOutputCallbacksImpl::toXML", status);
+            return buffer;
+        }
+    }
+
+private:
+    // Handles are looked up, never trusted: 0 or any number that no open returned finds nothing.
+    MemoryBlock* find(std::uint64_t handle) const {
+        std::lock_guard<std::mutex> lock(blocksMutex);
+        const auto it = known.find(reinterpret_cast<MemoryBlock*>(handle));
+        return it != known.end() ? *it : nullptr;
+    }
+
+    // An index at or beyond the number of blocks finds nothing.
+    const MemoryBlock* at(std::size_t index) const {
+        std::lock_guard<std::mutex> lock(blocksMutex);
+        return index < blocks.size() ? blocks[index].get() : nullptr;
+    }
+
+    // Writes at the position: overwrites what is there, extends the block, and zero-fills a gap
+    // left by a seek past the end.
+    static mox::Status writeAt(MemoryBlock& block, const std::uint8_t* bytes, std::size_t size) {
+        if (size == 0)
+            return mox::STATUS_OK;
+        if (bytes == nullptr || size > block.bytes.max_size() || block.position > block.bytes.max_size() - size)
+            return mox::STATUS_FILE_WRITE_FAILED;
+        std::vector<std::uint8_t>& data = block.bytes;
+        if (block.position > data.size())
+            data.resize(block.position, 0);
+        const std::size_t overwrite = std::min(size, data.size() - block.position);
+        if (overwrite != 0)
+            std::memcpy(data.data() + block.position, bytes, overwrite);
+        data.insert(data.end(), bytes + overwrite, bytes + size);
+        block.position += size;
+        return mox::STATUS_OK;
+    }
+
+    std::vector<std::unique_ptr<MemoryBlock>> blocks; // in open order
+    std::set<MemoryBlock*> known;
+    mutable std::mutex blocksMutex;
+};
+
+} // namespace
+
+namespace mox {
+
+MemoryOutputCallbacks* MemoryOutputCallbacks::create(StringEncoding encoding, const wchar_t* errorLogName,
+                                                     Status* status) {
+    setStatus(status, STATUS_OK);
+    try {
+        auto output = std::make_unique<MemoryOutputCallbacksImpl>();
+        output->attachHandler(encoding, errorLogName);
+        return output.release();
+    } catch (...) {
+        util::translateException("mox::MemoryOutputCallbacks::create", status);
+        return nullptr;
+    }
+}
+
+} // namespace mox
