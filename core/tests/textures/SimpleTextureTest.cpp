@@ -179,6 +179,7 @@ TEST(SimpleTexture, RefusesTooLargeOrBadFormatAndLeavesBuffersToTheCaller) {
     std::memcpy(header.get(), &fields, 1208);
     const std::vector<std::uint8_t> before(header.get(), header.get() + 1208);
     expectInvalidArgument([&] { util::SimpleTexture(L"big", header.get(), pixels.get()); }, "texture too large");
+    expectInvalidArgument([&] { util::SimpleTexture(L"none", nullptr, pixels.get()); }, "texture header is null");
     EXPECT_EQ(std::vector<std::uint8_t>(header.get(), header.get() + 1208), before);
 
     // Just below 4 GiB is accepted by the size check; 4 GiB exactly is not.
