@@ -348,10 +348,11 @@ mox::Status AttributablePayload::setFloat(const wchar_t* key, double value) {
 
 mox::Status AttributablePayload::setString(const wchar_t* key, const wchar_t* value) {
     try {
+        // Copied before the key is registered: a null text fails without leaving a key that has
+        // no value, and the value may be the stored text itself.
+        std::wstring copy(value);
         if (!claimKey(key, TYPE_STRING))
             return mox::STATUS_KEY_ALREADY_TAKEN;
-        // Copied first: the value may be the stored text itself.
-        std::wstring copy(value);
         strings[std::wstring(key)] = std::move(copy);
         return mox::STATUS_OK;
     } catch (...) {
@@ -402,12 +403,12 @@ mox::Status AttributablePayload::setFloatArray(const wchar_t* key, const double*
 
 mox::Status AttributablePayload::setStringArray(const wchar_t* key, const wchar_t* const* values, std::size_t count) {
     try {
-        if (!claimKey(key, TYPE_STRING_ARRAY))
-            return mox::STATUS_KEY_ALREADY_TAKEN;
         std::vector<std::wstring> copy;
         copy.reserve(count);
         for (std::size_t i = 0; i < count; ++i)
             copy.emplace_back(values[i]);
+        if (!claimKey(key, TYPE_STRING_ARRAY))
+            return mox::STATUS_KEY_ALREADY_TAKEN;
         replaceStringArray(std::wstring(key), std::move(copy));
         return mox::STATUS_OK;
     } catch (...) {

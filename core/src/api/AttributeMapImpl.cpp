@@ -73,30 +73,56 @@ std::ostream& writeAttributableXML(std::ostream& out, const mox::Attributable& m
     const wchar_t* const* keys = map.getKeys(&keyCount);
     for (std::size_t i = 0; i < keyCount; ++i) {
         const wchar_t* key = keys[i];
+        // A key whose value cannot be read (a setter failed after registering it) is skipped.
+        mox::Status status = mox::STATUS_OK;
         std::size_t n = 0;
         switch (map.getType(key)) {
-        case mox::Attributable::PT_STRING: writeStringAttribute(out, key, map.getString(key)); break;
-        case mox::Attributable::PT_FLOAT: writeFloatAttribute(out, key, map.getFloat(key)); break;
-        case mox::Attributable::PT_BOOL: writeBoolAttribute(out, key, map.getBool(key)); break;
-        case mox::Attributable::PT_INT: writeIntAttribute(out, key, map.getInt(key)); break;
+        case mox::Attributable::PT_STRING: {
+            const wchar_t* value = map.getString(key, &status);
+            if (status == mox::STATUS_OK)
+                writeStringAttribute(out, key, value);
+            break;
+        }
+        case mox::Attributable::PT_FLOAT: {
+            const double value = map.getFloat(key, &status);
+            if (status == mox::STATUS_OK)
+                writeFloatAttribute(out, key, value);
+            break;
+        }
+        case mox::Attributable::PT_BOOL: {
+            const bool value = map.getBool(key, &status);
+            if (status == mox::STATUS_OK)
+                writeBoolAttribute(out, key, value);
+            break;
+        }
+        case mox::Attributable::PT_INT: {
+            const std::int32_t value = map.getInt(key, &status);
+            if (status == mox::STATUS_OK)
+                writeIntAttribute(out, key, value);
+            break;
+        }
         case mox::Attributable::PT_STRING_ARRAY: {
-            const wchar_t* const* values = map.getStringArray(key, &n);
-            writeStringArrayAttribute(out, key, values, n);
+            const wchar_t* const* values = map.getStringArray(key, &n, &status);
+            if (status == mox::STATUS_OK)
+                writeStringArrayAttribute(out, key, values, n);
             break;
         }
         case mox::Attributable::PT_FLOAT_ARRAY: {
-            const double* values = map.getFloatArray(key, &n);
-            writeFloatArrayAttribute(out, key, values, n);
+            const double* values = map.getFloatArray(key, &n, &status);
+            if (status == mox::STATUS_OK)
+                writeFloatArrayAttribute(out, key, values, n);
             break;
         }
         case mox::Attributable::PT_BOOL_ARRAY: {
-            const bool* values = map.getBoolArray(key, &n);
-            writeBoolArrayAttribute(out, key, values, n);
+            const bool* values = map.getBoolArray(key, &n, &status);
+            if (status == mox::STATUS_OK)
+                writeBoolArrayAttribute(out, key, values, n);
             break;
         }
         case mox::Attributable::PT_INT_ARRAY: {
-            const std::int32_t* values = map.getIntArray(key, &n);
-            writeIntArrayAttribute(out, key, values, n);
+            const std::int32_t* values = map.getIntArray(key, &n, &status);
+            if (status == mox::STATUS_OK)
+                writeIntArrayAttribute(out, key, values, n);
             break;
         }
         default: break;

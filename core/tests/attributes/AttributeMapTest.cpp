@@ -260,6 +260,44 @@ TEST(AttributeMap, XMLHasOneElementPerKey) {
     EXPECT_EQ(xmlOf(*map), expected);
 }
 
+// The body is written through the public getters of any attributable; a key whose value does
+// not answer (left by a setter that failed after registering it) is skipped.
+TEST(AttributeMap, XMLBodySkipsUnreadableValues) {
+    ForeignMap foreign;
+    std::ostringstream out;
+    writeAttributableXML(out, foreign);
+    EXPECT_EQ(out.str(), "<attributable>\n\t<attribute key=\"foreign\" value=\"5\" type=\"int\"/>\n</attributable>");
+
+    class Unreadable final : public mox::Attributable {
+    public:
+        const wchar_t* const* getKeys(std::size_t* count, mox::Status*) const override {
+            *count = 1;
+            return keys;
+        }
+        bool hasKey(const wchar_t*, mox::Status*) const override { return true; }
+        PrimitiveType getType(const wchar_t*, mox::Status*) const override { return PT_STRING; }
+        bool getBool(const wchar_t*, mox::Status*) const override { return false; }
+        std::int32_t getInt(const wchar_t*, mox::Status*) const override { return 0; }
+        double getFloat(const wchar_t*, mox::Status*) const override { return 0; }
+        const wchar_t* getString(const wchar_t*, mox::Status* status) const override {
+            *status = mox::STATUS_KEY_NOT_FOUND;
+            return nullptr;
+        }
+        const bool* getBoolArray(const wchar_t*, std::size_t*, mox::Status*) const override { return nullptr; }
+        const std::int32_t* getIntArray(const wchar_t*, std::size_t*, mox::Status*) const override { return nullptr; }
+        const double* getFloatArray(const wchar_t*, std::size_t*, mox::Status*) const override { return nullptr; }
+        const wchar_t* const* getStringArray(const wchar_t*, std::size_t*, mox::Status*) const override {
+            return nullptr;
+        }
+
+    private:
+        const wchar_t* keys[1] = {L"broken"};
+    } unreadable;
+    std::ostringstream skipped;
+    writeAttributableXML(skipped, unreadable);
+    EXPECT_EQ(skipped.str(), "<attributable>\n</attributable>");
+}
+
 TEST(AttributeMap, XMLTruncation) {
     BuilderPtr b = newBuilder();
     ASSERT_EQ(b->setInt(L"a", 1), mox::STATUS_OK);

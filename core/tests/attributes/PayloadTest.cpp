@@ -167,6 +167,23 @@ TEST(AttributablePayload, TypesAndWrongKindLookups) {
     EXPECT_EQ(f.get.getIntArray(L"ints", nullptr, nullptr)[0], 1);
 }
 
+// A null text fails through the translator and leaves no key behind.
+TEST(AttributablePayload, NullTextsAreRefusedWithoutRegisteringTheKey) {
+    AttributablePayload p;
+    Faces f(p);
+    CapturingLogHandler capture;
+    const wchar_t* withNull[] = {L"a", nullptr};
+    EXPECT_EQ(f.set.setString(L"s", nullptr), mox::STATUS_UNSPECIFIED_ERROR);
+    EXPECT_EQ(f.set.setStringArray(L"sa", withNull, 2), mox::STATUS_UNSPECIFIED_ERROR);
+    EXPECT_FALSE(f.get.hasKey(L"s"));
+    EXPECT_FALSE(f.get.hasKey(L"sa"));
+    EXPECT_TRUE(publicKeys(f.get).empty());
+    const auto messages = capture.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].rfind(L"AttributablePayload::setString failed, exception caught: ", 0), 0u) << messages[0];
+    EXPECT_EQ(messages[1].rfind(L"AttributablePayload::setStringArray failed, exception caught: ", 0), 0u);
+}
+
 TEST(AttributablePayload, ExtensionBoolByteAgainstPublicBool) {
     AttributablePayload p;
     Faces f(p);
