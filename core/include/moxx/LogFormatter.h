@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace moxx {
+
+class URI;
 
 // Builds one log message: construct as a temporary with a level and a format ("%1%"
 // placeholders or printf-style directives), feed the values with operator%, and the end of the
@@ -56,6 +59,8 @@ public:
     LogFormatter& operator%(const std::vector<std::string>& v);
     LogFormatter& operator%(const std::vector<std::wstring>& v);
     LogFormatter& operator%(const std::vector<double>& v);
+    // The URI's text; "(invalid url pointer)" for null, "(invalid url content)" when invalid.
+    LogFormatter& operator%(const std::shared_ptr<URI>& v);
 
     // Feeds "array(n) [v1, v2, ...]".
     LogFormatter& log(const std::uint32_t* values, std::uint32_t count);

@@ -1,6 +1,7 @@
 #include "moxx/LogFormatter.h"
 
 #include "core/moxx/LogImpl.h"
+#include "moxx/URI.h"
 #include "util/common/StringUtils.h"
 
 #include <boost/format.hpp>
@@ -198,6 +199,16 @@ LogFormatter& LogFormatter::operator%(const std::vector<std::wstring>& v) {
 }
 LogFormatter& LogFormatter::operator%(const std::vector<double>& v) {
     impl->format % vectorText(v, [](std::wostringstream& out, double d) { out << d; });
+    return *this;
+}
+
+LogFormatter& LogFormatter::operator%(const std::shared_ptr<URI>& v) {
+    if (!v)
+        impl->format % std::wstring(L"(invalid url pointer)");
+    else if (!v->isValid())
+        impl->format % std::wstring(L"(invalid url content)");
+    else
+        impl->format % v->getWideString();
     return *this;
 }
 

@@ -1,0 +1,271 @@
+#include "resources/URIImpl.h"
+
+#include "moxx/URIUtils.h"
+#include "resources/PathRules.h"
+#include "util/common/StaticInitGuard.h"
+#include "util/common/StringUtils.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace resources {
+
+namespace {
+
+using CharacterTable = std::array<bool, 128>;
+
+// The unreserved and reserved characters of RFC 3986 and "%".
+CharacterTable buildCharacterTable() {
+    CharacterTable table{};
+    for (const char* p = "-._~abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:/?#[]@!$&'()*+,;=%"; *p;
+         ++p)
+        table[static_cast<unsigned char>(*p)] = true;
+    return table;
+}
+
+const CharacterTable& uriCharacterTable() {
+    static std::atomic<std::int32_t> word{0};
+    util::StaticInitGuard guard(&word);
+    static const CharacterTable table = buildCharacterTable();
+    return table;
+}
+
+bool hasOnlyURICharacters(const std::string& text) {
+    const CharacterTable& table = uriCharacterTable();
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 128 || !table[b])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The "/./" pass covers non-overlapping occurrences and does not scan its result again.
+void normaliseText(std::string& text) {
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, 3, "/./") == 0) {
+            out += '/';
+            i += 3;
+        } else {
+            out += text[i++];
+        }
+    }
+    if (out.compare(0, 2, "./") == 0)
+        out.erase(0, 2);
+    text.swap(out);
+}
+
+namespace {
+
+// Positions of the first ":" and the last "!" inside [begin, end) when the text splits there.
+bool findCompositeSplit(std::string_view text, std::size_t& colon, std::size_t& bang) {
+    colon = text.find(':');
+    bang = text.rfind('!');
+    // A last "!" before the first ":" does not split: the text is a plain URI.
+    return colon != std::string_view::npos && bang != std::string_view::npos && bang > colon;
+}
+
+std::wstring decodePart(std::string_view raw) {
+    return util::StringUtils::fromUTF8(moxx::URIUtils::percentDecode(std::string(raw)));
+}
+
+// A "/" before a drive letter goes: /C:/data/a.obj is the local path C:/data/a.obj.
+std::wstring stripDriveSlash(const std::wstring& path) {
+    if (path.size() >= 3 && path[2] == L':')
+        return path.substr(1);
+    return path;
+}
+
+} // namespace
+
+int URIImpl::nestingDepth(std::string_view text) {
+    int depth = 0;
+    std::size_t colon = 0, bang = 0;
+    // Each level's nested text lies strictly between its first ":" and last "!"; normalising a
+    // nested text removes only "/" and ".", so the split points found here are those the
+    // recursive parse finds. Counting stops one past the cap.
+    while (depth <= MAX_NESTING_DEPTH && findCompositeSplit(text, colon, bang)) {
+        ++depth;
+        text = text.substr(colon + 1, bang - colon - 1);
+    }
+    return depth;
+}
+
+URIImpl::URIImpl() : parsed(URIParseResult::empty()) {}
+
+URIImpl::URIImpl(const std::wstring& wide) : parsed(URIParseResult::empty()) {
+    std::string narrow;
+    narrow.reserve(wide.size());
+    bool ascii = true;
+    for (wchar_t c : wide) {
+        if (static_cast<std::uint32_t>(c) > 0x7F) {
+            ascii = false;
+            break;
+        }
+        narrow += static_cast<char>(c);
+    }
+    if (ascii)
+        parse(std::move(narrow), false);
+    extractParts();
+}
+
+URIImpl::URIImpl(FromUTF8, std::string_view utf8, bool depthChecked) : parsed(URIParseResult::empty()) {
+    parse(std::string(utf8), depthChecked);
+    extractParts();
+}
+
+URIImpl::URIImpl(const moxx::URI& nestedURI, const std::wstring& schemeText, const std::wstring& pathText,
+                 const std::wstring& queryText, const std::wstring& fragmentText)
+    : parsed(URIParseResult::empty()) {
+    std::string joined = util::StringUtils::toUTF8(schemeText);
+    joined += ':';
+    joined += util::StringUtils::toUTF8(nestedURI.getWideString());
+    joined += '!';
+    joined += util::StringUtils::toUTF8(pathText);
+    if (!queryText.empty()) {
+        joined += '?';
+        joined += util::StringUtils::toUTF8(queryText);
+    }
+    if (!fragmentText.empty()) {
+        joined += '#';
+        joined += util::StringUtils::toUTF8(fragmentText);
+    }
+    parse(std::move(joined), false);
+    extractParts();
+}
+
+URIImpl::URIImpl(std::shared_ptr<const URIParseResult> parseResult) : parsed(std::move(parseResult)) {
+    extractParts();
+}
+
+void URIImpl::parse(std::string narrow, bool depthChecked) {
+    if (!narrow.empty())
+        normaliseText(narrow);
+    if (narrow.empty() || !hasOnlyURICharacters(narrow))
+        return;
+    if (!depthChecked && nestingDepth(narrow) > MAX_NESTING_DEPTH)
+        return;
+
+    std::size_t colon = 0, bang = 0;
+    if (findCompositeSplit(narrow, colon, bang)) {
+        nested =
+            std::make_shared<URIImpl>(FromUTF8{}, std::string_view(narrow).substr(colon + 1, bang - colon - 1), true);
+        std::string outer = narrow.substr(0, colon + 1);
+        outer.append(narrow, bang + 1, std::string::npos);
+        narrow.swap(outer);
+    }
+    parsed = URIParseResult::parse(std::move(narrow));
+}
+
+void URIImpl::extractParts() {
+    const URIParseResult& p = *parsed;
+    valid = p.isValid();
+    // A "file" URI names an absolute path.
+    if (valid && p.scheme() == "file")
+        valid = !p.path().empty() && p.path().front() == '/';
+
+    // Everything is decoded before anything is interned: the pool mutex is never held while
+    // text is worked on.
+    if (valid) {
+        const std::wstring decodedPath = decodePart(p.path());
+        const std::wstring local = stripDriveSlash(decodedPath);
+        const std::wstring ext = PathRules::extension(local);
+        std::wstring decodedScheme = decodePart(p.scheme());
+        std::wstring decodedHost = decodePart(p.host());
+        std::wstring decodedQuery = decodePart(p.query());
+        std::wstring decodedFragment = decodePart(p.fragment());
+        scheme = decodedScheme;
+        host = decodedHost;
+        path = decodedPath;
+        localPath = local;
+        extension = ext;
+        query = decodedQuery;
+        fragment = decodedFragment;
+    }
+    text = util::StringUtils::fromUTF8(composeText());
+}
+
+std::string URIImpl::composeText() const {
+    const URIParseResult& p = *parsed;
+    if (valid && nested && nested->isValid()) {
+        // Built from the raw parts, so the text stays encoded as written; an empty query or
+        // fragment is left out, and so are user information, host and port of the outer text.
+        std::string out(p.scheme());
+        out += ':';
+        out += nested->getUTF8String();
+        out += '!';
+        out += p.path();
+        if (!p.query().empty()) {
+            out += '?';
+            out += p.query();
+        }
+        if (!p.fragment().empty()) {
+            out += '#';
+            out += p.fragment();
+        }
+        return out;
+    }
+    return p.getText();
+}
+
+bool URIImpl::isLocalFile() const {
+    return scheme.get() == moxx::URI::SCHEME_FILE && (!nested || !nested->isValid()) && query.get().empty() &&
+           fragment.get().empty();
+}
+
+bool URIImpl::isComposite() const {
+    return nested && nested->isValid();
+}
+
+std::string URIImpl::getUTF8String() const {
+    return util::StringUtils::toUTF8(text.get());
+}
+
+std::wstring URIImpl::getLocationString() const {
+    if (scheme.get() != moxx::URI::SCHEME_UNC)
+        return text.get();
+    std::wstring location = L"\\\\" + host.get() + localPath.get();
+    for (wchar_t& c : location)
+        if (c == L'/')
+            c = L'\\';
+    return location;
+}
+
+std::wstring URIImpl::getBaseName() const {
+    return PathRules::stem(localPath.get());
+}
+
+std::wstring URIImpl::getQueryValue(const std::wstring& key) const {
+    return lookupItem(query.get(), key);
+}
+
+std::wstring URIImpl::getFragmentValue(const std::wstring& key) const {
+    return lookupItem(fragment.get(), key);
+}
+
+std::wstring lookupItem(const std::wstring& items, const std::wstring& key) {
+    if (key.empty())
+        return std::wstring();
+    std::size_t begin = 0;
+    while (begin <= items.size()) {
+        std::size_t end = items.find(L'&', begin);
+        if (end == std::wstring::npos)
+            end = items.size();
+        const std::wstring_view item = std::wstring_view(items).substr(begin, end - begin);
+        const std::size_t eq = item.find(L'=');
+        if (eq != std::wstring_view::npos && item.substr(0, eq) == key)
+            return std::wstring(item.substr(eq + 1));
+        begin = end + 1;
+    }
+    return std::wstring();
+}
+
+} // namespace resources
