@@ -12,12 +12,25 @@ template <typename Char> class PODStringVector {
 public:
     using String = std::basic_string<Char>;
 
+    PODStringVector() = default;
     explicit PODStringVector(std::size_t count) {
         strings.reserve(count);
         pointers.reserve(count);
     }
-    PODStringVector(const PODStringVector&) = delete;
+    // Copies the strings and points the new array at the copies.
+    PODStringVector(const PODStringVector& other) : PODStringVector(other.size()) {
+        for (const String& s : other.strings)
+            push_back(s);
+    }
     PODStringVector& operator=(const PODStringVector&) = delete;
+
+    // The list becomes exactly this one string.
+    void assign(const String& s) {
+        PODStringVector one(1);
+        one.push_back(s);
+        strings.swap(one.strings);
+        pointers.swap(one.pointers);
+    }
     virtual ~PODStringVector() = default;
 
     // Throws std::length_error past the reserved count, where the vector would move its strings
