@@ -22,6 +22,7 @@
 #include "moxx/ExtensionManager.h"
 #include "moxx/FileExtensions.h"
 #include "moxx/MOXUtils.h"
+#include "resources/MemoryAdaptor.h"
 
 namespace CoreFactories {
 
@@ -108,7 +109,7 @@ const Slot STARTUP_SLOTS[] = {
     nullptr, // LumoReportEncoderFactory (LUMO_REPORT_ENCODER): with the core encoders
     nullptr, // AttributeEvalEncoderFactory (ATTRIBUTE_EVAL_ENCODER): with the core encoders
     nullptr, // OcclusionEncoderFactory (OCCLUSION_ENCODER): with the core encoders
-    nullptr, // MemoryAdaptorFactory: with the memory adaptor
+    &makeFactory<resources::MemoryAdaptorFactory>,
     nullptr, // TextDecoderFactory (TEXT_DECODER): with the text decoder
     nullptr, // CSVDecoderFactory (CSV_DECODER): with the CSV decoder
 };
