@@ -1,9 +1,12 @@
 #include "api/StartupHooks.h"
 
+#include "util/BuiltinMaterial.h"
+
 namespace StartupHooks {
 
-// Filled by the materials work: initBuiltinShaderAndMaterial().
-void buildBuiltinShaderAndMaterial() {}
+void buildBuiltinShaderAndMaterial() {
+    util::initBuiltinShaderAndMaterial();
+}
 
 // Filled by the generation work: the executor pool's release.
 void releaseExecutorPool() {}
