@@ -1,12 +1,13 @@
 #pragma once
 
-// Small extensions and a URI for the registry and description tests.
+// Small extensions for the registry and description tests.
 
 #include "mox/AttributeMap.h"
 #include "moxx/Decoder.h"
 #include "moxx/Encoder.h"
 #include "moxx/EncoderInfoBuilder.h"
 #include "moxx/FileExtensions.h"
+#include "moxx/GenerateContext.h"
 #include "moxx/MOXUtils.h"
 #include "moxx/ResolveMapProvider.h"
 #include "moxx/StreamAdaptor.h"
@@ -18,42 +19,10 @@
 
 namespace exttest {
 
-// A URI that reports a fixed scheme and extension. Only what the registry asks is meaningful.
-class TestURI final : public moxx::URI {
-public:
-    TestURI(std::wstring scheme, std::wstring extension, std::wstring text)
-        : scheme(std::move(scheme)), extension(std::move(extension)), text(std::move(text)) {}
-
-    static std::shared_ptr<moxx::URI> make(const std::wstring& scheme, const std::wstring& extension,
-                                           const std::wstring& text = L"test:uri") {
-        return std::make_shared<TestURI>(scheme, extension, text);
-    }
-
-    bool isValid() const override { return true; }
-    bool isLocalFile() const override { return false; }
-    bool isComposite() const override { return false; }
-    std::shared_ptr<moxx::URI> getNestedURI() const override { return nullptr; }
-    const std::wstring& getWideString() const override { return text; }
-    std::string getUTF8String() const override { return std::string(text.begin(), text.end()); }
-    std::wstring getLocationString() const override { return text; }
-    const std::wstring& getScheme() const override { return scheme; }
-    const std::wstring& getHost() const override { return empty; }
-    std::wstring getPath() const override { return text; }
-    std::wstring getBaseName() const override { return L""; }
-    const std::wstring& getExtension() const override { return extension; }
-    bool hasQuery() const override { return false; }
-    std::wstring getQueryValue(const std::wstring&) const override { return L""; }
-    const std::wstring& getQuery() const override { return empty; }
-    bool hasFragment() const override { return false; }
-    std::wstring getFragmentValue(const std::wstring&) const override { return L""; }
-    const std::wstring& getFragment() const override { return empty; }
-
-private:
-    std::wstring scheme;
-    std::wstring extension;
-    std::wstring text;
-    std::wstring empty;
-};
+// A parsed URI.
+inline std::shared_ptr<moxx::URI> parse(const std::wstring& text) {
+    return moxx::URI::create(text);
+}
 
 class TestDecoder final : public moxx::Decoder {
 public:

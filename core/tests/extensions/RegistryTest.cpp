@@ -60,7 +60,7 @@ TEST(Registry, ChoosesTheAcceptingFactoryOfHighestMeritAndKind) {
         {"NaN alone gives nothing", {{L"com.a.NaN", mox::CT_GEOMETRY, nan, true}}, L""},
         {"minus infinity gives nothing", {{L"com.a.MinusInf", mox::CT_GEOMETRY, -inf, true}}, L""},
     };
-    const auto uri = TestURI::make(L"file", L".tst");
+    const auto uri = parse(L"file:/a.tst");
     for (const MeritCase& c : cases) {
         ExtensionManagerImpl manager;
         std::vector<TestDecoderFactory*> made;
@@ -82,7 +82,7 @@ TEST(Registry, ChoosesTheAcceptingFactoryOfHighestMeritAndKind) {
 TEST(Registry, StreamAdaptorsAndProvidersMustReportUndefinedContent) {
     ExtensionManagerImpl manager;
     manager.addFactory(new TestStreamAdaptorFactory(L"com.a.ClaimsGeometry", false, mox::CT_GEOMETRY));
-    const auto uri = TestURI::make(L"tst", L"");
+    const auto uri = parse(L"tst:/thing");
     EXPECT_EQ(manager.findFactoryId(Extension::ET_STREAMADAPTOR, uri, mox::CT_UNDEFINED), L"");
     manager.addFactory(new TestStreamAdaptorFactory(L"com.b.Adaptor"));
     EXPECT_EQ(manager.findFactoryId(Extension::ET_STREAMADAPTOR, uri, mox::CT_UNDEFINED), L"com.b.Adaptor");
@@ -131,7 +131,7 @@ TEST(Registry, ReplacementTakesEffectAndTheReplacedFactoryLivesUntilShutdown) {
         manager.listDecoderIds(ids);
         EXPECT_EQ(ids, std::vector<std::wstring>{L"com.x.Decoder"});
         EXPECT_EQ(manager.createDecoderById(L"com.x.Decoder")->getContentType(), mox::CT_TEXTURE);
-        EXPECT_EQ(manager.findFactoryId(Extension::ET_DECODER, TestURI::make(L"file", L".tst"), mox::CT_GEOMETRY), L"");
+        EXPECT_EQ(manager.findFactoryId(Extension::ET_DECODER, parse(L"file:/a.tst"), mox::CT_GEOMETRY), L"");
         EXPECT_EQ(firstDeleted, 0);
     }
     EXPECT_EQ(firstDeleted, 1);
@@ -202,7 +202,7 @@ TEST(Registry, FactoriesThatCreateNothing) {
     EXPECT_EQ(statusOf([&] { manager.createDecoderById(L"com.x.NullDecoder"); }), mox::STATUS_DECODER_NOT_FOUND);
     EXPECT_TRUE(logged(log, L"Creating decoder 'com.x.NullDecoder' failed!"));
 
-    const auto uri = TestURI::make(L"tst", L".tst", L"tst:/some/thing.tst");
+    const auto uri = parse(L"tst:/some/thing.tst");
     EXPECT_EQ(failureText([&] { manager.createStreamAdaptor(uri); }),
               "Resolving URI 'tst:/some/thing.tst': could not create stream adaptor 'com.x.NullAdaptor'");
     EXPECT_EQ(failureText([&] { manager.createResolveMapProvider(uri); }),
@@ -215,7 +215,7 @@ TEST(Registry, FailureTextsWhenNothingMatches) {
     manager.addFactory(new TestEncoderFactory(L"com.x.Enc"));
     manager.addFactory(new TestDecoderFactory(L"com.x.Dec", mox::CT_TABLE, 1.0f, true, {L".csv"}));
     manager.addFactory(new TestStreamAdaptorFactory(L"com.x.Adaptor"));
-    const auto uri = TestURI::make(L"file", L".csv", L"file:/data/t.csv");
+    const auto uri = parse(L"file:/data/t.csv");
 
     EXPECT_EQ(failureText([&] { manager.createDecoder(mox::CT_STRING, uri); }),
               "could not find a decoder which matches content type 'string' and can handle the uri "
