@@ -24,6 +24,14 @@ using InternedString = InternedPool<WideStringPoolTag>;
 // Local file-system paths of URIs.
 using InternedPath = InternedPool<LocalPathPoolTag>;
 
+// The empty text of a pool, kept for the life of the process. Fields start as copies of it: a
+// copy only counts a reference, where interning takes the pool mutex.
+template <typename Pool> const Pool& emptyInterned() {
+    // Read on every URI construction: a function-local static costs one load once built.
+    static const Pool* empty = new Pool();
+    return *empty;
+}
+
 // Hash and equality over the text of interned strings, so that a table keyed by interned
 // strings can be searched with plain text without interning it. Two interned strings are equal
 // exactly when they are the same handle.

@@ -68,14 +68,14 @@ private:
     std::shared_ptr<const URIParseResult> parsed;
     std::shared_ptr<URIImpl> nested;
     bool valid = false;
-    InternedString text;
-    InternedString scheme;
-    InternedString host;
-    InternedString path;
-    InternedPath localPath;
-    InternedString extension;
-    InternedString query;
-    InternedString fragment;
+    InternedString text = emptyInterned<InternedString>();
+    InternedString scheme = emptyInterned<InternedString>();
+    InternedString host = emptyInterned<InternedString>();
+    InternedString path = emptyInterned<InternedString>();
+    InternedPath localPath = emptyInterned<InternedPath>();
+    InternedString extension = emptyInterned<InternedString>();
+    InternedString query = emptyInterned<InternedString>();
+    InternedString fragment = emptyInterned<InternedString>();
 };
 
 // The normalisation of URI text before parsing: "\\" becomes "/", "/./" becomes "/" in one
