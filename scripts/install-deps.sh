@@ -28,7 +28,9 @@ packages=(
   libbenchmark-dev
   # outside checkers the tests call
   libxml2-utils
-  python3
+  python3 # also writes the rule tables at build time
+  # javap checks the encoding of the assembled rule fixtures
+  openjdk-17-jdk-headless
   # URI tests check plain URIs against an independent RFC 3986 parser
   python3-rfc3986
 )
