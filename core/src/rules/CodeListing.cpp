@@ -217,11 +217,13 @@ const char* arrayTypeName(int type) {
     return type >= 4 && type <= 11 ? names[type - 4] : "";
 }
 
+// Built when the library is loaded; only read afterwards.
+const OpcodeMnemonicTable OPCODE_TABLE = buildTable();
+
 } // namespace
 
 const OpcodeMnemonicTable& opcodeMnemonicTable() {
-    static const OpcodeMnemonicTable table = buildTable();
-    return table;
+    return OPCODE_TABLE;
 }
 
 std::size_t listInstruction(const AttributeCode& attribute, const std::vector<std::uint8_t>& code, std::size_t pc,
