@@ -150,20 +150,19 @@ std::string textOf(const std::string& token, int line) {
 }
 
 std::int64_t integerOf(const std::string& token, int line) {
-    if (token.size() == 3 && token.front() == '\'' && token.back() == '\'')
-        return static_cast<unsigned char>(token[1]);
-    char* end = nullptr;
+    // Decimal, or hexadecimal after "0x"; hexadecimal values up to 64 bits are bit patterns.
+    const bool negative = !token.empty() && token[0] == '-';
+    const std::string digits = negative ? token.substr(1) : token;
+    const bool hex = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    const std::string body = hex ? digits.substr(2) : digits;
+    if (body.empty() || body.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+        fail(line, "not an integer: " + token);
     errno = 0;
-    const long long value = std::strtoll(token.c_str(), &end, 0);
-    if (token.empty() || *end != '\0' || errno != 0) {
-        // Hexadecimal values up to 0xFFFFFFFFFFFFFFFF are read as their bit pattern.
-        errno = 0;
-        const unsigned long long bits = std::strtoull(token.c_str(), &end, 0);
-        if (token.empty() || *end != '\0' || errno != 0 || token[0] == '-')
-            fail(line, "not an integer: " + token);
-        return static_cast<std::int64_t>(bits);
-    }
-    return value;
+    char* end = nullptr;
+    const unsigned long long magnitude = std::strtoull(body.c_str(), &end, hex ? 16 : 10);
+    if (errno != 0 || (!hex && magnitude > static_cast<unsigned long long>(INT64_MAX) + (negative ? 1 : 0)))
+        fail(line, "integer out of range: " + token);
+    return negative ? static_cast<std::int64_t>(0ULL - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
 double numberOf(const std::string& token, int line) {
