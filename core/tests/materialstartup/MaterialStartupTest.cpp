@@ -1,5 +1,7 @@
 #include "mox/Init.h"
 #include "mox/Object.h"
+#include "moxx/MaterialBuilder.h"
+#include "moxx/Shader.h"
 #include "util/BuiltinMaterial.h"
 #include "util/Material.h"
 
@@ -13,6 +15,10 @@ TEST(MaterialStartup, InitInstallsTheCoreShaderAndTheDefaultMaterial) {
     EXPECT_EQ(util::Shader::getEmptyShader().getName(), L"EmptyShader");
     EXPECT_TRUE(util::Shader::getEmptyShader().getKeyNames().empty());
     EXPECT_EQ(before.findFloats(0), nullptr);
+    const auto defaultBefore = moxx::Shader::getDefault();
+    EXPECT_EQ(defaultBefore->getName(), L"EmptyShader");
+    EXPECT_TRUE(defaultBefore->getKeys().empty());
+    EXPECT_FALSE(defaultBefore->hasKey(L"name"));
 
     mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
     const mox::Object* handle = mox::init(nullptr, 0, mox::LOG_NONE, &status);
@@ -32,6 +38,11 @@ TEST(MaterialStartup, InitInstallsTheCoreShaderAndTheDefaultMaterial) {
         EXPECT_EQ(keys[core.getKeyIndex(wide)], std::make_pair(util::SKT_TEXTURE, std::uint64_t(1))) << name;
     }
     EXPECT_EQ(keys[24], std::make_pair(util::SKT_TEXTURE, std::uint64_t(2)));
+    const auto defaultAfter = moxx::Shader::getDefault();
+    EXPECT_EQ(defaultAfter->getName(), L"TownforgeShader");
+    EXPECT_EQ(defaultAfter->getKeys().size(), 32u);
+    EXPECT_FALSE(*defaultAfter == *defaultBefore);
+    EXPECT_EQ(moxx::MaterialBuilder().createShared()->name(), L"TownforgeMaterial");
 
     // The default material is the new fallback; a material made earlier keeps the empty one.
     const util::Material after(util::Shader::getEmptyShader());
