@@ -39,6 +39,10 @@ class LibraryHandle final : public mox::Object {
 public:
     LibraryHandle() = default;
 
+    // A handle made while start-up still fails later must not shut the library down when it is
+    // freed: only a handle that was handed to the host owns the shutdown.
+    void handOver() { handedOver = true; }
+
     char* toXML(char* buffer, std::size_t* capacity, mox::Status* status) const override {
         try {
             return util::deliverString(std::string_view("<LibraryHandle />"), buffer, capacity, status);
@@ -51,6 +55,8 @@ public:
     // Never reports: the executor pool goes first, then the extension manager (which unregisters
     // and deletes every factory and unloads the libraries), then the state becomes shut down.
     ~LibraryHandle() override {
+        if (!handedOver)
+            return;
         try {
             StartupHooks::releaseExecutorPool();
         } catch (...) {
@@ -59,6 +65,9 @@ public:
         manager.reset();
         MOXInitMonitor::instance().setState(MOXInitMonitor::SHUT_DOWN);
     }
+
+private:
+    bool handedOver = false;
 };
 
 } // namespace
@@ -92,6 +101,7 @@ const Object* init(const wchar_t* const* pluginPaths, std::size_t pluginPathCoun
         StartupHooks::buildBuiltinShaderAndMaterial();
         MOXInitMonitor::instance().setState(MOXInitMonitor::INITIALIZED);
         setStatus(status, STATUS_OK);
+        handle->handOver();
         return handle.release();
     } catch (...) {
         util::translateException("mox::init", status);
