@@ -1,0 +1,84 @@
+#pragma once
+
+#include "util/AABB.h"
+#include "util/CoreGeometryRef.h"
+#include "util/Matrix.h"
+#include "util/Vector.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace util {
+class Mesh;
+}
+
+// The geometry of a shape or an asset: a named list of meshes and the fit box it is placed into
+// within its shape's scope. Shared through CoreGeometryRef handles and copied before a holder
+// changes it (copy-on-write); a geometry made by the mesh constructors is sealed and is never
+// changed in place, so its first change always works on a copy.
+class CoreGeometry {
+public:
+    using MeshList = std::vector<std::unique_ptr<util::Mesh>>;
+
+    // Both take ownership of the meshes; the geometry is sealed with no reference yet.
+    CoreGeometry(const std::string& name, MeshList meshes);
+    CoreGeometry(const std::string& name, std::unique_ptr<util::Mesh> mesh);
+    // Deep copy: each mesh copied as a plain util::Mesh; not sealed, no reference.
+    CoreGeometry(const CoreGeometry& other);
+    // Deep copy with every mesh transformed (no material replacement); the fit box is kept.
+    CoreGeometry(const CoreGeometry& other, const util::Matrix<float>& m);
+    ~CoreGeometry();
+    CoreGeometry& operator=(const CoreGeometry&) = delete;
+
+    void addRef();
+    // Returns the new count; the caller destroys the geometry at 0.
+    std::uint32_t release();
+    std::uint32_t getRefCount() const;
+    std::size_t getMeshCount() const { return meshes.size(); }
+
+    // Copy-on-write: leaves the handle on a geometry that it alone holds and that is not sealed.
+    static void makeUnique(CoreGeometryRef& handle);
+    // Appends every further mesh to the first (the first mesh's materials only).
+    static void mergeMeshes(CoreGeometryRef& handle);
+    // Mirrors positions on each flagged axis within the geometry's box (it keeps its extent and
+    // starts at 0 on that axis); windings and vertex normals stay.
+    static void mirror(CoreGeometryRef& handle, bool x, bool y, bool z);
+    static void invertFaces(CoreGeometryRef& handle);
+    // Copies nothing when the values are the current ones.
+    static void setFitBox(CoreGeometryRef& handle, const util::Vector3<float>& size,
+                          const util::Vector3<float>& offset);
+
+    bool hasDefaultFitBox() const;
+    // Faces as a user sees them: hole faces not counted.
+    std::size_t getFaceCount() const;
+    // Union of the meshes' cached boxes; the empty box without meshes.
+    util::AABB<float> getBoundingBox() const;
+    // translate(fitOffset) * scale(fitSize / extent) * translate(-minimum), with fit sizes kept at
+    // least 1e-5 away from 0 and scale 1 on an axis without extent.
+    util::Matrix<float> getGeometryToScopeTrafo() const;
+    // Side of the plane (given in the coordinates reached by a * b) on which the geometry lies:
+    // 0 positive, 1 negative, 2 both. Decided by the bounding box when it lies on one side, else
+    // by the vertices of a copy transformed by a * b, which is stored in `copy` unless it already
+    // holds one (the caller owns it).
+    int classifyAgainstPlane(const util::Matrix<float>& a, const util::Matrix<float>& b, const util::Plane& plane,
+                             std::unique_ptr<CoreGeometry>& copy) const;
+    // True when at least one mesh has polygons and every such mesh is closed.
+    bool isClosedSurface() const;
+    // Deletes meshes without faces (edge- or point-only meshes too); returns how many.
+    std::size_t removeFacelessMeshes();
+
+    bool sealed;
+
+private:
+    mutable std::mutex lock; // guards refCount only
+    std::uint32_t refCount = 0;
+
+public:
+    std::string name;
+    MeshList meshes;
+    util::Vector3<float> fitSize{1.f, 1.f, 1.f};
+    util::Vector3<float> fitOffset{0.f, 0.f, 0.f};
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "util/Mesh.h"
+
+namespace util {
+
+// Undirected edge key: (larger vertex index << 32) | smaller vertex index.
+inline std::uint64_t undirectedEdgeKey(std::uint32_t a, std::uint32_t b) {
+    std::uint64_t lo = a < b ? a : b;
+    std::uint64_t hi = a < b ? b : a;
+    return (hi << 32) | lo;
+}
+
+// How often the loops of the polygons use each undirected edge (every consecutive corner pair
+// and the closing pair; a one-corner polygon gives the edge of its vertex with itself).
+EdgeUseMap countUndirectedEdges(const Mesh::PolygonList& polygons);
+
+} // namespace util

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "util/Vector.h"
+
+#include <stdexcept>
+
+namespace util {
+
+// 4 x 4 matrix stored column by column: element (row r, column c) sits at index 4c + r, so the
+// translation is in indices 12 to 14. Points are column vectors: p' = M * (p, 1). A default
+// matrix is the identity. The float and double forms are instantiated in Matrix.cpp.
+template <typename T> class Matrix {
+public:
+    class SingularMatrixException : public std::runtime_error {
+    public:
+        SingularMatrixException() : std::runtime_error("Matrix is singular, operation not possible.") {}
+    };
+
+    Matrix();
+    // The 16 values in storage order.
+    explicit Matrix(const T* values);
+
+    T& operator[](int i) { return m[i]; }
+    const T& operator[](int i) const { return m[i]; }
+    T& operator()(int row, int col) { return m[4 * col + row]; }
+    const T& operator()(int row, int col) const { return m[4 * col + row]; }
+
+    void setIdentity();
+    // out = a * b; out may be a or b.
+    static void multiply(Matrix& out, const Matrix& a, const Matrix& b);
+    // this = this * translate(p).
+    void translate(const Vector3<T>& p);
+    void translate(T x, T y, T z);
+    // The upper 3 x 3 part applied to p, plus the translation; the fourth row is ignored.
+    Vector3<T> transformPoint(const Vector3<T>& p) const;
+    // The upper 3 x 3 part applied to a direction.
+    Vector3<T> transformDirection(const Vector3<T>& d) const;
+    // Matrix of cofactors K(i, j) = (-1)^(i+j) minor(i, j); K = det * inverse transposed, so it
+    // needs no division and also exists for singular matrices.
+    Matrix cofactorMatrix() const;
+    T determinant() const;
+    // Throws SingularMatrixException when |det| < 1e-25; out is then left unchanged.
+    void invert(Matrix& out) const;
+
+    T m[16];
+};
+
+// Plane n . p + d = 0 with a unit normal.
+struct Plane {
+    Vector3<float> normal{0.f, 1.f, 0.f};
+    float d = 0.f;
+};
+
+// The plane moved by M: the normal by the cofactor matrix (renormalised, (0, 1, 0) when it
+// vanishes), the plane's point nearest the origin by M.
+Plane transformPlane(const Matrix<float>& m, const Plane& plane);
+
+extern template class Matrix<float>;
+extern template class Matrix<double>;
+
+} // namespace util

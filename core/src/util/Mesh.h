@@ -1,0 +1,249 @@
+#pragma once
+
+#include "util/AABB.h"
+#include "util/Material.h"
+#include "util/Matrix.h"
+#include "util/Vector.h"
+
+#include <boost/dynamic_bitset_fwd.hpp>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace util {
+
+// Undirected edge key ((larger vertex index << 32) | smaller vertex index) to the number of
+// times face loops use the edge.
+using EdgeUseMap = std::map<std::uint64_t, std::uint32_t>;
+// Per-vertex selection of the merge and clean-up operations.
+using VertexSelection = boost::dynamic_bitset<>;
+
+// Root of the mesh classes; holds no data.
+class MeshBase {
+public:
+    virtual ~MeshBase();
+
+protected:
+    MeshBase() = default;
+    MeshBase(const MeshBase&) = default;
+    MeshBase& operator=(const MeshBase&) = default;
+};
+
+// Derived data of a mesh, computed on first use and dropped by every change. The lock guards
+// these members only.
+struct MeshCache {
+    std::mutex lock;
+    std::unique_ptr<AABB<float>> boundingBox;
+    bool closedKnown = false;
+    bool closed = false;
+    std::unique_ptr<EdgeUseMap> edgeUseMap;
+    std::unique_ptr<std::array<std::uint64_t, 5>> occluderIds;
+};
+
+// The polygon mesh of the core: float positions and normals, ten texture-coordinate sets and
+// three polygon lists (faces, edges, points). Holes are faces that the hole table attaches to
+// the face they cut: groups of (outer face, hole faces..., HOLE_END). Materials: `material` for
+// every polygon that no range of (faceRangeStarts, faceRangeMaterials) covers; ranges index the
+// primary polygon list (points if any, else edges if any, else faces).
+class Mesh : public MeshBase {
+public:
+    static constexpr std::uint32_t HOLE_END = 0xFFFFFFFFu;
+    static constexpr std::size_t UV_SET_COUNT = 10;
+
+    using IndexList = std::vector<std::uint32_t>;
+    using VertexList = std::vector<Vector3<float>>;
+    using UVSet = std::vector<Vector2<float>>;
+    using UVSetList = std::vector<UVSet>;
+
+    // Face, edge or point. Every non-empty index list has one entry per corner; with
+    // edgeNormals set, normal index i belongs to the edge from corner i to corner i + 1.
+    class Polygon {
+    public:
+        IndexList vertexIndices;
+        IndexList normalIndices;
+        std::array<IndexList, UV_SET_COUNT> uvIndices;
+        Vector3<float> normal{0.f, 0.f, 0.f};
+        std::uint8_t edgeNormals = 0;
+
+        Polygon() = default;
+        explicit Polygon(const IndexList& vertexIndices);
+        // An edge between two vertices and a point at one vertex, each with a given normal.
+        Polygon(std::uint32_t a, std::uint32_t b, const Vector3<float>& normal);
+        Polygon(std::uint32_t v, const Vector3<float>& normal);
+
+        // Empties all twelve index lists.
+        void clearIndices();
+        // Reverses the winding of every list (normals of edges stay with their edges) and negates
+        // the normal.
+        void reverse();
+        // Removes one corner from every list; with edgeNormals the longer of the two joined edges
+        // keeps its normal.
+        void removeCorner(std::size_t corner, const VertexList& vertices);
+        // Drops corners repeating the previous corner's vertex (and a last corner equal to the
+        // first); fewer than three corners left empties the polygon. True when it changed.
+        bool removeConsecutiveDuplicates();
+        // Appends corner i of source (all its index lists, its flag and its normal).
+        void appendCornerFrom(const Polygon& source, std::size_t i, bool skipDuplicate);
+        // True when two non-adjacent edges cross in the projection along the normal's dominant
+        // axis.
+        bool isSelfIntersecting(const Vector3<float>& normal, const VertexList& vertices) const;
+        // Interior angle of every corner in degrees, from a one-degree lookup table.
+        void cornerAngles(const VertexList& vertices, std::vector<float>& angles) const;
+    };
+    using PolygonList = std::vector<Polygon>;
+
+    // The hole table as two maps: outer face to its holes (table order) and hole to outer face.
+    class HoleMap {
+    public:
+        explicit HoleMap(const IndexList& holes);
+        // The holes of a face, or null.
+        const IndexList* find(std::uint32_t face) const;
+        // The outer face of a hole, or HOLE_END.
+        std::uint32_t findOuterFace(std::uint32_t face) const;
+
+        std::map<std::uint32_t, IndexList> holesOfFace;
+        std::map<std::uint32_t, std::uint32_t> outerOfHole;
+    };
+
+    // Vertex clusters of the merge: ascending indices, the first one survives.
+    using Cluster = IndexList;
+    using ClusterList = std::vector<Cluster>;
+    // Cluster of each vertex, -1 for none.
+    using ClusterMap = std::vector<std::int64_t>;
+
+    // Constructors from parts: every list is copied, a mesh without a given material gets one on
+    // the empty shader, and the texture-coordinate sets end up exactly ten.
+    Mesh();
+    explicit Mesh(const std::string& name);
+    Mesh(const std::string& name, const Material& material);
+    Mesh(const std::string& name, const VertexList& vertices, const PolygonList& faces);
+    Mesh(const VertexList& vertices, const VertexList& normals, const PolygonList& faces);
+    Mesh(const VertexList& vertices, const PolygonList& faces, const Material& material);
+    Mesh(const std::string& name, const VertexList& vertices, const VertexList& normals, const PolygonList& faces);
+    Mesh(const std::string& name, const VertexList& vertices, const PolygonList& edges, const PolygonList& points,
+         const Material& material);
+    Mesh(const std::string& name, const VertexList& vertices, const VertexList& normals, const UVSetList& uvSets,
+         const PolygonList& faces, const Material& material);
+    Mesh(const std::string& name, const VertexList& vertices, const VertexList& normals, const UVSetList& uvSets,
+         const PolygonList& faces, const Material& material, const IndexList& holes);
+    Mesh(const std::string& name, const VertexList& vertices, const PolygonList& faces, const IndexList& holes);
+    // One face; its normal is taken as given.
+    Mesh(const VertexList& vertices, const Polygon& face, const Material& material);
+    // Copies every field but the cache; face normals are copied, not recomputed.
+    Mesh(const Mesh& other);
+    // Transformed copy: positions by m, normals of vertices, edges and points by m's cofactor
+    // matrix, face normals recomputed. A given material replaces the default and the ranges.
+    Mesh(const Mesh& source, const Matrix<float>& m, const Material* material = nullptr);
+    ~Mesh() override;
+    Mesh& operator=(const Mesh& other);
+
+    // A transformed full copy without material replacement.
+    virtual std::unique_ptr<Mesh> createTransformed(const Matrix<float>& m) const;
+    // A transformed copy holding positions and one polygon list only (points, else edges, else
+    // faces with the hole table).
+    virtual std::unique_ptr<Mesh> createTransformedGeometryOnly(const Matrix<float>& m) const;
+
+    // Data model helpers.
+    void allocateUVSets();
+    // Unit normal by Newell's method (in double); without a polygon the vertex list is the
+    // polygon. False and (0, 1, 0) for fewer than three corners or a vanishing normal.
+    static bool computeFaceNormal(const VertexList& vertices, const Polygon* polygon, Vector3<float>& normal);
+    const Material& getFaceMaterial(std::size_t index) const;
+    bool isFaceConcave(const Polygon& polygon) const;
+    bool isEmpty() const;
+    const PolygonList& getPrimaryPolygons() const;
+    PolygonList& getPrimaryPolygons();
+
+    // Cache.
+    const AABB<float>& getBoundingBox() const;
+    void invalidateCaches();
+    bool isClosed() const;
+    const EdgeUseMap& getEdgeUseCounts() const;
+
+    // Hole table.
+    std::size_t getFaceHoleCount(std::uint32_t face) const;
+    std::uint32_t getFaceHoleIndex(std::uint32_t face, std::uint32_t i) const;
+    bool isHoleFace(std::uint32_t face) const;
+    void removeHoles(IndexList* removedFaces = nullptr);
+    // Rewrites a hole table after faces were split (split face -> its new faces).
+    static void updateHolesAfterSplit(const std::map<std::uint32_t, IndexList>& splitFaces, const IndexList& holes,
+                                      const VertexList& vertices, const PolygonList& faces, IndexList& holesOut);
+
+    // Transformation in place: positions, vertex, edge and point normals (cofactor matrix), face
+    // normals recomputed.
+    void transform(const Matrix<float>& m);
+
+    // Appending.
+    void append(const Mesh& other, bool withMaterials);
+    void appendGeometry(const VertexList& otherVertices, const VertexList& otherNormals, const UVSetList& otherUVSets,
+                        const PolygonList& otherFaces, const PolygonList& otherPoints, const PolygonList& otherEdges,
+                        const IndexList& otherHoles, const Material& otherMaterial,
+                        const std::vector<Material>& otherRangeMaterials, const IndexList& otherRangeStarts,
+                        bool withMaterials);
+
+    // Vertex merging; returns the number of vertices folded into others.
+    std::size_t mergeVertices(float tolerance, std::size_t firstIndex = 0, std::size_t rangeStart = 0,
+                              bool keepDegenerate = false, IndexList* removedFaces = nullptr,
+                              bool removeSmallFaces = false, bool preserveHoles = false,
+                              VertexSelection* selection = nullptr);
+    static void clusterVerticesBruteForce(const VertexList& vertices, float tolerance, std::size_t firstIndex,
+                                          std::size_t rangeStart, const VertexSelection* selection,
+                                          ClusterList& clusters);
+    static void clusterVerticesWithOctree(const VertexList& vertices, float tolerance, std::size_t firstIndex,
+                                          std::size_t rangeStart, const VertexSelection* selection,
+                                          ClusterList& clusters);
+    static void removeFromCluster(std::uint32_t vertex, Cluster& cluster, ClusterMap& clusterMap);
+    static void splitClustersAtPinchedFaces(const PolygonList& faces, ClusterList& clusters, ClusterMap& clusterMap);
+    static void releaseFlippingVertices(const VertexList& vertices, const PolygonList& faces, ClusterList& clusters,
+                                        ClusterMap& clusterMap);
+    static void pruneHoleClusters(const PolygonList& faces, const HoleMap& holeMap, ClusterList& clusters,
+                                  ClusterMap& clusterMap, VertexList& vertices, std::size_t firstIndex);
+    static void separateHoleClusters(const PolygonList& faces, const HoleMap& holeMap, ClusterList& clusters,
+                                     ClusterMap& clusterMap, VertexList& vertices, std::size_t firstIndex);
+
+    // Clean-up.
+    bool repairFaces(bool keepEmpty = false, bool noSplit = false, IndexList* removedFaces = nullptr,
+                     bool keepSmall = false, bool skipHoleCheck = false);
+    std::size_t removeEmptyFaces(IndexList* removedFaces = nullptr);
+    std::size_t removeUnusedVertices(VertexSelection* selection = nullptr);
+    std::size_t removeUnusedNormals();
+    std::size_t removeUnusedUVs(std::size_t set);
+    std::size_t mergeNormals(float tolerance, std::size_t firstIndex);
+    std::size_t mergeUVs(std::size_t set, float tolerance, std::size_t firstIndex);
+    void updateFaceNormals();
+    void invertFaces();
+
+    // Texture coordinates. Modes: 0 u and v, 1 uniform, 2 u only, 3 v only; collective 1
+    // normalises the whole set, 0 face by face.
+    bool normalizeUVs(std::size_t set, int mode, int collective, std::wstring* error = nullptr);
+    void projectUVs(std::size_t set, const Matrix<float>& m);
+    void translateUVs(std::size_t set, float du, float dv);
+    void scaleUVs(std::size_t set, float su, float sv);
+    void deleteUVSet(std::size_t set);
+
+    // Measures.
+    static double computeFaceArea(const VertexList& vertices, const Polygon& polygon, const Vector3<float>& normal);
+    double getArea() const;
+    bool isFaceRectangular(std::uint32_t face, double toleranceDegrees) const;
+    AABB<float> getTransformedBoundingBox(const Matrix<float>& m) const;
+
+    std::string name;
+    VertexList vertices;
+    VertexList normals;
+    UVSetList uvSets;
+    PolygonList faces;
+    PolygonList edges;
+    PolygonList points;
+    Material material;
+    std::vector<Material> faceRangeMaterials;
+    IndexList faceRangeStarts;
+    IndexList holes;
+    mutable MeshCache cache;
+};
+
+} // namespace util

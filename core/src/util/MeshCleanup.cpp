@@ -1,0 +1,390 @@
+// Keeping a mesh consistent after changes: face repair, removal of empty faces with the range
+// and hole tables in step, removal of unreferenced vertices, normals and texture coordinates,
+// merging of equal normals and coordinates, face normals and face inversion.
+#include "util/MergeClosePoints.h"
+#include "util/Mesh.h"
+#include "util/MeshMaterial.h"
+#include "util/MeshPredicates.h"
+
+#include <boost/dynamic_bitset.hpp>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace util {
+
+namespace {
+
+// Splits a face that passes through a vertex more than once into the loops between the repeated
+// corners; loops of two corners or fewer are dropped.
+Mesh::PolygonList splitAtRepeatedVertices(const Mesh::VertexList& vertices, const Mesh::Polygon& face) {
+    Mesh::PolygonList pieces;
+    const std::size_t n = face.vertexIndices.size();
+    std::unordered_map<std::uint32_t, std::size_t> uses;
+    for (std::uint32_t v : face.vertexIndices)
+        ++uses[v];
+    std::vector<std::size_t> repeated;
+    for (std::size_t i = 0; i < n; ++i)
+        if (uses[face.vertexIndices[i]] > 1)
+            repeated.push_back(i);
+    if (repeated.empty())
+        return pieces;
+    for (std::size_t r = 0; r < repeated.size(); ++r) {
+        const std::size_t p = repeated[r];
+        const std::size_t q = repeated[(r + 1) % repeated.size()];
+        const std::size_t span = p < q ? q - p : n - p + q;
+        if (span <= 2)
+            continue;
+        Mesh::Polygon piece;
+        piece.edgeNormals = face.edgeNormals;
+        for (std::size_t c = p; c != q; c = (c + 1) % n) {
+            piece.vertexIndices.push_back(face.vertexIndices[c]);
+            if (!face.normalIndices.empty())
+                piece.normalIndices.push_back(face.normalIndices[c]);
+            for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k)
+                if (!face.uvIndices[k].empty())
+                    piece.uvIndices[k].push_back(face.uvIndices[k][c]);
+        }
+        Mesh::computeFaceNormal(vertices, &piece, piece.normal);
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
+// The range whose material a polygon has: the last range starting at or before it.
+std::size_t rangeOf(const Mesh::IndexList& starts, std::size_t index) {
+    std::size_t r = 0;
+    for (std::size_t i = 0; i < starts.size() && starts[i] <= index; ++i)
+        r = i;
+    return r;
+}
+
+} // namespace
+
+bool Mesh::repairFaces(bool keepEmpty, bool noSplit, IndexList* removedFaces, bool keepSmall, bool skipHoleCheck) {
+    bool changed = false;
+    std::map<std::uint32_t, IndexList> splitFaces;
+    // Faces appended by splits are visited too.
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        if (faces[i].vertexIndices.empty())
+            continue;
+        if (faces[i].removeConsecutiveDuplicates())
+            changed = true;
+
+        if (!noSplit && faces[i].vertexIndices.size() >= 4) {
+            PolygonList pieces = splitAtRepeatedVertices(vertices, faces[i]);
+            bool repeats = !pieces.empty();
+            if (!repeats) {
+                // A repeated vertex whose loops are all too short still leaves a broken face.
+                IndexList sorted = faces[i].vertexIndices;
+                std::sort(sorted.begin(), sorted.end());
+                repeats = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+            }
+            if (repeats) {
+                if (pieces.size() == 1) {
+                    faces[i] = std::move(pieces.front());
+                } else {
+                    faces[i].clearIndices();
+                    const auto firstNew = static_cast<std::uint32_t>(faces.size());
+                    if (!holes.empty()) {
+                        IndexList& list = splitFaces[static_cast<std::uint32_t>(i)];
+                        for (std::size_t k = 0; k < pieces.size(); ++k)
+                            list.push_back(firstNew + static_cast<std::uint32_t>(k));
+                    }
+                    if (!faceRangeMaterials.empty() && !pieces.empty()) {
+                        const Material source = faceRangeMaterials[rangeOf(faceRangeStarts, i)];
+                        if (!haveEqualOwnValues(source, faceRangeMaterials.back())) {
+                            faceRangeStarts.push_back(firstNew);
+                            faceRangeMaterials.push_back(source);
+                        }
+                    }
+                    for (Polygon& piece : pieces)
+                        faces.push_back(std::move(piece));
+                }
+                changed = true;
+            }
+        }
+
+        Polygon& face = faces[i];
+        if (!keepSmall && !face.vertexIndices.empty() &&
+            computeFaceArea(vertices, face, face.normal) < static_cast<double>(1e-6f)) {
+            face.clearIndices();
+            changed = true;
+        }
+    }
+
+    if (!splitFaces.empty()) {
+        IndexList updated;
+        updateHolesAfterSplit(splitFaces, holes, vertices, faces, updated);
+        holes.swap(updated);
+    }
+
+    if (!skipHoleCheck && !holes.empty()) {
+        HoleMap map(holes);
+        for (const auto& [outer, holeList] : map.holesOfFace) {
+            if (outer >= faces.size())
+                continue;
+            for (std::uint32_t hole : holeList) {
+                if (hole >= faces.size() || faces[hole].vertexIndices.empty())
+                    continue;
+                bool invalid = faces[outer].vertexIndices.empty() ||
+                               anyVertexInsidePolygon(vertices, faces, outer, hole) ||
+                               anyVertexOutsidePolygon(vertices, faces, hole, outer) ||
+                               facesEdgesIntersect(vertices, faces[hole], faces[outer]);
+                if (invalid) {
+                    faces[hole].clearIndices();
+                    changed = true;
+                }
+            }
+        }
+    }
+
+    if (!keepEmpty)
+        removeEmptyFaces(removedFaces);
+    invalidateCaches();
+    return changed;
+}
+
+std::size_t Mesh::removeEmptyFaces(IndexList* removedFaces) {
+    if (removedFaces != nullptr)
+        removedFaces->clear();
+    const std::size_t count = faces.size();
+    // removedBelow[i]: faces removed before face i.
+    std::vector<std::uint32_t> removedBelow(count + 1, 0);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        removedBelow[i] = static_cast<std::uint32_t>(i - kept);
+        if (faces[i].vertexIndices.empty()) {
+            if (removedFaces != nullptr)
+                removedFaces->push_back(static_cast<std::uint32_t>(i));
+            continue;
+        }
+        if (kept != i)
+            faces[kept] = std::move(faces[i]);
+        ++kept;
+    }
+    removedBelow[count] = static_cast<std::uint32_t>(count - kept);
+    const std::size_t removed = count - kept;
+    if (removed == 0)
+        return 0;
+    faces.resize(kept);
+    if (removed > 15)
+        faces.shrink_to_fit();
+
+    // Ranges index the primary list; they follow the faces only when faces are that list.
+    if (!faceRangeStarts.empty() && points.empty() && edges.empty()) {
+        bool rebuild = false;
+        for (std::size_t r = 0; r < faceRangeStarts.size(); ++r) {
+            std::uint32_t& start = faceRangeStarts[r];
+            if (start < count)
+                start -= removedBelow[start];
+            if ((r > 0 && start == faceRangeStarts[r - 1]) || start >= kept)
+                rebuild = true;
+        }
+        if (rebuild) {
+            IndexList starts;
+            std::vector<Material> materials;
+            for (std::size_t r = 0; r < faceRangeStarts.size() && faceRangeStarts[r] < kept; ++r) {
+                bool nonEmpty = r + 1 == faceRangeStarts.size() || faceRangeStarts[r + 1] != faceRangeStarts[r];
+                if (!nonEmpty)
+                    continue;
+                if (!materials.empty() && haveEqualOwnValues(materials.back(), faceRangeMaterials[r]))
+                    continue;
+                starts.push_back(faceRangeStarts[r]);
+                materials.push_back(faceRangeMaterials[r]);
+            }
+            if (materials.size() == 1) {
+                material = materials.front();
+                faceRangeStarts.clear();
+                faceRangeMaterials.clear();
+            } else {
+                faceRangeStarts.swap(starts);
+                faceRangeMaterials.swap(materials);
+            }
+        }
+    }
+
+    if (!holes.empty()) {
+        auto renumber = [&](std::uint32_t f) -> std::int64_t {
+            if (f >= count || (removedBelow[f + 1] != removedBelow[f]))
+                return -1;
+            return static_cast<std::int64_t>(f) - removedBelow[f];
+        };
+        IndexList rebuilt;
+        std::size_t i = 0;
+        while (i < holes.size()) {
+            const std::int64_t outer = renumber(holes[i++]);
+            IndexList survivors;
+            for (; i < holes.size() && holes[i] != HOLE_END; ++i) {
+                std::int64_t h = renumber(holes[i]);
+                if (h >= 0)
+                    survivors.push_back(static_cast<std::uint32_t>(h));
+            }
+            ++i;
+            if (outer < 0 || survivors.empty())
+                continue;
+            rebuilt.push_back(static_cast<std::uint32_t>(outer));
+            rebuilt.insert(rebuilt.end(), survivors.begin(), survivors.end());
+            rebuilt.push_back(HOLE_END);
+        }
+        holes.swap(rebuilt);
+    }
+    invalidateCaches();
+    return removed;
+}
+
+namespace {
+
+// Marks what the index lists of all polygon lists reference and renumbers them to the kept
+// entries; returns the new index of every old entry (or -1).
+template <typename Select>
+std::vector<std::int64_t> compactReferences(std::size_t size, std::array<Mesh::PolygonList*, 3> lists, Select select,
+                                            std::size_t& keptCount) {
+    std::vector<char> used(size, 0);
+    for (Mesh::PolygonList* list : lists)
+        for (Mesh::Polygon& p : *list)
+            for (std::uint32_t i : select(p))
+                if (i < size)
+                    used[i] = 1;
+    std::vector<std::int64_t> newIndex(size, -1);
+    keptCount = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        if (used[i])
+            newIndex[i] = static_cast<std::int64_t>(keptCount++);
+    if (keptCount == size)
+        return newIndex;
+    for (Mesh::PolygonList* list : lists)
+        for (Mesh::Polygon& p : *list)
+            for (std::uint32_t& i : select(p))
+                if (i < size)
+                    i = static_cast<std::uint32_t>(newIndex[i]);
+    return newIndex;
+}
+
+template <typename T> void keepEntries(std::vector<T>& list, const std::vector<std::int64_t>& newIndex) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (newIndex[i] >= 0)
+            list[k++] = list[i];
+    list.resize(k);
+}
+
+} // namespace
+
+std::size_t Mesh::removeUnusedVertices(VertexSelection* selection) {
+    const std::size_t n = vertices.size();
+    if (n == 0)
+        return 0;
+    if (isEmpty()) {
+        vertices.clear();
+        invalidateCaches();
+        if (selection != nullptr)
+            selection->clear();
+        return n;
+    }
+    // Faces, edges and points all reference vertices: a vertex used by any list stays.
+    std::size_t kept = 0;
+    std::vector<std::int64_t> newIndex = compactReferences(
+        n, {&faces, &edges, &points}, [](Polygon& p) -> IndexList& { return p.vertexIndices; }, kept);
+    if (kept == n)
+        return 0;
+    keepEntries(vertices, newIndex);
+    if (selection != nullptr) {
+        VertexSelection moved(kept);
+        for (std::size_t i = 0; i < n && i < selection->size(); ++i)
+            if (newIndex[i] >= 0 && selection->test(i))
+                moved.set(static_cast<std::size_t>(newIndex[i]));
+        selection->swap(moved);
+    }
+    invalidateCaches();
+    return n - kept;
+}
+
+std::size_t Mesh::removeUnusedNormals() {
+    const std::size_t n = normals.size();
+    if (n == 0)
+        return 0;
+    std::size_t kept = 0;
+    std::vector<std::int64_t> newIndex = compactReferences(
+        n, {&faces, &edges, &points}, [](Polygon& p) -> IndexList& { return p.normalIndices; }, kept);
+    if (kept == n)
+        return 0;
+    keepEntries(normals, newIndex);
+    return n - kept;
+}
+
+std::size_t Mesh::removeUnusedUVs(std::size_t set) {
+    UVSet& uvs = uvSets[set];
+    const std::size_t n = uvs.size();
+    if (n == 0)
+        return 0;
+    PolygonList none;
+    std::size_t kept = 0;
+    std::vector<std::int64_t> newIndex = compactReferences(
+        n, {&faces, &none, &none}, [set](Polygon& p) -> IndexList& { return p.uvIndices[set]; }, kept);
+    if (kept == n)
+        return 0;
+    keepEntries(uvs, newIndex);
+    return n - kept;
+}
+
+namespace {
+
+template <typename T, typename Select>
+void applyMerge(std::vector<T>& list, const std::vector<std::uint32_t>& indexMap,
+                const std::vector<std::uint32_t>& survivors, std::size_t first,
+                std::array<Mesh::PolygonList*, 3> polygons, Select select) {
+    for (Mesh::PolygonList* polys : polygons)
+        for (Mesh::Polygon& p : *polys)
+            for (std::uint32_t& i : select(p))
+                if (i >= first && i - first < indexMap.size())
+                    i = indexMap[i - first];
+    for (std::size_t k = 0; k < survivors.size(); ++k)
+        list[first + k] = list[survivors[k]];
+    list.resize(first + survivors.size());
+    list.shrink_to_fit();
+}
+
+} // namespace
+
+std::size_t Mesh::mergeNormals(float tolerance, std::size_t firstIndex) {
+    std::vector<std::uint32_t> indexMap, survivors;
+    std::size_t merged = mergeClosePoints(normals, indexMap, survivors, tolerance, firstIndex);
+    if (merged == 0)
+        return 0;
+    applyMerge(normals, indexMap, survivors, firstIndex, {&faces, &points, &edges},
+               [](Polygon& p) -> IndexList& { return p.normalIndices; });
+    return merged;
+}
+
+std::size_t Mesh::mergeUVs(std::size_t set, float tolerance, std::size_t firstIndex) {
+    UVSet& uvs = uvSets[set];
+    if (uvs.empty() || firstIndex >= uvs.size())
+        return 0;
+    VertexList asPoints;
+    asPoints.reserve(uvs.size());
+    for (const Vector2<float>& uv : uvs)
+        asPoints.emplace_back(uv.x, uv.y, 0.f);
+    std::vector<std::uint32_t> indexMap, survivors;
+    std::size_t merged = mergeClosePoints(asPoints, indexMap, survivors, tolerance, firstIndex);
+    if (merged == 0)
+        return 0;
+    applyMerge(uvs, indexMap, survivors, firstIndex, {&faces, &points, &edges},
+               [set](Polygon& p) -> IndexList& { return p.uvIndices[set]; });
+    return merged;
+}
+
+void Mesh::updateFaceNormals() {
+    for (Polygon& f : faces)
+        computeFaceNormal(vertices, &f, f.normal);
+}
+
+void Mesh::invertFaces() {
+    for (Polygon& f : faces)
+        f.reverse();
+    for (Vector3<float>& n : normals)
+        n = -n;
+    invalidateCaches();
+}
+
+} // namespace util

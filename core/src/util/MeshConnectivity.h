@@ -1,0 +1,31 @@
+#pragma once
+
+#include "util/Mesh.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace util {
+
+// The undirected edges of a mesh's faces, in the order first met (faces in order, corners in
+// order), each with the faces that use it.
+class MeshConnectivity {
+public:
+    struct Edge {
+        std::uint32_t first;   // lower vertex index
+        std::uint32_t second;  // higher vertex index
+        std::uint8_t reversed; // first met running from the higher to the lower index
+        std::vector<std::uint32_t> faces;
+    };
+
+    // With a selection, an edge is taken when one end is selected (mode 0) or both are (other
+    // modes).
+    explicit MeshConnectivity(const Mesh& mesh, const VertexSelection* selection = nullptr, int mode = 0);
+
+    std::vector<Edge> edges;
+    // (higher << 32) | lower to the position in `edges`.
+    std::map<std::uint64_t, std::size_t> edgeIndex;
+};
+
+} // namespace util

@@ -1,0 +1,166 @@
+// Construction, copies and the small queries of the mesh data model.
+#include "util/Mesh.h"
+#include "util/MeshMaterial.h"
+
+namespace util {
+
+MeshBase::~MeshBase() = default;
+
+Mesh::Mesh() : material(makeDefaultMeshMaterial()) {
+    allocateUVSets();
+}
+
+Mesh::Mesh(const std::string& name) : name(name), material(makeDefaultMeshMaterial()) {
+    allocateUVSets();
+}
+
+Mesh::Mesh(const std::string& name, const Material& material) : name(name), material(material) {
+    allocateUVSets();
+}
+
+Mesh::Mesh(const std::string& name, const VertexList& vertices, const PolygonList& faces)
+    : name(name), vertices(vertices), faces(faces), material(makeDefaultMeshMaterial()) {
+    allocateUVSets();
+}
+
+Mesh::Mesh(const VertexList& vertices, const VertexList& normals, const PolygonList& faces)
+    : vertices(vertices), normals(normals), faces(faces), material(makeDefaultMeshMaterial()) {
+    allocateUVSets();
+}
+
+Mesh::Mesh(const VertexList& vertices, const PolygonList& faces, const Material& material)
+    : vertices(vertices), faces(faces), material(material) {
+    allocateUVSets();
+}
+
+Mesh::Mesh(const std::string& name, const VertexList& vertices, const VertexList& normals, const PolygonList& faces)
+    : name(name), vertices(vertices), normals(normals), faces(faces), material(makeDefaultMeshMaterial()) {
+    allocateUVSets();
+}
+
+Mesh::Mesh(const std::string& name, const VertexList& vertices, const PolygonList& edges, const PolygonList& points,
+           const Material& material)
+    : name(name), vertices(vertices), edges(edges), points(points), material(material) {
+    allocateUVSets();
+}
+
+Mesh::Mesh(const std::string& name, const VertexList& vertices, const VertexList& normals, const UVSetList& uvSets,
+           const PolygonList& faces, const Material& material)
+    : name(name), vertices(vertices), normals(normals), uvSets(uvSets), faces(faces), material(material) {
+    allocateUVSets();
+}
+
+Mesh::Mesh(const std::string& name, const VertexList& vertices, const VertexList& normals, const UVSetList& uvSets,
+           const PolygonList& faces, const Material& material, const IndexList& holes)
+    : name(name), vertices(vertices), normals(normals), uvSets(uvSets), faces(faces), material(material), holes(holes) {
+    allocateUVSets();
+}
+
+Mesh::Mesh(const std::string& name, const VertexList& vertices, const PolygonList& faces, const IndexList& holes)
+    : name(name), vertices(vertices), faces(faces), material(makeDefaultMeshMaterial()), holes(holes) {
+    allocateUVSets();
+}
+
+Mesh::Mesh(const VertexList& vertices, const Polygon& face, const Material& material)
+    : vertices(vertices), faces{face}, material(material) {
+    allocateUVSets();
+}
+
+Mesh::Mesh(const Mesh& other)
+    : MeshBase(other), name(other.name), vertices(other.vertices), normals(other.normals), uvSets(other.uvSets),
+      faces(other.faces), edges(other.edges), points(other.points), material(other.material),
+      faceRangeMaterials(other.faceRangeMaterials), faceRangeStarts(other.faceRangeStarts), holes(other.holes) {}
+
+Mesh::~Mesh() {
+    invalidateCaches();
+}
+
+Mesh& Mesh::operator=(const Mesh& other) {
+    if (this != &other) {
+        material = other.material;
+        name = other.name;
+        vertices = other.vertices;
+        normals = other.normals;
+        uvSets = other.uvSets;
+        faces = other.faces;
+        edges = other.edges;
+        points = other.points;
+        faceRangeMaterials = other.faceRangeMaterials;
+        faceRangeStarts = other.faceRangeStarts;
+        holes = other.holes;
+    }
+    invalidateCaches();
+    return *this;
+}
+
+void Mesh::allocateUVSets() {
+    uvSets.resize(UV_SET_COUNT);
+}
+
+bool Mesh::computeFaceNormal(const VertexList& vertices, const Polygon* polygon, Vector3<float>& normal) {
+    const std::size_t n = polygon != nullptr ? polygon->vertexIndices.size() : vertices.size();
+    if (n < 3) {
+        normal = {0.f, 1.f, 0.f};
+        return false;
+    }
+    auto at = [&](std::size_t i) -> const Vector3<float>& {
+        return vertices[polygon != nullptr ? polygon->vertexIndices[i] : i];
+    };
+    // Newell's sum over each corner with its two predecessors, accumulated in double.
+    double nx = 0.0, ny = 0.0, nz = 0.0;
+    std::size_t prev2 = n - 2, prev = n - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector3<float>& a = at(prev2);
+        const Vector3<float>& b = at(prev);
+        const Vector3<float>& c = at(i);
+        nx += static_cast<double>(b.y) * (static_cast<double>(c.z) - a.z);
+        ny += static_cast<double>(b.z) * (static_cast<double>(c.x) - a.x);
+        nz += static_cast<double>(b.x) * (static_cast<double>(c.y) - a.y);
+        prev2 = prev;
+        prev = i;
+    }
+    double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (len > static_cast<double>(1e-25f)) {
+        normal = {static_cast<float>(nx / len), static_cast<float>(ny / len), static_cast<float>(nz / len)};
+        return true;
+    }
+    normal = {0.f, 1.f, 0.f};
+    return false;
+}
+
+const Material& Mesh::getFaceMaterial(std::size_t index) const {
+    if (faceRangeMaterials.empty())
+        return material;
+    std::size_t r = 0;
+    for (std::size_t i = 0; i < faceRangeStarts.size() && faceRangeStarts[i] <= index; ++i)
+        r = i;
+    return faceRangeMaterials[r];
+}
+
+bool Mesh::isFaceConcave(const Polygon& polygon) const {
+    const std::size_t n = polygon.vertexIndices.size();
+    if (n < 4)
+        return false;
+    Vector3<float> incoming = vertices[polygon.vertexIndices[0]] - vertices[polygon.vertexIndices[n - 1]];
+    for (std::size_t i = 0; i < n; ++i) {
+        Vector3<float> outgoing = vertices[polygon.vertexIndices[(i + 1) % n]] - vertices[polygon.vertexIndices[i]];
+        if (Vector3<float>::dot(Vector3<float>::cross(incoming, outgoing), polygon.normal) < 0.f)
+            return true;
+        incoming = outgoing;
+    }
+    return false;
+}
+
+bool Mesh::isEmpty() const {
+    return faces.empty() && edges.empty() && points.empty();
+}
+
+const Mesh::PolygonList& Mesh::getPrimaryPolygons() const {
+    return !points.empty() ? points : (!edges.empty() ? edges : faces);
+}
+
+Mesh::PolygonList& Mesh::getPrimaryPolygons() {
+    return !points.empty() ? points : (!edges.empty() ? edges : faces);
+}
+
+} // namespace util

@@ -1,0 +1,514 @@
+// Welding close vertices. Clusters of close vertices are found by a scan (small inputs) or a
+// point octree, then trimmed so that a merge cannot pinch a face, swallow or detach a hole, or
+// flip a face; the first member of each cluster survives.
+#include "util/MergeClosePoints.h"
+#include "util/Mesh.h"
+#include "util/PointOctree.h"
+#include "util/RuntimeErrorST.h"
+
+#include <boost/dynamic_bitset.hpp>
+
+#include <algorithm>
+#include <set>
+
+namespace util {
+
+namespace {
+
+bool isClose(const Vector3<float>& p, const Vector3<float>& q, double tolerance2) {
+    double dx = static_cast<double>(p.x) - q.x, dy = static_cast<double>(p.y) - q.y,
+           dz = static_cast<double>(p.z) - q.z;
+    return dx * dx + dy * dy + dz * dz <= tolerance2;
+}
+
+bool isSelected(const VertexSelection* selection, std::size_t i) {
+    return i < selection->size() && selection->test(i);
+}
+
+// Done flags over [rangeStart, n): unselected vertices take no part.
+std::vector<char> initialDoneFlags(std::size_t n, std::size_t rangeStart, const VertexSelection* selection) {
+    std::vector<char> done(n - rangeStart, 0);
+    if (selection != nullptr)
+        for (std::size_t i = rangeStart; i < n; ++i)
+            done[i - rangeStart] = isSelected(selection, i) ? 0 : 1;
+    return done;
+}
+
+std::int64_t clusterOf(const Mesh::ClusterMap& map, std::uint32_t v) {
+    return v < map.size() ? map[v] : -1;
+}
+
+// Makes the vertices a cluster of their own (two or more), pointing their map entries at it.
+void makeCluster(Mesh::IndexList members, Mesh::ClusterList& clusters, Mesh::ClusterMap& map) {
+    std::sort(members.begin(), members.end());
+    const auto index = static_cast<std::int64_t>(clusters.size());
+    for (std::uint32_t v : members)
+        map[v] = index;
+    clusters.push_back(std::move(members));
+}
+
+// Takes the vertices out of cluster k; two or more of them become a new cluster. Returns the new
+// cluster's index, or -1.
+std::int64_t splitOff(const Mesh::IndexList& taken, std::size_t k, Mesh::ClusterList& clusters, Mesh::ClusterMap& map) {
+    for (std::uint32_t v : taken)
+        Mesh::removeFromCluster(v, clusters[k], map);
+    if (taken.size() < 2)
+        return -1;
+    makeCluster(taken, clusters, map);
+    return static_cast<std::int64_t>(clusters.size() - 1);
+}
+
+} // namespace
+
+void Mesh::clusterVerticesBruteForce(const VertexList& vertices, float tolerance, std::size_t firstIndex,
+                                     std::size_t rangeStart, const VertexSelection* selection, ClusterList& clusters) {
+    const std::size_t n = vertices.size();
+    const double t2 = static_cast<double>(tolerance) * static_cast<double>(tolerance);
+    std::vector<char> done = initialDoneFlags(n, rangeStart, selection);
+    auto isDone = [&](std::size_t i) { return done[i - rangeStart] != 0; };
+    for (std::size_t i = firstIndex; i < n; ++i) {
+        if (isDone(i))
+            continue;
+        const Vector3<float>& p = vertices[i];
+        // Incoming vertices below i are all done by now: o can only be an unclaimed existing one.
+        std::size_t o = i;
+        for (std::size_t k = rangeStart; k < i; ++k) {
+            if (!isDone(k) && isClose(p, vertices[k], t2)) {
+                o = k;
+                break;
+            }
+        }
+        Cluster cluster;
+        if (o != i)
+            cluster.push_back(static_cast<std::uint32_t>(o));
+        cluster.push_back(static_cast<std::uint32_t>(i));
+        done[i - rangeStart] = 1;
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (!isDone(j) && isClose(p, vertices[j], t2)) {
+                cluster.push_back(static_cast<std::uint32_t>(j));
+                done[j - rangeStart] = 1;
+            }
+        }
+        done[o - rangeStart] = 1;
+        if (cluster.size() >= 2)
+            clusters.push_back(std::move(cluster));
+    }
+}
+
+void Mesh::clusterVerticesWithOctree(const VertexList& vertices, float tolerance, std::size_t firstIndex,
+                                     std::size_t rangeStart, const VertexSelection* selection, ClusterList& clusters) {
+    const std::size_t n = vertices.size();
+    PointOctree octree(mergeOctreeDepth(n - rangeStart), vertices, rangeStart);
+    std::vector<char> done = initialDoneFlags(n, rangeStart, selection);
+    std::vector<PointOctreeEntry> found;
+    for (std::size_t i = firstIndex; i < n; ++i) {
+        if (done[i - rangeStart])
+            continue;
+        found.clear();
+        octree.findWithinRadius(vertices[i], tolerance, found);
+        if (found.empty())
+            throw RuntimeErrorST(mergeNotFoundMessage(vertices[i]));
+        if (found.size() == 1) {
+            done[i - rangeStart] = 1;
+            continue;
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const PointOctreeEntry& a, const PointOctreeEntry& b) { return a.index < b.index; });
+        Cluster cluster;
+        for (std::size_t r = 0; r < found.size(); ++r) {
+            const std::size_t v = found[r].index;
+            // Only the lowest-index close vertex may bring an existing vertex in.
+            if (r > 0 && v < firstIndex)
+                continue;
+            if (!done[v - rangeStart]) {
+                cluster.push_back(static_cast<std::uint32_t>(v));
+                done[v - rangeStart] = 1;
+            }
+        }
+        if (cluster.size() >= 2)
+            clusters.push_back(std::move(cluster));
+    }
+}
+
+void Mesh::removeFromCluster(std::uint32_t vertex, Cluster& cluster, ClusterMap& clusterMap) {
+    if (cluster.size() == 2) {
+        if (cluster[0] != vertex && cluster[1] != vertex)
+            return;
+        clusterMap[cluster[0]] = -1;
+        clusterMap[cluster[1]] = -1;
+        cluster.clear();
+        return;
+    }
+    auto it = std::lower_bound(cluster.begin(), cluster.end(), vertex);
+    if (it == cluster.end() || *it != vertex)
+        return;
+    cluster.erase(it);
+    clusterMap[vertex] = -1;
+}
+
+void Mesh::splitClustersAtPinchedFaces(const PolygonList& faces, ClusterList& clusters, ClusterMap& clusterMap) {
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (const Polygon& face : faces) {
+            const IndexList& c = face.vertexIndices;
+            const std::size_t n = c.size();
+            if (n < 4)
+                continue;
+            std::map<std::int64_t, std::size_t> counts;
+            for (std::uint32_t v : c) {
+                std::int64_t k = clusterOf(clusterMap, v);
+                if (k >= 0)
+                    ++counts[k];
+            }
+            for (const auto& [k, count] : counts) {
+                if (count < 2 || count > n - 2)
+                    continue;
+                Cluster& cluster = clusters[static_cast<std::size_t>(k)];
+                auto inCluster = [&](std::size_t corner) { return clusterOf(clusterMap, c[corner % n]) == k; };
+                std::size_t start = 0;
+                while (start < n && inCluster(start))
+                    ++start;
+                // One run of consecutive corners may merge; a second run or an isolated member
+                // would pinch the face.
+                std::int64_t lastSeen = -1;
+                for (std::size_t step = 0; step < n && !cluster.empty(); ++step) {
+                    const std::size_t corner = (start + step) % n;
+                    if (!inCluster(corner))
+                        continue;
+                    bool gap = lastSeen >= 0 && static_cast<std::int64_t>(step) - lastSeen > 1;
+                    bool isolated = !inCluster(corner + n - 1) && !inCluster(corner + 1);
+                    if (gap || isolated) {
+                        removeFromCluster(c[corner], cluster, clusterMap);
+                        changed = true;
+                    }
+                    lastSeen = static_cast<std::int64_t>(step);
+                }
+            }
+        }
+    }
+}
+
+void Mesh::releaseFlippingVertices(const VertexList& vertices, const PolygonList& faces, ClusterList& clusters,
+                                   ClusterMap& clusterMap) {
+    std::vector<char> settled(faces.size(), 0);
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (std::size_t f = 0; f < faces.size(); ++f) {
+            if (settled[f])
+                continue;
+            const Polygon& face = faces[f];
+            // The outline the face would have after the merge.
+            Polygon outline;
+            bool anyClustered = false;
+            for (std::uint32_t v : face.vertexIndices) {
+                std::int64_t k = clusterOf(clusterMap, v);
+                std::uint32_t w = v;
+                if (k >= 0) {
+                    anyClustered = true;
+                    w = clusters[static_cast<std::size_t>(k)].front();
+                }
+                if (outline.vertexIndices.empty() || outline.vertexIndices.back() != w)
+                    outline.vertexIndices.push_back(w);
+            }
+            if (outline.vertexIndices.size() > 1 && outline.vertexIndices.back() == outline.vertexIndices.front())
+                outline.vertexIndices.pop_back();
+            if (face.vertexIndices.empty() || !anyClustered) {
+                settled[f] = 1;
+                continue;
+            }
+            if (outline.vertexIndices.size() <= 2)
+                continue;
+            Vector3<float> n;
+            bool ok = computeFaceNormal(vertices, &outline, n);
+            if (ok && Vector3<float>::dot(n, face.normal) > 0.f)
+                continue;
+            // The merge would flip the face: release its corner farthest from its survivor.
+            std::uint32_t farthest = 0;
+            float best = -1.f;
+            for (std::uint32_t v : face.vertexIndices) {
+                std::int64_t k = clusterOf(clusterMap, v);
+                if (k < 0)
+                    continue;
+                std::uint32_t first = clusters[static_cast<std::size_t>(k)].front();
+                if (first == v)
+                    continue;
+                float d = (vertices[v] - vertices[first]).lengthSquared();
+                if (d > best) {
+                    best = d;
+                    farthest = v;
+                }
+            }
+            if (best > 0.f) {
+                removeFromCluster(farthest, clusters[static_cast<std::size_t>(clusterMap[farthest])], clusterMap);
+                changed = true;
+            }
+        }
+    }
+}
+
+void Mesh::pruneHoleClusters(const PolygonList& faces, const HoleMap& holeMap, ClusterList& clusters,
+                             ClusterMap& clusterMap, VertexList& vertices, std::size_t firstIndex) {
+    // Outer face of every vertex that a hole uses (a later outer face wins).
+    std::map<std::uint32_t, std::uint32_t> outerOfVertex;
+    for (const auto& [outer, holeList] : holeMap.holesOfFace)
+        for (std::uint32_t h : holeList)
+            if (h < faces.size())
+                for (std::uint32_t v : faces[h].vertexIndices)
+                    outerOfVertex[v] = outer;
+
+    for (std::size_t k = 0; k < clusters.size(); ++k) {
+        Cluster& cluster = clusters[k];
+        IndexList holeVertices;
+        for (std::uint32_t v : cluster)
+            if (outerOfVertex.count(v) != 0)
+                holeVertices.push_back(v);
+        if (holeVertices.empty())
+            continue;
+        if (holeVertices.size() == 1) {
+            const std::uint32_t h = holeVertices.front();
+            const std::uint32_t f = outerOfVertex[h];
+            bool outerInCluster = false;
+            if (f < faces.size())
+                for (std::uint32_t v : faces[f].vertexIndices)
+                    if (clusterOf(clusterMap, v) == static_cast<std::int64_t>(k))
+                        outerInCluster = true;
+            if (outerInCluster) {
+                // Merging would glue the hole to its own outer face.
+                removeFromCluster(h, cluster, clusterMap);
+            } else if (h != cluster.front() && cluster.front() >= firstIndex) {
+                // Let the survivor sit where the hole's vertex is.
+                std::swap(vertices[cluster.front()], vertices[h]);
+            }
+            continue;
+        }
+        for (auto it = holeVertices.rbegin(); it != holeVertices.rend() && !cluster.empty(); ++it)
+            removeFromCluster(*it, cluster, clusterMap);
+    }
+}
+
+void Mesh::separateHoleClusters(const PolygonList& faces, const HoleMap& holeMap, ClusterList& clusters,
+                                ClusterMap& clusterMap, VertexList& vertices, std::size_t firstIndex) {
+    // Hole faces with a corner in each cluster.
+    std::map<std::size_t, std::set<std::uint32_t>> holesOfCluster;
+    for (const auto& [hole, outer] : holeMap.outerOfHole) {
+        if (hole >= faces.size())
+            continue;
+        for (std::uint32_t v : faces[hole].vertexIndices) {
+            std::int64_t k = clusterOf(clusterMap, v);
+            if (k >= 0)
+                holesOfCluster[static_cast<std::size_t>(k)].insert(hole);
+        }
+    }
+    auto hasCornerIn = [&](std::uint32_t face, std::size_t k) {
+        if (face >= faces.size())
+            return false;
+        for (std::uint32_t v : faces[face].vertexIndices)
+            if (clusterOf(clusterMap, v) == static_cast<std::int64_t>(k))
+                return true;
+        return false;
+    };
+    auto cornersIn = [&](std::uint32_t face, std::size_t k) {
+        IndexList taken;
+        for (std::uint32_t v : faces[face].vertexIndices)
+            if (clusterOf(clusterMap, v) == static_cast<std::int64_t>(k) &&
+                std::find(taken.begin(), taken.end(), v) == taken.end())
+                taken.push_back(v);
+        return taken;
+    };
+
+    for (auto& [original, holeSet] : holesOfCluster) {
+        std::size_t k = original;
+        std::set<std::uint32_t> S = holeSet;
+
+        // 1. A cluster that also holds a corner of a hole's outer face: the hole corners leave it.
+        bool touchesOuter = false;
+        for (std::uint32_t g : S)
+            if (hasCornerIn(holeMap.findOuterFace(g), k))
+                touchesOuter = true;
+        if (touchesOuter) {
+            IndexList collected;
+            for (std::uint32_t g : S) {
+                for (std::uint32_t v : faces[g].vertexIndices) {
+                    if (clusterOf(clusterMap, v) != static_cast<std::int64_t>(k))
+                        continue;
+                    collected.push_back(v);
+                    removeFromCluster(v, clusters[k], clusterMap);
+                }
+            }
+            if (collected.size() >= 2) {
+                makeCluster(collected, clusters, clusterMap);
+                k = clusters.size() - 1;
+            }
+        }
+
+        // 2. A hole whose clustered corners form one run between unclustered corners keeps them
+        // apart from the other holes of the cluster.
+        bool progress = true;
+        while (S.size() > 1 && !clusters[k].empty() && progress) {
+            progress = false;
+            for (auto it = S.begin(); it != S.end() && S.size() > 1 && !clusters[k].empty();) {
+                const IndexList& c = faces[*it].vertexIndices;
+                const std::size_t n = c.size();
+                auto in = [&](std::size_t corner) {
+                    return clusterOf(clusterMap, c[corner % n]) == static_cast<std::int64_t>(k);
+                };
+                std::size_t first = 0;
+                while (first < n && !in(first))
+                    ++first;
+                if (first == n) {
+                    ++it;
+                    continue;
+                }
+                std::size_t back = 0, forward = 0;
+                while (back + 1 < n && in(first + n - back - 1))
+                    ++back;
+                while (back + forward + 1 < n && in(first + forward + 1))
+                    ++forward;
+                const std::size_t length = back + forward + 1;
+                const std::size_t before = (first + n - back - 1) % n;
+                const std::size_t after = (first + forward + 1) % n;
+                bool bounded =
+                    length < n && clusterOf(clusterMap, c[before]) < 0 && clusterOf(clusterMap, c[after]) < 0;
+                if (!bounded) {
+                    ++it;
+                    continue;
+                }
+                IndexList run;
+                for (std::size_t s = 0; s < length; ++s) {
+                    std::uint32_t v = c[(first + n - back + s) % n];
+                    if (std::find(run.begin(), run.end(), v) == run.end())
+                        run.push_back(v);
+                }
+                splitOff(run, k, clusters, clusterMap);
+                it = S.erase(it);
+                progress = true;
+            }
+        }
+
+        // 3. Holes of different outer faces never share a survivor.
+        if (S.size() > 1 && !clusters[k].empty()) {
+            const std::uint32_t reference = holeMap.findOuterFace(*S.begin());
+            for (auto it = std::next(S.begin()); it != S.end() && !clusters[k].empty();) {
+                if (holeMap.findOuterFace(*it) == reference) {
+                    ++it;
+                    continue;
+                }
+                splitOff(cornersIn(*it, k), k, clusters, clusterMap);
+                it = S.erase(it);
+            }
+        }
+
+        // 4. An incoming survivor moves onto the first clustered hole corner.
+        Cluster& cluster = clusters[k];
+        if (!cluster.empty() && cluster.front() >= firstIndex) {
+            bool swapped = false;
+            for (std::uint32_t g : S) {
+                for (std::uint32_t v : faces[g].vertexIndices) {
+                    if (clusterOf(clusterMap, v) == static_cast<std::int64_t>(k)) {
+                        std::swap(vertices[v], vertices[cluster.front()]);
+                        swapped = true;
+                        break;
+                    }
+                }
+                if (swapped)
+                    break;
+            }
+        }
+    }
+}
+
+std::size_t Mesh::mergeVertices(float tolerance, std::size_t firstIndex, std::size_t rangeStart, bool keepDegenerate,
+                                IndexList* removedFaces, bool removeSmallFaces, bool preserveHoles,
+                                VertexSelection* selection) {
+    if (faces.empty())
+        return 0;
+    const std::size_t n = vertices.size();
+    std::size_t b = rangeStart;
+    std::size_t a = std::max(firstIndex, rangeStart);
+    if (selection != nullptr) {
+        auto nextSelected = [&](std::size_t i) {
+            while (i < n && !isSelected(selection, i))
+                ++i;
+            return i;
+        };
+        b = nextSelected(b);
+        a = std::max(a, b);
+        a = nextSelected(a);
+    }
+
+    std::size_t merged = 0;
+    if (n > 0 && a < n) {
+        ClusterList clusters;
+        if (useOctreeForMerging(n - b, n - a))
+            clusterVerticesWithOctree(vertices, tolerance, a, b, selection, clusters);
+        else
+            clusterVerticesBruteForce(vertices, tolerance, a, b, selection, clusters);
+
+        if (!clusters.empty()) {
+            ClusterMap clusterMap(n, -1);
+            for (std::size_t k = 0; k < clusters.size(); ++k)
+                for (std::uint32_t v : clusters[k])
+                    clusterMap[v] = static_cast<std::int64_t>(k);
+            splitClustersAtPinchedFaces(faces, clusters, clusterMap);
+            if (!holes.empty()) {
+                HoleMap holeMap(holes);
+                if (preserveHoles)
+                    separateHoleClusters(faces, holeMap, clusters, clusterMap, vertices, a);
+                else
+                    pruneHoleClusters(faces, holeMap, clusters, clusterMap, vertices, a);
+            }
+            if (tolerance > 0.15f)
+                releaseFlippingVertices(vertices, faces, clusters, clusterMap);
+
+            // Renumber the incoming range: survivors move down, the others take their survivor's
+            // new index.
+            std::vector<std::uint32_t> newIndex(n - a);
+            std::vector<std::uint32_t> survivors;
+            auto next = static_cast<std::uint32_t>(a);
+            for (std::size_t j = a; j < n; ++j) {
+                std::size_t target = j;
+                std::int64_t k = clusterMap[j];
+                if (k >= 0 && clusters[static_cast<std::size_t>(k)].size() >= 2)
+                    target = clusters[static_cast<std::size_t>(k)].front();
+                if (target == j) {
+                    newIndex[j - a] = next++;
+                    survivors.push_back(static_cast<std::uint32_t>(j));
+                } else {
+                    newIndex[j - a] = target < a ? static_cast<std::uint32_t>(target) : newIndex[target - a];
+                }
+            }
+            merged = n - next;
+
+            if (merged != 0) {
+                // Merged geometry may hold edges and points beside faces: all three follow.
+                for (PolygonList* list : {&faces, &edges, &points})
+                    for (Polygon& p : *list)
+                        for (std::uint32_t& v : p.vertexIndices)
+                            if (v >= a && v < n)
+                                v = newIndex[v - a];
+                for (std::size_t s = 0; s < survivors.size(); ++s)
+                    vertices[a + s] = vertices[survivors[s]];
+                vertices.resize(n - merged);
+                if (selection != nullptr) {
+                    VertexSelection moved(n - merged);
+                    for (std::size_t j = 0; j < a && j < n - merged; ++j)
+                        moved[j] = isSelected(selection, j);
+                    for (std::size_t s = 0; s < survivors.size(); ++s)
+                        moved[a + s] = isSelected(selection, survivors[s]);
+                    selection->swap(moved);
+                }
+                invalidateCaches();
+            }
+        }
+    }
+
+    repairFaces(keepDegenerate, true, removedFaces, !removeSmallFaces, false);
+    if (!keepDegenerate)
+        removeUnusedVertices(selection);
+    updateFaceNormals();
+    return merged;
+}
+
+} // namespace util

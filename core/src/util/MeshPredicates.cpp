@@ -1,0 +1,114 @@
+#include "util/MeshPredicates.h"
+
+#include <cmath>
+
+namespace util {
+
+namespace {
+
+// z when |n.z| beats both others, else y when |n.y| beats |n.x|, else x.
+int dominantAxis(const Vector3<float>& n) {
+    float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    if (az > std::fmax(ax, ay))
+        return 2;
+    return ay > ax ? 1 : 0;
+}
+
+Vector2<float> project(const Vector3<float>& p, int axis) {
+    switch (axis) {
+    case 0: return {p.z, p.y};
+    case 1: return {p.x, p.z};
+    default: return {p.x, p.y};
+    }
+}
+
+std::vector<Vector2<float>> projectFace(const Mesh::VertexList& vertices, const Mesh::Polygon& face, int axis) {
+    std::vector<Vector2<float>> ring;
+    ring.reserve(face.vertexIndices.size());
+    for (std::uint32_t v : face.vertexIndices)
+        ring.push_back(project(vertices[v], axis));
+    return ring;
+}
+
+bool ringContains(const std::vector<Vector2<float>>& ring, const Vector2<float>& p) {
+    const std::size_t n = ring.size();
+    if (n == 0)
+        return false;
+    bool inside = false;
+    for (std::size_t i = 0, prev = n - 1; i < n; prev = i++) {
+        const Vector2<float>& a = ring[i];
+        const Vector2<float>& b = ring[prev];
+        float lo = std::fmin(a.y, b.y), hi = std::fmax(a.y, b.y);
+        if (p.y > lo && p.y <= hi) {
+            float x = (p.y - a.y) / (b.y - a.y) * (b.x - a.x) + a.x;
+            if (p.x > x)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
+template <bool wantInside>
+bool anyCornerOnSide(const Mesh::VertexList& vertices, const Mesh::PolygonList& faces, std::size_t a, std::size_t b) {
+    const Mesh::Polygon& fa = faces[a];
+    const Mesh::Polygon& fb = faces[b];
+    if (fa.vertexIndices.empty())
+        return false;
+    int axis = dominantAxis(fb.normal);
+    std::vector<Vector2<float>> ring = projectFace(vertices, fb, axis);
+    for (std::uint32_t v : fa.vertexIndices)
+        if (ringContains(ring, project(vertices[v], axis)) == wantInside)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool anyVertexInsidePolygon(const Mesh::VertexList& vertices, const Mesh::PolygonList& faces, std::size_t a,
+                            std::size_t b) {
+    return anyCornerOnSide<true>(vertices, faces, a, b);
+}
+
+bool anyVertexOutsidePolygon(const Mesh::VertexList& vertices, const Mesh::PolygonList& faces, std::size_t a,
+                             std::size_t b) {
+    return anyCornerOnSide<false>(vertices, faces, a, b);
+}
+
+bool facesEdgesIntersect(const Mesh::VertexList& vertices, const Mesh::Polygon& a, const Mesh::Polygon& b) {
+    const std::size_t na = a.vertexIndices.size(), nb = b.vertexIndices.size();
+    if (na < 3 || nb < 3)
+        return false;
+    const int axis = dominantAxis(a.normal);
+    auto flat = [&](std::uint32_t v) {
+        Vector3<float> p = vertices[v];
+        p[axis] = 0.f;
+        return p;
+    };
+    for (std::size_t i = 0; i < na; ++i) {
+        Vector3<float> a0 = flat(a.vertexIndices[i]);
+        Vector3<float> a1 = flat(a.vertexIndices[(i + 1) % na]);
+        Vector3<float> d1 = a1 - a0;
+        const float lengthA = d1.length();
+        d1.normalize();
+        for (std::size_t j = 0; j < nb; ++j) {
+            Vector3<float> b0 = flat(b.vertexIndices[j]);
+            Vector3<float> b1 = flat(b.vertexIndices[(j + 1) % nb]);
+            Vector3<float> d = b1 - b0;
+            d.normalize();
+            // Closest point of a's line to b's line, as a distance s from a0.
+            Vector3<float> n = Vector3<float>::cross(d1, d);
+            float n2 = n.lengthSquared();
+            if (n2 < 1e-8f)
+                continue;
+            Vector3<float> w = b0 - a0;
+            float s = Vector3<float>::dot(Vector3<float>::cross(w, d), n) / n2;
+            Vector3<float> x = a0 + d1 * s;
+            float lengthB2 = (b1 - b0).lengthSquared();
+            if (s >= 0.f && s < lengthA && lengthB2 > (x - b0).lengthSquared() && lengthB2 > (x - b1).lengthSquared())
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace util
