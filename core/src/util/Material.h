@@ -14,6 +14,8 @@
 
 namespace util {
 
+class Mesh;
+
 // Key index of each row of the core key table in the core shader; zero until start-up fills it.
 // Typed accessors reach the core keys through it by row, whatever the material's shader.
 inline constexpr std::size_t CORE_SHADER_KEY_ROWS = 33;
@@ -135,6 +137,11 @@ public:
     void setTextureArrayItem(std::uint64_t key, std::uint64_t element, const TexturePtr& texture,
                              const std::wstring& uri);
     void clearTextureArrayItem(std::uint64_t key, std::uint64_t element);
+    // Clears the texture of every slot that the mesh cannot map: a mesh with faces, no texture
+    // coordinates in set 0 and none in the slot's own set (slot i reads set i).
+    void removeUnmappedTextures(const Mesh& mesh);
+    // One slot of removeUnmappedTextures: the key's texture at the element, for texture set `set`.
+    void clearTextureIfUnmapped(std::uint64_t key, std::uint64_t element, const Mesh& mesh, std::uint64_t set);
     // An element of a core colour or transform key. Throws "invalid shader key index" when the
     // own shader gives the key fewer elements.
     void setCoreElement(std::size_t keyRow, std::uint64_t element, double value);
