@@ -1,0 +1,74 @@
+#include "util/CoreGeometry.h"
+#include "util/Mesh.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+namespace {
+
+// `range` vertices as separate triangles spread over a box; the last `copies` of them are near
+// copies of earlier vertices.
+util::Mesh weldInput(std::size_t range, std::size_t copies) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> where(0.f, 100.f);
+    util::Mesh::VertexList v(range);
+    for (std::size_t i = 0; i + copies < range; ++i)
+        v[i] = {where(random), where(random), where(random)};
+    for (std::size_t i = 0; i < copies; ++i) {
+        const util::Vector3<float>& original = v[(i * 7919) % (range - copies)];
+        v[range - copies + i] = {original.x + 0.0005f, original.y, original.z};
+    }
+    util::Mesh::PolygonList f;
+    for (std::uint32_t i = 0; i + 2 < range; i += 3)
+        f.emplace_back(util::Mesh::IndexList{i, i + 1, i + 2});
+    util::Mesh mesh("weld", v, f);
+    mesh.updateFaceNormals();
+    return mesh;
+}
+
+// Arguments: vertices in range, incoming vertices. The pairs straddle the thresholds between the
+// scan (below 1000 in range, or below 100000 with fewer than 120 incoming) and the octree.
+void BM_mergeVertices(benchmark::State& state) {
+    const auto range = static_cast<std::size_t>(state.range(0));
+    const auto incoming = static_cast<std::size_t>(state.range(1));
+    // A third of the vertices at most are copies; all of them lie in the incoming range.
+    const util::Mesh source = weldInput(range, std::min(incoming, range / 3));
+    for (auto _ : state) {
+        state.PauseTiming();
+        util::Mesh mesh(source);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(mesh.mergeVertices(0.001f, range - incoming, 0, true));
+    }
+}
+BENCHMARK(BM_mergeVertices)
+    ->Args({999, 999})
+    ->Args({1000, 1000})
+    ->Args({99999, 119})
+    ->Args({99999, 120})
+    ->Args({100000, 119})
+    ->Args({100000, 100000})
+    ->Unit(benchmark::kMillisecond);
+
+// Handles of one geometry copied and released on several threads at once.
+void BM_geometryHandleCopyRelease(benchmark::State& state) {
+    static CoreGeometryRef shared(new CoreGeometry("g", std::make_unique<util::Mesh>(weldInput(30, 0))));
+    for (auto _ : state) {
+        CoreGeometryRef copy(shared);
+        benchmark::DoNotOptimize(copy.get());
+    }
+}
+BENCHMARK(BM_geometryHandleCopyRelease)->Threads(1)->Threads(8);
+
+// Bounding-box reads of one shared mesh on several threads (computed once, then read under the
+// mesh lock).
+void BM_concurrentBoundingBoxReads(benchmark::State& state) {
+    static const util::Mesh shared = weldInput(30000, 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shared.getBoundingBox().max.x);
+}
+BENCHMARK(BM_concurrentBoundingBoxReads)->Threads(1)->Threads(8);
+
+} // namespace
