@@ -148,7 +148,10 @@ TEST(Init, AnUnreadablePluginPathFailsTheStartAndARetrySucceeds) {
     ASSERT_NE(manager, nullptr);
     std::vector<std::wstring> ids;
     manager->listEncoderIds(ids);
-    EXPECT_EQ(ids, std::vector<std::wstring>{encoderIdOf(L"valid")});
+    // The core's own encoders come first in identifier order.
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.back(), encoderIdOf(L"valid"));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), encoderIdOf(L"valid")), 1);
 }
 
 TEST(Init, TheMemoryAdaptorIsRegistered) {

@@ -28,10 +28,26 @@ std::wstring notCompatible(const fs::path& path, const std::wstring& reason) {
     return L"library '" + path.wstring() + L"' is not a compatible extension (reason: '" + reason + L"')";
 }
 
+// The encoders of loaded libraries: the core's own encoders left out.
 std::vector<std::wstring> encoderIds() {
+    std::vector<std::wstring> all;
+    moxx::ExtensionManager::instance()->listEncoderIds(all);
     std::vector<std::wstring> ids;
-    moxx::ExtensionManager::instance()->listEncoderIds(ids);
+    for (const std::wstring& id : all)
+        if (id.rfind(L"com.vorn.mox.core.", 0) != 0)
+            ids.push_back(id);
     return ids;
+}
+
+// The listed text of the core's own encoders, which come first in identifier order.
+std::wstring coreEncoderText() {
+    std::vector<std::wstring> all;
+    moxx::ExtensionManager::instance()->listEncoderIds(all);
+    std::wstring text;
+    for (const std::wstring& id : all)
+        if (id.rfind(L"com.vorn.mox.core.", 0) == 0)
+            text += id + L";";
+    return text;
 }
 
 std::vector<std::wstring> decoderIds() {
@@ -187,7 +203,7 @@ TEST(PluginLoading, EntryPointsAnswerForLoadedFactories) {
     Library library({fixturePlugin("valid"), fixturePlugin("second")});
     ASSERT_NE(library.handle, nullptr);
 
-    const std::wstring expected = encoderIdOf(L"second") + L";" + encoderIdOf(L"valid") + L";";
+    const std::wstring expected = coreEncoderText() + encoderIdOf(L"second") + L";" + encoderIdOf(L"valid") + L";";
     std::size_t capacity = 0;
     mox::Status status = mox::STATUS_OK;
     mox::listEncoderIds(nullptr, &capacity, &status);

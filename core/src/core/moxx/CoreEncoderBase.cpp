@@ -21,3 +21,19 @@ void CoreEncoderBase::annotateErrorHandlingOption(moxx::EncodeOptionsAnnotator& 
     };
     annotator.setEnumerants(ERROR_HANDLING_OPTION, moxx::StringEnum(ERROR_HANDLING_ITEMS));
 }
+
+void CoreEncoderBase::handleEncodeError() const {
+    std::int32_t errorHandling = 2;
+    try {
+        mox::Status status = mox::STATUS_OK;
+        const std::int32_t value =
+            getOptions() != nullptr ? getOptions()->getInt(ERROR_HANDLING_OPTION.c_str(), &status) : 2;
+        if (status == mox::STATUS_OK)
+            errorHandling = value;
+    } catch (...) {
+        // An option that cannot be read counts as "ignore"; the failure being handled stays the
+        // only one that may leave.
+    }
+    if (static_cast<std::uint32_t>(errorHandling) <= 1)
+        throw;
+}

@@ -24,6 +24,21 @@ public:
     static void addErrorHandlingOption(moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder>& builder);
     // Annotates "errorHandling" with its three enumerants.
     static void annotateErrorHandlingOption(moxx::EncodeOptionsAnnotator& annotator);
+
+    // Call only while an exception is being handled. With "errorHandling" 0 or 1 the current
+    // exception is rethrown; any other value, or one that cannot be read as an int, drops it.
+    // Throws nothing else.
+    void handleEncodeError() const;
+
+protected:
+    // Runs the work of one initial shape; a failure goes to handleEncodeError.
+    template <typename Work> void runWithErrorHandling(Work&& work) const {
+        try {
+            work();
+        } catch (...) {
+            handleEncodeError();
+        }
+    }
 };
 
 inline const std::wstring ERROR_HANDLING_OPTION = L"errorHandling";

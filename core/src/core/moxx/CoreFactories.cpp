@@ -16,6 +16,7 @@
 #include "core/moxx/CoreFactories.h"
 
 #include "core/moxx/CoreEncoderBase.h"
+#include "core/moxx/CoreEncoderFactories.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 #include "moxx/EncoderInfoBuilder.h"
@@ -104,11 +105,11 @@ template <typename Factory> std::unique_ptr<moxx::ExtensionFactory> makeFactory(
 // Start-up order. Each slot names the factory that fills it and the work that brings it.
 const Slot STARTUP_SLOTS[] = {
     nullptr, // RawTextureDecoderFactory (RAW_TEXTURE_DECODER): with the raw texture decoder
-    nullptr, // LumoPrintEncoderFactory (LUMO_PRINT_ENCODER): with the core encoders
-    nullptr, // LumoErrorEncoderFactory (LUMO_ERROR_ENCODER): with the core encoders
-    nullptr, // LumoReportEncoderFactory (LUMO_REPORT_ENCODER): with the core encoders
-    nullptr, // AttributeEvalEncoderFactory (ATTRIBUTE_EVAL_ENCODER): with the core encoders
-    nullptr, // OcclusionEncoderFactory (OCCLUSION_ENCODER): with the core encoders
+    &makeFactory<LumoPrintEncoderFactory>,
+    &makeFactory<LumoErrorEncoderFactory>,
+    &makeFactory<LumoReportEncoderFactory>,
+    &makeFactory<AttributeEvalEncoderFactory>,
+    &makeFactory<OcclusionEncoderFactory>,
     &makeFactory<resources::MemoryAdaptorFactory>,
     nullptr, // TextDecoderFactory (TEXT_DECODER): with the text decoder
     nullptr, // CSVDecoderFactory (CSV_DECODER): with the CSV decoder

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/moxx/CoreEncoderBase.h"
+#include "core/moxx/ShapeSources.h"
+
+// Hands the rule errors and asset errors of each initial shape to the callbacks' lumoError and
+// assetError.
+class LumoErrorEncoder : public CoreEncoderBase {
+public:
+    LumoErrorEncoder(const std::wstring& id, const mox::AttributeMap* options, mox::Callbacks* callbacks);
+    ~LumoErrorEncoder() override;
+
+    // lumoerror
+    mox::ContentType getContentType() const override;
+    // Opens the error block when the callbacks take output blocks.
+    void init(moxx::GenerateContext& context) override;
+    void finish(moxx::GenerateContext& context) override;
+
+    // The errors of initial shape i: those of the initial shape itself, then its asset errors,
+    // then those of each shape with rule errors.
+    void encodeErrors(std::size_t initialShapeIndex, const ShapeSource& initialShape,
+                      const ErrorShapeSource& errorShapes) const;
+};

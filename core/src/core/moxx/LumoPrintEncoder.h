@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/moxx/CoreEncoderBase.h"
+#include "core/moxx/ShapeSources.h"
+
+// Hands the rule print output of each initial shape to the callbacks' lumoPrint.
+class LumoPrintEncoder : public CoreEncoderBase {
+public:
+    LumoPrintEncoder(const std::wstring& id, const mox::AttributeMap* options, mox::Callbacks* callbacks);
+    ~LumoPrintEncoder() override;
+
+    // lumoprint
+    mox::ContentType getContentType() const override;
+    // Opens the print block when the callbacks take output blocks.
+    void init(moxx::GenerateContext& context) override;
+    void finish(moxx::GenerateContext& context) override;
+
+    // The print texts of initial shape i: that of the initial shape itself, then those of the
+    // shapes that printed; empty texts are not delivered.
+    void encodePrints(std::size_t initialShapeIndex, const ShapeSource& initialShape,
+                      const ShapeSource& printShapes) const;
+};
