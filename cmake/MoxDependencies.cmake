@@ -11,3 +11,16 @@ target_link_libraries(mox_boost INTERFACE Boost::log Boost::locale Boost::thread
                                           Boost::date_time Boost::regex Boost::iostreams
                                           uriparser::uriparser Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_definitions(mox_boost INTERFACE BOOST_LOG_DYN_LINK BOOST_ALL_NO_LIB)
+
+# Polygon tessellator of the triangulator; the core links it.
+find_path(MOX_GLU_INCLUDE_DIR GL/glu.h REQUIRED)
+find_library(MOX_GLU_LIBRARY GLU REQUIRED)
+add_library(mox_glu INTERFACE)
+target_include_directories(mox_glu SYSTEM INTERFACE ${MOX_GLU_INCLUDE_DIR})
+target_link_libraries(mox_glu INTERFACE ${MOX_GLU_LIBRARY})
+
+# CGAL checks triangulations and closed meshes in the tests only (header-only, with GMP and MPFR).
+if(MOX_BUILD_TESTS)
+  set(CGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE TRUE)
+  find_package(CGAL 5.5 CONFIG REQUIRED)
+endif()

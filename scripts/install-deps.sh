@@ -22,6 +22,12 @@ packages=(
   libboost-regex1.74-dev
   # memory stream adaptor (array streams)
   libboost-iostreams1.74-dev
+  # triangulator: the GLU polygon tessellator
+  libglu1-mesa-dev
+  # outside checker of triangulations and closed primitive meshes in the tests (CGAL, GMP, MPFR)
+  libcgal-dev
+  libgmp-dev
+  libmpfr-dev
   # tests and benchmarks
   libgtest-dev
   libgmock-dev

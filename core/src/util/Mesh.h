@@ -244,6 +244,35 @@ public:
     IndexList faceRangeStarts;
     IndexList holes;
     mutable MeshCache cache;
+
+    // Vertex normals and face orientation (MeshNormals.cpp, MeshOrientation.cpp).
+    void softenNormals(double creaseAngleDegrees);
+    void removeAllVertexNormals();
+    void addFaceNormalsAsVertexNormals();
+    std::uint64_t countShortNormals(float tolerance) const;
+    void conformOrientation(const Matrix<float>& m);
+    void computeVertexNormalsFromFaces(const HoleMap& holeMap, const std::vector<IndexList>& vertexPolygons,
+                                       VertexList& out) const;
+    // Shared corner indices (MeshSharedIndices.cpp).
+    void unifyIndices(bool normals, bool firstUVSet);
+    void unifyAllIndices();
+    // Shape tests and measures (MeshShapeTests.cpp).
+    bool isConcave() const;
+    bool hasPlanarFaces(float toleranceDegrees) const;
+    bool isSlabBetweenPlanes(int axis, float tolerance, float firstPlane, float secondPlane) const;
+    float getBoundaryLength() const;
+    float getLowerHeight() const;
+    void getUVBounds(std::size_t set, int coordinate, float& minimum, float& maximum) const;
+    Matrix<float>& getNormalizingMatrix(Matrix<float>& out) const;
+    // Lowest face and edge (MeshLowestFace.cpp, MeshFaceFrame.cpp).
+    void findLowestFace(std::uint32_t& face) const;
+    void findLowestEdgeOfFace(int face, std::uint32_t& corner) const;
+    void findLowestEdge(std::uint32_t& face, std::uint32_t& corner) const;
+    void getFaceEdgeFrame(const Polygon& face, const Matrix<float>& m, std::size_t corner, Vector3<float>& xAxis,
+                          Vector3<float>& yAxis, float& extentX, float& extentY, Vector3<float>& minPoint,
+                          Vector3<float>& maxPoint) const;
+    void getFaceExtentAlong(const Polygon& face, const Matrix<float>& m, const Vector3<float>& direction,
+                            float& offset, float& extent) const;
 };
 
 } // namespace util

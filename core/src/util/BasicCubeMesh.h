@@ -1,0 +1,26 @@
+#pragma once
+
+#include "util/Matrix.h"
+#include "util/Mesh.h"
+
+namespace util {
+
+// The unit cube [0, 1]^3: vertices (0,0,0), (1,0,0), (1,0,1), (0,0,1), (0,1,0), (1,1,0),
+// (1,1,1), (0,1,1) and six outward quads.
+struct UnitCubeTemplate {
+    Mesh::VertexList vertices;
+    Mesh::PolygonList faces;
+};
+const UnitCubeTemplate& unitCubeTemplate();
+
+// A unit cube whose vertices can be reset to any affine image of the template.
+class BasicCubeMesh : public Mesh {
+public:
+    BasicCubeMesh();
+    ~BasicCubeMesh() override;
+
+    // Vertex i becomes m applied to template vertex i; face normals are left as they are.
+    void setTransform(const Matrix<float>& m);
+};
+
+} // namespace util

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "util/Material.h"
+#include "util/Mesh.h"
+#include "util/TriangleMesh.h"
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <span>
+#include <vector>
+
+// The GLU tessellator object; only the triangulator's source file sees GLU's headers.
+struct GLUtesselator;
+
+namespace util {
+
+// Which texture-coordinate sets the material's texture slots use: flag s is true when the slot
+// bound to set s (0 colour map, 1 bump map, 2 dirt map, 3 specular, 4 opacity, 5 normal,
+// 6 emissive, 7 occlusion, 8 roughness, 9 metallic) holds a texture with pixel data, looked up in
+// the material and then in its fallback.
+std::array<bool, Mesh::UV_SET_COUNT> getMaterialUVSetUse(const Material& material);
+
+// Turns polygon faces with holes into triangles through the GLU tessellator. Face mode makes a
+// util::Mesh of triangles (optionally with the source face of every triangle); index mode makes a
+// util::TriangleMesh through the factory. All buffers are kept between calls; one instance serves
+// one thread at a time.
+class Triangulator {
+public:
+    // Makes the triangle meshes of index mode; takes ownership of every list it is given.
+    class TriangleMeshFactory {
+    public:
+        virtual ~TriangleMeshFactory() = default;
+        virtual std::unique_ptr<TriangleMesh> create(std::unique_ptr<TriangleMesh::VertexList> vertices,
+                                                     std::unique_ptr<TriangleMesh::VertexList> normals,
+                                                     std::unique_ptr<TriangleMesh::UVLists> uvLists,
+                                                     std::unique_ptr<TriangleMesh::IndexList> indices,
+                                                     std::unique_ptr<TriangleMesh::EdgeList> edges) const = 0;
+    };
+    // The process-wide factory that builds a plain util::TriangleMesh.
+    static const TriangleMeshFactory& getDefaultFactory();
+
+    // A corner handed to the tessellator: face mode names the polygon and the corner within it;
+    // index mode names no polygon and a vertex index. The tessellator keeps the record's address
+    // until the polygon ends.
+    struct VertexRecord {
+        const Mesh::Polygon* polygon = nullptr;
+        std::uint32_t index = 0;
+    };
+
+    // Face-mode state of one call.
+    struct OutputBuffers {
+        const Mesh::VertexList* vertices = nullptr;
+        const Mesh::VertexList* normals = nullptr;
+        const Mesh::UVSetList* uvSets = nullptr;
+        Mesh::PolygonList faces;
+        Mesh::IndexList* faceOrigins = nullptr;
+        std::uint32_t currentFaceIndex = 0;
+        const Mesh::Polygon* currentFace = nullptr;
+        bool combinePolygonPrepared = false;
+        bool attributeCopiesMade = false;
+        // Indices of the vertices combined for the current face, in every attribute list.
+        Mesh::Polygon combinePolygon;
+        Mesh::VertexList vertexCopy;
+        Mesh::VertexList normalCopy;
+        Mesh::UVSetList uvCopies;
+
+        void reset();
+        // The lists the run reads: the copies once combined vertices were added, else the source.
+        const Mesh::VertexList& currentVertices() const { return attributeCopiesMade ? vertexCopy : *vertices; }
+    };
+
+    static constexpr std::size_t COMBINE_CAPACITY = 512;
+
+    // The hole faces of one face: a run of the hole table.
+    using HoleList = std::span<const std::uint32_t>;
+    // For every face of a source mesh: the run of the hole table that lists its holes (its first
+    // group) and whether it is a hole itself. Rebuilt per call in storage kept between calls.
+    struct HoleIndex {
+        std::vector<std::uint32_t> first;
+        std::vector<std::uint32_t> count;
+        std::vector<std::uint8_t> hole;
+
+        void build(const Mesh::IndexList& holes, std::size_t faceCount);
+        HoleList holesOf(const Mesh::IndexList& holes, std::uint32_t face) const {
+            return HoleList(holes.data() + first[face], count[face]);
+        }
+    };
+
+    // Throws std::bad_alloc when GLU cannot make a tessellator.
+    Triangulator();
+    ~Triangulator();
+    Triangulator(const Triangulator&) = delete;
+    Triangulator& operator=(const Triangulator&) = delete;
+
+    // Face mode: every face that is not a hole, as triangles; three-corner faces without holes are
+    // copied, faces of fewer corners dropped. The result has the source's name and default material
+    // and no edges, points, hole table or range materials; faceOrigins (when given) receives the
+    // source face of every result face.
+    std::unique_ptr<Mesh> createTriangulatedMesh(const Mesh& source, Mesh::IndexList* faceOrigins = nullptr);
+    // Face mode for the faces with holes only; every other face of three or more corners is
+    // copied as it is.
+    std::unique_ptr<Mesh> triangulateFacesWithHoles(const Mesh& source, Mesh::IndexList* faceOrigins = nullptr);
+
+    // Index mode over the given positions (the result owns them; the tessellator may add some).
+    // Edge mode 0 adds no edges, 1 the distinct undirected face edges, 2 a degenerate triangle
+    // (a, b, b) per edge record of the mesh.
+    std::unique_ptr<TriangleMesh> createTriangleMesh(const Mesh& source, Mesh::VertexList vertices, int edgeMode);
+    // Index mode with one output vertex per face corner carrying its position, normal and the
+    // coordinates of the first min(maxUVSets, 10) sets (a negative maxUVSets takes all sets).
+    std::unique_ptr<TriangleMesh> createTriangleMeshWithAttributes(const Mesh& source, const Material& material,
+                                                                   int maxUVSets);
+
+    // Tessellator callbacks; polygonData is the triangulator.
+    static void onBegin(unsigned int type, void* polygonData);
+    static void onVertex(void* vertexData, void* polygonData);
+    static void onEnd(void* polygonData);
+    // Writes "Tessellation Error: <GLU text>" (or the number) to standard error and goes on.
+    static void onError(unsigned int errorNumber);
+    static void onCombine(double coords[3], void* vertexData[4], float weights[4], void** outData, void* polygonData);
+
+private:
+    std::unique_ptr<Mesh> triangulateFaces(const Mesh& source, Mesh::IndexList* faceOrigins, bool holesOnly);
+    // Makes room for the records of a face and its holes (checking the hole indices).
+    void prepareRecords(const Mesh::Polygon& face, HoleList holes, const Mesh::PolygonList& faces);
+    // Feeds the prepared records, contour by contour, and runs the callbacks. Failures raised in
+    // a callback are held until the tessellator has returned and thrown here.
+    void tessellate(const Vector3<float>& normal);
+    Vector3<float> recordPosition(const VertexRecord& record) const;
+
+    void emitTriangle(const VertexRecord* a, const VertexRecord* b, const VertexRecord* c);
+    void emitPrimitive();
+    const VertexRecord* combine(const double coords[3], void* const vertexData[4], const float weights[4]);
+    VertexRecord combineFaceMode(const double coords[3], const VertexRecord* const contributors[4],
+                                 const float weights[4]);
+    VertexRecord combineIndexMode(const double coords[3], const VertexRecord* const contributors[4],
+                                  const float weights[4]);
+
+    void appendCornerAttributes(const Mesh& source, const Mesh::Polygon& polygon, std::size_t corner, bool holeFace,
+                                const std::array<bool, Mesh::UV_SET_COUNT>& setUse, Mesh::IndexList& vertexMap);
+    void detachIndexOutputs();
+
+    GLUtesselator* tessellator = nullptr;
+    std::vector<const VertexRecord*> primitiveRecords;
+    unsigned int primitiveType = 0;
+    int outputMode = 0;
+    const TriangleMeshFactory* factory;
+    OutputBuffers buffers;
+
+    TriangleMesh::IndexList* indexTriangles = nullptr;
+    TriangleMesh::VertexList* indexVertices = nullptr;
+    TriangleMesh::VertexList* indexNormals = nullptr;
+    TriangleMesh::UVLists* indexUVLists = nullptr;
+
+    HoleIndex holeIndex;
+    std::vector<VertexRecord> vertexRecords;
+    // End of each contour in vertexRecords, outer contour first.
+    std::vector<std::size_t> contourEnds;
+    std::vector<VertexRecord> combineBuffer;
+
+    // A callback that failed stops all further output of the polygon.
+    bool callbackFailed = false;
+    bool combineOverflow = false;
+    std::exception_ptr callbackError;
+    // The normal handed to the tessellator for the current face.
+    Vector3<float> tessellationNormal;
+    // Handed to the tessellator for combined vertices after a failure; never read.
+    VertexRecord spareRecord;
+};
+
+} // namespace util
