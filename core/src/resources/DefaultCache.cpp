@@ -53,10 +53,13 @@ DefaultCache::DefaultCache(CacheType type) : cacheType(type) {
 }
 
 // The shape-tree sub-cache goes first: shape trees may hold content of the other sub-caches.
+// Every sub-cache stays in place until all are torn down, since the blobs deleted meanwhile
+// (textures over persistent blobs) call back into the cache.
 DefaultCache::~DefaultCache() {
-    subCaches[mox::CT_SHAPETREE].reset();
-    for (auto& cache : subCaches)
-        cache.reset();
+    subCaches[mox::CT_SHAPETREE]->teardown();
+    for (std::size_t i = 0; i < CONTENT_TYPE_COUNT; ++i)
+        if (i != mox::CT_SHAPETREE)
+            subCaches[i]->teardown();
 }
 
 DefaultCache::ContentTypeCache* DefaultCache::subCache(mox::ContentType type) const {

@@ -38,9 +38,11 @@ public:
         };
 
         explicit ContentTypeCache(std::vector<std::unique_ptr<PersistentCache>> persistentCaches = {});
-        // Flushes (held entries keep their blobs), deletes displaced entries, then the persistent
-        // blob caches go in blob-type order.
         virtual ~ContentTypeCache();
+        // The cache's teardown of this sub-cache: flushes (held entries keep their blobs), deletes
+        // displaced entries, then the persistent blob caches go in blob-type order. Blobs deleted
+        // here may still call into the cache.
+        void teardown();
         ContentTypeCache(const ContentTypeCache&) = delete;
         ContentTypeCache& operator=(const ContentTypeCache&) = delete;
 

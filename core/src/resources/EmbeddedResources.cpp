@@ -1,6 +1,7 @@
 #include "resources/EmbeddedResources.h"
 
 #include "core/moxx/ExtensionManagerImpl.h"
+#include "mox/Resources.h"
 #include "moxx/ResolveMap.h"
 #include "resources/ResolveMapBuilderImpl.h"
 
@@ -10,25 +11,17 @@ namespace resources {
 
 namespace {
 
-// A container's entries come from its own resolve map, made by mox::createResolveMap of the
-// package layer, which the library does not have yet. Until it does, no extension counts as a
-// container and addEntry adds only the entry itself.
-constexpr bool CONTAINER_MAPS_AVAILABLE = false;
-
 class ProductionContainerAccess final : public ContainerAccess {
 public:
     bool isContainerExtension(const std::wstring& lowerExtension) const override {
         // No manager before mox::init and after shutdown: nothing is expanded then.
         const auto* manager = dynamic_cast<const ExtensionManagerImpl*>(moxx::ExtensionManager::instance());
-        if (manager == nullptr || !manager->hasEmbeddedResourceExtension(lowerExtension))
-            return false;
-        return CONTAINER_MAPS_AVAILABLE;
+        return manager != nullptr && manager->hasEmbeddedResourceExtension(lowerExtension);
     }
 
-    const mox::ResolveMap* openContainerMap(const std::wstring&, mox::Status* status) const override {
-        if (status != nullptr)
-            *status = mox::STATUS_UNABLE_TO_RESOLVE;
-        return nullptr;
+    // The container's own map, made by the resolve-map provider that handles its URI.
+    const mox::ResolveMap* openContainerMap(const std::wstring& uri, mox::Status* status) const override {
+        return mox::createResolveMap(uri.c_str(), nullptr, status);
     }
 };
 

@@ -13,7 +13,9 @@ using ContentTypeNR = DefaultCache::ContentTypeNR;
 ContentTypeCache::ContentTypeCache(std::vector<std::unique_ptr<PersistentCache>> persistentCaches)
     : persistentCaches(std::move(persistentCaches)) {}
 
-ContentTypeCache::~ContentTypeCache() {
+ContentTypeCache::~ContentTypeCache() = default;
+
+void ContentTypeCache::teardown() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         std::vector<std::uint64_t> free;

@@ -50,10 +50,28 @@ std::wstring coreEncoderText() {
     return text;
 }
 
+const std::wstring CORE_PREFIX = L"com.vorn.mox.core.";
+
+// The decoders of loaded libraries: the core's own decoders left out.
 std::vector<std::wstring> decoderIds() {
+    std::vector<std::wstring> all;
+    moxx::ExtensionManager::instance()->listDecoderIds(all);
     std::vector<std::wstring> ids;
-    moxx::ExtensionManager::instance()->listDecoderIds(ids);
+    for (const std::wstring& id : all)
+        if (id.rfind(CORE_PREFIX, 0) != 0)
+            ids.push_back(id);
     return ids;
+}
+
+// The listed text of the core's own decoders, which come first in identifier order.
+std::wstring coreDecoderText() {
+    std::vector<std::wstring> all;
+    moxx::ExtensionManager::instance()->listDecoderIds(all);
+    std::wstring text;
+    for (const std::wstring& id : all)
+        if (id.rfind(CORE_PREFIX, 0) == 0)
+            text += id + L";";
+    return text;
 }
 
 TEST(PluginLoading, AMissingPathIsSkippedWithAWarning) {
@@ -217,7 +235,7 @@ TEST(PluginLoading, EntryPointsAnswerForLoadedFactories) {
     capacity = 0;
     mox::listDecoderIds(nullptr, &capacity, &status);
     EXPECT_EQ(status, mox::STATUS_STRING_TRUNCATED);
-    EXPECT_EQ(capacity, (decoderIdOf(L"second") + L";" + decoderIdOf(L"valid") + L";").size() + 1);
+    EXPECT_EQ(capacity, (coreDecoderText() + decoderIdOf(L"second") + L";" + decoderIdOf(L"valid") + L";").size() + 1);
 
     EXPECT_EQ(mox::createEncoderInfo(L"com.vorn.mox.test.Nothing", &status), nullptr);
     EXPECT_EQ(status, mox::STATUS_ENCODER_NOT_FOUND);

@@ -23,6 +23,7 @@
 #include "moxx/ExtensionManager.h"
 #include "moxx/FileExtensions.h"
 #include "moxx/MOXUtils.h"
+#include "resources/BuiltinDecoders.h"
 #include "resources/MemoryAdaptor.h"
 
 namespace CoreFactories {
@@ -104,15 +105,15 @@ template <typename Factory> std::unique_ptr<moxx::ExtensionFactory> makeFactory(
 
 // Start-up order. Each slot names the factory that fills it and the work that brings it.
 const Slot STARTUP_SLOTS[] = {
-    nullptr, // RawTextureDecoderFactory (RAW_TEXTURE_DECODER): with the raw texture decoder
+    &makeFactory<resources::RawTextureDecoderFactory>,
     &makeFactory<LumoPrintEncoderFactory>,
     &makeFactory<LumoErrorEncoderFactory>,
     &makeFactory<LumoReportEncoderFactory>,
     &makeFactory<AttributeEvalEncoderFactory>,
     &makeFactory<OcclusionEncoderFactory>,
     &makeFactory<resources::MemoryAdaptorFactory>,
-    nullptr, // TextDecoderFactory (TEXT_DECODER): with the text decoder
-    nullptr, // CSVDecoderFactory (CSV_DECODER): with the CSV decoder
+    &makeFactory<resources::TextDecoderFactory>,
+    &makeFactory<resources::CSVDecoderFactory>,
 };
 
 // LBCDecoderFactory (LBC_DECODER): with the compiled-rule decoder.

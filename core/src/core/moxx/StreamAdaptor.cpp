@@ -1,7 +1,5 @@
 #include "moxx/StreamAdaptor.h"
 
-#include "moxx/StatusException.h"
-
 namespace moxx {
 
 StreamAdaptor::StreamAdaptor() = default;
@@ -15,12 +13,7 @@ mox::ContentType StreamAdaptor::getContentType() const {
     return mox::CT_UNDEFINED;
 }
 
-// Decoding through an adaptor needs the data backend, which does not exist yet; until it does,
-// no adaptor can resolve.
-void StreamAdaptor::resolve(std::vector<std::shared_ptr<Content>>&, mox::Cache*, const std::wstring&, mox::ContentType,
-                            const ResolveMap*, std::wstring&) const {
-    throw StatusException(mox::STATUS_STREAM_ADAPTOR_NOT_FOUND);
-}
+// resolve is defined with the data backend (resources/StreamResolve.cpp).
 
 StreamAdaptorFactory::StreamAdaptorFactory() = default;
 StreamAdaptorFactory::~StreamAdaptorFactory() = default;
