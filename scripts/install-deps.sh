@@ -28,6 +28,10 @@ packages=(
   libcgal-dev
   libgmp-dev
   libmpfr-dev
+  # the adaptors plug-in reads zip archives and rule packages (minizip over zlib); the tests
+  # write archives with minizip's writer
+  libminizip-dev
+  zlib1g-dev
   # tests and benchmarks
   libgtest-dev
   libgmock-dev
@@ -39,6 +43,8 @@ packages=(
   openjdk-17-jdk-headless
   # URI tests check plain URIs against an independent RFC 3986 parser
   python3-rfc3986
+  # package tests compare unpacked files with what unzip extracts
+  unzip
 )
 
 missing=()

@@ -1,0 +1,65 @@
+#include "ArchiveAdaptor.h"
+
+#include "BufferStream.h"
+#include "ContainerStream.h"
+#include "ZipArchive.h"
+#include "moxx/LogFormatter.h"
+#include "moxx/URI.h"
+#include "util/common/StringUtils.h"
+
+namespace adaptors {
+
+namespace {
+
+std::istream* openEntry(const std::shared_ptr<moxx::URI>& uri, std::string& cause) {
+    std::wstring path = uri->getPath();
+    if (!path.empty() && path[0] == L'/')
+        path.erase(0, 1);
+    const std::string entry = util::StringUtils::toUTF8(path);
+    ContainerStream container(uri->getNestedURI());
+    ZipArchive archive(container.get());
+    std::vector<char> bytes;
+    if (!archive.isOpen() || !archive.readEntry(entry, bytes)) {
+        cause = archive.error();
+        return nullptr;
+    }
+    return new BufferStream(std::move(bytes));
+}
+
+} // namespace
+
+std::istream* ArchiveAdaptor::createStream(std::shared_ptr<moxx::URI> uri) {
+    std::string cause = "invalid or non-composite URI";
+    try {
+        if (uri && uri->isValid() && uri->isComposite())
+            if (std::istream* stream = openEntry(uri, cause))
+                return stream;
+    } catch (const std::exception& e) {
+        cause = e.what();
+    } catch (...) {
+        cause = "unknown failure";
+    }
+    try {
+        moxx::LogWarning("Cannot open archive entry '%1%': %2%") % uri % cause;
+    } catch (...) {
+    }
+    return BufferStream::failed();
+}
+
+void ArchiveAdaptor::destroyStream(std::istream* stream) {
+    delete stream;
+}
+
+ArchiveAdaptorFactory::ArchiveAdaptorFactory(std::wstring scheme, std::wstring id, std::wstring name,
+                                             std::wstring description)
+    : scheme(std::move(scheme)), id(std::move(id)), name(std::move(name)), description(std::move(description)) {}
+
+moxx::Extension* ArchiveAdaptorFactory::create() {
+    return new ArchiveAdaptor();
+}
+
+bool ArchiveAdaptorFactory::canHandleURI(std::shared_ptr<moxx::URI> uri) const {
+    return uri && uri->isValid() && uri->isComposite() && uri->getScheme() == scheme;
+}
+
+} // namespace adaptors

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "moxx/StreamAdaptor.h"
+
+#include <string>
+
+namespace adaptors {
+
+// Opens entries of zip archives: "zip" and "lmp" (rule package) composite URIs. The archive is
+// the nested URI, read through the extension manager's adaptor for it, so archives nest; the
+// entry is the outer path without its leading "/", matched exactly, and is inflated into a
+// buffer the returned seekable stream owns.
+class ArchiveAdaptor final : public moxx::StreamAdaptor {
+public:
+    // Every failure gives a stream in an error state (the cause is logged as a warning); never
+    // throws.
+    std::istream* createStream(std::shared_ptr<moxx::URI> uri) override;
+    void destroyStream(std::istream* stream) override;
+};
+
+class ArchiveAdaptorFactory final : public moxx::StreamAdaptorFactory {
+public:
+    // scheme: "zip" or "lmp"; id, name and description of the factory.
+    ArchiveAdaptorFactory(std::wstring scheme, std::wstring id, std::wstring name, std::wstring description);
+
+    moxx::Extension* create() override;
+    const std::wstring& getID() const override { return id; }
+    const std::wstring& getName() const override { return name; }
+    const std::wstring& getDescription() const override { return description; }
+    // Valid, composite, scheme exactly the factory's.
+    bool canHandleURI(std::shared_ptr<moxx::URI> uri) const override;
+
+private:
+    std::wstring scheme;
+    std::wstring id;
+    std::wstring name;
+    std::wstring description;
+};
+
+} // namespace adaptors

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace adaptors {
+
+// A zip archive read by minizip through its 64-bit file functions over a seekable input stream
+// (the stream must outlive the archive). Failures are reported as texts, never thrown.
+class ZipArchive {
+public:
+    explicit ZipArchive(std::istream& stream);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // Whether the stream holds a readable zip archive; otherwise error() says why.
+    bool isOpen() const { return handle != nullptr; }
+    const std::string& error() const { return cause; }
+
+    // The names of the file entries (directories left out), as stored, in archive order.
+    bool listFiles(std::vector<std::string>& names);
+    // The bytes of the entry whose stored name is exactly name. Refuses a missing or directory
+    // entry, encryption, a method other than stored or deflate, a declared size the compressed
+    // data cannot give, truncated data and a CRC mismatch. Never writes past the declared size.
+    bool readEntry(const std::string& name, std::vector<char>& bytes);
+
+private:
+    bool fail(const std::string& why);
+
+    struct Source {
+        std::istream* stream;
+    } source;
+    std::uint64_t archiveSize = 0;
+    void* handle = nullptr;
+    std::string cause;
+};
+
+} // namespace adaptors

@@ -1,0 +1,134 @@
+#include "AdaptorsTestSupport.h"
+
+#include "moxx/CTString.h"
+#include "moxx/DataBackend.h"
+#include "moxx/ExtensionManager.h"
+#include "moxx/StreamAdaptor.h"
+
+#include "testsupport/TempDir.h"
+#include "testsupport/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace adaptorstest;
+namespace DB = moxx::DataBackend;
+using testsupport::ZipEntry;
+
+std::string zipBytes(const testsupport::TempDir& dir, const std::vector<ZipEntry>& entries) {
+    const auto file = dir.path() / "scratch.zip";
+    testsupport::writeZip(file, entries);
+    const auto bytes = testsupport::readFileBytes(file);
+    std::filesystem::remove(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct Opened {
+    bool good = false;
+    std::string bytes;
+};
+
+Opened open(const std::wstring& text) {
+    const auto uri = moxx::URI::create(text);
+    const auto adaptor = moxx::ExtensionManager::instance()->createStreamAdaptor(uri);
+    std::istream* stream = adaptor->createStream(uri);
+    Opened opened;
+    EXPECT_NE(stream, nullptr);
+    opened.good = stream != nullptr && !stream->fail() && !stream->bad();
+    if (opened.good)
+        opened.bytes.assign(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
+    adaptor->destroyStream(stream);
+    return opened;
+}
+
+TEST(ArchiveAdaptors, ArchivesNest) {
+    Library library;
+    testsupport::TempDir dir;
+    const std::string inner = zipBytes(dir, {{"a.txt", "inner text"}, {"deep/b.txt", "deeper", 0}});
+    const auto package = dir.path() / "p.lmp";
+    testsupport::writeZip(package, {{"inner.zip", inner, 0}, {"plain.txt", "outer text"}});
+    const std::wstring lmp = L"lmp:" + fileURI(package) + L"!/";
+    EXPECT_EQ(open(lmp + L"plain.txt").bytes, "outer text");
+    EXPECT_EQ(*DB::resolveText(nullptr, L"zip:" + lmp + L"inner.zip!/a.txt", nullptr, nullptr)->getString(),
+              L"inner text");
+    EXPECT_EQ(open(L"zip:" + lmp + L"inner.zip!/deep/b.txt").bytes, "deeper");
+    // The archive may come from any adaptor: here from the host's memory.
+    const std::wstring memory =
+        moxx::URIUtils::createMemoryURI(reinterpret_cast<const std::uint8_t*>(inner.data()), inner.size(), L".zip")
+            ->getWideString();
+    EXPECT_EQ(open(L"zip:" + memory + L"!/a.txt").bytes, "inner text");
+    // The entry name matches exactly.
+    EXPECT_FALSE(open(L"zip:" + memory + L"!/A.txt").good);
+    EXPECT_FALSE(open(L"zip:" + memory + L"!/deep").good);
+}
+
+// minizip's writer refuses unknown methods: the method fields of the entry's local and central
+// headers are patched afterwards.
+void patchMethod(std::vector<unsigned char>& bytes, const std::string& name, std::uint16_t method) {
+    auto u16 = [&](std::size_t at) { return static_cast<std::size_t>(bytes[at] | bytes[at + 1] << 8); };
+    int patched = 0;
+    for (std::size_t i = 0; i + 46 <= bytes.size(); ++i) {
+        if (bytes[i] != 'P' || bytes[i + 1] != 'K')
+            continue;
+        std::size_t nameAt = 0, methodAt = 0, nameLength = 0;
+        if (bytes[i + 2] == 3 && bytes[i + 3] == 4) {
+            nameLength = u16(i + 26), nameAt = i + 30, methodAt = i + 8;
+        } else if (bytes[i + 2] == 1 && bytes[i + 3] == 2) {
+            nameLength = u16(i + 28), nameAt = i + 46, methodAt = i + 10;
+        } else {
+            continue;
+        }
+        if (nameAt + nameLength <= bytes.size() && nameLength == name.size() &&
+            std::equal(name.begin(), name.end(), bytes.begin() + static_cast<std::ptrdiff_t>(nameAt))) {
+            bytes[methodAt] = static_cast<unsigned char>(method & 0xFF);
+            bytes[methodAt + 1] = static_cast<unsigned char>(method >> 8);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2);
+}
+
+TEST(ArchiveAdaptors, DamagedArchivesGiveErrorStreams) {
+    Library library;
+    testsupport::TempDir dir;
+    testsupport::CapturingLogHandler log;
+    const std::string text(5000, 'q');
+    const std::string deflated = testsupport::deflateRaw(text);
+    const ZipEntry forgedDeflate = ZipEntry::raw("forged-deflate.txt", deflated, 8, 2000000000);
+    const ZipEntry forgedStored = ZipEntry::raw("forged-stored.txt", "abc", 0, 100);
+    const ZipEntry shortDeflate = ZipEntry::raw("short-deflate.txt", deflated, 8, 6000);
+    const ZipEntry badCRC = ZipEntry::raw("bad-crc.txt", "abc", 0, 3, 0x12345678u);
+    const ZipEntry unknownMethod("bzip.txt", "abc", 0);
+    ZipEntry encrypted("secret.txt", "hidden");
+    encrypted.password = "pw";
+    const ZipEntry directory("folder/", "", 0);
+    const ZipEntry fine("fine.txt", text);
+    const auto archive = dir.path() / "damaged.zip";
+    testsupport::writeZip(
+        archive, {forgedDeflate, forgedStored, shortDeflate, badCRC, unknownMethod, encrypted, directory, fine});
+    auto written = testsupport::readFileBytes(archive);
+    patchMethod(written, "bzip.txt", 12);
+    testsupport::writeFileBytes(archive, written.data(), written.size());
+    const std::wstring base = L"zip:" + fileURI(archive) + L"!/";
+    EXPECT_EQ(open(base + L"fine.txt").bytes, text);
+    for (const wchar_t* name : {L"forged-deflate.txt", L"forged-stored.txt", L"short-deflate.txt", L"bad-crc.txt",
+                                L"bzip.txt", L"secret.txt", L"folder/", L"folder", L"missing.txt"})
+        EXPECT_FALSE(open(base + name).good) << std::string(name, name + std::wcslen(name));
+    EXPECT_TRUE(loggedStart(log, L"Cannot open archive entry '" + base + L"bad-crc.txt': "));
+
+    // Truncated archives and files that are no archive.
+    const auto bytes = testsupport::readFileBytes(archive);
+    for (std::size_t keep : {bytes.size() - 10, bytes.size() / 2, std::size_t(30), std::size_t(0)}) {
+        const auto cut = dir.path() / ("cut" + std::to_string(keep) + ".zip");
+        testsupport::writeFileBytes(cut, bytes.data(), keep);
+        EXPECT_FALSE(open(L"zip:" + fileURI(cut) + L"!/fine.txt").good) << keep;
+    }
+    writeText(dir.path() / "text.zip", "not an archive at all");
+    EXPECT_FALSE(open(L"zip:" + fileURI(dir.path() / "text.zip") + L"!/fine.txt").good);
+    // The nested archive cannot be opened at all.
+    EXPECT_FALSE(open(L"zip:" + fileURI(dir.path() / "absent.zip") + L"!/fine.txt").good);
+    EXPECT_FALSE(open(L"zip:http://host/a.zip!/fine.txt").good);
+}
+
+} // namespace
