@@ -181,12 +181,14 @@ TEST(Unpack, FailuresEndTheUnpackingWithAStatus) {
         EXPECT_EQ(mox::createResolveMap(PACKAGE.c_str(), dir.path().wstring().c_str(), &status), nullptr);
         EXPECT_EQ(status, mox::STATUS_FILE_WRITE_FAILED);
     }
-    // A relative unpack folder gives no file URI.
+    // A relative unpack folder gives no file URI (its copy, written first, lands in the working
+    // folder, here the temporary one).
     addPackage({{L"k", entry(L"/a.png")}});
+    const fs::path workingFolder = fs::current_path();
+    fs::current_path(dir.path());
     EXPECT_EQ(mox::createResolveMap(PACKAGE.c_str(), L"relative/folder", &status), nullptr);
+    fs::current_path(workingFolder);
     EXPECT_EQ(status, mox::STATUS_INVALID_URI);
-    std::error_code ignored;
-    fs::remove_all("relative", ignored);
     bool logged = false;
     for (const auto& m : log.messages())
         logged = logged || m.rfind(L"Failed to create a valid file URI for temporary file 'relative/folder/", 0) == 0;
