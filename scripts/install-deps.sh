@@ -45,6 +45,8 @@ packages=(
   python3-rfc3986
   # package tests compare unpacked files with what unzip extracts
   unzip
+  # dump tests check the shape-tree files with Graphviz
+  graphviz
 )
 
 missing=()

@@ -12,6 +12,8 @@
 
 namespace moxx {
 
+class BoundingBox;
+class Reports;
 class URI;
 
 // Builds one log message: construct as a temporary with a level and a format ("%1%"
@@ -61,6 +63,9 @@ public:
     LogFormatter& operator%(const std::vector<double>& v);
     // The URI's text; "(invalid url pointer)" for null, "(invalid url content)" when invalid.
     LogFormatter& operator%(const std::shared_ptr<URI>& v);
+    // The box and report texts of the debug dumps (moxx::DebugUtils).
+    LogFormatter& operator%(const BoundingBox& v);
+    LogFormatter& operator%(const std::shared_ptr<Reports>& v);
 
     // Feeds "array(n) [v1, v2, ...]".
     LogFormatter& log(const std::uint32_t* values, std::uint32_t count);

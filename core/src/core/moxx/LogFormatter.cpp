@@ -1,6 +1,7 @@
 #include "moxx/LogFormatter.h"
 
 #include "core/moxx/LogImpl.h"
+#include "moxx/DebugUtils.h"
 #include "moxx/URI.h"
 #include "util/common/StringUtils.h"
 
@@ -209,6 +210,20 @@ LogFormatter& LogFormatter::operator%(const std::shared_ptr<URI>& v) {
         impl->format % std::wstring(L"(invalid url content)");
     else
         impl->format % v->getWideString();
+    return *this;
+}
+
+LogFormatter& LogFormatter::operator%(const BoundingBox& v) {
+    std::wostringstream text;
+    DebugUtils::operator<<(text, v);
+    impl->format % text.str();
+    return *this;
+}
+
+LogFormatter& LogFormatter::operator%(const std::shared_ptr<Reports>& v) {
+    std::wostringstream text;
+    DebugUtils::operator<<(text, v);
+    impl->format % text.str();
     return *this;
 }
 
