@@ -301,7 +301,7 @@ TEST(DataBackend, BuiltinURIsNeverReachAnAdaptor) {
     auto cache = makeCache();
     EXPECT_EQ(statusOf([&] { DB::resolveGeometry(cache.get(), L"builtin:cube", nullptr, nullptr); }),
               mox::STATUS_KEY_NOT_FOUND);
-    EXPECT_EQ(statusOf([&] { DB::resolveTexture(cache.get(), L"builtin:unknowntexture.png", nullptr, nullptr); }),
+    EXPECT_EQ(statusOf([&] { DB::resolveTexture(cache.get(), L"builtin:nosuch.png", nullptr, nullptr); }),
               mox::STATUS_KEY_NOT_FOUND);
     EXPECT_EQ(sources().opened, 0);
     const auto messages = log.messages();
