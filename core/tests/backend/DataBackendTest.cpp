@@ -1,5 +1,6 @@
 #include "BackendTestSupport.h"
 
+#include "core/moxx/GeometryImpl.h"
 #include "core/moxx/TextureImpl.h"
 #include "mox/ResolveMap.h"
 #include "moxx/CTString.h"
@@ -16,6 +17,8 @@
 #include "resources/TextContent.h"
 
 #include "testsupport/CapturingLogHandler.h"
+#include "util/CoreGeometry.h"
+#include "util/Mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -243,7 +246,11 @@ TEST(DataBackend, ACacheHoldingTheBlobsSavesTheDecode) {
                  std::out_of_range);
 }
 
-class TestGeometry final : public moxx::Geometry {};
+// A geometry without meshes, as a core geometry without meshes converts.
+std::shared_ptr<moxx::Geometry> testGeometry() {
+    return std::make_shared<GeometryImpl>(moxx::URI::create(),
+                                          CoreGeometryRef(new CoreGeometry("", CoreGeometry::MeshList())));
+}
 
 TEST(DataBackend, FailuresAreNeverCached) {
     Started library;
@@ -380,7 +387,7 @@ TEST(DataBackend, AssetDataCannotNameMemory) {
                         }
                         std::vector<std::uint8_t> out;
                         seen.push_back(statusOf([&] { DB::readURI(moxx::URI::create(memory), out); }));
-                        results.push_back(std::make_shared<TestGeometry>());
+                        results.push_back(testGeometry());
                     });
     sources().put(L"test:/refs.geo", "");
     DB::resolveGeometry(nullptr, L"test:/refs.geo", map.get(), nullptr);

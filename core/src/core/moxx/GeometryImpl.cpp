@@ -1,0 +1,144 @@
+#include "core/moxx/GeometryImpl.h"
+
+#include "api/AttributablePayload.h"
+#include "moxx/Mesh.h"
+#include "moxx/URI.h"
+#include "util/CoreGeometry.h"
+#include "util/common/StringUtils.h"
+
+#include <stdexcept>
+
+namespace {
+
+const std::vector<std::shared_ptr<moxx::Mesh>>& requireMesh(const std::vector<std::shared_ptr<moxx::Mesh>>& meshes) {
+    if (meshes.empty())
+        throw std::range_error("MOXX geometry violation: geometry must at least contain one mesh");
+    // A builder takes any pointer; an empty one would be read as a mesh by every later step.
+    for (const auto& mesh : meshes)
+        if (!mesh)
+            throw std::invalid_argument("MOXX geometry violation: geometry must not contain an empty mesh pointer");
+    return meshes;
+}
+
+std::vector<std::shared_ptr<moxx::Mesh>> convertedMeshes(const CoreGeometryRef& core) {
+    std::vector<std::shared_ptr<moxx::Mesh>> meshes;
+    const double origin[3] = {0.0, 0.0, 0.0};
+    convertCoreGeometryToMeshes(core, std::vector<TextureRegionRecords>(core->meshes.size()), origin, meshes, nullptr);
+    return meshes;
+}
+
+moxx::BoundingBox unionOf(const std::vector<std::shared_ptr<moxx::Mesh>>& meshes) {
+    moxx::BoundingBox box;
+    for (const auto& mesh : meshes)
+        box.add(mesh->getBoundingBox());
+    return box;
+}
+
+// The attribute set of geometries without attributes.
+const AttributablePayload& emptyAttributes() {
+    static const AttributablePayload empty;
+    return empty;
+}
+
+} // namespace
+
+GeometryImpl::GeometryImpl(const std::shared_ptr<moxx::URI>& uri, CoreGeometryRef source)
+    : moxx::Geometry(uri, convertedMeshes(source)), coreValid(true), core(source), boundingBox(unionOf(meshes)) {}
+
+GeometryImpl::GeometryImpl(const std::shared_ptr<moxx::URI>& uri,
+                           const std::vector<std::shared_ptr<moxx::Mesh>>& meshList, AttributablePayload* attributes)
+    : moxx::Geometry(uri, requireMesh(meshList)), coreValid(false), boundingBox(unionOf(meshList)),
+      attributes(attributes) {}
+
+GeometryImpl::~GeometryImpl() = default;
+
+const moxx::BoundingBox& GeometryImpl::getBoundingBox() const {
+    return boundingBox;
+}
+
+void GeometryImpl::getCoreGeometry(CoreGeometryRef& out, std::wstring* warnings) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!coreValid) {
+        CoreGeometryRef converted;
+        convertMeshesToCoreGeometry(converted, uri ? uri->getWideString() : std::wstring(), meshes, nullptr,
+                                    &conversionWarnings, nullptr);
+        core = converted;
+        coreValid = true;
+    }
+    if (warnings != nullptr)
+        *warnings += conversionWarnings;
+    out = core;
+}
+
+const moxx::Attributable& GeometryImpl::attributeSource() const {
+    if (attributes)
+        return *attributes;
+    return emptyAttributes();
+}
+
+const std::vector<std::wstring>& GeometryImpl::getKeys() const {
+    return attributeSource().getKeys();
+}
+
+bool GeometryImpl::hasKey(const std::wstring& key) const {
+    return attributeSource().hasKey(key);
+}
+
+std::uint8_t GeometryImpl::getType(const std::wstring& key) const {
+    return attributeSource().getType(key);
+}
+
+std::uint8_t GeometryImpl::getBool(const std::wstring& key) const {
+    return attributeSource().getBool(key);
+}
+
+std::int32_t GeometryImpl::getInt(const std::wstring& key) const {
+    return attributeSource().getInt(key);
+}
+
+double GeometryImpl::getFloat(const std::wstring& key) const {
+    return attributeSource().getFloat(key);
+}
+
+const std::wstring& GeometryImpl::getString(const std::wstring& key) const {
+    return attributeSource().getString(key);
+}
+
+const std::vector<std::uint8_t>& GeometryImpl::getBoolArray(const std::wstring& key) const {
+    return attributeSource().getBoolArray(key);
+}
+
+const std::vector<std::int32_t>& GeometryImpl::getIntArray(const std::wstring& key) const {
+    return attributeSource().getIntArray(key);
+}
+
+const std::vector<double>& GeometryImpl::getFloatArray(const std::wstring& key) const {
+    return attributeSource().getFloatArray(key);
+}
+
+const std::vector<std::wstring>& GeometryImpl::getStringArray(const std::wstring& key) const {
+    return attributeSource().getStringArray(key);
+}
+
+void* GeometryImpl::getBlindData(const std::wstring& key) const {
+    return attributeSource().getBlindData(key);
+}
+
+std::shared_ptr<moxx::Geometry> createGeometryFromCoreGeometry(const CoreGeometryRef& core,
+                                                               const std::vector<TextureRegionRecords>& regions,
+                                                               const double offset[3],
+                                                               const MaterialCache* materialCache) {
+    std::vector<std::shared_ptr<moxx::Mesh>> meshes;
+    convertCoreGeometryToMeshes(core, regions, offset, meshes, materialCache);
+    const std::shared_ptr<moxx::URI> uri = moxx::URI::create(util::StringUtils::fromUTF8(core->name));
+    auto geometry = std::make_shared<GeometryImpl>(uri, meshes, nullptr);
+
+    const util::AABB<float> box = core->getBoundingBox();
+    moxx::BoundingBox moved;
+    for (int a = 0; a < 3; ++a) {
+        moved.getMin()[a] = static_cast<double>(box.min[a]) + offset[a];
+        moved.getMax()[a] = static_cast<double>(box.max[a]) + offset[a];
+    }
+    geometry->setBoundingBox(moved);
+    return geometry;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "util/CoreGeometryRef.h"
+#include "util/MaterialContainer.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace moxx {
+class Material;
+class Mesh;
+} // namespace moxx
+
+namespace util {
+class Mesh;
+}
+
+// The texture regions of one UV set of one core mesh: four values per region (its rectangle in
+// UV space), region 0 first, and the region of every core face.
+struct TextureRegionRecord {
+    std::vector<double> regionCoords;
+    std::vector<std::uint32_t> faceRegions;
+};
+// One record per UV set of one core mesh; may be empty.
+using TextureRegionRecords = std::vector<TextureRegionRecord>;
+
+// Extension materials by the own values of the core material they were made from, so that the
+// meshes of one conversion share their material objects.
+using MaterialCache = std::map<util::MaterialContainerFlyweight, std::shared_ptr<moxx::Material>>;
+
+// Appends one extension mesh per core mesh that has faces, edges or points (the others are
+// skipped with a debug message), with every position moved by offset. regions holds one list
+// per core mesh (a missing list counts as empty). With a material cache, every material of the
+// geometry must be in it (util::RuntimeErrorST otherwise) and the meshes share its objects.
+// Throws what the mesh builder's validation throws; meshes converted before a failure stay in
+// out.
+void convertCoreGeometryToMeshes(const CoreGeometryRef& geometry, const std::vector<TextureRegionRecords>& regions,
+                                 const double offset[3], std::vector<std::shared_ptr<moxx::Mesh>>& out,
+                                 const MaterialCache* materialCache);
+
+// A new core geometry named `name` from the extension meshes, each repaired by
+// cleanupConvertedMesh; meshes left without vertices or polygons are dropped, and none left
+// throws std::runtime_error "no valid meshes remain in geometry after cleanup". With centroid,
+// it receives the mean of all positions and positions are made relative to it. Warnings are
+// appended to report when given. With cornerMap, it receives for every corner of every kept
+// face its running corner number from before the clean-up.
+void convertMeshesToCoreGeometry(CoreGeometryRef& result, const std::wstring& name,
+                                 const std::vector<std::shared_ptr<moxx::Mesh>>& meshes, double* centroid,
+                                 std::wstring* report, std::vector<std::uint32_t>* cornerMap);
+
+// The repair sequence of one converted mesh and its two report texts (logged at info level,
+// appended to report with a line feed when given).
+void cleanupConvertedMesh(const std::wstring& geometryName, util::Mesh& mesh, std::wstring* report);
+
+// What the repair sequence changed.
+struct CleanupCounts {
+    bool facesRepaired = false;
+    std::uint64_t illegalHoleEntries = 0;
+    std::uint64_t holesOutside = 0;
+    std::uint64_t holesInverted = 0;
+    std::uint64_t zeroLengthEdges = 0;
+    std::uint64_t zeroAngles = 0;
+    std::uint64_t shortNormals = 0;
+    std::uint64_t unusedVertices = 0;
+    std::uint64_t unusedNormals = 0;
+    std::uint64_t unusedUVs = 0;
+};
+
+// The two clean-up report texts; each is empty when none of its counts is set. meshName is the
+// core mesh's UTF-8 name.
+struct CleanupReports {
+    std::wstring repairs;
+    std::wstring unreferenced;
+};
+CleanupReports makeCleanupReports(const std::wstring& geometryName, const std::string& meshName,
+                                  const CleanupCounts& counts);

@@ -1,0 +1,34 @@
+#include "core/moxx/GeometryImpl.h"
+#include "core/moxx/MeshConversion.h"
+#include "moxx/MeshUtils.h"
+#include "moxx/URI.h"
+#include "util/CoreGeometry.h"
+#include "util/Mesh.h"
+#include "util/Triangulator.h"
+
+namespace moxx::MeshUtils {
+
+std::shared_ptr<Mesh> createTriangulatedMesh(const std::shared_ptr<Mesh>& mesh, std::vector<std::uint32_t>* faceMap) {
+    if (!mesh)
+        return mesh;
+    try {
+        const auto wrapped =
+            std::make_shared<GeometryImpl>(URI::create(), std::vector<std::shared_ptr<Mesh>>{mesh}, nullptr);
+        // Relative to the centroid the single-precision core keeps more of the positions' digits.
+        double centroid[3] = {0.0, 0.0, 0.0};
+        CoreGeometryRef core;
+        convertMeshesToCoreGeometry(core, L"", wrapped->getMeshes(), centroid, nullptr, nullptr);
+
+        util::Triangulator triangulator;
+        std::unique_ptr<util::Mesh> triangles = triangulator.createTriangulatedMesh(*core->meshes.front(), faceMap);
+        CoreGeometryRef triangulated(new CoreGeometry("", std::move(triangles)));
+
+        const std::shared_ptr<Geometry> back =
+            createGeometryFromCoreGeometry(triangulated, std::vector<TextureRegionRecords>(1), centroid, nullptr);
+        return back->getMeshes().front();
+    } catch (...) {
+        return mesh;
+    }
+}
+
+} // namespace moxx::MeshUtils
