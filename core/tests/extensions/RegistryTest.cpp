@@ -253,6 +253,7 @@ TEST(Registry, InitListsEveryFactoryAndCollectsEmbeddedResourceExtensions) {
     const std::vector<std::wstring> messages = log.messages();
     const std::vector<std::wstring> expected = {
         L"Available Extensions:",
+        L"    com.vorn.mox.core.LBCDecoder                  (1.0) LBC Byte Stream Reader",
         L"    com.x.Enc                                     (1.0) Encodes tests.",
         L"    com.x.Gltf                                    (2.5) Decodes tests.",
         L"    com.x.Plain                                   (1.0) Decodes tests.",

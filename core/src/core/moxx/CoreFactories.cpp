@@ -25,6 +25,7 @@
 #include "moxx/MOXUtils.h"
 #include "resources/BuiltinDecoders.h"
 #include "resources/MemoryAdaptor.h"
+#include "rules/LBCDecoder.h"
 
 namespace CoreFactories {
 
@@ -116,9 +117,6 @@ const Slot STARTUP_SLOTS[] = {
     &makeFactory<resources::CSVDecoderFactory>,
 };
 
-// LBCDecoderFactory (LBC_DECODER): with the compiled-rule decoder.
-const Slot COMPILED_RULE_DECODER_SLOT = nullptr;
-
 } // namespace
 
 CoreEncoderFactory::CoreEncoderFactory(const EncoderRow& row) : moxx::EncoderFactory(buildEncoderInfo(row)) {}
@@ -135,7 +133,7 @@ void registerStartupFactories(moxx::ExtensionManager& manager) {
 }
 
 std::unique_ptr<moxx::ExtensionFactory> createCompiledRuleDecoderFactory() {
-    return COMPILED_RULE_DECODER_SLOT != nullptr ? COMPILED_RULE_DECODER_SLOT() : nullptr;
+    return makeFactory<rules::LBCDecoderFactory>();
 }
 
 } // namespace CoreFactories
