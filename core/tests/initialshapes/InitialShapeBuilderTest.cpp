@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -315,20 +316,16 @@ TEST(InitialShape, CacheKeys) {
     EXPECT_NE(key, std::wstring(two->getCacheKey()));
 
     // A shape made where a destroyed one lived gets a key of its own.
-    std::wstring firstKey;
-    const void* firstAddress = nullptr;
-    bool reused = false;
-    for (int i = 0; i < 50 && !reused; ++i) {
-        Shape s = create(*b);
-        if (firstAddress == nullptr) {
-            firstAddress = s.get();
-            firstKey = s->getCacheKey();
-        } else if (s.get() == firstAddress) {
-            reused = true;
-            EXPECT_NE(firstKey, std::wstring(s->getCacheKey()));
-        }
-    }
-    EXPECT_TRUE(reused);
+    alignas(InitialShapeImpl) unsigned char storage[sizeof(InitialShapeImpl)];
+    auto* first = new (storage) InitialShapeImpl();
+    const std::wstring firstKey = first->getCacheKey();
+    first->~InitialShapeImpl();
+    auto* second = new (storage) InitialShapeImpl();
+    EXPECT_NE(std::wstring(second->getCacheKey()), firstKey);
+    // Same address, same memory-URI part.
+    EXPECT_EQ(std::wstring(second->getCacheKey()).substr(0, firstKey.find(L'#')),
+              firstKey.substr(0, firstKey.find(L'#')));
+    second->~InitialShapeImpl();
 
     // A copy keeps the computed key of its source.
     InitialShapeImpl source;
