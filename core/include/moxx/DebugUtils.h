@@ -10,6 +10,7 @@ namespace moxx {
 
 class Attributable;
 class BoundingBox;
+class Geometry;
 class Material;
 class Mesh;
 class Reports;
@@ -26,6 +27,8 @@ namespace DebugUtils {
 // debug level.
 MOX_CORE_API void dump(std::wostream& out, const Attributable& attributes);
 MOX_CORE_API void dump(std::wostream& out, const Mesh& mesh);
+// The dump of every mesh, in order.
+MOX_CORE_API void dump(std::wostream& out, const Geometry& geometry);
 // The texture's URI text, or "<invalid>"; no line end.
 MOX_CORE_API void dump(std::wostream& out, const Texture& texture);
 MOX_CORE_API void dump(std::wostream& out, const Material& material);
@@ -44,6 +47,10 @@ MOX_CORE_API std::wostream& operator<<(std::wostream& out, const std::shared_ptr
 // written as UTF-8; an existing file is replaced. A file that cannot be opened or written gets
 // nothing and nothing is reported; failures of the iterator propagate.
 MOX_CORE_API void dump(ShapeIterator& shapes, const std::wstring& fileName);
+
+// A box geometry spanning the box: one mesh "BoundingBoxMesh", the asset named after name
+// ("BoundingBoxAsset" when empty).
+MOX_CORE_API std::shared_ptr<Geometry> toGeometry(const BoundingBox& box, const std::wstring& name);
 
 } // namespace DebugUtils
 

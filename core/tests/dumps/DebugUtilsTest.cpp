@@ -3,6 +3,7 @@
 #include "api/AttributablePayload.h"
 #include "core/moxx/TrimPlaneImpl.h"
 #include "moxx/BoundingBox.h"
+#include "moxx/Geometry.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/Material.h"
 #include "moxx/MaterialBuilder.h"
@@ -191,6 +192,29 @@ TEST(DebugUtilsTrimPlane, FlagsEdgeAndMesh) {
               L"    faceCount    : 1\n"
               L"    vertexCoords : (9) [ 0, 0, 0, 1, 0, 0, 1, 0, 1 ]\n"
               L"    normalCoords : (0) [ ]\n");
+}
+
+TEST(DebugUtilsBox, ToGeometrySpansTheBox) {
+    const moxx::BoundingBox box(std::vector<double>{-1, 2, 3}, std::vector<double>{1, 2.5, 7});
+    const auto geometry = moxx::DebugUtils::toGeometry(box, L"");
+    EXPECT_EQ(geometry->getURI()->getWideString(), L"BoundingBoxAsset");
+    ASSERT_EQ(geometry->getMeshes().size(), 1u);
+    const auto& mesh = *geometry->getMeshes()[0];
+    EXPECT_EQ(mesh.getName(), L"BoundingBoxMesh");
+    EXPECT_EQ(mesh.getVertexCoords().size(), 24u);
+    moxx::BoundingBox spanned;
+    for (std::size_t i = 0; i < mesh.getVertexCoords().size(); i += 3)
+        spanned.add(mesh.getVertexCoords()[i], mesh.getVertexCoords()[i + 1], mesh.getVertexCoords()[i + 2]);
+    EXPECT_EQ(spanned.getMin(), box.getMin());
+    EXPECT_EQ(spanned.getMax(), box.getMax());
+
+    // The geometry dump is the dump of its one mesh.
+    std::wostringstream geometryText;
+    dump(geometryText, *geometry);
+    std::wostringstream meshText;
+    dump(meshText, mesh);
+    EXPECT_EQ(geometryText.str(), meshText.str());
+    EXPECT_EQ(geometryText.str().rfind(L"Mesh 'BoundingBoxMesh'\n    faceCount    : 6\n", 0), 0u);
 }
 
 TEST(DebugUtilsBox, PerAxisInBothStreamsAndTheLogFormatter) {

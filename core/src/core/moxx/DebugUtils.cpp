@@ -1,7 +1,9 @@
 #include "moxx/DebugUtils.h"
 
+#include "core/moxx/GeometryImpl.h"
 #include "moxx/Attributable.h"
 #include "moxx/BoundingBox.h"
+#include "moxx/Geometry.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/Material.h"
 #include "moxx/Mesh.h"
@@ -12,6 +14,9 @@
 #include "moxx/Texture.h"
 #include "moxx/TrimPlane.h"
 #include "moxx/URI.h"
+#include "util/BasicCubeMesh.h"
+#include "util/CoreGeometry.h"
+#include "util/CoreGeometryRef.h"
 #include "util/common/StringUtils.h"
 
 #include <cstdint>
@@ -137,6 +142,11 @@ void dump(std::wostream& out, const Mesh& mesh) {
     }
 }
 
+void dump(std::wostream& out, const Geometry& geometry) {
+    for (const std::shared_ptr<Mesh>& mesh : geometry.getMeshes())
+        dump(out, *mesh);
+}
+
 void dump(std::wostream& out, const Texture& texture) {
     if (texture.isValid())
         out << texture.getURI()->getWideString();
@@ -230,6 +240,22 @@ void dump(ShapeIterator& shapes, const std::wstring& fileName) {
         file << id << " [label=\"" << id << "\\n" << util::StringUtils::toUTF8(toLabel(text.str())) << "\"];\n";
     }
     file << "}\n";
+}
+
+std::shared_ptr<Geometry> toGeometry(const BoundingBox& box, const std::wstring& name) {
+    const std::string assetName = name.empty() ? std::string("BoundingBoxAsset") : util::StringUtils::toUTF8(name);
+    const std::vector<double>& min = box.getMin();
+    const std::vector<double>& max = box.getMax();
+    const float extent[3] = {float(max.at(0) - min.at(0)), float(max.at(1) - min.at(1)), float(max.at(2) - min.at(2))};
+    // The unit cube's corners scaled per axis; its axis-aligned face normals stay as they are.
+    util::Mesh::VertexList corners = util::unitCubeTemplate().vertices;
+    for (auto& v : corners)
+        for (int axis = 0; axis < 3; ++axis)
+            v[axis] *= extent[axis];
+    auto mesh = std::make_unique<util::Mesh>("BoundingBoxMesh", corners, util::unitCubeTemplate().faces);
+    CoreGeometryRef core(new CoreGeometry(assetName, std::move(mesh)));
+    const double offset[3] = {min.at(0), min.at(1), min.at(2)};
+    return createGeometryFromCoreGeometry(core, std::vector<TextureRegionRecords>(1), offset, nullptr);
 }
 
 } // namespace moxx::DebugUtils
