@@ -47,15 +47,6 @@ std::map<std::wstring, std::shared_ptr<moxx::Texture>>& textureCache() {
 
 } // namespace
 
-bool isBuiltinGeometry(const moxx::URI&) {
-    return false;
-}
-
-std::shared_ptr<moxx::Geometry> getBuiltinGeometry(const std::shared_ptr<moxx::URI>& uri) {
-    throw std::runtime_error("BuiltinAssets::getBuiltinGeometry: illegal URI '" +
-                             (uri ? uri->getUTF8String() : std::string()) + "'.");
-}
-
 const BuiltinTexture* findBuiltinTexture(const moxx::URI& uri) {
     if (uri.getScheme() != moxx::URI::SCHEME_BUILTIN)
         return nullptr;

@@ -8,9 +8,20 @@
 #include <memory>
 #include <string>
 
+namespace util {
+class Material;
+class Texture;
+} // namespace util
+
 // Assets that need no file, addressed by "builtin:" URIs: the builtin textures, made once per
-// URI text and kept for the life of the process.
+// URI text, and the builtin geometries, made once per name or parameter set; all are kept for the
+// life of the process.
 namespace BuiltinAssets {
+
+// Segment counts above this make a name no builtin geometry, as do spheres with more than
+// MAX_SPHERE_CELLS segments times rings: such requests would exhaust memory.
+constexpr std::uint64_t MAX_SEGMENTS = 4096;
+constexpr std::uint64_t MAX_SPHERE_CELLS = std::uint64_t(1) << 20;
 
 // One row of the builtin texture table.
 struct BuiltinTexture {
@@ -21,9 +32,20 @@ struct BuiltinTexture {
     const std::uint8_t* pixels; // null: made by the generator
 };
 
+// "sphere_<N>_<M>" with N >= 3 and M >= 2 (both within the bounds above). Numbers are read as
+// whole texts: trailing characters make them 0; no digits at all throw std::invalid_argument,
+// more than 64 bits std::out_of_range.
+bool parseSphereName(const std::wstring& path, std::uint64_t* n = nullptr, std::uint64_t* m = nullptr);
+// True for "cube", "cube:notex", "sphere_N_M", "cylinder_N", "cone_N" (N >= 3), the three quads
+// "quad_xy", "quad_yz", "quad_zx", "disk_xy_N", "disk_yz_N", "disk_zx_N" (N >= 3), "unknownasset"
+// and "donut" under the scheme "builtin". Same number rules as parseSphereName.
 bool isBuiltinGeometry(const moxx::URI& uri);
-// Call only after isBuiltinGeometry accepted the URI.
+// The shared geometry of the name; the cube for anything isBuiltinGeometry refuses (apart from
+// the number conversion's exceptions). The first request decides the URI a geometry carries.
 std::shared_ptr<moxx::Geometry> getBuiltinGeometry(const std::shared_ptr<moxx::URI>& uri);
+// Sets element 0 of the material's "diffuseMap" to the texture, recorded under the URI text.
+void setColormapTexture(util::Material& material, const std::shared_ptr<const util::Texture>& texture,
+                        const std::wstring& uri);
 // The table row whose name is the URI's path (scheme "builtin", exact case), or null.
 const BuiltinTexture* findBuiltinTexture(const moxx::URI& uri);
 // The texture of the URI, one object per URI text, each with its own copy of the pixels.

@@ -306,13 +306,13 @@ TEST(DataBackend, BuiltinURIsNeverReachAnAdaptor) {
     Started library;
     testsupport::CapturingLogHandler log;
     auto cache = makeCache();
-    EXPECT_EQ(statusOf([&] { DB::resolveGeometry(cache.get(), L"builtin:cube", nullptr, nullptr); }),
+    EXPECT_EQ(statusOf([&] { DB::resolveGeometry(cache.get(), L"builtin:nosuch", nullptr, nullptr); }),
               mox::STATUS_KEY_NOT_FOUND);
     EXPECT_EQ(statusOf([&] { DB::resolveTexture(cache.get(), L"builtin:nosuch.png", nullptr, nullptr); }),
               mox::STATUS_KEY_NOT_FOUND);
     EXPECT_EQ(sources().opened, 0);
     const auto messages = log.messages();
-    EXPECT_NE(std::find(messages.begin(), messages.end(), L"Builtin URI 'builtin:cube' not found."), messages.end());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), L"Builtin URI 'builtin:nosuch' not found."), messages.end());
     // Other kinds treat "builtin:" like any scheme: no adaptor takes it.
     EXPECT_THROW(DB::resolveText(cache.get(), L"builtin:cube", nullptr, nullptr), std::invalid_argument);
 }
