@@ -24,7 +24,8 @@ packages=(
   libboost-iostreams1.74-dev
   # triangulator: the GLU polygon tessellator
   libglu1-mesa-dev
-  # outside checker of triangulations and closed primitive meshes in the tests (CGAL, GMP, MPFR)
+  # outside checker of triangulations, closed primitive meshes and polygon booleans in the tests
+  # (CGAL, GMP, MPFR)
   libcgal-dev
   libgmp-dev
   libmpfr-dev
@@ -47,6 +48,8 @@ packages=(
   unzip
   # dump tests check the shape-tree files with Graphviz
   graphviz
+  # rotation tests check matrices and Euler angles against scipy's rotations
+  python3-scipy
 )
 
 missing=()

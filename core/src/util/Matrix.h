@@ -42,6 +42,18 @@ public:
     // Throws SingularMatrixException when |det| < 1e-25; out is then left unchanged.
     void invert(Matrix& out) const;
 
+    // Rotations from three angles in degrees about x, y and z (MatrixRotation.cpp).
+    // this = this * b.
+    Matrix& operator*=(const Matrix& b);
+    // this = this * makeRotation(angles); nothing happens when all three angles are exactly 0.
+    void rotate(T x, T y, T z);
+    void rotate(const Vector3<T>& angles);
+    // R = Rz(z) * Ry(y) * Rx(x) (util::createRotationMatrixF for floats), no translation.
+    static Matrix makeRotation(T x, T y, T z);
+    static Matrix makeRotation(const Vector3<T>& angles);
+    // The three angles (degrees) of the rotation part, normalised by util::normalizeEulerAngles.
+    Vector3<T> toEulerAngles() const;
+
     T m[16];
 };
 

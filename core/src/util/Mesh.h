@@ -75,6 +75,10 @@ public:
         // An edge between two vertices and a point at one vertex, each with a given normal.
         Polygon(std::uint32_t a, std::uint32_t b, const Vector3<float>& normal);
         Polygon(std::uint32_t v, const Vector3<float>& normal);
+        // A face from its corners, its normal and its ten texture-coordinate index lists; no
+        // normal indices (MeshPolygonRecords.cpp).
+        Polygon(const IndexList& vertexIndices, const Vector3<float>& normal,
+                const std::array<IndexList, UV_SET_COUNT>& uvIndices);
 
         // Empties all twelve index lists.
         void clearIndices();
@@ -231,6 +235,22 @@ public:
     double getArea() const;
     bool isFaceRectangular(std::uint32_t face, double toleranceDegrees) const;
     AABB<float> getTransformedBoundingBox(const Matrix<float>& m) const;
+
+    // Face and edge chosen by index among the faces that are not holes, the edge index running
+    // on into the rings of the face's holes; the convention `up` turns round on a hole face.
+    // False, with nothing changed, when there is no such face or it has no corners
+    // (MeshFaceEdgeIndices.cpp).
+    bool resolveFaceEdgeIndices(int& up, int& face, int& edge) const;
+
+    // Plane cuts (MeshPlaneClip.cpp). Signed distance n . p + d of every vertex, 0 below the
+    // tolerance.
+    void computePlaneDistances(std::vector<float>& distances, const Plane& plane, float tolerance) const;
+    // Keeps the part of face `face` in front of the plane of face `sourceFace` of `source` (behind
+    // it with flip).
+    void cutByFacePlane(std::size_t face, const Mesh& source, std::size_t sourceFace, bool flip);
+    // Keeps the non-negative side of one face; the caller invalidates the caches.
+    bool clipFaceByPlane(std::size_t face, const Plane& plane, const std::vector<float>& distances,
+                         Polygon& scratch);
 
     std::string name;
     VertexList vertices;

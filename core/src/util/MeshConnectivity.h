@@ -4,9 +4,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace util {
+
+class MeshConnectivity;
+// The connectivity of each source mesh of one operation, built on first lookup (the component
+// split makes one per operation).
+using MeshConnectivityCache = std::map<const Mesh*, std::unique_ptr<MeshConnectivity>>;
 
 // The undirected edges of a mesh's faces, in the order first met (faces in order, corners in
 // order), each with the faces that use it.
@@ -22,6 +28,11 @@ public:
     // With a selection, an edge is taken when one end is selected (mode 0) or both are (other
     // modes).
     explicit MeshConnectivity(const Mesh& mesh, const VertexSelection* selection = nullptr, int mode = 0);
+
+    // The first other face using the undirected edge va-vb of face faceIndex, through the cache
+    // (MeshNeighbourFace.cpp); false when no other face uses it.
+    static bool findNeighbourFace(const Mesh& mesh, std::uint32_t faceIndex, std::uint32_t va, std::uint32_t vb,
+                                  MeshConnectivityCache& cache, std::uint32_t& neighbour);
 
     std::vector<Edge> edges;
     // (higher << 32) | lower to the position in `edges`.

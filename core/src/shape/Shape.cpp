@@ -1,0 +1,36 @@
+#include "shape/Shape.h"
+
+#include "util/BasicCubeMesh.h"
+#include "util/CoreGeometry.h"
+#include "util/ScopeBoundingBox.h"
+#include "util/Shader.h"
+#include "util/TrimPlane.h"
+
+Shape::Shape()
+    : geometry(getDefaultGeometry()), material(util::Shader::getEmptyShader()),
+      attrIndexSet(std::make_shared<const AttributeStore::AttrIndexSet>()) {}
+
+Shape::Shape(const Shape& source, bool successor)
+    : scopeSize(source.scopeSize), scopeTranslation(source.scopeTranslation), scopeRotation(source.scopeRotation),
+      pivotPosition(source.pivotPosition), pivotOrientation(source.pivotOrientation),
+      projectionMatrices(source.projectionMatrices), geometry(source.geometry), material(source.material),
+      trimPlanes(source.trimPlanes), trimHorizontal(source.trimHorizontal), trimVertical(source.trimVertical),
+      compSel(source.compSel), compIndex(source.compIndex), compTotal(source.compTotal), splitIndex(source.splitIndex),
+      splitTotal(source.splitTotal), attrIndexSet(source.attrIndexSet), ruleIndex(source.ruleIndex) {
+    std::int32_t v;
+    if (successor) {
+        // The source's stream moves on, so the next successor gets the next seed.
+        source.random.next();
+        v = static_cast<std::int32_t>((static_cast<std::uint32_t>(source.random.state) + 188179u) %
+                                      RandomGenerator::MODULUS);
+    } else {
+        v = source.random.seed;
+    }
+    random.seed = random.state = v % static_cast<std::int32_t>(random.modulus);
+}
+
+Shape::~Shape() = default;
+
+void Shape::getScopeBoundingBox(util::AABB<float>& box, util::BasicCubeMesh& cube) const {
+    util::computeScopeBoundingBox(pivotPosition, pivotOrientation, getScopeMatrix(), cube, box);
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "shape/RandomGenerator.h"
+#include "util/AABB.h"
+#include "util/CoreGeometryRef.h"
+#include "util/Material.h"
+#include "util/Matrix.h"
+#include "util/Mesh.h"
+#include "util/MeshConnectivity.h"
+#include "util/Vector.h"
+#include "vm/AttributeStore.h"
+#include "vm/OperandStack.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CoreGeometry;
+
+namespace util {
+class BasicCubeMesh;
+class TrimPlane;
+} // namespace util
+
+// The state record the rule machine derives: every node of a shape tree is one Shape. Scope and
+// pivot place the shape in the object space of its derivation (mesh space -> unit scope through
+// the geometry's fit box -> pivot space through the scope matrix -> object space through the
+// pivot matrix). Geometry, material handles, trim planes and the attribute index set are shared
+// between copies and replaced, never changed in place, when a shape changes them (the geometry
+// is copied on its first change).
+class Shape {
+public:
+    using TrimPlanePtr = std::shared_ptr<const util::TrimPlane>;
+    using TrimPlanes = std::vector<TrimPlanePtr>;
+    using AttrIndexSetPtr = std::shared_ptr<const AttributeStore::AttrIndexSet>;
+
+    static constexpr std::int32_t DERIVATION_DERIVED = 0;
+    static constexpr std::int32_t DERIVATION_PENDING = 1;
+    static constexpr std::int32_t DERIVATION_LEAF = 2;
+
+    // The root form: unit scope at the origin, the default geometry, the empty shader's
+    // material, seed and state 1234, indices -1.
+    Shape();
+    // A copy that shares geometry, material, trim planes and attribute index set. A successor
+    // advances the source's random stream and is seeded from its new state; a plain copy starts
+    // afresh at the source's seed. Tree links, id, rule arguments and depth start empty.
+    Shape(const Shape& source, bool successor);
+    Shape(const Shape&) = delete;
+    Shape& operator=(const Shape&) = delete;
+    ~Shape();
+
+    // The process-wide geometry of new root shapes, made once.
+    static CoreGeometry* getDefaultGeometry();
+
+    // Matrices (ShapeMatrices.cpp).
+    // scale(scopeSize), each component kept at least 1e-5 away from 0 (0 and -0 give +1e-5).
+    util::Matrix<float> getSizeMatrix() const;
+    // translate(scopeTranslation) * rotate(scopeRotation) * size matrix.
+    util::Matrix<float> getScopeMatrix() const;
+    // pivot matrix * scope matrix.
+    util::Matrix<float> getPivotScopeMatrix() const;
+    util::Matrix<float> getPivotMatrix() const;
+    static util::Matrix<float> makePivotMatrix(const util::Vector3<float>& position,
+                                               const util::Vector3<float>& orientation);
+    // translate(scopeTranslation) * rotate(scopeRotation): pivot space without the scope size.
+    util::Matrix<float> getScopePlacement() const;
+    // Moves the scope origin by v given in the scope's axes.
+    void translateLocal(const util::Vector3<float>& v);
+
+    // Geometry and scope edits that keep the geometry in place (ShapeScopeEdits.cpp).
+    // The shape holds the given geometry instead of its own (one reference each way).
+    void setGeometry(const CoreGeometryRef& newGeometry);
+    // Some mesh has a face, an edge or a point.
+    bool hasGeometryElements() const;
+    void adaptScopeToGeometry();
+    void rotateScope(float dx, float dy, float dz);
+    void mirrorScope(bool mx, bool my, bool mz);
+    void transformTrimPlanes(const util::Matrix<float>& oldPivotMatrix);
+
+    // Alignments of pivot and scope (ShapeAlignAxes.cpp, ShapeAlignBBox.cpp,
+    // ShapeAlignGeometry.cpp). A is the derivation's initial-shape rotation.
+    void alignScopeToAxes(const util::Matrix<float>& a);
+    // Codes 0 ... 10; util::RuntimeErrorST "unsupported axis!" for others, nothing changed.
+    void alignScopeToAxis(int code, const util::Matrix<float>& a);
+    // Pair codes 0 ... 5 ("xy", "yx", "xz", "zx", "yz", "zy"); others change nothing.
+    void alignScopeToGeometryBBox(int pair);
+    bool alignScopeToGeometry(int up, int mode, int face, int edge, const util::Matrix<float>& world,
+                              bool useScopeFrame);
+
+    // Frames on a face, an edge or a point (ShapeFaceFrame.cpp, ShapeEdgePointFrames.cpp,
+    // ShapeRoofFrame.cpp). Convention 2: normal on z; 1: normal on y; -1, -2 mirrored.
+    bool setScopeFromFace(const util::Mesh& mesh, const util::Matrix<float>& m, const util::Mesh::Polygon& face,
+                          std::size_t corner, int convention, float extraDepth);
+    bool setScopeFromEdge(const util::Mesh::VertexList& vertices, const util::Matrix<float>& m,
+                          const util::Mesh::Polygon& edge, int convention);
+    bool setScopeFromPoint(const util::Mesh::VertexList& vertices, const util::Matrix<float>& m,
+                           const util::Mesh::Polygon& point, bool useCurrentPivot, int convention);
+    void buildFrameFromNormal(const util::Vector3<float>& normal, util::Vector3<float>& outAngles,
+                              util::Matrix<float>* outMatrix) const;
+    bool roofFrame(const util::Mesh& mesh, std::size_t faceIndex, const util::Matrix<float>& m,
+                   std::vector<util::Vector3<float>>& points, float signedDepth);
+
+    // Shapes on polygons (ShapeFromLot.cpp, ShapeFromPolygon.cpp, ShapeTrimPlanes.cpp).
+    void initFromLot();
+    // A successor on a face, edge or point of mesh (given in this shape's scope placement), or
+    // null for a degenerate piece. util::RuntimeErrorST for a polygon without corners.
+    std::unique_ptr<Shape> polyToShape(const util::Mesh& mesh, const util::Mesh::Polygon& polygon,
+                                       std::size_t polygonIndex, double trimPlaneSize,
+                                       util::MeshConnectivityCache& connectivityCache);
+    // The face with its holes, every corner a vertex of its own, in the pivot space of q.
+    static std::unique_ptr<util::Mesh> extractFaceInPivotSpace(const util::Mesh& mesh, std::size_t faceIndex,
+                                                               const util::Matrix<float>& q,
+                                                               const util::Matrix<float>& m,
+                                                               const util::Vector3<float>& pivotPosition);
+    // The plane along the edge from vs to ve between the face and its neighbour, or null.
+    static std::shared_ptr<util::TrimPlane> makeEdgeTrimPlane(const util::Mesh& mesh, std::size_t faceIndex,
+                                                              std::uint32_t vs, std::uint32_t ve,
+                                                              const util::Matrix<float>& k, float size,
+                                                              util::MeshConnectivityCache& connectivityCache);
+
+    // Pivot on a scope corner (ShapeSetPivot.cpp): axis map 1 xyz, 2 yzx, 3 (and others) zxy.
+    void setPivot(int axisMap, int corner);
+
+    // The box the scope occupies, computed on a work cube.
+    void getScopeBoundingBox(util::AABB<float>& box, util::BasicCubeMesh& cube) const;
+    AttrIndexSetPtr getAttrIndexSet() const { return attrIndexSet; }
+
+    util::Vector3<float> scopeSize{1.f, 1.f, 1.f};
+    util::Vector3<float> scopeTranslation{0.f, 0.f, 0.f};
+    util::Vector3<float> scopeRotation{0.f, 0.f, 0.f};
+    util::Vector3<float> pivotPosition{0.f, 0.f, 0.f};
+    util::Vector3<float> pivotOrientation{0.f, 0.f, 0.f};
+    std::vector<util::Matrix<float>> projectionMatrices;
+    CoreGeometryRef geometry;
+    util::Material material;
+    TrimPlanes trimPlanes;
+    bool trimHorizontal = false;
+    bool trimVertical = true;
+    std::int32_t compSel = -1;
+    std::int32_t compIndex = -1;
+    std::int32_t compTotal = -1;
+    std::int32_t splitIndex = -1;
+    std::int32_t splitTotal = -1;
+    // Successor copies step the source's stream, so copies of a const source still change it.
+    mutable RandomGenerator random;
+    AttrIndexSetPtr attrIndexSet;
+    std::int32_t id = 0;
+    std::int32_t ruleIndex = -1;
+    std::int32_t derivationState = DERIVATION_PENDING;
+    OperandStack ruleArguments;
+    Shape* parent = nullptr;
+    std::vector<Shape*> children;
+    std::int32_t depth = -1;
+
+private:
+    // Re-seats pivot and scope in the rotation rn (with angles rnAngles), keeping the geometry in
+    // place; pOld and x are the pivot matrix and object transform from before the alignment.
+    void reseat(const util::Matrix<float>& rn, const util::Vector3<float>& rnAngles, const util::Matrix<float>& pOld,
+                const util::Matrix<float>& x, bool alwaysWithGeometry);
+    // The planes along the edges of a face that it shares with neighbours, limited and cut at
+    // reflex corners of a concave face (ShapeTrimPlanes.cpp).
+    static TrimPlanes makeFaceTrimPlanes(const util::Mesh& mesh, const util::Mesh::Polygon& polygon,
+                                         std::size_t polygonIndex, const util::Matrix<float>& newPivot,
+                                         const util::Matrix<float>& m, float size,
+                                         util::MeshConnectivityCache& connectivityCache);
+    // The geometry replaced by a copy transformed by m.
+    void replaceGeometryTransformed(const util::Matrix<float>& m);
+};

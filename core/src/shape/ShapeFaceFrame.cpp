@@ -1,0 +1,70 @@
+// Pivot and scope on a face: the frame of the face's start edge, the face's bounding rectangle in
+// that frame and its thickness along the normal.
+#include "shape/Shape.h"
+
+#include "util/EulerAngles.h"
+
+using util::Matrix;
+using util::Vector3;
+
+bool Shape::setScopeFromFace(const util::Mesh& mesh, const Matrix<float>& m, const util::Mesh::Polygon& face,
+                             std::size_t corner, int convention, float extraDepth) {
+    const std::size_t n = face.vertexIndices.size();
+    if (n < 3)
+        return false;
+    auto placed = [&](std::size_t c) { return m.transformPoint(mesh.vertices[face.vertexIndices[c % n]]); };
+    // A face whose edges are all shorter than 8e-4 gives no direction to build a frame on.
+    bool anyLongEdge = false;
+    for (std::size_t k = 0; k < n && !anyLongEdge; ++k)
+        anyLongEdge = (placed(k + 1) - placed(k)).length() >= 8e-4f;
+    if (!anyLongEdge)
+        return false;
+
+    Vector3<float> e, f, cornerMin, cornerMax;
+    float w = 0.f, h = 0.f;
+    mesh.getFaceEdgeFrame(face, m, corner % n, e, f, w, h, cornerMin, cornerMax);
+    if (w < 1e-8f || h < 1e-8f)
+        return false;
+    Vector3<float> normal = Vector3<float>::cross(e, f);
+    normal.normalize();
+
+    float offset = 0.f, thickness = 0.f;
+    mesh.getFaceExtentAlong(face, m, normal, offset, thickness);
+    float depth = extraDepth + thickness;
+    if (thickness < 4e-4f) {
+        depth = extraDepth;
+        offset = 0.f;
+    }
+
+    // Written before the convention is looked at.
+    pivotPosition = placed(convention == -1 ? corner + 1 : corner);
+    const Vector3<float> dMin = cornerMin - pivotPosition, dMax = cornerMax - pivotPosition;
+    using V = Vector3<float>;
+    Vector3<float> x, y, z;
+    switch (convention) {
+    case 2:
+        x = e, y = f, z = normal;
+        scopeSize = {w, h, depth};
+        scopeTranslation = {V::dot(e, dMin), V::dot(f, dMin), offset};
+        break;
+    case 1:
+        x = e, y = normal, z = -f;
+        scopeSize = {w, depth, h};
+        scopeTranslation = {V::dot(e, dMin), offset, -V::dot(f, dMin) - h};
+        break;
+    case -1:
+        x = -e, y = -normal, z = -f;
+        scopeSize = {w, depth, h};
+        scopeTranslation = {-V::dot(e, dMax), -offset, -V::dot(f, dMax)};
+        break;
+    case -2:
+        x = f, y = e, z = -normal;
+        scopeSize = {h, w, depth};
+        scopeTranslation = {V::dot(f, dMin), V::dot(e, dMin), -offset};
+        break;
+    default: return false;
+    }
+    scopeRotation = {0.f, 0.f, 0.f};
+    pivotOrientation = util::axesToEulerAngles(x, y, z);
+    return true;
+}

@@ -1,0 +1,52 @@
+// The root shape of a derivation on its footprint: pivot on the first corner, y along the
+// footprint's normal, scope on the footprint's bounding rectangle.
+#include "shape/Shape.h"
+
+#include "moxx/LogFormatter.h"
+#include "util/AxisFrames.h"
+#include "util/CoreGeometry.h"
+
+using util::Matrix;
+using util::Mesh;
+
+void Shape::initFromLot() {
+    if (geometry->meshes.empty() || geometry->meshes.front()->faces.empty())
+        return;
+    const Mesh& mesh = *geometry->meshes.front();
+    const Mesh::Polygon& face = mesh.faces.front();
+    if (!setScopeFromFace(mesh, Matrix<float>(), face, 0, 1, 0.f)) {
+        moxx::LogWarning("Initial Shape [Lot] has zero area!");
+        return;
+    }
+
+    // Copied per corner: vertex k is corner k in pivot coordinates and takes the texture
+    // coordinates of corner k, so no list is read past its end whatever the corner order.
+    const Matrix<float> inverseRotation = util::transposedRotation(Matrix<float>::makeRotation(pivotOrientation));
+    const std::size_t n = face.vertexIndices.size();
+    bool copySet[Mesh::UV_SET_COUNT] = {};
+    for (std::size_t k = 0; k < Mesh::UV_SET_COUNT && k < mesh.uvSets.size(); ++k) {
+        const Mesh::IndexList& indices = face.uvIndices[k];
+        copySet[k] = indices.size() == n;
+        for (std::uint32_t i : indices)
+            copySet[k] = copySet[k] && i < mesh.uvSets[k].size();
+    }
+    Mesh::VertexList vertices;
+    vertices.reserve(n);
+    Mesh::UVSetList uvSets(Mesh::UV_SET_COUNT);
+    Mesh::Polygon lot;
+    lot.normal = {0.f, 1.f, 0.f};
+    for (std::size_t i = 0; i < n; ++i) {
+        vertices.push_back(inverseRotation.transformDirection(mesh.vertices[face.vertexIndices[i]] - pivotPosition));
+        lot.vertexIndices.push_back(static_cast<std::uint32_t>(i));
+        for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k) {
+            if (!copySet[k])
+                continue;
+            uvSets[k].push_back(mesh.uvSets[k][face.uvIndices[k][i]]);
+            lot.uvIndices[k].push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    auto footprint = std::make_unique<Mesh>(mesh.name, vertices, Mesh::VertexList(), uvSets, Mesh::PolygonList{lot},
+                                            mesh.getFaceMaterial(0));
+    footprint->updateFaceNormals();
+    setGeometry(CoreGeometryRef(new CoreGeometry("initFromLot", std::move(footprint))));
+}

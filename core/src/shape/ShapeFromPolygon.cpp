@@ -1,0 +1,106 @@
+// The successor shape of one component-split piece: seated on the face, edge or point, with the
+// piece (and the face's holes) as its own geometry in its new pivot space.
+#include "shape/Shape.h"
+
+#include "util/AxisFrames.h"
+#include "util/CoreGeometry.h"
+#include "util/MeshMaterial.h"
+#include "util/RuntimeErrorST.h"
+
+using util::Matrix;
+using util::Mesh;
+using util::Vector3;
+
+namespace {
+
+const char* const PIECE_GEOMETRY_NAME = "from component split";
+
+CoreGeometryRef pieceGeometry(std::unique_ptr<Mesh> mesh) {
+    return CoreGeometryRef(new CoreGeometry(PIECE_GEOMETRY_NAME, std::move(mesh)));
+}
+
+} // namespace
+
+std::unique_ptr<Shape> Shape::polyToShape(const Mesh& mesh, const Mesh::Polygon& polygon, std::size_t polygonIndex,
+                                          double trimPlaneSize, util::MeshConnectivityCache& connectivityCache) {
+    Matrix<float> m = getPivotMatrix();
+    m *= getScopePlacement();
+    auto shape = std::make_unique<Shape>(*this, true);
+    shape->trimPlanes.clear();
+
+    const std::size_t n = polygon.vertexIndices.size();
+    if (n == 0)
+        throw util::RuntimeErrorST("Shape::polyToShape() : polygon with 0 vertices!");
+    const Vector3<float> up(0.f, 0.f, 1.f);
+    if (n == 1) {
+        if (!shape->setScopeFromPoint(mesh.vertices, m, polygon, false, 2))
+            return nullptr;
+        shape->setGeometry(pieceGeometry(
+            std::make_unique<Mesh>(mesh.name, Mesh::VertexList{{0.f, 0.f, 0.f}}, Mesh::PolygonList(),
+                                   Mesh::PolygonList{Mesh::Polygon(0u, up)}, util::makeDefaultMeshMaterial())));
+    } else if (n == 2) {
+        if (!shape->setScopeFromEdge(mesh.vertices, m, polygon, 2))
+            return nullptr;
+        shape->setGeometry(pieceGeometry(std::make_unique<Mesh>(
+            mesh.name, Mesh::VertexList{{0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}}, Mesh::PolygonList{Mesh::Polygon(0u, 1u, up)},
+            Mesh::PolygonList(), util::makeDefaultMeshMaterial())));
+    } else {
+        if (!shape->setScopeFromFace(mesh, m, polygon, 0, 2, 0.f))
+            return nullptr;
+        const Matrix<float> newPivot = shape->getPivotMatrix();
+        if (trimPlaneSize > 0.0)
+            shape->trimPlanes = makeFaceTrimPlanes(mesh, polygon, polygonIndex, newPivot, m,
+                                                   static_cast<float>(trimPlaneSize), connectivityCache);
+        shape->setGeometry(
+            pieceGeometry(extractFaceInPivotSpace(mesh, polygonIndex, newPivot, m, shape->pivotPosition)));
+    }
+    return shape;
+}
+
+std::unique_ptr<Mesh> Shape::extractFaceInPivotSpace(const Mesh& mesh, std::size_t faceIndex, const Matrix<float>& q,
+                                                     const Matrix<float>& m, const Vector3<float>& pivotPosition) {
+    const std::uint32_t face = static_cast<std::uint32_t>(faceIndex);
+    std::vector<const Mesh::Polygon*> sources{&mesh.faces[faceIndex]};
+    const std::size_t holeCount = mesh.getFaceHoleCount(face);
+    for (std::uint32_t i = 0; i < holeCount; ++i)
+        sources.push_back(&mesh.faces[mesh.getFaceHoleIndex(face, i)]);
+
+    const Matrix<float> inverseRotation = util::transposedRotation(q);
+    Mesh::VertexList vertices;
+    Mesh::UVSetList uvSets(Mesh::UV_SET_COUNT);
+    Mesh::PolygonList polygons;
+    for (const Mesh::Polygon* source : sources) {
+        const std::size_t n = source->vertexIndices.size();
+        Mesh::Polygon polygon;
+        polygon.normal = {0.f, 0.f, 1.f};
+        bool copySet[Mesh::UV_SET_COUNT] = {};
+        for (std::size_t k = 0; k < Mesh::UV_SET_COUNT && k < mesh.uvSets.size(); ++k) {
+            copySet[k] = n > 0 && source->uvIndices[k].size() == n;
+            for (std::uint32_t i : source->uvIndices[k])
+                copySet[k] = copySet[k] && i < mesh.uvSets[k].size();
+        }
+        // Every corner gets a vertex of its own, even where the source shares one.
+        for (std::size_t c = 0; c < n; ++c) {
+            vertices.push_back(inverseRotation.transformDirection(
+                m.transformPoint(mesh.vertices[source->vertexIndices[c]]) - pivotPosition));
+            polygon.vertexIndices.push_back(static_cast<std::uint32_t>(vertices.size() - 1));
+            for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k) {
+                if (!copySet[k])
+                    continue;
+                uvSets[k].push_back(mesh.uvSets[k][source->uvIndices[k][c]]);
+                polygon.uvIndices[k].push_back(static_cast<std::uint32_t>(uvSets[k].size() - 1));
+            }
+        }
+        polygons.push_back(std::move(polygon));
+    }
+    Mesh::IndexList holes;
+    if (holeCount > 0) {
+        for (std::uint32_t i = 0; i <= holeCount; ++i)
+            holes.push_back(i);
+        holes.push_back(Mesh::HOLE_END);
+    }
+    auto piece = std::make_unique<Mesh>(mesh.name, vertices, Mesh::VertexList(), uvSets, polygons,
+                                        mesh.getFaceMaterial(faceIndex), holes);
+    piece->updateFaceNormals();
+    return piece;
+}

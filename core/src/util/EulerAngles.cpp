@@ -1,0 +1,89 @@
+#include "util/EulerAngles.h"
+
+#include "util/Matrix.h"
+
+#include <cmath>
+
+namespace util {
+
+namespace {
+
+template <typename T> T wrapOnce(T v) {
+    if (v > T(180))
+        v -= T(360);
+    if (v < T(-180))
+        v += T(360);
+    return v;
+}
+
+template <typename T> Vector3<T> normalizeAngles(const Vector3<T>& a) {
+    const Vector3<T> candidates[5] = {
+        {a.x, a.y, a.z},
+        {a.x + T(180), T(180) - a.y, a.z + T(180)},
+        {a.x - T(180), T(-180) - a.y, a.z - T(180)},
+        {a.x - T(360), a.y, a.z},
+        {a.x, a.y, a.z - T(360)},
+    };
+    Vector3<T> best;
+    int bestZeros = -1;
+    for (const Vector3<T>& c : candidates) {
+        const Vector3<T> w(wrapOnce(c.x), wrapOnce(c.y), wrapOnce(c.z));
+        int zeros = 0;
+        for (int i = 0; i < 3; ++i)
+            if (std::fabs(w[i]) < static_cast<T>(1e-8f))
+                ++zeros;
+        if (zeros > bestZeros) {
+            best = w;
+            bestZeros = zeros;
+        }
+    }
+    return best;
+}
+
+// Summed distance of the three axes from the columns of the rotation of the angles.
+float rebuildError(const Vector3<float>& angles, const Vector3<float>& x, const Vector3<float>& y,
+                   const Vector3<float>& z) {
+    const Matrix<float> r = Matrix<float>::makeRotation(angles);
+    return (x - r.transformDirection({1.f, 0.f, 0.f})).length() + (y - r.transformDirection({0.f, 1.f, 0.f})).length() +
+           (z - r.transformDirection({0.f, 0.f, 1.f})).length();
+}
+
+} // namespace
+
+Vector3<float> normalizeEulerAngles(const Vector3<float>& angles) {
+    return normalizeAngles(angles);
+}
+
+Vector3<double> normalizeEulerAngles(const Vector3<double>& angles) {
+    return normalizeAngles(angles);
+}
+
+Vector3<float> axesToEulerAnglesUnchecked(const Vector3<float>& x, const Vector3<float>& y, const Vector3<float>& z,
+                                          bool& nearGimbalLock) {
+    const float a = std::atan2(y.z, z.z);
+    const float b = std::atan2(-x.z, std::sqrt(x.x * x.x + x.y * x.y));
+    const float sa = std::sin(a), ca = std::cos(a);
+    const float c = std::atan2(sa * z.x - ca * y.x, ca * y.y - sa * z.y);
+    nearGimbalLock = std::fabs(z.z) < 1e-4f;
+    return {a * 57.29578f, b * 57.29578f, c * 57.29578f};
+}
+
+Vector3<float> axesToEulerAngles(const Vector3<float>& x, const Vector3<float>& y, const Vector3<float>& z) {
+    bool nearLock = false;
+    Vector3<float> angles = axesToEulerAnglesUnchecked(x, y, z, nearLock);
+    if (nearLock) {
+        const float e1 = rebuildError(angles, x, y, z);
+        if (e1 > 0.1f) {
+            const Matrix<float> turn = Matrix<float>::makeRotation(0.1f, 0.1f, 0.1f);
+            bool ignored = false;
+            const Vector3<float> retried = axesToEulerAnglesUnchecked(
+                turn.transformDirection(x), turn.transformDirection(y), turn.transformDirection(z), ignored);
+            const float e2 = rebuildError(retried, x, y, z);
+            if (!(e1 < e2))
+                angles = retried;
+        }
+    }
+    return normalizeEulerAngles(angles);
+}
+
+} // namespace util

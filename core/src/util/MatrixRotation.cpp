@@ -1,0 +1,72 @@
+// Rotations of three angles in degrees, R = Rz * Ry * Rx applied to column vectors, and the
+// angles of a rotation matrix.
+#include "util/EulerAngles.h"
+#include "util/Matrix.h"
+#include "util/RotationMatrix.h"
+
+#include <cmath>
+
+namespace util {
+
+template <typename T> Matrix<T>& Matrix<T>::operator*=(const Matrix& b) {
+    multiply(*this, *this, b);
+    return *this;
+}
+
+namespace {
+
+// The shared rotation builders: single precision throughout for floats.
+void fillRotation(Matrix<float>& out, float x, float y, float z) {
+    createRotationMatrixF(out, x, y, z);
+}
+void fillRotation(Matrix<double>& out, double x, double y, double z) {
+    createRotationMatrix(out, x, y, z);
+}
+
+} // namespace
+
+template <typename T> Matrix<T> Matrix<T>::makeRotation(T x, T y, T z) {
+    Matrix r;
+    fillRotation(r, x, y, z);
+    return r;
+}
+
+template <typename T> Matrix<T> Matrix<T>::makeRotation(const Vector3<T>& angles) {
+    return makeRotation(angles.x, angles.y, angles.z);
+}
+
+template <typename T> void Matrix<T>::rotate(T x, T y, T z) {
+    // The zero shortcut keeps the rounding of products that never rotate.
+    if (x == T(0) && y == T(0) && z == T(0))
+        return;
+    *this *= makeRotation(x, y, z);
+}
+
+template <typename T> void Matrix<T>::rotate(const Vector3<T>& angles) {
+    rotate(angles.x, angles.y, angles.z);
+}
+
+template <typename T> Vector3<T> Matrix<T>::toEulerAngles() const {
+    const Matrix& m = *this;
+    const T a = std::atan2(m(2, 1), m(2, 2));
+    const T b = std::atan2(-m(2, 0), std::sqrt(m(0, 0) * m(0, 0) + m(1, 0) * m(1, 0)));
+    const T sa = std::sin(a), ca = std::cos(a);
+    const T c = std::atan2(sa * m(0, 2) - ca * m(0, 1), ca * m(1, 1) - sa * m(1, 2));
+    const T toDegrees = static_cast<T>(57.29578f);
+    return normalizeEulerAngles(Vector3<T>(a * toDegrees, b * toDegrees, c * toDegrees));
+}
+
+#define MOX_INSTANTIATE_ROTATION(T)                                                                                    \
+    template Matrix<T>& Matrix<T>::operator*=(const Matrix<T>&);                                                       \
+    template Matrix<T> Matrix<T>::makeRotation(T, T, T);                                                               \
+    template Matrix<T> Matrix<T>::makeRotation(const Vector3<T>&);                                                     \
+    template void Matrix<T>::rotate(T, T, T);                                                                          \
+    template void Matrix<T>::rotate(const Vector3<T>&);                                                                \
+    template Vector3<T> Matrix<T>::toEulerAngles() const;
+
+MOX_INSTANTIATE_ROTATION(float)
+MOX_INSTANTIATE_ROTATION(double)
+
+#undef MOX_INSTANTIATE_ROTATION
+
+} // namespace util

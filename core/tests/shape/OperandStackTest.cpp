@@ -1,0 +1,89 @@
+#include "vm/OperandStack.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// The stack I 1, D 2.5, A "a", I 3, D 4.5, A "b" (bottom to top).
+OperandStack mixed(std::shared_ptr<std::string>& a, std::shared_ptr<std::string>& b) {
+    OperandStack s;
+    s.pushInt(1);
+    s.pushDouble(2.5);
+    s.pushRef(a);
+    s.pushInt(3);
+    s.pushDouble(4.5);
+    s.pushRef(b);
+    return s;
+}
+
+struct MoveCase {
+    std::size_t n;
+    std::vector<std::int32_t> movedTags, keptTags;
+    std::vector<std::int32_t> movedInts, keptInts;
+    std::vector<double> movedDoubles, keptDoubles;
+    std::size_t movedRefs;
+};
+
+TEST(OperandStack, MoveTopToTakesTheTopEntriesOfEachKindInOrder) {
+    const MoveCase cases[] = {
+        {0, {}, {0, 1, 2, 0, 1, 2}, {}, {1, 3}, {}, {2.5, 4.5}, 0},
+        {1, {2}, {0, 1, 2, 0, 1}, {}, {1, 3}, {}, {2.5, 4.5}, 1},
+        {2, {1, 2}, {0, 1, 2, 0}, {}, {1, 3}, {4.5}, {2.5}, 1},
+        {3, {0, 1, 2}, {0, 1, 2}, {3}, {1}, {4.5}, {2.5}, 1},
+        {4, {2, 0, 1, 2}, {0, 1}, {3}, {1}, {4.5}, {2.5}, 2},
+        {6, {0, 1, 2, 0, 1, 2}, {}, {1, 3}, {}, {2.5, 4.5}, {}, 2},
+    };
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.n);
+        auto a = std::make_shared<std::string>("a"), b = std::make_shared<std::string>("b");
+        OperandStack source = mixed(a, b);
+        OperandStack target;
+        auto stale = std::make_shared<std::string>("stale");
+        target.pushRef(stale);
+        target.pushInt(99);
+        target.pushDouble(9.5);
+
+        source.moveTopTo(target, c.n);
+        EXPECT_EQ(target.tags, c.movedTags);
+        EXPECT_EQ(target.ints, c.movedInts);
+        EXPECT_EQ(target.doubles, c.movedDoubles);
+        EXPECT_EQ(target.refs.size(), c.movedRefs);
+        EXPECT_EQ(source.tags, c.keptTags);
+        EXPECT_EQ(source.ints, c.keptInts);
+        EXPECT_EQ(source.doubles, c.keptDoubles);
+        EXPECT_EQ(source.refs.size() + target.refs.size(), 2u);
+        // The target's old content is released; moved references are held once, by the target.
+        EXPECT_EQ(stale.use_count(), 1);
+        EXPECT_EQ(a.use_count(), 2);
+        EXPECT_EQ(b.use_count(), 2);
+        if (c.movedRefs > 0) {
+            EXPECT_EQ(target.refs.back().get(), b.get());
+        }
+        if (c.movedRefs == 2) {
+            EXPECT_EQ(target.refs.front().get(), a.get());
+        }
+    }
+}
+
+TEST(OperandStack, PushPopAndDrop) {
+    auto a = std::make_shared<std::string>("a"), b = std::make_shared<std::string>("b");
+    OperandStack s = mixed(a, b);
+    EXPECT_EQ(s.height(), 6u);
+    EXPECT_EQ(std::static_pointer_cast<std::string>(s.popRef()).get(), b.get());
+    EXPECT_EQ(b.use_count(), 1);
+    EXPECT_EQ(s.popDouble(), 4.5);
+    EXPECT_EQ(s.popInt(), 3);
+    s.drop(2);
+    EXPECT_EQ(a.use_count(), 1);
+    EXPECT_EQ(s.tags, (std::vector<std::int32_t>{0}));
+    EXPECT_TRUE(s.doubles.empty());
+    EXPECT_EQ(s.popInt(), 1);
+    EXPECT_TRUE(s.empty());
+    s.pushRef(nullptr);
+    EXPECT_EQ(s.popRef(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+#include "ShapeTestSupport.h"
+
+#include "testsupport/CapturingLogHandler.h"
+#include "util/MeshMaterial.h"
+#include "util/RuntimeErrorST.h"
+#include "util/TrimPlane.h"
+
+#include "mox/Log.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace shapetest;
+
+bool logged(const testsupport::CapturingLogHandler& log, mox::LogLevel level, const std::wstring& text) {
+    for (const auto& e : log.entries())
+        if (e.level == level && e.message == text)
+            return true;
+    return false;
+}
+
+// The 10 x 20 footprint: first edge 10 long along z, facing up, with texture coordinates per
+// corner.
+std::unique_ptr<Mesh> footprint() {
+    auto mesh = meshOf({{0, 0, 0}, {0, 0, 10}, {20, 0, 10}, {20, 0, 0}}, {face({0, 1, 2, 3})});
+    mesh->uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    mesh->faces[0].uvIndices[0] = {0, 1, 2, 3};
+    return mesh;
+}
+
+TEST(ShapeFromLot, TenByTwentyFootprint) {
+    Shape root;
+    root.setGeometry(geometryOf(footprint(), "initial"));
+    root.initFromLot();
+    expectNear(root.scopeSize, {10, 0, 20}, 1e-6f);
+    expectNear(root.scopeTranslation, {0, 0, -20}, 1e-6f);
+    EXPECT_EQ(root.scopeRotation, V3());
+    EXPECT_EQ(root.pivotPosition, V3());
+    expectNear(axisOf(root.pivotOrientation, 1), {0, 1, 0}, 1e-6f);
+    EXPECT_EQ(root.geometry->name, "initFromLot");
+    EXPECT_TRUE(root.geometry->hasDefaultFitBox());
+    const Mesh& lot = *root.geometry->meshes[0];
+    EXPECT_EQ(lot.name, "m");
+    ASSERT_EQ(lot.vertices.size(), 4u);
+    expectNear(lot.vertices[0], {0, 0, 0}, 0.f);
+    expectNear(lot.vertices[2], {10, 0, -20}, 1e-5f);
+    EXPECT_EQ(lot.faces[0].uvIndices[0], (Mesh::IndexList{0, 1, 2, 3}));
+    EXPECT_EQ(lot.uvSets[0][2], util::Vector2<float>(1, 1));
+    EXPECT_TRUE(lot.normals.empty());
+    expectNear(lot.faces[0].normal, {0, 1, 0}, 1e-6f);
+    // The footprint is still where it was: corner 2 at (20, 0, 10).
+    expectNear(objectPositions(root)[2], {20, 0, 10}, 1e-4f);
+}
+
+TEST(ShapeFromLot, CornersOutOfOrderAreCopiedPerCorner) {
+    // Corner list 3, 0, 1, 2 over five vertices (one unused) and texture indices per corner: each
+    // vertex of the lot is a corner with that corner's coordinates, nothing read past a list.
+    auto mesh = meshOf({{0, 0, 10}, {20, 0, 10}, {20, 0, 0}, {0, 0, 0}, {99, 99, 99}}, {face({3, 0, 1, 2})});
+    mesh->uvSets[1] = {{0.1f, 0}, {0.2f, 0}, {0.3f, 0}, {0.4f, 0}};
+    mesh->faces[0].uvIndices[1] = {3, 0, 1, 2};
+    mesh->uvSets[2] = {{5, 5}};
+    mesh->faces[0].uvIndices[2] = {0, 0, 7, 0}; // names a coordinate that does not exist: not copied
+    Shape root;
+    root.setGeometry(geometryOf(std::move(mesh)));
+    root.initFromLot();
+    const Mesh& lot = *root.geometry->meshes[0];
+    ASSERT_EQ(lot.vertices.size(), 4u);
+    EXPECT_EQ(lot.faces[0].vertexIndices, (Mesh::IndexList{0, 1, 2, 3}));
+    EXPECT_EQ(lot.uvSets[1], (Mesh::UVSet{{0.4f, 0}, {0.1f, 0}, {0.2f, 0}, {0.3f, 0}}));
+    EXPECT_TRUE(lot.uvSets[2].empty());
+    EXPECT_TRUE(lot.faces[0].uvIndices[2].empty());
+    expectNear(root.scopeSize, {10, 0, 20}, 1e-6f);
+}
+
+TEST(ShapeFromLot, ZeroAreaFootprintWarnsAndStays) {
+    testsupport::CapturingLogHandler log;
+    Shape root;
+    root.setGeometry(geometryOf(meshOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {face({0, 1, 2})})));
+    CoreGeometry* before = root.geometry.get();
+    root.initFromLot();
+    EXPECT_EQ(root.geometry.get(), before);
+    EXPECT_EQ(root.scopeSize, V3(1, 1, 1));
+    EXPECT_TRUE(logged(log, mox::LOG_WARNING, L"Initial Shape [Lot] has zero area!"));
+}
+
+// A parent whose scope places a mesh in object space.
+std::unique_ptr<Shape> parentShape() {
+    auto parent = std::make_unique<Shape>();
+    parent->pivotPosition = {1, 2, 3};
+    parent->pivotOrientation = {0, 30, 0};
+    parent->scopeTranslation = {0.5f, 0, 0};
+    parent->scopeRotation = {0, 0, 10};
+    parent->trimPlanes.push_back(std::make_shared<const util::TrimPlane>(
+        V3(0, 0, 0), V3(1, 0, 0), Mesh::VertexList{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, face({0, 1, 2}),
+        util::makeDefaultMeshMaterial()));
+    return parent;
+}
+
+Matrix<float> parentPlacement(const Shape& parent) {
+    Matrix<float> m = parent.getPivotMatrix();
+    m *= parent.getScopePlacement();
+    return m;
+}
+
+TEST(ShapePieces, PointsEdgesAndFaces) {
+    std::unique_ptr<Shape> parent = parentShape();
+    const Matrix<float> m = parentPlacement(*parent);
+    util::MeshConnectivityCache cache;
+    Mesh mesh("source", Mesh::VertexList{{0, 0, 0}, {3, 0, 0}, {3, 0, 4}}, Mesh::PolygonList{face({0, 2, 1})});
+    mesh.updateFaceNormals();
+    mesh.points.push_back(Mesh::Polygon(1u, V3(0, 1, 0)));
+    mesh.edges.push_back(Mesh::Polygon(1u, 2u, V3(0, 1, 0)));
+
+    std::unique_ptr<Shape> point = parent->polyToShape(mesh, mesh.points[0], 0, 1.0, cache);
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->scopeSize, V3());
+    expectNear(point->pivotPosition, m.transformPoint({3, 0, 0}), 1e-5f);
+    EXPECT_EQ(point->geometry->name, "from component split");
+    ASSERT_EQ(point->geometry->meshes.size(), 1u);
+    EXPECT_EQ(point->geometry->meshes[0]->name, "source");
+    EXPECT_EQ(point->geometry->meshes[0]->vertices, (Mesh::VertexList{{0, 0, 0}}));
+    ASSERT_EQ(point->geometry->meshes[0]->points.size(), 1u);
+    EXPECT_EQ(point->geometry->meshes[0]->points[0].normal, V3(0, 0, 1));
+    EXPECT_TRUE(point->trimPlanes.empty());
+
+    std::unique_ptr<Shape> edge = parent->polyToShape(mesh, mesh.edges[0], 0, 1.0, cache);
+    ASSERT_TRUE(edge);
+    expectNear(edge->scopeSize, {4, 0, 0}, 1e-5f);
+    EXPECT_EQ(edge->geometry->meshes[0]->vertices, (Mesh::VertexList{{0, 0, 0}, {1, 0, 0}}));
+    ASSERT_EQ(edge->geometry->meshes[0]->edges.size(), 1u);
+    // The unit edge stretched onto the scope runs from corner 1 to corner 2 in object space.
+    expectNear(objectTransform(*edge).transformPoint({1, 0, 0}), m.transformPoint({3, 0, 4}), 1e-4f);
+
+    std::unique_ptr<Shape> piece = parent->polyToShape(mesh, mesh.faces[0], 0, 0.0, cache);
+    ASSERT_TRUE(piece);
+    // The piece's geometry is the face where it was, each corner its own vertex.
+    const std::vector<V3> positions = objectPositions(*piece);
+    ASSERT_EQ(positions.size(), 3u);
+    for (std::size_t c = 0; c < 3; ++c)
+        expectNear(positions[c], m.transformPoint(mesh.vertices[mesh.faces[0].vertexIndices[c]]), 1e-4f);
+    expectNear(axisOf(piece->pivotOrientation, 2), m.transformDirection(mesh.faces[0].normal), 1e-5f);
+    EXPECT_TRUE(piece->trimPlanes.empty());
+
+    // Successor seeding, and degenerate pieces give nothing.
+    EXPECT_NE(piece->random.seed, parent->random.seed);
+    EXPECT_FALSE(parent->polyToShape(mesh, Mesh::Polygon(1u, 1u, V3(0, 1, 0)), 0, 0.0, cache));
+    Shape plain;
+    EXPECT_FALSE(plain.polyToShape(
+        Mesh("flat", Mesh::VertexList{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, Mesh::PolygonList{face({0, 1, 2})}),
+        face({0, 1, 2}), 0, 0.0, cache));
+    try {
+        parent->polyToShape(mesh, Mesh::Polygon(), 0, 0.0, cache);
+        ADD_FAILURE() << "no exception";
+    } catch (const util::RuntimeErrorST& e) {
+        EXPECT_STREQ(e.what(), "Shape::polyToShape() : polygon with 0 vertices!");
+    }
+}
+
+TEST(ShapePieces, FaceWithTwoHolesKeepsItsHolesAndTheirTextureCoordinates) {
+    auto mesh = meshOf({{0, 0, 0},
+                        {10, 0, 0},
+                        {10, 10, 0},
+                        {0, 10, 0}, // outer
+                        {1, 1, 0},
+                        {1, 2, 0},
+                        {2, 2, 0}, // hole 1
+                        {5, 5, 0},
+                        {5, 6, 0},
+                        {6, 6, 0},
+                        {6, 5, 0}}, // hole 2
+                       {face({0, 1, 2, 3}), face({4, 5, 6}), face({7, 8, 9, 10})}, {0, 1, 2, Mesh::HOLE_END});
+    mesh->uvSets[3] = Mesh::UVSet(11, util::Vector2<float>(0.5f, 0.5f));
+    mesh->uvSets[3][6] = {0.25f, 0.75f};
+    mesh->faces[1].uvIndices[3] = {4, 5, 6};
+    Shape parent;
+    util::MeshConnectivityCache cache;
+    std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, 0.0, cache);
+    ASSERT_TRUE(piece);
+    const Mesh& m = *piece->geometry->meshes[0];
+    ASSERT_EQ(m.faces.size(), 3u);
+    EXPECT_EQ(m.holes, (Mesh::IndexList{0, 1, 2, Mesh::HOLE_END}));
+    EXPECT_EQ(m.vertices.size(), 11u);
+    EXPECT_EQ(m.faces[1].vertexIndices, (Mesh::IndexList{4, 5, 6}));
+    EXPECT_EQ(m.faces[1].uvIndices[3], (Mesh::IndexList{0, 1, 2}));
+    EXPECT_EQ(m.uvSets[3][2], util::Vector2<float>(0.25f, 0.75f));
+    EXPECT_TRUE(m.faces[0].uvIndices[3].empty());
+    const std::vector<V3> positions = objectPositions(*piece);
+    expectNear(positions[9], {6, 6, 0}, 1e-4f);
+}
+
+TEST(ShapePieces, CornersSharedInTheSourceGetVerticesOfTheirOwn) {
+    // A face that passes twice through vertex 0.
+    auto mesh = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, 0, 0}}, {face({0, 1, 2, 0, 3, 4})});
+    Shape parent;
+    util::MeshConnectivityCache cache;
+    std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, 0.0, cache);
+    ASSERT_TRUE(piece);
+    EXPECT_EQ(piece->geometry->meshes[0]->faces[0].vertexIndices, (Mesh::IndexList{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(piece->geometry->meshes[0]->vertices.size(), 6u);
+}
+
+// The closed unit box of shared corners.
+TEST(ShapeTrimPlanes, EveryEdgeOfABoxFaceGetsOneClassifiedPlane) {
+    auto mesh = box({0, 0, 0}, {1, 1, 1});
+    Shape parent;
+    parent.trimPlanes = parentShape()->trimPlanes;
+    util::MeshConnectivityCache cache;
+    for (std::size_t f = 0; f < mesh->faces.size(); ++f) {
+        std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[f], f, 0.5, cache);
+        ASSERT_TRUE(piece);
+        ASSERT_EQ(piece->trimPlanes.size(), 4u) << f;
+        int horizontal = 0;
+        for (const Shape::TrimPlanePtr& plane : piece->trimPlanes) {
+            EXPECT_NE(plane->horizontal, plane->vertical);
+            EXPECT_FALSE(plane->limited);
+            horizontal += plane->horizontal ? 1 : 0;
+            // The plane bisects the two faces: 45 degrees against this one.
+            const V3 n = plane->faces[0].normal;
+            EXPECT_NEAR(std::fabs(n.z), std::sqrt(0.5f), 1e-5f) << f;
+        }
+        // In the piece's pivot space the face lies in the xy plane: the edges along x give
+        // horizontal planes, those along y vertical ones.
+        EXPECT_EQ(horizontal, 2) << f;
+    }
+    // The cache holds the one connectivity the six pieces shared.
+    EXPECT_EQ(cache.size(), 1u);
+    // Size 0 and below: no planes, and the parent's are dropped in every case.
+    for (double size : {0.0, -1.0}) {
+        std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, size, cache);
+        EXPECT_TRUE(piece->trimPlanes.empty());
+    }
+}
+
+TEST(ShapeTrimPlanes, CoplanarNeighboursGiveAPlaneFoldedOnesNone) {
+    // Face 0 and face 1 share the edge 1-2 and lie in one plane; face 2 shares the edge 0-1 with
+    // face 0 but is folded back onto it.
+    auto mesh = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {0.5f, 0.5f, 0}},
+                       {face({0, 1, 2}), face({1, 3, 2}), face({1, 0, 4})});
+    Shape parent;
+    util::MeshConnectivityCache cache;
+    std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, 1.0, cache);
+    ASSERT_TRUE(piece);
+    ASSERT_EQ(piece->trimPlanes.size(), 1u);
+    // Perpendicular to both faces, through their common edge (1, 0, 0)-(1, 1, 0).
+    const Matrix<float> p = piece->getPivotMatrix();
+    const util::TrimPlane& plane = *piece->trimPlanes[0];
+    expectNear(p.transformPoint(plane.edgeStart), {1, 1, 0}, 1e-5f);
+    expectNear(p.transformPoint(plane.edgeEnd), {1, 0, 0}, 1e-5f);
+    EXPECT_NEAR(std::fabs(p.transformDirection(plane.faces[0].normal).x), 1.f, 1e-5f);
+}
+
+// An L-shaped prism with outward faces: the top face (0) is an L whose corner 2 is reflex; every
+// edge of it borders a wall.
+std::unique_ptr<Mesh> lPrism() {
+    const Mesh::VertexList base{{0, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}, {1, 0, 2}, {0, 0, 2}};
+    Mesh::VertexList v;
+    for (const V3& b : base)
+        v.push_back(b);
+    for (const V3& b : base)
+        v.push_back({b.x, 1.f, b.z});
+    Mesh::PolygonList faces{face({11, 10, 9, 8, 7, 6})};
+    for (std::uint32_t i = 0; i < 6; ++i)
+        faces.push_back(face({(i + 1) % 6, i, 6 + i, 6 + (i + 1) % 6}));
+    return meshOf(v, faces);
+}
+
+TEST(ShapeTrimPlanes, ConcaveFaceLimitsAndCutsThePlanesAtItsReflexCorner) {
+    auto mesh = lPrism();
+    ASSERT_TRUE(mesh->isFaceConcave(mesh->faces[0]));
+    Shape parent;
+    util::MeshConnectivityCache cache;
+    std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, 0.5, cache);
+    ASSERT_TRUE(piece);
+    ASSERT_EQ(piece->trimPlanes.size(), 6u);
+    int limited = 0;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const util::TrimPlane& plane = *piece->trimPlanes[i];
+        if (!plane.limited) {
+            EXPECT_EQ(plane.faces[0].vertexIndices.size(), 4u);
+            EXPECT_EQ(plane.vertices.size(), 4u);
+            continue;
+        }
+        ++limited;
+        // Cut against its limited neighbour: the quad lost a piece and gained the crossings.
+        EXPECT_GT(plane.vertices.size(), 4u) << i;
+        EXPECT_GE(plane.faces[0].vertexIndices.size(), 3u);
+    }
+    // The two edges at the reflex corner run into the face's inside: their planes are limited.
+    EXPECT_EQ(limited, 2);
+}
+
+// A prism over an outline given in the x-z plane, with outward faces; face 0 is the top.
+std::unique_ptr<Mesh> prism(const std::vector<std::pair<float, float>>& outline) {
+    Mesh::VertexList v;
+    const std::uint32_t n = static_cast<std::uint32_t>(outline.size());
+    for (const auto& [x, z] : outline)
+        v.push_back({x, 0.f, z});
+    for (const auto& [x, z] : outline)
+        v.push_back({x, 1.f, z});
+    Mesh::IndexList top;
+    for (std::uint32_t i = n; i-- > 0;)
+        top.push_back(n + i);
+    Mesh::PolygonList faces{Mesh::Polygon(top)};
+    for (std::uint32_t i = 0; i < n; ++i)
+        faces.push_back(face({(i + 1) % n, i, n + i, n + (i + 1) % n}));
+    return meshOf(v, faces);
+}
+
+TEST(ShapeTrimPlanes, APlaneSqueezedBetweenItsNeighboursIsDropped) {
+    // A notch 1e-4 wide cut into a 3 x 3 square: the plane along the notch's bottom is cut by the
+    // planes of both notch sides and nothing of it is left.
+    testsupport::CapturingLogHandler log;
+    mox::setLogLevel(mox::LOG_DEBUG);
+    const float half = 5e-5f;
+    auto mesh =
+        prism({{0, 0}, {3, 0}, {3, 3}, {1.5f + half, 3}, {1.5f + half, 1}, {1.5f - half, 1}, {1.5f - half, 3}, {0, 3}});
+    Shape parent;
+    util::MeshConnectivityCache cache;
+    std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, 8e-4, cache);
+    mox::setLogLevel(mox::LOG_WARNING);
+    ASSERT_TRUE(piece);
+    EXPECT_EQ(piece->trimPlanes.size(), 7u);
+    EXPECT_TRUE(logged(log, mox::LOG_DEBUG, L"Some trim planes could not be generated!"));
+    const Matrix<float> p = piece->getPivotMatrix();
+    int limited = 0;
+    for (const Shape::TrimPlanePtr& plane : piece->trimPlanes) {
+        // No plane is left along the notch's bottom (z = 1 in object space).
+        EXPECT_FALSE(std::fabs(p.transformPoint(plane->edgeStart).z - 1.f) < 1e-3f &&
+                     std::fabs(p.transformPoint(plane->edgeEnd).z - 1.f) < 1e-3f);
+        limited += plane->limited ? 1 : 0;
+    }
+    EXPECT_EQ(limited, 3);
+    // With a notch of 0.5 every plane survives.
+    auto wide = prism({{0, 0}, {3, 0}, {3, 3}, {1.75f, 3}, {1.75f, 1}, {1.25f, 1}, {1.25f, 3}, {0, 3}});
+    util::MeshConnectivityCache other;
+    EXPECT_EQ(parent.polyToShape(*wide, wide->faces[0], 0, 8e-4, other)->trimPlanes.size(), 8u);
+}
+
+} // namespace

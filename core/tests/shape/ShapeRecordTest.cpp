@@ -1,0 +1,168 @@
+#include "ShapeTestSupport.h"
+
+#include "util/BasicCubeMesh.h"
+#include "util/MeshMaterial.h"
+#include "util/Shader.h"
+#include "util/TrimPlane.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace shapetest;
+
+TEST(ShapeRecord, SuccessorsAdvanceTheSourceStreamPlainCopiesRestartAtTheSeed) {
+    Shape source;
+    ASSERT_EQ(source.random.seed, 1234);
+    ASSERT_EQ(source.random.state, 1234);
+    const std::int32_t states[3] = {207178, 490277, 487181};
+    const std::int32_t seeds[3] = {395357, 678456, 675360};
+    std::vector<std::unique_ptr<Shape>> successors;
+    for (int i = 0; i < 3; ++i) {
+        successors.push_back(std::make_unique<Shape>(source, true));
+        EXPECT_EQ(source.random.state, states[i]);
+        EXPECT_EQ(source.random.seed, 1234);
+        EXPECT_EQ(successors.back()->random.seed, seeds[i]);
+        EXPECT_EQ(successors.back()->random.state, seeds[i]);
+    }
+    // A plain copy starts from the seed, not from the advanced state, and leaves the source.
+    Shape plain(source, false);
+    EXPECT_EQ(plain.random.seed, 1234);
+    EXPECT_EQ(plain.random.state, 1234);
+    EXPECT_EQ(source.random.state, 487181);
+
+    // A successor of a successor is seeded from its own parent's stream.
+    Shape grandchild(*successors[0], true);
+    EXPECT_EQ(successors[0]->random.state, 124461);
+    EXPECT_EQ(grandchild.random.seed, 312640);
+    EXPECT_EQ(successors[1]->random.state, 678456);
+}
+
+TEST(ShapeRecord, DrawsCoverZeroToOneInclusive) {
+    RandomGenerator g;
+    g.state = 714024;
+    EXPECT_EQ(g.value(), 1.0);
+    g.state = 0;
+    EXPECT_EQ(g.value(), 0.0);
+    EXPECT_EQ(g.next(), 150889);
+    EXPECT_EQ(g.value(), static_cast<double>(150889.f / 714024.f));
+}
+
+TEST(ShapeRecord, RootDefaults) {
+    Shape root;
+    EXPECT_EQ(root.scopeSize, V3(1.f, 1.f, 1.f));
+    EXPECT_EQ(root.scopeTranslation, V3());
+    EXPECT_EQ(root.scopeRotation, V3());
+    EXPECT_EQ(root.pivotPosition, V3());
+    EXPECT_EQ(root.pivotOrientation, V3());
+    EXPECT_TRUE(root.projectionMatrices.empty());
+    EXPECT_EQ(root.geometry.get(), Shape::getDefaultGeometry());
+    EXPECT_EQ(&root.material.ownValues(), &util::Material(util::Shader::getEmptyShader()).ownValues());
+    EXPECT_TRUE(root.trimPlanes.empty());
+    EXPECT_FALSE(root.trimHorizontal);
+    EXPECT_TRUE(root.trimVertical);
+    for (std::int32_t index : {root.compSel, root.compIndex, root.compTotal, root.splitIndex, root.splitTotal})
+        EXPECT_EQ(index, -1);
+    ASSERT_TRUE(root.attrIndexSet);
+    EXPECT_TRUE(root.attrIndexSet->floats.empty());
+    EXPECT_EQ(root.getAttrIndexSet(), root.attrIndexSet);
+    EXPECT_EQ(root.id, 0);
+    EXPECT_EQ(root.ruleIndex, -1);
+    EXPECT_EQ(root.derivationState, Shape::DERIVATION_PENDING);
+    EXPECT_TRUE(root.ruleArguments.empty());
+    EXPECT_EQ(root.parent, nullptr);
+    EXPECT_TRUE(root.children.empty());
+    EXPECT_EQ(root.depth, -1);
+    // Every root holds the same process-wide geometry, which has faces.
+    Shape another;
+    EXPECT_EQ(another.geometry.get(), root.geometry.get());
+    EXPECT_TRUE(root.hasGeometryElements());
+}
+
+TEST(ShapeRecord, CopiesShareWhatCanBeSharedAndStartOutsideTheTree) {
+    Shape parent;
+    Shape source(parent, true);
+    source.setGeometry(geometryOf(box({0, 0, 0}, {1, 1, 1})));
+    source.projectionMatrices.resize(2);
+    source.projectionMatrices[1].translate(1.f, 2.f, 3.f);
+    source.trimPlanes.push_back(std::make_shared<const util::TrimPlane>(
+        V3(0, 0, 0), V3(1, 0, 0), Mesh::VertexList{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, face({0, 1, 2}),
+        util::makeDefaultMeshMaterial()));
+    source.trimHorizontal = true;
+    source.compSel = 3;
+    source.compIndex = 4;
+    source.compTotal = 5;
+    source.splitIndex = 6;
+    source.splitTotal = 7;
+    source.ruleIndex = 9;
+    source.id = 11;
+    source.depth = 2;
+    source.derivationState = Shape::DERIVATION_LEAF;
+    source.parent = &parent;
+    source.children.push_back(&parent);
+    source.ruleArguments.pushInt(1);
+
+    for (bool successor : {false, true}) {
+        Shape copy(source, successor);
+        EXPECT_EQ(copy.geometry.get(), source.geometry.get());
+        EXPECT_EQ(copy.geometry->getRefCount(), 2u);
+        EXPECT_EQ(&copy.material.ownValues(), &source.material.ownValues());
+        EXPECT_EQ(&copy.material.fallbackValues(), &source.material.fallbackValues());
+        ASSERT_EQ(copy.trimPlanes.size(), 1u);
+        EXPECT_EQ(copy.trimPlanes[0].get(), source.trimPlanes[0].get());
+        EXPECT_EQ(copy.attrIndexSet.get(), source.attrIndexSet.get());
+        ASSERT_EQ(copy.projectionMatrices.size(), 2u);
+        EXPECT_EQ(copy.projectionMatrices[1][13], 2.f);
+        EXPECT_TRUE(copy.trimHorizontal);
+        EXPECT_EQ(copy.compSel, 3);
+        EXPECT_EQ(copy.compIndex, 4);
+        EXPECT_EQ(copy.compTotal, 5);
+        EXPECT_EQ(copy.splitIndex, 6);
+        EXPECT_EQ(copy.splitTotal, 7);
+        EXPECT_EQ(copy.ruleIndex, 9);
+        EXPECT_EQ(copy.id, 0);
+        EXPECT_EQ(copy.depth, -1);
+        EXPECT_EQ(copy.derivationState, Shape::DERIVATION_PENDING);
+        EXPECT_EQ(copy.parent, nullptr);
+        EXPECT_TRUE(copy.children.empty());
+        EXPECT_TRUE(copy.ruleArguments.empty());
+    }
+    EXPECT_EQ(source.geometry->getRefCount(), 1u);
+}
+
+TEST(ShapeRecord, ChangingOneOfTwoSharingShapesLeavesTheOther) {
+    Shape a;
+    a.setGeometry(geometryOf(box({0, 0, 0}, {2, 1, 1})));
+    Shape b(a, false);
+    CoreGeometry* shared = a.geometry.get();
+    const Mesh::VertexList before = shared->meshes[0]->vertices;
+
+    b.mirrorScope(true, false, false);
+    EXPECT_NE(b.geometry.get(), shared);
+    EXPECT_EQ(a.geometry.get(), shared);
+    EXPECT_EQ(shared->meshes[0]->vertices, before);
+    EXPECT_EQ(shared->getRefCount(), 1u);
+    // The default geometry is never changed in place either.
+    Shape root;
+    const Mesh::VertexList cube = Shape::getDefaultGeometry()->meshes[0]->vertices;
+    root.mirrorScope(false, true, false);
+    EXPECT_NE(root.geometry.get(), Shape::getDefaultGeometry());
+    EXPECT_EQ(Shape::getDefaultGeometry()->meshes[0]->vertices, cube);
+}
+
+TEST(ShapeRecord, ScopeBoundingBox) {
+    Shape shape;
+    shape.scopeTranslation = {1, 2, 3};
+    shape.scopeSize = {2, 1, 4};
+    util::BasicCubeMesh cube;
+    util::AABB<float> box;
+    shape.getScopeBoundingBox(box, cube);
+    expectNear(box.min, {1, 2, 3}, 1e-6f);
+    expectNear(box.max, {3, 3, 7}, 1e-6f);
+    shape.pivotOrientation = {0, 90, 0};
+    shape.getScopeBoundingBox(box, cube);
+    expectNear(box.min, {3, 2, -3}, 1e-5f);
+    expectNear(box.max, {7, 3, -1}, 1e-5f);
+}
+
+} // namespace
