@@ -1,20 +1,30 @@
 #include "shape/Shape.h"
 
-#include "util/BasicCubeMesh.h"
+#include "core/moxx/GeometryImpl.h"
+#include "moxx/URIUtils.h"
+#include "resources/BuiltinAssets.h"
 #include "util/CoreGeometry.h"
+#include "util/RuntimeErrorST.h"
 
 namespace {
 
-// The unit cube, until the builtin asset table hands out its "cube" geometry object.
-CoreGeometry* makeDefaultGeometry() {
-    const util::UnitCubeTemplate& cube = util::unitCubeTemplate();
-    return new CoreGeometry("builtin:cube", std::make_unique<util::Mesh>("builtin:cube", cube.vertices, cube.faces));
+// The builtin "cube" asset's own core geometry: the same object that the geometry converter
+// knows the asset by, never a copy.
+CoreGeometryRef* holdBuiltinCube() {
+    const auto cube = std::dynamic_pointer_cast<GeometryImpl>(
+        BuiltinAssets::getBuiltinGeometry(moxx::URIUtils::createBuiltinURI(L"cube")));
+    if (!cube)
+        throw util::RuntimeErrorST("Shape::getDefaultGeometry(): the builtin cube has no core geometry");
+    auto holder = std::make_unique<CoreGeometryRef>();
+    cube->getCoreGeometry(*holder, nullptr);
+    return holder.release();
 }
 
 } // namespace
 
 CoreGeometry* Shape::getDefaultGeometry() {
-    // One reference held for the life of the process, so no shape ever releases the last one.
-    static CoreGeometryRef* const holder = new CoreGeometryRef(makeDefaultGeometry());
+    // Made once, thread-safe; one reference is held for the life of the process, so no shape
+    // ever releases the last one.
+    static CoreGeometryRef* const holder = holdBuiltinCube();
     return holder->get();
 }

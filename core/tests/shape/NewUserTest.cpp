@@ -73,7 +73,7 @@ TEST(NewUser, FootprintWithACourtyardIsAlignedAndStaysInPlace) {
     expectNear(axisOf(root.pivotOrientation, 1), {0, 1, 0}, 1e-6f);
 }
 
-TEST(NewUser, PiecesOfTheDefaultCubeCarryTrimPlanes) {
+TEST(NewUser, PiecesOfTheBuiltinCubeCarryTrimPlanes) {
     Shape root;
     root.scopeSize = {4, 3, 2};
     const Mesh& cube = *root.geometry->meshes[0];

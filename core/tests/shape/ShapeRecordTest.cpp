@@ -1,5 +1,8 @@
 #include "ShapeTestSupport.h"
 
+#include "core/moxx/GeometryImpl.h"
+#include "moxx/URIUtils.h"
+#include "resources/BuiltinAssets.h"
 #include "util/BasicCubeMesh.h"
 #include "util/MeshMaterial.h"
 #include "util/Shader.h"
@@ -73,9 +76,16 @@ TEST(ShapeRecord, RootDefaults) {
     EXPECT_EQ(root.parent, nullptr);
     EXPECT_TRUE(root.children.empty());
     EXPECT_EQ(root.depth, -1);
-    // Every root holds the same process-wide geometry, which has faces.
+    // Every root holds the same process-wide geometry: the builtin cube's own object.
     Shape another;
     EXPECT_EQ(another.geometry.get(), root.geometry.get());
+    const auto cube = std::dynamic_pointer_cast<GeometryImpl>(
+        BuiltinAssets::getBuiltinGeometry(moxx::URIUtils::createBuiltinURI(L"cube")));
+    ASSERT_TRUE(cube);
+    CoreGeometryRef core;
+    cube->getCoreGeometry(core, nullptr);
+    EXPECT_EQ(core.get(), Shape::getDefaultGeometry());
+    EXPECT_EQ(root.geometry->name, "builtin:cube");
     EXPECT_TRUE(root.hasGeometryElements());
 }
 
