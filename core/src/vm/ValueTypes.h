@@ -44,4 +44,10 @@ using SplitNodeRef = std::shared_ptr<RX::SplitNode>;
 template <typename T> using PlainArray = std::vector<T>;
 template <typename T> using PlainArrayRef = std::shared_ptr<PlainArray<T>>;
 
+// A reference operand: the shared object and its class. A null pointer always has class Null.
+struct TypedRef {
+    std::shared_ptr<void> ptr;
+    RefClass cls = RefClass::Null;
+};
+
 } // namespace vm
