@@ -2,6 +2,7 @@
 
 #include "rules/RuleVersion.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+class OperandStack;
+struct ProcRunCacheContent;
 class RuleFileInfoImpl;
 
 // Releases rule file information through its destroy operation.
@@ -103,6 +106,28 @@ public:
     std::shared_ptr<const std::wstring> getImportPrefix(std::int32_t cpIndex);
     // The one shared empty prefix.
     static const std::shared_ptr<const std::wstring>& emptyPrefix();
+    // The machine's access to the file (LBCMachine.cpp).
+    // The method whose name followed by its descriptor is the key, or null.
+    const RuleMethod* findMethod(const std::wstring& name, const std::wstring& descriptor) const;
+    // The enum type name that a SELECTOR entry's payload indexes; util::RuntimeErrorST outside
+    // the list.
+    const std::string& getEnumTypeName(std::int32_t index) const;
+    // getstatic: an ENUM_CONSTANT entry pushes its enum value; any other index pushes the value
+    // the static store of the scratch state (the running thread's) holds for it, or null.
+    void getStatic(std::int32_t cpIndex, OperandStack& stack, ProcRunCacheContent& scratch) const;
+    // putstatic: pops the reference on top into the static store. An int or double on top throws
+    // std::runtime_error "lbc.set int field not implemented yet!" ("double" for a double).
+    void putStatic(std::int32_t cpIndex, OperandStack& stack, ProcRunCacheContent& scratch) const;
+    // Pops a selector text (a string reference), and pushes the enum value of the SELECTOR entry's
+    // type that it names ("." read as "$"). A text that is no value of the type throws
+    // std::runtime_error "'<text>' is not a valid selector for <type>. Aborting processor.".
+    void invokeSelector(std::int32_t cpIndex, OperandStack& stack) const;
+    // Fills calls (emptied first) with the methods that "_$init" "()V" calls through RULE_CALL
+    // entries; the caller guards the set.
+    void collectInitCalls(std::set<const RuleMethod*>& calls) const;
+    // The verdict of the bytecode check of a method of this file, made once per method: empty for
+    // sound code, else the failure text.
+    const std::string& getBytecodeVerdict(const RuleMethod& method);
 
     // Owned; indexed by constant-pool index, null where the linker made no entry.
     std::vector<CPEntry*> entries;
@@ -120,6 +145,15 @@ public:
     std::mutex importPrefixMutex;
     std::unique_ptr<std::set<const RuleMethod*>> initCallees;
     std::mutex initCalleesMutex;
+
+    // Bytecode verdicts by constant-pool index, the table made on first use; each verdict is
+    // made once under its own guard word.
+    struct BytecodeVerdict {
+        std::atomic<std::int32_t> guardWord{0};
+        std::string failure;
+    };
+    std::unique_ptr<BytecodeVerdict[]> bytecodeVerdicts;
+    std::atomic<std::int32_t> bytecodeVerdictsWord{0};
 
 private:
     std::shared_ptr<const std::wstring> findImportPrefix(const std::wstring& name) const;

@@ -8,14 +8,14 @@
 namespace {
 
 // The stack I 1, D 2.5, A "a", I 3, D 4.5, A "b" (bottom to top).
-OperandStack mixed(std::shared_ptr<std::string>& a, std::shared_ptr<std::string>& b) {
+OperandStack mixed(std::shared_ptr<std::wstring>& a, std::shared_ptr<std::wstring>& b) {
     OperandStack s;
     s.pushInt(1);
     s.pushDouble(2.5);
-    s.pushRef(a);
+    s.pushRef(vm::toRef(vm::StringRef(a)));
     s.pushInt(3);
     s.pushDouble(4.5);
-    s.pushRef(b);
+    s.pushRef(vm::toRef(vm::StringRef(b)));
     return s;
 }
 
@@ -38,11 +38,11 @@ TEST(OperandStack, MoveTopToTakesTheTopEntriesOfEachKindInOrder) {
     };
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.n);
-        auto a = std::make_shared<std::string>("a"), b = std::make_shared<std::string>("b");
+        auto a = std::make_shared<std::wstring>(L"a"), b = std::make_shared<std::wstring>(L"b");
         OperandStack source = mixed(a, b);
         OperandStack target;
-        auto stale = std::make_shared<std::string>("stale");
-        target.pushRef(stale);
+        auto stale = std::make_shared<std::wstring>(L"stale");
+        target.pushRef(vm::toRef(vm::StringRef(stale)));
         target.pushInt(99);
         target.pushDouble(9.5);
 
@@ -60,19 +60,20 @@ TEST(OperandStack, MoveTopToTakesTheTopEntriesOfEachKindInOrder) {
         EXPECT_EQ(a.use_count(), 2);
         EXPECT_EQ(b.use_count(), 2);
         if (c.movedRefs > 0) {
-            EXPECT_EQ(target.refs.back().get(), b.get());
+            EXPECT_EQ(target.refs.back().ptr.get(), b.get());
+            EXPECT_EQ(target.refs.back().cls, vm::RefClass::String);
         }
         if (c.movedRefs == 2) {
-            EXPECT_EQ(target.refs.front().get(), a.get());
+            EXPECT_EQ(target.refs.front().ptr.get(), a.get());
         }
     }
 }
 
 TEST(OperandStack, PushPopAndDrop) {
-    auto a = std::make_shared<std::string>("a"), b = std::make_shared<std::string>("b");
+    auto a = std::make_shared<std::wstring>(L"a"), b = std::make_shared<std::wstring>(L"b");
     OperandStack s = mixed(a, b);
     EXPECT_EQ(s.height(), 6u);
-    EXPECT_EQ(std::static_pointer_cast<std::string>(s.popRef()).get(), b.get());
+    EXPECT_EQ(s.popRef().ptr.get(), b.get());
     EXPECT_EQ(b.use_count(), 1);
     EXPECT_EQ(s.popDouble(), 4.5);
     EXPECT_EQ(s.popInt(), 3);
@@ -82,8 +83,10 @@ TEST(OperandStack, PushPopAndDrop) {
     EXPECT_TRUE(s.doubles.empty());
     EXPECT_EQ(s.popInt(), 1);
     EXPECT_TRUE(s.empty());
-    s.pushRef(nullptr);
-    EXPECT_EQ(s.popRef(), nullptr);
+    s.pushRef(vm::toRef(vm::StringRef()));
+    const vm::TypedRef null = s.popRef();
+    EXPECT_EQ(null.ptr, nullptr);
+    EXPECT_EQ(null.cls, vm::RefClass::Null);
 }
 
 } // namespace

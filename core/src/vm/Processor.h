@@ -1,0 +1,121 @@
+#pragma once
+
+#include "moxx/LumoError.h"
+#include "moxx/Reports.h"
+#include "rules/LBC.h"
+#include "vm/CallFrame.h"
+#include "vm/OperandStack.h"
+#include "vm/ProcRunCache.h"
+#include "vm/ValueTypes.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class DerivationContext;
+class Shape;
+
+// The rule virtual machine: runs the bytecode of a linked compiled rule on one shape at a time
+// and collects what the run produced (successors, the changed shape, rule errors, print output,
+// reports). One processor belongs to one thread; it is reused for every shape of its worker.
+// Builtin bodies are members: they work on the current shape, the top of the shape stack.
+class Processor {
+public:
+    // The builtin id that stands for "no builtin" (the size of the builtin table).
+    static constexpr std::int32_t NO_BUILTIN = 599;
+    // Natively nested interpretations (builtins that run successor rules) stop at this depth.
+    static constexpr int MAX_NESTED_INTERPRETATIONS = 1024;
+
+    // The tracking flags are taken for the attribute-read and split trackers.
+    Processor(std::shared_ptr<DerivationContext> context, bool readTracking = false, bool locationTracking = false);
+    Processor(const Processor&) = delete;
+    Processor& operator=(const Processor&) = delete;
+    ~Processor();
+
+    // Runs the method on the shape with the scratch state installed for the run (the processor's
+    // own when null) and returns the scratch pointer installed before, which is also installed
+    // again at the end. Never throws: a failure ends in error and errorText.
+    ProcRunCache::Content* run(const Shape& shape, const LBC::RuleMethod& method, ProcRunCache::Content* scratch,
+                               std::int32_t runMode);
+    // Empties the machine; leftover frames are logged and deleted.
+    void reset();
+    // Pushes a frame for the method; the caller has pushed the arguments.
+    void call(const LBC::RuleMethod& method);
+    // Ends the running frame and hands its return value to the caller.
+    void returnFromCall();
+    // Runs instructions until the frame that is on top at entry has returned. Re-entrant: a
+    // builtin may push a frame and interpret again.
+    void interpret();
+    void dump(std::wostream& os) const;
+    // The import prefix of the topmost frame whose method comes from an imported rule file.
+    std::shared_ptr<const std::wstring> getCurrentImportPrefix() const;
+
+    // Rule errors and warnings of the run: "[Method: '<method>'] ", the running builtin's name
+    // and "(): " while one has run, then the message.
+    void addError(const std::wstring& message);
+    void addWarning(const std::wstring& message);
+    std::wstring formatMethodPrefix() const;
+    // The value to use for a NaN or infinite builtin argument under the float check mode;
+    // position is 1-based (negative: not a parameter). Mode 1 records an error and throws.
+    double checkFloat(double value, int position, bool inArray);
+    // Builtin argument pops with the float check.
+    double popDoubleArg(OperandStack& stack, int position);
+    vm::FloatArrayRef popFloatArrayArg(OperandStack& stack, int position);
+    // Throws std::runtime_error "SPU: builtin '<name>' argument <position>: <reason>" for the
+    // running builtin.
+    [[noreturn]] void failBuiltinArgument(int position, const std::string& reason) const;
+
+    // Pops the builtin's arguments, runs its body and pushes its result (generated per id).
+    void dispatchBuiltin(OperandStack& stack, std::int32_t id);
+
+    // Counts one natively nested interpretation for its lifetime; throws std::runtime_error
+    // "SPU: max nested rule application depth of 1024 reached! Aborting." beyond the limit.
+    class NestingGuard {
+    public:
+        explicit NestingGuard(Processor& processor);
+        ~NestingGuard();
+        NestingGuard(const NestingGuard&) = delete;
+        NestingGuard& operator=(const NestingGuard&) = delete;
+
+    private:
+        Processor& processor;
+    };
+
+    LBC* lbc;                      // not owned; the derivation context keeps it alive
+    std::int64_t maxFuncCallDepth; // frame stack limit
+    std::int32_t floatCheck;       // 1 abort, 2 replace by 0, others no check
+    std::vector<std::unique_ptr<CallFrame>> frameStack;
+    OperandStack operandStack;
+    const Shape* predecessorShape = nullptr; // the shape the run started on; not owned
+    std::deque<std::unique_ptr<Shape>> shapeStack;
+    std::shared_ptr<DerivationContext> derivationContext;
+    bool unknownRule = false;
+    std::unordered_map<std::wstring, std::vector<std::unique_ptr<Shape>>> occluderShapes;
+    bool hasIntraOcclusionQuery = false;
+    std::vector<std::unique_ptr<Shape>> successors;
+    std::int32_t error = 0; // 0 sound, -1 failed
+    std::wstring errorText;
+    std::int32_t builtinOperation = NO_BUILTIN; // the builtin most recently dispatched
+    std::int32_t runMode = 1;                   // 1 derivation step, 0 attribute initialisation
+    const bool readTracking;
+    const bool locationTracking;
+    std::vector<std::shared_ptr<moxx::LumoError>> lumoErrors;
+    std::wstring printOutput;
+    moxx::Reports::BoolReports boolReports;
+    moxx::Reports::FloatReports floatReports;
+    moxx::Reports::StringReports stringReports;
+    ProcRunCache::Content* scratch;
+
+private:
+    void addLumoError(std::int32_t level, const std::wstring& message);
+
+    std::unique_ptr<ProcRunCache::Content> ownScratch;
+    int nestedInterpretations = 0;
+};
+
+// The builtin's name from the builtin table, widened; empty for 599 and other ids outside it.
+std::wstring getBuiltinName(std::int32_t id);
