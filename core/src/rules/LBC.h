@@ -106,6 +106,9 @@ public:
     std::shared_ptr<const std::wstring> getImportPrefix(std::int32_t cpIndex);
     // The one shared empty prefix.
     static const std::shared_ptr<const std::wstring>& emptyPrefix();
+    // The type code the rule file declares for an attribute name, 0 when it declares none.
+    std::int32_t getAttributeTypeCode(const std::wstring& name) const;
+
     // The machine's access to the file (LBCMachine.cpp).
     // The method whose name followed by its descriptor is the key, or null.
     const RuleMethod* findMethod(const std::wstring& name, const std::wstring& descriptor) const;

@@ -39,7 +39,7 @@ struct AttributeColumns {
     std::vector<StringArrayPtr> stringArrayValues;
     SlotMap stringArraySlots;
 
-    using SetPtr = std::shared_ptr<AttributeStore::AttrIndexSet>;
+    using SetPtr = std::shared_ptr<const AttributeStore::AttrIndexSet>;
 
     bool lookupBool(const SetPtr& set, std::int32_t attribute, bool& out) const;
     bool lookupFloat(const SetPtr& set, std::int32_t attribute, double& out) const;
