@@ -50,6 +50,9 @@ packages=(
   graphviz
   # rotation tests check matrices and Euler angles against scipy's rotations
   python3-scipy
+  # value-builtin tests recompute numbers with numpy and check regex splits with Perl's split
+  python3-numpy
+  perl
 )
 
 missing=()

@@ -93,13 +93,8 @@ TEST(ArrayLiteral, FlatFormSharesTheListAndChecksTheLimit) {
     EXPECT_EQ(empty->getColumns(), 0u);
 
     // "maxArraySize" -5 admits only empty arrays
-    EXPECT_EQ(failureOf([&] {
-                  values::createArray<double>(std::make_shared<std::vector<double>>(3, 1.0), 1,
-                                              values::effectiveArrayLimit(-5));
-              }),
+    EXPECT_EQ(failureOf([&] { values::createArray<double>(std::make_shared<std::vector<double>>(3, 1.0), 1, 0); }),
               "Array size 3 exceeds maximum size 0");
-    EXPECT_EQ(values::effectiveArrayLimit(0), 0u);
-    EXPECT_EQ(values::effectiveArrayLimit(7), 7u);
 }
 
 TEST(ArrayLiteral, StringListsGetTheSharedEmptyStringForAbsentEntries) {

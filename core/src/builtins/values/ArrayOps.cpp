@@ -1,5 +1,7 @@
 #include "builtins/values/ArrayOps.h"
 
+#include "vm/DerivationContext.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -66,23 +68,13 @@ std::uint64_t saturatingProduct(std::uint64_t a, std::uint64_t b) {
 
 } // namespace
 
-std::uint64_t effectiveArrayLimit(std::int32_t maxArraySize) {
-    return maxArraySize > 0 ? static_cast<std::uint64_t>(maxArraySize) : 0;
-}
-
-void checkArraySize(std::uint64_t count, std::uint64_t limit) {
-    if (count > limit)
-        throw std::runtime_error("Array size " + std::to_string(count) + " exceeds maximum size " +
-                                 std::to_string(limit));
-}
-
 template <typename T>
 ArrayRef<T> createArray(const vm::PlainArrayRef<T>& list, std::int32_t rows, std::uint64_t limit) {
     if (rows < 0)
         throw std::runtime_error("Array literal has a negative row count " + std::to_string(rows));
     if (!list || list->empty())
         return std::make_shared<const RX::Array<T>>(nullptr, 0);
-    checkArraySize(list->size(), limit);
+    checkMaxArraySize(list->size(), limit);
     return std::make_shared<const RX::Array<T>>(literalData(list), static_cast<std::uint64_t>(rows));
 }
 
@@ -155,7 +147,7 @@ ArrayRef<T> createArray(const vm::PlainArrayRef<T>& scalarsIn, const vm::PlainAr
         columns = std::max(columns, width);
     }
     const std::uint64_t count = saturatingProduct(rows, columns);
-    checkArraySize(count, limit);
+    checkMaxArraySize(count, limit);
     if (count == 0)
         return std::make_shared<const RX::Array<T>>(nullptr, 0);
 
@@ -206,7 +198,7 @@ vm::FloatArrayRef createSequence(double start, double step, double end, std::uin
     if (count >= 18446744073709551616.0)
         throw std::runtime_error("Array size exceeds maximum size " + std::to_string(limit));
     const auto n = static_cast<std::uint64_t>(count);
-    checkArraySize(n, limit);
+    checkMaxArraySize(n, limit);
     Data<double> data(static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<double>(i) * step + start;

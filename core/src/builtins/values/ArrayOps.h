@@ -22,10 +22,7 @@ template <typename T> T elementDefault() {
         return T{};
 }
 
-// The "maxArraySize" setting as a limit: values of 0 or less admit only empty arrays.
-std::uint64_t effectiveArrayLimit(std::int32_t maxArraySize);
-// Throws std::runtime_error "Array size <count> exceeds maximum size <limit>" when count > limit.
-void checkArraySize(std::uint64_t count, std::uint64_t limit);
+// The limits are the effective "maxArraySize" (DerivationContext::getMaxArraySize).
 
 // "_$createArray", flat form: shares the list (strings: absent entries become the shared empty
 // string, copying the list only when it has any). A negative row count is a runtime error.

@@ -4,6 +4,7 @@
 #include "builtins/values/SharedValues.h"
 #include "resources/ParseNumber.h"
 #include "util/common/StringUtils.h"
+#include "vm/DerivationContext.h"
 
 #include <boost/regex.hpp>
 
@@ -28,7 +29,7 @@ bool isPatternUnit(wchar_t c) {
 }
 
 void checkPieceCount(std::size_t pieces, std::uint64_t limit) {
-    checkArraySize(pieces, limit);
+    checkMaxArraySize(pieces, limit);
 }
 
 } // namespace
@@ -96,7 +97,7 @@ vm::StringArrayRef splitString(const vm::StringRef& s, const std::wstring& separ
 }
 
 void splitIntoCharacters(const std::wstring& s, std::uint64_t limit, std::vector<vm::StringRef>& pieces) {
-    checkArraySize(static_cast<std::uint64_t>(s.size()) + 2, limit);
+    checkMaxArraySize(static_cast<std::uint64_t>(s.size()) + 2, limit);
     pieces.reserve(pieces.size() + s.size() + 2);
     pieces.push_back(emptyString());
     for (std::size_t i = 0; i < s.size(); ++i)
@@ -109,7 +110,7 @@ void splitAtSeparator(const std::wstring& s, const std::wstring& separator, std:
     const bool single = separator.size() == 1;
     if (single) {
         const auto occurrences = static_cast<std::uint64_t>(std::count(s.begin(), s.end(), separator[0]));
-        checkArraySize(occurrences + 1, limit);
+        checkMaxArraySize(occurrences + 1, limit);
         pieces.reserve(pieces.size() + occurrences + 1);
     }
     std::size_t pos = 0;
