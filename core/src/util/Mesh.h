@@ -98,6 +98,17 @@ public:
         bool isSelfIntersecting(const Vector3<float>& normal, const VertexList& vertices) const;
         // Interior angle of every corner in degrees, from a one-degree lookup table.
         void cornerAngles(const VertexList& vertices, std::vector<float>& angles) const;
+        // Inserts corner `otherCorner` of other at `position`; returns where it stands afterwards
+        // (an insertion at 0 goes to the end so that the first corner stays first). An edge
+        // normal layout gives both halves of the split edge its normal (MeshCornerEdits.cpp).
+        std::size_t insertCornerFrom(const Polygon& other, std::size_t otherCorner, std::size_t position);
+        // Gives every occurrence but the last of a vertex used more than once a new copy of its
+        // position.
+        void makeVerticesUnique(VertexList& vertices);
+        // For four corners or more: new texture coordinates (and a new per-corner normal) for
+        // corner k, interpolated in the face plane from its neighbours and a further corner.
+        void interpolateCornerAttributes(const VertexList& vertices, UVSetList& uvSets, VertexList& normals,
+                                         std::size_t k);
     };
     using PolygonList = std::vector<Polygon>;
 
@@ -222,6 +233,22 @@ public:
     void updateFaceNormals();
     void invertFaces();
 
+    // Repairs of converted and generated geometry; each returns what it removed
+    // (MeshShortEdges.cpp, MeshSpikes.cpp, MeshHoleRepair.cpp).
+    std::uint64_t collapseShortEdges(float tolerance);
+    std::uint64_t removeSpikes(float toleranceDegrees);
+    void repairHoles(std::uint64_t& illegalEntries, std::uint64_t& removedHoles, std::uint64_t& invertedHoles,
+                     bool validateTable);
+    // Empties hole faces whose outer face is empty, that contain a corner of their outer face,
+    // reach outside it or cross its outline.
+    void removeInvalidHoles();
+    // One new mesh per face that is not a hole, with its holes (MeshSplitHoles.cpp).
+    void splitFacesWithHoles(std::vector<std::unique_ptr<Mesh>>& out) const;
+    // Removes faces across shared edges; mode 0 removes every pair of faces with the same corner
+    // cycle in opposite orientation, with their holes (MeshJoinFaces.cpp). Returns the number of
+    // faces removed.
+    std::uint64_t joinFacesAcrossSharedEdges(int mode);
+
     // Texture coordinates. Modes: 0 u and v, 1 uniform, 2 u only, 3 v only; collective 1
     // normalises the whole set, 0 face by face.
     bool normalizeUVs(std::size_t set, int mode, int collective, std::wstring* error = nullptr);
@@ -249,8 +276,7 @@ public:
     // it with flip).
     void cutByFacePlane(std::size_t face, const Mesh& source, std::size_t sourceFace, bool flip);
     // Keeps the non-negative side of one face; the caller invalidates the caches.
-    bool clipFaceByPlane(std::size_t face, const Plane& plane, const std::vector<float>& distances,
-                         Polygon& scratch);
+    bool clipFaceByPlane(std::size_t face, const Plane& plane, const std::vector<float>& distances, Polygon& scratch);
 
     std::string name;
     VertexList vertices;
@@ -291,8 +317,8 @@ public:
     void getFaceEdgeFrame(const Polygon& face, const Matrix<float>& m, std::size_t corner, Vector3<float>& xAxis,
                           Vector3<float>& yAxis, float& extentX, float& extentY, Vector3<float>& minPoint,
                           Vector3<float>& maxPoint) const;
-    void getFaceExtentAlong(const Polygon& face, const Matrix<float>& m, const Vector3<float>& direction,
-                            float& offset, float& extent) const;
+    void getFaceExtentAlong(const Polygon& face, const Matrix<float>& m, const Vector3<float>& direction, float& offset,
+                            float& extent) const;
 };
 
 } // namespace util

@@ -42,8 +42,20 @@ CleanupReports makeCleanupReports(const std::wstring& geometryName, const std::s
 void cleanupConvertedMesh(const std::wstring& geometryName, util::Mesh& mesh, std::wstring* report) {
     CleanupCounts counts;
     counts.facesRepaired = mesh.repairFaces(false, false, nullptr, true, true);
-    // Short edges, spikes and hole structure are repaired by operations that the mesh model does
-    // not offer yet; their counts stay 0.
+    // Collapsing short edges can leave spikes and removing spikes can leave short edges: the two
+    // alternate until a pass of either removes nothing.
+    counts.zeroLengthEdges = mesh.collapseShortEdges(8e-4f);
+    std::uint64_t spikes = mesh.removeSpikes(0.002f);
+    counts.zeroAngles = spikes;
+    while (spikes > 0) {
+        const std::uint64_t collapsed = mesh.collapseShortEdges(8e-4f);
+        counts.zeroLengthEdges += collapsed;
+        if (collapsed == 0)
+            break;
+        spikes = mesh.removeSpikes(0.002f);
+        counts.zeroAngles += spikes;
+    }
+    mesh.repairHoles(counts.illegalHoleEntries, counts.holesOutside, counts.holesInverted, true);
     counts.shortNormals = mesh.countShortNormals(1e-25f);
     if (counts.shortNormals > 0)
         mesh.removeAllVertexNormals();
