@@ -1,0 +1,27 @@
+// The dispatcher generator, run by python3 on the real tables and on broken copies of the family
+// table (check_dispatch_generator.py beside this file says what it checks).
+#include "testsupport/Command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DispatchGenerator, CoversEveryIdAndRefusesBrokenFamilyTables) {
+    if (!testsupport::haveProgram("python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    const fs::path here = fs::path(__FILE__).parent_path();
+    const fs::path source = here.parent_path().parent_path() / "src";
+    ASSERT_TRUE(fs::exists(source / "vm" / "generate_dispatch.py")) << source;
+    const std::string command = "python3 " + testsupport::shellQuote((here / "check_dispatch_generator.py").string()) +
+                                " " + testsupport::shellQuote((source / "vm" / "generate_dispatch.py").string()) + " " +
+                                testsupport::shellQuote((source / "rules" / "rule_tables.txt").string()) + " " +
+                                testsupport::shellQuote((source / "vm" / "builtin_families.txt").string());
+    const testsupport::CommandResult result = testsupport::runCommand(command);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+} // namespace
