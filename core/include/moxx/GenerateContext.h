@@ -9,6 +9,7 @@
 namespace mox {
 class Cache;
 class Callbacks;
+class InitialShape;
 class OcclusionSet;
 } // namespace mox
 
@@ -39,6 +40,15 @@ public:
 protected:
     // Empty lists, no callbacks, cache or target set; the generate driver fills them.
     GenerateContext();
+    // A request of count shapes: each held as its extension view (null when the entry is null
+    // or not one of the core's shapes); handles copied when given, else 0; the occlusion-set
+    // lists cut or padded to count entries.
+    GenerateContext(const mox::InitialShape* const* shapes, const std::uint64_t* handles, std::size_t count,
+                    mox::Callbacks* callbacks, mox::Cache* cache,
+                    const std::vector<std::vector<const mox::OcclusionSet*>>& sets);
+    // An occluder-only request filling target: handles 0, every occlusion-set list empty.
+    GenerateContext(const mox::InitialShape* const* shapes, std::size_t count, mox::Callbacks* callbacks,
+                    mox::Cache* cache, mox::OcclusionSet* target);
 
     std::vector<const InitialShape*> initialShapes;
     std::vector<std::uint64_t> occlusionHandles;

@@ -1,5 +1,6 @@
 #include "api/StartupHooks.h"
 
+#include "generate/ThreadedExecutor.h"
 #include "util/BuiltinMaterial.h"
 
 namespace StartupHooks {
@@ -8,7 +9,9 @@ void buildBuiltinShaderAndMaterial() {
     util::initBuiltinShaderAndMaterial();
 }
 
-// Filled by the generation work: the executor pool's release.
-void releaseExecutorPool() {}
+// Every pooled executor stops and joins its workers.
+void releaseExecutorPool() {
+    util::destroyExecutorPool();
+}
 
 } // namespace StartupHooks

@@ -1,0 +1,70 @@
+#include "generate/GenerateContextImpl.h"
+
+#include "generate/ShapeTree.h"
+#include "generate/ThreadedExecutor.h"
+#include "mox/Cache.h"
+#include "moxx/InitialShape.h"
+#include "resources/TypedTransientCacheEntry.h"
+
+#include <stdexcept>
+
+namespace {
+
+using TreeEntry = resources::TypedTransientCacheEntry<ShapeTree>;
+
+} // namespace
+
+GenerateContextImpl::GenerateContextImpl(const mox::InitialShape* const* shapes, const std::uint64_t* handles,
+                                         std::size_t count, mox::Callbacks* callbacks, mox::Cache* cache,
+                                         const std::vector<std::vector<const mox::OcclusionSet*>>& sets)
+    : moxx::GenerateContext(shapes, handles, count, callbacks, cache, sets), deriveTree(&deriveShapeTreeOf) {}
+
+GenerateContextImpl::GenerateContextImpl(const mox::InitialShape* const* shapes, std::size_t count,
+                                         mox::Callbacks* callbacks, mox::Cache* cache, mox::OcclusionSet* target)
+    : moxx::GenerateContext(shapes, count, callbacks, cache, target), deriveTree(&deriveShapeTreeOf) {}
+
+GenerateContextImpl::~GenerateContextImpl() {
+    util::releaseExecutor(executor);
+    executor = nullptr;
+    currentTree.reset();
+}
+
+std::shared_ptr<ShapeTree> GenerateContextImpl::getShapeTree(std::size_t i) {
+    if (currentTree && i == currentIndex)
+        return currentTree;
+    currentTree.reset();
+    if (i >= getInitialShapeCount() || getInitialShape(i) == nullptr)
+        throw std::invalid_argument("GenerateContextImpl::getShapeTree : no initial shape at index " +
+                                    std::to_string(i));
+    if (cacheShapeTree && cache != nullptr)
+        currentTree = takeFromCacheOrDerive(i);
+    else
+        currentTree = std::shared_ptr<ShapeTree>(deriveTree(*this, i));
+    currentIndex = i;
+    return currentTree;
+}
+
+std::shared_ptr<ShapeTree> GenerateContextImpl::takeFromCacheOrDerive(std::size_t i) {
+    // The key of the shape itself: its "/cache/key" or a key unique to that shape object. It does
+    // not take the tracking switches or occlusion sets into account.
+    const wchar_t* key = getInitialShape(i)->getCacheKey();
+    std::shared_ptr<ShapeTree> tree;
+    if (const void* held = cache->getTransientBlob(mox::CT_SHAPETREE, key)) {
+        const TreeEntry* entry = TreeEntry::fromBlob(held);
+        if (entry != nullptr)
+            tree = entry->content;
+        cache->releaseTransientBlob(mox::CT_SHAPETREE, key);
+        if (tree)
+            return tree;
+    }
+    tree = std::shared_ptr<ShapeTree>(deriveTree(*this, i));
+    auto made = std::make_unique<TreeEntry>(tree, std::wstring());
+    const void* kept = cache->insertTransientBlob(mox::CT_SHAPETREE, key, made->asBlob());
+    if (kept == made->asBlob())
+        (void)made.release(); // the cache owns it now
+    std::shared_ptr<ShapeTree> result = tree;
+    if (const TreeEntry* keptEntry = TreeEntry::fromBlob(kept); keptEntry != nullptr && keptEntry->content)
+        result = keptEntry->content;
+    cache->releaseTransientBlob(mox::CT_SHAPETREE, key);
+    return result;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "moxx/GenerateContext.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class ShapeTree;
+
+namespace util {
+class ThreadedExecutor;
+}
+
+// The generate context of one request as the core sees it: the request's options, the
+// executor lent by the pool, and the one current shape tree, derived on demand or taken from
+// the cache. Used by the request's thread only.
+class GenerateContextImpl final : public moxx::GenerateContext {
+public:
+    // Derives the tree of initial shape i of the context; replaceable so that tests can count
+    // or stage derivations.
+    using TreeDeriver = std::function<std::unique_ptr<ShapeTree>(GenerateContextImpl&, std::size_t)>;
+
+    GenerateContextImpl(const mox::InitialShape* const* shapes, const std::uint64_t* handles, std::size_t count,
+                        mox::Callbacks* callbacks, mox::Cache* cache,
+                        const std::vector<std::vector<const mox::OcclusionSet*>>& sets);
+    GenerateContextImpl(const mox::InitialShape* const* shapes, std::size_t count, mox::Callbacks* callbacks,
+                        mox::Cache* cache, mox::OcclusionSet* target);
+    // Gives the executor back to the pool, then lets go of the current tree.
+    ~GenerateContextImpl() override;
+
+    // The tree of initial shape i: the current one when i is the current index, else taken from
+    // the cache (with cacheShapeTree) or derived. A failed derivation leaves no current tree and
+    // no cache entry. std::invalid_argument for an index without an initial shape.
+    std::shared_ptr<ShapeTree> getShapeTree(std::size_t i);
+
+    mox::OcclusionSet* getTargetOcclusionSet() const { return targetOcclusionSet; }
+
+    bool cacheShapeTree = false;
+    std::uint64_t currentIndex = 0;
+    std::shared_ptr<ShapeTree> currentTree;
+    bool trackAttributeAccessLocations = false;
+    bool trackReadAttributes = false;
+    util::ThreadedExecutor* executor = nullptr;
+    TreeDeriver deriveTree;
+
+private:
+    std::shared_ptr<ShapeTree> takeFromCacheOrDerive(std::size_t i);
+};
+
+// The derivation of the request's tree for initial shape i, on the context's executor.
+std::unique_ptr<ShapeTree> deriveShapeTreeOf(GenerateContextImpl& context, std::size_t i);

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "moxx/LumoError.h"
+#include "moxx/Reports.h"
+#include "shape/Shape.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class DerivationContext;
+struct SRData;
+
+// Visits shapes of a tree, one call per shape.
+class ShapeVisitor {
+public:
+    virtual ~ShapeVisitor();
+    virtual void visit(Shape* shape) = 0;
+};
+
+// Appends every visited shape to its output vector; the four kinds differ only in the walk
+// that drives them.
+class CollectShapesVisitor : public ShapeVisitor {
+public:
+    explicit CollectShapesVisitor(std::vector<Shape*>* output = nullptr) : output(output) {}
+    void visit(Shape* shape) override { output->push_back(shape); }
+    std::vector<Shape*>* output;
+};
+class CollectBFShapesVisitor final : public CollectShapesVisitor {
+    using CollectShapesVisitor::CollectShapesVisitor;
+};
+class CollectDFShapesVisitor final : public CollectShapesVisitor {
+    using CollectShapesVisitor::CollectShapesVisitor;
+};
+class CollectLeafShapesVisitor final : public CollectShapesVisitor {
+    using CollectShapesVisitor::CollectShapesVisitor;
+};
+class CollectSelectedShapesVisitor final : public CollectShapesVisitor {
+    using CollectShapesVisitor::CollectShapesVisitor;
+};
+
+// The result of deriving one initial shape: every shape made, the leaves, the shapes made only
+// for occlusion queries and per-shape tables of what each rule run produced. Filled by the one
+// thread that drives the derivation, read-only once finalised. Owns every shape in shapesById.
+class ShapeTree {
+public:
+    using LumoErrors = std::vector<std::shared_ptr<moxx::LumoError>>;
+    using OccluderLabelSet = std::vector<std::shared_ptr<const std::wstring>>;
+    using OccluderLabelSetPtr = std::shared_ptr<const OccluderLabelSet>;
+    using SRDataPtr = std::shared_ptr<const SRData>;
+
+    // A table of per-shape entries: the ids that have one, in order, and the entries by shape.
+    template <typename Entry> struct Table {
+        std::set<std::int32_t> ids;
+        std::map<const Shape*, Entry> entries;
+
+        const Entry* find(const Shape* shape) const {
+            auto found = entries.find(shape);
+            return found == entries.end() ? nullptr : &found->second;
+        }
+    };
+
+    // The root is a plain copy (no new seed) of initialShape, registered and queued. The tree
+    // keeps the context alive.
+    ShapeTree(std::shared_ptr<DerivationContext> context, const Shape& initialShape);
+    ~ShapeTree();
+    ShapeTree(const ShapeTree&) = delete;
+    ShapeTree& operator=(const ShapeTree&) = delete;
+
+    // Gives the shape the next id and registers it; util::RuntimeErrorST when ids run out.
+    void setIdAndAddToMap(Shape* shape);
+    // Registers child (the tree owns it from here), links it under parent and counts it.
+    void addShape(Shape* parent, Shape* child);
+    void pushQueued(Shape* shape) { queued.push_back(shape); }
+    // The front of the queue, or null.
+    Shape* popQueued();
+    // Unlinks the shape from its parent, clears its id entry and deletes it; the width count
+    // keeps counting it.
+    void removeShape(Shape* shape);
+    std::size_t getDepthCount() const { return widthPerDepth.size(); }
+
+    // Table setters: the shape's entry becomes the given value.
+    void addErrors(std::int32_t id, const LumoErrors& list);
+    void setPrint(std::int32_t id, const std::wstring& text);
+    void setBoolReports(std::int32_t id, const moxx::Reports::BoolReports& list);
+    void setFloatReports(std::int32_t id, const moxx::Reports::FloatReports& list);
+    void setStringReports(std::int32_t id, const moxx::Reports::StringReports& list);
+    void setLocalEdits(std::int32_t id, const SRDataPtr& data);
+    // Appends to the shape's error entry (made when missing).
+    void appendError(std::int32_t id, const std::shared_ptr<moxx::LumoError>& error);
+    void removeShapeData(std::int32_t id);
+
+    // Occluder shapes: made by the rule of parent, not among its children.
+    void addOccluderShape(Shape* parent, Shape* occluder, const OccluderLabelSetPtr& labels);
+
+    // Maintenance of the occlusion pass.
+    void keepTopmostIntraOcclusionShapes();
+    void removeOccluderShapes(std::int32_t id);
+    // Deletes the shapes with all their data; the caller has unlinked them from their parents.
+    // Leaves keep their order.
+    void removeShapes(const std::vector<Shape*>& shapes);
+    // For the second pass: every shape below the given ones, breadth-first per shape in order,
+    // unlinked and deleted; the given shapes keep no children.
+    void removeSubtrees(const std::vector<Shape*>& shapes);
+    // The shape's data and occluder shapes go, and it waits again for its rule.
+    void requeueForRederive(Shape* shape);
+
+    // Renumbers every shape breadth-first from the root (1), then the occluder shapes.
+    void finalizeIds();
+
+    // Walks.
+    void visitBreadthFirst(ShapeVisitor& visitor) const;
+    void visitDepthFirst(ShapeVisitor& visitor) const;
+    // util::RuntimeErrorST "ShapeTree::visitSelectedShapes : illegal id %d" for an id that names
+    // no shape; 0 is skipped.
+    void visitSelectedShapes(CollectShapesVisitor& visitor, const std::vector<std::int32_t>& ids,
+                             std::vector<Shape*>& output) const;
+    void visitLeaves(ShapeVisitor& visitor) const;
+
+    Shape* getShape(std::int32_t id) const;
+
+    std::int32_t nextId = 1;
+    Shape* root = nullptr;
+    std::deque<Shape*> queued;
+    std::vector<Shape*> leaves;
+    std::vector<Shape*> occluderShapes;
+    std::unordered_map<std::int32_t, OccluderLabelSetPtr> occluderLabels;
+    std::vector<Shape*> shapesById;
+    std::set<std::int32_t> intraOcclusionShapeIds;
+    std::vector<std::int32_t> widthPerDepth;
+    std::int32_t maxWidth = 0;
+    Table<LumoErrors> errors;
+    Table<std::wstring> prints;
+    Table<moxx::Reports::BoolReports> boolReports;
+    Table<moxx::Reports::FloatReports> floatReports;
+    Table<moxx::Reports::StringReports> stringReports;
+    Table<SRDataPtr> localEdits;
+    std::unordered_set<std::int32_t> readAttributes;
+    std::shared_ptr<DerivationContext> derivationContext;
+
+private:
+    template <typename Entry> void setEntry(Table<Entry>& table, std::int32_t id, const Entry& value);
+    // Removes the occluder shapes whose maker passes the test.
+    template <typename Test> void eraseOccluderShapes(Test made);
+};
+
+// The path of a shape in its tree: per level from the root down, the shape's index among its
+// parent's children (the list's size when it is not found), starting with 0 for the root.
+// Empty for no shape. Read only on the thread that changes the tree.
+void computeShapePath(const Shape* shape, std::vector<std::int32_t>& path);

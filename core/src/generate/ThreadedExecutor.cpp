@@ -1,0 +1,222 @@
+#include "generate/ThreadedExecutor.h"
+
+#include "util/RuntimeErrorST.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace util {
+
+namespace {
+
+std::function<void(std::size_t)>& threadStartHook() {
+    static std::function<void(std::size_t)> hook;
+    return hook;
+}
+
+} // namespace
+
+ThreadedExecutor::ThreadCache::~ThreadCache() = default;
+ThreadedExecutor::Command::~Command() = default;
+
+void ThreadedExecutor::CommandQueue::push(Command* const* first, std::size_t count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (capacity != 0)
+        changed.wait(lock, [&] { return commands.size() + count <= capacity; });
+    commands.insert(commands.end(), first, first + count);
+    changed.notify_all();
+}
+
+void ThreadedExecutor::CommandQueue::popAll(std::vector<Command*>& out) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return !commands.empty(); });
+    out.insert(out.end(), commands.begin(), commands.end());
+    commands.clear();
+    changed.notify_all();
+}
+
+std::size_t ThreadedExecutor::CommandQueue::size() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return commands.size();
+}
+
+void ThreadedExecutor::setThreadStartHook(std::function<void(std::size_t)> hook) {
+    threadStartHook() = std::move(hook);
+}
+
+ThreadedExecutor::ThreadedExecutor(std::size_t workerCount) : workers(workerCount) {
+    std::size_t started = 0;
+    try {
+        for (; started < workerCount; ++started) {
+            WorkerEntry& entry = workers[started];
+            entry.queue = std::make_unique<CommandQueue>(0);
+            entry.pending = std::make_unique<std::atomic<std::int64_t>>(0);
+            entry.shutdown = std::make_unique<ShutdownCmd>();
+            if (threadStartHook())
+                threadStartHook()(started);
+            entry.thread = std::thread([this, &entry] { runWorker(entry); });
+        }
+    } catch (...) {
+        // A joinable thread must not be destroyed: stop the ones already running first.
+        for (std::size_t i = 0; i < started; ++i)
+            stopWorker(workers[i]);
+        throw;
+    }
+    pendingSnapshot.resize(workerCount, 0);
+}
+
+bool ThreadedExecutor::stopWorker(WorkerEntry& entry) {
+    try {
+        Command* shutdown = entry.shutdown.get();
+        entry.queue->push(&shutdown, 1);
+        if (entry.thread.get_id() == std::this_thread::get_id())
+            throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
+        entry.thread.join();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+ThreadedExecutor::~ThreadedExecutor() {
+    bool failed = false;
+    for (WorkerEntry& entry : workers)
+        if (entry.thread.joinable() && !stopWorker(entry))
+            failed = true;
+    if (failed) {
+        std::cerr << "Exception in ThreadedExecutor::~ThreadedExecutor()." << std::endl;
+        // A thread that could not be joined may still use its queue and counter: leave them to it.
+        for (WorkerEntry& entry : workers)
+            if (entry.thread.joinable()) {
+                entry.thread.detach();
+                (void)entry.queue.release();
+                (void)entry.pending.release();
+                (void)entry.shutdown.release();
+            }
+    }
+}
+
+void ThreadedExecutor::runWorker(WorkerEntry& entry) {
+    bool ownShutdown = false;
+    try {
+        std::vector<Command*> batch;
+        std::vector<Command*> done;
+        while (!ownShutdown) {
+            batch.clear();
+            entry.queue->popAll(batch);
+            done.clear();
+            std::int64_t counted = 0;
+            for (Command* command : batch) {
+                if (command == entry.shutdown.get()) {
+                    ownShutdown = true;
+                    continue;
+                }
+                ++counted;
+                if (!ownShutdown) {
+                    try {
+                        command->execute();
+                    } catch (...) {
+                        command->failure = std::current_exception();
+                    }
+                }
+                done.push_back(command);
+            }
+            if (!done.empty())
+                completed.push(done.data(), done.size());
+            // Release: a driver that reads zero may reuse this worker's cache on its own thread.
+            entry.pending->fetch_sub(counted, std::memory_order_release);
+        }
+    } catch (...) {
+    }
+    if (!ownShutdown)
+        broken.store(true, std::memory_order_release);
+}
+
+void ThreadedExecutor::runInline(std::vector<Command*>& commands, const std::vector<ThreadCache*>& caches) {
+    for (Command* command : commands) {
+        command->threadCache = caches.at(0);
+        command->failure = nullptr;
+        command->execute();
+    }
+}
+
+std::vector<std::size_t> ThreadedExecutor::planDistribution(const std::vector<std::int64_t>& pending, std::size_t n) {
+    std::vector<std::size_t> plan(pending.size(), 0);
+    if (pending.empty())
+        return plan;
+    std::int64_t sum = 0;
+    for (std::int64_t count : pending)
+        sum += count;
+    const std::int64_t level = (static_cast<std::int64_t>(n) + sum) / static_cast<std::int64_t>(pending.size()) + 1;
+    std::size_t placed = 0;
+    for (std::size_t i = 0; i < pending.size() && placed < n; ++i) {
+        if (pending[i] >= level)
+            continue;
+        const std::size_t k = std::min(static_cast<std::size_t>(level - pending[i]), n - placed);
+        plan[i] = k;
+        placed += k;
+    }
+    return plan;
+}
+
+void ThreadedExecutor::execute(std::vector<Command*>& commands, const std::vector<ThreadCache*>& caches) {
+    const std::size_t workerCount = workers.size();
+    const std::size_t n = commands.size();
+    if (n != 0) {
+        if (workerCount == 0 || (workersIdle && n == 1)) {
+            runInline(commands, caches);
+            return;
+        }
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < workerCount; ++i) {
+            pendingSnapshot[i] = workers[i].pending->load(std::memory_order_acquire);
+            sum += pendingSnapshot[i];
+        }
+        if (sum == 0 && n == 1) {
+            runInline(commands, caches);
+            workersIdle = true;
+            return;
+        }
+        const std::vector<std::size_t> plan = planDistribution(pendingSnapshot, n);
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < workerCount; ++i) {
+            const std::size_t k = plan[i];
+            if (k == 0)
+                continue;
+            for (std::size_t c = next; c < next + k; ++c) {
+                commands[c]->threadCache = caches.at(i);
+                commands[c]->failure = nullptr;
+            }
+            workers[i].pending->fetch_add(static_cast<std::int64_t>(k), std::memory_order_relaxed);
+            workers[i].queue->push(commands.data() + next, k);
+            next += k;
+        }
+        workersIdle = false;
+        commands.clear();
+    }
+    // Waiting with nothing handed out and nothing finished would never end.
+    if (outstandingCount() == 0 && completed.size() == 0)
+        throw RuntimeErrorST("ThreadedExecutor::execute() : no command is outstanding, nothing to wait for!");
+    completed.popAll(commands);
+}
+
+std::int64_t ThreadedExecutor::outstandingCount() const {
+    std::int64_t outstanding = 0;
+    for (const WorkerEntry& entry : workers)
+        if (entry.pending)
+            outstanding += entry.pending->load(std::memory_order_acquire);
+    return outstanding;
+}
+
+bool ThreadedExecutor::isClear() {
+    if (completed.size() == 0)
+        return true;
+    completedScratch.clear();
+    completed.popAll(completedScratch);
+    for (Command* command : completedScratch)
+        delete command;
+    completedScratch.clear();
+    return false;
+}
+
+} // namespace util

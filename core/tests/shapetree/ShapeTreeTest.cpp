@@ -1,0 +1,276 @@
+#include "generate/ShapeTree.h"
+#include "util/RuntimeErrorST.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<ShapeTree> makeTree() {
+    Shape initial;
+    initial.random.seed = 77;
+    initial.ruleIndex = 3;
+    return std::make_unique<ShapeTree>(nullptr, initial);
+}
+
+Shape* addChild(ShapeTree& tree, Shape* parent, std::int32_t ruleIndex = 1) {
+    auto* child = new Shape(*parent, true);
+    child->ruleIndex = ruleIndex;
+    tree.addShape(parent, child);
+    return child;
+}
+
+std::vector<Shape*> walk(const ShapeTree& tree, bool breadthFirst) {
+    std::vector<Shape*> out;
+    CollectBFShapesVisitor bf(&out);
+    CollectDFShapesVisitor df(&out);
+    if (breadthFirst)
+        tree.visitBreadthFirst(bf);
+    else
+        tree.visitDepthFirst(df);
+    return out;
+}
+
+std::shared_ptr<moxx::LumoError> error(const wchar_t* text) {
+    return std::make_shared<moxx::LumoError>(0, -1, -1, text);
+}
+
+} // namespace
+
+TEST(ShapeTree, FreshTreeHoldsTheQueuedRoot) {
+    auto tree = makeTree();
+    EXPECT_EQ(tree->nextId, 2);
+    ASSERT_NE(tree->root, nullptr);
+    EXPECT_EQ(tree->root->id, 1);
+    EXPECT_EQ(tree->root->depth, 0);
+    EXPECT_EQ(tree->root->derivationState, Shape::DERIVATION_PENDING);
+    // A plain copy: seed kept, state reset to it, rule index copied.
+    EXPECT_EQ(tree->root->random.seed, 77);
+    EXPECT_EQ(tree->root->random.state, 77);
+    EXPECT_EQ(tree->widthPerDepth, std::vector<std::int32_t>({1}));
+    EXPECT_EQ(tree->maxWidth, 1);
+    ASSERT_EQ(tree->queued.size(), 1u);
+    EXPECT_EQ(tree->queued.front(), tree->root);
+    EXPECT_EQ(tree->getShape(1), tree->root);
+}
+
+TEST(ShapeTree, ChildrenGetIdsAndWidthCounts) {
+    auto tree = makeTree();
+    Shape* a = addChild(*tree, tree->root);
+    Shape* b = addChild(*tree, tree->root);
+    Shape* c = addChild(*tree, tree->root);
+    EXPECT_EQ(std::vector<std::int32_t>({a->id, b->id, c->id}), std::vector<std::int32_t>({2, 3, 4}));
+    EXPECT_EQ(tree->widthPerDepth, std::vector<std::int32_t>({1, 3}));
+    EXPECT_EQ(tree->maxWidth, 3);
+    EXPECT_EQ(a->parent, tree->root);
+    EXPECT_EQ(a->depth, 1);
+    EXPECT_EQ(tree->root->children, std::vector<Shape*>({a, b, c}));
+}
+
+TEST(ShapeTree, RemovedShapeLeavesItsIdAndWidthBehind) {
+    auto tree = makeTree();
+    Shape* a = addChild(*tree, tree->root);
+    Shape* b = addChild(*tree, tree->root);
+    const std::int32_t removedId = a->id;
+    tree->removeShape(a);
+    EXPECT_EQ(tree->getShape(removedId), nullptr);
+    EXPECT_EQ(tree->root->children, std::vector<Shape*>({b}));
+    EXPECT_EQ(tree->widthPerDepth, std::vector<std::int32_t>({1, 2}));
+    Shape* c = addChild(*tree, tree->root);
+    EXPECT_EQ(c->id, 4);
+}
+
+TEST(ShapeTree, IdsRunOut) {
+    auto tree = makeTree();
+    tree->nextId = std::numeric_limits<std::int32_t>::max();
+    auto extra = std::make_unique<Shape>(*tree->root, true);
+    try {
+        tree->setIdAndAddToMap(extra.get());
+        FAIL() << "no failure";
+    } catch (const util::RuntimeErrorST& e) {
+        EXPECT_STREQ(e.what(), "ShapeTree::setIdAndAddToMap() : ran out of ids!");
+    }
+    EXPECT_EQ(extra->id, 0);
+    EXPECT_EQ(tree->shapesById.size(), 2u);
+}
+
+TEST(ShapeTree, FinalizeNumbersBreadthFirstThenOccluders) {
+    auto tree = makeTree();
+    // Ids in derivation order: A 2, C 3 (child of A), B 4, an occluder of C 5.
+    Shape* a = addChild(*tree, tree->root);
+    Shape* c = addChild(*tree, a);
+    Shape* b = addChild(*tree, tree->root);
+    auto* occluder = new Shape(*c, true);
+    auto labels = std::make_shared<ShapeTree::OccluderLabelSet>(
+        ShapeTree::OccluderLabelSet{std::make_shared<const std::wstring>(L"wall")});
+    tree->addOccluderShape(c, occluder, labels);
+    tree->addErrors(c->id, {error(L"on C")});
+    tree->setPrint(b->id, L"print of B");
+    tree->intraOcclusionShapeIds.insert(c->id);
+    ASSERT_EQ(occluder->id, 5);
+    ASSERT_EQ(b->id, 4);
+
+    tree->finalizeIds();
+    EXPECT_EQ(tree->root->id, 1);
+    EXPECT_EQ(a->id, 2);
+    EXPECT_EQ(b->id, 3);
+    EXPECT_EQ(c->id, 4);
+    EXPECT_EQ(occluder->id, 5);
+    for (Shape* s : {tree->root, a, b, c, occluder})
+        EXPECT_EQ(tree->getShape(s->id), s);
+    EXPECT_EQ(tree->errors.ids, std::set<std::int32_t>({4}));
+    EXPECT_EQ(tree->errors.find(c)->at(0)->getMessage(), L"on C");
+    EXPECT_EQ(tree->prints.ids, std::set<std::int32_t>({3}));
+    EXPECT_EQ(tree->intraOcclusionShapeIds, std::set<std::int32_t>({4}));
+    ASSERT_EQ(tree->occluderLabels.count(5), 1u);
+    EXPECT_EQ(tree->occluderLabels.at(5), labels);
+    // Occluder shapes are not in the walks.
+    EXPECT_EQ(walk(*tree, true), std::vector<Shape*>({tree->root, a, b, c}));
+}
+
+TEST(ShapeTree, WalksInBreadthAndDepthOrder) {
+    auto tree = makeTree();
+    Shape* a = addChild(*tree, tree->root);
+    Shape* b = addChild(*tree, tree->root);
+    Shape* a1 = addChild(*tree, a);
+    Shape* a2 = addChild(*tree, a);
+    Shape* b1 = addChild(*tree, b);
+    EXPECT_EQ(walk(*tree, true), std::vector<Shape*>({tree->root, a, b, a1, a2, b1}));
+    EXPECT_EQ(walk(*tree, false), std::vector<Shape*>({tree->root, a, a1, a2, b, b1}));
+}
+
+TEST(ShapeTree, SelectedShapesWalk) {
+    auto tree = makeTree();
+    Shape* a = addChild(*tree, tree->root);
+    Shape* b = addChild(*tree, tree->root);
+    Shape* gone = addChild(*tree, tree->root);
+    const std::int32_t goneId = gone->id;
+    tree->removeShape(gone);
+    const std::int32_t size = static_cast<std::int32_t>(tree->shapesById.size());
+
+    CollectSelectedShapesVisitor visitor;
+    std::vector<Shape*> out;
+    tree->visitSelectedShapes(visitor, {0, a->id}, out);
+    EXPECT_EQ(out, std::vector<Shape*>({a}));
+    EXPECT_EQ(visitor.output, nullptr);
+
+    for (std::int32_t bad : {size, -1, goneId}) {
+        out.clear();
+        try {
+            tree->visitSelectedShapes(visitor, {b->id, bad, a->id}, out);
+            FAIL() << bad;
+        } catch (const util::RuntimeErrorST& e) {
+            EXPECT_EQ(std::string(e.what()), "ShapeTree::visitSelectedShapes : illegal id " + std::to_string(bad));
+        }
+        // What was visited before the bad id stays.
+        EXPECT_EQ(out, std::vector<Shape*>({b}));
+        EXPECT_EQ(visitor.output, nullptr);
+    }
+}
+
+TEST(ShapeTree, KeepTopmostIntraOcclusionShapes) {
+    auto tree = makeTree();
+    Shape* a = addChild(*tree, tree->root);     // 2
+    Shape* other = addChild(*tree, tree->root); // 3
+    Shape* a1 = addChild(*tree, a);             // 4
+    Shape* a11 = addChild(*tree, a1);           // 5
+    tree->intraOcclusionShapeIds = {a->id, other->id, a11->id};
+    tree->keepTopmostIntraOcclusionShapes();
+    EXPECT_EQ(tree->intraOcclusionShapeIds, std::set<std::int32_t>({2, 3}));
+}
+
+TEST(ShapeTree, RemovedShapesTakeDataAndOccludersAndLeavesKeepTheirOrder) {
+    auto tree = makeTree();
+    Shape* a = addChild(*tree, tree->root);
+    Shape* b = addChild(*tree, tree->root);
+    std::vector<Shape*> made;
+    for (int i = 0; i < 6; ++i)
+        made.push_back(addChild(*tree, i % 2 == 0 ? a : b));
+    // Leaves in an order unrelated to their addresses.
+    std::vector<Shape*> order = {made[5], made[0], made[3], made[2], made[4], made[1]};
+    for (Shape* leaf : order) {
+        leaf->derivationState = Shape::DERIVATION_LEAF;
+        tree->leaves.push_back(leaf);
+    }
+    tree->addErrors(made[0]->id, {error(L"e")});
+    tree->setFloatReports(made[0]->id, {{std::make_shared<const std::wstring>(L"k"), 1.0}});
+    auto* occluderOfRemoved = new Shape(*made[0], true);
+    auto* occluderKept = new Shape(*made[1], true);
+    tree->addOccluderShape(made[0], occluderOfRemoved, nullptr);
+    tree->addOccluderShape(made[1], occluderKept, nullptr);
+    const std::int32_t occluderId = occluderOfRemoved->id;
+    const std::int32_t removedId = made[0]->id;
+    const std::int32_t widthBefore = tree->maxWidth;
+
+    // The caller unlinks first.
+    for (Shape* s : {made[0], made[2], made[4]})
+        a->children.erase(std::find(a->children.begin(), a->children.end(), s));
+    tree->removeShapes({made[0], made[2], made[4]});
+
+    EXPECT_EQ(tree->leaves, std::vector<Shape*>({made[5], made[3], made[1]}));
+    EXPECT_TRUE(tree->errors.ids.empty());
+    EXPECT_TRUE(tree->errors.entries.empty());
+    EXPECT_TRUE(tree->floatReports.ids.empty());
+    EXPECT_EQ(tree->getShape(removedId), nullptr);
+    EXPECT_EQ(tree->getShape(occluderId), nullptr);
+    EXPECT_EQ(tree->occluderShapes, std::vector<Shape*>({occluderKept}));
+    EXPECT_EQ(tree->widthPerDepth, std::vector<std::int32_t>({1, 2, 3}));
+    EXPECT_EQ(tree->maxWidth, widthBefore);
+}
+
+TEST(ShapeTree, SubtreesGoAndTheirRootsWaitAgain) {
+    auto tree = makeTree();
+    Shape* a = addChild(*tree, tree->root);
+    Shape* keep = addChild(*tree, tree->root);
+    Shape* a1 = addChild(*tree, a);
+    Shape* a11 = addChild(*tree, a1);
+    a11->derivationState = Shape::DERIVATION_LEAF;
+    keep->derivationState = Shape::DERIVATION_LEAF;
+    tree->leaves = {a11, keep};
+    a->derivationState = Shape::DERIVATION_DERIVED;
+    tree->setPrint(a->id, L"first pass");
+    auto* occluder = new Shape(*a, true);
+    tree->addOccluderShape(a, occluder, nullptr);
+    tree->intraOcclusionShapeIds.insert(a->id);
+    const std::int32_t ids[] = {a1->id, a11->id, occluder->id};
+    tree->queued.clear();
+
+    tree->removeSubtrees({a});
+    tree->requeueForRederive(a);
+
+    for (std::int32_t id : ids)
+        EXPECT_EQ(tree->getShape(id), nullptr) << id;
+    EXPECT_TRUE(a->children.empty());
+    EXPECT_EQ(tree->leaves, std::vector<Shape*>({keep}));
+    EXPECT_TRUE(tree->prints.ids.empty());
+    EXPECT_TRUE(tree->occluderShapes.empty());
+    EXPECT_TRUE(tree->intraOcclusionShapeIds.empty());
+    EXPECT_EQ(a->derivationState, Shape::DERIVATION_PENDING);
+    EXPECT_EQ(tree->queued, std::deque<Shape*>({a}));
+    EXPECT_EQ(walk(*tree, true), std::vector<Shape*>({tree->root, a, keep}));
+}
+
+TEST(ShapeTree, ShapePathCountsChildIndicesFromTheRoot) {
+    auto tree = makeTree();
+    Shape* a = addChild(*tree, tree->root);
+    Shape* b = addChild(*tree, tree->root);
+    Shape* b0 = addChild(*tree, b);
+    Shape* b1 = addChild(*tree, b);
+    std::vector<std::int32_t> path{9, 9};
+    computeShapePath(b1, path);
+    EXPECT_EQ(path, std::vector<std::int32_t>({0, 1, 1}));
+    computeShapePath(a, path);
+    EXPECT_EQ(path, std::vector<std::int32_t>({0, 0}));
+    computeShapePath(tree->root, path);
+    EXPECT_EQ(path, std::vector<std::int32_t>({0}));
+    computeShapePath(nullptr, path);
+    EXPECT_TRUE(path.empty());
+    // A shape its parent does not list gets the list's size.
+    b->children.erase(b->children.begin());
+    computeShapePath(b0, path);
+    EXPECT_EQ(path, std::vector<std::int32_t>({0, 1, 1}));
+}
