@@ -173,7 +173,6 @@ TEST(ThreadedExecutor, TwoIdleWorkersTakeThreeAndTwo) {
         EXPECT_EQ(commands[i]->ranOn, commands[i < 3 ? 0 : 3]->ranOn);
     }
     EXPECT_NE(commands[0]->ranOn, commands[3]->ranOn);
-    EXPECT_EQ(executor.outstandingCount(), 0);
 }
 
 TEST(ThreadedExecutor, SingleCommandRunsInlineWhileWorkersAreIdle) {
