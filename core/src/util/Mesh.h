@@ -242,6 +242,13 @@ public:
     // Empties hole faces whose outer face is empty, that contain a corner of their outer face,
     // reach outside it or cross its outline.
     void removeInvalidHoles();
+    // Joining of coplanar neighbours (MeshCoplanarMerge.cpp); a negative tolerance joins only
+    // holes of one face that share edges. Returns the number of shared edges removed.
+    std::uint64_t mergeCoplanarFaces(float toleranceDegrees, bool respectTexCoords, bool keepEmptyFaces,
+                                     VertexSelection* selection = nullptr);
+    // Gives holes that touch their outer face or another hole at one vertex their own vertex,
+    // moved slightly into the hole.
+    void separateHoleVertices(VertexSelection* selection = nullptr);
     // One new mesh per face that is not a hole, with its holes (MeshSplitHoles.cpp).
     void splitFacesWithHoles(std::vector<std::unique_ptr<Mesh>>& out) const;
     // Removes faces across shared edges; mode 0 removes every pair of faces with the same corner

@@ -508,6 +508,9 @@ std::size_t Mesh::mergeVertices(float tolerance, std::size_t firstIndex, std::si
     if (!keepDegenerate)
         removeUnusedVertices(selection);
     updateFaceNormals();
+    // Holes of one face that the merge made share edges are joined.
+    if (preserveHoles)
+        mergeCoplanarFaces(-1.f, false, keepDegenerate, selection);
     return merged;
 }
 
