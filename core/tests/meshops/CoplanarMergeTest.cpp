@@ -10,11 +10,11 @@ namespace {
 
 constexpr std::uint32_t END = Mesh::HOLE_END;
 
-// Quad 0 on [0, 1]^2 in z = 0 and quad 1 on [1, 2] x [0, 1], folded up about x = 1 by the given
-// angle in degrees; they share the edge 1-2.
-Mesh foldedPair(double degrees) {
+// Quad 0 on [0, 1]^2 in z = 0 and quad 1 on [1, 1 + length] x [0, 1], folded up about x = 1 by
+// the given angle in degrees; they share the edge 1-2.
+Mesh foldedPair(double degrees, double length = 1.0) {
     const double r = degrees * 3.141592653589793 / 180.0;
-    const auto x = static_cast<float>(1.0 + std::cos(r)), z = static_cast<float>(std::sin(r));
+    const auto x = static_cast<float>(1.0 + length * std::cos(r)), z = static_cast<float>(length * std::sin(r));
     return meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {x, 0, z}, {x, 1, z}},
                   {face({0, 1, 2, 3}), face({1, 4, 5, 2})});
 }
@@ -52,6 +52,20 @@ TEST(CoplanarMerge, AngleTolerance) {
             EXPECT_EQ(m.vertices.size(), 6u);
         }
     }
+}
+
+TEST(CoplanarMerge, MergeThatFlipsTheNormalIsUndone) {
+    // Folded almost flat onto face 0, the larger face 1 would turn the joined normal over.
+    Mesh m = foldedPair(175.0, 3.0);
+    const Mesh::PolygonList before = m.faces;
+    EXPECT_EQ(m.mergeCoplanarFaces(179.f, false, false), 0u);
+    ASSERT_EQ(m.faces.size(), 2u);
+    EXPECT_EQ(m.faces[0].vertexIndices, before[0].vertexIndices);
+    EXPECT_EQ(m.faces[1].vertexIndices, before[1].vertexIndices);
+    EXPECT_EQ(m.faces[0].normal, before[0].normal);
+    // The same fold with the smaller face outside keeps face 0's side up and joins.
+    Mesh small = foldedPair(175.0, 0.5);
+    EXPECT_EQ(small.mergeCoplanarFaces(179.f, false, false), 1u);
 }
 
 TEST(CoplanarMerge, JoinedQuadsCoverTheSameArea) {
