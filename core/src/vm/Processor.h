@@ -71,6 +71,9 @@ public:
 
     // Pops the builtin's arguments, runs its body and pushes its result (generated per id).
     void dispatchBuiltin(OperandStack& stack, std::int32_t id);
+    // The builtin bodies: members named after their builtins, declared by the dispatcher's
+    // generator; each family's bodies live in core/src/builtins/<Family>.cpp.
+#include "vm/BuiltinBodies.inc"
 
     // Counts one natively nested interpretation for its lifetime; throws std::runtime_error
     // "SPU: max nested rule application depth of 1024 reached! Aborting." beyond the limit.

@@ -1,0 +1,547 @@
+// The instruction loop: one dispatch per opcode through a table of all 256 opcode bytes. Every
+// pop is checked against the frame base and the tag it names; what can be checked once per
+// method (operands, targets, pool kinds, local slots) was checked before the method's first run.
+#include "vm/Processor.h"
+
+#include "rules/RuleTables.h"
+#include "shape/Shape.h"
+#include "util/common/StaticInitGuard.h"
+#include "util/common/StringUtils.h"
+#include "vm/BytecodeVerifier.h"
+#include "vm/DerivationContext.h"
+#include "vm/NumberConversions.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::int32_t TAG_INT = OperandStack::TAG_INT;
+constexpr std::int32_t TAG_DOUBLE = OperandStack::TAG_DOUBLE;
+constexpr std::int32_t TAG_REF = OperandStack::TAG_REF;
+
+// The operand tags of each builtin's arguments, in descriptor order.
+struct BuiltinArguments {
+    std::array<std::vector<std::int8_t>, BUILTIN_METHOD_COUNT> tags;
+};
+
+std::vector<std::int8_t> argumentTags(const std::string& descriptor) {
+    std::vector<std::int8_t> tags;
+    for (std::size_t i = 1; i < descriptor.size() && descriptor[i] != ')'; ++i) {
+        const char c = descriptor[i];
+        if (c == 'D') {
+            tags.push_back(TAG_DOUBLE);
+        } else if (c == '[' || c == 'L') {
+            while (i < descriptor.size() && descriptor[i] == '[')
+                ++i;
+            if (i < descriptor.size() && descriptor[i] == 'L')
+                i = descriptor.find(';', i);
+            tags.push_back(TAG_REF);
+            if (i == std::string::npos)
+                break;
+        } else {
+            tags.push_back(TAG_INT); // Z, I
+        }
+    }
+    return tags;
+}
+
+const BuiltinArguments& builtinArguments() {
+    static std::atomic<std::int32_t> state{util::StaticInitGuard::NOT_BUILT};
+    util::StaticInitGuard guard(&state);
+    static const BuiltinArguments* const table = [] {
+        auto* t = new BuiltinArguments();
+        for (int id = 0; id < BUILTIN_METHOD_COUNT; ++id)
+            t->tags[static_cast<std::size_t>(id)] = argumentTags(BuiltinMethodTable[id].descriptor);
+        return t;
+    }();
+    return *table;
+}
+
+// The running frame's state while its instructions execute.
+struct Exec {
+    Processor& p;
+    OperandStack& s;
+    CallFrame* frame = nullptr;
+    const std::uint8_t* code = nullptr;
+    std::size_t size = 0;
+    std::size_t pc = 0; // next byte to read
+    std::size_t op = 0; // offset of the running instruction's opcode
+    std::size_t base = 0;
+    bool frameChanged = false;
+
+    [[noreturn]] void malformed(const std::string& reason) const { vm::throwMalformed(*frame->method, op, reason); }
+
+    void need(std::int32_t tag) const {
+        if (s.tags.size() <= base)
+            malformed("pop below the frame base");
+        if (s.tags.back() != tag)
+            malformed(std::string("expected ") + vm::tagName(tag) + " on the stack, found " +
+                      vm::tagName(s.tags.back()));
+    }
+    std::int32_t popInt() {
+        need(TAG_INT);
+        return s.popInt();
+    }
+    double popDouble() {
+        need(TAG_DOUBLE);
+        return s.popDouble();
+    }
+    vm::TypedRef popRef() {
+        need(TAG_REF);
+        return s.popRef();
+    }
+    std::int32_t topTag() const {
+        if (s.tags.size() <= base)
+            malformed("pop below the frame base");
+        return s.tags.back();
+    }
+
+    std::uint32_t u1() { return code[pc++]; }
+    std::uint32_t u2() {
+        const std::uint32_t v = (static_cast<std::uint32_t>(code[pc]) << 8) | code[pc + 1];
+        pc += 2;
+        return v;
+    }
+    std::int32_t s4() {
+        const std::uint32_t v = (static_cast<std::uint32_t>(code[pc]) << 24) |
+                                (static_cast<std::uint32_t>(code[pc + 1]) << 16) |
+                                (static_cast<std::uint32_t>(code[pc + 2]) << 8) | code[pc + 3];
+        pc += 4;
+        return static_cast<std::int32_t>(v);
+    }
+    std::size_t slot(std::uint32_t k) const { return static_cast<std::size_t>(frame->localSlots[k]); }
+    void jump(std::int64_t offset) { pc = static_cast<std::size_t>(static_cast<std::int64_t>(op) + offset); }
+    const LBC::CPEntry& entry(std::uint32_t index) const { return *p.lbc->entries[index]; }
+    void sync() const { frame->pc = static_cast<std::int64_t>(pc); }
+};
+
+using Handler = void (*)(Exec&, std::uint8_t);
+
+void unhandled(Exec&, std::uint8_t) {
+    throw std::runtime_error("VM : unhandled opcode.");
+}
+
+void aconstNull(Exec& x, std::uint8_t) {
+    x.s.pushRef({});
+}
+void iconst(Exec& x, std::uint8_t op) {
+    x.s.pushInt(static_cast<std::int32_t>(op) - 3);
+}
+void dconst(Exec& x, std::uint8_t op) {
+    x.s.pushDouble(op - 14);
+}
+void bipush(Exec& x, std::uint8_t) {
+    x.s.pushInt(static_cast<std::int32_t>(x.u1()));
+}
+void sipush(Exec& x, std::uint8_t) {
+    x.s.pushInt(static_cast<std::int32_t>(x.u2()));
+}
+void ldc(Exec& x, std::uint8_t op) {
+    const LBC::CPEntry& e = x.entry(op == 18 ? x.u1() : x.u2());
+    if (e.kind == LBC::CPEntry::INT_CONSTANT)
+        x.s.pushInt(*e.intConstant());
+    else
+        x.s.pushRef(vm::toRef(vm::StringRef(*e.stringConstant())));
+}
+void ldc2w(Exec& x, std::uint8_t) {
+    x.s.pushDouble(*x.entry(x.u2()).doubleConstant());
+}
+
+// Loads and stores: explicit index or the implicit one of the _0 ... _3 forms.
+template <int FIRST> std::uint32_t localIndex(Exec& x, std::uint8_t op) {
+    return FIRST < 0 ? x.u1() : static_cast<std::uint32_t>(op - FIRST);
+}
+template <int FIRST> void iload(Exec& x, std::uint8_t op) {
+    x.s.pushInt(x.s.ints[x.slot(localIndex<FIRST>(x, op))]);
+}
+template <int FIRST> void dload(Exec& x, std::uint8_t op) {
+    x.s.pushDouble(x.s.doubles[x.slot(localIndex<FIRST>(x, op))]);
+}
+template <int FIRST> void aload(Exec& x, std::uint8_t op) {
+    x.s.pushRef(x.s.refs[x.slot(localIndex<FIRST>(x, op))]);
+}
+template <int FIRST> void istore(Exec& x, std::uint8_t op) {
+    const std::size_t k = x.slot(localIndex<FIRST>(x, op));
+    x.s.ints[k] = x.popInt();
+}
+template <int FIRST> void dstore(Exec& x, std::uint8_t op) {
+    const std::size_t k = x.slot(localIndex<FIRST>(x, op));
+    x.s.doubles[k] = x.popDouble();
+}
+template <int FIRST> void astore(Exec& x, std::uint8_t op) {
+    const std::size_t k = x.slot(localIndex<FIRST>(x, op));
+    x.s.refs[k] = x.popRef();
+}
+
+// The array and index of an array store, both checked.
+template <typename T> T& storeTarget(Exec& x, vm::RefClass cls, std::int32_t index, const vm::TypedRef& array) {
+    if (array.cls != cls)
+        x.malformed(std::string("array store into ") + vm::refClassName(array.cls) + ", not into " +
+                    vm::refClassName(cls));
+    auto& elements = *vm::refAs<vm::PlainArray<T>>(array);
+    if (index < 0 || static_cast<std::size_t>(index) >= elements.size())
+        x.malformed("array index " + std::to_string(index) + " outside the array of " +
+                    std::to_string(elements.size()));
+    return elements[static_cast<std::size_t>(index)];
+}
+void iastore(Exec& x, std::uint8_t) {
+    const std::int32_t value = x.popInt(), index = x.popInt();
+    const vm::TypedRef array = x.popRef();
+    storeTarget<std::int32_t>(x, vm::RefClass::PlainInts, index, array) = value;
+}
+void dastore(Exec& x, std::uint8_t) {
+    const double value = x.popDouble();
+    const std::int32_t index = x.popInt();
+    const vm::TypedRef array = x.popRef();
+    storeTarget<double>(x, vm::RefClass::PlainDoubles, index, array) = value;
+}
+void bastore(Exec& x, std::uint8_t) {
+    const std::int32_t value = x.popInt(), index = x.popInt();
+    const vm::TypedRef array = x.popRef();
+    storeTarget<std::uint8_t>(x, vm::RefClass::PlainBools, index, array) = value != 0 ? 1 : 0;
+}
+template <typename T>
+void storeElement(Exec& x, vm::RefClass listClass, vm::RefClass elementClass, std::int32_t index,
+                  const vm::TypedRef& array, const vm::TypedRef& value) {
+    if (value.cls != elementClass && value.cls != vm::RefClass::Null)
+        x.malformed(std::string("array store of ") + vm::refClassName(value.cls) + " into " +
+                    vm::refClassName(listClass));
+    storeTarget<T>(x, listClass, index, array) = vm::refAs<typename T::element_type>(value);
+}
+void aastore(Exec& x, std::uint8_t) {
+    const vm::TypedRef value = x.popRef();
+    const std::int32_t index = x.popInt();
+    const vm::TypedRef array = x.popRef();
+    using vm::RefClass;
+    switch (array.cls) {
+    case RefClass::PlainStrings:
+        return storeElement<vm::StringRef>(x, array.cls, RefClass::String, index, array, value);
+    case RefClass::PlainFloatArrays:
+        return storeElement<vm::FloatArrayRef>(x, array.cls, RefClass::FloatArray, index, array, value);
+    case RefClass::PlainBoolArrays:
+        return storeElement<vm::BoolArrayRef>(x, array.cls, RefClass::BoolArray, index, array, value);
+    case RefClass::PlainStringArrays:
+        return storeElement<vm::StringArrayRef>(x, array.cls, RefClass::StringArray, index, array, value);
+    default: x.malformed(std::string("array store of a reference into ") + vm::refClassName(array.cls));
+    }
+}
+
+void pop(Exec& x, std::uint8_t) {
+    if (x.topTag() == TAG_REF)
+        x.s.popRef();
+    else
+        x.popInt();
+}
+void pop2(Exec& x, std::uint8_t) {
+    x.popDouble();
+}
+void dup(Exec& x, std::uint8_t) {
+    if (x.topTag() == TAG_INT) {
+        x.s.pushInt(x.s.ints.back());
+    } else {
+        x.need(TAG_REF);
+        x.s.pushRef(x.s.refs.back());
+    }
+}
+void dup2(Exec& x, std::uint8_t) {
+    x.need(TAG_DOUBLE);
+    x.s.pushDouble(x.s.doubles.back());
+}
+
+void darith(Exec& x, std::uint8_t op) {
+    const double b = x.popDouble(), a = x.popDouble();
+    switch (op) {
+    case 99: x.s.pushDouble(a + b); break;
+    case 103: x.s.pushDouble(a - b); break;
+    case 107: x.s.pushDouble(a * b); break;
+    case 111: x.s.pushDouble(a / b); break;
+    default: x.s.pushDouble(std::fmod(a, b)); break; // drem: the sign of a
+    }
+}
+void dneg(Exec& x, std::uint8_t) {
+    x.need(TAG_DOUBLE);
+    x.s.doubles.back() = -x.s.doubles.back();
+}
+void ilogic(Exec& x, std::uint8_t op) {
+    const std::int32_t b = x.popInt(), a = x.popInt();
+    x.s.pushInt(op == 126 ? (a & b) : op == 128 ? (a | b) : (a ^ b));
+}
+void d2i(Exec& x, std::uint8_t) {
+    x.s.pushInt(vm::d2i(x.popDouble()));
+}
+void dcmp(Exec& x, std::uint8_t op) {
+    const double b = x.popDouble(), a = x.popDouble();
+    if (std::isnan(a) || std::isnan(b))
+        x.s.pushInt(op == 151 ? -1 : 1);
+    else
+        x.s.pushInt(a < b ? -1 : a > b ? 1 : 0);
+}
+
+// Conditional branches and goto: unsigned forward offsets from the opcode.
+void ifzero(Exec& x, std::uint8_t op) {
+    const std::uint32_t offset = x.u2();
+    const std::int32_t v = x.popInt();
+    bool taken = false;
+    switch (op) {
+    case 153: taken = v == 0; break;
+    case 154: taken = v != 0; break;
+    case 155: taken = v < 0; break;
+    case 156: taken = v >= 0; break;
+    case 157: taken = v > 0; break;
+    default: taken = v <= 0; break;
+    }
+    if (taken)
+        x.jump(offset);
+}
+// The operand popped first is on the left of the comparison.
+void ificmp(Exec& x, std::uint8_t op) {
+    const std::uint32_t offset = x.u2();
+    const std::int32_t t = x.popInt(), u = x.popInt();
+    bool taken = false;
+    switch (op) {
+    case 159: taken = t == u; break;
+    case 160: taken = t != u; break;
+    case 161: taken = t < u; break;
+    case 162: taken = t >= u; break;
+    case 163: taken = t > u; break;
+    default: taken = t <= u; break;
+    }
+    if (taken)
+        x.jump(offset);
+}
+void gotoShort(Exec& x, std::uint8_t) {
+    x.jump(x.u2());
+}
+void ifnonnull(Exec& x, std::uint8_t) {
+    const std::int16_t offset = static_cast<std::int16_t>(x.u2());
+    if (x.popRef().ptr != nullptr)
+        x.jump(offset);
+}
+void gotoWide(Exec& x, std::uint8_t) {
+    x.jump(x.s4());
+}
+void tableswitch(Exec& x, std::uint8_t) {
+    const std::int32_t key = x.popInt();
+    x.pc = (x.op + 4) & ~static_cast<std::size_t>(3);
+    const std::int32_t fallback = x.s4(), low = x.s4(), high = x.s4();
+    if (key < low || key > high) {
+        x.jump(fallback);
+        return;
+    }
+    x.pc += 4 * static_cast<std::size_t>(static_cast<std::int64_t>(key) - low);
+    x.jump(x.s4());
+}
+
+void returnTyped(Exec& x, std::uint8_t op) {
+    x.need(op == 172 ? TAG_INT : op == 175 ? TAG_DOUBLE : TAG_REF);
+    x.p.returnFromCall();
+    x.frameChanged = true;
+}
+void returnVoid(Exec& x, std::uint8_t) {
+    x.p.returnFromCall();
+    x.frameChanged = true;
+}
+
+void getstatic(Exec& x, std::uint8_t) {
+    const std::uint32_t index = x.u2();
+    x.p.lbc->getStatic(static_cast<std::int32_t>(index), x.s, *x.p.scratch);
+}
+void putstatic(Exec& x, std::uint8_t) {
+    const std::uint32_t index = x.u2();
+    x.topTag();
+    x.p.lbc->putStatic(static_cast<std::int32_t>(index), x.s, *x.p.scratch);
+}
+
+void createSuccessor(Exec& x) {
+    const std::int32_t n = x.popInt();
+    if (n < 2)
+        x.malformed("successor call with a count of " + std::to_string(n) + ", below 2");
+    const std::size_t arguments = static_cast<std::size_t>(n) - 2;
+    if (x.s.tags.size() - x.base < arguments + 1)
+        x.malformed("pop below the frame base");
+    if (x.s.tags[x.s.tags.size() - arguments - 1] != TAG_INT)
+        x.malformed("the successor's rule index is not an int");
+    if (x.p.shapeStack.empty())
+        x.malformed("successor call without a current shape");
+    const Shape& current = *x.p.shapeStack.back();
+    if (!current.hasGeometryElements()) {
+        x.s.drop(arguments);
+        x.s.popInt();
+        return;
+    }
+    auto successor = std::make_unique<Shape>(current, true);
+    x.s.moveTopTo(successor->ruleArguments, arguments);
+    successor->ruleIndex = x.s.popInt();
+    x.p.successors.push_back(std::move(successor));
+}
+
+std::string builtinKey(std::int32_t id) {
+    return std::string(BuiltinMethodTable[id].name) + BuiltinMethodTable[id].descriptor;
+}
+
+// Counts and tags the builtin's arguments above the frame base before anything is popped; the
+// dispatcher then checks the classes of the references.
+void callBuiltin(Exec& x, std::int32_t id) {
+    if (id >= 0 && id < BUILTIN_METHOD_COUNT) {
+        const std::vector<std::int8_t>& tags = builtinArguments().tags[static_cast<std::size_t>(id)];
+        const std::size_t available = x.s.tags.size() - x.base;
+        if (available < tags.size())
+            x.malformed("builtin '" + builtinKey(id) + "' takes " + std::to_string(tags.size()) +
+                        " arguments, the frame has " + std::to_string(available) + " operands");
+        const std::size_t first = x.s.tags.size() - tags.size();
+        for (std::size_t k = 0; k < tags.size(); ++k) {
+            if (x.s.tags[first + k] != tags[k])
+                x.malformed("builtin '" + builtinKey(id) + "' argument " + std::to_string(k + 1) + " is " +
+                            vm::tagName(x.s.tags[first + k]) + ", not " + vm::tagName(tags[k]));
+        }
+    }
+    x.p.dispatchBuiltin(x.s, id);
+}
+
+void invokestatic(Exec& x, std::uint8_t) {
+    const std::uint32_t index = x.u2();
+    const LBC::CPEntry& e = x.entry(index);
+    x.sync();
+    switch (e.kind) {
+    case LBC::CPEntry::RULE_CALL:
+        x.p.call(*e.ruleMethod());
+        x.frameChanged = true;
+        break;
+    case LBC::CPEntry::BUILTIN_CALL: callBuiltin(x, *e.builtinId()); break;
+    case LBC::CPEntry::CREATE_SHAPE: createSuccessor(x); break;
+    default: {
+        x.need(TAG_REF);
+        if (x.s.refs.back().cls != vm::RefClass::String)
+            x.malformed(std::string("selector text is a ") + vm::refClassName(x.s.refs.back().cls) + ", not a string");
+        x.p.lbc->invokeSelector(static_cast<std::int32_t>(index), x.s);
+        break;
+    }
+    }
+}
+
+std::size_t newLength(Exec& x) {
+    const std::int32_t n = x.popInt();
+    if (n < 0)
+        x.malformed("negative array length " + std::to_string(n));
+    checkMaxArraySize(static_cast<std::uint64_t>(n),
+                      static_cast<std::uint64_t>(x.p.derivationContext->getMaxArraySize()));
+    return static_cast<std::size_t>(n);
+}
+template <typename T> void pushList(Exec& x, std::size_t n) {
+    x.s.pushRef(vm::toRef(std::make_shared<vm::PlainArray<T>>(n)));
+}
+void newarray(Exec& x, std::uint8_t) {
+    const std::uint32_t type = x.u1();
+    const std::size_t n = newLength(x);
+    if (type == 4)
+        pushList<std::uint8_t>(x, n);
+    else if (type == 7)
+        pushList<double>(x, n);
+    else
+        pushList<std::int32_t>(x, n);
+}
+void anewarray(Exec& x, std::uint8_t) {
+    const std::int32_t kind = x.entry(x.u2()).kind;
+    const std::size_t n = newLength(x);
+    switch (kind) {
+    case LBC::CPEntry::STRING_CLASS: pushList<vm::StringRef>(x, n); break;
+    case LBC::CPEntry::FLOAT_ARRAY_CLASS: pushList<vm::FloatArrayRef>(x, n); break;
+    case LBC::CPEntry::BOOL_ARRAY_CLASS: pushList<vm::BoolArrayRef>(x, n); break;
+    default: pushList<vm::StringArrayRef>(x, n); break;
+    }
+}
+
+std::array<Handler, 256> buildHandlers() {
+    std::array<Handler, 256> h;
+    h.fill(&unhandled);
+    h[1] = &aconstNull;
+    for (int op = 2; op <= 8; ++op)
+        h[static_cast<std::size_t>(op)] = &iconst;
+    h[14] = h[15] = &dconst;
+    h[16] = &bipush;
+    h[17] = &sipush;
+    h[18] = h[19] = &ldc;
+    h[20] = &ldc2w;
+    h[21] = &iload<-1>;
+    h[24] = &dload<-1>;
+    h[25] = &aload<-1>;
+    h[54] = &istore<-1>;
+    h[57] = &dstore<-1>;
+    h[58] = &astore<-1>;
+    for (std::size_t k = 0; k < 4; ++k) {
+        h[26 + k] = &iload<26>;
+        h[38 + k] = &dload<38>;
+        h[42 + k] = &aload<42>;
+        h[59 + k] = &istore<59>;
+        h[71 + k] = &dstore<71>;
+        h[75 + k] = &astore<75>;
+    }
+    h[79] = &iastore;
+    h[82] = &dastore;
+    h[83] = &aastore;
+    h[84] = &bastore;
+    h[87] = &pop;
+    h[88] = &pop2;
+    h[89] = &dup;
+    h[92] = &dup2;
+    h[99] = h[103] = h[107] = h[111] = h[115] = &darith;
+    h[119] = &dneg;
+    h[126] = h[128] = h[130] = &ilogic;
+    h[142] = &d2i;
+    h[151] = h[152] = &dcmp;
+    for (std::size_t op = 153; op <= 158; ++op)
+        h[op] = &ifzero;
+    for (std::size_t op = 159; op <= 164; ++op)
+        h[op] = &ificmp;
+    h[167] = &gotoShort;
+    h[170] = &tableswitch;
+    h[172] = h[175] = h[176] = &returnTyped;
+    h[177] = &returnVoid;
+    h[178] = &getstatic;
+    h[179] = &putstatic;
+    h[184] = &invokestatic;
+    h[188] = &newarray;
+    h[189] = &anewarray;
+    h[199] = &ifnonnull;
+    h[200] = &gotoWide;
+    return h;
+}
+
+const std::array<Handler, 256> HANDLERS = buildHandlers();
+
+} // namespace
+
+void Processor::interpret() {
+    if (frameStack.empty())
+        return;
+    NestingGuard nesting(*this);
+    const std::size_t stopDepth = frameStack.size() - 1;
+    Exec x{*this, operandStack};
+    for (;;) {
+        CallFrame& frame = *frameStack.back();
+        const LBC::RuleMethod& method = *frame.method;
+        if (!method.isRule || method.code.empty())
+            throw std::runtime_error("SPU: invalid method, aborting operation.");
+        x.frame = &frame;
+        x.code = method.code.data();
+        x.size = method.code.size();
+        x.pc = static_cast<std::size_t>(frame.pc);
+        x.base = static_cast<std::size_t>(frame.base);
+        x.frameChanged = false;
+        while (!x.frameChanged) {
+            if (x.pc >= x.size) {
+                x.op = x.pc;
+                x.malformed("no return at end of code");
+            }
+            x.op = x.pc;
+            const std::uint8_t opcode = x.code[x.pc++];
+            frame.pc = static_cast<std::int64_t>(x.pc);
+            HANDLERS[opcode](x, opcode);
+        }
+        if (frameStack.size() <= stopDepth)
+            return;
+    }
+}
