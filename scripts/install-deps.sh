@@ -53,6 +53,14 @@ packages=(
   # value-builtin tests recompute numbers with numpy and check regex splits with Perl's split
   python3-numpy
   perl
+  # GDAL: the codecs plug-in registers and releases GDAL's raster drivers
+  libgdal-dev
+  # codec tests read the OBJ files we write and make OBJ fixtures with assimp's command line
+  assimp-utils
+  # codec tests read the OBJ/MTL pairs we write with a second, independent reader
+  python3-tinyobjloader
+  # icon tests check the generated PNG icons
+  pngcheck
 )
 
 missing=()

@@ -1,0 +1,69 @@
+#include "Registration.h"
+
+#include "moxx/ExtensionManager.h"
+#include "moxx/LogFormatter.h"
+#include "obj/OBJFactories.h"
+
+#include <cpl_vsi.h>
+#include <gdal.h>
+
+namespace codecs {
+
+namespace {
+
+template <typename Factory> void addDecoderFactory(moxx::ExtensionManager& manager) {
+    manager.addFactory(Factory::obtainInstance([] { return new Factory(); }));
+}
+
+template <typename Factory> void addEncoderFactory(moxx::ExtensionManager& manager) {
+    manager.addFactory(Factory::obtainInstance([] { return Factory::buildEncoderInfo(); }));
+}
+
+bool gdalRegisteredHere = false;
+
+} // namespace
+
+const std::vector<RegistrationRow>& registrationList() {
+    static const std::vector<RegistrationRow> rows = {
+        &addDecoderFactory<OBJDecoderFactory>,
+        &addDecoderFactory<MTLDecoderFactory>,
+        &addEncoderFactory<OBJEncoderFactory>,
+        &addEncoderFactory<MTLEncoderFactory>,
+    };
+    return rows;
+}
+
+void registerFactories(moxx::ExtensionManager& manager, const std::vector<RegistrationRow>& rows) noexcept {
+    try {
+        try {
+            for (const RegistrationRow row : rows)
+                row(manager);
+        } catch (const std::exception& e) {
+            moxx::LogFormatter(mox::LOG_ERROR, "caught exception during codecs registration: ", e);
+        } catch (...) {
+            moxx::LogError("caught unknown exception during codecs registration");
+        }
+    } catch (...) {
+        // Logging itself failed; registration still returns normally.
+    }
+}
+
+void markGDALDriversRegistered() {
+    gdalRegisteredHere = true;
+}
+
+bool gdalDriversRegistered() {
+    return gdalRegisteredHere;
+}
+
+void unregisterFactories() noexcept {
+    if (!gdalRegisteredHere)
+        return;
+    if (GDALGetDriverCount() > 0) {
+        GDALDestroyDriverManager();
+        VSICleanupFileManager();
+    }
+    gdalRegisteredHere = false;
+}
+
+} // namespace codecs

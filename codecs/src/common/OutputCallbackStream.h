@@ -1,0 +1,171 @@
+#pragma once
+
+#include "mox/Callbacks.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <locale>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <streambuf>
+
+namespace common {
+
+// Collects wide text and hands it to SimpleOutputCallbacks::writeString in chunks of at most
+// PUT_AREA characters. Chunks travel NUL-terminated, so NUL characters are dropped on every path
+// instead of cutting a chunk short. The storage starts small and grows on demand up to the full
+// put area. A failed writeString drops that chunk and is remembered (failed()).
+template <typename Char, int Unused> class SimpleOutputCallbackStreamBuf : public std::basic_streambuf<Char> {
+public:
+    using Base = std::basic_streambuf<Char>;
+    using int_type = typename Base::int_type;
+    using traits_type = typename Base::traits_type;
+    using off_type = typename Base::off_type;
+    using pos_type = typename Base::pos_type;
+
+    static constexpr std::size_t PUT_AREA = 0x7FFFFF; // 8,388,607 characters
+    static constexpr std::size_t FIRST_CAPACITY = 1 << 16;
+
+    SimpleOutputCallbackStreamBuf(mox::SimpleOutputCallbacks* callbacks, std::uint64_t handle)
+        : callbacks(callbacks), handle(handle) {
+        allocate(FIRST_CAPACITY);
+    }
+    ~SimpleOutputCallbackStreamBuf() override {
+        try {
+            flushBuffer();
+        } catch (...) {
+        }
+    }
+    SimpleOutputCallbackStreamBuf(const SimpleOutputCallbackStreamBuf&) = delete;
+    SimpleOutputCallbackStreamBuf& operator=(const SimpleOutputCallbackStreamBuf&) = delete;
+
+    // Whether any chunk failed to reach the callbacks.
+    bool failed() const { return writeFailed; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof()) && traits_type::to_char_type(c) == Char()) {
+            return c;
+        }
+        if (!grow() && !flushBuffer())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *this->pptr() = traits_type::to_char_type(c);
+            this->pbump(1);
+        }
+        return traits_type::eq_int_type(c, traits_type::eof()) ? traits_type::not_eof(c) : c;
+    }
+
+    std::streamsize xsputn(const Char* s, std::streamsize n) override {
+        std::streamsize done = 0;
+        while (done < n) {
+            if (s[done] == Char()) { // dropped, counted as written
+                ++done;
+                continue;
+            }
+            if (this->pptr() == this->epptr() &&
+                traits_type::eq_int_type(overflow(traits_type::eof()), traits_type::eof()))
+                return done;
+            // The run up to the next NUL or the end of the free room.
+            const std::streamsize room = this->epptr() - this->pptr();
+            const std::streamsize limit = std::min<std::streamsize>(n - done, room);
+            std::streamsize run = 0;
+            while (run < limit && s[done + run] != Char())
+                ++run;
+            traits_type::copy(this->pptr(), s + done, static_cast<std::size_t>(run));
+            this->pbump(static_cast<int>(run));
+            done += run;
+        }
+        return done;
+    }
+
+    int sync() override { return flushBuffer() ? 0 : -1; }
+
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode) override {
+        flushBuffer();
+        mox::SimpleOutputCallbacks::SeekOrigin origin = mox::SimpleOutputCallbacks::SO_BEGIN;
+        if (direction == std::ios_base::beg)
+            origin = mox::SimpleOutputCallbacks::SO_BEGIN;
+        else if (direction == std::ios_base::cur)
+            origin = mox::SimpleOutputCallbacks::SO_CURRENT;
+        else if (direction == std::ios_base::end)
+            origin = mox::SimpleOutputCallbacks::SO_END;
+        else
+            throw std::runtime_error("illegal seek direction");
+        callbacks->seek(handle, static_cast<std::int64_t>(offset), origin);
+        return pos_type(static_cast<off_type>(callbacks->tell(handle, nullptr)));
+    }
+
+    pos_type seekpos(pos_type position, std::ios_base::openmode) override {
+        flushBuffer();
+        callbacks->seek(handle, static_cast<std::int64_t>(off_type(position)), mox::SimpleOutputCallbacks::SO_BEGIN);
+        return pos_type(static_cast<off_type>(callbacks->tell(handle, nullptr)));
+    }
+
+private:
+    void allocate(std::size_t putArea) {
+        std::unique_ptr<Char[]> fresh(new Char[putArea + 1]); // room for the terminating NUL
+        const std::size_t pending = buffer ? static_cast<std::size_t>(this->pptr() - this->pbase()) : 0;
+        if (pending != 0)
+            traits_type::copy(fresh.get(), buffer.get(), pending);
+        buffer = std::move(fresh);
+        capacity = putArea;
+        this->setp(buffer.get(), buffer.get() + capacity);
+        this->pbump(static_cast<int>(pending));
+    }
+
+    // More room while the put area is below its full size.
+    bool grow() {
+        if (capacity >= PUT_AREA)
+            return false;
+        allocate(std::min(PUT_AREA, capacity * 2));
+        return true;
+    }
+
+    bool flushBuffer() {
+        // Characters put one by one (sputc) reach the put area without passing here first.
+        Char* end = std::remove(this->pbase(), this->pptr(), Char());
+        const std::size_t pending = static_cast<std::size_t>(end - this->pbase());
+        if (pending == 0) {
+            this->setp(buffer.get(), buffer.get() + capacity);
+            return true;
+        }
+        *end = Char();
+        const mox::Status status = callbacks->writeString(handle, buffer.get());
+        this->setp(buffer.get(), buffer.get() + capacity);
+        if (status != mox::STATUS_OK) {
+            writeFailed = true;
+            return false;
+        }
+        return true;
+    }
+
+    mox::SimpleOutputCallbacks* callbacks;
+    std::uint64_t handle;
+    std::unique_ptr<Char[]> buffer;
+    std::size_t capacity = 0;
+    bool writeFailed = false;
+};
+
+// A wide output stream into an open entity of the host's output callbacks, in the classic
+// locale so numbers never take a host locale's separators.
+template <typename Char, int Unused> class SimpleOutputCallbackOStream : public std::basic_ostream<Char> {
+public:
+    SimpleOutputCallbackOStream(mox::SimpleOutputCallbacks* callbacks, std::uint64_t handle)
+        : std::basic_ostream<Char>(nullptr), buffer(callbacks, handle) {
+        this->init(&buffer);
+        this->imbue(std::locale::classic());
+    }
+    ~SimpleOutputCallbackOStream() override = default;
+
+    // Whether every character so far reached the callbacks.
+    bool delivered() const { return !this->bad() && !buffer.failed(); }
+
+private:
+    SimpleOutputCallbackStreamBuf<Char, Unused> buffer;
+};
+
+using OutputCallbackStream = SimpleOutputCallbackOStream<wchar_t, 1>;
+
+} // namespace common

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <istream>
+#include <string>
+
+// Word and line readers of the OBJ and MTL decoders. White space is the C locale's space class
+// (blank, tab, line feed, carriage return, vertical tab, form feed), whatever locale the stream
+// or the process carries.
+namespace objtext {
+
+bool isSpace(char c);
+
+// Skips white space (line ends included) and reads the characters up to the next white space.
+// Empty at the end of the input.
+std::string readWord(std::istream& stream);
+
+// The rest of the physical line, without its line feed.
+std::string readPhysicalLine(std::istream& stream);
+
+// Skips up to and including the next line feed.
+void skipLine(std::istream& stream);
+
+// The rest of the line with white space trimmed from both ends; a line ending in a backslash
+// continues with the next physical line (appended unchanged, then trimmed on the right).
+std::string readLogicalLine(std::istream& stream);
+
+// Removes white space from the ends.
+void trimLeft(std::string& text);
+void trimRight(std::string& text);
+
+} // namespace objtext

@@ -1,0 +1,115 @@
+#pragma once
+
+// Shared helpers of the codec tests: starting the library, output callbacks in memory, meshes and
+// materials, and the outside readers that check what the writers produce.
+
+#include "mox/AttributeMap.h"
+#include "mox/Init.h"
+#include "mox/OutputCallbacks.h"
+#include "mox/ResolveMap.h"
+#include "moxx/MOXUtils.h"
+#include "moxx/ResolveMap.h"
+#include "moxx/URI.h"
+#include "moxx/URIUtils.h"
+
+#include "testsupport/CapturingLogHandler.h"
+#include "testsupport/Command.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace codecstest {
+
+using MapPtr = moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>;
+using BuilderPtr = moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder>;
+
+// Starts the core with the given plug-in paths (none: the unit tests add the factories
+// themselves). Every test case runs in its own process.
+class Library {
+public:
+    explicit Library(std::vector<std::wstring> paths = {}, mox::LogLevel level = mox::LOG_INFO)
+        : pluginPaths(std::move(paths)) {
+        std::vector<const wchar_t*> raw;
+        for (const auto& p : pluginPaths)
+            raw.push_back(p.c_str());
+        handle = mox::init(raw.empty() ? nullptr : raw.data(), raw.size(), level, &status);
+    }
+    ~Library() {
+        if (handle != nullptr)
+            handle->destroy();
+    }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    const mox::Object* handle = nullptr;
+    mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
+
+private:
+    std::vector<std::wstring> pluginPaths;
+};
+
+inline bool logged(const testsupport::CapturingLogHandler& log, const std::wstring& text) {
+    const auto messages = log.messages();
+    return std::find(messages.begin(), messages.end(), text) != messages.end();
+}
+
+inline bool loggedStart(const testsupport::CapturingLogHandler& log, const std::wstring& start) {
+    for (const auto& m : log.messages())
+        if (m.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+inline std::string narrow(const std::wstring& text) {
+    std::string out;
+    for (const wchar_t c : text)
+        out.push_back(c < 128 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+// A resolve map of (key, URI) entries.
+struct DestroyMap {
+    void operator()(const mox::ResolveMap* m) const {
+        if (m != nullptr)
+            m->destroy();
+    }
+};
+using ResolveMapPtr = std::unique_ptr<const moxx::ResolveMap, DestroyMap>;
+
+inline ResolveMapPtr makeResolveMap(const std::vector<std::pair<std::wstring, std::wstring>>& entries) {
+    mox::ResolveMapBuilder* builder = mox::ResolveMapBuilder::create();
+    for (const auto& [key, uri] : entries)
+        builder->addEntry(key.c_str(), uri.c_str(), 1);
+    const mox::ResolveMap* map = builder->createResolveMap();
+    builder->destroy();
+    return ResolveMapPtr(dynamic_cast<const moxx::ResolveMap*>(map));
+}
+
+// A "memory" URI over the bytes of the text, which must stay alive.
+inline std::wstring memoryURI(const std::string& bytes, const std::wstring& extension) {
+    return moxx::URIUtils::createMemoryURI(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), extension)
+        ->getWideString();
+}
+
+// The blocks of memory output callbacks as text, with their names.
+struct Block {
+    std::wstring name;
+    std::string bytes;
+};
+
+inline std::vector<Block> blocksOf(const mox::MemoryOutputCallbacks& callbacks) {
+    std::vector<Block> blocks;
+    for (std::size_t i = 0; i < callbacks.getNumBlocks(); ++i) {
+        std::size_t size = 0;
+        const std::uint8_t* data = callbacks.getBlock(i, &size);
+        const wchar_t* name = callbacks.getBlockName(i);
+        blocks.push_back({name != nullptr ? name : L"", std::string(reinterpret_cast<const char*>(data), size)});
+    }
+    return blocks;
+}
+
+} // namespace codecstest

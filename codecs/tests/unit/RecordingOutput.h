@@ -1,0 +1,116 @@
+#pragma once
+
+#include "mox/Callbacks.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace codecstest {
+
+// Output callbacks that record every call; writeString fails from the call numbered failWriteAt
+// on (0-based), open answers openStatus, close answers closeStatus.
+class RecordingOutput : public mox::SimpleOutputCallbacks {
+public:
+    std::vector<std::wstring> strings;
+    std::vector<std::wstring> calls;
+    std::size_t failWriteAt = static_cast<std::size_t>(-1);
+    mox::Status openStatus = mox::STATUS_OK;
+    mox::Status closeStatus = mox::STATUS_OK;
+    std::uint64_t position = 0;
+    std::size_t opens = 0;
+    std::size_t closes = 0;
+
+    bool supportsSeeking() const override { return true; }
+    std::uint64_t open(const wchar_t*, mox::ContentType, const wchar_t* name, StringEncoding, OpenMode mode,
+                       mox::Status* status) override {
+        calls.push_back(L"open " + std::wstring(name) + L" " + std::to_wstring(mode));
+        *status = openStatus;
+        ++opens;
+        return openStatus == mox::STATUS_OK ? 42 : 0;
+    }
+    mox::Status write(std::uint64_t, const std::uint8_t*, std::size_t size) override {
+        position += size;
+        return mox::STATUS_OK;
+    }
+    mox::Status writeString(std::uint64_t, const wchar_t* text) override {
+        if (strings.size() >= failWriteAt) {
+            strings.emplace_back();
+            return mox::STATUS_FILE_WRITE_FAILED;
+        }
+        strings.emplace_back(text);
+        position += strings.back().size();
+        calls.push_back(L"writeString");
+        return mox::STATUS_OK;
+    }
+    mox::Status seek(std::uint64_t, std::int64_t offset, SeekOrigin origin) override {
+        calls.push_back(L"seek " + std::to_wstring(offset) + L" " + std::to_wstring(origin));
+        return mox::STATUS_OK;
+    }
+    std::uint64_t tell(std::uint64_t, mox::Status*) override {
+        calls.push_back(L"tell");
+        return position;
+    }
+    mox::Status logStats(std::uint64_t, const std::size_t*, std::size_t, mox::ContentType,
+                         const mox::AttributeMap*) override {
+        calls.push_back(L"logStats");
+        return mox::STATUS_OK;
+    }
+    mox::Status close(std::uint64_t, const std::size_t*, std::size_t) override {
+        calls.push_back(L"close");
+        ++closes;
+        return closeStatus;
+    }
+    mox::Status openLumoErrorBlock(const wchar_t*) override { return mox::STATUS_OK; }
+    mox::Status openLumoPrintBlock(const wchar_t*) override { return mox::STATUS_OK; }
+    mox::Status openLumoReportBlock(const wchar_t*) override { return mox::STATUS_OK; }
+    mox::Status closeLumoErrorBlock() override { return mox::STATUS_OK; }
+    mox::Status closeLumoPrintBlock() override { return mox::STATUS_OK; }
+    mox::Status closeLumoReportBlock() override { return mox::STATUS_OK; }
+
+    mox::Status generateError(std::size_t i, mox::Status status, const wchar_t* message) override {
+        calls.push_back(L"generateError " + std::to_wstring(i) + L" " + std::to_wstring(status) + L" " + message);
+        return mox::STATUS_OK;
+    }
+    mox::Status assetError(std::size_t, mox::LumoErrorLevel, const wchar_t*, const wchar_t*, const wchar_t*) override {
+        return mox::STATUS_OK;
+    }
+    mox::Status lumoError(std::size_t, std::int32_t, mox::LumoErrorLevel, std::int32_t, std::int32_t,
+                          const wchar_t*) override {
+        return mox::STATUS_OK;
+    }
+    mox::Status lumoPrint(std::size_t, std::int32_t, const wchar_t*) override { return mox::STATUS_OK; }
+    mox::Status lumoReportBool(std::size_t i, std::int32_t s, const wchar_t* k, bool v) override {
+        calls.push_back(L"bool " + std::to_wstring(i) + L" " + std::to_wstring(s) + L" " + k + L"=" +
+                        (v ? L"1" : L"0"));
+        return mox::STATUS_OK;
+    }
+    mox::Status lumoReportFloat(std::size_t i, std::int32_t s, const wchar_t* k, double v) override {
+        calls.push_back(L"float " + std::to_wstring(i) + L" " + std::to_wstring(s) + L" " + k + L"=" +
+                        std::to_wstring(v));
+        return mox::STATUS_OK;
+    }
+    mox::Status lumoReportString(std::size_t i, std::int32_t s, const wchar_t* k, const wchar_t* v) override {
+        calls.push_back(L"string " + std::to_wstring(i) + L" " + std::to_wstring(s) + L" " + k + L"=" + v);
+        return mox::STATUS_OK;
+    }
+    mox::Status evalBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
+    mox::Status evalFloat(std::size_t, std::int32_t, const wchar_t*, double) override { return mox::STATUS_OK; }
+    mox::Status evalString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
+        return mox::STATUS_OK;
+    }
+    mox::Status evalBoolArray(std::size_t, std::int32_t, const wchar_t*, const bool*, std::size_t,
+                              std::size_t) override {
+        return mox::STATUS_OK;
+    }
+    mox::Status evalFloatArray(std::size_t, std::int32_t, const wchar_t*, const double*, std::size_t,
+                               std::size_t) override {
+        return mox::STATUS_OK;
+    }
+    mox::Status evalStringArray(std::size_t, std::int32_t, const wchar_t*, const wchar_t* const*, std::size_t,
+                                std::size_t) override {
+        return mox::STATUS_OK;
+    }
+};
+
+} // namespace codecstest
