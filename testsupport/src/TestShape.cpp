@@ -18,6 +18,11 @@ TestShape::TestShape(std::int32_t id, std::int32_t parentID) : id(id), parentID(
 
 TestShape::~TestShape() = default;
 
+const std::wstring& TestShape::noText() {
+    static const std::wstring none;
+    return none;
+}
+
 std::shared_ptr<TestShape> TestShape::make(std::int32_t id, std::int32_t parentID) {
     return std::make_shared<TestShape>(id, parentID);
 }

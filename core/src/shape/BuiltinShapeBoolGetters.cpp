@@ -8,8 +8,10 @@ namespace {
 
 std::map<std::wstring, BuiltinShapeBoolGetter> buildBuiltinShapeBoolGetters() {
     std::map<std::wstring, BuiltinShapeBoolGetter> getters;
-    getters.emplace(L"trim.horizontal", &moxx::BuiltinShapeAttributes::getTrimHorizontal);
-    getters.emplace(L"trim.vertical", &moxx::BuiltinShapeAttributes::getTrimVertical);
+#define MOX_BOOL_ENTRY(getter, key) getters.emplace(L##key, &moxx::BuiltinShapeAttributes::getter);
+    MOXX_BUILTIN_SHAPE_ATTRIBUTES(MOX_BOOL_ENTRY, MOXX_BMA_SKIP, MOXX_BMA_SKIP, MOXX_BMA_SKIP, MOXX_BMA_SKIP,
+                                  MOXX_BMA_SKIP)
+#undef MOX_BOOL_ENTRY
     return getters;
 }
 

@@ -48,22 +48,65 @@ public:
     const std::vector<std::wstring>& getStringArray(const std::wstring& key) const override;
     void* getBlindData(const std::wstring& key) const override;
 
-    // moxx::BuiltinShapeAttributes
-    bool getTrimHorizontal() const override { return false; }
-    bool getTrimVertical() const override { return false; }
+    // moxx::BuiltinShapeAttributes: false, 0.0 and the empty string.
+#define TESTSUPPORT_BOOL(getter, key)                                                                                  \
+    bool getter() const override {                                                                                     \
+        return false;                                                                                                  \
+    }
+#define TESTSUPPORT_FLOAT(getter, key)                                                                                 \
+    double getter() const override {                                                                                   \
+        return 0.0;                                                                                                    \
+    }
+#define TESTSUPPORT_STRING(getter, key)                                                                                \
+    const std::wstring& getter() const override {                                                                      \
+        return noText();                                                                                               \
+    }
+#define TESTSUPPORT_MATERIAL_FLOAT(accessor, ...) TESTSUPPORT_FLOAT(material_##accessor, )
+#define TESTSUPPORT_MATERIAL_STRING(accessor, ...) TESTSUPPORT_STRING(material_##accessor, )
+#define TESTSUPPORT_MATERIAL_RGB(name) TESTSUPPORT_STRING(material_color_rgb, )
+    MOXX_BUILTIN_SHAPE_ATTRIBUTES(TESTSUPPORT_BOOL, TESTSUPPORT_FLOAT, TESTSUPPORT_STRING, TESTSUPPORT_MATERIAL_FLOAT,
+                                  TESTSUPPORT_MATERIAL_STRING, TESTSUPPORT_MATERIAL_RGB)
+#undef TESTSUPPORT_BOOL
+#undef TESTSUPPORT_FLOAT
+#undef TESTSUPPORT_STRING
+#undef TESTSUPPORT_MATERIAL_FLOAT
+#undef TESTSUPPORT_MATERIAL_STRING
+#undef TESTSUPPORT_MATERIAL_RGB
 
     // moxx::Shape
-    std::int32_t getID() const override { return id; }
-    std::int32_t getParentID() const override { return parentID; }
-    std::shared_ptr<moxx::Geometry> getGeometry() const override { return geometry; }
-    std::shared_ptr<moxx::Material> getMaterial() const override { return material; }
-    const LumoErrors& getLumoErrors() const override { return errors; }
-    const std::wstring& getLumoPrint() const override { return print; }
-    const moxx::Reports::BoolReports& getBoolReports() const override { return boolReports; }
-    const moxx::Reports::FloatReports& getFloatReports() const override { return floatReports; }
-    const moxx::Reports::StringReports& getStringReports() const override { return stringReports; }
-    std::int32_t getRuleIndex() const override { return ruleIndex; }
-    const TrimPlanes& getTrimPlanes() const override { return trimPlanes; }
+    std::int32_t getID() const override {
+        return id;
+    }
+    std::int32_t getParentID() const override {
+        return parentID;
+    }
+    std::shared_ptr<moxx::Geometry> getGeometry() const override {
+        return geometry;
+    }
+    std::shared_ptr<moxx::Material> getMaterial() const override {
+        return material;
+    }
+    const LumoErrors& getLumoErrors() const override {
+        return errors;
+    }
+    const std::wstring& getLumoPrint() const override {
+        return print;
+    }
+    const moxx::Reports::BoolReports& getBoolReports() const override {
+        return boolReports;
+    }
+    const moxx::Reports::FloatReports& getFloatReports() const override {
+        return floatReports;
+    }
+    const moxx::Reports::StringReports& getStringReports() const override {
+        return stringReports;
+    }
+    std::int32_t getRuleIndex() const override {
+        return ruleIndex;
+    }
+    const TrimPlanes& getTrimPlanes() const override {
+        return trimPlanes;
+    }
 
     std::int32_t id;
     std::int32_t parentID;
@@ -76,6 +119,9 @@ public:
     std::shared_ptr<moxx::Geometry> geometry;
     std::shared_ptr<moxx::Material> material;
     TrimPlanes trimPlanes;
+
+private:
+    static const std::wstring& noText();
 };
 
 // Hands out a fixed list of shapes in order, then empty pointers. With failAt set, the call that

@@ -1,30 +1,10 @@
 #include "moxx/BuiltinShapeAttributes.h"
 
+#include "core/moxx/BuiltinShapeKeyTables.h"
 #include "shape/BuiltinShapeBoolGetters.h"
-#include "util/common/StaticInitGuard.h"
 #include "util/common/StringUtils.h"
 
-#include <atomic>
-
-// The float and string getters of shapes come with the shape view and its key tables; until
-// then the bool getters are the only builtin shape attributes.
 namespace moxx {
-
-namespace {
-
-const std::vector<std::wstring>& builtinShapeKeyList() {
-    static std::atomic<std::int32_t> word{0};
-    util::StaticInitGuard guard(&word);
-    static const std::vector<std::wstring> keys = [] {
-        std::vector<std::wstring> list;
-        for (const auto& entry : builtinShapeBoolGetters())
-            list.push_back(entry.first);
-        return list;
-    }();
-    return keys;
-}
-
-} // namespace
 
 BuiltinShapeAttributes::BuiltinShapeAttributes() = default;
 BuiltinShapeAttributes::BuiltinShapeAttributes(const BuiltinShapeAttributes&) = default;
@@ -38,6 +18,10 @@ void BuiltinShapeAttributes::fillBuiltinKeys(std::vector<std::wstring>& keys) co
 mox::Attributable::PrimitiveType BuiltinShapeAttributes::getBuiltinType(const std::wstring& key) const {
     if (builtinShapeBoolGetters().count(key))
         return mox::Attributable::PT_BOOL;
+    if (builtinShapeFloatGetters().count(key))
+        return mox::Attributable::PT_FLOAT;
+    if (builtinShapeStringGetters().count(key))
+        return mox::Attributable::PT_STRING;
     return mox::Attributable::PT_UNDEFINED;
 }
 
@@ -48,14 +32,18 @@ bool BuiltinShapeAttributes::getBuiltinBool(const std::wstring& key, bool& isBui
     return isBuiltin && (this->*(found->second))();
 }
 
-double BuiltinShapeAttributes::getBuiltinFloat(const std::wstring&, bool& isBuiltin) const {
-    isBuiltin = false;
-    return 0.0;
+double BuiltinShapeAttributes::getBuiltinFloat(const std::wstring& key, bool& isBuiltin) const {
+    const auto& getters = builtinShapeFloatGetters();
+    const auto found = getters.find(key);
+    isBuiltin = found != getters.end();
+    return isBuiltin ? (this->*(found->second))() : 0.0;
 }
 
-const std::wstring& BuiltinShapeAttributes::getBuiltinString(const std::wstring&, bool& isBuiltin) const {
-    isBuiltin = false;
-    return util::StringUtils::emptyWString();
+const std::wstring& BuiltinShapeAttributes::getBuiltinString(const std::wstring& key, bool& isBuiltin) const {
+    const auto& getters = builtinShapeStringGetters();
+    const auto found = getters.find(key);
+    isBuiltin = found != getters.end();
+    return isBuiltin ? (this->*(found->second))() : util::StringUtils::emptyWString();
 }
 
 } // namespace moxx
