@@ -206,6 +206,11 @@ std::uint64_t Mesh::collapseShortEdges(float tolerance) {
             if (keys[f] == 0)
                 continue;
             const std::uint32_t other = low(keys[f]) == removed ? high(keys[f]) : low(keys[f]);
+            // An edge from the removed vertex to itself would make it a survivor again.
+            if (other == removed) {
+                keys[f] = 0;
+                continue;
+            }
             const std::uint64_t key = keyOf(other, survivor);
             bool coincides = false;
             for (std::size_t g : incidence[survivor])

@@ -59,6 +59,16 @@ TEST(ShortEdgeCollapse, ChainCollapsesInTurn) {
     EXPECT_EQ(m.vertices.size(), 4u);
 }
 
+TEST(ShortEdgeCollapse, RepeatedCornerIsNoEdgeToCollapse) {
+    // Corner 1 is repeated in place; its edge to itself must neither count nor kill the short
+    // edge 1-2 beside it.
+    Mesh m = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 5e-4f, 0}, {1, 1, 0}, {0, 1, 0}}, {face({0, 1, 1, 2, 3, 4})});
+    EXPECT_EQ(m.collapseShortEdges(8e-4f), 1u);
+    ASSERT_EQ(m.faces.size(), 1u);
+    EXPECT_EQ(m.faces[0].vertexIndices.size(), 4u);
+    EXPECT_EQ(m.vertices.size(), 4u);
+}
+
 TEST(ShortEdgeCollapse, BorderVertexHoldsItsPlace) {
     // 3 x 3 grid; the centre vertex lies 5e-4 above the middle of the bottom border.
     Mesh m = grid(3);
