@@ -1,5 +1,6 @@
 #include "MeshOpsSupport.h"
 
+#include <boost/dynamic_bitset.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -168,6 +169,16 @@ TEST(CoplanarMerge, HoleTouchingItsOuterFaceGetsItsOwnVertex) {
     // Into the hole: along the bisector of its corner.
     EXPECT_NEAR(p.x, p.y, 1e-6f);
     EXPECT_GT(p.x, 0.f);
+
+    // With a selection, the new vertex takes the bit of the vertex it copies.
+    Mesh selected = meshOf({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 2, 0}, {2, 1, 0}},
+                           {face({0, 1, 2, 3}), face({0, 4, 5})}, {0, 1, END});
+    util::VertexSelection bits(6);
+    bits.set(0);
+    selected.mergeCoplanarFaces(1.f, false, false, &bits);
+    ASSERT_EQ(bits.size(), 7u);
+    EXPECT_TRUE(bits.test(6));
+    EXPECT_FALSE(bits.test(5));
 }
 
 TEST(CoplanarMerge, VertexMergingJoinsTouchingHoles) {
