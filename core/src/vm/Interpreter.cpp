@@ -293,6 +293,7 @@ void ifzero(Exec& x, std::uint8_t op) {
     case 157: taken = v > 0; break;
     default: taken = v <= 0; break;
     }
+    x.p.trackBranch(taken);
     if (taken)
         x.jump(offset);
 }
@@ -309,6 +310,7 @@ void ificmp(Exec& x, std::uint8_t op) {
     case 163: taken = t > u; break;
     default: taken = t <= u; break;
     }
+    x.p.trackBranch(taken);
     if (taken)
         x.jump(offset);
 }
@@ -376,6 +378,7 @@ void createSuccessor(Exec& x) {
     x.s.moveTopTo(successor->ruleArguments, arguments);
     successor->ruleIndex = x.s.popInt();
     x.p.successors.push_back(std::move(successor));
+    x.p.trackSuccessor(x.p.successors.size() - 1, x.p.successors.back()->ruleIndex);
 }
 
 std::string builtinKey(std::int32_t id) {

@@ -3,7 +3,10 @@
 #include "vm/ValueTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
+
+class LBC;
 
 // The per-thread scratch state of a rule-run worker: every rule run on that thread receives it.
 // Each Processor also owns a default one of its own.
@@ -12,7 +15,14 @@ struct ProcRunCacheContent {
     // They outlive single runs, so a pattern built by the first run of a worker serves its
     // later runs.
     std::unordered_map<std::int32_t, vm::TypedRef> staticStore;
+    // The rule the static store was filled for. Weak, so a freed rule's address never passes
+    // for a new one.
+    std::weak_ptr<const LBC> staticStoreRule;
 };
+
+// Empties the static store when the scratch state is installed for another rule than the one it
+// was filled for (pool indices of two rules mean different statics), and binds it to rule.
+void bindStaticStore(ProcRunCacheContent& scratch, const std::shared_ptr<const LBC>& rule);
 
 // The per-worker cache that owns a scratch state.
 class ProcRunCache {

@@ -14,6 +14,7 @@ Processor::Processor(std::shared_ptr<DerivationContext> context, bool readTracki
       floatCheck(context->settings->floatCheck), derivationContext(std::move(context)), readTracking(readTracking),
       locationTracking(locationTracking), ownScratch(std::make_unique<ProcRunCache::Content>()) {
     scratch = ownScratch.get();
+    createSRTracker();
 }
 
 Processor::~Processor() {
@@ -36,6 +37,7 @@ void Processor::reset() {
     if (!occluderShapes.empty())
         occluderShapes.clear();
     hasIntraOcclusionQuery = false;
+    resetSRTracker();
     error = 0;
     errorText.clear();
     builtinOperation = NO_BUILTIN;
@@ -53,12 +55,20 @@ void Processor::call(const LBC::RuleMethod& method) {
                                  " reached! Aborting.");
     vm::verifyCall(*lbc, method, operandStack, frameStack.empty() ? 0 : frameStack.back()->base);
 
-    auto frame = std::make_unique<CallFrame>();
+    std::unique_ptr<CallFrame> frame;
+    if (spareFrames.empty()) {
+        frame = std::make_unique<CallFrame>();
+    } else {
+        frame = std::move(spareFrames.back());
+        spareFrames.pop_back();
+        *frame = CallFrame{0, 0, nullptr, std::move(frame->localSlots), 0, nullptr, 0};
+    }
     frame->operandStack = &operandStack;
     frame->method = &method;
     if (!method.isRule || method.code.empty()) {
         // Not runnable: the interpreter refuses the frame at once; its locals are never laid out,
         // so a record with unusable locals cannot write outside its slots.
+        frame->localSlots.clear();
         frame->base = static_cast<std::int64_t>(operandStack.height());
         frameStack.push_back(std::move(frame));
         return;
@@ -116,6 +126,7 @@ void Processor::returnFromCall() {
         operandStack.pushDouble(doubleValue);
     else if (tag == OperandStack::TAG_REF)
         operandStack.pushRef(std::move(refValue));
+    spareFrames.push_back(std::move(frameStack.back()));
     frameStack.pop_back();
 }
 
@@ -126,6 +137,7 @@ ProcRunCache::Content* Processor::run(const Shape& shape, const LBC::RuleMethod&
         scratch = runScratch;
     try {
         reset();
+        bindStaticStore(*scratch, derivationContext->lbc);
         predecessorShape = &shape;
         runMode = mode;
         if (method.noBody) {
@@ -134,6 +146,8 @@ ProcRunCache::Content* Processor::run(const Shape& shape, const LBC::RuleMethod&
             shapeStack.push_back(std::make_unique<Shape>(shape, false));
             operandStack.append(shape.ruleArguments);
             call(method);
+            if (srTracker)
+                srTracker->startRun();
             interpret();
         }
     } catch (const util::RuntimeErrorST& e) {

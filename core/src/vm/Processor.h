@@ -6,6 +6,7 @@
 #include "vm/CallFrame.h"
 #include "vm/OperandStack.h"
 #include "vm/ProcRunCache.h"
+#include "vm/SRTracker.h"
 #include "vm/ValueTypes.h"
 
 #include <cstdint>
@@ -17,7 +18,9 @@
 #include <vector>
 
 class DerivationContext;
+class RuleAttributeTable;
 class Shape;
+struct LocalEditSet;
 
 // The rule virtual machine: runs the bytecode of a linked compiled rule on one shape at a time
 // and collects what the run produced (successors, the changed shape, rule errors, print output,
@@ -113,11 +116,26 @@ public:
     moxx::Reports::StringReports stringReports;
     ProcRunCache::Content* scratch;
 
+    // Split and repeat tracking and local edits (ProcessorTracking.cpp). The tracker exists with
+    // local edits in the context or with location tracking; runShapePath is the running shape's
+    // tree path when the driver hands one for the run.
+    void createSRTracker();
+    void resetSRTracker();
+    void trackBranch(bool taken);
+    void trackSuccessor(std::size_t position, std::int32_t ruleIndex);
+    void applyLocalEdits(const LocalEditSet& edits);
+    bool checkLocalEditType(const RuleAttributeTable& table, const std::wstring& key, std::int32_t expected,
+                            const util::Version& version);
+    std::unique_ptr<SRTracker> srTracker;
+    std::vector<std::int32_t> runShapePath;
+
 private:
     void addLumoError(std::int32_t level, const std::wstring& message);
 
     std::unique_ptr<ProcRunCache::Content> ownScratch;
     int nestedInterpretations = 0;
+    // Frames of returned calls, kept with their slot storage for the next calls.
+    std::vector<std::unique_ptr<CallFrame>> spareFrames;
 };
 
 // The builtin's name from the builtin table, widened; empty for 599 and other ids outside it.
