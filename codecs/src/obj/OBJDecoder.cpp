@@ -276,8 +276,15 @@ void OBJDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results, st
     if (state.droppedNormal)
         warnings += L"OBJ Decoder: dropped at least one invalid vertex normal index.\n";
 
+    // The mesh builder refuses meshes without faces: a group statement after the last face
+    // would cost the whole file, so such meshes are left out while another mesh has faces.
+    bool anyFaces = false;
+    for (const ProtoMesh& mesh : state.meshes)
+        anyFaces = anyFaces || mesh.faceCount > 0;
     moxx::GeometryBuilder geometry;
     for (ProtoMesh& mesh : state.meshes) {
+        if (anyFaces && mesh.faceCount == 0)
+            continue;
         mesh.finalize(state.coordinates, materials);
         geometry.addMesh(mesh.builder.createSharedAndReset(&warnings));
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "mox/AttributeMap.h"
 #include "mox/Callbacks.h"
+#include "moxx/MOXUtils.h"
 
 #include <cstdint>
 #include <string>
@@ -51,9 +53,13 @@ public:
         calls.push_back(L"tell");
         return position;
     }
+    // Copies of the statistics maps handed to logStats.
+    std::vector<moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>> statistics;
     mox::Status logStats(std::uint64_t, const std::size_t*, std::size_t, mox::ContentType,
-                         const mox::AttributeMap*) override {
+                         const mox::AttributeMap* map) override {
         calls.push_back(L"logStats");
+        moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> copy(mox::AttributeMapBuilder::createFromAttributeMap(map));
+        statistics.emplace_back(copy->createAttributeMap());
         return mox::STATUS_OK;
     }
     mox::Status close(std::uint64_t, const std::size_t*, std::size_t) override {

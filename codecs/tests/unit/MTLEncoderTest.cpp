@@ -1,0 +1,191 @@
+#include "EncoderSupport.h"
+
+#include "moxx/StatusException.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace codecstest;
+
+const wchar_t* const MTL = L"com.vorn.mox.codecs.MTLEncoder";
+
+struct Written {
+    std::string text;
+    RecordingOutput output;
+};
+
+std::string encodeMaterials(const std::vector<std::shared_ptr<moxx::Material>>& materials,
+                            const std::function<void(mox::AttributeMapBuilder&)>& set = {},
+                            RecordingOutput* recorder = nullptr) {
+    const MapPtr options = encoderOptions(MTL, set);
+    mox::MemoryOutputCallbacks* memory =
+        mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, nullptr);
+    mox::Callbacks* callbacks = recorder != nullptr ? static_cast<mox::Callbacks*>(recorder) : memory;
+    const auto encoder = createEncoder(MTL, options, callbacks);
+    encoder->encode(std::vector<std::shared_ptr<moxx::Content>>(materials.begin(), materials.end()));
+    std::string text;
+    if (memory->getNumBlocks() > 0) {
+        EXPECT_EQ(std::wstring(memory->getBlockName(0)), L"mox_mtl_encoder.mtl");
+        text = normalised(blocksOf(*memory)[0].bytes);
+    }
+    memory->destroy();
+    return text;
+}
+
+TEST(MTLEncoder, WritesTheExactTextWithAndWithoutASpecularPart) {
+    StartedCodecs started;
+    const auto plain = material(L"a");
+    const auto shiny = material(L"b", [](moxx::MaterialBuilder& b) {
+        b.setFloatArray(L"specularColor", {0.5, 0.5, 0.5});
+        b.setFloatArray(L"diffuseColor", {1.0 / 3.0, 1, 1e-7});
+        b.setFloat(L"shininess", 20);
+        b.setFloat(L"opacity", 0.25);
+    });
+    const auto reflective = material(L"c", [](moxx::MaterialBuilder& b) { b.setFloat(L"reflectivity", 0.5); });
+    EXPECT_EQ(encodeMaterials({plain, shiny, reflective}),
+              "newmtl a\nillum 3\nKa 0 0 0\nKd 1 1 1\nKs 0 0 0\nNs 0\nd 1\nTf 1.0 1.0 1.0\nNi 1.0\n\n"
+              "newmtl b\nillum 4\nKa 0 0 0\nKd 0.333333 1 1e-07\nKs 0.5 0.5 0.5\nNs 20\nd 0.25\nTf 1.0 1.0 1.0\nNi "
+              "1.0\n\n"
+              "newmtl c\nillum 4\nKa 0 0 0\nKd 1 1 1\nKs 0 0 0\nNs 1\nd 1\nTf 1.0 1.0 1.0\nNi 1.0\n\n");
+    EXPECT_EQ(encodeMaterials({}), "");
+}
+
+TEST(MTLEncoder, FileTexturesAreNamedByTheirPathBumpFirst) {
+    StartedCodecs started;
+    const auto wall = fileTexture(L"file:/t/wall%20a.png");
+    const auto bump = fileTexture(L"file:/t/normal.png");
+    const auto memoryTexture = fileTexture(L"memory://1/2.raw");
+    const auto first = material(L"first", [&](moxx::MaterialBuilder& b) {
+        b.setTextureArrayItem(L"diffuseMap", 0, wall, L"file:/t/wall%20a.png");
+        b.setTextureArrayItem(L"bumpMap", 0, bump, L"file:/t/normal.png");
+        b.setFloat(L"bumpValue", 0.5);
+    });
+    const auto second = material(L"second", [&](moxx::MaterialBuilder& b) {
+        b.setTextureArrayItem(L"diffuseMap", 0, wall, L"file:/t/wall%20a.png");
+        b.setTextureArrayItem(L"opacityMap", 0, memoryTexture, L"memory://1/2.raw");
+    });
+    RecordingOutput output;
+    encodeMaterials(
+        {first, second},
+        [](mox::AttributeMapBuilder& b) {
+            b.setBool(L"collectTextures", false);
+            b.setBool(L"writeLog", true);
+        },
+        &output);
+    std::wstring text;
+    for (const auto& s : output.strings)
+        text += s;
+    const std::wstring common = L"illum 3\nKa 0 0 0\nKd 1 1 1\nKs 0 0 0\nNs 0\nd 1\nTf 1.0 1.0 1.0\nNi 1.0\n";
+    // The in-memory texture would need the texture export: no line yet.
+    EXPECT_EQ(text, L"newmtl first\n" + common +
+                        L"bump -bm 0.5 /t/normal.png\nmap_Kd /t/wall a.png\n\n"
+                        L"newmtl second\n" +
+                        common + L"map_Kd /t/wall a.png\n\n");
+    ASSERT_EQ(output.statistics.size(), 1u);
+    const auto& stats = *output.statistics[0];
+    EXPECT_EQ(stats.getInt(L"Total Materials"), 2);
+    std::size_t count = 0;
+    const wchar_t* const* row1 = stats.getStringArray(L"Texture_1", &count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(std::wstring(row1[0]), L"/t/wall a.png");
+    EXPECT_EQ(std::wstring(row1[1]), L"");
+    const wchar_t* const* row0 = stats.getStringArray(L"Texture_0", &count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(std::wstring(row0[0]), L"/t/normal.png");
+    EXPECT_EQ(std::wstring(row0[1]), L"/t/wall a.png");
+    EXPECT_EQ(output.closes, 1u);
+}
+
+TEST(MTLEncoder, SkipsAnExistingLibraryAndRefusesOtherCallbacks) {
+    StartedCodecs started;
+    testsupport::CapturingLogHandler log;
+    RecordingOutput output;
+    output.openStatus = mox::STATUS_FILE_ALREADY_EXISTS;
+    encodeMaterials(
+        {material(L"a")}, [](mox::AttributeMapBuilder& b) { b.setString(L"existingFiles", L"SKIP"); }, &output);
+    EXPECT_EQ(output.calls, std::vector<std::wstring>{L"open mox_mtl_encoder.mtl 1"});
+    EXPECT_TRUE(logged(log, L"Encoder 'com.vorn.mox.codecs.MTLEncoder' : must not override, skipping write "
+                            L"operation of 'mox_mtl_encoder.mtl'."));
+
+    RecordingOutput failing;
+    failing.openStatus = mox::STATUS_COULD_NOT_OPEN_FILE;
+    try {
+        encodeMaterials({material(L"a")}, {}, &failing);
+        ADD_FAILURE();
+    } catch (const moxx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), mox::STATUS_ENCODE_FAILED);
+    }
+    EXPECT_TRUE(logged(log, L"Encoder 'com.vorn.mox.codecs.MTLEncoder' : failed to create file/block "
+                            L"'mox_mtl_encoder.mtl'."));
+
+    // Plain callbacks have no output streams.
+    class NoOutput final : public mox::Callbacks {
+    public:
+        explicit NoOutput(RecordingOutput& r) : r(r) {}
+        mox::Status generateError(std::size_t, mox::Status, const wchar_t*) override { return mox::STATUS_OK; }
+        mox::Status assetError(std::size_t a, mox::LumoErrorLevel b, const wchar_t* c, const wchar_t* d,
+                               const wchar_t* e) override {
+            return r.assetError(a, b, c, d, e);
+        }
+        mox::Status lumoError(std::size_t, std::int32_t, mox::LumoErrorLevel, std::int32_t, std::int32_t,
+                              const wchar_t*) override {
+            return mox::STATUS_OK;
+        }
+        mox::Status lumoPrint(std::size_t, std::int32_t, const wchar_t*) override { return mox::STATUS_OK; }
+        mox::Status lumoReportBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
+        mox::Status lumoReportFloat(std::size_t, std::int32_t, const wchar_t*, double) override {
+            return mox::STATUS_OK;
+        }
+        mox::Status lumoReportString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
+            return mox::STATUS_OK;
+        }
+        mox::Status evalBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
+        mox::Status evalFloat(std::size_t, std::int32_t, const wchar_t*, double) override { return mox::STATUS_OK; }
+        mox::Status evalString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
+            return mox::STATUS_OK;
+        }
+        mox::Status evalBoolArray(std::size_t, std::int32_t, const wchar_t*, const bool*, std::size_t,
+                                  std::size_t) override {
+            return mox::STATUS_OK;
+        }
+        mox::Status evalFloatArray(std::size_t, std::int32_t, const wchar_t*, const double*, std::size_t,
+                                   std::size_t) override {
+            return mox::STATUS_OK;
+        }
+        mox::Status evalStringArray(std::size_t, std::int32_t, const wchar_t*, const wchar_t* const*, std::size_t,
+                                    std::size_t) override {
+            return mox::STATUS_OK;
+        }
+
+    private:
+        RecordingOutput& r;
+    };
+    RecordingOutput unused;
+    NoOutput plain(unused);
+    const auto encoder = createEncoder(MTL, encoderOptions(MTL, {}), &plain);
+    try {
+        encoder->encode(std::vector<std::shared_ptr<moxx::Content>>{material(L"a")});
+        ADD_FAILURE();
+    } catch (const moxx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), mox::STATUS_ILLEGAL_CALLBACK_OBJECT);
+    }
+}
+
+TEST(MTLEncoder, AFailedWriteFailsTheEncodeAndStillCloses) {
+    StartedCodecs started;
+    testsupport::CapturingLogHandler log;
+    RecordingOutput output;
+    output.failWriteAt = 0;
+    try {
+        encodeMaterials({material(L"a")}, {}, &output);
+        ADD_FAILURE() << "a failed write must not pass as success";
+    } catch (const moxx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), mox::STATUS_ENCODE_FAILED);
+    }
+    EXPECT_EQ(output.closes, 1u);
+    EXPECT_TRUE(logged(log, L"Encoder 'com.vorn.mox.codecs.MTLEncoder' : failed to write file/block "
+                            L"'mox_mtl_encoder.mtl'."));
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "EncoderSupport.h"
+
+#include "moxx/StatusException.h"
+#include "obj/OBJNamePreparator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace codecstest;
+
+const wchar_t* const OBJ = L"com.vorn.mox.codecs.OBJEncoder";
+
+// Runs one export through the OBJ encoder: each entry of files is written as one file (with the
+// initial shape name when given), then the export ends with the material library.
+struct Export {
+    std::vector<Block> blocks;
+    std::string error;
+};
+
+Export exportFiles(const std::vector<std::pair<std::wstring, std::vector<OBJInstance>>>& files,
+                   const std::function<void(mox::AttributeMapBuilder&)>& set = {}) {
+    const MapPtr options = encoderOptions(OBJ, set);
+    mox::MemoryOutputCallbacks* memory =
+        mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, nullptr);
+    Export result;
+    {
+        const auto encoder = createEncoder(OBJ, options, memory);
+        auto& obj = dynamic_cast<OBJEncoder&>(*encoder);
+        obj.beginExport();
+        try {
+            for (const auto& [name, instances] : files)
+                obj.writeFile(name.empty() ? nullptr : &name, instances);
+        } catch (const std::exception& e) {
+            result.error = e.what();
+        }
+        obj.endExport();
+    }
+    result.blocks = blocksOf(*memory);
+    for (Block& b : result.blocks)
+        b.bytes = normalised(b.bytes);
+    memory->destroy();
+    return result;
+}
+
+std::string header() {
+    return "# created with " + narrow(common::createVersionText(L"")) + "\n# creation date: DATE\n\n";
+}
+
+TEST(OBJEncoderFile, OneQuadGolden) {
+    StartedCodecs started;
+    const auto red = material(L"red");
+    const Export e = exportFiles({{L"", {instance({mesh(QUAD, red)}, {red})}}},
+                                 [](mox::AttributeMapBuilder& b) { b.setBool(L"includeMaterials", false); });
+    ASSERT_EQ(e.blocks.size(), 1u) << e.error;
+    EXPECT_EQ(e.blocks[0].name, L"base_name_0.obj");
+    EXPECT_EQ(e.blocks[0].bytes, header() + "# mesh 'quad' from geometry 'builtin:quad'\n"
+                                            "v 0.000 0.000 0.000\nv 1.000 0.000 0.000\nv 1.000 0.000 1.000\n"
+                                            "v 0.000 0.000 1.000\n# 4 vertices\n\n"
+                                            "g red\ns off\nf 1 2 3 4\n# 1 face\n\n");
+}
+
+TEST(OBJEncoderFile, IndicesRunOnAcrossMeshesWithNormalsUVsAndRounding) {
+    StartedCodecs started;
+    const auto red = material(L"red");
+    const auto blue = material(L"blue", [](moxx::MaterialBuilder& b) { b.setFloatArray(L"diffuseColor", {0, 0, 1}); });
+    MeshSpec first = QUAD;
+    first.positions = {0.0004, 0.0016, -1.5, 1, 0, 0, 1, 0, 1, 0, 0, 1};
+    first.normals = {0, 1, 0};
+    first.normalIndices = {{0, 0, 0, 0}};
+    MeshSpec second{L"tri", {0, 0, 0, 2, 0, 0, 0, 2, 0}, {{0, 1, 2}}, {}, {}, {0, 0, 1, 0.12345, 0, 1}, {{0, 1, 2}}};
+    const Export e = exportFiles({{L"", {instance({mesh(first, red), mesh(second, blue)}, {red, blue})}}});
+    ASSERT_GE(e.blocks.size(), 2u) << e.error;
+    EXPECT_EQ(e.blocks[0].bytes,
+              header() + "mtllib base_name.mtl\n\n"
+                         "# mesh 'quad' from geometry 'builtin:quad'\n"
+                         "v 0.000 0.002 -1.500\nv 1.000 0.000 0.000\nv 1.000 0.000 1.000\nv 0.000 0.000 1.000\n"
+                         "# 4 vertices\n\n"
+                         "vn 0.000 1.000 0.000\n# 1 vertex normal\n\n"
+                         "g red\ns off\nusemtl red\nf 1//1 2//1 3//1 4//1\n# 1 face\n\n"
+                         "# mesh 'tri' from geometry 'builtin:quad'\n"
+                         "v 0.000 0.000 0.000\nv 2.000 0.000 0.000\nv 0.000 2.000 0.000\n# 3 vertices\n\n"
+                         "vt 0.0000 0.0000\nvt 1.0000 0.1234\nvt 0.0000 1.0000\n# 3 texture coordinates\n\n"
+                         "g blue\ns off\nusemtl blue\nf 5/1 6/2 7/3\n# 1 face\n\n");
+    EXPECT_EQ(e.blocks[1].name, L"base_name.mtl");
+}
+
+TEST(OBJEncoderFile, NamesFilesByGranularityAndKeepsThemInTheFolder) {
+    StartedCodecs started;
+    const auto red = material(L"red");
+    const auto one = instance({mesh(QUAD, red)}, {red});
+    const Export shapes = exportFiles({{L"lot 1", {one}}, {L"../../x", {one}}}, [](mox::AttributeMapBuilder& b) {
+        b.setString(L"fileGranularity", L"START_SHAPE");
+        b.setString(L"baseName", L"my model");
+    });
+    ASSERT_EQ(shapes.blocks.size(), 3u) << shapes.error;
+    EXPECT_EQ(shapes.blocks[0].name, L"my model_lot 1.obj");
+    EXPECT_EQ(shapes.blocks[1].name, L"my model_.._.._x.obj");
+    EXPECT_EQ(shapes.blocks[2].name, L"my_model.mtl");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(shapes.blocks[i].bytes.find("mtllib my_model.mtl\n"), std::string::npos);
+        EXPECT_NE(shapes.blocks[i].bytes.find("f 1 2 3 4\n"), std::string::npos); // each file counts from 1
+    }
+    const Export budget = exportFiles({{L"", {one}}, {L"", {one}}});
+    ASSERT_EQ(budget.blocks.size(), 3u);
+    EXPECT_EQ(budget.blocks[0].name, L"base_name_0.obj");
+    EXPECT_EQ(budget.blocks[1].name, L"base_name_1.obj");
+    // One library with each material once.
+    EXPECT_EQ(budget.blocks[2].bytes.find("newmtl red"), budget.blocks[2].bytes.rfind("newmtl red"));
+}
+
+TEST(OBJEncoderFile, WithoutMaterialsThereIsNoLibraryNoMtllibNoUsemtl) {
+    StartedCodecs started;
+    const auto red = material(L"red");
+    const Export e = exportFiles({{L"", {instance({mesh(QUAD, red)}, {red})}}}, [](mox::AttributeMapBuilder& b) {
+        b.setBool(L"includeMaterials", false);
+        b.setString(L"meshGranularity", L"AS_GENERATED");
+    });
+    ASSERT_EQ(e.blocks.size(), 1u);
+    EXPECT_EQ(e.blocks[0].bytes.find("mtllib"), std::string::npos);
+    EXPECT_EQ(e.blocks[0].bytes.find("usemtl"), std::string::npos);
+    EXPECT_NE(e.blocks[0].bytes.find("g quad\n"), std::string::npos);
+}
+
+TEST(OBJEncoderFile, ControlCharactersNeverStartAStatement) {
+    StartedCodecs started;
+    const auto red = material(L"red");
+    MeshSpec named = QUAD;
+    named.name = L"a\nv 9 9 9\rb";
+    const Export e = exportFiles({{L"", {instance({mesh(named, red)}, {red}, L"file:/x/a%0Av%201%202%203.obj")}}},
+                                 [](mox::AttributeMapBuilder& b) {
+                                     b.setString(L"applicationString", L"app\nv 1 2 3");
+                                     b.setString(L"meshGranularity", L"AS_GENERATED");
+                                     b.setBool(L"includeMaterials", false);
+                                 });
+    ASSERT_EQ(e.blocks.size(), 1u);
+    const std::string& text = e.blocks[0].bytes;
+    EXPECT_NE(text.find("# created with app v 1 2 3 (based on "), std::string::npos);
+    EXPECT_NE(text.find("# mesh 'a v 9 9 9 b' from geometry '"), std::string::npos);
+    EXPECT_NE(text.find("g a_v_9_9_9_b\n"), std::string::npos);
+    // Exactly the four positions of the quad.
+    std::size_t vertices = 0;
+    for (std::size_t at = text.find("\nv "); at != std::string::npos; at = text.find("\nv ", at + 1))
+        ++vertices;
+    EXPECT_EQ(vertices, 4u);
+}
+
+TEST(OBJEncoderFile, AFailedWriteFailsTheExportAndClosesTheFile) {
+    StartedCodecs started;
+    testsupport::CapturingLogHandler log;
+    RecordingOutput output;
+    output.failWriteAt = 0;
+    const MapPtr options =
+        encoderOptions(OBJ, [](mox::AttributeMapBuilder& b) { b.setBool(L"includeMaterials", false); });
+    const auto encoder = createEncoder(OBJ, options, &output);
+    auto& obj = dynamic_cast<OBJEncoder&>(*encoder);
+    obj.beginExport();
+    const auto red = material(L"red");
+    try {
+        obj.writeFile(nullptr, {instance({mesh(QUAD, red)}, {red})});
+        ADD_FAILURE() << "a failed write must not pass as success";
+    } catch (const moxx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), mox::STATUS_ENCODE_FAILED);
+    }
+    EXPECT_EQ(output.closes, 1u);
+    EXPECT_TRUE(logged(log, L"Encoder 'com.vorn.mox.codecs.OBJEncoder' : failed to write file/block "
+                            L"'base_name_0.obj'."));
+    EXPECT_EQ(obj.state()->fileCount, 1u);
+}
+
+TEST(OBJEncoderFile, SkipWarnsAndCountingGoesOn) {
+    StartedCodecs started;
+    testsupport::CapturingLogHandler log;
+    RecordingOutput output;
+    output.openStatus = mox::STATUS_FILE_ALREADY_EXISTS;
+    const MapPtr options = encoderOptions(OBJ, [](mox::AttributeMapBuilder& b) {
+        b.setString(L"existingFiles", L"SKIP");
+        b.setBool(L"writeLog", true);
+    });
+    const auto encoder = createEncoder(OBJ, options, &output);
+    auto& obj = dynamic_cast<OBJEncoder&>(*encoder);
+    obj.beginExport();
+    const auto red = material(L"red");
+    obj.writeFile(nullptr, {instance({mesh(QUAD, red)}, {red})});
+    output.openStatus = mox::STATUS_OK;
+    obj.writeFile(nullptr, {instance({mesh(QUAD, red)}, {red})});
+    EXPECT_TRUE(logged(log, L"Encoder 'com.vorn.mox.codecs.OBJEncoder' : must not override, skipping write "
+                            L"operation of 'base_name_0.obj'."));
+    EXPECT_EQ(output.calls.at(0), L"open base_name_0.obj 1");
+    EXPECT_EQ(output.calls.at(1), L"open base_name_1.obj 1");
+    ASSERT_EQ(output.statistics.size(), 1u);
+    const auto& stats = *output.statistics[0];
+    EXPECT_EQ(stats.getInt(L"Total Polygons"), 1);
+    EXPECT_EQ(stats.getInt(L"Total Meshes"), 1);
+    std::size_t count = 0;
+    EXPECT_EQ(std::wstring(stats.getStringArray(L"Material", &count)[0]), L"red");
+    EXPECT_EQ(stats.getIntArray(L"Polygons", &count)[0], 1);
+}
+
+TEST(OBJEncoderFile, NumberOutputRule) {
+    struct Case {
+        double precision;
+        int digits;
+    };
+    for (const Case& c : {Case{0.001, 3}, Case{0.0001, 4}, Case{0.0005, 4}, Case{1, 0}, Case{0.00001, 5}})
+        EXPECT_EQ(OBJFileWriter::digitsOf(c.precision), c.digits) << c.precision;
+    EXPECT_EQ(OBJFileWriter::roundTo(0.0004, 3), 0.0);
+    EXPECT_EQ(OBJFileWriter::roundTo(-0.0004, 3), 0.0);
+    EXPECT_FALSE(std::signbit(OBJFileWriter::roundTo(-0.0004, 3)));
+    EXPECT_DOUBLE_EQ(OBJFileWriter::roundTo(0.0025, 3), 0.002); // half to even
+    EXPECT_DOUBLE_EQ(OBJFileWriter::roundTo(-1.5, 0), -2.0);
+}
+
+} // namespace
