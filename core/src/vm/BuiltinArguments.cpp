@@ -1,0 +1,97 @@
+// The dispatcher's check of a builtin's operands, made before its first pop:
+// the bytecode comes in packages and is not trusted to have pushed what the
+// descriptor names.
+#include "vm/BuiltinOperands.h"
+#include "vm/Processor.h"
+
+#include "util/RuntimeErrorST.h"
+#include "util/common/StringUtils.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct ExpectedOperand {
+    std::int32_t tag;
+    vm::RefClass cls; // for references
+    bool nullAllowed; // the plain lists of _$createArray
+    const char* name; // in failure texts
+};
+
+ExpectedOperand expectedOperand(char kind) {
+    using vm::RefClass;
+    switch (kind) {
+    case 'I': return {OperandStack::TAG_INT, RefClass::Null, false, "an int"};
+    case 'D': return {OperandStack::TAG_DOUBLE, RefClass::Null, false, "a double"};
+    case 'S': return {OperandStack::TAG_REF, RefClass::String, false, "string"};
+    case 'F': return {OperandStack::TAG_REF, RefClass::FloatArray, false, "FloatArray"};
+    case 'B': return {OperandStack::TAG_REF, RefClass::BoolArray, false, "BoolArray"};
+    case 'T': return {OperandStack::TAG_REF, RefClass::StringArray, false, "StringArray"};
+    case 'N': return {OperandStack::TAG_REF, RefClass::SplitNode, false, "SplitNode"};
+    case 'E': return {OperandStack::TAG_REF, RefClass::Enum, false, "enum value"};
+    case 'z': return {OperandStack::TAG_REF, RefClass::PlainBools, true, "bool list"};
+    case 'i': return {OperandStack::TAG_REF, RefClass::PlainInts, true, "int list"};
+    case 'd': return {OperandStack::TAG_REF, RefClass::PlainDoubles, true, "double list"};
+    case 's': return {OperandStack::TAG_REF, RefClass::PlainStrings, true, "string list"};
+    case 'f': return {OperandStack::TAG_REF, RefClass::PlainFloatArrays, true, "FloatArray list"};
+    case 'b': return {OperandStack::TAG_REF, RefClass::PlainBoolArrays, true, "BoolArray list"};
+    default: return {OperandStack::TAG_REF, RefClass::PlainStringArrays, true, "StringArray list"};
+    }
+}
+
+const char* tagName(std::int32_t tag) {
+    return tag == OperandStack::TAG_INT ? "an int" : tag == OperandStack::TAG_DOUBLE ? "a double" : "a reference";
+}
+
+} // namespace
+
+void Processor::checkBuiltinArguments(const OperandStack& stack, std::int32_t id) const {
+    const char* const kinds = vm::BuiltinArgumentKinds[id];
+    const std::size_t count = std::strlen(kinds);
+    if (count == 0)
+        return;
+    const std::size_t base = frameStack.empty() ? 0 : static_cast<std::size_t>(frameStack.back()->base);
+    const std::size_t height = stack.height();
+    // Texts are made only on failure.
+    const char* const name = BuiltinMethodTable[id].name;
+    if (height < base + count)
+        failMalformedBuiltinCall(std::string("builtin '") + name + "' takes " + std::to_string(count) +
+                                 " arguments, the frame holds " + std::to_string(height > base ? height - base : 0));
+    // The references of the arguments are the top entries of the reference stack,
+    // in order.
+    std::size_t refIndex = stack.refs.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const int position = static_cast<int>(count - k);
+        const ExpectedOperand expected = expectedOperand(kinds[position - 1]);
+        const std::int32_t tag = stack.tags[height - 1 - k];
+        if (tag != expected.tag)
+            failMalformedBuiltinCall(std::string("builtin '") + name + "' argument " + std::to_string(position) +
+                                     " is " + tagName(tag) + ", expected " +
+                                     (expected.tag == OperandStack::TAG_REF ? "a reference" : expected.name));
+        if (tag != OperandStack::TAG_REF)
+            continue;
+        const vm::RefClass cls = stack.refs[--refIndex].cls;
+        if (cls == expected.cls || (cls == vm::RefClass::Null && expected.nullAllowed))
+            continue;
+        failBuiltinArgument(position, std::string(vm::refClassName(cls)) + " given, " + expected.name + " expected");
+    }
+}
+
+void Processor::failMalformedBuiltinCall(const std::string& reason) const {
+    std::string method = "?";
+    std::int64_t pc = 0;
+    if (!frameStack.empty()) {
+        if (frameStack.back()->method)
+            method = util::StringUtils::toUTF8(frameStack.back()->method->name);
+        pc = frameStack.back()->pc;
+    }
+    throw std::runtime_error("SPU: malformed bytecode in method '" + method + "' at " + std::to_string(pc) + ": " +
+                             reason);
+}
+
+void vm::throwPendingBuiltin(std::int32_t id) {
+    const BuiltinMethodRow& row = BuiltinMethodTable[id];
+    throw util::RuntimeErrorST(std::string("SPU: builtin '") + row.name + row.descriptor + "' is not implemented yet.");
+}
