@@ -1,0 +1,33 @@
+#include "core/moxx/GeometryImpl.h"
+#include "core/moxx/MeshConversion.h"
+#include "core/moxx/TrimPlaneImpl.h"
+#include "util/CoreGeometry.h"
+#include "util/TrimPlane.h"
+#include "vm/GeometryConverter.h"
+
+std::shared_ptr<moxx::Geometry> GeometryConverter::convert(const CoreGeometryRef& geometry) {
+    std::lock_guard<std::mutex> held(mutex);
+    auto found = geometries.find(geometry.get());
+    if (found != geometries.end())
+        return found->second.second;
+    const double noOffset[3] = {0.0, 0.0, 0.0};
+    auto converted = createGeometryFromCoreGeometry(geometry, {}, noOffset, nullptr);
+    geometries.emplace(geometry.get(), std::make_pair(geometry, converted));
+    return converted;
+}
+
+std::shared_ptr<moxx::TrimPlane> GeometryConverter::convertTrimPlane(const util::TrimPlane& plane) {
+    auto payload = std::make_unique<moxx::TrimPlane::Payload>();
+    payload->origEdgeCoords = {plane.edgeStart.x, plane.edgeStart.y, plane.edgeStart.z,
+                               plane.edgeEnd.x,   plane.edgeEnd.y,   plane.edgeEnd.z};
+    payload->isHorizontal = plane.horizontal;
+    payload->isVertical = plane.vertical;
+    payload->isLimited = plane.limited;
+    const CoreGeometryRef planeGeometry(new CoreGeometry("trimPlane", std::make_unique<util::Mesh>(plane)));
+    std::vector<std::shared_ptr<moxx::Mesh>> meshes;
+    const double noOffset[3] = {0.0, 0.0, 0.0};
+    convertCoreGeometryToMeshes(planeGeometry, {}, noOffset, meshes, nullptr);
+    if (!meshes.empty())
+        payload->mesh = meshes.front();
+    return std::make_shared<TrimPlaneImpl>(payload.release());
+}
