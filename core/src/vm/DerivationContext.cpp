@@ -116,7 +116,8 @@ std::uint32_t functionRandomSeed(const LBC::RuleMethod& method, std::uint32_t sh
 }
 
 DerivationContext::DerivationContext(std::shared_ptr<LBC> lbc, const EnvironmentSettings& settings)
-    : lbc(std::move(lbc)), settings(std::make_unique<EnvironmentSettings>(settings)) {}
+    : rootShape(std::make_unique<Shape>()), lbc(std::move(lbc)),
+      settings(std::make_unique<EnvironmentSettings>(settings)) {}
 
 DerivationContext::DerivationContext(const moxx::InitialShape& initialShape, mox::Callbacks* callbacks,
                                      mox::Cache* cache, const std::vector<const mox::OcclusionSet*>& occlusionSets,

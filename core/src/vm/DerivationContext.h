@@ -61,7 +61,7 @@ private:
 class DerivationContext {
 public:
     // A context over an already linked rule and a settings record, without an initial shape (for
-    // running rules directly).
+    // running rules directly); its root shape is the default root form.
     DerivationContext(std::shared_ptr<LBC> lbc, const EnvironmentSettings& settings);
     // The context of an initial shape: resolves and checks its rule file, routes its attributes,
     // builds and places the root shape and stores the attribute values. Null occlusion sets are
@@ -74,7 +74,7 @@ public:
     virtual ~DerivationContext();
 
     // Runs the rule file's attribute initialiser on the root shape. std::runtime_error on
-    // failure. The processor shares the context, so the context must be held by a shared pointer.
+    // failure.
     void initializeFromLBC(bool readTracking);
 
     // The maxArraySize setting; 0 for a setting of 0 or below.
