@@ -1,6 +1,17 @@
 #include "CodecsTestSupport.h"
 
+#include "moxx/DataBackend.h"
+#include "moxx/ExtensionManager.h"
+#include "moxx/Geometry.h"
+#include "moxx/Material.h"
+#include "moxx/Mesh.h"
+
+#include "testsupport/TempDir.h"
+
+#include <gdal.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -38,6 +49,46 @@ TEST(CodecsPlugin, ExportsExactlyTheFourEntryPoints) {
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output,
               "getVersionMajor\ngetVersionMinor\nregisterExtensionFactories\nunregisterExtensionFactories\n");
+}
+
+TEST(CodecsPlugin, PicksTheOBJDecoderByExtension) {
+    Library library({L"" MOX_CODECS_DIR});
+    auto* manager = moxx::ExtensionManager::instance();
+    EXPECT_TRUE(manager->createDecoder(mox::CT_GEOMETRY, moxx::URI::create(L"file:/x/A.OBJ")));
+    EXPECT_THROW(manager->createDecoder(mox::CT_GEOMETRY, moxx::URI::create(L"file:/x/a.objx")), std::invalid_argument);
+}
+
+// An OBJ asset with its material library, read from files through the loaded plug-ins.
+TEST(CodecsPlugin, ReadsAnOBJAssetWithItsMaterials) {
+    testsupport::TempDir dir;
+    std::ofstream(dir.path() / "house.obj") << "mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\ng walls\nusemtl brick\n"
+                                               "f 1 2 3\n";
+    std::ofstream(dir.path() / "lib.mtl") << "newmtl brick\nKd 0.5 0.25 0\n";
+    Library library({L"" MOX_CODECS_DIR, L"" MOX_ADAPTORS_DIR});
+    std::wstring warnings;
+    const auto uri = moxx::URIUtils::createFileURI(moxx::URIUtils::percentEncode((dir.path() / "house.obj").wstring()));
+    const auto geometry = moxx::DataBackend::resolveGeometry(nullptr, uri->getWideString(), nullptr, &warnings);
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(warnings, L"");
+    ASSERT_EQ(geometry->getMeshes().size(), 1u);
+    const auto& mesh = *geometry->getMeshes()[0];
+    EXPECT_EQ(mesh.getName(), L"walls");
+    ASSERT_EQ(mesh.getMaterials().size(), 1u);
+    EXPECT_EQ(mesh.getMaterials()[0]->name(), L"brick");
+    EXPECT_EQ(mesh.getMaterials()[0]->diffuseColor(), (std::vector<double>{0.5, 0.25, 0}));
+}
+
+// The host's own GDAL drivers survive the plug-in's shutdown: the plug-in registered none.
+TEST(CodecsPlugin, AHostsGDALDriversSurviveOurShutdown) {
+    GDALAllRegister();
+    const int drivers = GDALGetDriverCount();
+    ASSERT_GT(drivers, 0);
+    {
+        Library library({L"" MOX_CODECS_DIR});
+        ASSERT_NE(library.handle, nullptr);
+    }
+    EXPECT_EQ(GDALGetDriverCount(), drivers);
+    EXPECT_NE(GDALGetDriverByName("GTiff"), nullptr);
 }
 
 } // namespace

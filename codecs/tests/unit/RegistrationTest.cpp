@@ -5,6 +5,7 @@
 #include "moxx/URI.h"
 #include "obj/OBJFactories.h"
 
+#include <gdal.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -90,6 +91,17 @@ TEST(Registration, FactoriesAreMadeOnceAndForgottenWhenTheManagerDeletesThem) {
         EXPECT_EQ(OBJEncoderFactory::getInstance(), first);
     }
     EXPECT_EQ(OBJEncoderFactory::getInstance(), nullptr);
+}
+
+TEST(Registration, GDALIsReleasedOnlyWhenTheLibraryRegisteredIt) {
+    GDALAllRegister();
+    ASSERT_GT(GDALGetDriverCount(), 0);
+    codecs::unregisterFactories();
+    EXPECT_GT(GDALGetDriverCount(), 0);
+    codecs::markGDALDriversRegistered();
+    codecs::unregisterFactories();
+    EXPECT_EQ(GDALGetDriverCount(), 0);
+    EXPECT_FALSE(codecs::gdalDriversRegistered());
 }
 
 } // namespace
