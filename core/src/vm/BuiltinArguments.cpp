@@ -5,7 +5,7 @@
 #include "vm/Processor.h"
 
 #include "util/RuntimeErrorST.h"
-#include "util/common/StringUtils.h"
+#include "vm/BytecodeVerifier.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -41,10 +41,6 @@ ExpectedOperand expectedOperand(char kind) {
     }
 }
 
-const char* tagName(std::int32_t tag) {
-    return tag == OperandStack::TAG_INT ? "an int" : tag == OperandStack::TAG_DOUBLE ? "a double" : "a reference";
-}
-
 } // namespace
 
 void Processor::checkBuiltinArguments(const OperandStack& stack, std::int32_t id) const {
@@ -54,22 +50,22 @@ void Processor::checkBuiltinArguments(const OperandStack& stack, std::int32_t id
         return;
     const std::size_t base = frameStack.empty() ? 0 : static_cast<std::size_t>(frameStack.back()->base);
     const std::size_t height = stack.height();
-    // Texts are made only on failure.
-    const char* const name = BuiltinMethodTable[id].name;
+    // Texts are made only on failure, worded as the interpreter's own operand checks.
+    const BuiltinMethodRow& row = BuiltinMethodTable[id];
     if (height < base + count)
-        failMalformedBuiltinCall(std::string("builtin '") + name + "' takes " + std::to_string(count) +
-                                 " arguments, the frame holds " + std::to_string(height > base ? height - base : 0));
-    // The references of the arguments are the top entries of the reference stack,
-    // in order.
+        failMalformedBuiltinCall(std::string("builtin '") + row.name + row.descriptor + "' takes " +
+                                 std::to_string(count) + " arguments, the frame has " +
+                                 std::to_string(height > base ? height - base : 0) + " operands");
+    // The references of the arguments are the top entries of the reference stack, in order.
     std::size_t refIndex = stack.refs.size();
     for (std::size_t k = 0; k < count; ++k) {
         const int position = static_cast<int>(count - k);
         const ExpectedOperand expected = expectedOperand(kinds[position - 1]);
         const std::int32_t tag = stack.tags[height - 1 - k];
         if (tag != expected.tag)
-            failMalformedBuiltinCall(std::string("builtin '") + name + "' argument " + std::to_string(position) +
-                                     " is " + tagName(tag) + ", expected " +
-                                     (expected.tag == OperandStack::TAG_REF ? "a reference" : expected.name));
+            failMalformedBuiltinCall(std::string("builtin '") + row.name + row.descriptor + "' argument " +
+                                     std::to_string(position) + " is " + vm::tagName(tag) + ", not " +
+                                     vm::tagName(expected.tag));
         if (tag != OperandStack::TAG_REF)
             continue;
         const vm::RefClass cls = stack.refs[--refIndex].cls;
@@ -80,15 +76,9 @@ void Processor::checkBuiltinArguments(const OperandStack& stack, std::int32_t id
 }
 
 void Processor::failMalformedBuiltinCall(const std::string& reason) const {
-    std::string method = "?";
-    std::int64_t pc = 0;
-    if (!frameStack.empty()) {
-        if (frameStack.back()->method)
-            method = util::StringUtils::toUTF8(frameStack.back()->method->name);
-        pc = frameStack.back()->pc;
-    }
-    throw std::runtime_error("SPU: malformed bytecode in method '" + method + "' at " + std::to_string(pc) + ": " +
-                             reason);
+    if (frameStack.empty() || frameStack.back()->method == nullptr)
+        throw std::runtime_error("SPU: malformed builtin call outside a method: " + reason);
+    vm::throwMalformed(*frameStack.back()->method, static_cast<std::size_t>(frameStack.back()->pc), reason);
 }
 
 void vm::throwPendingBuiltin(std::int32_t id) {
