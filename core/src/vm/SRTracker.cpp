@@ -203,8 +203,9 @@ const std::vector<std::int32_t>& SRTracker::getShapePath() {
     if (processor != nullptr && !processor->runShapePath.empty()) {
         shapePath = processor->runShapePath;
     } else if (processor != nullptr && processor->predecessorShape != nullptr) {
-        shapePath.reserve(128);
-        shapePath = shapeTreePath(*processor->predecessorShape);
+        const std::vector<std::int32_t> path = shapeTreePath(*processor->predecessorShape);
+        shapePath.reserve(std::max<std::size_t>(128, path.size()));
+        shapePath.assign(path.begin(), path.end());
     }
     return shapePath;
 }

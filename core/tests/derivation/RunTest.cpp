@@ -5,6 +5,8 @@
 #include "vm/Processor.h"
 #include "vm/SRTracker.h"
 
+#include "moxx/LumoError.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -118,6 +120,20 @@ TEST(AttributeInitialiser, MissingOrFailingInitialiser) {
     double height = 0;
     EXPECT_TRUE(context.attributeStore.getFloat(context.rootShape->attrIndexSet, L"height", {}, height));
     EXPECT_EQ(height, 4.0);
+}
+
+TEST(AttributeInitialiser, PrintOutputAndRuleErrorsAreKept) {
+    RuleRunner r(ruleFile("",
+                          "pool rule:_$init()V\nmethod _$init ()V\n  code\n    ldc \"hello\"\n"
+                          "    invokestatic builtin:print(Ljava/lang/String;)Ljava/lang/String;\n    pop\n"
+                          "    ldc2_w -1.0\n    invokestatic builtin:sqrt(D)D\n    pop2\n    return\n  end\nend\n"));
+    r.context->initializeFromLBC(false);
+    EXPECT_EQ(r.context->initPrintOutput, L"hello\n");
+    ASSERT_EQ(r.context->initErrors.size(), 1u);
+    EXPECT_EQ(r.context->initErrors[0]->getLevel(), 1);
+    const std::wstring& message = r.context->initErrors[0]->getMessage();
+    EXPECT_NE(message.find(L"sqrt(): "), std::wstring::npos) << narrow(message);
+    EXPECT_NE(message.find(L"Argument must not be negative."), std::wstring::npos) << narrow(message);
 }
 
 TEST(InitialShapeSelectors, MadeOncePerPrefix) {
