@@ -39,6 +39,12 @@ OBJEncoder::OBJEncoder(const std::wstring& id, const mox::AttributeMap* options,
 
 OBJEncoder::~OBJEncoder() = default;
 
+bool OBJEncoder::budgetReached(std::uint64_t estimatedBytes, std::int32_t budgetMegabytes) {
+    if (budgetMegabytes <= 0)
+        return false;
+    return estimatedBytes >= static_cast<std::uint64_t>(budgetMegabytes) * 1048576u;
+}
+
 void OBJEncoder::buildDefaultOptions(mox::AttributeMapBuilder& builder) {
     objoptions::buildDefaultOptions(builder);
 }

@@ -56,6 +56,10 @@ public:
     // Whether "errorFallback" is true or absent; false rethrows the exception being handled.
     bool errorFallbackEnabled() const;
 
+    // The memory-budget decision of encode: a budget of 0 or less never splits; otherwise the
+    // file is due once the estimate reaches budget x 1,048,576 bytes, computed in 64 bits.
+    static bool budgetReached(std::uint64_t estimatedBytes, std::int32_t budgetMegabytes);
+
     static void buildDefaultOptions(mox::AttributeMapBuilder& builder);
     static void annotateOptions(moxx::EncodeOptionsAnnotator& annotator);
 

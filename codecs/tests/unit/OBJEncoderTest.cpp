@@ -213,4 +213,14 @@ TEST(OBJEncoderFile, NumberOutputRule) {
     EXPECT_DOUBLE_EQ(OBJFileWriter::roundTo(-1.5, 0), -2.0);
 }
 
+TEST(OBJEncoderFile, TheMemoryBudgetIsCountedIn64Bits) {
+    EXPECT_FALSE(OBJEncoder::budgetReached(~std::uint64_t(0), 0));
+    EXPECT_FALSE(OBJEncoder::budgetReached(~std::uint64_t(0), -5));
+    EXPECT_FALSE(OBJEncoder::budgetReached(500ull * 1048576 - 1, 500));
+    EXPECT_TRUE(OBJEncoder::budgetReached(500ull * 1048576, 500));
+    // 4096 MB wraps to 0 in 32 bits; a small estimate must not reach it.
+    EXPECT_FALSE(OBJEncoder::budgetReached(1024, 4096));
+    EXPECT_TRUE(OBJEncoder::budgetReached(4096ull * 1048576, 4096));
+}
+
 } // namespace
