@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class LBC;
+#include "rules/LBC.h"
 
 // What the placement functions of the shape utilities read from a shape: the initial shape's
 // origin (position, orientation in degrees and its single-precision rotation), the shape's scope
@@ -24,6 +24,14 @@ struct ShapePlacement {
     util::Vector3<float> pivotOrientation{0.f, 0.f, 0.f};
     CoreGeometryRef geometry;
 };
+
+// The rule name shown to rules and hosts: the text after the first "$" (the whole name without
+// one), every further "$" replaced by ".".
+std::wstring ruleNameFromMethodName(const std::wstring& methodName);
+
+// The rule method of a rule index: null for an index that names no rule call (0, negative,
+// beyond the constant pool, another kind).
+const LBC::RuleMethod* ruleMethodOf(const LBC& lbc, std::int32_t ruleIndex);
 
 // The value forms of the shape utilities; the moxx::Shape forms read these values from the
 // shape record. Output vectors are resized and overwritten.

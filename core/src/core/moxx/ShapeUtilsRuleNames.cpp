@@ -5,8 +5,13 @@
 
 namespace {
 
-// The rule method of a rule index. The index comes from rule bytecode: one that names no rule
-// call entry counts as no rule.
+void dollarsToDots(std::wstring& text, std::size_t from) {
+    std::replace(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())), text.end(), L'$', L'.');
+}
+
+} // namespace
+
+// The index comes from rule bytecode: one that names no rule call entry counts as no rule.
 const LBC::RuleMethod* ruleMethodOf(const LBC& lbc, std::int32_t ruleIndex) {
     if (ruleIndex <= 0 || static_cast<std::size_t>(ruleIndex) >= lbc.entries.size())
         return nullptr;
@@ -14,11 +19,14 @@ const LBC::RuleMethod* ruleMethodOf(const LBC& lbc, std::int32_t ruleIndex) {
     return entry != nullptr && entry->kind == LBC::CPEntry::RULE_CALL ? entry->ruleMethod() : nullptr;
 }
 
-void dollarsToDots(std::wstring& text, std::size_t from) {
-    std::replace(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())), text.end(), L'$', L'.');
+std::wstring ruleNameFromMethodName(const std::wstring& methodName) {
+    const std::size_t first = methodName.find(L'$');
+    if (first == std::wstring::npos)
+        return methodName;
+    std::wstring name = methodName.substr(first + 1);
+    dollarsToDots(name, 0);
+    return name;
 }
-
-} // namespace
 
 namespace ShapeUtilsValues {
 
@@ -35,14 +43,7 @@ std::wstring getStyledRuleName(const LBC& lbc, std::int32_t ruleIndex) {
 
 std::wstring getRuleName(const LBC& lbc, std::int32_t ruleIndex) {
     const LBC::RuleMethod* method = ruleMethodOf(lbc, ruleIndex);
-    if (method == nullptr)
-        return {};
-    const std::size_t first = method->name.find(L'$');
-    if (first == std::wstring::npos)
-        return method->name;
-    std::wstring name = method->name.substr(first + 1);
-    dollarsToDots(name, 0);
-    return name;
+    return method != nullptr ? ruleNameFromMethodName(method->name) : std::wstring();
 }
 
 std::wstring getRuleParameters(const LBC& lbc, std::int32_t ruleIndex) {
