@@ -3,16 +3,13 @@
 // method (operands, targets, pool kinds, local slots) was checked before the method's first run.
 #include "vm/Processor.h"
 
-#include "rules/RuleTables.h"
 #include "shape/Shape.h"
-#include "util/common/StaticInitGuard.h"
 #include "util/common/StringUtils.h"
 #include "vm/BytecodeVerifier.h"
 #include "vm/DerivationContext.h"
 #include "vm/NumberConversions.h"
 
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -21,44 +18,6 @@ namespace {
 constexpr std::int32_t TAG_INT = OperandStack::TAG_INT;
 constexpr std::int32_t TAG_DOUBLE = OperandStack::TAG_DOUBLE;
 constexpr std::int32_t TAG_REF = OperandStack::TAG_REF;
-
-// The operand tags of each builtin's arguments, in descriptor order.
-struct BuiltinArguments {
-    std::array<std::vector<std::int8_t>, BUILTIN_METHOD_COUNT> tags;
-};
-
-std::vector<std::int8_t> argumentTags(const std::string& descriptor) {
-    std::vector<std::int8_t> tags;
-    for (std::size_t i = 1; i < descriptor.size() && descriptor[i] != ')'; ++i) {
-        const char c = descriptor[i];
-        if (c == 'D') {
-            tags.push_back(TAG_DOUBLE);
-        } else if (c == '[' || c == 'L') {
-            while (i < descriptor.size() && descriptor[i] == '[')
-                ++i;
-            if (i < descriptor.size() && descriptor[i] == 'L')
-                i = descriptor.find(';', i);
-            tags.push_back(TAG_REF);
-            if (i == std::string::npos)
-                break;
-        } else {
-            tags.push_back(TAG_INT); // Z, I
-        }
-    }
-    return tags;
-}
-
-const BuiltinArguments& builtinArguments() {
-    static std::atomic<std::int32_t> state{util::StaticInitGuard::NOT_BUILT};
-    util::StaticInitGuard guard(&state);
-    static const BuiltinArguments* const table = [] {
-        auto* t = new BuiltinArguments();
-        for (int id = 0; id < BUILTIN_METHOD_COUNT; ++id)
-            t->tags[static_cast<std::size_t>(id)] = argumentTags(BuiltinMethodTable[id].descriptor);
-        return t;
-    }();
-    return *table;
-}
 
 // The running frame's state while its instructions execute.
 struct Exec {
@@ -381,29 +340,6 @@ void createSuccessor(Exec& x) {
     x.p.trackSuccessor(x.p.successors.size() - 1, x.p.successors.back()->ruleIndex);
 }
 
-std::string builtinKey(std::int32_t id) {
-    return std::string(BuiltinMethodTable[id].name) + BuiltinMethodTable[id].descriptor;
-}
-
-// Counts and tags the builtin's arguments above the frame base before anything is popped; the
-// dispatcher then checks the classes of the references.
-void callBuiltin(Exec& x, std::int32_t id) {
-    if (id >= 0 && id < BUILTIN_METHOD_COUNT) {
-        const std::vector<std::int8_t>& tags = builtinArguments().tags[static_cast<std::size_t>(id)];
-        const std::size_t available = x.s.tags.size() - x.base;
-        if (available < tags.size())
-            x.malformed("builtin '" + builtinKey(id) + "' takes " + std::to_string(tags.size()) +
-                        " arguments, the frame has " + std::to_string(available) + " operands");
-        const std::size_t first = x.s.tags.size() - tags.size();
-        for (std::size_t k = 0; k < tags.size(); ++k) {
-            if (x.s.tags[first + k] != tags[k])
-                x.malformed("builtin '" + builtinKey(id) + "' argument " + std::to_string(k + 1) + " is " +
-                            vm::tagName(x.s.tags[first + k]) + ", not " + vm::tagName(tags[k]));
-        }
-    }
-    x.p.dispatchBuiltin(x.s, id);
-}
-
 void invokestatic(Exec& x, std::uint8_t) {
     const std::uint32_t index = x.u2();
     const LBC::CPEntry& e = x.entry(index);
@@ -413,7 +349,10 @@ void invokestatic(Exec& x, std::uint8_t) {
         x.p.call(*e.ruleMethod());
         x.frameChanged = true;
         break;
-    case LBC::CPEntry::BUILTIN_CALL: callBuiltin(x, *e.builtinId()); break;
+    case LBC::CPEntry::BUILTIN_CALL:
+        // The dispatcher counts and checks the arguments against the frame before it pops.
+        x.p.dispatchBuiltin(x.s, *e.builtinId());
+        break;
     case LBC::CPEntry::CREATE_SHAPE: createSuccessor(x); break;
     default: {
         x.need(TAG_REF);

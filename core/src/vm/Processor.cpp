@@ -7,6 +7,7 @@
 #include "vm/BytecodeVerifier.h"
 #include "vm/DerivationContext.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 Processor::Processor(std::shared_ptr<DerivationContext> context, bool readTracking, bool locationTracking)
@@ -119,7 +120,8 @@ void Processor::returnFromCall() {
         refValue = operandStack.popRef();
     // Everything down to the frame's arguments goes: its locals and any working operand that a
     // sloppy method left below its return value.
-    operandStack.drop(operandStack.height() - (base - static_cast<std::size_t>(frame.localCount)));
+    const std::size_t bottom = base - std::min(base, static_cast<std::size_t>(frame.localCount));
+    operandStack.drop(operandStack.height() - std::min(operandStack.height(), bottom));
     if (tag == OperandStack::TAG_INT)
         operandStack.pushInt(intValue);
     else if (tag == OperandStack::TAG_DOUBLE)

@@ -72,7 +72,7 @@ double Processor::popDoubleArg(OperandStack& stack, int position) {
 vm::FloatArrayRef Processor::popFloatArrayArg(OperandStack& stack, int position) {
     const vm::TypedRef popped = stack.popRef();
     if (popped.cls != vm::RefClass::FloatArray)
-        failBuiltinArgument(position, std::string("expected a FloatArray, got ") + vm::refClassName(popped.cls));
+        failBuiltinArgument(position, std::string(vm::refClassName(popped.cls)) + " given, FloatArray expected");
     vm::FloatArrayRef array = vm::refAs<const RX::FloatArray>(popped);
     if (floatCheck != 1 && floatCheck != 2)
         return array;

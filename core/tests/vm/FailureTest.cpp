@@ -70,7 +70,8 @@ TEST(RunFailures, TheMachinesOwnTexts) {
 
 TEST(RunFailures, MalformedBytecodeOnePerCheck) {
     const std::string g = "method g (D)V\n  code\n    return\n  end\nend\n"
-                          "method p ()V\n  code\n    pop\n    return\n  end\nend\n";
+                          "method p ()V\n  code\n    pop\n    return\n  end\nend\n"
+                          "method q ()V\n  code\n    invokestatic builtin:sqrt(D)D\n    pop2\n    return\n  end\nend\n";
     const FailureCase cases[] = {
         {"operand past the end", "class T\npool rule:f()V\nmethod f ()V\n  code\n    .bytes 10\n  end\nend\n",
          malformed(0, "the operands run past the end of the code")},
@@ -115,10 +116,6 @@ TEST(RunFailures, MalformedBytecodeOnePerCheck) {
          malformed(0, "argument 1 is an int, not a double", "g")},
         {"call without its argument", ruleFile("    invokestatic rule:g(D)V", g),
          malformed(0, "the call has 0 operands for 1 arguments", "g")},
-        {"builtin without its argument", ruleFile("    invokestatic builtin:sqrt(D)D\n    pop2"),
-         malformed(0, "builtin 'sqrt(D)D' takes 1 arguments, the frame has 0 operands")},
-        {"builtin with an int for a double", ruleFile("    iconst_0\n    invokestatic builtin:sqrt(D)D\n    pop2"),
-         malformed(1, "builtin 'sqrt(D)D' argument 1 is an int, not a double")},
         {"negative array length", ruleFile("    iconst_m1\n    newarray int\n    pop"),
          malformed(1, "negative array length -1")},
         {"array index outside", ruleFile("    iconst_1\n    newarray int\n    iconst_1\n    iconst_0\n    iastore"),
@@ -144,6 +141,30 @@ TEST(RunFailures, MalformedBytecodeOnePerCheck) {
         SCOPED_TRACE(c.name);
         RuleRunner r(c.text);
         EXPECT_EQ(failureOf(r), c.expected);
+    }
+}
+
+TEST(RunFailures, BuiltinArgumentsAreCheckedAgainstTheFrameBeforeAnyPop) {
+    // The dispatcher words the reason; the run fails as malformed code in the calling method, and
+    // nothing was popped.
+    const std::string q = "method q ()V\n  code\n    invokestatic builtin:sqrt(D)D\n    pop2\n    return\n  end\nend\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string prefix;
+        std::size_t height;
+    } cases[] = {
+        {"no argument", ruleFile("    invokestatic builtin:sqrt(D)D\n    pop2"), malformed(3, "builtin 'sqrt"), 0},
+        {"below the frame base", ruleFile("    dconst_1\n    invokestatic rule:q()V\n    pop2", q),
+         malformed(3, "builtin 'sqrt", "q"), 1},
+        {"an int for a double", ruleFile("    iconst_0\n    invokestatic builtin:sqrt(D)D\n    pop2"),
+         malformed(4, "builtin 'sqrt"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleRunner r(c.text);
+        EXPECT_EQ(failureOf(r).rfind(c.prefix, 0), 0u);
+        EXPECT_EQ(r.processor.operandStack.height(), c.height);
     }
 }
 

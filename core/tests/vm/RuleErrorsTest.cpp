@@ -138,7 +138,7 @@ TEST(RuleErrors, FloatArrayArgumentsAreCleanedOnACopy) {
             x.p.popFloatArrayArg(x.p.operandStack, 1);
             ADD_FAILURE() << "a string passed as a FloatArray";
         } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "SPU: builtin 'sum' argument 1: expected a FloatArray, got string");
+            EXPECT_STREQ(e.what(), "SPU: builtin 'sum' argument 1: string given, FloatArray expected");
         }
         x.p.operandStack.pushRef({});
         EXPECT_THROW(x.p.popFloatArrayArg(x.p.operandStack, 1), std::runtime_error);
