@@ -56,6 +56,8 @@ TEST(MTLEncoder, FileTexturesAreNamedByTheirPathBumpFirst) {
     const auto wall = fileTexture(L"file:/t/wall%20a.png");
     const auto bump = fileTexture(L"file:/t/normal.png");
     const auto memoryTexture = fileTexture(L"memory://1/2.raw");
+    // A line break in a path would start a statement of its own.
+    const auto broken = fileTexture(L"file:/t/a%0Ad%200.png");
     const auto first = material(L"first", [&](moxx::MaterialBuilder& b) {
         b.setTextureArrayItem(L"diffuseMap", 0, wall, L"file:/t/wall%20a.png");
         b.setTextureArrayItem(L"bumpMap", 0, bump, L"file:/t/normal.png");
@@ -65,9 +67,12 @@ TEST(MTLEncoder, FileTexturesAreNamedByTheirPathBumpFirst) {
         b.setTextureArrayItem(L"diffuseMap", 0, wall, L"file:/t/wall%20a.png");
         b.setTextureArrayItem(L"opacityMap", 0, memoryTexture, L"memory://1/2.raw");
     });
+    const auto third = material(L"third", [&](moxx::MaterialBuilder& b) {
+        b.setTextureArrayItem(L"specularMap", 0, broken, L"file:/t/a%0Ad%200.png");
+    });
     RecordingOutput output;
     encodeMaterials(
-        {first, second},
+        {first, second, third},
         [](mox::AttributeMapBuilder& b) {
             b.setBool(L"collectTextures", false);
             b.setBool(L"writeLog", true);
@@ -77,23 +82,27 @@ TEST(MTLEncoder, FileTexturesAreNamedByTheirPathBumpFirst) {
     for (const auto& s : output.strings)
         text += s;
     const std::wstring common = L"illum 3\nKa 0 0 0\nKd 1 1 1\nKs 0 0 0\nNs 0\nd 1\nTf 1.0 1.0 1.0\nNi 1.0\n";
+    // A valid specular texture makes the specular part count.
+    const std::wstring shiny = L"illum 4\nKa 0 0 0\nKd 1 1 1\nKs 0 0 0\nNs 1\nd 1\nTf 1.0 1.0 1.0\nNi 1.0\n";
     // The in-memory texture would need the texture export: no line yet.
     EXPECT_EQ(text, L"newmtl first\n" + common +
                         L"bump -bm 0.5 /t/normal.png\nmap_Kd /t/wall a.png\n\n"
                         L"newmtl second\n" +
-                        common + L"map_Kd /t/wall a.png\n\n");
+                        common + L"map_Kd /t/wall a.png\n\n" + L"newmtl third\n" + shiny + L"map_Ks /t/a_d 0.png\n\n");
     ASSERT_EQ(output.statistics.size(), 1u);
     const auto& stats = *output.statistics[0];
-    EXPECT_EQ(stats.getInt(L"Total Materials"), 2);
+    EXPECT_EQ(stats.getInt(L"Total Materials"), 3);
     std::size_t count = 0;
     const wchar_t* const* row1 = stats.getStringArray(L"Texture_1", &count);
-    ASSERT_EQ(count, 2u);
+    ASSERT_EQ(count, 3u);
     EXPECT_EQ(std::wstring(row1[0]), L"/t/wall a.png");
     EXPECT_EQ(std::wstring(row1[1]), L"");
+    EXPECT_EQ(std::wstring(row1[2]), L"");
     const wchar_t* const* row0 = stats.getStringArray(L"Texture_0", &count);
-    ASSERT_EQ(count, 2u);
+    ASSERT_EQ(count, 3u);
     EXPECT_EQ(std::wstring(row0[0]), L"/t/normal.png");
     EXPECT_EQ(std::wstring(row0[1]), L"/t/wall a.png");
+    EXPECT_EQ(std::wstring(row0[2]), L"/t/a_d 0.png");
     EXPECT_EQ(output.closes, 1u);
 }
 

@@ -1,8 +1,11 @@
 #include "UnitSupport.h"
 
+#include "RecordingOutput.h"
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "moxx/MaterialBuilder.h"
 #include "moxx/NamePreparator.h"
+#include "moxx/Reports.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,32 @@ TEST(SharedHelpers, TextureSlotsStatusTextAndVersionText) {
     std::array<double, 3> offset{1, 1, 1};
     common::computeShapeOffset(nullptr, 0, 3, offset);
     EXPECT_EQ(offset, (std::array<double, 3>{0, 0, 0}));
+}
+
+TEST(SharedHelpers, TextureTransformsAndForwardedReports) {
+    Library library;
+    moxx::MaterialBuilder builder;
+    builder.colormap_su(2.0);
+    builder.dirtmap_tv(0.5);
+    builder.metallicmap_rw(30.0);
+    const auto material = builder.createShared();
+    EXPECT_EQ(common::getTextureSlotSu(*material, 1, 0), 2.0);
+    EXPECT_EQ(common::getTextureSlotTv(*material, 1, 1), 0.5);
+    EXPECT_EQ(common::getTextureSlotSu(*material, 1, 2), 1.0);
+    EXPECT_EQ(common::getTextureSlotRw(*material, 8, 7), 30.0);
+    EXPECT_EQ(common::getTextureSlotSv(*material, 9, 0), 1.0);
+    EXPECT_EQ(common::getTextureSlotTu(*material, 9, 0), 0.0);
+
+    auto key = [](const wchar_t* k) { return std::make_shared<const std::wstring>(k); };
+    moxx::Reports reports({{key(L"b"), true}}, {{key(L"f2"), 2.5}, {key(L"f1"), 1.0}},
+                          {{key(L"s"), std::make_shared<const std::wstring>(L"v")}});
+    RecordingOutput callbacks;
+    common::forwardReports(callbacks, reports, 3, 7);
+    EXPECT_EQ(callbacks.calls, (std::vector<std::wstring>{L"bool 3 7 b=1", L"float 3 7 f2=2.500000",
+                                                          L"float 3 7 f1=1.000000", L"string 3 7 s=v"}));
+    common::NotReportingStrategy none;
+    EXPECT_EQ(&none.getReports(), &none.getShapeReports(4));
+    EXPECT_FALSE(none.getReports());
 }
 
 } // namespace
