@@ -39,6 +39,8 @@ TEST(RunFailures, TheMachinesOwnTexts) {
     const FailureCase cases[] = {
         {"invalid method (a local of an unsupported type)", ruleFile("    invokestatic rule:g()V", g),
          "SPU: invalid method, aborting operation."},
+        {"a method without code", ruleFile("    invokestatic rule:e()V", "method e ()V\n  code\n  end\nend\n"),
+         "SPU: invalid method, aborting operation."},
         {"unhandled opcode", ruleFile("    iconst_1\n    iconst_2\n    iadd\n    pop"), "VM : unhandled opcode."},
         {"nop is not executed either", ruleFile("    nop"), "VM : unhandled opcode."},
         {"invokestatic of a text entry", ruleFile("    invokestatic #1"),
@@ -166,6 +168,22 @@ TEST(RunFailures, BuiltinArgumentsAreCheckedAgainstTheFrameBeforeAnyPop) {
         EXPECT_EQ(failureOf(r).rfind(c.prefix, 0), 0u);
         EXPECT_EQ(r.processor.operandStack.height(), c.height);
     }
+}
+
+TEST(RunFailures, ArraySizeLimit) {
+    EXPECT_NO_THROW(checkMaxArraySize(5, 5));
+    try {
+        checkMaxArraySize(6, 5);
+        ADD_FAILURE() << "6 elements passed a limit of 5";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Array size 6 exceeds maximum size 5");
+    }
+    // A limit of 0 or below admits only empty arrays.
+    EnvironmentSettings settings;
+    settings.maxArraySize = -3;
+    RuleRunner r(ruleFile("    iconst_0\n    newarray int\n    pop\n    iconst_1\n    newarray int\n    pop"),
+                 settings);
+    EXPECT_EQ(failureOf(r), "Array size 1 exceeds maximum size 0");
 }
 
 TEST(RunFailures, TheVerdictIsMadeOnceAndKeptInTheRuleFile) {
