@@ -106,12 +106,14 @@ void OBJEncoder::writeFile(const std::wstring* initialShapeName, const std::vect
     const std::wstring suffix = L".obj";
     common::makeUniqueName(fileName, s.options.baseName, &suffix, s.options.fileGranularity, s.fileCount,
                            initialShapeName, s.names, s.fileNamespace);
-    // The file counts, and the shapes are done with, on every way out.
+    // The shapes are done with on every way out; the file counts when it was written or skipped.
     struct Done {
         ExportState& s;
+        bool counted = false;
         ~Done() {
             s.shapeIndices.clear();
-            ++s.fileCount;
+            if (counted)
+                ++s.fileCount;
         }
     } done{s};
 
@@ -123,6 +125,7 @@ void OBJEncoder::writeFile(const std::wstring* initialShapeName, const std::vect
                         &status);
     if (status == mox::STATUS_FILE_ALREADY_EXISTS) {
         moxx::LogWarning("Encoder '%s' : must not override, skipping write operation of '%s'.") % getID() % fileName;
+        done.counted = true;
         return;
     }
     if (status != mox::STATUS_OK) {
@@ -152,6 +155,7 @@ void OBJEncoder::writeFile(const std::wstring* initialShapeName, const std::vect
             moxx::LogError("Encoder '%s' : failed to close file/block '%s'.") % getID() % fileName;
             throw moxx::StatusException(mox::STATUS_ENCODE_FAILED);
         }
+        done.counted = true;
     } catch (...) {
         if (!closed)
             callbacks->close(handle, indices, s.shapeIndices.size());

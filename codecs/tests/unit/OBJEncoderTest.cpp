@@ -167,7 +167,7 @@ TEST(OBJEncoderFile, AFailedWriteFailsTheExportAndClosesTheFile) {
     EXPECT_EQ(output.closes, 1u);
     EXPECT_TRUE(logged(log, L"Encoder 'com.vorn.mox.codecs.OBJEncoder' : failed to write file/block "
                             L"'base_name_0.obj'."));
-    EXPECT_EQ(obj.state()->fileCount, 1u);
+    EXPECT_EQ(obj.state()->fileCount, 0u);
 }
 
 TEST(OBJEncoderFile, SkipWarnsAndCountingGoesOn) {
