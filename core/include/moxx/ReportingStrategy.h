@@ -8,6 +8,9 @@
 
 namespace moxx {
 
+class GenerateContext;
+class ReportsAccumulator;
+
 // The report values of one initial shape, gathered once when the strategy is made: per leaf
 // shape (with its ancestors' values), per shape, or for the whole initial shape. A query for
 // what the strategy does not collect throws std::domain_error; a query without values returns a
@@ -33,12 +36,22 @@ protected:
 
 // One entry for the whole initial shape, over every shape with values in ascending id.
 class MOX_CORE_API AllShapesReportingStrategy : public ReportingStrategy {
+public:
+    // Walks the report shapes of the initial shape (deriving its tree); the accumulator is let go on return.
+    static std::shared_ptr<ReportingStrategy> create(GenerateContext& context, std::uint64_t initialShapeIndex,
+                                                     std::shared_ptr<ReportsAccumulator> accumulator);
+
 protected:
     AllShapesReportingStrategy();
 };
 
 // One entry per shape that carries values.
 class MOX_CORE_API SingleShapeReportingStrategy : public ReportingStrategy {
+public:
+    // Walks the report shapes of the initial shape (deriving its tree); the accumulator is let go on return.
+    static std::shared_ptr<ReportingStrategy> create(GenerateContext& context, std::uint64_t initialShapeIndex,
+                                                     std::shared_ptr<ReportsAccumulator> accumulator);
+
 protected:
     SingleShapeReportingStrategy();
 };

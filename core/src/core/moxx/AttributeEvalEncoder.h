@@ -35,6 +35,9 @@ public:
     // Reads "shapeId" whatever the callbacks; with output blocks also opens the report block.
     void init(moxx::GenerateContext& context) override;
     void finish(moxx::GenerateContext& context) override;
+    using CoreEncoderBase::encode;
+    // encodeAttributes over the initial-shape iterator of initial shape i, reading the store.
+    void encode(moxx::GenerateContext& context, std::size_t initialShapeIndex) override;
 
     // Only shape id 0 (the initial shape) is supported: any other "shapeId" throws
     // moxx::StatusException 30, outside the error handling.
@@ -51,6 +54,12 @@ public:
                                 const std::wstring& key, std::int32_t typeCode, const AttributeValue& value);
 
     std::int32_t getShapeID() const { return shapeID; }
+
+    // The reader of encode: under the store's shared lock the store's keys are copied, then each
+    // key that the compiled rule declares with a code 1 to 6 is read under the lock and handed to
+    // the sink without it. A value the store cannot deliver throws std::runtime_error
+    // "Invalid attr key <key>".
+    static void readStoreAttributes(const moxx::Shape& shape, const AttributeSink& sink);
 
 private:
     std::int32_t shapeID = 0;

@@ -15,6 +15,9 @@ public:
     // Opens the error block when the callbacks take output blocks.
     void init(moxx::GenerateContext& context) override;
     void finish(moxx::GenerateContext& context) override;
+    using CoreEncoderBase::encode;
+    // encodeErrors over the initial-shape iterator and the error iterator of initial shape i.
+    void encode(moxx::GenerateContext& context, std::size_t initialShapeIndex) override;
 
     // The errors of initial shape i: those of the initial shape itself, then its asset errors,
     // then those of each shape with rule errors.

@@ -14,6 +14,9 @@ public:
     // Opens the print block when the callbacks take output blocks.
     void init(moxx::GenerateContext& context) override;
     void finish(moxx::GenerateContext& context) override;
+    using CoreEncoderBase::encode;
+    // encodePrints over the initial-shape iterator and the print iterator of initial shape i.
+    void encode(moxx::GenerateContext& context, std::size_t initialShapeIndex) override;
 
     // The print texts of initial shape i: that of the initial shape itself, then those of the
     // shapes that printed; empty texts are not delivered.

@@ -15,6 +15,9 @@ public:
     // Opens the report block when the callbacks take output blocks.
     void init(moxx::GenerateContext& context) override;
     void finish(moxx::GenerateContext& context) override;
+    using CoreEncoderBase::encode;
+    // encodeReports over the report iterator of initial shape i.
+    void encode(moxx::GenerateContext& context, std::size_t initialShapeIndex) override;
 
     // Per shape with reports, in the iterator's order: its bool reports, then its float reports,
     // then its string reports, each in reporting order.
