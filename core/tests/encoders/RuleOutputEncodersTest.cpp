@@ -255,13 +255,14 @@ TEST(RuleOutputEncoders, GenericBodiesWarnWithTheirExactTexts) {
     for (const auto& entry : log.entries())
         EXPECT_EQ(entry.level, mox::LOG_WARNING);
 
-    // The core encoders keep the generic per-initial-shape body until generation hands them
-    // shapes.
+    // The core encoders have bodies of their own: they pull shapes from the context's iterators,
+    // which refuse a context the core did not make; the default error handling swallows that.
     log.clear();
     RecordingCallbacks callbacks;
     const MapPtr options = Options{}.make();
     LumoPrintEncoder(PRINT_ID, options.get(), &callbacks).encode(context, 0);
-    EXPECT_EQ(log.messages(), std::vector<std::wstring>{L"detected call to generic moxx:: Encoder::encode()!"});
+    for (const auto& message : log.messages())
+        EXPECT_EQ(message.find(L"generic"), std::wstring::npos);
     EXPECT_TRUE(callbacks.calls.empty());
 }
 
