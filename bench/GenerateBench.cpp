@@ -1,10 +1,20 @@
+#include "generate/ShapeTree.h"
+#include "generate/ShapeTreeDerivation.h"
 #include "generate/ThreadedExecutor.h"
+#include "rules/LBCLinker.h"
+#include "shape/Shape.h"
+#include "testsupport/LBCAssembler.h"
+#include "util/BuiltinMaterial.h"
+#include "vm/DerivationContext.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,5 +81,62 @@ void BM_ExecutorDriverCycles(benchmark::State& state) {
 BENCHMARK(BM_ExecutorDriverCycles)
     ->ArgsProduct({{0, 1, 2, 4, 8}, {0, 2000}})
     ->ArgNames({"workers", "work"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+namespace {
+
+std::string successorCall(int ruleIndex, const std::string& arguments, int count) {
+    return "    bipush " + std::to_string(ruleIndex) + "\n" + arguments + "    bipush " + std::to_string(count + 2) +
+           "\n    invokestatic builtin:_$createShape()V\n";
+}
+
+// Lot makes 10 Part(0); Part(d) below `depth` makes four Part(d + 1), Part(depth) nothing: with
+// depth 6, 10 x (4^7 - 1) / 3 parts and 10 x 4^6 leaf copies, about 0.95 x 10^5 shapes.
+std::shared_ptr<LBC> fanOutRules(int depth) {
+    std::string lot;
+    for (int i = 0; i < 10; ++i)
+        lot += successorCall(2, "    dconst_0\n", 1);
+    std::string part = "    dload_0\n    ldc2_w " + std::to_string(depth) + ".0\n    dcmpl\n    ifge leaf\n";
+    for (int k = 0; k < 4; ++k)
+        part += successorCall(2, "    dload_0\n    dconst_1\n    dadd\n", 1);
+    part += "  leaf:\n";
+    auto method = [](const std::string& name, const std::string& descriptor, const std::string& code) {
+        return "method " + name + " " + descriptor + "\n  is-rule\n  code\n" + code + "    return\n  end\nend\n";
+    };
+    const std::string text = "class T\npool rule:Zero()V\npool rule:Lot()V\npool rule:Part(D)V\n" +
+                             method("Zero", "()V", "") + method("Lot", "()V", lot) + method("Part", "(D)V", part);
+    const std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(text);
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    return decodeLBC(in);
+}
+
+// Shapes per second of whole derivations (rule runs, merges, renumbering) of about 10^5 shapes.
+void BM_DerivationThroughput(benchmark::State& state) {
+    static std::once_flag materials;
+    std::call_once(materials, util::initBuiltinShaderAndMaterial);
+    const auto workers = static_cast<std::size_t>(state.range(0));
+    auto context = std::make_shared<DerivationContext>(fanOutRules(6), EnvironmentSettings());
+    Shape root;
+    root.ruleIndex = 1;
+    util::ThreadedExecutor executor(workers);
+    std::size_t shapes = 0;
+    for (auto _ : state) {
+        auto tree = deriveShapeTree(executor, context, root, false, false);
+        shapes += tree->shapesById.size() - 1;
+        benchmark::DoNotOptimize(tree.get());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(shapes));
+}
+
+} // namespace
+
+BENCHMARK(BM_DerivationThroughput)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->ArgName("workers")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -15,6 +15,7 @@
 #include <vector>
 
 class DerivationContext;
+struct DerivationRun;
 struct SRData;
 
 // Visits shapes of a tree, one call per shape.
@@ -110,6 +111,11 @@ public:
     void removeSubtrees(const std::vector<Shape*>& shapes);
     // The shape's data and occluder shapes go, and it waits again for its rule.
     void requeueForRederive(Shape* shape);
+
+    // Derives every queued shape and all that follows from them on the run's commands (defined
+    // with the derivation). False when a derivation limit aborted it. A failure waits for the
+    // commands still out before it passes on.
+    bool generate(DerivationRun& run);
 
     // Renumbers every shape breadth-first from the root (1), then the occluder shapes.
     void finalizeIds();

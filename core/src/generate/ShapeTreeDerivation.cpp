@@ -1,18 +1,144 @@
 #include "generate/ShapeTreeDerivation.h"
 
 #include "generate/GenerateContextImpl.h"
+#include "generate/MergeRun.h"
 #include "generate/ShapeTree.h"
+#include "moxx/LogFormatter.h"
 #include "util/RuntimeErrorST.h"
+#include "vm/DerivationContext.h"
+#include "vm/Processor.h"
 
-std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor&, const moxx::InitialShape&, mox::Callbacks*,
-                                             mox::Cache*, const std::vector<const mox::OcclusionSet*>&, std::uint64_t,
-                                             std::size_t, bool, bool) {
-    // The rule machine is not part of the build yet.
-    throw util::RuntimeErrorST("generateShapeTree() : rule derivation is not available in this build.");
+#include <algorithm>
+
+DerivationRun::DerivationRun(util::ThreadedExecutor& executor, std::shared_ptr<DerivationContext> context,
+                             bool trackReadAttributes, bool trackAttributeAccessLocations)
+    : executor(executor), context(std::move(context)), methods(*this->context->lbc) {
+    const std::size_t workers = executor.getWorkerCount();
+    const std::size_t count = 20 * workers + 1;
+    owned.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        owned.push_back(
+            std::make_unique<ProcRunCmd>(this->context, trackReadAttributes, trackAttributeAccessLocations, methods));
+        idle.push_back(owned.back().get());
+    }
+    for (std::size_t i = 0; i < std::max<std::size_t>(workers, 1); ++i) {
+        caches.push_back(std::make_unique<ProcRunThreadCache>());
+        cachePointers.push_back(caches.back().get());
+    }
 }
 
-std::unique_ptr<ShapeTree> deriveShapeTreeOf(GenerateContextImpl& context, std::size_t i) {
-    return generateShapeTree(*context.executor, *context.getInitialShape(i), context.getCallbacks(), context.getCache(),
-                             context.getOcclusionSets(i), context.getOcclusionHandle(i), i, context.trackReadAttributes,
-                             context.trackAttributeAccessLocations);
+DerivationRun::~DerivationRun() {
+    collectOutstanding();
+}
+
+void DerivationRun::collectOutstanding() noexcept {
+    while (inFlight > 0) {
+        std::vector<util::ThreadedExecutor::Command*> back;
+        try {
+            executor.execute(back, cachePointers);
+        } catch (...) {
+            return; // nothing more can come back
+        }
+        inFlight -= std::min(inFlight, back.size());
+    }
+}
+
+namespace {
+
+// Hands queued shapes to idle commands. "NIL" shapes leave the tree instead.
+void dispatch(ShapeTree& tree, DerivationRun& run) {
+    while (!run.idle.empty()) {
+        Shape* shape = tree.popQueued();
+        if (shape == nullptr)
+            break;
+        if (shape->ruleIndex == 0) {
+            tree.removeShape(shape);
+            continue;
+        }
+        shape->random.state = shape->random.seed;
+        ProcRunCmd* command = run.idle.front();
+        run.idle.pop_front();
+        command->shape = shape;
+        run.commands.push_back(command);
+    }
+}
+
+} // namespace
+
+bool ShapeTree::generate(DerivationRun& run) {
+    const EnvironmentSettings& settings = *run.context->settings;
+    bool abort = false;
+    run.commands.clear();
+    dispatch(*this, run);
+    try {
+        while (!run.commands.empty() || run.inFlight > 0) {
+            const std::size_t handed = run.commands.size();
+            run.inFlight += handed;
+            try {
+                run.executor.execute(run.commands, run.cachePointers);
+            } catch (...) {
+                run.inFlight -= handed; // an inline run failed: its commands are back
+                throw;
+            }
+            run.inFlight -= std::min(run.inFlight, run.commands.size());
+            std::vector<util::ThreadedExecutor::Command*> finished;
+            finished.swap(run.commands);
+            for (util::ThreadedExecutor::Command* back : finished) {
+                auto* command = static_cast<ProcRunCmd*>(back);
+                if (command->failure)
+                    std::rethrow_exception(command->failure);
+                if (run.beforeMerge)
+                    run.beforeMerge(*command->shape);
+                mergeFinishedRun(*this, *command->processor, command->shape, run.methods);
+                enforceDerivationLimits(*this, command->shape, settings, abort);
+                command->shape = nullptr;
+                run.idle.push_back(command);
+            }
+            if (!abort)
+                dispatch(*this, run);
+        }
+    } catch (...) {
+        // Machines still running must neither be destroyed under their workers nor be left in
+        // the completion queue for the next derivation.
+        run.commands.clear();
+        run.collectOutstanding();
+        throw;
+    }
+    return !abort;
+}
+
+void intraOcclusionPass(ShapeTree& tree, DerivationRun&) {
+    throw util::RuntimeErrorST("generateShapeTree() : occlusion within a model is not available; " +
+                               std::to_string(tree.intraOcclusionShapeIds.size()) +
+                               " shape(s) asked occlusion questions about their own model.");
+}
+
+bool rederiveWithIntraOcclusion(DerivationRun& run, ShapeTree& tree, const std::vector<Shape*>& shapes,
+                                const std::function<void(std::int32_t, bool)>& switchEntries) {
+    tree.removeSubtrees(shapes);
+    bool ok = true;
+    for (Shape* shape : shapes) {
+        if (!ok)
+            break;
+        tree.requeueForRederive(shape);
+        switchEntries(shape->id, false);
+        ok = tree.generate(run);
+        switchEntries(shape->id, true);
+    }
+    return ok;
+}
+
+std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std::shared_ptr<DerivationContext> context,
+                                           const Shape& initialShape, bool trackReadAttributes,
+                                           bool trackAttributeAccessLocations, const RunSeam& seam) {
+    auto tree = std::make_unique<ShapeTree>(context, initialShape);
+    if (!executor.isClear())
+        moxx::LogError("ThreadExecutor was not in a clear state! Check for previous errors!");
+    DerivationRun run(executor, context, trackReadAttributes, trackAttributeAccessLocations);
+    run.beforeMerge = seam;
+    const bool ok = tree->generate(run);
+    if (ok && !tree->intraOcclusionShapeIds.empty() && !context->settings->occlDisableIntra)
+        intraOcclusionPass(*tree, run);
+    tree->finalizeIds();
+    return tree;
 }

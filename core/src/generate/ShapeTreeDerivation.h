@@ -1,7 +1,12 @@
 #pragma once
 
+#include "generate/ProcRunCmd.h"
+#include "generate/ThreadedExecutor.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,15 +18,52 @@ class OcclusionSet;
 namespace moxx {
 class InitialShape;
 }
-namespace util {
-class ThreadedExecutor;
-}
+class DerivationContext;
+class Shape;
 class ShapeTree;
 
-// Derives the finished, renumbered shape tree of one initial shape on the executor.
-// moxx::StatusException 39 when the start rule does not exist.
-std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor& executor, const moxx::InitialShape& shape,
-                                             mox::Callbacks* callbacks, mox::Cache* cache,
-                                             const std::vector<const mox::OcclusionSet*>& occlusionSets,
-                                             std::uint64_t occlusionHandle, std::size_t index, bool trackReadAttributes,
-                                             bool trackAttributeAccessLocations);
+// The machinery of one derivation on an executor: 20 x workers + 1 rule-run commands, each with
+// its own machine, the idle ones in a queue; one scratch cache per worker (one without workers);
+// the command vector handed to the executor and the count of commands out on it.
+struct DerivationRun {
+    DerivationRun(util::ThreadedExecutor& executor, std::shared_ptr<DerivationContext> context,
+                  bool trackReadAttributes, bool trackAttributeAccessLocations);
+    // Every command is back by then (the derivation waits for them, also when it fails).
+    ~DerivationRun();
+    DerivationRun(const DerivationRun&) = delete;
+    DerivationRun& operator=(const DerivationRun&) = delete;
+
+    // Waits until every command out on the executor is back; what they produced is dropped.
+    void collectOutstanding() noexcept;
+
+    util::ThreadedExecutor& executor;
+    std::shared_ptr<DerivationContext> context;
+    RuleMethodTable methods;
+    std::vector<std::unique_ptr<ProcRunCmd>> owned;
+    std::deque<ProcRunCmd*> idle;
+    std::vector<std::unique_ptr<ProcRunThreadCache>> caches;
+    std::vector<util::ThreadedExecutor::ThreadCache*> cachePointers;
+    std::vector<util::ThreadedExecutor::Command*> commands;
+    std::size_t inFlight = 0;
+    // Test seam: called with each finished shape before its run is merged.
+    std::function<void(Shape&)> beforeMerge;
+};
+
+using RunSeam = std::function<void(Shape&)>;
+
+// Derives the tree of initialShape (copied as the root) under the context on the executor: the
+// rule runs, the limits, the occlusion pass when rules asked for it, and the final numbering.
+// beforeMerge, when set, is called with each finished shape before its run is merged.
+std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std::shared_ptr<DerivationContext> context,
+                                           const Shape& initialShape, bool trackReadAttributes,
+                                           bool trackAttributeAccessLocations, const RunSeam& beforeMerge = {});
+
+// The second pass over the shapes whose rules asked occlusion questions about their own model:
+// not available yet, so it fails rather than hand out first-pass results as final.
+void intraOcclusionPass(ShapeTree& tree, DerivationRun& run);
+
+// Derives the given shapes again: their subtrees go, then each one is queued and derived with its
+// own occluder entries switched off (switchEntries(id, false)) and on again afterwards. False when
+// a limit aborted one of the derivations.
+bool rederiveWithIntraOcclusion(DerivationRun& run, ShapeTree& tree, const std::vector<Shape*>& shapes,
+                                const std::function<void(std::int32_t, bool)>& switchEntries);

@@ -1,0 +1,37 @@
+#include "generate/ProcRunCmd.h"
+
+#include "shape/Shape.h"
+#include "vm/DerivationContext.h"
+#include "vm/Processor.h"
+
+RuleMethodTable::RuleMethodTable(const LBC& lbc) {
+    for (const LBC::CPEntry* entry : lbc.entries) {
+        const LBC::RuleMethod* method = entry != nullptr ? entry->ruleMethod() : nullptr;
+        if (method != nullptr && !method->noBody && method->methodIndex >= 0)
+            methods.emplace(method->methodIndex, method);
+    }
+}
+
+const LBC::RuleMethod* RuleMethodTable::find(std::int32_t ruleIndex) const {
+    auto found = methods.find(ruleIndex);
+    return found == methods.end() ? nullptr : found->second;
+}
+
+ProcRunCmd::ProcRunCmd(std::shared_ptr<DerivationContext> context, bool trackReadAttributes,
+                       bool trackAttributeAccessLocations, const RuleMethodTable& methods)
+    : processor(std::make_unique<Processor>(std::move(context), trackReadAttributes, trackAttributeAccessLocations)),
+      methods(methods) {}
+
+ProcRunCmd::~ProcRunCmd() = default;
+
+bool ProcRunCmd::execute() {
+    const LBC::RuleMethod* method = methods.find(shape->ruleIndex);
+    if (method == nullptr) {
+        processor->reset();
+        processor->predecessorShape = shape;
+        processor->unknownRule = true;
+        return true;
+    }
+    processor->run(*shape, *method, &static_cast<ProcRunThreadCache*>(threadCache)->cache.content, 1);
+    return true;
+}

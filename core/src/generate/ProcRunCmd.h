@@ -1,0 +1,50 @@
+#pragma once
+
+#include "generate/ThreadedExecutor.h"
+#include "rules/LBC.h"
+#include "vm/ProcRunCache.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+class DerivationContext;
+class Processor;
+class Shape;
+
+// The rule methods of a linked rule by their index, the rule index that shapes carry.
+class RuleMethodTable {
+public:
+    explicit RuleMethodTable(const LBC& lbc);
+    // Null for an index that names no method with a body.
+    const LBC::RuleMethod* find(std::int32_t ruleIndex) const;
+
+private:
+    std::unordered_map<std::int32_t, const LBC::RuleMethod*> methods;
+};
+
+// The scratch state of one worker thread for one derivation: made per derivation, so that static
+// values and split patterns never pass from one rule file to another.
+class ProcRunThreadCache final : public util::ThreadedExecutor::ThreadCache {
+public:
+    ProcRunCache cache;
+};
+
+// One rule run: owns its machine, derives the shape it is handed (not owned) with the method of
+// the shape's rule index and the scratch state of the thread it runs on.
+class ProcRunCmd final : public util::ThreadedExecutor::Command {
+public:
+    ProcRunCmd(std::shared_ptr<DerivationContext> context, bool trackReadAttributes, bool trackAttributeAccessLocations,
+               const RuleMethodTable& methods);
+    ~ProcRunCmd() override;
+
+    // Never fails: the machine's run catches everything. A rule index without a method leaves
+    // the machine with its unknown-rule flag set.
+    bool execute() override;
+
+    std::unique_ptr<Processor> processor;
+    Shape* shape = nullptr;
+
+private:
+    const RuleMethodTable& methods;
+};

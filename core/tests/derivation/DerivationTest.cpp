@@ -1,0 +1,269 @@
+#include "DerivationTestSupport.h"
+
+#include "generate/MergeRun.h"
+#include "testsupport/CapturingLogHandler.h"
+#include "util/RuntimeErrorST.h"
+#include "vm/EnvironmentSettings.h"
+#include "vm/Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace derivtest;
+using testsupport::RuleRunner;
+
+namespace {
+
+constexpr std::int32_t LOT = 1, PART = 2, FAIL = 3;
+
+std::vector<std::int32_t> idsOf(const std::vector<Shape*>& shapes) {
+    std::vector<std::int32_t> ids;
+    for (const Shape* s : shapes)
+        ids.push_back(s->id);
+    return ids;
+}
+
+const ShapeTree::LumoErrors* errorsOf(const ShapeTree& tree, std::int32_t id) {
+    return tree.errors.find(tree.getShape(id));
+}
+
+EnvironmentSettings withLimits(std::int32_t depth, std::int32_t width) {
+    EnvironmentSettings settings;
+    settings.maxDerivationDepth = depth;
+    settings.maxDerivationWidth = width;
+    return settings;
+}
+
+} // namespace
+
+TEST(Derivation, RuleWithoutSuccessorsLeavesItsWorkingCopy) {
+    RuleRunner runner(ruleFile({"Lot()V"}, method("Lot", "()V", "")));
+    util::ThreadedExecutor executor(0);
+    auto tree = derive(runner, executor, LOT);
+    ASSERT_EQ(tree->shapesById.size(), 3u);
+    EXPECT_EQ(tree->root->id, 1);
+    EXPECT_EQ(tree->root->derivationState, Shape::DERIVATION_DERIVED);
+    ASSERT_EQ(tree->root->children.size(), 1u);
+    const Shape* leaf = tree->root->children[0];
+    EXPECT_EQ(leaf->id, 2);
+    EXPECT_EQ(leaf->derivationState, Shape::DERIVATION_LEAF);
+    EXPECT_EQ(idsOf(tree->leaves), std::vector<std::int32_t>({2}));
+    EXPECT_TRUE(executor.isClear());
+}
+
+TEST(Derivation, NilSuccessorIsCountedThenDropped) {
+    const std::string lot = successor(0) + successor(2);
+    RuleRunner runner(ruleFile({"Lot()V", "Leaf()V"}, method("Lot", "()V", lot) + method("Leaf", "()V", "")));
+    util::ThreadedExecutor executor(0);
+    auto tree = derive(runner, executor, LOT);
+    // Root, the Leaf successor and its working copy; the dropped one still counts at depth 1.
+    EXPECT_EQ(tree->shapesById.size(), 4u);
+    EXPECT_EQ(tree->widthPerDepth, std::vector<std::int32_t>({1, 2, 1}));
+    ASSERT_EQ(tree->root->children.size(), 1u);
+    EXPECT_EQ(tree->root->children[0]->ruleIndex, 2);
+    EXPECT_EQ(idsOf(tree->leaves), std::vector<std::int32_t>({3}));
+}
+
+TEST(Derivation, LeavesComeFirstInFirstOutWithoutWorkers) {
+    RuleRunner runner(fanOutFile(3, 4));
+    util::ThreadedExecutor executor(0);
+    auto tree = derive(runner, executor, LOT);
+    // Runs in queue order make leaves in breadth-first order: ascending final ids.
+    const auto ids = idsOf(tree->leaves);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    std::vector<std::int32_t> byState;
+    for (const Shape* s : tree->shapesById)
+        if (s != nullptr && s->derivationState == Shape::DERIVATION_LEAF)
+            byState.push_back(s->id);
+    EXPECT_EQ(ids, byState);
+}
+
+TEST(Derivation, FailedRunBecomesALeafWithItsRecord) {
+    testsupport::CapturingLogHandler log;
+    RuleRunner runner(fanOutFile(1, 2));
+    util::ThreadedExecutor executor(0);
+    auto tree = derive(runner, executor, LOT);
+    const Shape* failed = nullptr;
+    for (const Shape* s : tree->root->children)
+        if (s->ruleIndex == FAIL)
+            failed = s;
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->derivationState, Shape::DERIVATION_LEAF);
+    EXPECT_TRUE(failed->children.empty());
+    EXPECT_NE(std::find(tree->leaves.begin(), tree->leaves.end(), failed), tree->leaves.end());
+    const auto* errors = errorsOf(*tree, failed->id);
+    ASSERT_NE(errors, nullptr);
+    const moxx::LumoError& record = *errors->back();
+    EXPECT_EQ(record.getLevel(), 0);
+    EXPECT_EQ(record.getMethodId(), FAIL);
+    EXPECT_EQ(record.getPC(), -1);
+    const std::wstring& text = record.getMessage();
+    EXPECT_EQ(text.rfind(L"Generation failed: '", 0), 0u) << text;
+    const std::wstring tail = L"'. Adding shape to leaves. Error code: -1.";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    // The rest is derived: the two Part subtrees have their leaves.
+    EXPECT_EQ(tree->leaves.size(), 1u + 3u + 1u);
+    bool runFailed = false, dumped = false;
+    for (const auto& entry : log.entries()) {
+        runFailed |=
+            entry.level == mox::LOG_ERROR && entry.message == L"ShapeTree::generate() : Processor.run() failed.";
+        dumped |= entry.level == mox::LOG_ERROR && entry.message.rfind(L"SPU Dump:\nProcessor:", 0) == 0;
+    }
+    EXPECT_TRUE(runFailed);
+    EXPECT_TRUE(dumped);
+}
+
+TEST(Derivation, DepthLimitStopsOnTheShapeThatWentTooDeep) {
+    const std::string rec = successor(1);
+    RuleRunner runner(ruleFile({"Rec()V"}, method("Rec", "()V", rec)), withLimits(2, 100000));
+    util::ThreadedExecutor executor(0);
+    auto tree = derive(runner, executor, 1);
+    // Root (depth 0) and its successor (1) ran; the successor's successor made depth 2.
+    ASSERT_EQ(tree->shapesById.size(), 4u);
+    const Shape* deepest = tree->getShape(3);
+    EXPECT_EQ(deepest->depth, 2);
+    EXPECT_EQ(deepest->derivationState, Shape::DERIVATION_DERIVED);
+    EXPECT_TRUE(deepest->children.empty());
+    const auto* errors = errorsOf(*tree, 2);
+    ASSERT_NE(errors, nullptr);
+    EXPECT_EQ(errors->back()->getMessage(), L"Maximum derivation depth reached (2), aborting generate()!");
+    EXPECT_EQ(errorsOf(*tree, 1), nullptr);
+    EXPECT_TRUE(tree->leaves.empty());
+}
+
+TEST(Derivation, WidthLimitStopsBeforeTheSuccessorsRun) {
+    std::string lot;
+    for (int i = 0; i < 4; ++i)
+        lot += successor(2);
+    RuleRunner runner(ruleFile({"Lot()V", "Leaf()V"}, method("Lot", "()V", lot) + method("Leaf", "()V", "")),
+                      withLimits(1024, 3));
+    util::ThreadedExecutor executor(0);
+    auto tree = derive(runner, executor, LOT);
+    const auto* errors = errorsOf(*tree, 1);
+    ASSERT_NE(errors, nullptr);
+    EXPECT_EQ(errors->back()->getMessage(), L"Maximum derivation width reached (3), aborting derivation!");
+    ASSERT_EQ(tree->root->children.size(), 4u);
+    for (const Shape* s : tree->root->children) {
+        EXPECT_EQ(s->derivationState, Shape::DERIVATION_DERIVED);
+        EXPECT_TRUE(s->children.empty());
+    }
+    EXPECT_TRUE(tree->leaves.empty());
+}
+
+TEST(Derivation, AbortedQueueDropsNilShapesAndKeepsTheOthers) {
+    const std::string lot = successor(2) + successor(0) + successor(2) + successor(2);
+    RuleRunner runner(ruleFile({"Lot()V", "Leaf()V"}, method("Lot", "()V", lot) + method("Leaf", "()V", "")),
+                      withLimits(1024, 3));
+    util::ThreadedExecutor executor(0);
+    auto tree = derive(runner, executor, LOT);
+    EXPECT_EQ(tree->root->children.size(), 3u);
+    for (const Shape* s : tree->root->children)
+        EXPECT_EQ(s->ruleIndex, 2);
+}
+
+TEST(Derivation, FinishedRunSeam) {
+    RuleRunner runner(fanOutFile(1, 1));
+    ShapeTree tree(runner.context, runner.shape);
+    Shape* f = tree.popQueued();
+    f->ruleIndex = LOT;
+    const RuleMethodTable methods(*runner.lbc);
+
+    // Unknown rule: the shape is a leaf, nothing else is taken.
+    Processor unknown(runner.context);
+    unknown.unknownRule = true;
+    unknown.printOutput = L"ignored";
+    mergeFinishedRun(tree, unknown, f, methods);
+    EXPECT_EQ(f->derivationState, Shape::DERIVATION_LEAF);
+    EXPECT_EQ(tree.leaves, std::vector<Shape*>({f}));
+    EXPECT_TRUE(tree.prints.ids.empty());
+
+    // A failed run keeps the run's own errors in front of the failure record.
+    tree.leaves.clear();
+    Processor failed(runner.context);
+    failed.error = -1;
+    failed.errorText = L"broken";
+    failed.lumoErrors.push_back(std::make_shared<moxx::LumoError>(1, LOT, 7, L"a warning"));
+    mergeFinishedRun(tree, failed, f, methods);
+    const auto* errors = tree.errors.find(f);
+    ASSERT_NE(errors, nullptr);
+    ASSERT_EQ(errors->size(), 2u);
+    EXPECT_EQ((*errors)[0]->getMessage(), L"a warning");
+    EXPECT_EQ((*errors)[1]->getMessage(), L"Generation failed: 'broken'. Adding shape to leaves. Error code: -1.");
+
+    // Successors with two shapes left on the stack.
+    Processor stacked(runner.context);
+    stacked.successors.push_back(std::make_unique<Shape>(*f, true));
+    stacked.shapeStack.push_back(std::make_unique<Shape>(*f, false));
+    stacked.shapeStack.push_back(std::make_unique<Shape>(*f, false));
+    try {
+        mergeFinishedRun(tree, stacked, f, methods);
+        FAIL() << "no failure";
+    } catch (const util::RuntimeErrorST& e) {
+        EXPECT_STREQ(e.what(), "Shape stack not empty after execution of rule 'Lot', still contains 2 elements!");
+    }
+    // The successor went into the tree before the check.
+    EXPECT_EQ(f->children.size(), 1u);
+}
+
+TEST(Derivation, RederivedSubtreeComesOutAgain) {
+    RuleRunner runner(fanOutFile(2, 3));
+    util::ThreadedExecutor executor(2);
+    auto tree = derive(runner, executor, LOT);
+    const Snapshot first = snapshot(*tree);
+    // Derive one Part subtree again, its own generator moved on meanwhile: every run starts from
+    // its seed, so the same subtree comes out.
+    Shape* part = tree->root->children[0];
+    ASSERT_EQ(part->ruleIndex, PART);
+    part->random.state = (part->random.seed + 4711) % 714025;
+    DerivationRun run(executor, runner.context, false, false);
+    std::vector<std::pair<std::int32_t, bool>> switches;
+    ASSERT_TRUE(rederiveWithIntraOcclusion(run, *tree, {part}, [&](std::int32_t id, bool on) {
+        switches.push_back({id, on});
+    }));
+    EXPECT_EQ(switches, (std::vector<std::pair<std::int32_t, bool>>{{part->id, false}, {part->id, true}}));
+    tree->finalizeIds();
+    const Snapshot again = snapshot(*tree);
+    EXPECT_EQ(again.shapes, first.shapes);
+    EXPECT_EQ(again.leaves, first.leaves);
+}
+
+TEST(Derivation, SameTreeForEveryWorkerCount) {
+    RuleRunner runner(fanOutFile());
+    std::unique_ptr<Snapshot> reference;
+    for (std::size_t workers : {0u, 1u, 4u, 15u}) {
+        util::ThreadedExecutor executor(workers);
+        auto tree = derive(runner, executor, LOT);
+        ASSERT_EQ(tree->shapesById.size(), 3238u) << workers;
+        const Snapshot s = snapshot(*tree);
+        if (!reference) {
+            reference = std::make_unique<Snapshot>(s);
+            EXPECT_EQ(s.errors.size(), 1u);
+            continue;
+        }
+        EXPECT_TRUE(s.shapes == reference->shapes) << workers;
+        EXPECT_TRUE(s.errors == reference->errors) << workers;
+        EXPECT_EQ(s.leaves, reference->leaves) << workers;
+        EXPECT_EQ(s.widthPerDepth, reference->widthPerDepth) << workers;
+        EXPECT_TRUE(executor.isClear());
+    }
+}
+
+TEST(Derivation, MergeFailureWaitsForCommandsInFlight) {
+    RuleRunner runner(fanOutFile());
+    for (std::size_t workers : {4u, 15u}) {
+        util::ThreadedExecutor executor(workers);
+        int merged = 0;
+        auto failAt50 = [&](Shape&) {
+            if (++merged == 50)
+                throw std::runtime_error("merge failed");
+        };
+        EXPECT_THROW(derive(runner, executor, LOT, failAt50), std::runtime_error) << workers;
+        EXPECT_TRUE(executor.isClear()) << workers;
+        // The executor serves the next derivation.
+        EXPECT_EQ(derive(runner, executor, LOT)->shapesById.size(), 3238u) << workers;
+    }
+}
