@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <locale>
+
 namespace {
 
 using namespace codecstest;
@@ -66,6 +68,23 @@ TEST(MTLDecoder, StatementsReadWordByWord) {
         EXPECT_EQ(decoded.warnings.substr(0, c.warnings.size()), c.warnings)
             << c.name << " " << narrow(decoded.warnings);
     }
+}
+
+struct CommaNumbers : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
+// A host that switched the global locale to a comma-decimal one still reads the C-locale text.
+TEST(MTLDecoder, NumbersReadTheSameInACommaDecimalHost) {
+    Library library;
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaNumbers));
+    const DecodedMaterials materials = decodeMTL("newmtl a\nKd 0.5 0.25 1\nNs 2.5\n");
+    const Decoded geometry = decodeOBJ("v 0.5 0 0\nv 1 0 0\nv 0 1.5 0\nf 1 2 3\n");
+    std::locale::global(previous);
+    EXPECT_EQ(describe(materials.materials), L"a: Ka 0 0 0 Kd 0.5 0.25 1 Ks 0 0 0 Ns 2.5 d 1\n");
+    ASSERT_TRUE(geometry.geometry) << geometry.error;
+    EXPECT_EQ(geometry.geometry->getMeshes()[0]->getVertexCoords(),
+              (std::vector<double>{0.5, 0, 0, 1, 0, 0, 0, 1.5, 0}));
 }
 
 } // namespace

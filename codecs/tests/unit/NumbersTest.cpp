@@ -60,10 +60,15 @@ TEST(CNumbers, ParsesExactlyTheCLocaleTokens) {
     }
 }
 
+// A host locale with a comma as decimal point.
+struct CommaNumbers : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
 TEST(CNumbers, ExtractionIgnoresTheStreamLocaleAndFailsLikeStandardExtraction) {
     std::istringstream in(" 0.25\n  -1e2 x 7");
-    // A locale whose numbers would use other separators must not matter.
-    in.imbue(std::locale::classic());
+    // A locale whose numbers use other separators must not matter.
+    in.imbue(std::locale(std::locale::classic(), new CommaNumbers));
     double a = 0, b = 0, c = 5;
     extractDouble(in, a);
     extractDouble(in, b);
