@@ -1,5 +1,8 @@
 // Math builtins: the functions of the rule language over doubles. Angles are in
 // degrees.
+#include "builtins/BodySupport.h"
+#include "builtins/values/ElementOps.h"
+#include "builtins/values/SharedValues.h"
 #include "vm/Processor.h"
 
 #include <cmath>
@@ -35,4 +38,85 @@ double Processor::atan2(double y, double x) {
 
 bool Processor::isnan(double x) {
     return x != x;
+}
+
+// The value-builtin bodies of the math family; the semantics live in builtins/values.
+
+double Processor::abs(double x) {
+    return std::fabs(x);
+}
+vm::FloatArrayRef Processor::abs(const vm::FloatArrayRef& a) {
+    return values::absArray(*a);
+}
+double Processor::acos(double x) {
+    values::ProcessorReports reports(*this);
+    return values::checkedAcosDeg(x, reports);
+}
+double Processor::asin(double x) {
+    values::ProcessorReports reports(*this);
+    return values::checkedAsinDeg(x, reports);
+}
+double Processor::atan(double x) {
+    return values::atanDeg(x);
+}
+double Processor::ceil(double x) {
+    return std::ceil(x);
+}
+vm::FloatArrayRef Processor::ceil(const vm::FloatArrayRef& a) {
+    return values::ceilArray(*a);
+}
+double Processor::cos(double degrees) {
+    return values::cosDeg(degrees);
+}
+double Processor::exp(double x) {
+    return std::exp(x);
+}
+double Processor::floor(double x) {
+    return std::floor(x);
+}
+vm::FloatArrayRef Processor::floor(const vm::FloatArrayRef& a) {
+    return values::floorArray(*a);
+}
+bool Processor::isinf(double x) {
+    return std::isinf(x);
+}
+vm::BoolArrayRef Processor::isinf(const vm::FloatArrayRef& a) {
+    return values::isinfArray(*a);
+}
+vm::BoolArrayRef Processor::isnan(const vm::FloatArrayRef& a) {
+    return values::isnanArray(*a);
+}
+bool Processor::isNull(const vm::StringRef& s) {
+    return values::isNullString(*s);
+}
+// A float is null when it is NaN, as "isnan" tells.
+bool Processor::isNull(double x) {
+    return isnan(x);
+}
+vm::BoolArrayRef Processor::isNull(const vm::FloatArrayRef& a) {
+    return values::isnanArray(*a);
+}
+vm::BoolArrayRef Processor::isNull(const vm::StringArrayRef& a) {
+    return values::isNullArray(*a);
+}
+double Processor::ln(double x) {
+    return std::log(x);
+}
+double Processor::log10(double x) {
+    return std::log10(x);
+}
+double Processor::pow(double base, double exponent) {
+    return std::pow(base, exponent);
+}
+double Processor::rint(double x) {
+    return std::rint(x);
+}
+vm::FloatArrayRef Processor::rint(const vm::FloatArrayRef& a) {
+    return values::rintArray(*a);
+}
+double Processor::sin(double degrees) {
+    return values::sinDeg(degrees);
+}
+double Processor::tan(double degrees) {
+    return values::tanDeg(degrees);
 }
