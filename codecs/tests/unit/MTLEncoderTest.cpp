@@ -19,9 +19,10 @@ std::string encodeMaterials(const std::vector<std::shared_ptr<moxx::Material>>& 
                             const std::function<void(mox::AttributeMapBuilder&)>& set = {},
                             RecordingOutput* recorder = nullptr) {
     const MapPtr options = encoderOptions(MTL, set);
-    mox::MemoryOutputCallbacks* memory =
-        mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, nullptr);
-    mox::Callbacks* callbacks = recorder != nullptr ? static_cast<mox::Callbacks*>(recorder) : memory;
+    const std::unique_ptr<mox::MemoryOutputCallbacks, void (*)(mox::MemoryOutputCallbacks*)> memory(
+        mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, nullptr),
+        [](mox::MemoryOutputCallbacks* m) { m->destroy(); });
+    mox::Callbacks* callbacks = recorder != nullptr ? static_cast<mox::Callbacks*>(recorder) : memory.get();
     const auto encoder = createEncoder(MTL, options, callbacks);
     encoder->encode(std::vector<std::shared_ptr<moxx::Content>>(materials.begin(), materials.end()));
     std::string text;
@@ -29,7 +30,6 @@ std::string encodeMaterials(const std::vector<std::shared_ptr<moxx::Material>>& 
         EXPECT_EQ(std::wstring(memory->getBlockName(0)), L"mox_mtl_encoder.mtl");
         text = normalised(blocksOf(*memory)[0].bytes);
     }
-    memory->destroy();
     return text;
 }
 
