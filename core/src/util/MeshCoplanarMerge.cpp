@@ -63,11 +63,9 @@ void mergeFacesWithSharedEdge(const Mesh::VertexList& vertices, Mesh::Polygon& a
     const std::size_t n = a.vertexIndices.size(), m = b.vertexIndices.size();
     if (run < 2)
         return;
-    if (run >= n || run >= m) {
-        if (n == m && run == n) {
-            a.clearIndices();
-            b.clearIndices();
-        }
+    if (run == n && run == m) {
+        a.clearIndices();
+        b.clearIndices();
         return;
     }
     // a's corners from the end of the run round to its start, then b's corners past the run.
