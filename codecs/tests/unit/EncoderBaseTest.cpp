@@ -8,6 +8,7 @@
 #include "moxx/FileExtensions.h"
 #include "moxx/InitialShape.h"
 #include "moxx/OptionStates.h"
+#include "obj/OBJFactories.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,30 @@ TEST(EncoderBase, ChecksMandatoryAndOptionalInitialShapeAttributes) {
     testsupport::CapturingLogHandler log;
     EXPECT_FALSE(encoder->validate(context, 0));
     EXPECT_TRUE(log.messages().empty());
+}
+
+TEST(EncoderBase, WithoutDeclaredAttributesEveryShapeWithAttributesIsAccepted) {
+    StartedCodecs started;
+    for (moxx::EncoderFactory* factory :
+         std::vector<moxx::EncoderFactory*>{OBJEncoderFactory::getInstance(), MTLEncoderFactory::getInstance()}) {
+        const mox::EncoderInfo* info = factory->createEncoderInfo();
+        const mox::AttributeMap* defaults = nullptr;
+        info->createValidatedOptionsAndStates(nullptr, &defaults);
+        info->destroy();
+        const MapPtr options(defaults);
+        const std::unique_ptr<moxx::Encoder> encoder(factory->create(options.get(), nullptr));
+        EXPECT_EQ(encoder->getID(), factory->getID());
+        BuilderPtr builder(mox::AttributeMapBuilder::create());
+        const MapPtr empty(builder->createAttributeMap());
+        Shape withMap(empty.get());
+        Context accepted(&withMap);
+        Shape bare(nullptr);
+        Context refused(&bare);
+        testsupport::CapturingLogHandler log;
+        EXPECT_TRUE(encoder->validate(accepted, 0));
+        EXPECT_FALSE(encoder->validate(refused, 0));
+        EXPECT_TRUE(log.messages().empty());
+    }
 }
 
 } // namespace
