@@ -2,13 +2,33 @@
 
 #include "generate/GenerateContextImpl.h"
 #include "generate/ShapeTree.h"
-#include "util/RuntimeErrorST.h"
+#include "generate/ShapeTreeDerivation.h"
+#include "moxx/StatusException.h"
+#include "vm/DerivationContext.h"
 
-std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor&, const moxx::InitialShape&, mox::Callbacks*,
-                                             mox::Cache*, const std::vector<const mox::OcclusionSet*>&, std::uint64_t,
-                                             std::size_t, bool, bool) {
-    // The derivation context of an initial shape is not part of the build yet.
-    throw util::RuntimeErrorST("generateShapeTree() : rule derivation is not available in this build.");
+std::shared_ptr<DerivationContext> createDerivationContext(const moxx::InitialShape& shape, mox::Callbacks* callbacks,
+                                                           mox::Cache* cache,
+                                                           const std::vector<const mox::OcclusionSet*>& occlusionSets,
+                                                           std::uint64_t occlusionHandle, std::size_t index,
+                                                           bool trackReadAttributes) {
+    // The occluders of the sets join once occlusion across models exists; until then none.
+    (void)occlusionSets;
+    auto context = std::make_shared<DerivationContext>(shape, callbacks, cache, std::vector<const mox::OcclusionSet*>(),
+                                                       occlusionHandle, index);
+    context->initializeFromLBC(trackReadAttributes);
+    return context;
+}
+
+std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor& executor, const moxx::InitialShape& shape,
+                                             mox::Callbacks* callbacks, mox::Cache* cache,
+                                             const std::vector<const mox::OcclusionSet*>& occlusionSets,
+                                             std::uint64_t occlusionHandle, std::size_t index, bool trackReadAttributes,
+                                             bool trackAttributeAccessLocations) {
+    std::shared_ptr<DerivationContext> context =
+        createDerivationContext(shape, callbacks, cache, occlusionSets, occlusionHandle, index, trackReadAttributes);
+    if (context->rootShape->ruleIndex < 0)
+        throw moxx::StatusException(mox::STATUS_UNKNOWN_RULE);
+    return deriveShapeTree(executor, context, *context->rootShape, trackReadAttributes, trackAttributeAccessLocations);
 }
 
 std::unique_ptr<ShapeTree> deriveShapeTreeOf(GenerateContextImpl& context, std::size_t i) {

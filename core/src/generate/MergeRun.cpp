@@ -6,6 +6,7 @@
 #include "util/RuntimeErrorST.h"
 #include "vm/EnvironmentSettings.h"
 #include "vm/Processor.h"
+#include "vm/SRTracker.h"
 
 #include <algorithm>
 #include <boost/format.hpp>
@@ -85,6 +86,12 @@ void mergeSoundRun(ShapeTree& tree, Processor& machine, Shape* shape, const Rule
     if (machine.hasIntraOcclusionQuery) {
         tree.intraOcclusionShapeIds.insert(shape->id);
         machine.hasIntraOcclusionQuery = false;
+    }
+    if (machine.srTracker && machine.srTracker->root) {
+        if (machine.srTracker->recordAccesses != 0)
+            if (std::shared_ptr<SRData> data = makeSRData(*machine.srTracker))
+                tree.setLocalEdits(shape->id, data);
+        machine.resetSRTracker();
     }
     if (machine.shapeStack.size() > 1)
         throw util::RuntimeErrorST(

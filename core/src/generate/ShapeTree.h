@@ -120,6 +120,11 @@ public:
     // Renumbers every shape breadth-first from the root (1), then the occluder shapes.
     void finalizeIds();
 
+    // The names of the rule attributes the derivation read, closed under the dependencies of
+    // their initialisers; only names the rule file declares. util::RuntimeErrorST "id not found"
+    // for an attribute id without a name. Order not significant.
+    void getReadAttributeNames(std::vector<std::wstring>& out) const;
+
     // Walks.
     void visitBreadthFirst(ShapeVisitor& visitor) const;
     void visitDepthFirst(ShapeVisitor& visitor) const;

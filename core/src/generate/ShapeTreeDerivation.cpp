@@ -45,7 +45,9 @@ void DerivationRun::collectOutstanding() noexcept {
 
 namespace {
 
-// Hands queued shapes to idle commands. "NIL" shapes leave the tree instead.
+// Hands queued shapes to idle commands. "NIL" shapes leave the tree instead. A machine that
+// tracks splits gets the shape's tree path now, while only this thread touches the tree; earlier
+// siblings have left the queue already, so it is the path a run in queue order would see.
 void dispatch(ShapeTree& tree, DerivationRun& run) {
     while (!run.idle.empty()) {
         Shape* shape = tree.popQueued();
@@ -59,6 +61,9 @@ void dispatch(ShapeTree& tree, DerivationRun& run) {
         ProcRunCmd* command = run.idle.front();
         run.idle.pop_front();
         command->shape = shape;
+        // The machine's path queries answer from this, so no worker reads a tree container.
+        if (command->processor->srTracker)
+            computeShapePath(shape, command->processor->runShapePath);
         run.commands.push_back(command);
     }
 }

@@ -3,6 +3,7 @@
 #include "generate/MergeRun.h"
 #include "testsupport/CapturingLogHandler.h"
 #include "util/RuntimeErrorST.h"
+#include "vm/DerivationContext.h"
 #include "vm/EnvironmentSettings.h"
 #include "vm/Processor.h"
 
@@ -265,5 +266,61 @@ TEST(Derivation, MergeFailureWaitsForCommandsInFlight) {
         EXPECT_TRUE(executor.isClear()) << workers;
         // The executor serves the next derivation.
         EXPECT_EQ(derive(runner, executor, LOT)->shapesById.size(), 3238u) << workers;
+    }
+}
+
+TEST(Derivation, LimitIsCheckedAfterEveryMergedRun) {
+    // The root makes three Pair shapes (width 3 at depth 1); each Pair makes two leaves' parents
+    // at depth 2, so the second and the third merged Pair run find the width limit of 3 passed.
+    // Without workers the third never runs after the abort; with workers all three are out
+    // together, and each of the two late merges records the limit, however the runs come back.
+    const std::string lot = successor(2) + successor(2) + successor(2);
+    const std::string pair = successor(3) + successor(3);
+    RuleRunner runner(ruleFile({"Lot()V", "Pair()V", "Leaf()V"},
+                               method("Lot", "()V", lot) + method("Pair", "()V", pair) + method("Leaf", "()V", "")),
+                      withLimits(1024, 3));
+    for (std::size_t workers : {0u, 2u}) {
+        util::ThreadedExecutor executor(workers);
+        auto tree = derive(runner, executor, LOT);
+        std::size_t marked = 0;
+        for (const Shape* s : tree->root->children)
+            if (const auto* errors = tree->errors.find(s))
+                marked += static_cast<std::size_t>(std::count_if(errors->begin(), errors->end(), [](const auto& e) {
+                    return e->getMessage() == L"Maximum derivation width reached (3), aborting derivation!";
+                }));
+        EXPECT_EQ(marked, workers == 0 ? 1u : 2u) << workers;
+        EXPECT_TRUE(tree->leaves.empty());
+    }
+}
+
+TEST(Derivation, ReadAttributeNamesFollowDependencies) {
+    RuleRunner runner(ruleFile({"Lot()V"}, method("Lot", "()V", "")));
+    DerivationContext& context = *runner.context;
+    AttributeStore::AttrIndexSetPtr set = runner.shape.attrIndexSet;
+    for (const wchar_t* name : {L"height", L"floors", L"base", L"/host/only"})
+        set = context.attributeStore.setFloat(set, name, 1.0);
+    auto indexOf = [&](const wchar_t* name) {
+        auto lock = context.attributeStore.lockShared();
+        return context.attributeStore.getAttributeTable().findIndex(name);
+    };
+    // height was read; its initialiser read floors, whose initialiser read base and a key the
+    // rule file does not declare.
+    for (const wchar_t* declared : {L"height", L"floors", L"base"})
+        runner.lbc->attributeTypes[declared] = 2;
+    context.initReadAttributes[indexOf(L"height")] = {indexOf(L"floors")};
+    context.initReadAttributes[indexOf(L"floors")] = {indexOf(L"base"), indexOf(L"/host/only")};
+    ShapeTree tree(runner.context, runner.shape);
+    tree.readAttributes = {indexOf(L"height")};
+    std::vector<std::wstring> names{L"stale"};
+    tree.getReadAttributeNames(names);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"base", L"floors", L"height"}));
+
+    tree.readAttributes.insert(999);
+    try {
+        tree.getReadAttributeNames(names);
+        FAIL() << "no failure";
+    } catch (const util::RuntimeErrorST& e) {
+        EXPECT_STREQ(e.what(), "id not found");
     }
 }

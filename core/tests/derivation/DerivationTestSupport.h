@@ -29,9 +29,10 @@ inline std::string successor(int ruleIndex, const std::string& arguments = "", i
            "\n    invokestatic builtin:_$createShape()V\n";
 }
 
-// A file of the given methods after Zero; pool entries make every method linkable.
+// A file of the given methods after Zero; pool entries make every method linkable. The file
+// names its compiler and an attribute initialiser without body, as initial shapes need.
 inline std::string ruleFile(const std::vector<std::string>& names, const std::string& methods) {
-    std::string text = "class T\n";
+    std::string text = "class T\ncompiler-version 1.16\npool rule:_$init()V\n";
     for (const std::string& n : names)
         text += "pool rule:" + n + "\n";
     return text + "pool rule:Zero()V\n" + method("Zero", "()V", "") + methods;
