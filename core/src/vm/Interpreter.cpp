@@ -396,7 +396,7 @@ void anewarray(Exec& x, std::uint8_t) {
     }
 }
 
-std::array<Handler, 256> buildHandlers() {
+constexpr std::array<Handler, 256> buildHandlers() {
     std::array<Handler, 256> h;
     h.fill(&unhandled);
     h[1] = &aconstNull;
@@ -452,7 +452,8 @@ std::array<Handler, 256> buildHandlers() {
     return h;
 }
 
-const std::array<Handler, 256> HANDLERS = buildHandlers();
+// Built at compile time, so no run can meet it unfilled.
+constexpr std::array<Handler, 256> HANDLERS = buildHandlers();
 
 } // namespace
 
