@@ -87,6 +87,20 @@ public:
     AttrIndexSetPtr setFloatArray(const AttrIndexSetPtr& set, const std::wstring& key, FloatArrayPtr value);
     AttrIndexSetPtr setStringArray(const AttrIndexSetPtr& set, const std::wstring& key, StringArrayPtr value);
 
+    // The attribute builtins' handles (vm/AttributeStoreHandles.cpp), under the shared lock.
+    // The value index of the set's value of name in the column of its type, -1 when the name is
+    // not registered or the set has no value; the attribute index goes to attributeIndex (0 for
+    // an unregistered name).
+    std::int32_t getHandleOfShape(const AttrIndexSetPtr& set, const std::wstring& name,
+                                  std::int32_t& attributeIndex) const;
+    // The value at a value index of a column; false for an index outside the column.
+    bool getBoolAt(std::int64_t valueIndex, bool& out) const;
+    bool getFloatAt(std::int64_t valueIndex, double& out) const;
+    bool getStringAt(std::int64_t valueIndex, StringPtr& out) const;
+    bool getBoolArrayAt(std::int64_t valueIndex, BoolArrayPtr& out) const;
+    bool getFloatArrayAt(std::int64_t valueIndex, FloatArrayPtr& out) const;
+    bool getStringArrayAt(std::int64_t valueIndex, StringArrayPtr& out) const;
+
     // A new set with copies of the six lists (an empty set for null).
     static std::shared_ptr<AttrIndexSet> copyAttrIndexSet(const AttrIndexSetPtr& set);
 

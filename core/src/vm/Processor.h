@@ -14,7 +14,9 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class DerivationContext;
@@ -77,6 +79,8 @@ public:
     // The builtin bodies: members named after their builtins, declared by the dispatcher's
     // generator; each family's bodies live in core/src/builtins/<Family>.cpp.
 #include "vm/BuiltinBodies.inc"
+    // The attribute builtins' helpers and the read-attribute tracker.
+#include "builtins/AttributeBuiltinMembers.inc"
 
     // Counts one natively nested interpretation for its lifetime; throws std::runtime_error
     // "SPU: max nested rule application depth of 1024 reached! Aborting." beyond the limit.
