@@ -3,11 +3,16 @@
 #include "builtins/BodySupport.h"
 #include "builtins/values/ElementOps.h"
 #include "builtins/values/SharedValues.h"
+#include "shape/Shape.h"
+#include "vm/DerivationContext.h"
 #include "vm/Processor.h"
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace {
@@ -119,4 +124,53 @@ double Processor::sin(double degrees) {
 }
 double Processor::tan(double degrees) {
     return values::tanDeg(degrees);
+}
+
+namespace {
+
+// Whether "_$init" calls the method directly. The set is built once per compiled rule, under
+// the rule's mutex, and looked up under it.
+bool isInitCallee(LBC& lbc, const LBC::RuleMethod* method) {
+    std::lock_guard<std::mutex> held(lbc.initCalleesMutex);
+    if (!lbc.initCallees) {
+        auto callees = std::make_unique<std::set<const LBC::RuleMethod*>>();
+        lbc.collectInitCalls(*callees);
+        lbc.initCallees = std::move(callees);
+    }
+    return lbc.initCallees->count(method) != 0;
+}
+
+// Makes one draw with the generator of the running rule: the current shape's own during a
+// derivation step (or at the top of the attribute initialisation), otherwise the generator of
+// the initialiser method that the call comes from.
+template <typename Draw> auto drawFor(Processor& processor, Draw draw) {
+    Shape& shape = *processor.shapeStack.back();
+    const auto& frames = processor.frameStack;
+    if (processor.runMode != 0 || frames.size() < 2)
+        return draw(shape.random);
+    const LBC::RuleMethod* key = frames[1]->method;
+    for (std::size_t i = frames.size(); i-- > 2;) {
+        if (isInitCallee(*processor.lbc, frames[i]->method)) {
+            key = frames[i]->method;
+            break;
+        }
+    }
+    const LockedRandomGenerator generator =
+        processor.derivationContext->getRandomGenerator(key, static_cast<std::uint32_t>(shape.random.seed));
+    return draw(*generator);
+}
+
+} // namespace
+
+bool Processor::p(double probability) {
+    return drawFor(*this, [probability](RandomGenerator& g) { return values::drawChance(g, probability); });
+}
+double Processor::rand() {
+    return drawFor(*this, [](RandomGenerator& g) { return values::drawUnit(g); });
+}
+double Processor::rand(double max) {
+    return drawFor(*this, [max](RandomGenerator& g) { return values::drawRange(g, 0.0, max); });
+}
+double Processor::rand(double min, double max) {
+    return drawFor(*this, [min, max](RandomGenerator& g) { return values::drawRange(g, min, max); });
 }

@@ -173,3 +173,49 @@ TEST(DispatchedPrint, ArraysPrintTheirTextAndReturnThemselves) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DispatchedRandom, ShapeGeneratorDrawsOncePerCall) {
+    RuleRunner r(ruleFile(emit("    invokestatic builtin:rand()D\n    ldc2_w 10.0\n    invokestatic builtin:rand(D)D\n"
+                               "    dconst_1\n    invokestatic builtin:p(D)Z",
+                               3)));
+    r.shape.random.seed = 0;
+    r.shape.random.state = 0;
+    const Processor& p = runOk(r);
+    const OperandStack& o = out(p);
+    ASSERT_EQ(o.doubles.size(), 2u);
+    EXPECT_EQ(o.doubles[0], 0.21132202446460724);
+    const std::uint32_t second = (4096u * 150889u + 150889u) % 714025u;
+    EXPECT_EQ(o.doubles[1], static_cast<double>(static_cast<float>(second) / 714024.f) * 10);
+    EXPECT_EQ(o.ints, (std::vector<std::int32_t>{1}));
+}
+
+// The initialiser methods "a" and "b" each draw from their own generator, whatever order "_$init"
+// calls them in.
+std::string initFile(const char* first, const char* second) {
+    const std::string drawer = "  code\n    invokestatic builtin:rand()D\n    invokestatic builtin:rand()D\n    dadd\n"
+                               "    dreturn\n  end\nend\n";
+    return std::string("class T\npool rule:_$init()V\npool rule:a()D\npool rule:b()D\n") +
+           "method _$init ()V\n  code\n    iconst_0\n    invokestatic rule:" + first +
+           "()D\n    invokestatic rule:" + second +
+           "()D\n    bipush 4\n    invokestatic builtin:_$createShape()V\n    return\n  end\nend\n" + "method a ()D\n" +
+           drawer + "method b ()D\n" + drawer;
+}
+
+TEST(DispatchedRandom, InitialiserMethodsDrawTheirOwnSequences) {
+    RuleRunner ab(initFile("a", "b")), ba(initFile("b", "a"));
+    const Processor& p = ab.run("_$init", "()V", nullptr, 0);
+    ASSERT_EQ(p.error, 0) << narrow(p.errorText);
+    const Processor& q = ba.run("_$init", "()V", nullptr, 0);
+    ASSERT_EQ(q.error, 0) << narrow(q.errorText);
+    const auto& x = out(p).doubles;
+    const auto& y = out(q).doubles;
+    ASSERT_EQ(x.size(), 2u);
+    ASSERT_EQ(y.size(), 2u);
+    EXPECT_EQ(x[0], y[1]); // a
+    EXPECT_EQ(x[1], y[0]); // b
+    EXPECT_NE(x[0], x[1]);
+}
+
+} // namespace
