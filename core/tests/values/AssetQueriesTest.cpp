@@ -8,12 +8,14 @@
 #include "moxx/Table.h"
 #include "moxx/Texture.h"
 #include "moxx/URI.h"
+#include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
 #include "util/BuiltinMaterial.h"
 #include "util/CoreGeometry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace resolvemaptest;
@@ -192,6 +194,79 @@ TEST(FileQueries, MissingAssetsAnswerWithWarnings) {
     // the placeholders asked for by name are loaded assets
     const double width = p.imageInfo(str(L"builtin:unknowntexture.png"), 0);
     EXPECT_GT(width, 0);
+}
+
+// Bodies called outside a run work on a shape of their own.
+Processor& withShape(testsupport::RuleRunner& r, util::Vector3<float> scope = util::Vector3<float>(1.f, 1.f, 1.f)) {
+    r.processor.shapeStack.push_back(std::make_unique<Shape>());
+    r.processor.shapeStack.back()->scopeSize = scope;
+    return r.processor;
+}
+
+std::vector<std::wstring> names(const RX::StringArray& a) {
+    std::vector<std::wstring> out;
+    for (const auto& s : a.getData())
+        out.push_back(*s);
+    return out;
+}
+
+vm::StringArrayRef list(const std::vector<std::wstring>& items) {
+    std::vector<vm::StringRef> refs;
+    for (const auto& i : items)
+        refs.push_back(str(i));
+    return std::make_shared<const RX::StringArray>(std::make_shared<const std::vector<vm::StringRef>>(refs), 1);
+}
+
+TEST(AssetQueries, BuiltinAssetsHaveSizesAndNames) {
+    testsupport::RuleRunner r(EMPTY_RULES);
+    Processor& p = withShape(r);
+    EXPECT_EQ(p.assetInfo(str(L"builtin:cube"), 0), 1.0);
+    EXPECT_EQ(p.assetInfo(str(L"builtin:cube"), 5), 0.0);
+    EXPECT_EQ(p.assetInfo(str(L"builtin:cube"), 9), 0.0);
+    const auto groups = p.assetNamingInfos(str(L"builtin:cube"), 0);
+    ASSERT_EQ(groups->size(), 1u);
+    EXPECT_EQ(*p.assetNamingInfo(str(L"builtin:cube"), 0), *groups->getData()[0] + L";");
+    EXPECT_EQ(p.assetNamingInfos(str(L"builtin:cube"), 1)->size(), 1u);
+    EXPECT_EQ(p.assetNamingInfos(str(L"builtin:cube"), 7)->getRows(), 0u);
+    EXPECT_EQ(names(*p.geometryGroups()).size(), 1u);
+    EXPECT_EQ(p.geometryMaterials()->getRows(), 1u);
+    EXPECT_TRUE(p.lumoErrors.empty());
+
+    EXPECT_EQ(p.assetNamingInfos(str(L"none.obj"), 0), RX::StringArray::emptyArray());
+    EXPECT_EQ(*p.assetNamingInfo(str(L"none.obj"), 0), L"");
+    EXPECT_EQ(messages(p).back(), L"[Method: ''] could not load file 'none.obj'.");
+}
+
+TEST(AssetQueries, SortsByRatioAndSize) {
+    testsupport::RuleRunner r(EMPTY_RULES);
+    Processor& p = withShape(r, util::Vector3<float>(2.f, 1.f, 1.f));
+    const auto flatFirst = list({L"builtin:quad_xy", L"builtin:cube", L"missing.obj"});
+    // xz: the quad has no depth, so its ratio is the largest float
+    EXPECT_EQ(names(*p.assetsSortRatio(flatFirst, 2)),
+              (std::vector<std::wstring>{L"builtin:cube", L"builtin:quad_xy"}));
+    EXPECT_EQ(names(*p.assetsSortRatio(flatFirst, 9)),
+              (std::vector<std::wstring>{L"builtin:quad_xy", L"builtin:cube"}));
+    const auto m = messages(p);
+    EXPECT_NE(std::find(m.begin(), m.end(), L"[Method: ''] could not load file 'missing.obj' - ignoring."), m.end());
+    EXPECT_EQ(*p.assetsSortRatio(str(L"builtin:quad_xy;builtin:cube"), 2), L"builtin:cube;builtin:quad_xy;");
+    EXPECT_EQ(*p.assetsSortRatio(str(L""), 2), L"");
+
+    // x: the cube is half the scope's width (score 2)
+    const auto cube = list({L"builtin:cube"});
+    EXPECT_EQ(p.assetsSortSize(cube, 0, 0.5)->size(), 0u);
+    EXPECT_EQ(p.assetsSortSize(cube, 0, 1.0)->size(), 1u);
+    EXPECT_EQ(p.assetsSortSize(cube, 0, 0.0)->size(), 1u);
+}
+
+TEST(AssetQueries, ImagesWarnOnceForAFlatScope) {
+    testsupport::RuleRunner r(EMPTY_RULES);
+    Processor& p = withShape(r, util::Vector3<float>(1.f, 0.f, 1.f));
+    const auto images =
+        p.imagesSortRatio(list({L"builtin:unknowntexture.png", L"builtin:unknowntexture.png", L"x.png"}), 0);
+    EXPECT_EQ(images->size(), 2u);
+    const auto m = messages(p);
+    EXPECT_EQ(std::count(m.begin(), m.end(), L"[Method: ''] division by zero, zero dimension in scope!"), 1);
+    EXPECT_EQ(std::count(m.begin(), m.end(), L"[Method: ''] could not load image 'x.png' - ignoring."), 1);
 }
 
 } // namespace
