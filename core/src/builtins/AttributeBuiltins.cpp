@@ -376,8 +376,16 @@ void Processor::set(const vm::StringRef& keyRef, const vm::StringRef& valueRef) 
             throw util::RuntimeErrorST("setting material attribute '" + util::StringUtils::toOSNarrow(key) +
                                        "' not implemented yet.");
         try {
-            if (setMaterialStringValue(shape.material, key, value))
+            TextEditCache& edits = scratch->materialEdits.text;
+            edits.assign(shape.material, key, value);
+            if (const util::Material* cached = edits.find()) {
+                shape.material = *cached;
                 return;
+            }
+            if (setMaterialStringValue(shape.material, key, value)) {
+                edits.insert(shape.material);
+                return;
+            }
         } catch (const std::exception& e) {
             addError(formatted(L"Can not set material string attribute %s to '%s' (", key, value) +
                      util::StringUtils::toOSWide(e.what()) + L")");
@@ -425,7 +433,14 @@ void Processor::set(const vm::StringRef& keyRef, double value) {
         const auto& setters = materialFloatSetters();
         const auto found = setters.find(key);
         if (found != setters.end()) {
+            NumberEditCache& edits = scratch->materialEdits.number;
+            edits.assign(shape.material, key, value);
+            if (const util::Material* cached = edits.find()) {
+                shape.material = *cached;
+                return;
+            }
             found->second(shape.material, value);
+            edits.insert(shape.material);
             return;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "builtins/MaterialEditCache.h"
 #include "vm/ValueTypes.h"
 
 #include <cstdint>
@@ -18,6 +19,8 @@ struct ProcRunCacheContent {
     // The rule the static store was filled for. Weak, so a freed rule's address never passes
     // for a new one.
     std::weak_ptr<const LBC> staticStoreRule;
+    // The worker's last material edits; they carry over from run to run.
+    MaterialEditCaches materialEdits;
 };
 
 // Empties the static store when the scratch state is installed for another rule than the one it

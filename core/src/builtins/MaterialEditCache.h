@@ -1,0 +1,106 @@
+#pragma once
+
+#include "util/Material.h"
+
+#include <cstddef>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+// The last 64 material edits of one kind that a worker made: which material an edit (the
+// material before it, an attribute name, a value) turned into which material, so that a repeated
+// edit hands out the interned result instead of copying, hashing and interning again. Keys
+// compare the material by its own value set only (the fallback is not part of a key), then the
+// name, then the value. A caller fills the current key, then finds or inserts. Belongs to one
+// worker thread; no lock.
+template <typename Value> class MaterialEditCache {
+public:
+    static constexpr std::size_t CAPACITY = 64;
+
+    struct Key {
+        util::MaterialContainerFlyweight material;
+        std::wstring name;
+        Value value{};
+
+        bool operator<(const Key& other) const {
+            if (!(material == other.material))
+                return material.get() < other.material.get();
+            if (name != other.name)
+                return name < other.name;
+            return value < other.value;
+        }
+    };
+
+    MaterialEditCache() {
+        // Slots never move: the map and the recency list refer to them by position.
+        keys.reserve(CAPACITY + 1);
+        results.reserve(CAPACITY + 1);
+    }
+    MaterialEditCache(const MaterialEditCache&) = delete;
+    MaterialEditCache& operator=(const MaterialEditCache&) = delete;
+
+    // Fills the current key.
+    void assign(const util::Material& material, const std::wstring& name, const Value& value) {
+        current.material = material.getOwnValues();
+        current.name = name;
+        current.value = value;
+    }
+
+    // The material that the current key's edit gave, made the most recent entry; null on a miss.
+    const util::Material* find() {
+        const auto found = entries.find(current);
+        if (found == entries.end())
+            return nullptr;
+        recency.splice(recency.begin(), recency, found->second.second);
+        return &results[found->second.first];
+    }
+
+    // Records the result of the current key's edit, evicting the least recently used entry when
+    // the cache is full; returns the stored material.
+    const util::Material* insert(const util::Material& result) {
+        const auto found = entries.find(current);
+        if (found != entries.end()) {
+            recency.splice(recency.begin(), recency, found->second.second);
+            results[found->second.first] = result;
+            return &results[found->second.first];
+        }
+        std::size_t slot;
+        if (keys.size() < CAPACITY) {
+            slot = keys.size();
+            keys.push_back(current);
+            results.push_back(result);
+            recency.push_front(slot);
+        } else {
+            slot = recency.back();
+            entries.erase(keys[slot]);
+            recency.splice(recency.begin(), recency, std::prev(recency.end()));
+            keys[slot] = current;
+            results[slot] = result;
+        }
+        entries.emplace(keys[slot], std::make_pair(slot, recency.begin()));
+        return &results[slot];
+    }
+
+    std::size_t size() const { return entries.size(); }
+
+private:
+    Key current{util::emptyMaterialContainer(), std::wstring(), Value()};
+    std::vector<Key> keys;
+    std::vector<util::Material> results;
+    std::list<std::size_t> recency; // most recent first
+    std::map<Key, std::pair<std::size_t, std::list<std::size_t>::iterator>> entries;
+};
+
+using TextEditCache = MaterialEditCache<std::wstring>;
+using NumberEditCache = MaterialEditCache<double>;
+using VectorEditCache = MaterialEditCache<std::vector<double>>;
+
+// The four edit caches of a worker's rule-run cache: texts (textures and strings by name),
+// numbers, colour vectors, and whole setMaterial arrays.
+struct MaterialEditCaches {
+    TextEditCache text;
+    NumberEditCache number;
+    VectorEditCache vector;
+    TextEditCache array;
+};

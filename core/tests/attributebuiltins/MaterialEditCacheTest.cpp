@@ -1,0 +1,79 @@
+#include "builtins/MaterialEditCache.h"
+#include "testsupport/RuleRunner.h"
+#include "util/BuiltinMaterial.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+util::Material defaultMaterial() {
+    return util::Material(util::emptyMaterialContainer(), util::emptyMaterialContainer());
+}
+
+// The material with colour element r set to value.
+util::Material withRed(double value) {
+    util::Material m = defaultMaterial();
+    m.setCoreElement(8, 0, value);
+    return m;
+}
+
+TEST(MaterialEditCache, HitsHandOutTheStoredResultAndIgnoreTheFallback) {
+    NumberEditCache cache;
+    const util::Material start = defaultMaterial();
+    cache.assign(start, L"material.color.r", 0.5);
+    EXPECT_EQ(cache.find(), nullptr);
+    const util::Material* stored = cache.insert(withRed(0.5));
+    cache.assign(start, L"material.color.r", 0.5);
+    ASSERT_EQ(cache.find(), stored);
+    EXPECT_TRUE(stored->getOwnValues() == withRed(0.5).getOwnValues());
+    // Same own values, another fallback: the same entry.
+    const util::Material otherFallback(start.getOwnValues(), withRed(0.9).getOwnValues());
+    cache.assign(otherFallback, L"material.color.r", 0.5);
+    EXPECT_EQ(cache.find(), stored);
+    cache.assign(start, L"material.color.r", 0.25);
+    EXPECT_EQ(cache.find(), nullptr);
+    cache.assign(start, L"material.color.g", 0.5);
+    EXPECT_EQ(cache.find(), nullptr);
+}
+
+TEST(MaterialEditCache, TheSixtyFifthEditEvictsTheLeastRecentlyUsed) {
+    NumberEditCache cache;
+    const util::Material start = defaultMaterial();
+    for (int i = 0; i < 64; ++i) {
+        cache.assign(start, L"material.opacity", i);
+        cache.insert(start);
+    }
+    // Looking up edit 0 makes it the most recent, so edit 1 is evicted next.
+    cache.assign(start, L"material.opacity", 0);
+    ASSERT_NE(cache.find(), nullptr);
+    cache.assign(start, L"material.opacity", 64);
+    cache.insert(start);
+    EXPECT_EQ(cache.size(), 64u);
+    cache.assign(start, L"material.opacity", 0);
+    EXPECT_NE(cache.find(), nullptr);
+    cache.assign(start, L"material.opacity", 1);
+    EXPECT_EQ(cache.find(), nullptr);
+    cache.assign(start, L"material.opacity", 2);
+    EXPECT_NE(cache.find(), nullptr);
+}
+
+TEST(MaterialEditCache, SetOnTwoShapesEndsWithOneInternedMaterial) {
+    const std::string S = "Ljava/lang/String;";
+    testsupport::RuleRunner r("class R\ncompiler-version 1.16\npool rule:Start()V\nmethod Start ()V\n  is-rule\n"
+                              "  code\n    ldc \"material.color.g\"\n    ldc2_w 0.5\n    invokestatic builtin:set(" +
+                              S +
+                              "D)V\n    iconst_0\n    bipush 2\n    invokestatic builtin:_$createShape(I)V\n"
+                              "    return\n  end\nend\n");
+    ProcRunCache worker;
+    const Processor& first = r.run("Start", "()V", &worker.content);
+    ASSERT_EQ(first.error, 0);
+    const util::Material once = first.successors.back()->material;
+    EXPECT_EQ(worker.content.materialEdits.number.size(), 1u);
+    const Processor& second = r.run("Start", "()V", &worker.content);
+    ASSERT_EQ(second.error, 0);
+    EXPECT_TRUE(second.successors.back()->material.getOwnValues() == once.getOwnValues());
+    EXPECT_EQ(second.successors.back()->material.color_g(), 0.5);
+    EXPECT_EQ(worker.content.materialEdits.number.size(), 1u);
+}
+
+} // namespace
