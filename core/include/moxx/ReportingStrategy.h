@@ -30,6 +30,12 @@ protected:
 
 // Per leaf shape: the leaf's own values first, then its parent's, up to the root.
 class MOX_CORE_API LeafShapeReportingStrategy : public ReportingStrategy {
+public:
+    // Walks the leaves and every shape of the initial shape's tree (deriving it); the
+    // accumulator is let go on return.
+    static std::shared_ptr<ReportingStrategy> create(GenerateContext& context, std::uint64_t initialShapeIndex,
+                                                     std::shared_ptr<ReportsAccumulator> accumulator);
+
 protected:
     LeafShapeReportingStrategy();
 };

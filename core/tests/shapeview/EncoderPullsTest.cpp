@@ -88,12 +88,22 @@ TEST(EncoderPulls, ShapeStrategiesWalkTheReportShapes) {
     ShapeViewFixture f;
     Request request(f);
     request.floatReports = {{3, 1.5}, {2, 2.0}};
+    request.leafIds = {3, 4};
     const auto single =
         moxx::SingleShapeReportingStrategy::create(*request.context, 0, moxx::AppendingReportsAccumulator::create());
     ASSERT_NE(single->getShapeReports(3), nullptr);
     ASSERT_EQ(single->getShapeReports(3)->floats.size(), 1u);
     EXPECT_EQ(single->getShapeReports(3)->floats[0].second, 1.5);
     EXPECT_EQ(single->getShapeReports(4), nullptr);
+    // The tree's leaves (B and A1 here): each leaf's entry holds its own values, then its
+    // ancestors'.
+    const auto leaf =
+        moxx::LeafShapeReportingStrategy::create(*request.context, 0, moxx::AppendingReportsAccumulator::create());
+    ASSERT_NE(leaf->getShapeReports(4), nullptr);
+    ASSERT_EQ(leaf->getShapeReports(4)->floats.size(), 1u); // A1 (4) has only the value of A (2)
+    EXPECT_EQ(leaf->getShapeReports(4)->floats[0].second, 2.0);
+    ASSERT_NE(leaf->getShapeReports(3), nullptr);
+    EXPECT_EQ(leaf->getShapeReports(3)->floats[0].second, 1.5);
     const auto all =
         moxx::AllShapesReportingStrategy::create(*request.context, 0, moxx::AppendingReportsAccumulator::create());
     ASSERT_NE(all->getReports(), nullptr);

@@ -48,6 +48,8 @@ struct Request {
                 tree->addShape(tree->root, b);
                 tree->addShape(a, new Shape(*a, true));
             }
+            for (const std::int32_t id : leafIds)
+                tree->leaves.push_back(tree->getShape(id));
             for (auto& [id, text] : prints)
                 tree->setPrint(id, text);
             for (auto& [id, value] : floatReports)
@@ -61,6 +63,7 @@ struct Request {
 
     std::vector<InitialShapePtr> shapes;
     std::unique_ptr<GenerateContextImpl> context;
+    std::vector<std::int32_t> leafIds;
     std::vector<std::pair<std::int32_t, std::wstring>> prints;
     std::vector<std::pair<std::int32_t, double>> floatReports;
     std::vector<std::pair<std::int32_t, std::wstring>> stringReports;

@@ -110,6 +110,16 @@ void AttributeEvalEncoder::readStoreAttributes(const moxx::Shape& view, const At
 
 namespace moxx {
 
+std::shared_ptr<ReportingStrategy> LeafShapeReportingStrategy::create(GenerateContext& context,
+                                                                      std::uint64_t initialShapeIndex,
+                                                                      std::shared_ptr<ReportsAccumulator> accumulator) {
+    const auto index = static_cast<std::size_t>(initialShapeIndex);
+    const auto leaves = LeafIterator::create(context, index);
+    // Breadth first: every parent comes before its children.
+    const auto allShapes = BreadthFirstIterator::create(context, index);
+    return ReportingStrategyWalks::collectLeafShapeReports(*leaves, *allShapes, std::move(accumulator));
+}
+
 std::shared_ptr<ReportingStrategy> AllShapesReportingStrategy::create(GenerateContext& context,
                                                                       std::uint64_t initialShapeIndex,
                                                                       std::shared_ptr<ReportsAccumulator> accumulator) {
