@@ -80,6 +80,17 @@ TEST(DispatchedCoordinates, GeoCoordAsksTheHostAtTheWorldScopeOrigin) {
     const Processor& q = refused.run("f");
     EXPECT_EQ(q.error, -1);
     EXPECT_TRUE(q.successors.empty());
+
+    // selector values beyond lon are refused before the host is asked
+    RuleRunner direct(ruleFile(""));
+    direct.context->callbacks = &host;
+    direct.processor.shapeStack.push_back(std::make_unique<Shape>());
+    try {
+        direct.processor.getGeoCoord(4);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "illegal RX::GeoCoordSelector");
+    }
 }
 
 } // namespace
