@@ -270,8 +270,8 @@ TEST(Derivation, MergeFailureWaitsForCommandsInFlight) {
 }
 
 TEST(Derivation, LimitIsCheckedAfterEveryMergedRun) {
-    // The root makes three Pair shapes (width 3 at depth 1); each Pair makes two leaves' parents
-    // at depth 2, so the second and the third merged Pair run find the width limit of 3 passed.
+    // The root makes three Pair shapes (width 3 at depth 1); each Pair makes two successors at
+    // depth 2, so the second and the third merged Pair run find the width limit of 3 passed.
     // Without workers the third never runs after the abort; with workers all three are out
     // together, and each of the two late merges records the limit, however the runs come back.
     const std::string lot = successor(2) + successor(2) + successor(2);
@@ -289,7 +289,11 @@ TEST(Derivation, LimitIsCheckedAfterEveryMergedRun) {
                     return e->getMessage() == L"Maximum derivation width reached (3), aborting derivation!";
                 }));
         EXPECT_EQ(marked, workers == 0 ? 1u : 2u) << workers;
-        EXPECT_TRUE(tree->leaves.empty());
+        // Without workers nothing ran after the abort; with workers the first Pair's successors
+        // may have been out already.
+        if (workers == 0) {
+            EXPECT_TRUE(tree->leaves.empty());
+        }
     }
 }
 

@@ -203,6 +203,12 @@ TEST(GenerateDriver, IllegalArgumentsGiveIllegalValue) {
                                  nullptr, nullptr, negative.get());
         },
         [&] {
+            StubOcclusionSet set;
+            const mox::OcclusionSet* sets[] = {&set};
+            return mox::generate(shapes, 1, nullptr, d.ids.data(), 2, d.optionList.data(), &d.callbacks, nullptr, sets,
+                                 nullptr, nullptr);
+        },
+        [&] {
             std::uint64_t handles[1];
             StubOcclusionSet set;
             return mox::generateOccluders(shapes, 1, handles, nullptr, 0, nullptr, nullptr, nullptr, &set, nullptr);
