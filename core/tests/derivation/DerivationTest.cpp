@@ -328,3 +328,17 @@ TEST(Derivation, ReadAttributeNamesFollowDependencies) {
         EXPECT_STREQ(e.what(), "id not found");
     }
 }
+
+TEST(Derivation, OcclusionWithinAModelIsRefusedNotFaked) {
+    RuleRunner runner(ruleFile({"Lot()V"}, method("Lot", "()V", "")));
+    util::ThreadedExecutor executor(0);
+    auto tree = derive(runner, executor, LOT);
+    tree->intraOcclusionShapeIds.insert(1);
+    DerivationRun run(executor, runner.context, false, false);
+    try {
+        intraOcclusionPass(*tree, run);
+        FAIL() << "no failure";
+    } catch (const util::RuntimeErrorST& e) {
+        EXPECT_NE(std::string(e.what()).find("occlusion within a model is not available"), std::string::npos);
+    }
+}

@@ -164,3 +164,20 @@ TEST(DerivationEndToEnd, CachedTreeOutlivesTheCallbacksOfItsRequest) {
     EXPECT_EQ(leaves, 5u);
     EXPECT_EQ(errors, 1u);
 }
+
+TEST(DerivationEndToEnd, FailedDerivationIsAGenerateErrorOfItsShape) {
+    EndToEnd e(fanOutFile(1, 1), L"Missing");
+    auto script = std::make_shared<testsupport::EncoderScript>();
+    script->onEncode = [](moxx::GenerateContext& context, std::size_t i) { moxx::LeafIterator::create(context, i); };
+    testsupport::registerRecordingEncoder(L"Leaves", script);
+    const gentest::MapPtr options = gentest::emptyMap();
+    const mox::InitialShape* shapes[] = {&e.shape};
+    const wchar_t* ids[] = {L"Leaves"};
+    const mox::AttributeMap* optionList[] = {options.get()};
+    gentest::DriverCallbacks callbacks;
+    EXPECT_EQ(mox::generate(shapes, 1, nullptr, ids, 1, optionList, &callbacks, nullptr, nullptr, nullptr, nullptr),
+              mox::STATUS_NOT_ALL_IS_GENERATED);
+    ASSERT_EQ(callbacks.errors.size(), 1u);
+    EXPECT_EQ(callbacks.errors[0].status, mox::STATUS_UNKNOWN_RULE);
+    EXPECT_EQ(callbacks.progressValues.back(), 100.0f);
+}
