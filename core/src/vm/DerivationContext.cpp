@@ -287,6 +287,8 @@ void DerivationContext::initializeFromLBC(bool readTracking) {
         initPrintOutput = processor.printOutput;
     if (!processor.lumoErrors.empty())
         initErrors = processor.lumoErrors;
+    if (readTracking)
+        initReadAttributes = processor.readAttributeTracker.initializerDependencies;
 }
 
 InitialShapeSelectors* DerivationContext::getInitialShapeSelectors(Processor& processor, const std::wstring& prefix) {

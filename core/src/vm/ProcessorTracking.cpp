@@ -1,19 +1,8 @@
 #include "rules/AttributeKeyTranslator.h"
-#include "util/RuntimeErrorST.h"
 #include "vm/DerivationContext.h"
 #include "vm/LocalEdits.h"
 #include "vm/Processor.h"
 #include "vm/RuleAttributeTable.h"
-
-namespace {
-
-// The set bodies of the attribute builtins do the writes; until a processor has them, a local
-// edit that would be written ends the run instead of being dropped silently.
-[[noreturn]] void failSet(const char* descriptor) {
-    throw util::RuntimeErrorST(std::string("SPU: builtin 'set") + descriptor + "' is not implemented yet.");
-}
-
-} // namespace
 
 void Processor::createSRTracker() {
     if (derivationContext && derivationContext->hasLocalEdits())
@@ -77,13 +66,15 @@ bool Processor::checkLocalEditType(const RuleAttributeTable& table, const std::w
 void Processor::applyLocalEdits(const LocalEditSet& edits) {
     const RuleAttributeTable& table = derivationContext->attributeStore.getAttributeTable();
     const util::Version& version = lbc->compilerVersion;
-    for (const auto& edit : edits.bools)
-        if (checkLocalEditType(table, edit.first, ATTR_BOOL, version))
-            failSet("(Ljava/lang/String;Z)V");
-    for (const auto& edit : edits.floats)
-        if (checkLocalEditType(table, edit.first, ATTR_FLOAT, version))
-            failSet("(Ljava/lang/String;D)V");
-    for (const auto& edit : edits.strings)
-        if (checkLocalEditType(table, edit.first, ATTR_STRING, version))
-            failSet("(Ljava/lang/String;Ljava/lang/String;)V");
+    // The writes are those of the set builtins; the tracker keeps them out of its node tree while
+    // it hands the edits over.
+    for (const auto& [key, value] : edits.bools)
+        if (checkLocalEditType(table, key, ATTR_BOOL, version))
+            set(std::make_shared<const std::wstring>(key), value);
+    for (const auto& [key, value] : edits.floats)
+        if (checkLocalEditType(table, key, ATTR_FLOAT, version))
+            set(std::make_shared<const std::wstring>(key), value);
+    for (const auto& [key, value] : edits.strings)
+        if (checkLocalEditType(table, key, ATTR_STRING, version))
+            set(std::make_shared<const std::wstring>(key), std::make_shared<const std::wstring>(value));
 }

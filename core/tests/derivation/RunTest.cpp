@@ -2,6 +2,7 @@
 #include "testsupport/RuleRunner.h"
 #include "vm/DerivationContext.h"
 #include "vm/InitialShapeSelectors.h"
+#include "vm/LocalEdits.h"
 #include "vm/Processor.h"
 #include "vm/SRTracker.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -134,6 +136,54 @@ TEST(AttributeInitialiser, PrintOutputAndRuleErrorsAreKept) {
     const std::wstring& message = r.context->initErrors[0]->getMessage();
     EXPECT_NE(message.find(L"sqrt(): "), std::wstring::npos) << narrow(message);
     EXPECT_NE(message.find(L"Argument must not be negative."), std::wstring::npos) << narrow(message);
+}
+
+TEST(LocalEditsOnRules, MatchingEditsWriteInOrderOnDerivationRunsOnly) {
+    RuleRunner r(ruleFile(""));
+    DerivationContext& context = *r.context;
+    AttributeStore& store = context.attributeStore;
+    r.shape.attrIndexSet = store.setFloat(r.shape.attrIndexSet, L"height", 2.0);
+    r.shape.attrIndexSet = store.setString(r.shape.attrIndexSet, L"wall", std::make_shared<const std::wstring>(L"w"));
+    const auto edit = [&](const std::wstring& path) {
+        std::wstring attribute;
+        LocalEditNode* node = decodeLocalEditKey(context.localEdits, LOCAL_EDIT_PREFIX + path, attribute);
+        EXPECT_NE(node, nullptr);
+        return std::make_pair(node, attribute);
+    };
+    // At the run's root node: "*" first, then the index edit, which wins.
+    auto [any, h1] = edit(L"0;(*);height");
+    any->edits->floats.emplace_back(h1, 1.0);
+    auto [exact, h2] = edit(L"0;(0);height");
+    exact->edits->floats.emplace_back(h2, 3.0);
+    exact->edits->strings.emplace_back(L"wall", L"brick");
+    exact->edits->floats.emplace_back(L"unknown", 5.0);
+    auto [other, h3] = edit(L"1;(0);height"); // another shape
+    other->edits->floats.emplace_back(h3, 9.0);
+
+    Processor p(r.context);
+    ASSERT_TRUE(p.srTracker);
+    p.run(r.shape, r.method("f"), nullptr, 1);
+    ASSERT_EQ(p.error, 0) << narrow(p.errorText);
+    const auto& set = p.shapeStack.back()->attrIndexSet;
+    double height = 0;
+    ASSERT_TRUE(store.getFloat(set, L"height", {}, height));
+    EXPECT_EQ(height, 3.0);
+    AttributeStore::StringPtr wall;
+    ASSERT_TRUE(store.getString(set, L"wall", {}, wall));
+    EXPECT_EQ(*wall, L"brick");
+    EXPECT_EQ(p.srTracker->editApplications, 1);
+    ASSERT_EQ(p.lumoErrors.size(), 1u);
+    const std::wstring expected = L"local edits attribute 'unknown' has wrong type, ignoring local edit.";
+    const std::wstring& message = p.lumoErrors[0]->getMessage();
+    EXPECT_EQ(message.substr(message.size() - std::min(message.size(), expected.size())), expected);
+    // The writes made no nodes of their own.
+    EXPECT_TRUE(p.srTracker->root->children.empty());
+
+    // The attribute initialiser's run applies nothing.
+    p.run(r.shape, r.method("f"), nullptr, 0);
+    ASSERT_EQ(p.error, 0) << narrow(p.errorText);
+    ASSERT_TRUE(store.getFloat(p.shapeStack.back()->attrIndexSet, L"height", {}, height));
+    EXPECT_EQ(height, 2.0);
 }
 
 TEST(InitialShapeSelectors, MadeOncePerPrefix) {

@@ -257,13 +257,11 @@ TEST(ProcessorLocalEdits, TypeCheckWithLegacyTranslations) {
     const std::wstring expected = L"local edits attribute 'Style$wall' has wrong type, ignoring local edit.";
     EXPECT_EQ(message.substr(message.size() - expected.size()), expected);
 
-    // A matching edit reaches the set builtin, which is not there yet: the run fails loudly.
-    LocalEditSet edits;
-    edits.floats.emplace_back(L"height", 2.0);
-    EXPECT_THROW(processor.applyLocalEdits(edits), std::runtime_error);
+    // A mistyped edit writes nothing (no current shape is needed for it).
     LocalEditSet mistyped;
     mistyped.bools.emplace_back(L"height", true);
     EXPECT_NO_THROW(processor.applyLocalEdits(mistyped));
+    EXPECT_EQ(processor.lumoErrors.size(), 4u);
 }
 
 } // namespace
