@@ -3,7 +3,9 @@
 // material.
 #include "vm/Processor.h"
 
+#include "builtins/values/AssetResolution.h"
 #include "builtins/values/SharedValues.h"
+#include "core/moxx/TextureImpl.h"
 #include "rules/AttributeKeyTranslator.h"
 #include "shape/Shape.h"
 #include "util/BuiltinMaterial.h"
@@ -73,17 +75,19 @@ const std::unordered_map<std::wstring, FloatSetter>& materialFloatSetters() {
     return setters;
 }
 
-// The texture attributes, whose values are texture keys to resolve.
-bool isMaterialTextureKey(const std::wstring& key) {
-    static const std::unordered_set<std::wstring> keys = [] {
-        std::unordered_set<std::wstring> names;
-#define MOX_URI_KEY(accessor, name, keyRow, element) names.emplace(L"material." name);
+// The texture attributes by full name, whose values are texture keys to resolve: the key row
+// and element of the texture they write.
+const std::pair<int, std::uint64_t>* materialTextureSlot(const std::wstring& key) {
+    static const std::unordered_map<std::wstring, std::pair<int, std::uint64_t>> slots = [] {
+        std::unordered_map<std::wstring, std::pair<int, std::uint64_t>> table;
+#define MOX_URI_KEY(accessor, name, keyRow, element) table.emplace(L"material." name, std::make_pair(keyRow, element));
         MOXX_BUILTIN_MATERIAL_ATTRIBUTES(MOXX_BMA_SKIP, MOXX_BMA_SKIP, MOXX_BMA_SKIP, MOX_URI_KEY, MOXX_BMA_SKIP,
                                          MOXX_BMA_SKIP, MOXX_BMA_SKIP, MOXX_BMA_SKIP, MOXX_BMA_SKIP)
 #undef MOX_URI_KEY
-        return names;
+        return table;
     }();
-    return keys.count(key) != 0;
+    const auto found = slots.find(key);
+    return found != slots.end() ? &found->second : nullptr;
 }
 
 // The string attributes "material.name", "material.opacitymap.mode" (blend, mask or opaque,
@@ -372,14 +376,22 @@ void Processor::set(const vm::StringRef& keyRef, const vm::StringRef& valueRef) 
     Shape& shape = current(shapeStack);
     const WriteNode node(srTracker.get());
     if (startsWith(key, L"material.")) {
-        if (isMaterialTextureKey(key))
-            throw util::RuntimeErrorST("setting material attribute '" + util::StringUtils::toOSNarrow(key) +
-                                       "' not implemented yet.");
         try {
             TextEditCache& edits = scratch->materialEdits.text;
             edits.assign(shape.material, key, value);
             if (const util::Material* cached = edits.find()) {
                 shape.material = *cached;
+                return;
+            }
+            if (const auto* slot = materialTextureSlot(key)) {
+                // The resolver reports keys that do not resolve and hands back its placeholder;
+                // the element keeps the key text as its URI.
+                const std::shared_ptr<moxx::Texture> resolved = values::resolveTexture(*this, value);
+                const auto* texture = dynamic_cast<const TextureImpl*>(resolved.get());
+                shape.material.setTextureArrayItem(
+                    util::coreShaderKeyIndexTable[static_cast<std::size_t>(slot->first)], slot->second,
+                    texture != nullptr ? texture->getUtilTexture() : util::emptyTexture(), value);
+                edits.insert(shape.material);
                 return;
             }
             if (setMaterialStringValue(shape.material, key, value)) {

@@ -185,3 +185,27 @@ TEST(AttributeBuiltins, InitialisationRecordsWhatAnInitialiserRead) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AttributeBuiltins, TextureKeysKeepTheirTextAndTheOtherElement) {
+    testsupport::RuleRunner r(startRule("    iconst_0\n    ldc \"material.dirtmap\"\n    ldc \"dirt.png\"\n"
+                                        "    invokestatic builtin:set(" +
+                                            S + S +
+                                            ")V\n"
+                                            "    ldc \"material.colormap\"\n    ldc \"wall.png\"\n"
+                                            "    invokestatic builtin:set(" +
+                                            S + S + ")V\n",
+                                        0));
+    const Processor& p = r.run("Start");
+    ASSERT_EQ(p.error, 0) << std::string(p.errorText.begin(), p.errorText.end());
+    const util::Material& material = p.successors.back()->material;
+    const std::uint64_t diffuseMap = util::coreShaderKeyIndexTable[25];
+    EXPECT_EQ(material.stringElement(diffuseMap, 0), L"wall.png");
+    EXPECT_EQ(material.stringElement(diffuseMap, 1), L"dirt.png");
+    // Neither key resolves here: the resolver reports each and hands back its placeholder.
+    EXPECT_FALSE(p.lumoErrors.empty());
+    EXPECT_NE(material.getMaterialTextureWithFallback(diffuseMap, 0), nullptr);
+}
+
+} // namespace
