@@ -159,10 +159,9 @@ TEST(ShapeImpl, HostKeyAddressesAreParsedBeforeTheKeyIsRejected) {
     const auto view = f.view(f.a);
     EXPECT_THROW(view->getBlindData(L"/TF/extractShapeTree data=zz"), std::invalid_argument);
     EXPECT_THROW(view->getBlindData(L"/TF/addShapesToRenderer data=1ffffffffffffffff"), std::out_of_range);
-    // The host operations are not wired in: valid, trailing-text, 0 and missing addresses all end
-    // as an unknown blind-data key.
-    for (const wchar_t* key : {L"/TF/extractShapeTree whatever data=0x7f00", L"/TF/extractShapeTree data=7f00 x",
-                               L"/TF/addShapeTreeToRenderer data=0", L"/TF/extractAttributesUsage"})
+    // Trailing-text, 0 and missing addresses end as an unknown blind-data key.
+    for (const wchar_t* key :
+         {L"/TF/extractShapeTree data=7f00 x", L"/TF/addShapeTreeToRenderer data=0", L"/TF/extractAttributesUsage"})
         EXPECT_THROW(view->getBlindData(key), std::domain_error);
 }
 
