@@ -59,6 +59,8 @@ packages=(
   assimp-utils
   # codec tests read the OBJ/MTL pairs we write with a second, independent reader
   python3-tinyobjloader
+  # encode-preparation tests check triangulated footprint areas with shapely
+  python3-shapely
   # icon tests check the generated PNG icons
   pngcheck
 )

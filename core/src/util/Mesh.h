@@ -251,6 +251,10 @@ public:
     void separateHoleVertices(VertexSelection* selection = nullptr);
     // One new mesh per face that is not a hole, with its holes (MeshSplitHoles.cpp).
     void splitFacesWithHoles(std::vector<std::unique_ptr<Mesh>>& out) const;
+    // One new mesh per distinct material of the face-range table, in material order, with the
+    // faces of its ranges, their holes and only the vertices and coordinates they use; nothing
+    // without a table (MeshSplitByMaterial.cpp).
+    void splitByMaterial(std::vector<std::unique_ptr<Mesh>>& out) const;
     // Removes faces across shared edges; mode 0 removes every pair of faces with the same corner
     // cycle in opposite orientation, with their holes (MeshJoinFaces.cpp). Returns the number of
     // faces removed.

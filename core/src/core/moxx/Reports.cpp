@@ -24,7 +24,18 @@ Reports::Reports(const BoolReports& bools, const FloatReports& floats, const Str
 Reports::Reports(const Reports& other) = default;
 Reports::Reports(Reports&& other) noexcept = default;
 Reports& Reports::operator=(const Reports& other) = default;
-Reports& Reports::operator=(Reports&& other) noexcept = default;
+Reports& Reports::operator=(Reports&& other) noexcept {
+    // A self-move would empty the lists.
+    if (this != &other) {
+        bools = std::move(other.bools);
+        floats = std::move(other.floats);
+        strings = std::move(other.strings);
+        other.bools.clear();
+        other.floats.clear();
+        other.strings.clear();
+    }
+    return *this;
+}
 Reports::~Reports() = default;
 
 void Reports::append(const std::shared_ptr<Reports>& other) {

@@ -1,0 +1,334 @@
+// Grouping of the meshes that are not instanced by material, kind and offset, merging per
+// material, and the finalisation of every mesh into extension geometry.
+#include "core/moxx/EncodePreparatorImpl.h"
+
+#include "core/moxx/GeometryImpl.h"
+#include "moxx/Geometry.h"
+#include "moxx/LogFormatter.h"
+#include "moxx/Mesh.h"
+#include "moxx/Reports.h"
+#include "util/CoreGeometry.h"
+#include "util/CoreShaderKeyIndices.h"
+#include "util/Triangulator.h"
+#include "util/common/StringUtils.h"
+
+#include <array>
+#include <map>
+
+namespace {
+
+using Offset = std::array<double, 3>;
+
+struct MeshEntry {
+    std::unique_ptr<util::Mesh> mesh;
+    InternedName initialShapeName;
+    InternedName shapeName;
+    TextureRegionSets textureRegions;
+    std::int32_t initialShapeIndex = -1;
+    std::int32_t shapeId = -1;
+    std::shared_ptr<moxx::Reports> reports;
+    // The reports are still the instance's object, which appending must not change.
+    bool reportsShared = false;
+};
+
+struct MeshGroup {
+    util::Material material;
+    std::map<Offset, std::vector<MeshEntry>> offsets;
+};
+
+// Faces 1, edges 2, points 3: kinds never merge.
+std::uint8_t meshKind(const util::Mesh& mesh) {
+    if (!mesh.points.empty())
+        return 3;
+    if (!mesh.edges.empty())
+        return 2;
+    return 1;
+}
+
+// Groups in the material order (own value sets), then by kind.
+using GroupKey = std::pair<util::MaterialContainerFlyweight, std::uint8_t>;
+using MeshGroups = std::map<GroupKey, MeshGroup>;
+
+// Appends other's reports to target, copying target first while it is someone else's object.
+void appendReports(std::shared_ptr<moxx::Reports>& target, bool& shared, const std::shared_ptr<moxx::Reports>& other) {
+    if (!target || !other)
+        return;
+    if (shared) {
+        target = std::make_shared<moxx::Reports>(*target);
+        shared = false;
+    }
+    target->append(other);
+}
+
+void addMeshToGroups(MeshGroups& groups, const util::Material& material, const util::Mesh& mesh,
+                     const TextureRegionSets* regions, const double offset[3], const util::Matrix<float>& m,
+                     const moxx::EncodePreparator::PreparationFlags& flags,
+                     const EncodePreparatorImpl::Instance& instance) {
+    if (mesh.isEmpty()) {
+        moxx::LogWarning("EncodePreparator : ignoring empty mesh!");
+        return;
+    }
+    MeshGroup& group =
+        groups.try_emplace(GroupKey(material.getOwnValues(), meshKind(mesh)), MeshGroup{material, {}}).first->second;
+    std::vector<MeshEntry>& list = group.offsets[Offset{offset[0], offset[1], offset[2]}];
+    auto copy = std::make_unique<util::Mesh>(mesh, m, &group.material);
+    const auto index = static_cast<std::int32_t>(instance.initialShapeIndex);
+    const auto id = static_cast<std::int32_t>(instance.shapeId);
+
+    if (flags.mergeByMaterial() && !list.empty()) {
+        MeshEntry& entry = list.back();
+        appendTextureRegions(entry.textureRegions, regions, entry.mesh->faces.size(), copy->faces.size());
+        entry.mesh->append(*copy, false);
+        if (index != entry.initialShapeIndex) {
+            entry.initialShapeIndex = -1;
+            entry.initialShapeName.reset();
+        }
+        if (index != entry.initialShapeIndex || id != entry.shapeId) {
+            entry.shapeId = -1;
+            entry.shapeName.reset();
+        }
+        appendReports(entry.reports, entry.reportsShared, instance.reports);
+        return;
+    }
+    MeshEntry entry;
+    entry.mesh = std::move(copy);
+    if (regions != nullptr)
+        entry.textureRegions = *regions;
+    entry.initialShapeName = instance.initialShapeName;
+    entry.shapeName = instance.ruleName;
+    entry.initialShapeIndex = index;
+    entry.shapeId = id;
+    entry.reports = instance.reports;
+    entry.reportsShared = true;
+    list.push_back(std::move(entry));
+}
+
+util::Matrix<float> narrowMatrix(const std::vector<double>& values) {
+    util::Matrix<float> m;
+    for (int i = 0; i < 16; ++i)
+        m[i] = static_cast<float>(values[i]);
+    return m;
+}
+
+} // namespace
+
+std::vector<EncodePreparatorImpl::PreparedGeometry>
+EncodePreparatorImpl::prepareGeometry(const std::vector<std::shared_ptr<Instance>>& list, const PreparationFlags& flags,
+                                      const TexturePassResult* pass) {
+    MeshGroups groups;
+    std::size_t u = 0;
+    for (const std::shared_ptr<Instance>& instance : list) {
+        const Prototype& prototype = *instance->prototype;
+        const util::Matrix<float> m = narrowMatrix(instance->transformation);
+        for (std::size_t j = 0; j < prototype.meshes.size(); ++j, ++u) {
+            util::Material material = instance->materials[j];
+            const util::Mesh* mesh = prototype.meshes[j].get();
+            const TextureRegionSets* regions = nullptr;
+            if (pass != nullptr) {
+                // After a texture pass only the colour map remains, unless it replaced the material.
+                const auto replacement = pass->materials.find(u);
+                if (replacement != pass->materials.end())
+                    material = replacement->second;
+                else
+                    clearNonColorTextureSlots(material);
+                const auto replacedMesh = pass->meshes.find(u);
+                if (replacedMesh != pass->meshes.end())
+                    mesh = replacedMesh->second.get();
+                const auto regionList = pass->regions.find(u);
+                if (regionList != pass->regions.end())
+                    regions = &regionList->second;
+            }
+            getOrCreateMaterial(material);
+            addMeshToGroups(groups, material, *mesh, regions, instance->offset, m, flags, *instance);
+        }
+    }
+
+    std::vector<PreparedGeometry> results;
+    const double* flagOffset = flags.offset();
+    for (auto& [key, group] : groups) {
+        if (!flags.mergeByMaterial()) {
+            for (auto& [offset, entries] : group.offsets) {
+                for (MeshEntry& entry : entries) {
+                    prepareMeshName(*entry.mesh);
+                    const double at[3] = {offset[0] + flagOffset[0], offset[1] + flagOffset[1],
+                                          offset[2] + flagOffset[2]};
+                    std::vector<std::shared_ptr<moxx::Geometry>> geometries;
+                    addMeshToResults(std::move(entry.mesh), std::move(entry.textureRegions), at, geometries, flags,
+                                     &materials);
+                    for (const std::shared_ptr<moxx::Geometry>& geometry : geometries)
+                        results.push_back({geometry, entry.initialShapeName, entry.shapeName, entry.initialShapeIndex,
+                                           entry.shapeId, entry.reports});
+                }
+            }
+            continue;
+        }
+
+        // The centre is the mean of the distinct offsets.
+        double centre[3] = {0.0, 0.0, 0.0};
+        for (const auto& offsetEntries : group.offsets)
+            for (int a = 0; a < 3; ++a)
+                centre[a] += offsetEntries.first[a];
+        for (int a = 0; a < 3; ++a)
+            centre[a] /= static_cast<double>(group.offsets.size());
+
+        const std::uint64_t nameKey = util::getCoreShaderKeyIndices(group.material.ownValues()).name;
+        const std::wstring* materialName = group.material.findString(nameKey);
+        auto merged = std::make_unique<util::Mesh>(
+            "mesh_" + util::StringUtils::toUTF8(materialName != nullptr ? *materialName : std::wstring()),
+            group.material);
+        prepareMeshName(*merged);
+
+        TextureRegionSets regions;
+        PreparedGeometry result;
+        bool first = true;
+        bool reportsShared = false;
+        for (auto& [offset, entries] : group.offsets) {
+            util::Matrix<float> shift;
+            shift.translate(static_cast<float>(offset[0] - centre[0]), static_cast<float>(offset[1] - centre[1]),
+                            static_cast<float>(offset[2] - centre[2]));
+            for (MeshEntry& entry : entries) {
+                const util::Mesh moved(*entry.mesh, shift);
+                appendTextureRegions(regions, &entry.textureRegions, merged->faces.size(), moved.faces.size());
+                merged->append(moved, false);
+                entry.mesh.reset();
+                if (first) {
+                    result.initialShapeName = entry.initialShapeName;
+                    result.shapeName = entry.shapeName;
+                    result.initialShapeIndex = entry.initialShapeIndex;
+                    result.shapeId = entry.shapeId;
+                    first = false;
+                } else {
+                    if (entry.initialShapeIndex != result.initialShapeIndex) {
+                        result.initialShapeIndex = -1;
+                        result.initialShapeName.reset();
+                    }
+                    if (entry.initialShapeIndex != result.initialShapeIndex || entry.shapeId != result.shapeId) {
+                        result.shapeId = -1;
+                        result.shapeName.reset();
+                    }
+                }
+                if (!result.reports) {
+                    result.reports = entry.reports;
+                    reportsShared = entry.reportsShared;
+                } else {
+                    appendReports(result.reports, reportsShared, entry.reports);
+                }
+            }
+        }
+        const double at[3] = {centre[0] + flagOffset[0], centre[1] + flagOffset[1], centre[2] + flagOffset[2]};
+        std::vector<std::shared_ptr<moxx::Geometry>> geometries;
+        addMeshToResults(std::move(merged), std::move(regions), at, geometries, flags, &materials);
+        for (const std::shared_ptr<moxx::Geometry>& geometry : geometries)
+            results.push_back({geometry, result.initialShapeName, result.shapeName, result.initialShapeIndex,
+                               result.shapeId, result.reports});
+    }
+    return results;
+}
+
+void EncodePreparatorImpl::addMeshToResults(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions,
+                                            const double offset[3], std::vector<std::shared_ptr<moxx::Geometry>>& out,
+                                            const PreparationFlags& flags, const MaterialCache* materialMap) {
+    if (flags.mergeVertices()) {
+        util::Mesh::IndexList removed;
+        mesh->mergeVertices(flags.mergeToleranceVertices(), 0, 0, false, &removed);
+        removeFaceRegions(regions, removed);
+    }
+    if (flags.triangulate()) {
+        if (mesh->points.empty() && mesh->edges.empty()) {
+            util::Mesh::IndexList origins;
+            std::unique_ptr<util::Mesh> triangulated = getTriangulator().createTriangulatedMesh(*mesh, &origins);
+            remapFaceRegions(regions, origins);
+            mesh = std::move(triangulated);
+        } else {
+            moxx::LogWarning(
+                "EncodePreparator::addMeshToResults() : vertex/edge mesh encountered, ignoring triangulate option!");
+        }
+    } else if (!mesh->holes.empty()) {
+        switch (flags.processHoles()) {
+        case moxx::HoleProcessor::TRIANGULATE_FACES_WITH_HOLES: {
+            util::Mesh::IndexList origins;
+            std::unique_ptr<util::Mesh> triangulated = getTriangulator().triangulateFacesWithHoles(*mesh, &origins);
+            remapFaceRegions(regions, origins);
+            mesh = std::move(triangulated);
+            break;
+        }
+        case moxx::HoleProcessor::DISCARD_HOLES: {
+            util::Mesh::IndexList removed;
+            mesh->removeHoles(&removed);
+            removeFaceRegions(regions, removed);
+            break;
+        }
+        case moxx::HoleProcessor::CONVERT_HOLES_TO_FACES:
+            mesh->holes.clear();
+            mesh->invalidateCaches();
+            break;
+        default: break;
+        }
+    }
+
+    switch (flags.processVertexNormals()) {
+    case moxx::VertexNormalProcessor::DELETE: mesh->removeAllVertexNormals(); break;
+    case moxx::VertexNormalProcessor::SET_MISSING_TO_FACE_NORMALS: mesh->addFaceNormalsAsVertexNormals(); break;
+    case moxx::VertexNormalProcessor::SET_ALL_TO_FACE_NORMALS:
+        mesh->removeAllVertexNormals();
+        mesh->addFaceNormalsAsVertexNormals();
+        break;
+    default: break;
+    }
+    mesh->removeUnusedNormals();
+    if (flags.cleanupVertexNormals())
+        mesh->mergeNormals(flags.mergeToleranceNormals(), 0);
+    for (std::size_t s = 0; s < mesh->uvSets.size(); ++s)
+        mesh->removeUnusedUVs(s);
+    if (flags.cleanupUVs())
+        for (std::size_t s = 0; s < util::Mesh::UV_SET_COUNT; ++s)
+            mesh->mergeUVs(s, flags.mergeToleranceUVs(), 0);
+
+    const auto sharing = static_cast<std::uint32_t>(flags.indexSharing());
+    if ((sharing & 6u) == 6u)
+        mesh->unifyAllIndices();
+    else if ((sharing & 3u) != 0)
+        mesh->unifyIndices((sharing & 1u) != 0, (sharing & 2u) != 0);
+
+    if (mesh->isEmpty())
+        return;
+
+    std::uint32_t properties = 0;
+    if (flags.determineMeshProperties()) {
+        if (mesh->hasPlanarFaces(0.25f))
+            properties |= 2u;
+        if (!mesh->isConcave())
+            properties |= 1u;
+    }
+
+    const std::string name = mesh->name;
+    const CoreGeometryRef core(new CoreGeometry(name, std::move(mesh)));
+    std::shared_ptr<moxx::Geometry> geometry = createGeometryFromCoreGeometry(
+        core, std::vector<TextureRegionRecords>{std::move(regions)}, offset, materialMap);
+    if (flags.determineMeshProperties())
+        for (const std::shared_ptr<moxx::Mesh>& converted : geometry->getMeshes())
+            meshProperties[converted.get()] = {converted, properties};
+    out.push_back(std::move(geometry));
+}
+
+std::shared_ptr<moxx::Geometry> EncodePreparatorImpl::getPrototypeGeometry(Prototype& prototype,
+                                                                           const PreparationFlags& flags) {
+    // Prepared once, under the flags of the first fetch that needed it.
+    if (prototype.geometry)
+        return prototype.geometry;
+    std::vector<std::shared_ptr<moxx::Mesh>> collected;
+    const double origin[3] = {0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < prototype.meshes.size(); ++i) {
+        auto copy = std::make_unique<util::Mesh>(*prototype.meshes[i]);
+        prepareMeshName(*copy);
+        std::vector<std::shared_ptr<moxx::Geometry>> geometries;
+        addMeshToResults(std::move(copy), TextureRegionSets(), origin, geometries, flags, nullptr);
+        if (geometries.empty())
+            prototype.droppedMeshes.insert(i);
+        else
+            collected.push_back(geometries.front()->getMeshes().front());
+    }
+    if (!collected.empty())
+        prototype.geometry = std::make_shared<GeometryImpl>(prototype.uri, collected, nullptr);
+    return prototype.geometry;
+}

@@ -1,0 +1,461 @@
+// The encode preparator's collection: adding shapes and initial shapes, instancing of cached
+// assets, the fetch, the bounding box, the memory estimate and material naming.
+#include "core/moxx/EncodePreparatorImpl.h"
+
+#include "core/moxx/GeometryImpl.h"
+#include "core/moxx/MaterialImpl.h"
+#include "core/moxx/ShapeImpl.h"
+#include "mox/ContentType.h"
+#include "mox/Status.h"
+#include "moxx/DataBackend.h"
+#include "moxx/Geometry.h"
+#include "moxx/InitialShape.h"
+#include "moxx/LogFormatter.h"
+#include "moxx/MaterialBuilder.h"
+#include "moxx/Mesh.h"
+#include "moxx/Reports.h"
+#include "moxx/ShapeUtils.h"
+#include "moxx/StatusException.h"
+#include "moxx/URI.h"
+#include "shape/Shape.h"
+#include "util/CoreGeometry.h"
+#include "util/CoreShaderKeyIndices.h"
+#include "util/RotationMatrix.h"
+#include "util/RuntimeErrorST.h"
+#include "util/Triangulator.h"
+#include "util/common/StringUtils.h"
+#include "vm/DerivationContext.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <mutex>
+#include <unordered_map>
+
+// Interned names
+
+namespace {
+
+struct NameTable {
+    std::mutex mutex;
+    std::unordered_map<std::wstring, std::weak_ptr<const std::wstring>> entries;
+};
+
+// Never destroyed, so that names released during process exit still find it.
+NameTable& nameTable() {
+    static NameTable* table = new NameTable;
+    return *table;
+}
+
+void releaseName(const std::wstring* text) {
+    NameTable& table = nameTable();
+    {
+        std::lock_guard<std::mutex> lock(table.mutex);
+        const auto it = table.entries.find(*text);
+        // A new entry for the same text may have replaced this one meanwhile.
+        if (it != table.entries.end() && it->second.expired())
+            table.entries.erase(it);
+    }
+    delete text;
+}
+
+} // namespace
+
+InternedName internName(const std::wstring& text) {
+    NameTable& table = nameTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    std::weak_ptr<const std::wstring>& slot = table.entries[text];
+    if (InternedName existing = slot.lock())
+        return existing;
+    InternedName made(new std::wstring(text), releaseName);
+    slot = made;
+    return made;
+}
+
+std::size_t internedNameCount() {
+    NameTable& table = nameTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    return table.entries.size();
+}
+
+// Transformations
+
+namespace {
+
+util::Matrix<double> widen(const util::Matrix<float>& m) {
+    util::Matrix<double> d;
+    for (int i = 0; i < 16; ++i)
+        d[i] = static_cast<double>(m[i]);
+    return d;
+}
+
+util::Matrix<float> narrow(const std::vector<double>& values) {
+    util::Matrix<float> m;
+    for (int i = 0; i < 16; ++i)
+        m[i] = static_cast<float>(values[i]);
+    return m;
+}
+
+std::vector<double> toVector(const util::Matrix<double>& m) {
+    return std::vector<double>(m.m, m.m + 16);
+}
+
+} // namespace
+
+std::vector<double> getObjectTransformation(const Shape& shape) {
+    // The pivot matrix leaves out the rotation when all three angles are 0.
+    util::Matrix<float> ps = Shape::makePivotMatrix(shape.pivotPosition, shape.pivotOrientation);
+    ps *= shape.getScopeMatrix();
+    util::Matrix<double> g;
+    if (shape.geometry.get() != nullptr)
+        g = widen(shape.geometry->getGeometryToScopeTrafo());
+    util::Matrix<double> result;
+    util::Matrix<double>::multiply(result, widen(ps), g);
+    return toVector(result);
+}
+
+// Memory estimate
+
+std::size_t EncodePreparatorImpl::Prototype::getUsedMemory() {
+    if (usedMemory != static_cast<std::size_t>(-1))
+        return usedMemory;
+    std::size_t bytes = 0;
+    for (const std::shared_ptr<util::Mesh>& mesh : meshes) {
+        const util::Mesh& m = *mesh;
+        bytes += 336 + m.name.capacity();
+        bytes += 12 * (m.vertices.capacity() + m.normals.capacity());
+        bytes += 24 * m.uvSets.capacity();
+        for (const util::Mesh::UVSet& set : m.uvSets)
+            bytes += 8 * set.capacity();
+        bytes += 304 * (m.faces.capacity() + m.edges.capacity() + m.points.capacity());
+        bytes += 144 * m.faces.size() + 96 * m.edges.size() + 48 * m.points.size();
+        bytes += 16 * m.faceRangeMaterials.capacity();
+        bytes += 4 * (m.faceRangeStarts.capacity() + m.holes.capacity());
+    }
+    usedMemory = bytes;
+    return usedMemory;
+}
+
+// The preparator
+
+EncodePreparatorImpl::EncodePreparatorImpl(bool dropUnmappedTextures, moxx::NamePreparator& namePreparator,
+                                           moxx::NamePreparator::NamespaceInfoPtr meshNamespace,
+                                           moxx::NamePreparator::NamespaceInfoPtr materialNamespace,
+                                           const moxx::MaterialTransformer* materialTransformer)
+    : dropUnmappedTextures(dropUnmappedTextures), materialTransformer(materialTransformer),
+      namePreparator(namePreparator), materialNamespace(std::move(materialNamespace)),
+      meshNamespace(std::move(meshNamespace)) {
+    for (int a = 0; a < 3; ++a) {
+        boundingBox.getMin()[a] = DBL_MAX;
+        boundingBox.getMax()[a] = -DBL_MAX;
+    }
+}
+
+EncodePreparatorImpl::~EncodePreparatorImpl() = default;
+
+void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Shape>& shape,
+                               const mox::AttributeMap* attributes, const std::shared_ptr<moxx::Reports>& reports) {
+    const ShapeImpl& view = ShapeImpl::of(*shape);
+    const Shape& record = view.getCoreShape();
+    const std::shared_ptr<DerivationContext>& context = view.getDerivationContextPtr();
+
+    const std::wstring ruleName = moxx::ShapeUtils::getRuleName(*shape);
+    util::Matrix<double> rotation;
+    util::createRotationMatrix(rotation, shape->initialShape_origin_ox(), shape->initialShape_origin_oy(),
+                               shape->initialShape_origin_oz());
+    util::Matrix<double> transformation;
+    util::Matrix<double>::multiply(transformation, rotation,
+                                   util::Matrix<double>(getObjectTransformation(record).data()));
+    const double offset[3] = {shape->initialShape_origin_px(), shape->initialShape_origin_py(),
+                              shape->initialShape_origin_pz()};
+
+    const std::shared_ptr<moxx::Geometry> geometry = context->geometryConverter.convert(record.geometry);
+    CoreGeometryRef core;
+    std::wstring warnings;
+    dynamic_cast<GeometryImpl&>(*geometry).getCoreGeometry(core, &warnings);
+
+    const std::shared_ptr<moxx::Material> material = shape->getMaterial();
+    const auto* materialImpl = dynamic_cast<const MaterialImpl*>(material.get());
+    const util::Material& shapeMaterial = materialImpl != nullptr ? materialImpl->getValues() : record.material;
+
+    addInstance(cache, *core, geometry->getURI(), offset, toVector(transformation), shapeMaterial,
+                static_cast<std::uint32_t>(context->initialShapeIndex), context->initialShapeName, attributes,
+                static_cast<std::uint32_t>(record.id), ruleName, reports);
+    if (!warnings.empty())
+        moxx::LogWarning("%1%") % util::StringUtils::toUTF8(warnings);
+}
+
+namespace {
+
+// The root shape of an initial shape as the derivation context builds it: the footprint moved to
+// its centroid (the offset), on a lot frame for one face, else on the geometry's scope.
+std::unique_ptr<Shape> makeRootShape(const moxx::InitialShape& initialShape, double offset[3], std::wstring& warnings) {
+    const std::shared_ptr<moxx::Geometry> geometry = initialShape.getGeometry();
+    if (!geometry)
+        throw moxx::StatusException(mox::STATUS_NO_INITIAL_SHAPE, "initial shape without geometry");
+    CoreGeometryRef converted;
+    convertMeshesToCoreGeometry(converted, L"", geometry->getMeshes(), offset, &warnings, nullptr);
+    auto root = std::make_unique<Shape>();
+    root->setGeometry(converted);
+    const CoreGeometry& core = *root->geometry.get();
+    if (core.meshes.size() == 1 && core.meshes[0]->faces.size() == 1)
+        root->initFromLot();
+    else
+        root->alignScopeToGeometry(1, 0, 0, 0, util::Matrix<float>(), false);
+    return root;
+}
+
+} // namespace
+
+void EncodePreparatorImpl::add(mox::Cache* cache, const moxx::InitialShape* initialShape,
+                               std::size_t initialShapeIndex) {
+    double offset[3] = {0.0, 0.0, 0.0};
+    std::wstring warnings;
+    std::unique_ptr<Shape> root = makeRootShape(*initialShape, offset, warnings);
+    if (!warnings.empty())
+        moxx::LogWarning("%1%") % util::StringUtils::toUTF8(warnings);
+    const std::vector<double> transformation = getObjectTransformation(*root);
+    // A default material without own values: every mesh keeps its own material.
+    const MaterialImpl defaultMaterial;
+    addInstance(cache, *root->geometry, std::shared_ptr<moxx::URI>(), offset, transformation,
+                defaultMaterial.getValues(), static_cast<std::uint32_t>(initialShapeIndex),
+                initialShape->getName() != nullptr ? std::wstring(initialShape->getName()) : std::wstring(),
+                initialShape->getAttributeMap(), getInitialShapePseudoShapeId(initialShapeIndex), L"<none>",
+                std::shared_ptr<moxx::Reports>());
+}
+
+util::Material EncodePreparatorImpl::composeMaterial(const util::Material& shapeMaterial,
+                                                     const util::Material& meshMaterial,
+                                                     const mox::AttributeMap* attributes,
+                                                     const util::Mesh& mesh) const {
+    util::Material m = meshMaterial.applyValues(shapeMaterial.getOwnValues());
+    if (materialTransformer != nullptr) {
+        const std::shared_ptr<moxx::Material> prepared = std::make_shared<MaterialImpl>(m);
+        moxx::MaterialBuilder builder;
+        materialTransformer->transform(attributes, prepared, builder);
+        const std::shared_ptr<moxx::Material> built = builder.createShared();
+        if (const auto* builtImpl = dynamic_cast<const MaterialImpl*>(built.get()))
+            m = m.applyValues(builtImpl->getValues().getOwnValues());
+    }
+    if (dropUnmappedTextures)
+        m.removeUnmappedTextures(mesh);
+    return m;
+}
+
+void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometry& geometry,
+                                       const std::shared_ptr<moxx::URI>& uri, const double offset[3],
+                                       const std::vector<double>& transformation, const util::Material& shapeMaterial,
+                                       std::uint32_t initialShapeIndex, const std::wstring& initialShapeName,
+                                       const mox::AttributeMap* attributes, std::uint32_t shapeId,
+                                       const std::wstring& ruleName, const std::shared_ptr<moxx::Reports>& reports) {
+    // Geometry made by rules has no cached asset behind it and is never instanced.
+    std::shared_ptr<moxx::URI> key = uri;
+    if (!key || !key->isValid() || cache == nullptr || !moxx::DataBackend::isCached(cache, mox::CT_GEOMETRY, key))
+        key.reset();
+
+    std::vector<std::shared_ptr<util::Mesh>> meshes;
+    std::vector<util::Material> materials;
+    for (const std::unique_ptr<util::Mesh>& mesh : geometry.meshes) {
+        if (mesh->faceRangeMaterials.empty()) {
+            meshes.push_back(std::make_shared<util::Mesh>(*mesh));
+            continue;
+        }
+        std::vector<std::unique_ptr<util::Mesh>> parts;
+        mesh->splitByMaterial(parts);
+        for (std::unique_ptr<util::Mesh>& part : parts)
+            meshes.push_back(std::move(part));
+    }
+    materials.reserve(meshes.size());
+    for (const std::shared_ptr<util::Mesh>& mesh : meshes)
+        materials.push_back(composeMaterial(shapeMaterial, mesh->material, attributes, *mesh));
+
+    std::shared_ptr<Prototype> prototype;
+    if (key) {
+        auto [it, added] = prototypes.try_emplace(key->getWideString());
+        if (added) {
+            it->second = std::make_shared<Prototype>();
+            it->second->uri = key;
+            it->second->meshes = std::move(meshes);
+            memoryOfNewPrototypes += it->second->getUsedMemory();
+        }
+        prototype = it->second;
+    } else {
+        prototype = std::make_shared<Prototype>();
+        prototype->meshes = std::move(meshes);
+        memoryOfNewPrototypes += prototype->getUsedMemory();
+    }
+    memoryOfAllInstances += prototype->getUsedMemory();
+
+    auto instance = std::make_shared<Instance>();
+    instance->prototype = std::move(prototype);
+    instance->initialShapeName = internName(initialShapeName);
+    instance->ruleName = internName(ruleName);
+    instance->initialShapeIndex = initialShapeIndex;
+    instance->shapeId = shapeId;
+    std::copy(offset, offset + 3, instance->offset);
+    instance->transformation = transformation;
+    instance->materials = std::move(materials);
+    instance->reports = reports;
+    instances.push_back(std::move(instance));
+    boundingBoxValid = false;
+}
+
+const std::shared_ptr<moxx::Material>& EncodePreparatorImpl::getOrCreateMaterial(const util::Material& material) {
+    const auto found = materials.find(material.getOwnValues());
+    if (found != materials.end())
+        return found->second;
+    util::Material copy = material;
+    const std::uint64_t nameKey = util::getCoreShaderKeyIndices(copy.ownValues()).name;
+    const std::wstring* current = copy.findString(nameKey);
+    const std::wstring name = current != nullptr ? *current : std::wstring();
+    std::wstring prepared = name;
+    namePreparator.legalize(prepared, moxx::NamePreparator::ENTITY_MATERIAL);
+    namePreparator.uniquify(prepared, moxx::NamePreparator::ENTITY_MATERIAL, materialNamespace);
+    if (prepared != name)
+        copy.setString(nameKey, prepared);
+    return materials.emplace(material.getOwnValues(), std::make_shared<MaterialImpl>(copy)).first->second;
+}
+
+void EncodePreparatorImpl::prepareMeshName(util::Mesh& mesh) {
+    const std::wstring name = util::StringUtils::fromUTF8(mesh.name);
+    std::wstring prepared = name;
+    namePreparator.legalize(prepared, moxx::NamePreparator::ENTITY_MESH);
+    namePreparator.uniquify(prepared, moxx::NamePreparator::ENTITY_MESH, meshNamespace);
+    if (prepared != name)
+        mesh.name = util::StringUtils::toUTF8(prepared);
+}
+
+util::Triangulator& EncodePreparatorImpl::getTriangulator() {
+    if (!triangulator)
+        triangulator = std::make_unique<util::Triangulator>();
+    return *triangulator;
+}
+
+void EncodePreparatorImpl::computeBoundingBox(moxx::BoundingBox& box) {
+    if (!boundingBoxValid) {
+        double minimum[3] = {DBL_MAX, DBL_MAX, DBL_MAX};
+        double maximum[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+        for (const std::shared_ptr<Instance>& instance : instances) {
+            const util::Matrix<float> m = narrow(instance->transformation);
+            for (const std::shared_ptr<util::Mesh>& mesh : instance->prototype->meshes) {
+                const util::AABB<float> b = mesh->getTransformedBoundingBox(m);
+                for (int a = 0; a < 3; ++a) {
+                    if (b.min[a] > b.max[a])
+                        continue;
+                    minimum[a] = std::min(minimum[a], static_cast<double>(b.min[a]) + instance->offset[a]);
+                    maximum[a] = std::max(maximum[a], static_cast<double>(b.max[a]) + instance->offset[a]);
+                }
+            }
+        }
+        for (int a = 0; a < 3; ++a) {
+            boundingBox.getMin()[a] = minimum[a];
+            boundingBox.getMax()[a] = maximum[a];
+        }
+        boundingBoxValid = true;
+    }
+    for (int a = 0; a < 3; ++a) {
+        box.getMin()[a] = boundingBox.getMin()[a];
+        box.getMax()[a] = boundingBox.getMax()[a];
+    }
+}
+
+std::size_t EncodePreparatorImpl::getMemoryEstimate(bool countEveryInstance) const {
+    return countEveryInstance ? memoryOfAllInstances : memoryOfNewPrototypes;
+}
+
+void EncodePreparatorImpl::clear() {
+    instances.clear();
+    memoryOfNewPrototypes = 0;
+    memoryOfAllInstances = 0;
+    boundingBoxValid = false;
+}
+
+void EncodePreparatorImpl::fetchFinalizedInstances(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
+                                                   mox::SimpleOutputCallbacks* callbacks) {
+    if (flags.createTextureAtlases() || flags.cutoutTextures()) {
+        // The builder keeps the settings of the first fetch that asked for it.
+        if (!atlasBuilder)
+            atlasBuilder = makeAtlasSettings(flags);
+        throw util::RuntimeErrorST("texture atlases not available");
+    }
+    fetchWithTexturePass(out, flags, callbacks, nullptr);
+}
+
+void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
+                                                mox::SimpleOutputCallbacks*, const TexturePassResult* pass) {
+    out.reserve(out.size() + instances.size());
+    const double* flagOffset = flags.offset();
+    auto meshPropertiesOf = [&](const moxx::Geometry& geometry, std::vector<std::uint32_t>& properties) {
+        if (!flags.determineMeshProperties())
+            return;
+        for (const std::shared_ptr<moxx::Mesh>& mesh : geometry.getMeshes()) {
+            const auto it = meshProperties.find(mesh.get());
+            properties.push_back(it == meshProperties.end() ? 0u : it->second.second);
+        }
+    };
+
+    std::vector<std::shared_ptr<Instance>> rest;
+    if (flags.instancing()) {
+        std::map<const Prototype*, std::int32_t> prototypeIndices;
+        for (const std::shared_ptr<Instance>& instance : instances) {
+            Prototype& prototype = *instance->prototype;
+            if (!prototype.uri) {
+                rest.push_back(instance);
+                continue;
+            }
+            const std::shared_ptr<moxx::Geometry> geometry = getPrototypeGeometry(prototype, flags);
+            std::vector<util::Material> kept = instance->materials;
+            for (auto it = prototype.droppedMeshes.rbegin(); it != prototype.droppedMeshes.rend(); ++it)
+                if (*it < kept.size())
+                    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(*it));
+            if (!geometry)
+                continue;
+            FinalizedInstance record;
+            FinalizedInstanceBase& base = record.getBase();
+            base.geometry = geometry;
+            for (const util::Material& material : kept)
+                base.materials.push_back(getOrCreateMaterial(material));
+            base.transformation = instance->transformation;
+            for (int a = 0; a < 3; ++a)
+                base.transformation[12 + a] += instance->offset[a] + flagOffset[a];
+            base.shapeName = instance->ruleName;
+            base.initialShapeName = instance->initialShapeName;
+            base.shapeId = instance->shapeId;
+            base.initialShapeIndex = instance->initialShapeIndex;
+            const std::int32_t next = static_cast<std::int32_t>(prototypeIndices.size());
+            base.prototypeIndex = prototypeIndices.try_emplace(&prototype, next).first->second;
+            meshPropertiesOf(*geometry, base.meshProperties);
+            base.reports = instance->reports;
+            out.push_back(std::move(record));
+        }
+    } else {
+        rest = instances;
+    }
+
+    if (!rest.empty()) {
+        const std::vector<PreparedGeometry> prepared = prepareGeometry(rest, flags, pass);
+        for (const PreparedGeometry& result : prepared) {
+            FinalizedInstance record;
+            FinalizedInstanceBase& base = record.getBase();
+            base.geometry = result.geometry;
+            base.transformation = IDENTITY;
+            for (const std::shared_ptr<moxx::Mesh>& mesh : result.geometry->getMeshes())
+                base.materials.push_back(mesh->getMaterials().empty() ? std::shared_ptr<moxx::Material>()
+                                                                      : mesh->getMaterials().front());
+            if (result.initialShapeName && !result.initialShapeName->empty())
+                base.initialShapeName = result.initialShapeName;
+            if (result.shapeName && !result.shapeName->empty())
+                base.shapeName = result.shapeName;
+            base.initialShapeIndex = static_cast<std::uint32_t>(result.initialShapeIndex);
+            base.shapeId = static_cast<std::uint32_t>(result.shapeId);
+            base.prototypeIndex = FinalizedInstance::NO_PROTOTYPE_INDEX;
+            meshPropertiesOf(*result.geometry, base.meshProperties);
+            base.reports = result.reports;
+            out.push_back(std::move(record));
+        }
+    }
+
+    instances.clear();
+    boundingBoxValid = false;
+    memoryOfNewPrototypes = 0;
+    memoryOfAllInstances = 0;
+}

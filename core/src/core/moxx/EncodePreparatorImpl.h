@@ -1,0 +1,141 @@
+#pragma once
+
+#include "core/moxx/MeshConversion.h"
+#include "core/moxx/TextureRegions.h"
+#include "moxx/BoundingBox.h"
+#include "moxx/EncodePreparator.h"
+#include "util/Material.h"
+#include "util/Matrix.h"
+#include "util/Mesh.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CoreGeometry;
+class Shape;
+
+namespace moxx {
+class Mesh;
+class URI;
+} // namespace moxx
+
+namespace util {
+class Triangulator;
+}
+
+// An entry of the process-wide table of names: equal texts share one object, which the table
+// forgets when its last handle goes.
+using InternedName = std::shared_ptr<const std::wstring>;
+InternedName internName(const std::wstring& text);
+std::size_t internedNameCount();
+
+// The 16 doubles from geometry coordinates to the shape's pivot space: (P * S) in float, widened,
+// times the geometry-to-scope matrix in double.
+std::vector<double> getObjectTransformation(const Shape& shape);
+
+class EncodePreparatorImpl final : public moxx::EncodePreparator {
+public:
+    // A geometry split into single-material meshes; instanceable when it has a URI.
+    struct Prototype {
+        std::shared_ptr<moxx::URI> uri;
+        std::vector<std::shared_ptr<util::Mesh>> meshes;
+        std::shared_ptr<moxx::Geometry> geometry;
+        std::set<std::size_t> droppedMeshes;
+        std::size_t usedMemory = static_cast<std::size_t>(-1);
+        // Bytes by the weights of the mesh lists, computed once.
+        std::size_t getUsedMemory();
+    };
+    struct Instance {
+        std::shared_ptr<Prototype> prototype;
+        InternedName initialShapeName;
+        InternedName ruleName;
+        std::uint32_t initialShapeIndex = 0;
+        std::uint32_t shapeId = 0;
+        double offset[3] = {0.0, 0.0, 0.0};
+        std::vector<double> transformation;
+        std::vector<util::Material> materials;
+        std::shared_ptr<moxx::Reports> reports;
+    };
+    struct PreparedGeometry {
+        std::shared_ptr<moxx::Geometry> geometry;
+        InternedName initialShapeName;
+        InternedName shapeName;
+        std::int32_t initialShapeIndex = -1;
+        std::int32_t shapeId = -1;
+        std::shared_ptr<moxx::Reports> reports;
+    };
+
+    EncodePreparatorImpl(bool dropUnmappedTextures, moxx::NamePreparator& namePreparator,
+                         moxx::NamePreparator::NamespaceInfoPtr meshNamespace,
+                         moxx::NamePreparator::NamespaceInfoPtr materialNamespace,
+                         const moxx::MaterialTransformer* materialTransformer);
+    ~EncodePreparatorImpl() override;
+
+    void add(mox::Cache* cache, const moxx::InitialShape* initialShape, std::size_t initialShapeIndex) override;
+    void add(mox::Cache* cache, const std::shared_ptr<moxx::Shape>& shape, const mox::AttributeMap* attributes,
+             const std::shared_ptr<moxx::Reports>& reports) override;
+    void fetchFinalizedInstances(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
+                                 mox::SimpleOutputCallbacks* callbacks) override;
+    void computeBoundingBox(moxx::BoundingBox& box) override;
+    std::size_t getMemoryEstimate(bool countEveryInstance) const override;
+    void clear() override;
+
+    // Collects one shape's geometry; the URI is kept as the prototype key only for an asset the
+    // cache holds.
+    void addInstance(mox::Cache* cache, const CoreGeometry& geometry, const std::shared_ptr<moxx::URI>& uri,
+                     const double offset[3], const std::vector<double>& transformation,
+                     const util::Material& shapeMaterial, std::uint32_t initialShapeIndex,
+                     const std::wstring& initialShapeName, const mox::AttributeMap* attributes, std::uint32_t shapeId,
+                     const std::wstring& ruleName, const std::shared_ptr<moxx::Reports>& reports);
+
+    // The fetch on a list of instances with a given texture-pass result (null: none ran).
+    void fetchWithTexturePass(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
+                              mox::SimpleOutputCallbacks* callbacks, const TexturePassResult* pass);
+
+    // Grouping, merging and finalisation of the instances that are not instanced.
+    std::vector<PreparedGeometry> prepareGeometry(const std::vector<std::shared_ptr<Instance>>& instances,
+                                                  const PreparationFlags& flags, const TexturePassResult* pass);
+    // Finalises one mesh: appends zero or one geometry to out.
+    void addMeshToResults(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions, const double offset[3],
+                          std::vector<std::shared_ptr<moxx::Geometry>>& out, const PreparationFlags& flags,
+                          const MaterialCache* materialMap);
+    std::shared_ptr<moxx::Geometry> getPrototypeGeometry(Prototype& prototype, const PreparationFlags& flags);
+    const std::shared_ptr<moxx::Material>& getOrCreateMaterial(const util::Material& material);
+    void prepareMeshName(util::Mesh& mesh);
+
+    const std::vector<std::shared_ptr<Instance>>& getInstances() const { return instances; }
+    std::size_t getPrototypeCount() const { return prototypes.size(); }
+    std::size_t getMaterialCount() const { return materials.size(); }
+    // The atlas builder's settings, fixed by the first fetch that asked for atlases.
+    const std::optional<AtlasSettings>& getAtlasSettings() const { return atlasBuilder; }
+
+private:
+    util::Material composeMaterial(const util::Material& shapeMaterial, const util::Material& meshMaterial,
+                                   const mox::AttributeMap* attributes, const util::Mesh& mesh) const;
+    util::Triangulator& getTriangulator();
+
+    // Keyed by the URI text: equal asset URIs made by separate objects are one prototype.
+    std::map<std::wstring, std::shared_ptr<Prototype>> prototypes;
+    std::vector<std::shared_ptr<Instance>> instances;
+    bool dropUnmappedTextures;
+    const moxx::MaterialTransformer* materialTransformer;
+    moxx::NamePreparator& namePreparator;
+    moxx::NamePreparator::NamespaceInfoPtr materialNamespace;
+    MaterialCache materials;
+    std::optional<AtlasSettings> atlasBuilder;
+    // Keeps the mesh alive so that its address is not reused while it is a key.
+    std::unordered_map<const moxx::Mesh*, std::pair<std::shared_ptr<moxx::Mesh>, std::uint32_t>> meshProperties;
+    moxx::NamePreparator::NamespaceInfoPtr meshNamespace;
+    std::unique_ptr<util::Triangulator> triangulator;
+    moxx::BoundingBox boundingBox;
+    bool boundingBoxValid = true;
+    std::size_t memoryOfNewPrototypes = 0;
+    std::size_t memoryOfAllInstances = 0;
+};
