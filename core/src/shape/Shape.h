@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CoreGeometry;
@@ -117,6 +118,12 @@ public:
                                                               std::uint32_t vs, std::uint32_t ve,
                                                               const util::Matrix<float>& k, float size,
                                                               util::MeshConnectivityCache& connectivityCache);
+
+    // Every face becomes a solid (ShapeExtrude.cpp). Modes: 0, 1, 3 along the world x, y, z
+    // axis carried into pivot space by (world * pivot)^-1, 2 to a flat top along world y, 4 along
+    // each face's normal, 5 along the vertex normals. False, with the text in errorOut and the
+    // shape unchanged, when no mesh has a face.
+    bool extrude(double distance, const util::Matrix<float>& world, std::wstring* errorOut, unsigned int mode);
 
     // Pivot on a scope corner (ShapeSetPivot.cpp): axis map 1 xyz, 2 yzx, 3 (and others) zxy.
     void setPivot(int axisMap, int corner);
