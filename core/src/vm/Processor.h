@@ -82,6 +82,12 @@ public:
     // The attribute builtins' helpers and the read-attribute tracker.
 #include "builtins/AttributeBuiltinMembers.inc"
 
+    // Runs the rule method with index opSeq on the prototype (a successor shape handed over and
+    // destroyed afterwards), with a successor copy of it below and the current call's arguments;
+    // shape and operand stacks are as before when it returns
+    // (builtins/split/ApplyRuleToSuccessor.cpp).
+    void applyRuleToSuccessor(std::unique_ptr<Shape> prototype, std::int32_t opSeq);
+
     // Counts one natively nested interpretation for its lifetime; throws std::runtime_error
     // "SPU: max nested rule application depth of 1024 reached! Aborting." beyond the limit.
     class NestingGuard {
