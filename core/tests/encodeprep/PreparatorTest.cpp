@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 
 using namespace encodeprep;
@@ -411,4 +412,56 @@ TEST(EncodePreparator, RecordsCopyByShareAndMoveLeavesTheSourceEmpty) {
     EXPECT_EQ(moved.getTransformation().size(), 16u);
     moved = copy;
     EXPECT_EQ(moved.getGeometry(), copy.getGeometry());
+}
+
+TEST(EncodePreparator, IndexSharingReadsBitsWithFourAlonePassive) {
+    struct Case {
+        std::int32_t sharing;
+        bool shared;
+    };
+    for (const Case c : {Case{0, false}, Case{4, false}, Case{1, true}, Case{5, true}, Case{6, true}, Case{7, true}}) {
+        InitialShapeScene scene;
+        Preparator p;
+        auto mesh = quadStrip(1, namedMaterial(L"a"));
+        mesh->normals = {{0.f, 1.f, 0.f}};
+        mesh->faces[0].normalIndices = {0, 0, 0, 0};
+        p.handle->add(nullptr, scene.shape(std::move(mesh), 1), nullptr, {});
+        const auto out = p.fetch(Flags().indexSharing(static_cast<Flags::IndexSharing>(c.sharing)));
+        ASSERT_EQ(out.size(), 1u) << c.sharing;
+        const moxx::Mesh& m = onlyMesh(out[0]);
+        const std::uint32_t* normals = m.getFaceVertexNormalIndices(0);
+        ASSERT_NE(normals, nullptr) << c.sharing;
+        const std::uint32_t* positions = m.getFaceVertexIndices(0);
+        const bool same = std::equal(normals, normals + 4, positions);
+        EXPECT_EQ(same, c.shared) << c.sharing;
+        EXPECT_EQ(m.getVertexNormalsCoords().size(), c.shared ? 12u : 3u) << c.sharing;
+    }
+}
+
+TEST(EncodePreparator, VertexNormalActionsDeleteOrSetFaceNormals) {
+    for (const auto action :
+         {moxx::VertexNormalProcessor::DELETE, moxx::VertexNormalProcessor::SET_MISSING_TO_FACE_NORMALS,
+          moxx::VertexNormalProcessor::SET_ALL_TO_FACE_NORMALS}) {
+        InitialShapeScene scene;
+        Preparator p;
+        auto mesh = quadStrip(2, namedMaterial(L"a"));
+        // Face 0 has a tilted vertex normal, face 1 none.
+        mesh->normals = {{0.f, 0.8f, 0.6f}};
+        mesh->faces[0].normalIndices = {0, 0, 0, 0};
+        p.handle->add(nullptr, scene.shape(std::move(mesh), 1), nullptr, {});
+        const auto out = p.fetch(Flags().processVertexNormals(action));
+        const moxx::Mesh& m = onlyMesh(out.at(0));
+        const std::vector<double>& n = m.getVertexNormalsCoords();
+        if (action == moxx::VertexNormalProcessor::DELETE) {
+            EXPECT_TRUE(n.empty());
+            continue;
+        }
+        ASSERT_NE(m.getFaceVertexNormalIndices(1), nullptr);
+        const std::uint32_t second = m.getFaceVertexNormalIndices(1)[0];
+        EXPECT_NEAR(n.at(3 * second + 1), 1.0, 1e-6) << action;
+        const std::uint32_t first = m.getFaceVertexNormalIndices(0)[0];
+        EXPECT_NEAR(n.at(3 * first + 1), action == moxx::VertexNormalProcessor::SET_ALL_TO_FACE_NORMALS ? 1.0 : 0.8,
+                    1e-6)
+            << action;
+    }
 }

@@ -78,6 +78,11 @@ void addMeshToGroups(MeshGroups& groups, const util::Material& material, const u
     if (flags.mergeByMaterial() && !list.empty()) {
         MeshEntry& entry = list.back();
         appendTextureRegions(entry.textureRegions, regions, entry.mesh->faces.size(), copy->faces.size());
+        // Appending reserves exactly what it needs; growing geometrically here keeps many appends
+        // linear.
+        const std::size_t needed = entry.mesh->faces.size() + copy->faces.size();
+        if (entry.mesh->faces.capacity() < needed)
+            entry.mesh->faces.reserve(2 * needed);
         entry.mesh->append(*copy, false);
         if (index != entry.initialShapeIndex) {
             entry.initialShapeIndex = -1;
@@ -177,6 +182,12 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<std::shared_ptr<Instance
             "mesh_" + util::StringUtils::toUTF8(materialName != nullptr ? *materialName : std::wstring()),
             group.material);
         prepareMeshName(*merged);
+
+        std::size_t totalFaces = 0;
+        for (const auto& offsetEntries : group.offsets)
+            for (const MeshEntry& entry : offsetEntries.second)
+                totalFaces += entry.mesh->faces.size();
+        merged->faces.reserve(totalFaces);
 
         TextureRegionSets regions;
         PreparedGeometry result;
