@@ -21,6 +21,9 @@ public:
 
     // Vertex i becomes m applied to template vertex i; face normals are left as they are.
     void setTransform(const Matrix<float>& m);
+    // Vertex i becomes template vertex i scaled by size plus minimum: the axis-aligned box
+    // (DecorationGeometry.cpp).
+    void setBox(const Vector3<float>& minimum, const Vector3<float>& size);
 };
 
 } // namespace util

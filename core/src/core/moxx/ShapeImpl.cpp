@@ -2,6 +2,7 @@
 
 #include "core/moxx/MaterialImpl.h"
 #include "core/moxx/UnknownKeyMessage.h"
+#include "generate/HostRequests.h"
 #include "generate/ShapeTree.h"
 #include "moxx/Geometry.h"
 #include "moxx/TrimPlane.h"
@@ -45,6 +46,10 @@ void* hostAddress(const std::wstring& key) {
     if (at == std::wstring::npos)
         return nullptr;
     const std::wstring digits = key.substr(at + 5);
+    // The conversion would wrap a negative number around; a sign is no address.
+    const std::size_t first = digits.find_first_not_of(L" \t\n\v\f\r");
+    if (first != std::wstring::npos && digits[first] == L'-')
+        return nullptr;
     std::size_t used = 0;
     const unsigned long long address = std::stoull(digits, &used, 16);
     if (used != digits.size())
@@ -247,10 +252,13 @@ void* ShapeImpl::getBlindData(const std::wstring& key) const {
         for (const wchar_t* prefix : hostKeys) {
             if (!startsWith(key, prefix))
                 continue;
-            // The address is read (and a malformed number fails) before anything else. The four
-            // host operations are not wired in yet, so a valid key still finds no operation.
-            hostAddress(key);
-            break;
+            // The address is read (and a malformed number fails) before anything else; a key
+            // without a usable address is refused like an unknown one.
+            void* const address = hostAddress(key);
+            if (address == nullptr)
+                break;
+            runHostRequest(prefix, address, *shapeTree);
+            return nullptr;
         }
     }
     unknownKey(L"blind data", key);
