@@ -12,6 +12,7 @@
 #include "vm/AttributeRouting.h"
 #include "vm/InitialShapeSelectors.h"
 #include "vm/Processor.h"
+#include "vm/RootShape.h"
 #include "vm/RuleAttributeTable.h"
 
 #include "mox/AttributeMap.h"
@@ -35,25 +36,6 @@ const char* const INIT_FAILED = "DerivationContext::initializeFromLBC() : initia
 
 std::shared_ptr<moxx::AssetError> warning(const std::wstring& key, const std::wstring& message) {
     return std::make_shared<moxx::AssetError>(1, key, moxx::URI::create(), message);
-}
-
-// The root shape on the initial shape's geometry, moved to its centroid (the offset); clean-up
-// messages are appended to warnings, and with edgeIndexMap the edge each cleaned edge came from.
-std::unique_ptr<Shape> createRootShape(const moxx::InitialShape& initialShape, double offset[3], std::wstring& warnings,
-                                       std::vector<std::uint32_t>* edgeIndexMap) {
-    const std::shared_ptr<moxx::Geometry> geometry = initialShape.getGeometry();
-    if (!geometry)
-        throw moxx::StatusException(mox::STATUS_NO_INITIAL_SHAPE, "initial shape without geometry");
-    CoreGeometryRef converted;
-    convertMeshesToCoreGeometry(converted, L"", geometry->getMeshes(), offset, &warnings, edgeIndexMap);
-    auto root = std::make_unique<Shape>();
-    root->setGeometry(converted);
-    const CoreGeometry& core = *root->geometry.get();
-    if (core.meshes.size() == 1 && core.meshes[0]->faces.size() == 1)
-        root->initFromLot();
-    else
-        root->alignScopeToGeometry(1, 0, 0, 0, util::Matrix<float>(), false);
-    return root;
 }
 
 // The row count of an array attribute: 1 without a "/arrayDimRows/" value, else the smaller of

@@ -181,6 +181,9 @@ TEST(ThreadedExecutor, SingleCommandRunsInlineWhileWorkersAreIdle) {
     // After a distributed round the counters are read once more, then the idle flag holds.
     auto first = makeCommands(4);
     runAll(executor, pointersOf(first), caches);
+    // A worker reports its batch before it lowers its counter; wait for the counters to settle.
+    while (executor.outstandingCount() != 0)
+        std::this_thread::yield();
     for (int round = 0; round < 2; ++round) {
         RecordingCommand single;
         std::vector<ThreadedExecutor::Command*> batch{&single};

@@ -25,6 +25,7 @@
 #include "util/Triangulator.h"
 #include "util/common/StringUtils.h"
 #include "vm/DerivationContext.h"
+#include "vm/RootShape.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -184,33 +185,11 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Sh
         moxx::LogWarning("%1%") % util::StringUtils::toUTF8(warnings);
 }
 
-namespace {
-
-// The root shape of an initial shape as the derivation context builds it: the footprint moved to
-// its centroid (the offset), on a lot frame for one face, else on the geometry's scope.
-std::unique_ptr<Shape> makeRootShape(const moxx::InitialShape& initialShape, double offset[3], std::wstring& warnings) {
-    const std::shared_ptr<moxx::Geometry> geometry = initialShape.getGeometry();
-    if (!geometry)
-        throw moxx::StatusException(mox::STATUS_NO_INITIAL_SHAPE, "initial shape without geometry");
-    CoreGeometryRef converted;
-    convertMeshesToCoreGeometry(converted, L"", geometry->getMeshes(), offset, &warnings, nullptr);
-    auto root = std::make_unique<Shape>();
-    root->setGeometry(converted);
-    const CoreGeometry& core = *root->geometry.get();
-    if (core.meshes.size() == 1 && core.meshes[0]->faces.size() == 1)
-        root->initFromLot();
-    else
-        root->alignScopeToGeometry(1, 0, 0, 0, util::Matrix<float>(), false);
-    return root;
-}
-
-} // namespace
-
 void EncodePreparatorImpl::add(mox::Cache* cache, const moxx::InitialShape* initialShape,
                                std::size_t initialShapeIndex) {
     double offset[3] = {0.0, 0.0, 0.0};
     std::wstring warnings;
-    std::unique_ptr<Shape> root = makeRootShape(*initialShape, offset, warnings);
+    std::unique_ptr<Shape> root = createRootShape(*initialShape, offset, warnings, nullptr);
     if (!warnings.empty())
         moxx::LogWarning("%1%") % util::StringUtils::toUTF8(warnings);
     const std::vector<double> transformation = getObjectTransformation(*root);
