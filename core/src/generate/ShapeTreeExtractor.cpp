@@ -396,19 +396,7 @@ void ShapeTreeExtractor::writeRecord(const ShapeTree& tree, Frame& frame) {
 
     // Group 0: symbol and bounding box.
     writeString(shapeSymbol(tree, shape));
-    ShapePlacement placement;
-    const DerivationContext& context = *tree.derivationContext;
-    placement.originPosition = {context.initialShapeOrigin[0], context.initialShapeOrigin[1],
-                                context.initialShapeOrigin[2]};
-    placement.originOrientation = {context.initialShapeRotation[0], context.initialShapeRotation[1],
-                                   context.initialShapeRotation[2]};
-    placement.originRotation = context.initialShapeRotationMatrix;
-    placement.scopeSize = shape.scopeSize;
-    placement.scopeTranslation = shape.scopeTranslation;
-    placement.scopeRotation = shape.scopeRotation;
-    placement.pivotPosition = shape.pivotPosition;
-    placement.pivotOrientation = shape.pivotOrientation;
-    placement.geometry = shape.geometry;
+    const ShapePlacement placement = placementOf(shape, *tree.derivationContext);
     std::vector<double> box;
     ShapeUtilsValues::getBoundingBoxWorld(placement, box);
     if (target.origin != nullptr)

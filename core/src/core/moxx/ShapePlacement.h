@@ -10,6 +10,9 @@
 
 #include "rules/LBC.h"
 
+class DerivationContext;
+class Shape;
+
 // What the placement functions of the shape utilities read from a shape: the initial shape's
 // origin (position, orientation in degrees and its single-precision rotation), the shape's scope
 // and pivot (degrees) and its geometry.
@@ -24,6 +27,9 @@ struct ShapePlacement {
     util::Vector3<float> pivotOrientation{0.f, 0.f, 0.f};
     CoreGeometryRef geometry;
 };
+
+// The placement of a shape record derived from the given context's initial shape.
+ShapePlacement placementOf(const Shape& shape, const DerivationContext& context);
 
 // The rule name shown to rules and hosts: the text after the first "$" (the whole name without
 // one), every further "$" replaced by ".".

@@ -7,12 +7,8 @@
 
 // The shape forms of the shape utilities: they read the view's shape record, derivation context
 // and compiled rule, and hand them to the value forms.
-namespace {
 
-ShapePlacement placementOf(const moxx::Shape& view) {
-    const ShapeImpl& impl = ShapeImpl::of(view);
-    const Shape& shape = impl.getCoreShape();
-    const DerivationContext& context = impl.getDerivationContext();
+ShapePlacement placementOf(const Shape& shape, const DerivationContext& context) {
     ShapePlacement placement;
     placement.originPosition = {context.initialShapeOrigin[0], context.initialShapeOrigin[1],
                                 context.initialShapeOrigin[2]};
@@ -26,6 +22,13 @@ ShapePlacement placementOf(const moxx::Shape& view) {
     placement.pivotOrientation = shape.pivotOrientation;
     placement.geometry = shape.geometry;
     return placement;
+}
+
+namespace {
+
+ShapePlacement placementOf(const moxx::Shape& view) {
+    const ShapeImpl& impl = ShapeImpl::of(view);
+    return placementOf(impl.getCoreShape(), impl.getDerivationContext());
 }
 
 // The compiled rule and the rule index of a view; the rule stays shared while the caller runs.
