@@ -74,6 +74,10 @@ public:
     // Some mesh has a face, an edge or a point.
     bool hasGeometryElements() const;
     void adaptScopeToGeometry();
+    // Scope-space copies (scaled by the scope size) of every mesh, empty ones included, for the
+    // component split; out is cleared and stays empty without geometry elements
+    // (builtins/comp/ComponentMeshes.cpp).
+    void getComponentMeshes(std::vector<std::unique_ptr<util::Mesh>>& out) const;
     void rotateScope(float dx, float dy, float dz);
     void mirrorScope(bool mx, bool my, bool mz);
     void transformTrimPlanes(const util::Matrix<float>& oldPivotMatrix);

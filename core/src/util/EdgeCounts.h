@@ -15,4 +15,8 @@ inline std::uint64_t undirectedEdgeKey(std::uint32_t a, std::uint32_t b) {
 // and the closing pair; a one-corner polygon gives the edge of its vertex with itself).
 EdgeUseMap countUndirectedEdges(const Mesh::PolygonList& polygons);
 
+// True when some loop pair of the face (closing pair included) is used exactly once in the map;
+// false for a face without corners (pairs missing from the map do not count).
+bool faceHasOpenEdge(const EdgeUseMap& counts, const Mesh::IndexList& vertexIndices);
+
 } // namespace util

@@ -41,7 +41,7 @@ struct MeshCache {
     std::unique_ptr<AABB<float>> boundingBox;
     bool closedKnown = false;
     bool closed = false;
-    std::unique_ptr<EdgeUseMap> edgeUseMap;
+    std::shared_ptr<const EdgeUseMap> edgeUseMap;
     std::unique_ptr<std::array<std::uint64_t, 5>> occluderIds;
 };
 
@@ -182,7 +182,8 @@ public:
     const AABB<float>& getBoundingBox() const;
     void invalidateCaches();
     bool isClosed() const;
-    const EdgeUseMap& getEdgeUseCounts() const;
+    // Shared with the cache: the map stays valid for its holder after invalidateCaches.
+    std::shared_ptr<const EdgeUseMap> getEdgeUseCounts() const;
 
     // Hole table.
     std::size_t getFaceHoleCount(std::uint32_t face) const;

@@ -17,6 +17,16 @@ EdgeUseMap countUndirectedEdges(const Mesh::PolygonList& polygons) {
     return counts;
 }
 
+bool faceHasOpenEdge(const EdgeUseMap& counts, const Mesh::IndexList& vertexIndices) {
+    const std::size_t n = vertexIndices.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        auto it = counts.find(undirectedEdgeKey(vertexIndices[k], vertexIndices[(k + 1) % n]));
+        if (it != counts.end() && it->second == 1)
+            return true;
+    }
+    return false;
+}
+
 const AABB<float>& Mesh::getBoundingBox() const {
     std::lock_guard<std::mutex> guard(cache.lock);
     if (!cache.boundingBox) {
@@ -46,15 +56,17 @@ void Mesh::invalidateCaches() {
 
 namespace {
 
-const EdgeUseMap& edgeUseCountsLocked(const Mesh& mesh) {
+const std::shared_ptr<const EdgeUseMap>& edgeUseCountsLocked(const Mesh& mesh) {
     if (!mesh.cache.edgeUseMap)
-        mesh.cache.edgeUseMap = std::make_unique<EdgeUseMap>(countUndirectedEdges(mesh.faces));
-    return *mesh.cache.edgeUseMap;
+        mesh.cache.edgeUseMap = std::make_shared<const EdgeUseMap>(countUndirectedEdges(mesh.faces));
+    return mesh.cache.edgeUseMap;
 }
 
 } // namespace
 
-const EdgeUseMap& Mesh::getEdgeUseCounts() const {
+// The copy of the pointer is taken under the lock, so a later invalidateCaches only drops the
+// cache's reference and the caller keeps reading its own.
+std::shared_ptr<const EdgeUseMap> Mesh::getEdgeUseCounts() const {
     std::lock_guard<std::mutex> guard(cache.lock);
     return edgeUseCountsLocked(*this);
 }
@@ -63,7 +75,7 @@ bool Mesh::isClosed() const {
     std::lock_guard<std::mutex> guard(cache.lock);
     if (cache.closedKnown)
         return cache.closed;
-    const EdgeUseMap& counts = edgeUseCountsLocked(*this);
+    const EdgeUseMap& counts = *edgeUseCountsLocked(*this);
     bool closed = !counts.empty();
     for (const auto& [key, count] : counts) {
         if (count != 2) {

@@ -98,7 +98,8 @@ float Mesh::getBoundaryLength() const {
                 length += (vertices[e.vertexIndices[1]] - vertices[e.vertexIndices[0]]).length();
         return length;
     }
-    for (const auto& [key, count] : getEdgeUseCounts()) {
+    const std::shared_ptr<const EdgeUseMap> counts = getEdgeUseCounts();
+    for (const auto& [key, count] : *counts) {
         if (count != 1)
             continue;
         const auto lo = static_cast<std::uint32_t>(key & 0xFFFFFFFFu);

@@ -138,7 +138,8 @@ std::uint64_t Mesh::collapseShortEdges(float tolerance) {
 
     std::vector<std::uint64_t> keys;
     std::vector<std::uint32_t> uses;
-    for (const auto& [key, count] : getEdgeUseCounts()) {
+    const std::shared_ptr<const EdgeUseMap> counts = getEdgeUseCounts();
+    for (const auto& [key, count] : *counts) {
         keys.push_back(key);
         uses.push_back(count);
     }

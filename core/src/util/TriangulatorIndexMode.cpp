@@ -27,7 +27,8 @@ std::size_t totalCornerCount(const Mesh::PolygonList& faces) {
 // The distinct undirected face edges as (smaller, larger) pairs in ascending key order.
 std::unique_ptr<TriangleMesh::EdgeList> faceEdges(const Mesh& source) {
     auto edges = std::make_unique<TriangleMesh::EdgeList>();
-    const EdgeUseMap& counts = source.getEdgeUseCounts();
+    const std::shared_ptr<const EdgeUseMap> held = source.getEdgeUseCounts();
+    const EdgeUseMap& counts = *held;
     edges->reserve(counts.size());
     for (const auto& [key, count] : counts)
         edges->emplace_back(static_cast<std::uint32_t>(key & 0xFFFFFFFFu), static_cast<std::uint32_t>(key >> 32));

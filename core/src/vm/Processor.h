@@ -1,5 +1,6 @@
 #pragma once
 
+#include "builtins/comp/ComponentTypes.h"
 #include "moxx/LumoError.h"
 #include "moxx/Reports.h"
 #include "rules/LBC.h"
@@ -81,6 +82,8 @@ public:
 #include "vm/BuiltinBodies.inc"
     // The attribute builtins' helpers and the read-attribute tracker.
 #include "builtins/AttributeBuiltinMembers.inc"
+    // Component extraction services and the rule name for messages.
+#include "builtins/comp/ProcessorComponentMembers.inc"
 
     // Runs the rule method with index opSeq on the prototype (a successor shape handed over and
     // destroyed afterwards), with a successor copy of it below and the current call's arguments;

@@ -59,9 +59,9 @@ TEST(MeshCache, ClosedMeshes) {
     // A face passing twice along its two edges uses each of them twice.
     EXPECT_TRUE(meshOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {face({0, 1, 0, 2})}).isClosed());
     const Mesh closed = cube();
-    const util::EdgeUseMap& counts = closed.getEdgeUseCounts();
-    EXPECT_EQ(counts.size(), 12u);
-    EXPECT_EQ(&counts, &closed.getEdgeUseCounts());
+    const std::shared_ptr<const util::EdgeUseMap> counts = closed.getEdgeUseCounts();
+    EXPECT_EQ(counts->size(), 12u);
+    EXPECT_EQ(counts, closed.getEdgeUseCounts());
 }
 
 TEST(MeshCache, ConcurrentReadersShareOneBox) {

@@ -41,7 +41,8 @@ TEST(SharedIndices, CubeWithFaceNormalsGetsOneVertexPerCorner) {
     EXPECT_EQ(cornerAttributes(m), before);
     // The edge-use map is keyed by vertex index and must be rebuilt: the unified box has no
     // shared edges at all.
-    for (const auto& [key, count] : m.getEdgeUseCounts())
+    const std::shared_ptr<const util::EdgeUseMap> counts = m.getEdgeUseCounts();
+    for (const auto& [key, count] : *counts)
         EXPECT_EQ(count, 1u);
 
     // Already shared: only unused positions disappear.
