@@ -1,0 +1,205 @@
+#include "HostRun.h"
+
+#include "AttributeTyping.h"
+#include "Footprints.h"
+#include "HostCallbacks.h"
+#include "InitialShapes.h"
+#include "Library.h"
+#include "RuleSource.h"
+#include "Text.h"
+
+#include "mox/AttributeMap.h"
+#include "mox/Cache.h"
+#include "mox/EncoderInfo.h"
+#include "mox/Extensions.h"
+#include "mox/Generate.h"
+#include "mox/Init.h"
+#include "mox/Log.h"
+#include "mox/OutputCallbacks.h"
+#include "mox/Resources.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+const wchar_t* const OBJ_ENCODER = L"com.vorn.mox.codecs.OBJEncoder";
+// The seed of the timing footprints: the same set on every run.
+const std::uint32_t TIMING_SEED = 4711;
+const std::int32_t TIMING_WORKERS[] = {1, 2, 4, 8};
+
+// The started library with a console handler for its warnings and errors.
+class StartedLibrary {
+public:
+    explicit StartedLibrary(const std::vector<std::string>& pluginDirs) {
+        const mox::LogLevel levels[] = {mox::LOG_WARNING, mox::LOG_ERROR, mox::LOG_FATAL};
+        console.reset(mox::ConsoleLogHandler::create(levels, 3));
+        mox::addLogHandler(console.get());
+        std::vector<std::wstring> wide;
+        for (const std::string& dir : pluginDirs)
+            wide.push_back(widen(dir));
+        std::vector<const wchar_t*> paths;
+        for (const std::wstring& dir : wide)
+            paths.push_back(dir.c_str());
+        mox::Status status = mox::STATUS_OK;
+        handle.reset(mox::init(paths.data(), paths.size(), mox::LOG_WARNING, &status));
+        if (!handle)
+            throw LibraryError("cannot start the library", status);
+    }
+    ~StartedLibrary() {
+        mox::removeLogHandler(console.get());
+        handle.reset();
+    }
+    StartedLibrary(const StartedLibrary&) = delete;
+    StartedLibrary& operator=(const StartedLibrary&) = delete;
+
+private:
+    Owned<mox::ConsoleLogHandler> console;
+    Owned<const mox::Object> handle;
+};
+
+std::wstring findStartRule(const mox::RuleFileInfo& info) {
+    for (std::size_t i = 0; i < info.getRuleCount(); ++i) {
+        const mox::RuleFileInfo::Entry* rule = info.getRule(i);
+        if (rule->getParameterCount() != 0)
+            continue;
+        for (std::size_t a = 0; a < rule->getAnnotationCount(); ++a)
+            if (std::wstring(rule->getAnnotation(a)->getName()) == L"$StartRule")
+                return rule->getName();
+    }
+    throw UsageError("the rule file marks no start rule: name one with --start-rule");
+}
+
+Owned<const mox::AttributeMap> objEncoderOptions(const std::wstring& baseName) {
+    Owned<const mox::EncoderInfo> info(mox::createEncoderInfo(OBJ_ENCODER));
+    if (!info)
+        throw LibraryError("the OBJ encoder is not available (is the codecs plug-in among --plugins?)",
+                           mox::STATUS_ENCODER_NOT_FOUND);
+    Owned<mox::AttributeMapBuilder> builder(mox::AttributeMapBuilder::create());
+    builder->setString(L"baseName", baseName.c_str());
+    Owned<const mox::AttributeMap> requested(builder->createAttributeMap());
+    const mox::AttributeMap* validated = nullptr;
+    const mox::Status status = info->createValidatedOptionsAndStates(requested.get(), &validated);
+    Owned<const mox::AttributeMap> owned(validated);
+    if (status != mox::STATUS_OK || !owned)
+        throw LibraryError("the OBJ encoder refuses its options", status);
+    return owned;
+}
+
+Owned<const mox::AttributeMap> generateOptions(std::int32_t workers) {
+    Owned<mox::AttributeMapBuilder> builder(mox::AttributeMapBuilder::create());
+    builder->setInt(L"numberWorkerThreads", workers);
+    return Owned<const mox::AttributeMap>(builder->createAttributeMap());
+}
+
+struct Timed {
+    mox::Status status;
+    double seconds;
+};
+
+Timed timedGenerate(const std::vector<const mox::InitialShape*>& shapes, const mox::AttributeMap& encoderOptions,
+                    HostCallbacks& callbacks, mox::Cache& cache, std::int32_t workers) {
+    const Owned<const mox::AttributeMap> options = generateOptions(workers);
+    const wchar_t* encoders[] = {OBJ_ENCODER};
+    const mox::AttributeMap* encoderOptionList[] = {&encoderOptions};
+    const auto start = std::chrono::steady_clock::now();
+    const mox::Status status = mox::generate(shapes.data(), shapes.size(), nullptr, encoders, 1, encoderOptionList,
+                                             &callbacks, &cache, nullptr, options.get());
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return {status, elapsed.count()};
+}
+
+double perSecond(std::size_t count, double seconds) {
+    return seconds > 0.0 ? static_cast<double>(count) / seconds : 0.0;
+}
+
+} // namespace
+
+int runHost(const HostOptions& options) {
+    const auto start = std::chrono::steady_clock::now();
+    StartedLibrary library(options.pluginDirs);
+    Owned<mox::CacheObject> cache(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
+
+    const RuleSource rules = openRuleSource(options.rule, options.ruleKey);
+    mox::Status status = mox::STATUS_OK;
+    Owned<const mox::RuleFileInfo> info(mox::createRuleFileInfo(rules.ruleURI.c_str(), cache.get(), &status));
+    if (!info)
+        throw LibraryError("cannot read the rule file '" + options.rule + "'", status);
+    ShapeSettings settings;
+    settings.ruleKey = rules.ruleKey;
+    settings.startRule = options.startRule.empty() ? findStartRule(*info) : widen(options.startRule);
+    settings.seed = options.seed;
+    const Owned<const mox::AttributeMap> attributes(buildRuleAttributes(*info, options.attributes));
+    settings.attributes = attributes.get();
+    settings.resolveMap = rules.resolveMap.get();
+
+    std::vector<Owned<const mox::InitialShape>> owned;
+    Owned<const mox::ResolveMap> objMap;
+    std::wstring baseName = L"footprint";
+    if (!options.footprintObj.empty()) {
+        owned.push_back(makeOBJShape(options.footprintObj, settings, cache.get(), objMap));
+        baseName = owned.back()->getName();
+    } else if (!options.footprint.empty()) {
+        owned.push_back(makeFootprintShape(parseFootprint(options.footprint), baseName, settings));
+    } else {
+        baseName = L"timing";
+        const std::vector<Footprint> footprints = makeTimingFootprints(options.timing, TIMING_SEED);
+        for (std::size_t i = 0; i < footprints.size(); ++i)
+            owned.push_back(makeFootprintShape(footprints[i], L"lot" + std::to_wstring(i), settings));
+    }
+    std::vector<const mox::InitialShape*> shapes;
+    for (const auto& shape : owned)
+        shapes.push_back(shape.get());
+
+    const Owned<const mox::AttributeMap> encoderOptions = objEncoderOptions(baseName);
+    std::filesystem::create_directories(options.outDir);
+    Owned<mox::FileOutputCallbacks> files(mox::FileOutputCallbacks::create(
+        widen(options.outDir).c_str(), mox::SimpleOutputCallbacks::SE_UTF8, L"", &status));
+    if (!files)
+        throw LibraryError("cannot write below '" + options.outDir + "'", status);
+    const bool showProgress = options.progress || isatty(STDERR_FILENO) == 1;
+    HostCallbacks callbacks(*files, showProgress ? stderr : nullptr);
+
+    if (options.timing != 0) {
+        int exitCode = 0;
+        for (std::int32_t workers : TIMING_WORKERS) {
+            callbacks.resetCounts();
+            const Timed run = timedGenerate(shapes, *encoderOptions, callbacks, *cache, workers);
+            std::printf("workers %d: %zu shapes in %.3f s, %.1f shapes/s, status %s (%d), %zu generate errors, %zu "
+                        "rule errors\n",
+                        workers, shapes.size(), run.seconds, perSecond(shapes.size(), run.seconds),
+                        mox::getStatusDescription(run.status), static_cast<int>(run.status), callbacks.generateErrors(),
+                        callbacks.ruleErrors());
+            std::fflush(stdout);
+            if (run.status != mox::STATUS_OK)
+                exitCode = 1;
+        }
+        return exitCode;
+    }
+
+    const Timed run = timedGenerate(shapes, *encoderOptions, callbacks, *cache, options.threads);
+    const std::chrono::duration<double> total = std::chrono::steady_clock::now() - start;
+    std::printf("status: %s (%d)\n", mox::getStatusDescription(run.status), static_cast<int>(run.status));
+    std::printf("initial shapes: %zu, generate errors: %zu, rule errors: %zu, rule warnings: %zu, asset errors: "
+                "%zu\n",
+                shapes.size(), callbacks.generateErrors(), callbacks.ruleErrors(), callbacks.ruleWarnings(),
+                callbacks.assetErrors());
+    std::printf("workers: %d\n", options.threads);
+    std::printf("wall time: %.3f s generate, %.3f s total\n", run.seconds, total.count());
+    std::printf("shapes/s: %.1f\n", perSecond(shapes.size(), run.seconds));
+    std::printf("output: %s\n", options.outDir.c_str());
+    std::fflush(stdout);
+    if (run.status != mox::STATUS_OK) {
+        std::fprintf(stderr, "error: generate failed: %s\n", mox::getStatusDescription(run.status));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace host
