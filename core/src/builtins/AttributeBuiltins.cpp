@@ -3,9 +3,8 @@
 // material.
 #include "vm/Processor.h"
 
-#include "builtins/values/AssetResolution.h"
+#include "builtins/materials/MaterialAttributeTables.h"
 #include "builtins/values/SharedValues.h"
-#include "core/moxx/TextureImpl.h"
 #include "rules/AttributeKeyTranslator.h"
 #include "shape/Shape.h"
 #include "util/BuiltinMaterial.h"
@@ -51,66 +50,6 @@ std::wstring formatted(const wchar_t* format, const std::wstring& a, const std::
     return text;
 }
 
-// The float setters of the material attributes by full name: scalar keys, one element of a
-// colour or transform key, and "material.color.a", which writes the opacity.
-using FloatSetter = std::function<void(util::Material&, double)>;
-const std::unordered_map<std::wstring, FloatSetter>& materialFloatSetters() {
-    static const std::unordered_map<std::wstring, FloatSetter> setters = [] {
-        std::unordered_map<std::wstring, FloatSetter> table;
-#define MOX_SCALAR_SETTER(accessor, name, keyRow, fallbackValue)                                                       \
-    table.emplace(L"material." name,                                                                                   \
-                  [](util::Material& m, double x) { m.setFloat(util::coreShaderKeyIndexTable[keyRow], x); });
-#define MOX_ELEMENT_SETTER(accessor, name, keyRow, element, fallbackValue)                                             \
-    table.emplace(L"material." name, [](util::Material& m, double x) { m.setCoreElement(keyRow, element, x); });
-#define MOX_ALIAS_SETTER(name, keyRow)                                                                                 \
-    table.emplace(L"material." name,                                                                                   \
-                  [](util::Material& m, double x) { m.setFloat(util::coreShaderKeyIndexTable[keyRow], x); });
-        MOXX_BUILTIN_MATERIAL_ATTRIBUTES(MOX_SCALAR_SETTER, MOX_ELEMENT_SETTER, MOX_ALIAS_SETTER, MOXX_BMA_SKIP,
-                                         MOXX_BMA_SKIP, MOXX_BMA_SKIP, MOXX_BMA_SKIP, MOXX_BMA_SKIP, MOXX_BMA_SKIP)
-#undef MOX_SCALAR_SETTER
-#undef MOX_ELEMENT_SETTER
-#undef MOX_ALIAS_SETTER
-        return table;
-    }();
-    return setters;
-}
-
-// The texture attributes by full name, whose values are texture keys to resolve: the key row
-// and element of the texture they write.
-const std::pair<int, std::uint64_t>* materialTextureSlot(const std::wstring& key) {
-    static const std::unordered_map<std::wstring, std::pair<int, std::uint64_t>> slots = [] {
-        std::unordered_map<std::wstring, std::pair<int, std::uint64_t>> table;
-#define MOX_URI_KEY(accessor, name, keyRow, element) table.emplace(L"material." name, std::make_pair(keyRow, element));
-        MOXX_BUILTIN_MATERIAL_ATTRIBUTES(MOXX_BMA_SKIP, MOXX_BMA_SKIP, MOXX_BMA_SKIP, MOX_URI_KEY, MOXX_BMA_SKIP,
-                                         MOXX_BMA_SKIP, MOXX_BMA_SKIP, MOXX_BMA_SKIP, MOXX_BMA_SKIP)
-#undef MOX_URI_KEY
-        return table;
-    }();
-    const auto found = slots.find(key);
-    return found != slots.end() ? &found->second : nullptr;
-}
-
-// The string attributes "material.name", "material.opacitymap.mode" (blend, mask or opaque,
-// compared whole; std::runtime_error "illegal value" otherwise) and "material.shader"; false
-// for any other key.
-bool setMaterialStringValue(util::Material& material, const std::wstring& key, const std::wstring& value) {
-    if (key == L"material.name") {
-        material.setString(util::coreShaderKeyIndexTable[21], value);
-        return true;
-    }
-    if (key == L"material.opacitymap.mode") {
-        if (value != L"blend" && value != L"mask" && value != L"opaque")
-            throw std::runtime_error("illegal value");
-        material.setString(util::coreShaderKeyIndexTable[22], value);
-        return true;
-    }
-    if (key == L"material.shader") {
-        material.setShaderName(value);
-        return true;
-    }
-    return false;
-}
-
 const std::unordered_set<std::wstring>& readOnlyFloatKeys() {
     static const std::unordered_set<std::wstring> keys = {L"comp.index",
                                                           L"comp.total",
@@ -140,16 +79,6 @@ float* scopeOrPivotField(Shape& shape, const std::wstring& key) {
     util::Vector3<float>* vectors[] = {&shape.scopeTranslation, &shape.scopeSize, &shape.scopeRotation,
                                        &shape.pivotPosition, &shape.pivotOrientation};
     return &(*vectors[found->second.first])[found->second.second];
-}
-
-int hexDigit(wchar_t c) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
 }
 
 // Closes the write node of a set that opened one, on every normal return.
@@ -383,18 +312,7 @@ void Processor::set(const vm::StringRef& keyRef, const vm::StringRef& valueRef) 
                 shape.material = *cached;
                 return;
             }
-            if (const auto* slot = materialTextureSlot(key)) {
-                // The resolver reports keys that do not resolve and hands back its placeholder;
-                // the element keeps the key text as its URI.
-                const std::shared_ptr<moxx::Texture> resolved = values::resolveTexture(*this, value);
-                const auto* texture = dynamic_cast<const TextureImpl*>(resolved.get());
-                shape.material.setTextureArrayItem(
-                    util::coreShaderKeyIndexTable[static_cast<std::size_t>(slot->first)], slot->second,
-                    texture != nullptr ? texture->getUtilTexture() : util::emptyTexture(), value);
-                edits.insert(shape.material);
-                return;
-            }
-            if (setMaterialStringValue(shape.material, key, value)) {
+            if (setMaterialStringAttribute(key, value)) {
                 edits.insert(shape.material);
                 return;
             }
@@ -405,25 +323,7 @@ void Processor::set(const vm::StringRef& keyRef, const vm::StringRef& valueRef) 
         }
     }
     if (key == L"material.color.rgb") {
-        // "#rrggbb" or "#rrggbbaa".
-        const bool sized = (value.size() == 7 || value.size() == 9) && value[0] == L'#';
-        int d[6] = {};
-        bool digits = sized;
-        for (int i = 0; digits && i < 6; ++i)
-            digits = (d[i] = hexDigit(value[1 + i])) >= 0;
-        if (!digits) {
-            addWarning(L"Color with invalid argument '" + value + L"', ignoring operation.");
-            return;
-        }
-        shape.material.setDiffuseColor(
-            {(16 * d[0] + d[1]) / 255.0, (16 * d[2] + d[3]) / 255.0, (16 * d[4] + d[5]) / 255.0});
-        if (value.size() == 9) {
-            const int a = hexDigit(value[7]), b = hexDigit(value[8]);
-            if (a < 0 || b < 0)
-                addWarning(L"Color with invalid alpha argument '" + value + L"', ignoring alpha.");
-            else
-                shape.material.setFloat(util::coreShaderKeyIndexTable[2], (16 * a + b) / 255.0);
-        }
+        color(valueRef);
         return;
     }
     if (key == L"comp.sel" || key == L"initialShape.name" || key == L"initialShape.startRule" ||
@@ -442,7 +342,7 @@ void Processor::set(const vm::StringRef& keyRef, double value) {
     Shape& shape = current(shapeStack);
     const WriteNode node(srTracker.get());
     if (startsWith(key, L"material.")) {
-        const auto& setters = materialFloatSetters();
+        const auto& setters = materials::materialFloatSetters();
         const auto found = setters.find(key);
         if (found != setters.end()) {
             NumberEditCache& edits = scratch->materialEdits.number;

@@ -2,10 +2,15 @@
 
 #include "util/Material.h"
 
+#include <boost/container_hash/hash.hpp>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // The last 64 material edits of one kind that a worker made: which material an edit (the
@@ -80,6 +85,19 @@ public:
         }
         entries.emplace(keys[slot], std::make_pair(slot, recency.begin()));
         return &results[slot];
+    }
+
+    // Fills the current key of the array-edit cache: the material, the decimal text of a hash of
+    // the array's concatenated texts as the name, and the concatenated texts as the value.
+    void setArrayKey(const util::Material& material, const std::vector<std::shared_ptr<const std::wstring>>& array) {
+        static_assert(std::is_same_v<Value, std::wstring>, "array keys are text keys");
+        std::wstring joined;
+        for (const auto& text : array)
+            if (text != nullptr)
+                joined += *text;
+        std::size_t hash = 0;
+        boost::hash_combine(hash, boost::hash_range(joined.begin(), joined.end()));
+        assign(material, std::to_wstring(static_cast<std::uint64_t>(hash)), joined);
     }
 
     std::size_t size() const { return entries.size(); }

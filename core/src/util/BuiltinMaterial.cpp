@@ -1,5 +1,7 @@
 #include "util/BuiltinMaterial.h"
 
+#include "builtins/materials/MaterialAttributeTables.h"
+
 #include <string>
 #include <vector>
 
@@ -147,7 +149,8 @@ void initBuiltinShaderAndMaterial() {
             material.setString(coreShaderKeyIndexTable[attribute.keyRow], entry.value);
     }
 
-    // 7: the rule-language material attribute tables are built here, once they exist.
+    // 7: the rule-language material attribute tables.
+    materials::buildMaterialAttributeTable();
 
     // 8: install the defaults; the locals are released on return.
     Shader::installDefaultShader(material.getShader());
