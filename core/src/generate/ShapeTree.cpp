@@ -1,5 +1,6 @@
 #include "generate/ShapeTree.h"
 
+#include "generate/LeafOrder.h"
 #include "util/RuntimeErrorST.h"
 
 #include <algorithm>
@@ -238,6 +239,7 @@ void ShapeTree::finalizeIds() {
 
     shapesById.swap(renumbered);
     nextId = static_cast<std::int32_t>(shapesById.size());
+    orderLeavesByMakingRun(*this);
 }
 
 void ShapeTree::visitBreadthFirst(ShapeVisitor& visitor) const {

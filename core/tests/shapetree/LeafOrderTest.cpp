@@ -1,0 +1,68 @@
+// Leaves come out in the order of the runs that made them, whatever the worker count.
+#include "../derivation/DerivationTestSupport.h"
+
+#include "generate/ShapeTree.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+Shape* successor(ShapeTree& tree, Shape* parent, std::int32_t ruleIndex) {
+    auto* child = new Shape(*parent, true);
+    child->ruleIndex = ruleIndex;
+    tree.addShape(parent, child);
+    return child;
+}
+
+std::vector<std::int32_t> leafIds(const ShapeTree& tree) {
+    std::vector<std::int32_t> ids;
+    for (const Shape* leaf : tree.leaves)
+        ids.push_back(leaf->id);
+    return ids;
+}
+
+} // namespace
+
+TEST(LeafOrder, FailedAndUnknownRuleLeavesCountAsTheirOwnRunCopiesAsTheirParents) {
+    Shape initial;
+    initial.ruleIndex = 3;
+    ShapeTree tree(nullptr, initial);
+    // root -> A (rule 1), B (rule 1); A -> A1 (rule 1, fails), A2 (rule 2, sound, no successors);
+    // B -> B1 (rule 1, fails), B2 (rule 9, unknown); A2's working copy C is a leaf.
+    Shape* a = successor(tree, tree.root, 1);
+    Shape* b = successor(tree, tree.root, 1);
+    Shape* a1 = successor(tree, a, 1);
+    Shape* a2 = successor(tree, a, 2);
+    Shape* b1 = successor(tree, b, 1);
+    Shape* b2 = successor(tree, b, 9);
+    auto* c = new Shape(*a2, false);
+    tree.addShape(a2, c);
+    tree.addErrors(a1->id, {std::make_shared<moxx::LumoError>(0, 1, -1, L"failed")});
+    tree.addErrors(b1->id, {std::make_shared<moxx::LumoError>(0, 1, -1, L"failed")});
+    tree.leaves = {b2, c, b1, a1};
+
+    tree.finalizeIds();
+    // Final ids: A1 4, A2 5, B1 6, B2 7, C 8. Runs: A1 (4), A2 (5, made C), B1 (6), B2 (7).
+    ASSERT_EQ(c->id, 8);
+    EXPECT_EQ(tree.leaves, (std::vector<Shape*>{a1, c, b1, b2}));
+}
+
+TEST(LeafOrder, SameLeafOrderWithoutAndWithWorkers) {
+    testsupport::RuleRunner runner(derivtest::fanOutFile(4, 12));
+    const std::int32_t lot = runner.method("Lot").methodIndex;
+    util::ThreadedExecutor serial(0);
+    const auto reference = derivtest::derive(runner, serial, lot);
+    const std::vector<std::int32_t> expected = leafIds(*reference);
+    ASSERT_GT(expected.size(), 100u);
+    // Fail (id 14, after Lot's twelve Part successors) fails and is its own leaf; every other
+    // leaf is the working copy of a deeper Part run, so Fail's leaf comes first.
+    EXPECT_EQ(expected.front(), 14);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        util::ThreadedExecutor workers(4);
+        const auto tree = derivtest::derive(runner, workers, lot);
+        EXPECT_EQ(leafIds(*tree), expected) << attempt;
+    }
+}
