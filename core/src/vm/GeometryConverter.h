@@ -20,9 +20,13 @@ class TrimPlane;
 // Converts core geometries and trim planes of one derivation for the extension interface and
 // keeps the results under its own lock; its geometry cache records the geometry resolutions of
 // the rules. Constructed with the derivation context; the shape view adds the conversions.
+// Assets are registered under their core geometry, so a shape whose geometry is still an
+// asset's converts to that asset's own geometry (with its URI), which is what lets encoders
+// instance it; every other geometry converts to one with an empty URI.
 class GeometryConverter {
 public:
-    GeometryConverter() = default;
+    // Knows the builtin cube, the geometry of shapes that never got another one.
+    GeometryConverter();
     GeometryConverter(const GeometryConverter&) = delete;
     GeometryConverter& operator=(const GeometryConverter&) = delete;
 
@@ -31,6 +35,11 @@ public:
     // The extension geometry of a core geometry, made once per core geometry: shapes that share
     // a geometry get the same object (core/moxx/GeometryConversions.cpp).
     std::shared_ptr<moxx::Geometry> convert(const CoreGeometryRef& geometry);
+    // Stores an extension geometry that carries a core geometry (a decoded asset) under that core
+    // geometry, replacing an earlier entry.
+    void registerGeometry(const std::shared_ptr<moxx::Geometry>& geometry);
+    // Whether the core geometry was converted or registered.
+    bool contains(const CoreGeometryRef& geometry);
     // A new view of a trim plane with its mesh, edge end points and flags.
     std::shared_ptr<moxx::TrimPlane> convertTrimPlane(const util::TrimPlane& plane);
 

@@ -3,9 +3,11 @@
 #include "EncodePrepSupport.h"
 
 #include "core/moxx/EncodePreparatorImpl.h"
+#include "core/moxx/GeometryImpl.h"
 #include "core/moxx/ShapeImpl.h"
 #include "mox/Cache.h"
 #include "moxx/NamePreparator.h"
+#include "moxx/URI.h"
 #include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
 #include "util/CoreGeometry.h"
@@ -50,14 +52,27 @@ struct InitialShapeScene {
 
     std::shared_ptr<moxx::Shape> shape(std::unique_ptr<util::Mesh> mesh, std::int32_t id,
                                        const std::string& geometryName = "rules") {
+        return shape(CoreGeometryRef(new CoreGeometry(geometryName, std::move(mesh))), id);
+    }
+
+    // An asset's geometry as resolving it leaves it: registered under its URI in the context's
+    // converter, so that shapes placed with it convert to the asset itself.
+    CoreGeometryRef asset(const std::wstring& uri, std::unique_ptr<util::Mesh> mesh) {
+        CoreGeometryRef core(new CoreGeometry(std::string(uri.begin(), uri.end()), std::move(mesh)));
+        runner.context->geometryConverter.registerGeometry(
+            std::make_shared<GeometryImpl>(moxx::URI::create(uri), core));
+        return core;
+    }
+
+    std::shared_ptr<moxx::Shape> shape(const CoreGeometryRef& geometry, std::int32_t id) {
         auto record = std::make_unique<Shape>();
-        util::AABB<float> box = mesh->getBoundingBox();
+        util::AABB<float> box = geometry->getBoundingBox();
         for (int a = 0; a < 3; ++a) {
             const float extent = box.max[a] - box.min[a];
             record->scopeSize[a] = extent > 0.f ? extent : 1.f;
             record->scopeTranslation[a] = box.min[a];
         }
-        record->setGeometry(CoreGeometryRef(new CoreGeometry(geometryName, std::move(mesh))));
+        record->setGeometry(geometry);
         record->material = MaterialImpl().getValues();
         record->id = id;
         record->ruleIndex = runner.method("f").methodIndex;

@@ -270,11 +270,11 @@ TEST(EncodePreparator, OneCachedAssetIsOnePrototypeCountedOnceOrPerInstance) {
     CachedAssets cache;
     cache.geometries.insert(ASSET);
     Preparator p;
-    const std::string asset = "file:///assets/box.obj";
-    p.handle->add(&cache, scene.shape(quadStrip(1, namedMaterial(L"a"), "box"), 1, asset), nullptr, {});
+    const CoreGeometryRef box = scene.asset(ASSET, quadStrip(1, namedMaterial(L"a"), "box"));
+    p.handle->add(&cache, scene.shape(box, 1), nullptr, {});
     const std::size_t once = p.handle->getMemoryEstimate(false);
     EXPECT_GT(once, 336u);
-    const auto second = scene.shape(quadStrip(1, namedMaterial(L"a"), "box"), 2, asset);
+    const auto second = scene.shape(box, 2);
     // The same asset placed 3 units further along x.
     scene.records.back()->scopeTranslation.x += 3.f;
     p.handle->add(&cache, second, nullptr, {});
@@ -285,6 +285,7 @@ TEST(EncodePreparator, OneCachedAssetIsOnePrototypeCountedOnceOrPerInstance) {
     const std::vector<Record> out = p.fetch(Flags().instancing(true).offset(0.0, 1.0, 0.0));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].getGeometry(), out[1].getGeometry());
+    EXPECT_EQ(out[0].getGeometry()->getURI()->getWideString(), ASSET);
     EXPECT_EQ(out[0].getPrototypeIndex(), 0);
     EXPECT_EQ(out[1].getPrototypeIndex(), 0);
     EXPECT_NE(out[0].getTransformation(), out[1].getTransformation());
@@ -294,7 +295,7 @@ TEST(EncodePreparator, OneCachedAssetIsOnePrototypeCountedOnceOrPerInstance) {
     EXPECT_EQ(p.handle->getMemoryEstimate(true), 0u);
 
     // The asset met again after the fetch counts for the instance only.
-    p.handle->add(&cache, scene.shape(quadStrip(1, namedMaterial(L"a"), "box"), 3, asset), nullptr, {});
+    p.handle->add(&cache, scene.shape(box, 3), nullptr, {});
     EXPECT_EQ(p.handle->getMemoryEstimate(false), 0u);
     EXPECT_EQ(p.handle->getMemoryEstimate(true), once);
     // A prototype prepared without triangulation stays so.
@@ -309,15 +310,21 @@ TEST(EncodePreparator, AssetsWithoutCacheOrRuleGeometryAreNotInstanced) {
     CachedAssets cache;
     cache.geometries.insert(ASSET);
     Preparator p;
-    p.handle->add(nullptr, scene.shape(quadStrip(1, namedMaterial(L"a")), 1, "file:///assets/box.obj"), nullptr, {});
-    p.handle->add(&cache, scene.shape(quadStrip(1, namedMaterial(L"a")), 2, "file:///assets/other.obj"), nullptr, {});
+    // The asset, but no cache given.
+    p.handle->add(nullptr, scene.shape(scene.asset(ASSET, quadStrip(1, namedMaterial(L"a"))), 1), nullptr, {});
+    // An asset the cache does not hold.
+    p.handle->add(&cache, scene.shape(scene.asset(L"file:///assets/other.obj", quadStrip(1, namedMaterial(L"a"))), 2),
+                  nullptr, {});
+    // Rule geometry that kept the asset's name (as a scaled copy of the asset does).
+    p.handle->add(&cache, scene.shape(quadStrip(2, namedMaterial(L"a")), 3, "file:///assets/box.obj"), nullptr, {});
     EXPECT_EQ(p.handle->getMemoryEstimate(false), p.handle->getMemoryEstimate(true));
     const std::vector<Record> out = p.fetch(Flags().instancing(true).mergeByMaterial(false));
-    ASSERT_EQ(out.size(), 2u);
+    ASSERT_EQ(out.size(), 3u);
     for (const Record& r : out) {
         EXPECT_EQ(r.getPrototypeIndex(), Record::NO_PROTOTYPE_INDEX);
         EXPECT_EQ(r.getTransformation(), moxx::EncodePreparator::IDENTITY);
     }
+    EXPECT_EQ(onlyMesh(out[2]).getFaceCount(), 2u);
     EXPECT_EQ(p.impl.getPrototypeCount(), 0u);
 }
 
@@ -326,9 +333,10 @@ TEST(EncodePreparator, APrototypeEmptiedByVertexMergingGivesNoRecord) {
     CachedAssets cache;
     cache.geometries.insert(ASSET);
     Preparator p;
-    const std::string asset = "file:///assets/box.obj";
-    p.handle->add(&cache, scene.shape(quadStrip(1, namedMaterial(L"a")), 1, asset), nullptr, {});
-    p.handle->add(&cache, scene.shape(quadStrip(1, namedMaterial(L"a")), 2, asset), nullptr, {});
+    const CoreGeometryRef box = scene.asset(ASSET, quadStrip(1, namedMaterial(L"a")));
+    p.handle->add(&cache, scene.shape(box, 1), nullptr, {});
+    p.handle->add(&cache, scene.shape(box, 2), nullptr, {});
+    EXPECT_EQ(p.impl.getPrototypeCount(), 1u);
     // A tolerance larger than the quad folds all its corners into one.
     EXPECT_TRUE(p.fetch(Flags().instancing(true).mergeToleranceVertices(10.f)).empty());
 }

@@ -163,7 +163,12 @@ CoreGeometryRef resolveGeometryAsset(Processor& processor, const std::wstring& n
         context.geometryConverter.geometryCache,
         L"Geometry asset not found in ResolveMap.",
         [](DerivationContext& c, const std::wstring& key, std::wstring* warnings) {
-            return coreOf(moxx::DataBackend::resolveGeometry(c.cache, key, c.resolveMap, warnings), warnings);
+            // Registered so that shapes keeping the asset's geometry convert to the asset itself.
+            const std::shared_ptr<moxx::Geometry> asset =
+                moxx::DataBackend::resolveGeometry(c.cache, key, c.resolveMap, warnings);
+            CoreGeometryRef core = coreOf(asset, warnings);
+            c.geometryConverter.registerGeometry(asset);
+            return core;
         },
         [] { return placeholderGeometry(); },
         [](const std::wstring& n, const std::wstring& p) {

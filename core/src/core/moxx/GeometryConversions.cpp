@@ -1,19 +1,43 @@
 #include "core/moxx/GeometryImpl.h"
 #include "core/moxx/MeshConversion.h"
 #include "core/moxx/TrimPlaneImpl.h"
+#include "moxx/URI.h"
+#include "moxx/URIUtils.h"
+#include "resources/BuiltinAssets.h"
 #include "util/CoreGeometry.h"
 #include "util/TrimPlane.h"
 #include "vm/GeometryConverter.h"
+
+#include <stdexcept>
+
+GeometryConverter::GeometryConverter() {
+    registerGeometry(BuiltinAssets::getBuiltinGeometry(moxx::URIUtils::createBuiltinURI(L"cube")));
+}
 
 std::shared_ptr<moxx::Geometry> GeometryConverter::convert(const CoreGeometryRef& geometry) {
     std::lock_guard<std::mutex> held(mutex);
     auto found = geometries.find(geometry.get());
     if (found != geometries.end())
         return found->second.second;
-    const double noOffset[3] = {0.0, 0.0, 0.0};
-    auto converted = createGeometryFromCoreGeometry(geometry, {}, noOffset, nullptr);
+    // Keeps the core geometry itself, so that a later getCoreGeometry gives it back unchanged.
+    auto converted = std::make_shared<GeometryImpl>(moxx::URI::create(), geometry);
     geometries.emplace(geometry.get(), std::make_pair(geometry, converted));
     return converted;
+}
+
+void GeometryConverter::registerGeometry(const std::shared_ptr<moxx::Geometry>& geometry) {
+    auto* impl = dynamic_cast<GeometryImpl*>(geometry.get());
+    if (impl == nullptr)
+        throw std::invalid_argument("GeometryConverter::registerGeometry(): the geometry has no core geometry");
+    CoreGeometryRef core;
+    impl->getCoreGeometry(core, nullptr);
+    std::lock_guard<std::mutex> held(mutex);
+    geometries[core.get()] = std::make_pair(core, geometry);
+}
+
+bool GeometryConverter::contains(const CoreGeometryRef& geometry) {
+    std::lock_guard<std::mutex> held(mutex);
+    return geometries.count(geometry.get()) != 0;
 }
 
 std::shared_ptr<moxx::TrimPlane> GeometryConverter::convertTrimPlane(const util::TrimPlane& plane) {
