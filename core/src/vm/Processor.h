@@ -84,6 +84,8 @@ public:
 #include "builtins/AttributeBuiltinMembers.inc"
     // Component extraction services and the rule name for messages.
 #include "builtins/comp/ProcessorComponentMembers.inc"
+    // The component split, the face filter and labelled shapes (builtins/split/).
+#include "builtins/split/ProcessorSplitMembers.inc"
 
     // Runs the rule method with index opSeq on the prototype (a successor shape handed over and
     // destroyed afterwards), with a successor copy of it below and the current call's arguments;
