@@ -93,6 +93,8 @@ void mergeSoundRun(ShapeTree& tree, Processor& machine, Shape* shape, const Rule
                 tree.setLocalEdits(shape->id, data);
         machine.resetSRTracker();
     }
+    const auto& read = machine.readAttributeTracker.readIndices;
+    tree.readAttributes.insert(read.begin(), read.end());
     if (machine.shapeStack.size() > 1)
         throw util::RuntimeErrorST(
             (boost::wformat(L"Shape stack not empty after execution of rule '%s', still contains %d elements!") %

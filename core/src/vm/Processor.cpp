@@ -48,6 +48,7 @@ void Processor::reset() {
     boolReports.clear();
     floatReports.clear();
     stringReports.clear();
+    readAttributeTracker = ReadAttributeTracker();
 }
 
 void Processor::call(const LBC::RuleMethod& method) {
