@@ -2,6 +2,7 @@
 
 #include "mox/API.h"
 
+#include <cstddef>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -9,6 +10,7 @@
 namespace moxx {
 
 class Attributable;
+class GenerateContext;
 class BoundingBox;
 class Geometry;
 class Material;
@@ -47,6 +49,10 @@ MOX_CORE_API std::wostream& operator<<(std::wostream& out, const std::shared_ptr
 // written as UTF-8; an existing file is replaced. A file that cannot be opened or written gets
 // nothing and nothing is reported; failures of the iterator propagate.
 MOX_CORE_API void dump(ShapeIterator& shapes, const std::wstring& fileName);
+// The same for the shape tree of one initial shape of the request, walked depth first; the first
+// walk makes the context derive the tree. Bad indices and foreign contexts fail as the
+// depth-first iterator does.
+MOX_CORE_API void dump(GenerateContext& context, std::size_t initialShapeIndex, const std::wstring& fileName);
 
 // A box geometry spanning the box: one mesh "BoundingBoxMesh", the asset named after name
 // ("BoundingBoxAsset" when empty).

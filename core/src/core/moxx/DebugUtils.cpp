@@ -242,6 +242,11 @@ void dump(ShapeIterator& shapes, const std::wstring& fileName) {
     file << "}\n";
 }
 
+void dump(GenerateContext& context, std::size_t initialShapeIndex, const std::wstring& fileName) {
+    const std::shared_ptr<DepthFirstIterator> shapes = DepthFirstIterator::create(context, initialShapeIndex);
+    dump(*shapes, fileName);
+}
+
 std::shared_ptr<Geometry> toGeometry(const BoundingBox& box, const std::wstring& name) {
     const std::string assetName = name.empty() ? std::string("BoundingBoxAsset") : util::StringUtils::toUTF8(name);
     const std::vector<double>& min = box.getMin();
