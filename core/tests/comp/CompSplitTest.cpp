@@ -84,6 +84,34 @@ TEST(CompSplit, IndexSelectionTakesASlotOnce) {
     EXPECT_EQ(p.successors[0]->compTotal, 1);
 }
 
+// The int form of the selector node takes its value from a value method, called on the current
+// shape: the scope's x size 2 selects the same face as the constant 2.
+TEST(CompSplit, IndexFromAValueMethod) {
+    const std::string byMethod =
+        "    getstatic enum:CompSelector.f\n    iconst_0\n"
+        "    invokestatic builtin:_$createSplitRoot(I)Lcom/vorn/rx/SplitNode;\n"
+        "    dup\n    getstatic enum:Comp.idx\n    bipush " +
+        std::to_string(SX) +
+        "\n    iconst_1\n    iconst_0\n"
+        "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Comp;IZI)Lcom/vorn/rx/SplitNode;\n"
+        "    dup\n    bipush " +
+        std::to_string(MARK) +
+        "\n    invokestatic builtin:_$addOpSeq(Lcom/vorn/rx/SplitNode;I)V\n"
+        "    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V\n"
+        "    invokestatic builtin:comp(Lcom/vorn/rx/CompSelector;Lcom/vorn/rx/SplitNode;)V\n";
+    auto a = runnerOn(byMethod, one(cube()));
+    auto b = runnerOn(compCode("f", {{"idx", 2, true, MARK}}), one(cube()));
+    a->shape.scopeSize.x = 2.f;
+    b->shape.scopeSize.x = 2.f;
+    Processor& pa = a->run("Start");
+    Processor& pb = b->run("Start");
+    ASSERT_EQ(pa.error, 0) << text(pa.errorText);
+    ASSERT_EQ(pa.successors.size(), 1u);
+    ASSERT_EQ(pb.successors.size(), 1u);
+    EXPECT_TRUE(pa.successors[0]->pivotPosition == pb.successors[0]->pivotPosition);
+    EXPECT_TRUE(pa.successors[0]->pivotOrientation == pb.successors[0]->pivotOrientation);
+}
+
 // A merging child makes exactly one successor, also from nothing: then it has no geometry and
 // keeps the current scope (fitting it to the empty box would make it infinite).
 TEST(CompSplit, MergingChildMakesOneSuccessorAndAnEmptyOneKeepsTheScope) {

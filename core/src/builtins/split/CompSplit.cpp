@@ -11,7 +11,6 @@
 #include "builtins/values/SharedValues.h"
 #include "moxx/LogFormatter.h"
 #include "shape/Shape.h"
-#include "util/CoreGeometry.h"
 #include "util/MeshConnectivity.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
@@ -203,13 +202,9 @@ void splitIntoComponents(Processor& p, std::int32_t kind, const RX::SplitNode& p
         merged->compSel = selector;
         ComponentMeshList mergedMeshes;
         createComponentMeshes(mergedMeshes, mergeList);
-        if (mergedMeshes.empty()) {
-            // Nothing taken: no geometry, and the scope and pivot stay as they are; fitting to the
-            // empty box would hand the rule an infinite scope.
-            merged->setGeometry(CoreGeometryRef(new CoreGeometry("from comp split", CoreGeometry::MeshList())));
-        } else {
-            setComponentGeometry(*merged, std::move(mergedMeshes));
-        }
+        // Without anything taken the successor gets an empty geometry and keeps the current scope
+        // and pivot: fitting it to the empty box would hand the rule an infinite scope.
+        setComponentGeometry(*merged, std::move(mergedMeshes));
         if (values != nullptr)
             values->apply(p, std::move(merged), child->opSeq, taken);
         else
