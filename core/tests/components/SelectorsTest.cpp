@@ -26,14 +26,16 @@ const std::string RULES = "class T\n"
 
 // A processor running "Lot$Building" on a shape of the given scope size.
 struct Selecting {
-    explicit Selecting(V3 size = V3(1, 1, 1)) : runner(RULES) {
+    explicit Selecting(V3 size = V3(1, 1, 1), const std::string& rules = RULES,
+                       const std::string& rule = "Lot$Building")
+        : runner(rules) {
         auto shape = std::make_unique<Shape>();
         shape->scopeSize = size;
-        shape->ruleIndex = runner.method("Lot$Building").methodIndex;
+        shape->ruleIndex = runner.method(rule).methodIndex;
         runner.processor.predecessorShape = shape.get();
         runner.processor.shapeStack.push_back(std::move(shape));
         auto frame = std::make_unique<CallFrame>();
-        frame->method = &runner.method("Lot$Building");
+        frame->method = &runner.method(rule);
         runner.processor.frameStack.push_back(std::move(frame));
     }
     ~Selecting() {
@@ -171,6 +173,28 @@ TEST(ComponentSelectors, StreetSelectorsWithoutStreetInformation) {
     // Null was remembered for the prefix of the running rule.
     ASSERT_EQ(s.runner.context->initialShapeSelectors.count(L"Lot"), 1u);
     EXPECT_EQ(s.runner.context->initialShapeSelectors.at(L"Lot"), nullptr);
+}
+
+TEST(ComponentSelectors, StreetSelectorsOfARuleWithoutPrefix) {
+    // A rule name without "$" has the empty prefix: its street-width function is "$streetWidth".
+    const std::string rules = "class T\npool rule:Building()V\npool rule:$streetWidth(D)D\n"
+                              "method public static Building ()V\n  is-rule\n  code\n    return\n  end\nend\n"
+                              "method private static $streetWidth (D)D\n  code\n    dload_0\n    dreturn\n  end\n"
+                              "end\n";
+    Selecting s(V3(1, 1, 1), rules, "Building");
+    EXPECT_TRUE(s.matches(sel(Comp::street_front), V3(), V3(0, 0, 1)));
+    EXPECT_EQ(s.runner.context->initialShapeSelectors.count(L""), 1u);
+    // Without a street-width function for the prefix the lookup error ends the query.
+    Selecting missing(V3(1, 1, 1),
+                      "class T\npool rule:Building()V\nmethod public static Building ()V\n  is-rule\n"
+                      "  code\n    return\n  end\nend\n",
+                      "Building");
+    try {
+        missing.matches(sel(Comp::streetSide), V3(), V3(0, 0, 1));
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "No method '$streetWidth' found in lbc!");
+    }
 }
 
 TEST(ComponentSelectors, StreetSelectorsWithStreetInformationEndTheRun) {

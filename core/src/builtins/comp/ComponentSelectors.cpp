@@ -81,8 +81,14 @@ bool SingleComponent::matches(Processor& processor, std::int32_t selector) const
     if (selector >= 36 && selector <= 40)
         return inBand(worldNormal.y, selector - 36);
     if (selector >= 41 && selector <= 47) {
-        const std::wstring prefix =
-            processor.frameStack.empty() ? std::wstring() : processor.frameStack.back()->method->namePrefix;
+        // The rule prefix: the method name up to its first "$", empty for a name without one.
+        std::wstring prefix;
+        if (!processor.frameStack.empty()) {
+            const std::wstring& name = processor.frameStack.back()->method->name;
+            const std::size_t dollar = name.find(L'$');
+            if (dollar != std::wstring::npos)
+                prefix = name.substr(0, dollar);
+        }
         InitialShapeSelectors* streets = processor.derivationContext->getInitialShapeSelectors(processor, prefix);
         if (streets == nullptr)
             return streetFallback(selector, objectNormal);
