@@ -145,12 +145,12 @@ void BM_OBJWriteMillionTriangles(benchmark::State& state) {
                                                                                library.options.get(), &output);
         auto& obj = dynamic_cast<OBJEncoder&>(*encoder);
         obj.beginExport();
-        obj.writeFile(nullptr, {grid});
+        obj.writeInstances(nullptr, {grid});
         obj.endExport();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(output.characters));
 }
-BENCHMARK(BM_OBJWriteMillionTriangles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OBJWriteMillionTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OBJWriteThousandStartShapeFiles(benchmark::State& state) {
     Codecs& library = codecsLibrary();
@@ -164,14 +164,14 @@ void BM_OBJWriteThousandStartShapeFiles(benchmark::State& state) {
         obj.beginExport();
         for (int i = 0; i < 1000; ++i) {
             const std::wstring name = L"lot " + std::to_wstring(i);
-            obj.writeFile(&name, {small});
+            obj.writeInstances(&name, {small});
         }
         obj.endExport();
     }
     state.SetItemsProcessed(state.iterations() * 1000);
     memory->destroy();
 }
-BENCHMARK(BM_OBJWriteThousandStartShapeFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OBJWriteThousandStartShapeFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OBJDecodeMillionVertices(benchmark::State& state) {
     codecsLibrary();
@@ -196,6 +196,6 @@ void BM_OBJDecodeMillionVertices(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * obj.size()));
 }
-BENCHMARK(BM_OBJDecodeMillionVertices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OBJDecodeMillionVertices)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "mox/RuleFileInfo.h"
 #include "mox/Version.h"
 #include "moxx/BoundingBox.h"
+#include "moxx/EncodePreparator.h"
 #include "moxx/GenerateContext.h"
 #include "moxx/Geometry.h"
 #include "moxx/InitialShape.h"
@@ -17,16 +18,24 @@ std::wstring createVersionText(const std::wstring& prefix) {
     return prefix + L" (based on " + version->fullNameWide + L", build date: " + version->buildDateWide + L")";
 }
 
-void computeShapeOffset(const moxx::GenerateContext* context, std::size_t initialShapeIndex, std::int32_t mode,
-                        std::array<double, 3>& out) {
+void computeOffset(const moxx::GenerateContext* context, std::size_t initialShapeIndex, std::int32_t mode,
+                   moxx::EncodePreparator* preparator, std::array<double, 3>& out) {
     out = {0.0, 0.0, 0.0};
-    if (context == nullptr || (mode != 3 && mode != 4))
+    moxx::BoundingBox box;
+    if ((mode == 1 || mode == 2) && preparator != nullptr) {
+        preparator->computeBoundingBox(box);
+    } else if ((mode == 3 || mode == 4) && context != nullptr) {
+        const std::shared_ptr<moxx::Geometry> geometry = context->getInitialShape(initialShapeIndex)->getGeometry();
+        if (!geometry)
+            return;
+        box = moxx::BoundingBox(geometry->getBoundingBox());
+    } else {
         return;
-    const std::shared_ptr<moxx::Geometry> geometry = context->getInitialShape(initialShapeIndex)->getGeometry();
-    if (!geometry)
+    }
+    // An empty box has no centre to move to.
+    if (!box.isModified())
         return;
-    const moxx::BoundingBox box(geometry->getBoundingBox());
-    const std::vector<double> centre = mode == 3 ? box.getCenter() : box.getCenterBottom();
+    const std::vector<double> centre = (mode == 1 || mode == 3) ? box.getCenter() : box.getCenterBottom();
     for (std::size_t i = 0; i < 3 && i < centre.size(); ++i)
         out[i] = centre[i];
 }

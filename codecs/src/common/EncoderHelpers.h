@@ -16,6 +16,7 @@ namespace mox {
 class Annotation;
 }
 namespace moxx {
+class EncodePreparator;
 class GenerateContext;
 class Material;
 class Reports;
@@ -28,12 +29,13 @@ namespace common {
 // ")".
 std::wstring createVersionText(const std::wstring& prefix);
 
-// The offset of a local-offset mode from the initial shape's geometry: modes 3 and 4 (shape
-// centroid, shape centroid bottom) with a context; every other mode, and 3 and 4 without a
-// context, give (0, 0, 0). The model modes 1 and 2 need the encode preparator's box and come with
-// it.
-void computeShapeOffset(const moxx::GenerateContext* context, std::size_t initialShapeIndex, std::int32_t mode,
-                        std::array<double, 3>& out);
+// The offset of a local-offset mode: modes 1 and 2 (model centroid, model centroid bottom) from
+// the box of everything the preparator holds, modes 3 and 4 (shape centroid, shape centroid
+// bottom) from the initial shape's geometry with a context; every other mode, 1 and 2 without a
+// preparator, and 3 and 4 without a context, give (0, 0, 0). A bottom centre takes the minimum in
+// y. The caller decides the sign with which it applies the offset.
+void computeOffset(const moxx::GenerateContext* context, std::size_t initialShapeIndex, std::int32_t mode,
+                   moxx::EncodePreparator* preparator, std::array<double, 3>& out);
 
 // base, then "_" + number (mode 0) or "_" + text (mode 1), then the suffix; legalised and made
 // unique as a file name in the namespace.

@@ -1,13 +1,18 @@
 #include "obj/OBJEncoder.h"
 
 #include "common/EncodeFailure.h"
+#include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
 #include "common/OutputCallbackStream.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 #include "moxx/ExtensionManager.h"
+#include "moxx/GenerateContext.h"
+#include "moxx/InitialShape.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/Material.h"
+#include "moxx/Shape.h"
+#include "moxx/ShapeIterator.h"
 #include "moxx/StatusException.h"
 
 namespace o = common::options;
@@ -65,7 +70,47 @@ void OBJEncoder::beginExport() {
     s->preparatorNamespaces[0] = s->names.newNamespace();
     s->preparatorNamespaces[1] = s->names.newNamespace();
     s->fileNamespace = s->names.newNamespace();
+    s->preparator =
+        moxx::EncodePreparator::create(true, s->names, s->preparatorNamespaces[0], s->preparatorNamespaces[1], nullptr);
     exportState = std::move(s);
+}
+
+void OBJEncoder::encode(moxx::GenerateContext& context, std::size_t initialShapeIndex) {
+    ExportState& s = *exportState;
+    const moxx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
+    bool added = false;
+    try {
+        const std::shared_ptr<moxx::LeafIterator> leaves = moxx::LeafIterator::create(context, initialShapeIndex);
+        while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext()) {
+            s.preparator->add(context.getCache(), leaf, initialShape->getAttributeMap(), nullptr);
+            added = true;
+        }
+    } catch (...) {
+        // "errorFallback" false lets the failure leave; otherwise the host hears of it and the
+        // initial shape's own geometry stands in (after any leaves that came before the failure).
+        errorFallbackEnabled();
+        common::reportEncodeException("OBJEncoder::encode", initialShapeIndex, getCallbacks());
+        s.preparator->add(context.getCache(), initialShape, initialShapeIndex);
+        added = true;
+    }
+    if (!added)
+        return;
+
+    s.shapeIndices.push_back(initialShapeIndex);
+    s.nothingPending = false;
+    const wchar_t* name = initialShape->getName();
+    s.lastShapeName = name != nullptr ? name : L"";
+    common::computeOffset(&context, initialShapeIndex, s.options.localOffsetMode, s.preparator.get(), s.localOffset);
+
+    if (s.options.fileGranularity != o::START_SHAPE &&
+        !budgetReached(s.preparator->getMemoryEstimate(true), s.options.memoryBudget))
+        return;
+    try {
+        writeFile(&s.lastShapeName);
+    } catch (...) {
+        s.shapeIndices.clear();
+        throw;
+    }
 }
 
 void OBJEncoder::finish(moxx::GenerateContext&) {
@@ -75,9 +120,16 @@ void OBJEncoder::finish(moxx::GenerateContext&) {
 void OBJEncoder::endExport() {
     if (!exportState)
         return;
-    if (exportState->fileCount > 0 && exportState->options.includeMaterials)
+    // The state goes on every way out, also when the last file fails.
+    struct Release {
+        std::unique_ptr<ExportState>& state;
+        ~Release() { state.reset(); }
+    } release{exportState};
+    ExportState& s = *exportState;
+    if (!s.nothingPending)
+        writeFile(s.options.fileGranularity == o::START_SHAPE ? &s.lastShapeName : nullptr);
+    if (s.fileCount > 0 && s.options.includeMaterials)
         writeMaterialLibrary();
-    exportState.reset();
 }
 
 bool OBJEncoder::errorFallbackEnabled() const {
@@ -88,14 +140,48 @@ bool OBJEncoder::errorFallbackEnabled() const {
     return true;
 }
 
-void OBJEncoder::writeFile(const std::wstring* initialShapeName, const std::vector<OBJInstance>& instances) {
-    ExportState& s = *exportState;
-    for (std::size_t i = 0; i < 3; ++i)
-        s.offset[i] = s.options.globalOffset[i] - s.localOffset[i];
+mox::SimpleOutputCallbacks& OBJEncoder::outputCallbacks() const {
     auto* callbacks = dynamic_cast<mox::SimpleOutputCallbacks*>(getCallbacks());
     if (callbacks == nullptr)
         throw moxx::StatusException(mox::STATUS_ILLEGAL_CALLBACK_OBJECT);
+    return *callbacks;
+}
+
+void OBJEncoder::writeFile(const std::wstring* initialShapeName) {
+    ExportState& s = *exportState;
+    const OBJExportOptions& opt = s.options;
+    for (std::size_t i = 0; i < 3; ++i)
+        s.offset[i] = opt.globalOffset[i] - s.localOffset[i];
+    mox::SimpleOutputCallbacks& callbacks = outputCallbacks();
+    moxx::EncodePreparator::PreparationFlags flags;
+    flags.instancing(false)
+        .mergeByMaterial(opt.meshGranularity == common::options::PER_MATERIAL)
+        .createTextureAtlases(opt.createAtlases)
+        .maxAtlasDim(opt.atlasDimension)
+        .atlasAddWrapBorder(opt.atlasWrapBorder)
+        .triangulate(opt.triangulate)
+        .offset(s.offset.data())
+        .processVertexNormals(static_cast<moxx::VertexNormalProcessor::Action>(opt.vertexNormals))
+        .mergeVertices(opt.mergeVertices)
+        .mergeToleranceVertices(static_cast<float>(opt.precisions[0]))
+        .cleanupVertexNormals(opt.mergeNormals)
+        .mergeToleranceNormals(static_cast<float>(opt.precisions[1]))
+        .cleanupUVs(opt.mergeTexcoords)
+        .mergeToleranceUVs(static_cast<float>(opt.precisions[2]))
+        .processHoles(static_cast<moxx::HoleProcessor::Action>(opt.facesWithHoles));
+    std::vector<moxx::EncodePreparator::FinalizedInstance> fetched;
+    s.preparator->fetchFinalizedInstances(fetched, flags, opt.writeLog ? &callbacks : nullptr);
     s.nothingPending = true;
+    std::vector<OBJInstance> instances;
+    instances.reserve(fetched.size());
+    for (const auto& record : fetched)
+        instances.push_back(OBJInstance{record.getGeometry(), record.getMaterials()});
+    writeInstances(initialShapeName, instances);
+}
+
+void OBJEncoder::writeInstances(const std::wstring* initialShapeName, const std::vector<OBJInstance>& instances) {
+    ExportState& s = *exportState;
+    mox::SimpleOutputCallbacks* callbacks = &outputCallbacks();
     if (s.options.includeMaterials)
         for (const OBJInstance& instance : instances)
             for (const auto& material : instance.materials)

@@ -32,7 +32,7 @@ Export exportFiles(const std::vector<std::pair<std::wstring, std::vector<OBJInst
         obj.beginExport();
         try {
             for (const auto& [name, instances] : files)
-                obj.writeFile(name.empty() ? nullptr : &name, instances);
+                obj.writeInstances(name.empty() ? nullptr : &name, instances);
         } catch (const std::exception& e) {
             result.error = e.what();
         }
@@ -159,7 +159,7 @@ TEST(OBJEncoderFile, AFailedWriteFailsTheExportAndClosesTheFile) {
     obj.beginExport();
     const auto red = material(L"red");
     try {
-        obj.writeFile(nullptr, {instance({mesh(QUAD, red)}, {red})});
+        obj.writeInstances(nullptr, {instance({mesh(QUAD, red)}, {red})});
         ADD_FAILURE() << "a failed write must not pass as success";
     } catch (const moxx::StatusException& e) {
         EXPECT_EQ(e.getStatus(), mox::STATUS_ENCODE_FAILED);
@@ -183,9 +183,9 @@ TEST(OBJEncoderFile, SkipWarnsAndCountingGoesOn) {
     auto& obj = dynamic_cast<OBJEncoder&>(*encoder);
     obj.beginExport();
     const auto red = material(L"red");
-    obj.writeFile(nullptr, {instance({mesh(QUAD, red)}, {red})});
+    obj.writeInstances(nullptr, {instance({mesh(QUAD, red)}, {red})});
     output.openStatus = mox::STATUS_OK;
-    obj.writeFile(nullptr, {instance({mesh(QUAD, red)}, {red})});
+    obj.writeInstances(nullptr, {instance({mesh(QUAD, red)}, {red})});
     EXPECT_TRUE(logged(log, L"Encoder 'com.vorn.mox.codecs.OBJEncoder' : must not override, skipping write "
                             L"operation of 'base_name_0.obj'."));
     EXPECT_EQ(output.calls.at(0), L"open base_name_0.obj 1");

@@ -3,6 +3,9 @@
 #include "RecordingOutput.h"
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "mox/InitialShape.h"
+#include "moxx/EncodePreparator.h"
+#include "moxx/InitialShape.h"
 #include "moxx/MaterialBuilder.h"
 #include "moxx/NamePreparator.h"
 #include "moxx/Reports.h"
@@ -134,8 +137,45 @@ TEST(SharedHelpers, TextureSlotsStatusTextAndVersionText) {
     EXPECT_EQ(version.rfind(L"app 1 (based on ", 0), 0u);
     EXPECT_NE(version.find(L", build date: "), std::wstring::npos);
     EXPECT_EQ(version.back(), L')');
-    std::array<double, 3> offset{1, 1, 1};
-    common::computeShapeOffset(nullptr, 0, 3, offset);
+}
+
+// The model modes read the preparator's box; the shape modes need a generate context.
+TEST(SharedHelpers, OffsetOfEachLocalOffsetMode) {
+    Library library;
+    // A unit cube standing on the origin.
+    const double coords[] = {0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 1, 0, 1, 1, 1, 0, 1, 1};
+    const std::uint32_t indices[] = {0, 1, 2, 3, 7, 6, 5, 4, 0, 4, 5, 1, 1, 5, 6, 2, 2, 6, 7, 3, 3, 7, 4, 0};
+    const std::uint32_t counts[] = {4, 4, 4, 4, 4, 4};
+    mox::InitialShapeBuilder* builder = mox::InitialShapeBuilder::create();
+    ASSERT_EQ(builder->setGeometry(coords, 24, indices, 24, counts, 6, nullptr, 0), mox::STATUS_OK);
+    const MapPtr attributes = options([](auto&) {});
+    builder->setAttributes(L"r.lbc", L"Lot", 0, L"cube", attributes.get(), nullptr);
+    mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
+    const moxx::MOXUtils::ObjectPtr<const mox::InitialShape> cube(builder->createInitialShapeAndReset(&status));
+    builder->destroy();
+    ASSERT_TRUE(cube) << status;
+    moxx::DefaultNamePreparator names;
+    const auto preparator =
+        moxx::EncodePreparator::create(true, names, names.newNamespace(), names.newNamespace(), nullptr);
+    preparator->add(nullptr, dynamic_cast<const moxx::InitialShape*>(cube.get()), 0);
+
+    struct Case {
+        std::int32_t mode;
+        bool withPreparator;
+        std::array<double, 3> expected;
+    };
+    for (const Case& c :
+         {Case{0, true, {0, 0, 0}}, Case{1, true, {0.5, 0.5, 0.5}}, Case{2, true, {0.5, 0, 0.5}},
+          Case{1, false, {0, 0, 0}}, Case{3, true, {0, 0, 0}}, Case{4, true, {0, 0, 0}}, Case{5, true, {0, 0, 0}}}) {
+        std::array<double, 3> offset{7, 7, 7};
+        common::computeOffset(nullptr, 0, c.mode, c.withPreparator ? preparator.get() : nullptr, offset);
+        for (int a = 0; a < 3; ++a) // the preparator keeps single-precision boxes
+            EXPECT_NEAR(offset[a], c.expected[a], 1e-6) << c.mode << " " << c.withPreparator << " axis " << a;
+    }
+    // An empty preparator has no centre: no offset.
+    preparator->clear();
+    std::array<double, 3> offset{7, 7, 7};
+    common::computeOffset(nullptr, 0, 1, preparator.get(), offset);
     EXPECT_EQ(offset, (std::array<double, 3>{0, 0, 0}));
 }
 
