@@ -248,6 +248,23 @@ TEST(ComponentExtraction, RoofClasses) {
         }
 }
 
+TEST(ComponentExtraction, MeshWithFacesAndPolylinesReferencesItsPolylines) {
+    // One face and three polylines: the components of the non-face list refer to the polylines,
+    // and turn back into an edge mesh without the face's hole group.
+    std::unique_ptr<Mesh> mesh = quadWithHole();
+    mesh->edges = {Mesh::Polygon(0u, 2u, V3()), Mesh::Polygon(1u, 3u, V3()), Mesh::Polygon(4u, 6u, V3())};
+    ComponentList out = extract(FN, *mesh, false);
+    ASSERT_EQ(out.size(), 3u);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ(single(out, i).getPolygon().vertexIndices, mesh->edges[i].vertexIndices);
+    ComponentMeshList meshes;
+    createComponentMeshes(meshes, out);
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_EQ(meshes[0]->edges.size(), 3u);
+    EXPECT_TRUE(meshes[0]->faces.empty());
+    EXPECT_TRUE(meshes[0]->holes.empty());
+}
+
 TEST(ComponentExtraction, SecondMeshLeavesTheFirstMeshsComponents) {
     const std::unique_ptr<Mesh> a = gableRoof(), b = hipRoof();
     const ComponentList alone = extract(E, *a, true);

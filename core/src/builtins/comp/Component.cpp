@@ -39,14 +39,13 @@ SingleComponent::SingleComponent(const util::Mesh& mesh, std::unique_ptr<util::M
 SingleComponent::SingleComponent(std::int32_t classes, const util::Mesh& mesh, std::uint32_t index)
     : Component(classes), mesh(&mesh), polygonIndex(index) {}
 
+// The index refers to the list extraction took it from: points if the mesh has any, else edges,
+// else faces. (Looking in the faces first would read a face, or past the face list, for the point
+// or edge of a mesh that holds faces as well.)
 const util::Mesh::Polygon& SingleComponent::getPolygon() const {
     if (polygon)
         return *polygon;
-    if (!mesh->faces.empty())
-        return mesh->faces[polygonIndex];
-    if (!mesh->edges.empty())
-        return mesh->edges[polygonIndex];
-    return mesh->points[polygonIndex];
+    return mesh->getPrimaryPolygons()[polygonIndex];
 }
 
 util::Mesh::Polygon& SingleComponent::editPolygon() {

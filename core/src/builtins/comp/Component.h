@@ -111,7 +111,7 @@ public:
 
     // Owns the given polygon (polygonIndex becomes OWN_POLYGON).
     SingleComponent(const util::Mesh& mesh, std::unique_ptr<util::Mesh::Polygon> polygon, std::int32_t classes);
-    // Refers to polygon `index` of the mesh's primary list (faces, else edges, else points).
+    // Refers to polygon `index` of the mesh's primary list (points, else edges, else faces).
     SingleComponent(std::int32_t classes, const util::Mesh& mesh, std::uint32_t index);
 
     // The own polygon, else the referenced one.

@@ -23,7 +23,8 @@ void SingleComponent::appendPolygonWithHoles(util::Mesh::PolygonList& polygons,
                                              util::Mesh::IndexList& holeTable) const {
     polygons.push_back(getPolygon());
     const auto n = static_cast<std::uint32_t>(polygons.size() - 1);
-    if (polygonIndex == OWN_POLYGON || mesh->holes.empty())
+    // Hole groups name faces; a point or edge component has none.
+    if (polygonIndex == OWN_POLYGON || mesh->holes.empty() || !mesh->points.empty() || !mesh->edges.empty())
         return;
     // Find the group that starts with this face; groups end at HOLE_END.
     const util::Mesh::IndexList& table = mesh->holes;

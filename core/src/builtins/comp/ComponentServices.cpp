@@ -73,16 +73,15 @@ void Processor::collectFaceComponents(std::int32_t selector, ComponentList& out,
     const std::size_t first = out.size();
     for (const std::unique_ptr<util::Mesh>& mesh : meshes)
         extractFaceComponents(*mesh, out, false, withNonFaces);
-    if (!isObjectSelector(selector) && !isWorldSelector(selector))
-        return;
-    ComponentList added(std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(first)),
-                        std::make_move_iterator(out.end()));
-    if (isObjectSelector(selector))
-        setComponentObjectNormals(added, makeObjectNormalMatrix(shape));
-    else
-        setComponentWorldNormals(added, makeWorldNormalMatrix(shape, derivationContext->initialShapeRotationMatrix));
-    for (std::size_t i = 0; i < added.size(); ++i)
-        out[first + i] = std::move(added[i]);
+    if (isObjectSelector(selector)) {
+        const util::Matrix<float> n = makeObjectNormalMatrix(shape);
+        for (std::size_t i = first; i < out.size(); ++i)
+            out[i]->setObjectNormal(n);
+    } else if (isWorldSelector(selector)) {
+        const util::Matrix<float> n = makeWorldNormalMatrix(shape, derivationContext->initialShapeRotationMatrix);
+        for (std::size_t i = first; i < out.size(); ++i)
+            out[i]->setWorldNormal(n);
+    }
 }
 
 double Processor::componentArea(std::int32_t selector) {
