@@ -257,6 +257,7 @@ TEST(OBJExport, WriteLogStatisticsReachTheHost) {
     const wchar_t* const* names = materials.map->getStringArray(L"Name", &n);
     ASSERT_EQ(n, 1u);
     EXPECT_EQ(std::wstring(names[0]), std::wstring(used[0]));
+    e.expectOutsideReadersAgree("base_name_0.obj");
 }
 
 // The local offset moves each start shape's model to the origin (centre or bottom centre of
@@ -283,6 +284,7 @@ TEST(OBJExport, LocalAndGlobalOffsetsMoveTheModel) {
                         }),
                   mox::STATUS_OK);
         EXPECT_EQ(positionBox(e.text("base_name_a.obj")), c.box);
+        e.expectOutsideReadersAgree("base_name_a.obj");
     }
 }
 
