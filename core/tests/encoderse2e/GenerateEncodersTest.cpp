@@ -6,6 +6,9 @@
 #include "mox/Generate.h"
 #include "mox/OutputCallbacks.h"
 #include "mox/ResolveMap.h"
+#include "moxx/ReportingStrategy.h"
+#include "moxx/Reports.h"
+#include "moxx/ReportsAccumulator.h"
 #include "moxx/Shape.h"
 #include "moxx/ShapeIterator.h"
 #include "moxx/ShapeUtils.h"
@@ -35,7 +38,7 @@ std::string setString(const std::string& key, const std::string& value) {
 
 // Lot (1) writes a read-only key, prints, reports a string, a float and a bool (in that order),
 // sets a colour map that does not resolve and makes a Part and a Fail successor; Part (2) is a
-// leaf; Fail (3) pops the run's working copy, which fails its run. Rule indices are method
+// leaf that reports (p, 1); Fail (3) pops the run's working copy, which fails its run. Rule indices are method
 // positions, 0 standing for "NIL". height is declared, 10.
 const std::string RULES =
     "class Rules\ncompiler-version 1.16\npool rule:_$init()V\npool rule:Lot()V\n"
@@ -57,7 +60,9 @@ const std::string RULES =
     "    ldc \"b\"\n    iconst_1\n    invokestatic builtin:report(" +
     S + "Z)V\n" + setString("material.colormap", "missing.png") + successor(2) + successor(3) +
     "    return\n  end\nend\n"
-    "method Part ()V\n  is-rule\n  code\n    return\n  end\nend\n"
+    "method Part ()V\n  is-rule\n  code\n    ldc \"p\"\n    dconst_1\n    invokestatic builtin:report(" +
+    S +
+    "D)V\n    return\n  end\nend\n"
     "method Fail ()V\n  is-rule\n  code\n    invokestatic builtin:_$pop()V\n    return\n  end\nend\n"
     "method height ()D\n  is-attribute\n  code\n    ldc2_w 10.0\n    dreturn\n  end\nend\n"
     "method _$init ()V\n  code\n    ldc \"height\"\n    ldc2_w 10.0\n    invokestatic builtin:set(" +
@@ -112,7 +117,42 @@ struct Output {
     mox::Status status;
     std::map<std::wstring, std::string> blocks; // by block name, the texts of equal names joined
     std::vector<double> leafBoxes;              // world boxes of the leaves, six numbers each
+    std::vector<std::string> strategies;        // what each reporting strategy holds, as text
+    std::string initialView;                    // what the initial-shape iterator hands out
 };
+
+// The float reports as "key=value ..." or "none" for the empty pointer.
+std::string floatsOf(const std::shared_ptr<moxx::Reports>& reports) {
+    if (!reports)
+        return "none";
+    std::string text;
+    for (const auto& [key, value] : reports->floats)
+        text += util::StringUtils::toUTF8(*key) + "=" + std::to_string(value).substr(0, 3) + " ";
+    return text;
+}
+
+// The three strategies on the tree: root R (Lot: f 2.5) with children P (Part: p 1) and L2 (Fail,
+// failed, a leaf without reports); P's working copy L1 is P's leaf child.
+void readStrategies(moxx::GenerateContext& context, std::size_t i, std::vector<std::string>& out) {
+    std::uint32_t l1 = 0, part = 0, l2 = 0, root = 0;
+    auto leaves = moxx::LeafIterator::create(context, i);
+    while (const auto leaf = leaves->getNext()) {
+        const bool failed = !leaf->getLumoErrors().empty();
+        (failed ? l2 : l1) = static_cast<std::uint32_t>(leaf->getID());
+        (failed ? root : part) = static_cast<std::uint32_t>(leaf->getParentID());
+    }
+    const auto leaf = moxx::LeafShapeReportingStrategy::create(context, i, moxx::AppendingReportsAccumulator::create());
+    const auto single =
+        moxx::SingleShapeReportingStrategy::create(context, i, moxx::AppendingReportsAccumulator::create());
+    const auto all = moxx::AllShapesReportingStrategy::create(context, i, moxx::AppendingReportsAccumulator::create());
+    out = {floatsOf(leaf->getShapeReports(l1)),
+           floatsOf(leaf->getShapeReports(l2)),
+           floatsOf(leaf->getShapeReports(part)),
+           floatsOf(single->getShapeReports(root)),
+           floatsOf(single->getShapeReports(part)),
+           floatsOf(single->getShapeReports(l1)),
+           floatsOf(all->getReports())};
+}
 
 Output generate(int workers) {
     Package package;
@@ -126,6 +166,17 @@ Output generate(int workers) {
             moxx::ShapeUtils::getBoundingBoxWorld(*leaf, box);
             out.leafBoxes.insert(out.leafBoxes.end(), box.begin(), box.end());
         }
+        readStrategies(context, i, out.strategies);
+        // The initial shape's own view: id 0, built from the request without a derivation.
+        auto initial = moxx::InitialShapeIterator::create(context, i);
+        const auto view = initial->getNext();
+        out.initialView = view ? std::to_string(view->getID()) : "none";
+        if (view) {
+            std::vector<double> box;
+            moxx::ShapeUtils::getBoundingBoxWorld(*view, box);
+            out.initialView += " x" + std::to_string(static_cast<int>(box.at(0)));
+        }
+        out.initialView += initial->getNext() ? " more" : " end";
     };
     testsupport::registerRecordingEncoder(L"Boxes", script);
 
@@ -190,10 +241,19 @@ TEST(GenerateEncoders, HostGetsErrorsPrintsReportsAndValuesAlikeForAnyWorkerCoun
     EXPECT_EQ(inline_.leafBoxes[3], 101.0);
     EXPECT_EQ(inline_.leafBoxes[5], 6.0);
 
+    // Leaf L1 holds its parent's value, then the root's; L2 the root's; P is no leaf. Single
+    // shapes: R and P hold their own, L1 nothing. All shapes: R's, then P's.
+    EXPECT_EQ(inline_.strategies,
+              (std::vector<std::string>{"p=1.0 f=2.5 ", "f=2.5 ", "none", "f=2.5 ", "p=1.0 ", "none", "f=2.5 p=1.0 "}));
+
+    EXPECT_EQ(inline_.initialView, "0 x100 end");
+
     const Output workers = generate(4);
     EXPECT_EQ(workers.status, mox::STATUS_OK);
     EXPECT_EQ(workers.blocks, inline_.blocks);
     EXPECT_EQ(workers.leafBoxes, inline_.leafBoxes);
+    EXPECT_EQ(workers.strategies, inline_.strategies);
+    EXPECT_EQ(workers.initialView, inline_.initialView);
 }
 
 } // namespace
