@@ -1,5 +1,6 @@
 # Runs the example command of README.md as it stands there (with WORK/out as output folder) from
 # the source folder, and lets assimp open the OBJ file it writes.
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/AssimpInfo.cmake)
 file(READ ${SOURCE_DIR}/README.md readme)
 if(NOT readme MATCHES "build/examples/host/mox_example_host (--[^\n]*)")

@@ -1,13 +1,33 @@
-# Runs the example host with ARGS ("|"-separated; @OUT@ becomes WORK/out) in SOURCE_DIR and checks
-# its exit code (EXPECT_RC), that standard error matches STDERR_MATCH, and the CHECK:
-#   height15  assimp reads one OBJ file whose model spans y = 0 to 15
+# Runs the example host with ARGS ("|"-separated; @OUT@ becomes WORK/out, @PACKAGE@ a rule
+# package WORK/rules.lmp made of PACKAGE, a compiled rule file, as "rules/<its name>"; @RULE@
+# the assembly of the rule text ASSEMBLE by LBCASM) in
+# SOURCE_DIR and checks its exit code (EXPECT_RC), that standard error matches STDERR_MATCH, and
+# the CHECK:
+#   height    assimp reads one OBJ file whose model spans y = 0 to TOP
 #   progress  the last progress line on standard error is 100 %
 #   timing    standard output is exactly four lines, for 1, 2, 4 and 8 workers
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/AssimpInfo.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 string(REPLACE "|" ";" args "${ARGS}")
 list(TRANSFORM args REPLACE "@OUT@" "${WORK}/out")
+if(DEFINED PACKAGE)
+  file(COPY ${PACKAGE} DESTINATION ${WORK}/package/rules)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${WORK}/rules.lmp --format=zip rules
+                  WORKING_DIRECTORY ${WORK}/package RESULT_VARIABLE packed)
+  if(NOT packed EQUAL 0)
+    message(FATAL_ERROR "cannot pack ${PACKAGE}")
+  endif()
+  list(TRANSFORM args REPLACE "@PACKAGE@" "${WORK}/rules.lmp")
+endif()
+if(DEFINED ASSEMBLE)
+  execute_process(COMMAND ${LBCASM} ${ASSEMBLE} ${WORK}/rule.lbc RESULT_VARIABLE assembled)
+  if(NOT assembled EQUAL 0)
+    message(FATAL_ERROR "cannot assemble ${ASSEMBLE}")
+  endif()
+  list(TRANSFORM args REPLACE "@RULE@" "${WORK}/rule.lbc")
+endif()
 execute_process(COMMAND ${HOST} ${args} WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE out
                 ERROR_VARIABLE err)
 set(report "standard output:\n${out}\nstandard error:\n${err}")
@@ -18,15 +38,15 @@ if(DEFINED STDERR_MATCH AND NOT err MATCHES "${STDERR_MATCH}")
   message(FATAL_ERROR "standard error lacks '${STDERR_MATCH}'\n${report}")
 endif()
 
-if(CHECK STREQUAL "height15")
+if(CHECK STREQUAL "height")
   file(GLOB objs ${WORK}/out/*.obj)
   list(LENGTH objs count)
   if(NOT count EQUAL 1)
     message(FATAL_ERROR "expected one OBJ file, found: ${objs}\n${report}")
   endif()
   assimp_info(${objs} model)
-  if(NOT model_MIN_Y EQUAL 0 OR NOT model_MAX_Y EQUAL 15)
-    message(FATAL_ERROR "the model spans y = ${model_MIN_Y} to ${model_MAX_Y}, not 0 to 15\n${report}")
+  if(NOT model_MIN_Y EQUAL 0 OR NOT model_MAX_Y EQUAL TOP)
+    message(FATAL_ERROR "the model spans y = ${model_MIN_Y} to ${model_MAX_Y}, not 0 to ${TOP}\n${report}")
   endif()
 elseif(CHECK STREQUAL "progress")
   string(REGEX MATCHALL "progress: [0-9]+%" lines "${err}")

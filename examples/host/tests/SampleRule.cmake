@@ -1,4 +1,5 @@
 # Assembles samples/building.lbca with mox_lbcasm and compares the bytes with samples/building.lbc.
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${LBCASM} ${SAMPLES}/building.lbca ${WORK}/building.lbc RESULT_VARIABLE rc
