@@ -86,9 +86,9 @@ struct InitialShapeScene {
 };
 
 struct Preparator {
-    Preparator()
+    explicit Preparator(bool dropUnmappedTextures = true, const moxx::MaterialTransformer* transformer = nullptr)
         : meshNames(names.newNamespace()), materialNames(names.newNamespace()),
-          handle(moxx::EncodePreparator::create(true, names, meshNames, materialNames, nullptr)),
+          handle(moxx::EncodePreparator::create(dropUnmappedTextures, names, meshNames, materialNames, transformer)),
           impl(static_cast<EncodePreparatorImpl&>(*handle)) {}
 
     std::vector<moxx::EncodePreparator::FinalizedInstance> fetch(const moxx::EncodePreparator::PreparationFlags& f) {

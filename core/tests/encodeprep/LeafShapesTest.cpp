@@ -1,0 +1,195 @@
+// The preparator on the leaves of real derivations: rules assembled into the test adaptor,
+// initial shapes derived through a generate context and read with the leaf iterator.
+#include "../derivation/ContextTestSupport.h"
+#include "../derivation/DerivationTestSupport.h"
+#include "PreparatorFixture.h"
+
+#include "generate/GenerateContextImpl.h"
+#include "generate/ThreadedExecutor.h"
+#include "moxx/BoundingBox.h"
+#include "moxx/Geometry.h"
+#include "moxx/Mesh.h"
+#include "moxx/ShapeIterator.h"
+#include "moxx/ShapeUtils.h"
+
+#include <gtest/gtest.h>
+
+using namespace encodeprep;
+using Flags = moxx::EncodePreparator::PreparationFlags;
+using Record = moxx::EncodePreparator::FinalizedInstance;
+
+namespace {
+
+// Lot colours the footprint red and makes `parts` successors Part, which extrude it by 2 when
+// `extrude` is set; every Part's working copy is a leaf.
+std::string partsFile(int parts, bool extrude) {
+    std::string lot = "    ldc2_w 1.0\n    dconst_0\n    dconst_0\n    invokestatic builtin:color(DDD)V\n";
+    for (int i = 0; i < parts; ++i)
+        lot += derivtest::successor(2);
+    const std::string part = extrude ? "    ldc2_w 2.0\n    invokestatic builtin:extrude(D)V\n" : "";
+    return derivtest::ruleFile({"Lot()V", "Part()V"},
+                               derivtest::method("Lot", "()V", lot) + derivtest::method("Part", "()V", part));
+}
+
+struct Derivations {
+    explicit Derivations(const std::string& rules) { derivationtest::putRule(L"test:/rule.lbc", rules); }
+
+    derivationtest::TestInitialShape& addLot(const std::wstring& name, std::shared_ptr<moxx::Geometry> geometry) {
+        auto shape = std::make_unique<derivationtest::TestInitialShape>();
+        shape->name = name;
+        shape->startRule = L"Lot";
+        shape->attributes = attributes.get();
+        shape->geometry = std::move(geometry);
+        shapes.push_back(std::move(shape));
+        return *shapes.back();
+    }
+
+    // Every leaf of every initial shape, derived on that many workers, added to p in leaf order;
+    // the leaves' rule names.
+    std::vector<std::wstring> addLeaves(Preparator& p, std::size_t workers = 0) {
+        std::vector<const mox::InitialShape*> list;
+        for (const auto& s : shapes)
+            list.push_back(s.get());
+        GenerateContextImpl context(list.data(), nullptr, list.size(), nullptr, nullptr,
+                                    std::vector<std::vector<const mox::OcclusionSet*>>(list.size()));
+        context.executor = util::acquireExecutor(workers);
+        context.deriveTree = [](GenerateContextImpl& c, std::size_t i) { return deriveShapeTreeOf(c, i); };
+        std::vector<std::wstring> rules;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto leaves = moxx::LeafIterator::create(context, i);
+            while (auto leaf = leaves->getNext()) {
+                rules.push_back(moxx::ShapeUtils::getRuleName(*leaf));
+                p.handle->add(nullptr, leaf, shapes[i]->getAttributeMap(), {});
+            }
+        }
+        return rules;
+    }
+
+    backendtest::Started library;
+    moxx::MOXUtils::ObjectPtr<const mox::AttributeMap> attributes{[] {
+        moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> builder(mox::AttributeMapBuilder::create());
+        return builder->createAttributeMap();
+    }()};
+    std::vector<std::unique_ptr<derivationtest::TestInitialShape>> shapes;
+};
+
+std::size_t faceCount(const Record& r) {
+    std::size_t n = 0;
+    for (const auto& mesh : r.getGeometry()->getMeshes())
+        n += mesh->getFaceCount();
+    return n;
+}
+
+const std::wstring& defaultMaterialName() {
+    static const std::wstring name = materialName(MaterialImpl().getValues());
+    return name;
+}
+
+} // namespace
+
+TEST(EncodePreparatorLeaves, MergedLeavesOfOneLotNameTheirMeshAfterTheMaterialAndHaveNoShape) {
+    Derivations d(partsFile(3, false));
+    d.addLot(L"lotA", derivationtest::lot(100, 0, 50));
+    Preparator p;
+    EXPECT_EQ(d.addLeaves(p).size(), 3u);
+    const std::vector<Record> out = p.fetch(Flags());
+    ASSERT_EQ(out.size(), 1u);
+    const Record& r = out[0];
+    EXPECT_EQ(r.getGeometry()->getMeshes().at(0)->getName(), L"mesh_" + defaultMaterialName());
+    EXPECT_EQ(r.getShapeId(), Record::NO_SHAPE_ID);
+    EXPECT_EQ(r.getShapeName(), L"");
+    EXPECT_EQ(r.getInitialShapeIndex(), 0u);
+    EXPECT_EQ(r.getInitialShapeName(), L"lotA");
+    EXPECT_EQ(faceCount(r), 3u);
+    // The colour the rule set is the group material.
+    EXPECT_EQ(r.getMaterials()[0]->getFloatArray(L"diffuseColor"), (std::vector<double>{1.0, 0.0, 0.0}));
+    // The lot's origin comes back in double precision.
+    const moxx::BoundingBox& box = r.getGeometry()->getBoundingBox();
+    EXPECT_DOUBLE_EQ(box.getMin()[0], 100.0);
+    EXPECT_DOUBLE_EQ(box.getMax()[2], 60.0);
+}
+
+TEST(EncodePreparatorLeaves, UnmergedLeavesKeepRuleNamesIdsAndUniqueMeshNamesInLeafOrder) {
+    Derivations d(partsFile(4, false));
+    d.addLot(L"lotA", derivationtest::lot());
+    d.addLot(L"lotB", derivationtest::lot(20, 0, 0));
+    for (const std::size_t workers : {0u, 4u}) {
+        Preparator p;
+        const std::vector<std::wstring> rules = d.addLeaves(p, workers);
+        const std::vector<Record> out = p.fetch(Flags().mergeByMaterial(false));
+        ASSERT_EQ(out.size(), 8u) << workers;
+        std::set<std::wstring> meshNames;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            // Root 1, its Parts 2 to 5, their working copies 6 to 9, in that order.
+            EXPECT_EQ(out[i].getShapeId(), 6 + i % 4) << workers;
+            EXPECT_EQ(out[i].getInitialShapeIndex(), i / 4);
+            EXPECT_EQ(out[i].getInitialShapeName(), i < 4 ? L"lotA" : L"lotB");
+            EXPECT_EQ(out[i].getShapeName(), rules[i]);
+            EXPECT_NEAR(out[i].getGeometry()->getBoundingBox().getMin()[0], i < 4 ? 0.0 : 20.0, 1e-9);
+            meshNames.insert(out[i].getGeometry()->getMeshes().at(0)->getName());
+        }
+        EXPECT_EQ(meshNames.size(), 8u);
+    }
+}
+
+TEST(EncodePreparatorLeaves, LeavesOfTwoLotsMergeIntoOneRecordWithoutInitialShape) {
+    Derivations d(partsFile(1, false));
+    d.addLot(L"lotA", derivationtest::lot());
+    d.addLot(L"lotB", derivationtest::lot(20, 0, 0));
+    Preparator p;
+    d.addLeaves(p);
+    const std::vector<Record> out = p.fetch(Flags());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].getInitialShapeIndex(), Record::NO_INITIAL_SHAPE_INDEX);
+    EXPECT_EQ(out[0].getInitialShapeName(), L"");
+    EXPECT_EQ(faceCount(out[0]), 2u);
+    const moxx::BoundingBox& box = out[0].getGeometry()->getBoundingBox();
+    EXPECT_DOUBLE_EQ(box.getMin()[0], 0.0);
+    EXPECT_DOUBLE_EQ(box.getMax()[0], 30.0);
+}
+
+TEST(EncodePreparatorLeaves, ExtrudedBoxesTriangulate) {
+    // Two extruded boxes merged: 2 x 6 quads become 24 triangles in one mesh.
+    Derivations boxes(partsFile(2, true));
+    boxes.addLot(L"lot", derivationtest::lot());
+    Preparator p;
+    boxes.addLeaves(p);
+    const std::vector<Record> out = p.fetch(Flags().triangulate(true));
+    ASSERT_EQ(out.size(), 1u);
+    const moxx::Mesh& mesh = *out[0].getGeometry()->getMeshes().at(0);
+    ASSERT_EQ(mesh.getFaceCount(), 24u);
+    for (std::size_t f = 0; f < mesh.getFaceCount(); ++f)
+        EXPECT_EQ(mesh.getFaceVertexCount(f), 3u);
+    EXPECT_DOUBLE_EQ(out[0].getGeometry()->getBoundingBox().getMax()[1], 2.0);
+}
+
+TEST(EncodePreparatorLeaves, ACourtyardKeepsItsHoleOrTurnsItIntoAFace) {
+    Derivations court(derivtest::ruleFile({"Lot()V"}, derivtest::method("Lot", "()V", "")));
+    // A 4 x 4 square with a 2 x 2 courtyard.
+    court.addLot(L"court", nullptr);
+    {
+        moxx::MOXUtils::ObjectPtr<mox::InitialShapeBuilder> builder(mox::InitialShapeBuilder::create());
+        moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> none(mox::AttributeMapBuilder::create());
+        moxx::MOXUtils::ObjectPtr<const mox::AttributeMap> empty(none->createAttributeMap());
+        builder->setAttributes(L"r", L"", 0, L"g", empty.get(), nullptr);
+        const double v[] = {0, 0, 0, 0, 0, 4, 4, 0, 4, 4, 0, 0, 1, 0, 1, 3, 0, 1, 3, 0, 3, 1, 0, 3};
+        const std::uint32_t indices[] = {0, 1, 2, 3, 4, 5, 6, 7};
+        const std::uint32_t counts[] = {4, 4};
+        const std::uint32_t holes[] = {0, 1, 0xFFFFFFFFu};
+        builder->setGeometry(v, 24, indices, 8, counts, 2, holes, 3);
+        moxx::MOXUtils::ObjectPtr<const mox::InitialShape> shape(builder->createInitialShape());
+        court.shapes[0]->geometry = dynamic_cast<const moxx::InitialShape&>(*shape).getGeometry();
+    }
+    for (const bool convert : {false, true}) {
+        Preparator p;
+        court.addLeaves(p);
+        Flags flags;
+        if (convert)
+            flags.processHoles(moxx::HoleProcessor::CONVERT_HOLES_TO_FACES);
+        const std::vector<Record> out = p.fetch(flags);
+        ASSERT_EQ(out.size(), 1u);
+        const moxx::Mesh& m = *out[0].getGeometry()->getMeshes().at(0);
+        EXPECT_EQ(m.getFaceCount(), 2u) << convert;
+        EXPECT_EQ(m.getHolesCount(), convert ? 0u : 1u) << convert;
+    }
+}
