@@ -5,8 +5,10 @@
 
 #include "builtins/values/AssetResolution.h"
 #include "moxx/AssetError.h"
+#include "moxx/CTString.h"
 #include "moxx/Geometry.h"
 #include "moxx/URI.h"
+#include "resources/TextContent.h"
 #include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
 #include "testsupport/TestGeometryDecoder.h"
@@ -110,6 +112,44 @@ TEST(ResolvedGeometry, AThrowingDecoderGivesItsTextAndThePlaceholder) {
               L"[Method: ''] Asset 'broken.tgeo' (project ''): error, using 'builtin:unknownasset.png'.");
     EXPECT_EQ(p.lumoErrors[1]->getMessage(),
               L"[Method: ''] assetInfo(): could not load file 'broken.tgeo' - returning 0.");
+}
+
+// Text decoders that throw something that is no standard exception, or succeed with warnings.
+TEST(ResolvedAssets, ANonStandardThrowIsUnspecifiedAndWarningsAloneAreARecordWithoutRuleError) {
+    Scene s;
+    s.library.decoder(L"test.Thrower", mox::CT_STRING, {L".odd"},
+                      [](auto&, std::istream&, mox::Cache*, const std::wstring&, const moxx::ResolveMap*,
+                         std::wstring&) { throw 42; });
+    s.library.decoder(L"test.Warner", mox::CT_STRING, {L".warn"},
+                      [](auto& results, std::istream&, mox::Cache*, const std::wstring&, const moxx::ResolveMap*,
+                         std::wstring& warnings) {
+                          warnings += L"odd line endings";
+                          results.push_back(
+                              std::make_shared<resources::CTStringImpl>(std::make_shared<std::wstring>(L"kept")));
+                      });
+    backendtest::sources().put(L"test:/a.odd", "x");
+    backendtest::sources().put(L"test:/b.warn", "y");
+    const resolvemaptest::MapPtr map =
+        resolvemaptest::makeMap({{L"a.odd", L"test:/a.odd"}, {L"b.warn", L"test:/b.warn"}});
+    s.runner.context->resolveMap = &resolvemaptest::extensionFace(map);
+    Processor& p = s.runner.processor;
+
+    EXPECT_EQ(*values::resolveTextFile(p, L"a.odd")->getString(), L"");
+    EXPECT_EQ(*values::resolveTextFile(p, L"b.warn")->getString(), L"kept");
+    EXPECT_EQ(*values::resolveTextFile(p, L"b.warn")->getString(), L"kept");
+    std::vector<std::shared_ptr<moxx::AssetError>> records;
+    s.runner.context->textFileCache.collectErrors(records);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->getLevel(), 0);
+    EXPECT_EQ(records[0]->getMessage(), L"Unspecified error.");
+    EXPECT_EQ(records[1]->getLevel(), 1);
+    EXPECT_EQ(records[1]->getKey(), L"b.warn");
+    EXPECT_EQ(records[1]->getURI()->getWideString(), L"test:/b.warn");
+    EXPECT_EQ(records[1]->getMessage(), L"odd line endings");
+    // Only the failed file raises a rule error.
+    ASSERT_EQ(p.lumoErrors.size(), 1u);
+    EXPECT_EQ(p.lumoErrors[0]->getMessage(),
+              L"[Method: ''] Text file 'a.odd' (project ''): error, using empty string.");
 }
 
 } // namespace
