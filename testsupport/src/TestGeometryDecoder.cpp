@@ -80,6 +80,8 @@ public:
                         fail("index " + std::to_string(index) + " is past the mesh's vertices");
                     face.push_back(index);
                 }
+                if (!fields.eof())
+                    fail("a face index is no unsigned number");
                 if (face.size() < 3)
                     fail("a face needs three indices");
                 mesh.faces.push_back(face);
