@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -206,6 +208,11 @@ TEST_F(HandOff, FourWorkersDeliverEveryLeafOnceAndAFailureComesBack) {
             EXPECT_STREQ(e.what(), "host failed");
         }
         EXPECT_EQ(host.boxes, 0);
+        // Every command came back; a worker lowers its counter just after reporting its batch,
+        // so the counters reach zero shortly after (a command still out would keep them up).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (lent.executor.outstandingCount() != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         EXPECT_EQ(lent.executor.outstandingCount(), 0);
         EXPECT_TRUE(lent.executor.isClear());
     }
