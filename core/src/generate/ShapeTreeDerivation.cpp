@@ -12,15 +12,10 @@
 
 DerivationRun::DerivationRun(util::ThreadedExecutor& executor, std::shared_ptr<DerivationContext> context,
                              bool trackReadAttributes, bool trackAttributeAccessLocations)
-    : executor(executor), context(std::move(context)), methods(*this->context->lbc) {
+    : executor(executor), context(std::move(context)), methods(*this->context->lbc),
+      trackReadAttributes(trackReadAttributes), trackAttributeAccessLocations(trackAttributeAccessLocations),
+      commandLimit(20 * executor.getWorkerCount() + 1) {
     const std::size_t workers = executor.getWorkerCount();
-    const std::size_t count = 20 * workers + 1;
-    owned.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        owned.push_back(
-            std::make_unique<ProcRunCmd>(this->context, trackReadAttributes, trackAttributeAccessLocations, methods));
-        idle.push_back(owned.back().get());
-    }
     for (std::size_t i = 0; i < std::max<std::size_t>(workers, 1); ++i) {
         caches.push_back(std::make_unique<ProcRunThreadCache>());
         cachePointers.push_back(caches.back().get());
@@ -43,13 +38,29 @@ void DerivationRun::collectOutstanding() noexcept {
     }
 }
 
+bool DerivationRun::hasIdle() const {
+    return !idle.empty() || owned.size() < commandLimit;
+}
+
+ProcRunCmd* DerivationRun::takeIdle() {
+    if (!idle.empty()) {
+        ProcRunCmd* command = idle.front();
+        idle.pop_front();
+        return command;
+    }
+    if (owned.size() >= commandLimit)
+        throw util::RuntimeErrorST("DerivationRun::takeIdle() : every rule-run command is busy!");
+    owned.push_back(std::make_unique<ProcRunCmd>(context, trackReadAttributes, trackAttributeAccessLocations, methods));
+    return owned.back().get();
+}
+
 namespace {
 
 // Hands queued shapes to idle commands. "NIL" shapes leave the tree instead. A machine that
 // tracks splits gets the shape's tree path now, while only this thread touches the tree; earlier
 // siblings have left the queue already, so it is the path a run in queue order would see.
 void dispatch(ShapeTree& tree, DerivationRun& run) {
-    while (!run.idle.empty()) {
+    while (run.hasIdle()) {
         Shape* shape = tree.popQueued();
         if (shape == nullptr)
             break;
@@ -57,9 +68,8 @@ void dispatch(ShapeTree& tree, DerivationRun& run) {
             tree.removeShape(shape);
             continue;
         }
+        ProcRunCmd* command = run.takeIdle();
         shape->random.state = shape->random.seed;
-        ProcRunCmd* command = run.idle.front();
-        run.idle.pop_front();
         command->shape = shape;
         // The machine's path queries answer from this, so no worker reads a tree container.
         if (command->processor->srTracker)

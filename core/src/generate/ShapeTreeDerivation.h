@@ -22,9 +22,11 @@ class DerivationContext;
 class Shape;
 class ShapeTree;
 
-// The machinery of one derivation on an executor: 20 x workers + 1 rule-run commands, each with
-// its own machine, the idle ones in a queue; one scratch cache per worker (one without workers);
-// the command vector handed to the executor and the count of commands out on it.
+// The machinery of one derivation on an executor: up to 20 x workers + 1 rule-run commands, each
+// with its own machine, made when a queued shape finds no idle one (a machine is costly to make,
+// and most trees never have that many runs at once), the idle ones in a queue; one scratch cache
+// per worker (one without workers); the command vector handed to the executor and the count of
+// commands out on it.
 struct DerivationRun {
     DerivationRun(util::ThreadedExecutor& executor, std::shared_ptr<DerivationContext> context,
                   bool trackReadAttributes, bool trackAttributeAccessLocations);
@@ -35,10 +37,18 @@ struct DerivationRun {
 
     // Waits until every command out on the executor is back; what they produced is dropped.
     void collectOutstanding() noexcept;
+    // True when takeIdle has a command to give: a waiting one, or room for a new one.
+    bool hasIdle() const;
+    // A waiting command, or a new one while fewer than commandLimit exist; util::RuntimeErrorST
+    // when every command is busy.
+    ProcRunCmd* takeIdle();
 
     util::ThreadedExecutor& executor;
     std::shared_ptr<DerivationContext> context;
     RuleMethodTable methods;
+    bool trackReadAttributes;
+    bool trackAttributeAccessLocations;
+    std::size_t commandLimit;
     std::vector<std::unique_ptr<ProcRunCmd>> owned;
     std::deque<ProcRunCmd*> idle;
     std::vector<std::unique_ptr<ProcRunThreadCache>> caches;

@@ -3,6 +3,7 @@
 #include "util/RuntimeErrorST.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 
 namespace util {
@@ -106,6 +107,7 @@ void ThreadedExecutor::runWorker(WorkerEntry& entry) {
             entry.queue->popAll(batch);
             done.clear();
             std::int64_t counted = 0;
+            const auto started = std::chrono::steady_clock::now();
             for (Command* command : batch) {
                 if (command == entry.shutdown.get()) {
                     ownShutdown = true;
@@ -121,6 +123,8 @@ void ThreadedExecutor::runWorker(WorkerEntry& entry) {
                 }
                 done.push_back(command);
             }
+            if (counted > 0)
+                recordBatchTime(std::chrono::steady_clock::now() - started, counted);
             if (!done.empty())
                 completed.push(done.data(), done.size());
             // Release: a driver that reads zero may reuse this worker's cache on its own thread.
@@ -132,6 +136,15 @@ void ThreadedExecutor::runWorker(WorkerEntry& entry) {
         broken.store(true, std::memory_order_release);
 }
 
+void ThreadedExecutor::recordBatchTime(std::chrono::steady_clock::duration elapsed, std::int64_t commandCount) {
+    const std::int64_t perCommand =
+        std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / commandCount, 1);
+    const std::int64_t previous = nanosPerCommand.load(std::memory_order_relaxed);
+    // An average over the last batches or so, so that one slow or preempted batch does not decide alone.
+    const std::int64_t next = previous == 0 ? perCommand : (previous * 7 + perCommand) / 8;
+    nanosPerCommand.store(std::max<std::int64_t>(next, 1), std::memory_order_relaxed);
+}
+
 void ThreadedExecutor::runInline(std::vector<Command*>& commands, const std::vector<ThreadCache*>& caches) {
     for (Command* command : commands) {
         command->threadCache = caches.at(0);
@@ -140,14 +153,24 @@ void ThreadedExecutor::runInline(std::vector<Command*>& commands, const std::vec
     }
 }
 
-std::vector<std::size_t> ThreadedExecutor::planDistribution(const std::vector<std::int64_t>& pending, std::size_t n) {
+std::size_t ThreadedExecutor::minimumBatch(std::int64_t nanos, std::size_t n) {
+    if (nanos <= 0 || n == 0)
+        return 1;
+    const std::int64_t batch = (BATCH_WORK_NANOS + nanos - 1) / nanos;
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(batch, 1, static_cast<std::int64_t>(n)));
+}
+
+std::vector<std::size_t> ThreadedExecutor::planDistribution(const std::vector<std::int64_t>& pending, std::size_t n,
+                                                            std::size_t minBatch) {
     std::vector<std::size_t> plan(pending.size(), 0);
     if (pending.empty())
         return plan;
     std::int64_t sum = 0;
     for (std::int64_t count : pending)
         sum += count;
-    const std::int64_t level = (static_cast<std::int64_t>(n) + sum) / static_cast<std::int64_t>(pending.size()) + 1;
+    const std::int64_t level =
+        std::max((static_cast<std::int64_t>(n) + sum) / static_cast<std::int64_t>(pending.size()) + 1,
+                 static_cast<std::int64_t>(minBatch));
     std::size_t placed = 0;
     for (std::size_t i = 0; i < pending.size() && placed < n; ++i) {
         if (pending[i] >= level)
@@ -177,7 +200,8 @@ void ThreadedExecutor::execute(std::vector<Command*>& commands, const std::vecto
             workersIdle = true;
             return;
         }
-        const std::vector<std::size_t> plan = planDistribution(pendingSnapshot, n);
+        const std::vector<std::size_t> plan =
+            planDistribution(pendingSnapshot, n, minimumBatch(nanosPerCommand.load(std::memory_order_relaxed), n));
         std::size_t next = 0;
         for (std::size_t i = 0; i < workerCount; ++i) {
             const std::size_t k = plan[i];

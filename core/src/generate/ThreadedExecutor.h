@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -90,8 +91,15 @@ public:
     bool isBroken() const { return broken.load(std::memory_order_acquire); }
 
     // How many of n new commands each worker gets for the given pending counts: the least
-    // loaded first, up to the common level (n + sum) / workers + 1.
-    static std::vector<std::size_t> planDistribution(const std::vector<std::int64_t>& pending, std::size_t n);
+    // loaded first, up to the common level (n + sum) / workers + 1, or up to minBatch when that
+    // is higher, so that no worker is woken for fewer commands than are worth the hand-over.
+    static std::vector<std::size_t> planDistribution(const std::vector<std::int64_t>& pending, std::size_t n,
+                                                     std::size_t minBatch = 1);
+    // The fewest commands worth handing to one worker, from the measured time per command: a
+    // worker batch should carry at least BATCH_WORK_NANOS of work (waking a thread and reporting
+    // back costs tens of microseconds, more on a loaded machine). 1 while nothing is measured.
+    static std::size_t minimumBatch(std::int64_t nanosPerCommand, std::size_t n);
+    static constexpr std::int64_t BATCH_WORK_NANOS = 100000;
 
     // Test hook: called with the index of each worker thread before it starts; a throw stands
     // for a thread that cannot be started.
@@ -107,6 +115,8 @@ private:
     };
 
     void runWorker(WorkerEntry& entry);
+    // Folds a finished batch's time per command into nanosPerCommand.
+    void recordBatchTime(std::chrono::steady_clock::duration elapsed, std::int64_t commandCount);
     void runInline(std::vector<Command*>& commands, const std::vector<ThreadCache*>& caches);
     // Queues a shutdown command for the worker and joins it; false when that failed.
     bool stopWorker(WorkerEntry& entry);
@@ -116,6 +126,9 @@ private:
     bool workersIdle = true;
     std::vector<WorkerEntry> workers;
     CommandQueue completed;
+    // Smoothed wall time per command that workers measured over their batches, 0 until the first
+    // batch is done. Written by every worker; a lost update only delays the average.
+    std::atomic<std::int64_t> nanosPerCommand{0};
     std::atomic<bool> broken{false};
 };
 

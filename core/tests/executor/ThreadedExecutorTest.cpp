@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -158,6 +159,57 @@ TEST(ThreadedExecutor, DistributionPlanFillsTheLeastLoadedUpToTheLevel) {
         for (std::size_t k : plan)
             placed += k;
         EXPECT_EQ(placed, c.n);
+    }
+}
+
+TEST(ThreadedExecutor, MinimumBatchKeepsCheapCommandsTogether) {
+    struct Case {
+        std::vector<std::int64_t> pending;
+        std::size_t n;
+        std::size_t minBatch;
+        std::vector<std::size_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 0, 0, 0, 0, 0, 0}, 6, 6, {6, 0, 0, 0, 0, 0, 0, 0}}, // one worker takes the whole batch
+        {{0, 0, 0, 0}, 10, 4, {4, 4, 2, 0}},
+        {{3, 0}, 4, 5, {2, 2}},       // the busy worker is topped up to the batch size first
+        {{0, 0}, 5, 2, {3, 2}},       // below the common level the batch size changes nothing
+        {{0, 0, 0}, 7, 1, {3, 3, 1}}, // 1: the plain plan
+    };
+    for (const Case& c : cases) {
+        const auto plan = ThreadedExecutor::planDistribution(c.pending, c.n, c.minBatch);
+        EXPECT_EQ(plan, c.expected) << "n = " << c.n << ", minBatch = " << c.minBatch;
+    }
+    // From the measured time per command: enough commands for BATCH_WORK_NANOS, at most n.
+    const std::int64_t work = ThreadedExecutor::BATCH_WORK_NANOS;
+    EXPECT_EQ(ThreadedExecutor::minimumBatch(0, 50), 1u); // nothing measured yet
+    EXPECT_EQ(ThreadedExecutor::minimumBatch(work, 50), 1u);
+    EXPECT_EQ(ThreadedExecutor::minimumBatch(work * 10, 50), 1u);
+    EXPECT_EQ(ThreadedExecutor::minimumBatch(work / 4, 50), 4u);
+    EXPECT_EQ(ThreadedExecutor::minimumBatch(work / 4 + 1, 50), 4u); // rounded up: 3.99 commands need 4
+    EXPECT_EQ(ThreadedExecutor::minimumBatch(1, 50), 50u);
+}
+
+// Commands that each take longer than a hand-over are still spread once their time is measured.
+TEST(ThreadedExecutor, CostlyCommandsStillSpreadAfterMeasuring) {
+    class SlowCommand final : public ThreadedExecutor::Command {
+    public:
+        bool execute() override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ranOn = std::this_thread::get_id();
+            return true;
+        }
+        std::thread::id ranOn;
+    };
+    ThreadedExecutor executor(2);
+    Caches caches(2);
+    for (int round = 0; round < 2; ++round) {
+        std::vector<SlowCommand> commands(4);
+        std::vector<ThreadedExecutor::Command*> batch;
+        for (auto& c : commands)
+            batch.push_back(&c);
+        EXPECT_EQ(runAll(executor, batch, caches).size(), 4u);
+        EXPECT_NE(commands[0].ranOn, commands[3].ranOn) << "round " << round;
     }
 }
 
