@@ -86,8 +86,9 @@ BENCHMARK(BM_ExecutorDriverCycles)
 
 namespace {
 
-std::string successorCall(int ruleIndex, const std::string& arguments, int count) {
-    return "    bipush " + std::to_string(ruleIndex) + "\n" + arguments + "    bipush " + std::to_string(count + 2) +
+// A successor of the rule with that key (its rule index is the pool index of the method reference).
+std::string successorCall(const std::string& rule, const std::string& arguments, int count) {
+    return "    sipush rule:" + rule + "\n" + arguments + "    bipush " + std::to_string(count + 2) +
            "\n    invokestatic builtin:_$createShape()V\n";
 }
 
@@ -96,16 +97,16 @@ std::string successorCall(int ruleIndex, const std::string& arguments, int count
 std::shared_ptr<LBC> fanOutRules(int depth) {
     std::string lot;
     for (int i = 0; i < 10; ++i)
-        lot += successorCall(2, "    dconst_0\n", 1);
+        lot += successorCall("Part(D)V", "    dconst_0\n", 1);
     std::string part = "    dload_0\n    ldc2_w " + std::to_string(depth) + ".0\n    dcmpl\n    ifge leaf\n";
     for (int k = 0; k < 4; ++k)
-        part += successorCall(2, "    dload_0\n    dconst_1\n    dadd\n", 1);
+        part += successorCall("Part(D)V", "    dload_0\n    dconst_1\n    dadd\n", 1);
     part += "  leaf:\n";
     auto method = [](const std::string& name, const std::string& descriptor, const std::string& code) {
         return "method " + name + " " + descriptor + "\n  is-rule\n  code\n" + code + "    return\n  end\nend\n";
     };
-    const std::string text = "class T\npool rule:Zero()V\npool rule:Lot()V\npool rule:Part(D)V\n" +
-                             method("Zero", "()V", "") + method("Lot", "()V", lot) + method("Part", "(D)V", part);
+    const std::string text =
+        "class T\npool rule:Lot()V\npool rule:Part(D)V\n" + method("Lot", "()V", lot) + method("Part", "(D)V", part);
     const std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(text);
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
     return decodeLBC(in);
@@ -116,9 +117,10 @@ void BM_DerivationThroughput(benchmark::State& state) {
     static std::once_flag materials;
     std::call_once(materials, util::initBuiltinShaderAndMaterial);
     const auto workers = static_cast<std::size_t>(state.range(0));
-    auto context = std::make_shared<DerivationContext>(fanOutRules(6), EnvironmentSettings());
+    std::shared_ptr<LBC> rules = fanOutRules(6);
     Shape root;
-    root.ruleIndex = 1;
+    root.ruleIndex = rules->findMethod(L"Lot", L"()V")->cpIndex;
+    auto context = std::make_shared<DerivationContext>(std::move(rules), EnvironmentSettings());
     util::ThreadedExecutor executor(workers);
     std::size_t shapes = 0;
     for (auto _ : state) {

@@ -7,8 +7,8 @@
 RuleMethodTable::RuleMethodTable(const LBC& lbc) {
     for (const LBC::CPEntry* entry : lbc.entries) {
         const LBC::RuleMethod* method = entry != nullptr ? entry->ruleMethod() : nullptr;
-        if (method != nullptr && !method->noBody && method->methodIndex >= 0)
-            methods.emplace(method->methodIndex, method);
+        if (method != nullptr && !method->noBody)
+            methods.emplace(method->cpIndex, method);
     }
 }
 

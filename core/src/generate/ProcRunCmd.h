@@ -12,7 +12,8 @@ class DerivationContext;
 class Processor;
 class Shape;
 
-// The rule methods of a linked rule by their index, the rule index that shapes carry.
+// The rule methods of a linked rule by the pool index of their rule call entry, the rule index
+// that shapes carry.
 class RuleMethodTable {
 public:
     explicit RuleMethodTable(const LBC& lbc);

@@ -162,7 +162,7 @@ DerivationContext::DerivationContext(const moxx::InitialShape& initialShape, mox
         std::wstring name = startRule;
         std::replace(name.begin(), name.end(), L'.', L'$');
         if (const LBC::RuleMethod* method = lbc->findMethod(name, L"()V"))
-            rootShape->ruleIndex = method->methodIndex;
+            rootShape->ruleIndex = method->cpIndex;
     }
     const wchar_t* name = initialShape.getName();
     initialShapeName = name ? name : L"";

@@ -33,10 +33,10 @@ TEST(ReadTracker, DerivationReadsReachTheTreeAndEachRunStartsEmpty) {
     tracking.run(r.shape, r.method("Quiet"), nullptr, 1);
     EXPECT_TRUE(tracking.readAttributeTracker.readIndices.empty());
 
-    ASSERT_GT(r.method("Read").methodIndex, 0);
+    ASSERT_GT(r.method("Read").cpIndex, 0);
     for (const bool track : {true, false}) {
         util::ThreadedExecutor executor(0);
-        r.shape.ruleIndex = r.method("Read").methodIndex;
+        r.shape.ruleIndex = r.method("Read").cpIndex;
         const auto tree = deriveShapeTree(executor, r.context, r.shape, track, false);
         std::vector<std::wstring> names;
         tree->getReadAttributeNames(names);

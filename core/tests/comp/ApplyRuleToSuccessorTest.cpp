@@ -10,9 +10,8 @@
 
 namespace {
 
-// Start (index 0) takes a double argument; Sub (index 1) reads the scope's x size into a
-// successor of rule 5 together with its own first argument, so the test sees both which shape was
-// current and which arguments the nested call got.
+// Start takes a double argument; Sub reads the scope's x size into a successor of rule 5 together with its own first
+// argument, so the test sees both which shape was current and which arguments the nested call got.
 const char* const RULES = "class R\ncompiler-version 1.16\npool rule:Start(D)V\npool rule:Sub(D)V\n"
                           "method Start (D)V\n  is-rule\n  code\n    return\n  end\nend\n"
                           "method Sub (D)V\n  is-rule\n  code\n"
@@ -43,7 +42,7 @@ TEST(ApplyRuleToSuccessor, RunsOnThePrototypeWithTheCallersArgumentsAndRestoresT
 
     auto prototype = std::make_unique<Shape>(r.shape, true);
     prototype->scopeSize = {4.f, 1.f, 1.f};
-    p.applyRuleToSuccessor(std::move(prototype), 1);
+    p.applyRuleToSuccessor(std::move(prototype), r.method("Sub", "(D)V").cpIndex);
 
     ASSERT_EQ(p.successors.size(), 1u);
     const OperandStack& out = p.successors[0]->ruleArguments;
@@ -60,11 +59,15 @@ TEST(ApplyRuleToSuccessor, RunsOnThePrototypeWithTheCallersArgumentsAndRestoresT
     EXPECT_EQ(start->children[0]->closed, 1);
 }
 
-TEST(ApplyRuleToSuccessor, UnknownIndexFails) {
+TEST(ApplyRuleToSuccessor, IndexOfNoRuleMethodFails) {
     testsupport::RuleRunner r(RULES);
     Processor& p = r.processor;
-    EXPECT_THROW(p.applyRuleToSuccessor(std::make_unique<Shape>(r.shape, true), 9), std::exception);
-    EXPECT_TRUE(p.shapeStack.empty());
+    // "NIL", the pool entry of a name (no method), past the pool, negative.
+    const std::int32_t start = r.method("Start", "(D)V").cpIndex;
+    for (const std::int32_t index : {0, start - 1, 999, -1}) {
+        EXPECT_THROW(p.applyRuleToSuccessor(std::make_unique<Shape>(r.shape, true), index), std::exception) << index;
+        EXPECT_TRUE(p.shapeStack.empty()) << index;
+    }
 }
 
 } // namespace

@@ -14,17 +14,18 @@
 
 namespace comptest {
 
-// Method indices of the child rules in the rule file of startRules (pool order).
+// Rule indices (pool indices of the method references) of the rules in the rule file of
+// startRules, whose pool starts with them.
 enum Rule : int {
-    START = 0,
-    MARK = 1,  // ()V: a successor of rule 9
-    TRUE = 2,  // ()Z: true
-    INDEX = 3, // ()D: comp.index
-    SX = 4,    // ()D: scope x size
-    NAME = 5,  // ()String: "x"
-    SHOW = 6,  // ()V: prints scope size, translation, comp.index and comp.total, one per line
-    TOP = 7,   // ()V: a successor of rule 20
-    WALL = 8,  // ()V: a successor of rule 21
+    START = 6,
+    MARK = 9,   // ()V: a successor of rule 9
+    TRUE = 13,  // ()Z: true
+    INDEX = 17, // ()D: comp.index
+    SX = 20,    // ()D: scope x size
+    NAME = 24,  // ()String: "x"
+    SHOW = 27,  // ()V: prints scope size, translation, comp.index and comp.total, one per line
+    TOP = 30,   // ()V: a successor of rule 20
+    WALL = 33,  // ()V: a successor of rule 21
     NO_RULE = -1,
 };
 

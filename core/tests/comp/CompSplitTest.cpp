@@ -6,6 +6,7 @@
 #include "testsupport/CapturingLogHandler.h"
 #include "util/CoreGeometry.h"
 #include "util/MeshConnectivity.h"
+#include "util/common/StringUtils.h"
 #include "vm/SRTracker.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,9 +42,14 @@ std::string text(const std::wstring& s) {
 
 TEST(CompSplit, RuleFileHasTheChildRulesAtTheirIndices) {
     RuleRunner r(startRules(""));
-    EXPECT_EQ(r.method("Mark").methodIndex, MARK);
-    EXPECT_EQ(r.method("Show").methodIndex, SHOW);
-    EXPECT_EQ(r.method("Wall").methodIndex, WALL);
+    const std::pair<Rule, const LBC::RuleMethod*> rules[] = {
+        {START, &r.method("Start")},      {MARK, &r.method("Mark")},
+        {TRUE, &r.method("True", "()Z")}, {INDEX, &r.method("Index", "()D")},
+        {SX, &r.method("Sx", "()D")},     {NAME, &r.method("Name", "()Ljava/lang/String;")},
+        {SHOW, &r.method("Show")},        {TOP, &r.method("Top")},
+        {WALL, &r.method("Wall")}};
+    for (const auto& [index, method] : rules)
+        EXPECT_EQ(method->cpIndex, index) << util::StringUtils::toUTF8(method->name);
 }
 
 // Each face goes to the first child that takes it; the successors are made in face order and

@@ -38,14 +38,14 @@ TEST(SplitNode, ValueIsTheConstantOrWhatTheValueMethodReturnsOnTheCurrentShape) 
     const std::size_t height = p.operandStack.height();
 
     EXPECT_EQ(RX::SplitNode(12, -1, 2.5, false).evaluateValue(p), 2.5);
-    const RX::SplitNode byMethod(0, r.method("Val", "(D)D").methodIndex, 99.0, false);
+    const RX::SplitNode byMethod(0, r.method("Val", "(D)D").cpIndex, 99.0, false);
     EXPECT_EQ(byMethod.evaluateValue(p), 11.5);
     p.shapeStack.back()->scopeSize.x = -1.f;
     EXPECT_EQ(byMethod.evaluateValue(p), 6.5); // evaluated anew on every call
     EXPECT_EQ(p.operandStack.height(), height);
 
     // A method that returns no double, or no method at all, fails and leaves the stack as it was.
-    const RX::SplitNode noValue(0, r.method("NoVal", "(D)V").methodIndex, 0.0, false);
+    const RX::SplitNode noValue(0, r.method("NoVal", "(D)V").cpIndex, 0.0, false);
     EXPECT_THROW(noValue.evaluateValue(p), std::runtime_error);
     EXPECT_EQ(p.operandStack.height(), height);
     EXPECT_THROW(RX::SplitNode(0, 77, 0.0, false).evaluateValue(p), std::runtime_error);

@@ -31,7 +31,7 @@ struct Selecting {
         : runner(rules) {
         auto shape = std::make_unique<Shape>();
         shape->scopeSize = size;
-        shape->ruleIndex = runner.method(rule).methodIndex;
+        shape->ruleIndex = runner.method(rule).cpIndex;
         runner.processor.predecessorShape = shape.get();
         runner.processor.shapeStack.push_back(std::move(shape));
         auto frame = std::make_unique<CallFrame>();

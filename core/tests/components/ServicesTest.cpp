@@ -28,7 +28,7 @@ struct Running {
         auto shape = std::make_unique<Shape>();
         shape->setGeometry(CoreGeometryRef(new CoreGeometry("g", std::move(mesh))));
         shape->scopeSize = size;
-        shape->ruleIndex = runner.method("Lot$Building").methodIndex;
+        shape->ruleIndex = runner.method("Lot$Building").cpIndex;
         runner.processor.predecessorShape = shape.get();
         runner.processor.shapeStack.push_back(std::move(shape));
         auto frame = std::make_unique<CallFrame>();

@@ -266,7 +266,7 @@ TEST(DerivationContext, RootShapePlacementSeedAndStartRule) {
     EXPECT_EQ(root.random.state, 106920);
     const LBC::RuleMethod* lotRule = context->lbc->findMethod(L"Style$Lot", L"()V");
     ASSERT_NE(lotRule, nullptr);
-    EXPECT_EQ(root.ruleIndex, lotRule->methodIndex);
+    EXPECT_EQ(root.ruleIndex, lotRule->cpIndex);
     EXPECT_EQ(context->initialShapeName, L"Lot 7");
     EXPECT_TRUE(context->assetErrors.empty());
     ASSERT_TRUE(context->edgeAttributes);

@@ -17,7 +17,7 @@ using testsupport::RuleRunner;
 
 namespace {
 
-constexpr std::int32_t LOT = 1, PART = 2, FAIL = 3;
+const std::string LOT = "Lot()V", PART = "Part(D)V", FAIL = "Fail()V", LEAF = "Leaf()V";
 
 std::vector<std::int32_t> idsOf(const std::vector<Shape*>& shapes) {
     std::vector<std::int32_t> ids;
@@ -55,7 +55,7 @@ TEST(Derivation, RuleWithoutSuccessorsLeavesItsWorkingCopy) {
 }
 
 TEST(Derivation, NilSuccessorIsCountedThenDropped) {
-    const std::string lot = successor(0) + successor(2);
+    const std::string lot = nilSuccessor() + successor(LEAF);
     RuleRunner runner(ruleFile({"Lot()V", "Leaf()V"}, method("Lot", "()V", lot) + method("Leaf", "()V", "")));
     util::ThreadedExecutor executor(0);
     auto tree = derive(runner, executor, LOT);
@@ -63,7 +63,7 @@ TEST(Derivation, NilSuccessorIsCountedThenDropped) {
     EXPECT_EQ(tree->shapesById.size(), 4u);
     EXPECT_EQ(tree->widthPerDepth, std::vector<std::int32_t>({1, 2, 1}));
     ASSERT_EQ(tree->root->children.size(), 1u);
-    EXPECT_EQ(tree->root->children[0]->ruleIndex, 2);
+    EXPECT_EQ(tree->root->children[0]->ruleIndex, ruleIndexOf(runner, LEAF));
     EXPECT_EQ(idsOf(tree->leaves), std::vector<std::int32_t>({3}));
 }
 
@@ -89,7 +89,7 @@ TEST(Derivation, FailedRunBecomesALeafWithItsRecord) {
     auto tree = derive(runner, executor, LOT);
     const Shape* failed = nullptr;
     for (const Shape* s : tree->root->children)
-        if (s->ruleIndex == FAIL)
+        if (s->ruleIndex == ruleIndexOf(runner, FAIL))
             failed = s;
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->derivationState, Shape::DERIVATION_LEAF);
@@ -99,7 +99,7 @@ TEST(Derivation, FailedRunBecomesALeafWithItsRecord) {
     ASSERT_NE(errors, nullptr);
     const moxx::LumoError& record = *errors->back();
     EXPECT_EQ(record.getLevel(), 0);
-    EXPECT_EQ(record.getMethodId(), FAIL);
+    EXPECT_EQ(record.getMethodId(), ruleIndexOf(runner, FAIL));
     EXPECT_EQ(record.getPC(), -1);
     const std::wstring& text = record.getMessage();
     EXPECT_EQ(text.rfind(L"Generation failed: '", 0), 0u) << text;
@@ -119,10 +119,10 @@ TEST(Derivation, FailedRunBecomesALeafWithItsRecord) {
 }
 
 TEST(Derivation, DepthLimitStopsOnTheShapeThatWentTooDeep) {
-    const std::string rec = successor(1);
+    const std::string rec = successor("Rec()V");
     RuleRunner runner(ruleFile({"Rec()V"}, method("Rec", "()V", rec)), withLimits(2, 100000));
     util::ThreadedExecutor executor(0);
-    auto tree = derive(runner, executor, 1);
+    auto tree = derive(runner, executor, "Rec()V");
     // Root (depth 0) and its successor (1) ran; the successor's successor made depth 2.
     ASSERT_EQ(tree->shapesById.size(), 4u);
     const Shape* deepest = tree->getShape(3);
@@ -139,7 +139,7 @@ TEST(Derivation, DepthLimitStopsOnTheShapeThatWentTooDeep) {
 TEST(Derivation, WidthLimitStopsBeforeTheSuccessorsRun) {
     std::string lot;
     for (int i = 0; i < 4; ++i)
-        lot += successor(2);
+        lot += successor(LEAF);
     RuleRunner runner(ruleFile({"Lot()V", "Leaf()V"}, method("Lot", "()V", lot) + method("Leaf", "()V", "")),
                       withLimits(1024, 3));
     util::ThreadedExecutor executor(0);
@@ -156,21 +156,21 @@ TEST(Derivation, WidthLimitStopsBeforeTheSuccessorsRun) {
 }
 
 TEST(Derivation, AbortedQueueDropsNilShapesAndKeepsTheOthers) {
-    const std::string lot = successor(2) + successor(0) + successor(2) + successor(2);
+    const std::string lot = successor(LEAF) + nilSuccessor() + successor(LEAF) + successor(LEAF);
     RuleRunner runner(ruleFile({"Lot()V", "Leaf()V"}, method("Lot", "()V", lot) + method("Leaf", "()V", "")),
                       withLimits(1024, 3));
     util::ThreadedExecutor executor(0);
     auto tree = derive(runner, executor, LOT);
     EXPECT_EQ(tree->root->children.size(), 3u);
     for (const Shape* s : tree->root->children)
-        EXPECT_EQ(s->ruleIndex, 2);
+        EXPECT_EQ(s->ruleIndex, ruleIndexOf(runner, LEAF));
 }
 
 TEST(Derivation, FinishedRunSeam) {
     RuleRunner runner(fanOutFile(1, 1));
     ShapeTree tree(runner.context, runner.shape);
     Shape* f = tree.popQueued();
-    f->ruleIndex = LOT;
+    f->ruleIndex = ruleIndexOf(runner, LOT);
     const RuleMethodTable methods(*runner.lbc);
 
     // Unknown rule: the shape is a leaf, nothing else is taken.
@@ -187,7 +187,7 @@ TEST(Derivation, FinishedRunSeam) {
     Processor failed(runner.context);
     failed.error = -1;
     failed.errorText = L"broken";
-    failed.lumoErrors.push_back(std::make_shared<moxx::LumoError>(1, LOT, 7, L"a warning"));
+    failed.lumoErrors.push_back(std::make_shared<moxx::LumoError>(1, f->ruleIndex, 7, L"a warning"));
     mergeFinishedRun(tree, failed, f, methods);
     const auto* errors = tree.errors.find(f);
     ASSERT_NE(errors, nullptr);
@@ -218,7 +218,7 @@ TEST(Derivation, RederivedSubtreeComesOutAgain) {
     // Derive one Part subtree again, its own generator moved on meanwhile: every run starts from
     // its seed, so the same subtree comes out.
     Shape* part = tree->root->children[0];
-    ASSERT_EQ(part->ruleIndex, PART);
+    ASSERT_EQ(part->ruleIndex, ruleIndexOf(runner, PART));
     part->random.state = (part->random.seed + 4711) % 714025;
     DerivationRun run(executor, runner.context, false, false);
     std::vector<std::pair<std::int32_t, bool>> switches;
@@ -274,8 +274,8 @@ TEST(Derivation, LimitIsCheckedAfterEveryMergedRun) {
     // depth 2, so the second and the third merged Pair run find the width limit of 3 passed.
     // Without workers the third never runs after the abort; with workers all three are out
     // together, and each of the two late merges records the limit, however the runs come back.
-    const std::string lot = successor(2) + successor(2) + successor(2);
-    const std::string pair = successor(3) + successor(3);
+    const std::string lot = successor("Pair()V") + successor("Pair()V") + successor("Pair()V");
+    const std::string pair = successor(LEAF) + successor(LEAF);
     RuleRunner runner(ruleFile({"Lot()V", "Pair()V", "Leaf()V"},
                                method("Lot", "()V", lot) + method("Pair", "()V", pair) + method("Leaf", "()V", "")),
                       withLimits(1024, 3));

@@ -17,49 +17,65 @@
 
 namespace derivtest {
 
-// Method positions are rule indices: 0 stands for "NIL" (a shape made with rule 0 is dropped
-// when its turn comes), so every file starts with the never-run method Zero.
+// A rule index is the pool index of the rule's method reference; successors name their rule by
+// its key ("Part(D)V") and the assembler pushes that index. Rule index 0 names no rule: a shape
+// made with it is dropped as "NIL" when its turn comes.
 inline std::string method(const std::string& name, const std::string& descriptor, const std::string& code) {
     return "method " + name + " " + descriptor + "\n  is-rule\n  code\n" + code + "    return\n  end\nend\n";
 }
 
-// A successor with the given rule index and the operands that arguments pushes (count of them).
-inline std::string successor(int ruleIndex, const std::string& arguments = "", int count = 0) {
-    return "    bipush " + std::to_string(ruleIndex) + "\n" + arguments + "    bipush " + std::to_string(count + 2) +
+inline std::string successorPushing(const std::string& ruleIndexOperand, const std::string& arguments, int count) {
+    return "    sipush " + ruleIndexOperand + "\n" + arguments + "    bipush " + std::to_string(count + 2) +
            "\n    invokestatic builtin:_$createShape()V\n";
 }
 
-// A file of the given methods after Zero; pool entries make every method linkable. The file
-// names its compiler and an attribute initialiser without body, as initial shapes need.
+// A successor of the rule with that key and the operands that arguments pushes (count of them).
+inline std::string successor(const std::string& rule, const std::string& arguments = "", int count = 0) {
+    return successorPushing("rule:" + rule, arguments, count);
+}
+
+// A successor with rule index 0: a "NIL" shape.
+inline std::string nilSuccessor() {
+    return successorPushing("0", "", 0);
+}
+
+// The rule index of the rule with that key ("Lot()V") in the runner's file.
+inline std::int32_t ruleIndexOf(const testsupport::RuleRunner& runner, const std::string& rule) {
+    const std::size_t open = rule.find('(');
+    return runner.method(rule.substr(0, open), rule.substr(open)).cpIndex;
+}
+
+// A file of the given methods; pool entries make every method linkable. The file names its
+// compiler and an attribute initialiser without body, as initial shapes need.
 inline std::string ruleFile(const std::vector<std::string>& names, const std::string& methods) {
     std::string text = "class T\ncompiler-version 1.16\npool rule:_$init()V\n";
     for (const std::string& n : names)
         text += "pool rule:" + n + "\n";
-    return text + "pool rule:Zero()V\n" + method("Zero", "()V", "") + methods;
+    return text + methods;
 }
 
-// The fan-out fixture: Lot (1) makes `parts` successors Part(i mod 3), a "NIL" successor and
-// Fail; Part(d) (2) below `depth` makes three Part(d + 1) and a "NIL" successor, at `depth`
-// nothing (its working copy becomes a leaf); Fail (3) breaks the successor protocol, so its run
-// fails. With the defaults 3237 shapes.
+// The fan-out fixture: Lot makes `parts` successors Part(i mod 3), a "NIL" successor and Fail;
+// Part(d) below `depth` makes three Part(d + 1) and a "NIL" successor, at `depth` nothing (its
+// working copy becomes a leaf); Fail breaks the successor protocol, so its run fails. With the
+// defaults 3237 shapes.
 inline std::string fanOutFile(int depth = 5, int parts = 10) {
     std::string lot;
     for (int i = 0; i < parts; ++i)
-        lot += successor(2, "    ldc2_w " + std::to_string(i % 3) + ".0\n    dconst_0\n    dadd\n", 1);
-    lot += successor(0) + successor(3);
+        lot += successor("Part(D)V", "    ldc2_w " + std::to_string(i % 3) + ".0\n    dconst_0\n    dadd\n", 1);
+    lot += nilSuccessor() + successor("Fail()V");
     std::string part = "    dload_0\n    ldc2_w " + std::to_string(depth) + ".0\n    dcmpl\n    ifge leaf\n";
     for (int k = 0; k < 3; ++k)
-        part += successor(2, "    dload_0\n    dconst_1\n    dadd\n", 1);
-    part += successor(0) + "  leaf:\n";
+        part += successor("Part(D)V", "    dload_0\n    dconst_1\n    dadd\n", 1);
+    part += nilSuccessor() + "  leaf:\n";
     const std::string fail = "    iconst_1\n    invokestatic builtin:_$createShape()V\n";
     return ruleFile({"Lot()V", "Part(D)V", "Fail()V"},
                     method("Lot", "()V", lot) + method("Part", "(D)V", part) + method("Fail", "()V", fail));
 }
 
-// Runs the derivation of the runner's shape with the given start rule on an executor.
+// Runs the derivation of the runner's shape with the given start rule ("Lot()V") on an executor.
 inline std::unique_ptr<ShapeTree> derive(testsupport::RuleRunner& runner, util::ThreadedExecutor& executor,
-                                         std::int32_t startRule, const RunSeam& seam = {}) {
-    runner.shape.ruleIndex = startRule;
+                                         const std::string& startRule, const RunSeam& seam = {}) {
+    runner.shape.ruleIndex = ruleIndexOf(runner, startRule);
     return deriveShapeTree(executor, runner.context, runner.shape, false, false, seam);
 }
 

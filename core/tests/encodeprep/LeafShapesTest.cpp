@@ -25,7 +25,7 @@ namespace {
 std::string partsFile(int parts, bool extrude) {
     std::string lot = "    ldc2_w 1.0\n    dconst_0\n    dconst_0\n    invokestatic builtin:color(DDD)V\n";
     for (int i = 0; i < parts; ++i)
-        lot += derivtest::successor(2);
+        lot += derivtest::successor("Part()V");
     const std::string part = extrude ? "    ldc2_w 2.0\n    invokestatic builtin:extrude(D)V\n" : "";
     return derivtest::ruleFile({"Lot()V", "Part()V"},
                                derivtest::method("Lot", "()V", lot) + derivtest::method("Part", "()V", part));
@@ -91,7 +91,7 @@ TEST(EncodePreparatorLeaves, MergedLeavesOfOneLotNameTheirMeshAfterTheMaterialAn
     Derivations d(partsFile(3, false));
     d.addLot(L"lotA", derivationtest::lot(100, 0, 50));
     Preparator p;
-    EXPECT_EQ(d.addLeaves(p).size(), 3u);
+    EXPECT_EQ(d.addLeaves(p), std::vector<std::wstring>(3, L"Part"));
     const std::vector<Record> out = p.fetch(Flags());
     ASSERT_EQ(out.size(), 1u);
     const Record& r = out[0];
@@ -125,6 +125,7 @@ TEST(EncodePreparatorLeaves, UnmergedLeavesKeepRuleNamesIdsAndUniqueMeshNamesInL
             EXPECT_EQ(out[i].getInitialShapeIndex(), i / 4);
             EXPECT_EQ(out[i].getInitialShapeName(), i < 4 ? L"lotA" : L"lotB");
             EXPECT_EQ(out[i].getShapeName(), rules[i]);
+            EXPECT_EQ(rules[i], L"Part");
             EXPECT_NEAR(out[i].getGeometry()->getBoundingBox().getMin()[0], i < 4 ? 0.0 : 20.0, 1e-9);
             meshNames.insert(out[i].getGeometry()->getMeshes().at(0)->getName());
         }

@@ -75,7 +75,7 @@ struct InitialShapeScene {
         record->setGeometry(geometry);
         record->material = MaterialImpl().getValues();
         record->id = id;
-        record->ruleIndex = runner.method("f").methodIndex;
+        record->ruleIndex = runner.method("f").cpIndex;
         auto view = std::make_shared<ShapeImpl>(record.get(), runner.context, nullptr);
         records.push_back(std::move(record));
         return view;

@@ -28,22 +28,21 @@ namespace {
 
 const std::string S = "Ljava/lang/String;";
 
-std::string successor(int ruleIndex) {
-    return "    bipush " + std::to_string(ruleIndex) + "\n    iconst_2\n    invokestatic builtin:_$createShape()V\n";
+// A successor of the rule with that key: its rule index is the pool index of its method reference.
+std::string successor(const std::string& rule) {
+    return "    sipush rule:" + rule + "\n    iconst_2\n    invokestatic builtin:_$createShape()V\n";
 }
 
 std::string setString(const std::string& key, const std::string& value) {
     return "    ldc \"" + key + "\"\n    ldc \"" + value + "\"\n    invokestatic builtin:set(" + S + S + ")V\n";
 }
 
-// Lot (1) writes a read-only key, prints, reports a string, a float and a bool (in that order),
-// sets a colour map that does not resolve and makes a Part and a Fail successor; Part (2) is a
-// leaf that reports (p, 1); Fail (3) pops the run's working copy, which fails its run. Rule indices are method
-// positions, 0 standing for "NIL". height is declared, 10.
+// Lot writes a read-only key, prints, reports a string, a float and a bool (in that order), sets
+// a colour map that does not resolve and makes a Part and a Fail successor; Part is a leaf that
+// reports (p, 1); Fail pops the run's working copy, which fails its run. height is declared, 10.
 const std::string RULES =
     "class Rules\ncompiler-version 1.16\npool rule:_$init()V\npool rule:Lot()V\n"
-    "pool rule:Part()V\npool rule:Fail()V\npool rule:Zero()V\n"
-    "method Zero ()V\n  is-rule\n  code\n    return\n  end\nend\n"
+    "pool rule:Part()V\npool rule:Fail()V\n"
     "method Lot ()V\n  is-rule\n  code\n"
     "    ldc \"uid\"\n    ldc2_w 1.0\n    invokestatic builtin:set(" +
     S +
@@ -58,7 +57,7 @@ const std::string RULES =
     S +
     "D)V\n"
     "    ldc \"b\"\n    iconst_1\n    invokestatic builtin:report(" +
-    S + "Z)V\n" + setString("material.colormap", "missing.png") + successor(2) + successor(3) +
+    S + "Z)V\n" + setString("material.colormap", "missing.png") + successor("Part()V") + successor("Fail()V") +
     "    return\n  end\nend\n"
     "method Part ()V\n  is-rule\n  code\n    ldc \"p\"\n    dconst_1\n    invokestatic builtin:report(" +
     S +

@@ -52,7 +52,7 @@ TEST(LeafOrder, FailedAndUnknownRuleLeavesCountAsTheirOwnRunCopiesAsTheirParents
 
 TEST(LeafOrder, SameLeafOrderWithoutAndWithWorkers) {
     testsupport::RuleRunner runner(derivtest::fanOutFile(4, 12));
-    const std::int32_t lot = runner.method("Lot").methodIndex;
+    const std::string lot = "Lot()V";
     util::ThreadedExecutor serial(0);
     const auto reference = derivtest::derive(runner, serial, lot);
     const std::vector<std::int32_t> expected = leafIds(*reference);

@@ -122,6 +122,7 @@ struct Instruction {
     std::size_t pc;
     std::vector<std::uint8_t> raw; // for .bytes
     std::uint16_t poolIndex = 0;
+    bool pushesPoolIndex = false; // bipush or sipush of a pool operand's index
 };
 
 void expectOperands(const Line& line, std::size_t count) {
@@ -166,6 +167,11 @@ bool isLabel(const std::string& token) {
     return !token.empty() && (std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_');
 }
 
+// "rule:Part()V" and the like, as opposed to a number.
+bool isPoolOperandForm(const std::string& token) {
+    return isLabel(token) && token.find(':') != std::string::npos;
+}
+
 const char* const NEWARRAY_TYPES[] = {"boolean", "char", "float", "double", "byte", "short", "int", "long"};
 
 } // namespace
@@ -189,7 +195,7 @@ void assembleCodeLines(ClassFile& file, Code& code, const std::vector<Line>& lin
             catches.push_back(&line);
             continue;
         }
-        Instruction in{&line, {0, Kind::None}, pc, {}, 0};
+        Instruction in{&line, {0, Kind::None}, pc, {}, 0, false};
         if (first == ".bytes") {
             for (std::size_t i = 1; i < line.tokens.size(); ++i)
                 putBytes(in.raw, hexOf(line.tokens[i], line.number));
@@ -221,6 +227,14 @@ void assembleCodeLines(ClassFile& file, Code& code, const std::vector<Line>& lin
         case Kind::MultiANewArray:
             expectOperands(line, 2);
             in.poolIndex = poolOperand(file, line.tokens[1], line.number);
+            break;
+        case Kind::S1:
+        case Kind::S2:
+            // Rule indices are pool indices: "sipush rule:Part()V" pushes the index of that entry.
+            if (line.tokens.size() == 2 && isPoolOperandForm(line.tokens[1])) {
+                in.poolIndex = poolOperand(file, line.tokens[1], line.number);
+                in.pushesPoolIndex = true;
+            }
             break;
         default: break;
         }
@@ -261,11 +275,13 @@ void assembleCodeLines(ClassFile& file, Code& code, const std::vector<Line>& lin
         case Kind::None: expectOperands(line, 0); break;
         case Kind::S1:
             expectOperands(line, 1);
-            putU1(out, static_cast<std::uint32_t>(fits(line, integerOf(t[1], line.number), -128, 255)));
+            putU1(out, static_cast<std::uint32_t>(
+                           fits(line, in.pushesPoolIndex ? in.poolIndex : integerOf(t[1], line.number), -128, 255)));
             break;
         case Kind::S2:
             expectOperands(line, 1);
-            putU2(out, static_cast<std::uint32_t>(fits(line, integerOf(t[1], line.number), -32768, 65535)));
+            putU2(out, static_cast<std::uint32_t>(fits(
+                           line, in.pushesPoolIndex ? in.poolIndex : integerOf(t[1], line.number), -32768, 65535)));
             break;
         case Kind::Local:
             expectOperands(line, 1);

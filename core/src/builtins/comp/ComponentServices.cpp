@@ -3,6 +3,7 @@
 // builtins put into their messages.
 #include "builtins/comp/Component.h"
 
+#include "core/moxx/ShapePlacement.h"
 #include "moxx/LogFormatter.h"
 #include "rules/LBC.h"
 #include "shape/Shape.h"
@@ -13,15 +14,6 @@
 #include <utility>
 
 namespace {
-
-const LBC::RuleMethod* findMethodByIndex(const LBC& lbc, std::int32_t methodIndex) {
-    for (const LBC::CPEntry* entry : lbc.entries) {
-        const LBC::RuleMethod* method = entry != nullptr ? entry->ruleMethod() : nullptr;
-        if (method != nullptr && !method->noBody && method->methodIndex == methodIndex)
-            return method;
-    }
-    return nullptr;
-}
 
 bool isObjectSelector(std::int32_t selector) {
     return (selector >= 19 && selector <= 29) || (selector >= 41 && selector <= 47);
@@ -36,7 +28,7 @@ bool isWorldSelector(std::int32_t selector) {
 std::string Processor::getCurrentRuleName() const {
     if (predecessorShape == nullptr || lbc == nullptr)
         return std::string();
-    const LBC::RuleMethod* method = findMethodByIndex(*lbc, predecessorShape->ruleIndex);
+    const LBC::RuleMethod* method = ruleMethodOf(*lbc, predecessorShape->ruleIndex);
     if (method == nullptr)
         return std::string();
     return util::StringUtils::toASCII(method->name + method->descriptor);

@@ -1,5 +1,6 @@
 #include "builtins/split/RuleCalls.h"
 
+#include "core/moxx/ShapePlacement.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
 #include "vm/CallFrame.h"
@@ -11,14 +12,8 @@
 namespace split {
 
 const LBC::RuleMethod* findRuleMethod(const LBC* lbc, std::int32_t index) {
-    if (lbc == nullptr)
-        return nullptr;
-    for (const LBC::CPEntry* entry : lbc->entries) {
-        const LBC::RuleMethod* method = entry != nullptr ? entry->ruleMethod() : nullptr;
-        if (method != nullptr && !method->noBody && method->methodIndex == index)
-            return method;
-    }
-    return nullptr;
+    const LBC::RuleMethod* method = lbc != nullptr ? ruleMethodOf(*lbc, index) : nullptr;
+    return method != nullptr && !method->noBody ? method : nullptr;
 }
 
 void callForResult(Processor& processor, std::int32_t index, std::int32_t tag) {

@@ -6,8 +6,9 @@
 
 class Processor;
 
-// Calls of compiled rule methods by method index from inside a builtin, as the split-like
-// operations make them for operation sequences and value methods.
+// Calls of compiled rule methods by rule index (the pool index of the method's rule call entry)
+// from inside a builtin, as the split-like operations make them for operation sequences and value
+// methods.
 namespace split {
 
 // The method with a body whose index is `index`, or null.
