@@ -1,11 +1,11 @@
+// Linked into the test programs whose tests make meshes, materials or rule runs: every test runs
+// after the core shader and the default material are built, as the library's start-up does.
 #include "util/BuiltinMaterial.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Every test of this program runs after start-up has built the core shader and the default
-// material, as materials of rule runs, meshes and builders do.
 class BuiltinsEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { util::initBuiltinShaderAndMaterial(); }
