@@ -13,6 +13,7 @@
 #include "moxx/URI.h"
 #include "obj/OBJDecoder.h"
 #include "obj/OBJEncoder.h"
+#include "testsupport/AcceptingCallbacks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,7 +82,7 @@ OBJInstance triangleGrid(std::size_t triangles) {
 }
 
 // Output callbacks that only count what they receive.
-struct CountingOutput final : mox::SimpleOutputCallbacks {
+struct CountingOutput final : testsupport::AcceptingCallbacks<mox::SimpleOutputCallbacks> {
     std::size_t characters = 0;
     bool supportsSeeking() const override { return false; }
     std::uint64_t open(const wchar_t*, mox::ContentType, const wchar_t*, StringEncoding, OpenMode,
@@ -97,43 +98,6 @@ struct CountingOutput final : mox::SimpleOutputCallbacks {
     mox::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return mox::STATUS_OK; }
     std::uint64_t tell(std::uint64_t, mox::Status*) override { return 0; }
     mox::Status close(std::uint64_t, const std::size_t*, std::size_t) override { return mox::STATUS_OK; }
-    mox::Status openLumoErrorBlock(const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status openLumoPrintBlock(const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status openLumoReportBlock(const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status closeLumoErrorBlock() override { return mox::STATUS_OK; }
-    mox::Status closeLumoPrintBlock() override { return mox::STATUS_OK; }
-    mox::Status closeLumoReportBlock() override { return mox::STATUS_OK; }
-    mox::Status generateError(std::size_t, mox::Status, const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status assetError(std::size_t, mox::LumoErrorLevel, const wchar_t*, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status lumoError(std::size_t, std::int32_t, mox::LumoErrorLevel, std::int32_t, std::int32_t,
-                          const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status lumoPrint(std::size_t, std::int32_t, const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status lumoReportBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
-    mox::Status lumoReportFloat(std::size_t, std::int32_t, const wchar_t*, double) override { return mox::STATUS_OK; }
-    mox::Status lumoReportString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
-    mox::Status evalFloat(std::size_t, std::int32_t, const wchar_t*, double) override { return mox::STATUS_OK; }
-    mox::Status evalString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalBoolArray(std::size_t, std::int32_t, const wchar_t*, const bool*, std::size_t,
-                              std::size_t) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalFloatArray(std::size_t, std::int32_t, const wchar_t*, const double*, std::size_t,
-                               std::size_t) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalStringArray(std::size_t, std::int32_t, const wchar_t*, const wchar_t* const*, std::size_t,
-                                std::size_t) override {
-        return mox::STATUS_OK;
-    }
 };
 
 void BM_OBJWriteMillionTriangles(benchmark::State& state) {

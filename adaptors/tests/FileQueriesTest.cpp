@@ -9,6 +9,7 @@
 #include "mox/InitialShape.h"
 #include "moxx/MOXUtils.h"
 
+#include "testsupport/AcceptingCallbacks.h"
 #include "testsupport/LBCAssembler.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestGeometryDecoder.h"
@@ -22,7 +23,7 @@ namespace {
 using namespace adaptorstest;
 
 // Records the print output, the asset errors and the rule errors of a generate call.
-class Recorder final : public mox::Callbacks {
+class Recorder final : public testsupport::AcceptingCallbacks<> {
 public:
     std::wstring printed;
     std::vector<std::wstring> assetErrors;
@@ -45,28 +46,6 @@ public:
     }
     mox::Status lumoPrint(std::size_t, std::int32_t, const wchar_t* text) override {
         printed += text;
-        return mox::STATUS_OK;
-    }
-    mox::Status lumoReportBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
-    mox::Status lumoReportFloat(std::size_t, std::int32_t, const wchar_t*, double) override { return mox::STATUS_OK; }
-    mox::Status lumoReportString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
-    mox::Status evalFloat(std::size_t, std::int32_t, const wchar_t*, double) override { return mox::STATUS_OK; }
-    mox::Status evalString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalBoolArray(std::size_t, std::int32_t, const wchar_t*, const bool*, std::size_t,
-                              std::size_t) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalFloatArray(std::size_t, std::int32_t, const wchar_t*, const double*, std::size_t,
-                               std::size_t) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalStringArray(std::size_t, std::int32_t, const wchar_t*, const wchar_t* const*, std::size_t,
-                                std::size_t) override {
         return mox::STATUS_OK;
     }
 };

@@ -15,6 +15,7 @@
 #include "mox/OutputCallbacks.h"
 #include "moxx/URIUtils.h"
 
+#include "testsupport/AcceptingCallbacks.h"
 #include "testsupport/LBCAssembler.h"
 #include "testsupport/TempDir.h"
 
@@ -54,7 +55,7 @@ inline const std::string FOOTPRINT_RULES = ruleFile("");
 inline const std::string BOX_RULES = ruleFile("    ldc2_w 2.0\n    invokestatic builtin:extrude(D)V\n");
 
 // Output callbacks writing files below a folder, recording the rest.
-class FileRecorder final : public mox::SimpleOutputCallbacks {
+class FileRecorder final : public testsupport::AcceptingCallbacks<mox::SimpleOutputCallbacks> {
 public:
     struct GenerateError {
         std::size_t index;
@@ -115,12 +116,6 @@ public:
     mox::Status close(std::uint64_t handle, const std::size_t* indices, std::size_t count) override {
         return files->close(handle, indices, count);
     }
-    mox::Status openLumoErrorBlock(const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status openLumoPrintBlock(const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status openLumoReportBlock(const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status closeLumoErrorBlock() override { return mox::STATUS_OK; }
-    mox::Status closeLumoPrintBlock() override { return mox::STATUS_OK; }
-    mox::Status closeLumoReportBlock() override { return mox::STATUS_OK; }
 
     Continuation progress(float) override {
         filesAtProgress.push_back(folderFiles());
@@ -128,36 +123,6 @@ public:
     }
     mox::Status generateError(std::size_t index, mox::Status status, const wchar_t* message) override {
         errors.push_back({index, status, message != nullptr ? message : L""});
-        return mox::STATUS_OK;
-    }
-    mox::Status assetError(std::size_t, mox::LumoErrorLevel, const wchar_t*, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status lumoError(std::size_t, std::int32_t, mox::LumoErrorLevel, std::int32_t, std::int32_t,
-                          const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status lumoPrint(std::size_t, std::int32_t, const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status lumoReportBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
-    mox::Status lumoReportFloat(std::size_t, std::int32_t, const wchar_t*, double) override { return mox::STATUS_OK; }
-    mox::Status lumoReportString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
-    mox::Status evalFloat(std::size_t, std::int32_t, const wchar_t*, double) override { return mox::STATUS_OK; }
-    mox::Status evalString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalBoolArray(std::size_t, std::int32_t, const wchar_t*, const bool*, std::size_t,
-                              std::size_t) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalFloatArray(std::size_t, std::int32_t, const wchar_t*, const double*, std::size_t,
-                               std::size_t) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalStringArray(std::size_t, std::int32_t, const wchar_t*, const wchar_t* const*, std::size_t,
-                                std::size_t) override {
         return mox::STATUS_OK;
     }
 

@@ -129,42 +129,12 @@ TEST(MTLEncoder, SkipsAnExistingLibraryAndRefusesOtherCallbacks) {
                             L"'mox_mtl_encoder.mtl'."));
 
     // Plain callbacks have no output streams.
-    class NoOutput final : public mox::Callbacks {
+    class NoOutput final : public testsupport::AcceptingCallbacks<> {
     public:
         explicit NoOutput(RecordingOutput& r) : r(r) {}
-        mox::Status generateError(std::size_t, mox::Status, const wchar_t*) override { return mox::STATUS_OK; }
         mox::Status assetError(std::size_t a, mox::LumoErrorLevel b, const wchar_t* c, const wchar_t* d,
                                const wchar_t* e) override {
             return r.assetError(a, b, c, d, e);
-        }
-        mox::Status lumoError(std::size_t, std::int32_t, mox::LumoErrorLevel, std::int32_t, std::int32_t,
-                              const wchar_t*) override {
-            return mox::STATUS_OK;
-        }
-        mox::Status lumoPrint(std::size_t, std::int32_t, const wchar_t*) override { return mox::STATUS_OK; }
-        mox::Status lumoReportBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
-        mox::Status lumoReportFloat(std::size_t, std::int32_t, const wchar_t*, double) override {
-            return mox::STATUS_OK;
-        }
-        mox::Status lumoReportString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-            return mox::STATUS_OK;
-        }
-        mox::Status evalBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
-        mox::Status evalFloat(std::size_t, std::int32_t, const wchar_t*, double) override { return mox::STATUS_OK; }
-        mox::Status evalString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-            return mox::STATUS_OK;
-        }
-        mox::Status evalBoolArray(std::size_t, std::int32_t, const wchar_t*, const bool*, std::size_t,
-                                  std::size_t) override {
-            return mox::STATUS_OK;
-        }
-        mox::Status evalFloatArray(std::size_t, std::int32_t, const wchar_t*, const double*, std::size_t,
-                                   std::size_t) override {
-            return mox::STATUS_OK;
-        }
-        mox::Status evalStringArray(std::size_t, std::int32_t, const wchar_t*, const wchar_t* const*, std::size_t,
-                                    std::size_t) override {
-            return mox::STATUS_OK;
         }
 
     private:

@@ -3,6 +3,7 @@
 #include "mox/AttributeMap.h"
 #include "mox/Callbacks.h"
 #include "moxx/MOXUtils.h"
+#include "testsupport/AcceptingCallbacks.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +13,7 @@ namespace codecstest {
 
 // Output callbacks that record every call; writeString fails from the call numbered failWriteAt
 // on (0-based), open answers openStatus, close answers closeStatus.
-class RecordingOutput : public mox::SimpleOutputCallbacks {
+class RecordingOutput : public testsupport::AcceptingCallbacks<mox::SimpleOutputCallbacks> {
 public:
     std::vector<std::wstring> strings;
     std::vector<std::wstring> calls;
@@ -67,25 +68,11 @@ public:
         ++closes;
         return closeStatus;
     }
-    mox::Status openLumoErrorBlock(const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status openLumoPrintBlock(const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status openLumoReportBlock(const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status closeLumoErrorBlock() override { return mox::STATUS_OK; }
-    mox::Status closeLumoPrintBlock() override { return mox::STATUS_OK; }
-    mox::Status closeLumoReportBlock() override { return mox::STATUS_OK; }
 
     mox::Status generateError(std::size_t i, mox::Status status, const wchar_t* message) override {
         calls.push_back(L"generateError " + std::to_wstring(i) + L" " + std::to_wstring(status) + L" " + message);
         return mox::STATUS_OK;
     }
-    mox::Status assetError(std::size_t, mox::LumoErrorLevel, const wchar_t*, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status lumoError(std::size_t, std::int32_t, mox::LumoErrorLevel, std::int32_t, std::int32_t,
-                          const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status lumoPrint(std::size_t, std::int32_t, const wchar_t*) override { return mox::STATUS_OK; }
     mox::Status lumoReportBool(std::size_t i, std::int32_t s, const wchar_t* k, bool v) override {
         calls.push_back(L"bool " + std::to_wstring(i) + L" " + std::to_wstring(s) + L" " + k + L"=" +
                         (v ? L"1" : L"0"));
@@ -98,23 +85,6 @@ public:
     }
     mox::Status lumoReportString(std::size_t i, std::int32_t s, const wchar_t* k, const wchar_t* v) override {
         calls.push_back(L"string " + std::to_wstring(i) + L" " + std::to_wstring(s) + L" " + k + L"=" + v);
-        return mox::STATUS_OK;
-    }
-    mox::Status evalBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
-    mox::Status evalFloat(std::size_t, std::int32_t, const wchar_t*, double) override { return mox::STATUS_OK; }
-    mox::Status evalString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalBoolArray(std::size_t, std::int32_t, const wchar_t*, const bool*, std::size_t,
-                              std::size_t) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalFloatArray(std::size_t, std::int32_t, const wchar_t*, const double*, std::size_t,
-                               std::size_t) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalStringArray(std::size_t, std::int32_t, const wchar_t*, const wchar_t* const*, std::size_t,
-                                std::size_t) override {
         return mox::STATUS_OK;
     }
 };

@@ -3,6 +3,7 @@
 
 #include "mox/Callbacks.h"
 #include "mox/OutputCallbacks.h"
+#include "testsupport/AcceptingCallbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,41 +11,9 @@
 
 namespace {
 
-// A host's own callbacks that keeps the library's default coordinate query.
-class HostCallbacks : public mox::Callbacks {
-public:
-    mox::Status generateError(std::size_t, mox::Status, const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status assetError(std::size_t, mox::LumoErrorLevel, const wchar_t*, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status lumoError(std::size_t, std::int32_t, mox::LumoErrorLevel, std::int32_t, std::int32_t,
-                          const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status lumoPrint(std::size_t, std::int32_t, const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status lumoReportBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
-    mox::Status lumoReportFloat(std::size_t, std::int32_t, const wchar_t*, double) override { return mox::STATUS_OK; }
-    mox::Status lumoReportString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
-    mox::Status evalFloat(std::size_t, std::int32_t, const wchar_t*, double) override { return mox::STATUS_OK; }
-    mox::Status evalString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalBoolArray(std::size_t, std::int32_t, const wchar_t*, const bool*, std::size_t,
-                              std::size_t) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalFloatArray(std::size_t, std::int32_t, const wchar_t*, const double*, std::size_t,
-                               std::size_t) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalStringArray(std::size_t, std::int32_t, const wchar_t*, const wchar_t* const*, std::size_t,
-                                std::size_t) override {
-        return mox::STATUS_OK;
-    }
-};
+// A host's own callbacks that keeps the library's default coordinate query: it accepts every
+// message and overrides nothing else.
+using HostCallbacks = testsupport::AcceptingCallbacks<>;
 
 TEST(OutputCallbacksBoundary, MemoryOutputThroughTheSharedLibrary) {
     mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;

@@ -5,6 +5,7 @@
 #include "mox/Callbacks.h"
 #include "moxx/ReportingStrategy.h"
 #include "moxx/ReportsAccumulator.h"
+#include "testsupport/AcceptingCallbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace {
 
 // Records the report calls as "id key value" lines.
-class ReportRecorder : public mox::Callbacks {
+class ReportRecorder : public testsupport::AcceptingCallbacks<> {
 public:
     std::vector<std::wstring> lines;
 
@@ -25,32 +26,6 @@ public:
     }
     mox::Status lumoReportString(std::size_t, std::int32_t id, const wchar_t* key, const wchar_t* value) override {
         return add(id, key, value);
-    }
-    mox::Status generateError(std::size_t, mox::Status, const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status assetError(std::size_t, mox::LumoErrorLevel, const wchar_t*, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status lumoError(std::size_t, std::int32_t, mox::LumoErrorLevel, std::int32_t, std::int32_t,
-                          const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status lumoPrint(std::size_t, std::int32_t, const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status evalBool(std::size_t, std::int32_t, const wchar_t*, bool) override { return mox::STATUS_OK; }
-    mox::Status evalFloat(std::size_t, std::int32_t, const wchar_t*, double) override { return mox::STATUS_OK; }
-    mox::Status evalString(std::size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalBoolArray(std::size_t, std::int32_t, const wchar_t*, const bool*, std::size_t,
-                              std::size_t) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalFloatArray(std::size_t, std::int32_t, const wchar_t*, const double*, std::size_t,
-                               std::size_t) override {
-        return mox::STATUS_OK;
-    }
-    mox::Status evalStringArray(std::size_t, std::int32_t, const wchar_t*, const wchar_t* const*, std::size_t,
-                                std::size_t) override {
-        return mox::STATUS_OK;
     }
 
 private:
