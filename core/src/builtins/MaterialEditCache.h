@@ -37,11 +37,7 @@ public:
         }
     };
 
-    MaterialEditCache() {
-        // Slots never move: the map and the recency list refer to them by position.
-        keys.reserve(CAPACITY + 1);
-        results.reserve(CAPACITY + 1);
-    }
+    MaterialEditCache() = default;
     MaterialEditCache(const MaterialEditCache&) = delete;
     MaterialEditCache& operator=(const MaterialEditCache&) = delete;
 
@@ -69,6 +65,13 @@ public:
             recency.splice(recency.begin(), recency, found->second.second);
             results[found->second.first] = result;
             return &results[found->second.first];
+        }
+        if (keys.capacity() == 0) {
+            // Slots never move: the map and the recency list refer to them by position. Reserved
+            // on the first edit, since every worker scratch and every machine holds these caches
+            // and most of them never see an edit.
+            keys.reserve(CAPACITY + 1);
+            results.reserve(CAPACITY + 1);
         }
         std::size_t slot;
         if (keys.size() < CAPACITY) {
