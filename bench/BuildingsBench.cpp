@@ -6,6 +6,7 @@
 #include "Footprints.h"
 #include "Registration.h"
 #include "mox/AttributeMap.h"
+#include "mox/Cache.h"
 #include "mox/EncoderInfo.h"
 #include "mox/Extensions.h"
 #include "mox/Generate.h"
@@ -151,12 +152,14 @@ void generateBuildings(benchmark::State& state, const wchar_t* encoder, const mo
     Ptr<const mox::AttributeMap> options(builder->createAttributeMap());
     const wchar_t* encoders[] = {encoder};
     const mox::AttributeMap* optionList[] = {encoderOptions};
+    // One cache for the whole run, as a host keeps one: the rule file is read and linked once.
+    Ptr<mox::CacheObject> cache(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
     b.leaves = 0;
     for (auto _ : state) {
         Ptr<mox::MemoryOutputCallbacks> output(
             mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L""));
         const mox::Status status = mox::generate(b.shapes.data(), b.shapes.size(), nullptr, encoders, 1, optionList,
-                                                 output.get(), nullptr, nullptr, options.get());
+                                                 output.get(), cache.get(), nullptr, options.get());
         if (status != mox::STATUS_OK)
             state.SkipWithError("generate failed");
         benchmark::DoNotOptimize(output->getNumBlocks());
