@@ -1,5 +1,4 @@
 #include "testsupport/RuleRunner.h"
-#include "util/BuiltinMaterial.h"
 #include "vm/ValueTypes.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +8,6 @@
 #include <string>
 
 namespace {
-
-class MaterialsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { util::initBuiltinShaderAndMaterial(); }
-};
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new MaterialsEnvironment);
 
 const std::string S = "Ljava/lang/String;";
 

@@ -3,7 +3,6 @@
 #include "core/moxx/GeometryImpl.h"
 #include "moxx/DataBackend.h"
 #include "moxx/URI.h"
-#include "util/BuiltinMaterial.h"
 #include "util/CoreGeometry.h"
 #include "util/Mesh.h"
 
@@ -13,13 +12,6 @@
 #include <stdexcept>
 
 namespace {
-
-// The placeholder cube's material needs the core shader that start-up installs.
-class CoreShaderEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { util::initBuiltinShaderAndMaterial(); }
-};
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new CoreShaderEnvironment);
 
 std::shared_ptr<moxx::Geometry> geometry(const std::wstring& uri) {
     return BuiltinAssets::getBuiltinGeometry(moxx::URI::create(uri));

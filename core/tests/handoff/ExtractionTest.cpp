@@ -1,4 +1,4 @@
-#include "HandoffFixture.h"
+#include "testsupport/HandMadeTree.h"
 
 #include "generate/HostRequests.h"
 #include "generate/ShapeTreeExtractor.h"
@@ -47,7 +47,7 @@ std::int32_t blockOf(const ShapeTreeExtraction& x, std::int32_t number, int grou
     return x.shapeRecords[x.shapeRecordOffsets[number] + 3 + group];
 }
 
-struct Extraction : HandoffFixture, ::testing::Test {
+struct Extraction : testsupport::HandMadeTree, ::testing::Test {
     void SetUp() override {
         declare(L"height", ATTR_FLOAT);
         declare(L"label", ATTR_STRING);

@@ -1,4 +1,4 @@
-#include "HandoffFixture.h"
+#include "testsupport/HandMadeTree.h"
 
 #include "generate/GenerateContextImpl.h"
 #include "generate/HostRequests.h"
@@ -75,7 +75,7 @@ void giveMesh(Shape& shape, std::unique_ptr<util::Mesh> mesh) {
     shape.geometry = CoreGeometryRef(new CoreGeometry("g", std::move(mesh)));
 }
 
-struct HandOff : HandoffFixture, ::testing::Test {};
+struct HandOff : testsupport::HandMadeTree, ::testing::Test {};
 
 TEST_F(HandOff, InlineLeavesEdgesPointsSplitsAndTheUnionBox) {
     buildTree();

@@ -1,5 +1,4 @@
 #include "testsupport/RuleRunner.h"
-#include "util/BuiltinMaterial.h"
 #include "util/CoreGeometry.h"
 #include "vm/ValueTypes.h"
 
@@ -10,12 +9,6 @@
 #include <string>
 
 namespace {
-
-class MaterialsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { util::initBuiltinShaderAndMaterial(); }
-};
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new MaterialsEnvironment);
 
 // The rule Start()V: code, then a successor call that carries the top `out` operands out (the
 // code pushes the successor's rule index 0 first).

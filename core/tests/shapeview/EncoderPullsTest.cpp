@@ -44,7 +44,7 @@ MapPtr options() {
 }
 
 TEST(EncoderPulls, ReportEncoderPullsTheReportShapesOfItsTree) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     Request request(f);
     request.floatReports = {{3, 1.5}, {2, 2.0}};
     request.stringReports = {{3, L"x"}};
@@ -60,7 +60,7 @@ TEST(EncoderPulls, ReportEncoderPullsTheReportShapesOfItsTree) {
 }
 
 TEST(EncoderPulls, ShapeStrategiesWalkTheReportShapes) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     Request request(f);
     request.floatReports = {{3, 1.5}, {2, 2.0}};
     request.leafIds = {3, 4};
@@ -86,7 +86,7 @@ TEST(EncoderPulls, ShapeStrategiesWalkTheReportShapes) {
 }
 
 TEST(EncoderPulls, EvaluationReadsEveryDeclaredStoreValue) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     f.declare(L"height", ATTR_FLOAT);
     f.declare(L"grid", ATTR_FLOATARRAY);
     f.setRootFloat(L"height", 10.0);

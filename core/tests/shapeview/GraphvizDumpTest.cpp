@@ -1,5 +1,5 @@
-#include "ShapeViewFixture.h"
 #include "ShapeViewRequest.h"
+#include "testsupport/HandMadeTree.h"
 
 #include "moxx/DebugUtils.h"
 #include "testsupport/Command.h"
@@ -20,7 +20,7 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 TEST(GraphvizDump, GenerateContextFormWalksTheInitialShapesTreeDepthFirst) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     Request request(f);
     request.floatReports = {{4, 2.5}};
     testsupport::TempDir dir;

@@ -1,4 +1,4 @@
-#include "ShapeViewFixture.h"
+#include "testsupport/HandMadeTree.h"
 
 #include "moxx/LumoError.h"
 #include "testsupport/TestShape.h"
@@ -30,7 +30,7 @@ std::string domainErrorOf(const std::function<void()>& f) {
 }
 
 TEST(ShapeImpl, InitialShapeViewShowsTheInitialiserOutputAndNoTreeData) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     f.context->initErrors.push_back(std::make_shared<moxx::LumoError>(1, 2, 3, L"init warning"));
     f.context->initPrintOutput = L"printed while initialising\n";
     const auto view = f.initialView();
@@ -48,7 +48,7 @@ TEST(ShapeImpl, InitialShapeViewShowsTheInitialiserOutputAndNoTreeData) {
 }
 
 TEST(ShapeImpl, IdsParentsAndPseudoKeys) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     f.buildTree();
     f.tree->finalizeIds();
     const auto root = f.view(f.tree->root), a = f.view(f.a), a1 = f.view(f.a1);
@@ -73,7 +73,7 @@ TEST(ShapeImpl, IdsParentsAndPseudoKeys) {
 }
 
 TEST(ShapeImpl, RuleAttributesBuiltinShadowingAndUndeclaredNames) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     f.declare(L"height", ATTR_FLOAT);
     f.declare(L"name", ATTR_STRING);
     f.declare(L"scope.sx", ATTR_FLOAT);
@@ -99,7 +99,7 @@ TEST(ShapeImpl, RuleAttributesBuiltinShadowingAndUndeclaredNames) {
 }
 
 TEST(ShapeImpl, ArrayRowCountKeys) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     f.declare(L"grid", ATTR_FLOATARRAY);
     f.declare(L"line", ATTR_FLOATARRAY);
     f.setRootFloatArray(L"grid", {1, 2, 3, 4, 5, 6}, 3);
@@ -115,7 +115,7 @@ TEST(ShapeImpl, ArrayRowCountKeys) {
 }
 
 TEST(ShapeImpl, StringAnswersAreCachedCopiesAndMaterialIsMadeOnce) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     f.declare(L"name", ATTR_STRING);
     f.setRootString(L"name", L"tower");
     f.buildTree();
@@ -133,7 +133,7 @@ TEST(ShapeImpl, StringAnswersAreCachedCopiesAndMaterialIsMadeOnce) {
 }
 
 TEST(ShapeImpl, EveryTypedGetterNamesItsTypeWord) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     f.buildTree();
     const auto view = f.view(f.a);
     const std::wstring key = L"nothing";
@@ -154,7 +154,7 @@ TEST(ShapeImpl, EveryTypedGetterNamesItsTypeWord) {
 }
 
 TEST(ShapeImpl, HostKeyAddressesAreParsedBeforeTheKeyIsRejected) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     f.buildTree();
     const auto view = f.view(f.a);
     EXPECT_THROW(view->getBlindData(L"/TF/extractShapeTree data=zz"), std::invalid_argument);
@@ -166,7 +166,7 @@ TEST(ShapeImpl, HostKeyAddressesAreParsedBeforeTheKeyIsRejected) {
 }
 
 TEST(ShapeImpl, BuiltinValuesFromShapeContextAndMaterial) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     Shape& root = *f.context->rootShape;
     root.material.setDiffuseColor({1.0, 0.5, 0.0});
     root.material.setCoreElement(13, 4, 30.0); // dirt-map rotation
@@ -215,7 +215,7 @@ TEST(ShapeImpl, ColourText) {
 TEST(ShapeImpl, ForeignShapesAndMissingContextAreRejected) {
     const auto foreign = testsupport::TestShape::make(1);
     EXPECT_THROW(ShapeImpl::of(*foreign), std::invalid_argument);
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     EXPECT_THROW(ShapeImpl(f.context->rootShape.get(), nullptr, nullptr), std::invalid_argument);
     EXPECT_THROW(ShapeImpl(nullptr, f.context, nullptr), std::invalid_argument);
     const auto view = f.initialView();
@@ -223,7 +223,7 @@ TEST(ShapeImpl, ForeignShapesAndMissingContextAreRejected) {
 }
 
 TEST(ShapeImpl, ConcurrentReadersShareOneKeyListAndOneMaterial) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     f.declare(L"height", ATTR_FLOAT);
     f.setRootFloat(L"height", 10.0);
     f.buildTree();

@@ -1,5 +1,5 @@
-#include "ShapeViewFixture.h"
 #include "ShapeViewRequest.h"
+#include "testsupport/HandMadeTree.h"
 
 #include "moxx/AssetError.h"
 #include "moxx/ShapeIterator.h"
@@ -24,7 +24,7 @@ std::vector<std::int32_t> drain(moxx::ShapeIterator& iterator) {
 using Ids = std::vector<std::int32_t>;
 
 TEST(ShapeIterators, RootOnlyTree) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     Request request(f, false);
     auto& context = *request.context;
     EXPECT_EQ(drain(*moxx::BreadthFirstIterator::create(context, 0)), Ids{1});
@@ -33,7 +33,7 @@ TEST(ShapeIterators, RootOnlyTree) {
 }
 
 TEST(ShapeIterators, WalkOrders) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     Request request(f);
     auto& context = *request.context;
     // Ids in making order: root 1, A 2, B 3, A1 4.
@@ -49,7 +49,7 @@ TEST(ShapeIterators, WalkOrders) {
 }
 
 TEST(ShapeIterators, ShapesOutliveTheIteratorAndSeeTheirTree) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     Request request(f);
     request.prints = {{4, L"deep\n"}};
     std::shared_ptr<moxx::Shape> leaf;
@@ -65,7 +65,7 @@ TEST(ShapeIterators, ShapesOutliveTheIteratorAndSeeTheirTree) {
 }
 
 TEST(ShapeIterators, RuleOutputIterators) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     {
         Request quiet(f);
         EXPECT_TRUE(drain(*moxx::LumoPrintIterator::create(*quiet.context, 0)).empty());
@@ -82,7 +82,7 @@ TEST(ShapeIterators, RuleOutputIterators) {
 }
 
 TEST(ShapeIterators, AssetErrorsReplaceTheListInSourceOrder) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     auto error = [](const wchar_t* key) { return std::make_shared<moxx::AssetError>(1, key, nullptr, L"problem"); };
     f.context->assetErrors = {error(L"rule file")};
     f.context->tableFileCache.insert(L"", L"t.csv", {{error(L"table"), nullptr}, {}});
@@ -101,7 +101,7 @@ TEST(ShapeIterators, AssetErrorsReplaceTheListInSourceOrder) {
 }
 
 TEST(ShapeIterators, ForeignContextsAndBadIndices) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     Request request(f);
     EXPECT_THROW(moxx::BreadthFirstIterator::create(*request.context, 2), std::out_of_range);
     EXPECT_THROW(moxx::InitialShapeIterator::create(*request.context, 5), std::out_of_range);

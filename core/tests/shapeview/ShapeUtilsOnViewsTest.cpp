@@ -1,4 +1,4 @@
-#include "ShapeViewFixture.h"
+#include "testsupport/HandMadeTree.h"
 
 #include "core/moxx/ShapePlacement.h"
 #include "moxx/ShapeUtils.h"
@@ -11,7 +11,7 @@
 namespace {
 
 TEST(ShapeUtilsOnViews, WorldBoxCarriesTheInitialShapeOrigin) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     f.context->initialShapeOrigin[0] = 100.0;
     f.context->initialShapeOrigin[2] = 50.0;
     f.buildTree();
@@ -32,7 +32,7 @@ TEST(ShapeUtilsOnViews, WorldBoxCarriesTheInitialShapeOrigin) {
 }
 
 TEST(ShapeUtilsOnViews, RuleNamesAndArguments) {
-    ShapeViewFixture f;
+    testsupport::HandMadeTree f;
     auto* method = f.lbc->entries[1]->ruleMethod();
     method->name = L"Default$lib$Lot";
     method->argumentCount = 2;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShapeViewFixture.h"
+#include "testsupport/HandMadeTree.h"
 
 #include "generate/GenerateContextImpl.h"
 #include "mox/AttributeMap.h"
@@ -32,7 +32,7 @@ inline InitialShapePtr quad() {
 
 // A request of one initial shape whose tree is the fixture's (made afresh per derivation).
 struct Request {
-    explicit Request(ShapeViewFixture& fixture, bool withChildren = true) {
+    explicit Request(testsupport::HandMadeTree& fixture, bool withChildren = true) {
         shapes.push_back(quad());
         const mox::InitialShape* list[] = {shapes[0].get(), nullptr};
         context = std::make_unique<GenerateContextImpl>(list, nullptr, 2, nullptr, nullptr,

@@ -10,7 +10,6 @@
 #include "moxx/URI.h"
 #include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
-#include "util/BuiltinMaterial.h"
 #include "util/CoreGeometry.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +20,6 @@
 using namespace resolvemaptest;
 
 namespace {
-
-// The builtin placeholder assets carry materials of the builtin shader.
-class CoreShaderEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { util::initBuiltinShaderAndMaterial(); }
-};
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new CoreShaderEnvironment);
 
 const std::string EMPTY_RULES = "class T\npool rule:f()V\nmethod f ()V\n  is-rule\n  code\n    return\n  end\nend\n";
 

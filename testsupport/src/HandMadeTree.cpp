@@ -1,21 +1,8 @@
-#include "HandoffFixture.h"
+#include "testsupport/HandMadeTree.h"
 
-#include "util/BuiltinMaterial.h"
+namespace testsupport {
 
-#include <gtest/gtest.h>
-
-namespace {
-
-class MaterialsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { util::initBuiltinShaderAndMaterial(); }
-};
-
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new MaterialsEnvironment);
-
-} // namespace
-
-HandoffFixture::HandoffFixture() : lbc(std::make_shared<LBC>()) {
+HandMadeTree::HandMadeTree() : lbc(std::make_shared<LBC>()) {
     auto* method = new LBC::RuleMethod();
     method->name = L"Default$Lot";
     method->namePrefix = L"Default";
@@ -29,30 +16,30 @@ HandoffFixture::HandoffFixture() : lbc(std::make_shared<LBC>()) {
     context->initialShapeName = L"lot 7";
 }
 
-void HandoffFixture::setRootFloat(const std::wstring& name, double value) {
+void HandMadeTree::setRootFloat(const std::wstring& name, double value) {
     Shape& root = *context->rootShape;
     root.attrIndexSet = context->attributeStore.setFloat(root.attrIndexSet, name, value);
 }
 
-void HandoffFixture::setRootBool(const std::wstring& name, bool value) {
+void HandMadeTree::setRootBool(const std::wstring& name, bool value) {
     Shape& root = *context->rootShape;
     root.attrIndexSet = context->attributeStore.setBool(root.attrIndexSet, name, value);
 }
 
-void HandoffFixture::setRootString(const std::wstring& name, const std::wstring& value) {
+void HandMadeTree::setRootString(const std::wstring& name, const std::wstring& value) {
     Shape& root = *context->rootShape;
     root.attrIndexSet =
         context->attributeStore.setString(root.attrIndexSet, name, std::make_shared<const std::wstring>(value));
 }
 
-void HandoffFixture::setRootFloatArray(const std::wstring& name, std::vector<double> values) {
+void HandMadeTree::setRootFloatArray(const std::wstring& name, std::vector<double> values, std::uint64_t rows) {
     Shape& root = *context->rootShape;
     auto data = std::make_shared<const std::vector<double>>(std::move(values));
-    root.attrIndexSet =
-        context->attributeStore.setFloatArray(root.attrIndexSet, name, std::make_shared<const RX::FloatArray>(data, 1));
+    root.attrIndexSet = context->attributeStore.setFloatArray(root.attrIndexSet, name,
+                                                              std::make_shared<const RX::FloatArray>(data, rows));
 }
 
-void HandoffFixture::buildTree() {
+void HandMadeTree::buildTree() {
     tree = std::make_shared<ShapeTree>(context, *context->rootShape);
     a = new Shape(*tree->root, true);
     tree->addShape(tree->root, a);
@@ -62,3 +49,5 @@ void HandoffFixture::buildTree() {
     tree->addShape(a, a1);
     tree->leaves = {a1, b};
 }
+
+} // namespace testsupport
