@@ -7,6 +7,7 @@
 
 #include "testsupport/CapturingLogHandler.h"
 #include "testsupport/Command.h"
+#include "testsupport/StartedLibrary.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -18,25 +19,9 @@ namespace adaptorstest {
 
 // Starts the shipped core with the plug-in named by a folder or file path; every test case runs
 // in its own process, so each starts the library once.
-class Library {
-public:
-    explicit Library(const std::filesystem::path& pluginPath = MOX_ADAPTORS_DIR, mox::LogLevel level = mox::LOG_INFO) {
-        path = pluginPath.wstring();
-        const wchar_t* paths[] = {path.c_str()};
-        handle = mox::init(paths, 1, level, &status);
-    }
-    ~Library() {
-        if (handle != nullptr)
-            handle->destroy();
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    const mox::Object* handle = nullptr;
-    mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
-
-private:
-    std::wstring path;
+struct Library : testsupport::StartedLibrary {
+    explicit Library(const std::filesystem::path& pluginPath = MOX_ADAPTORS_DIR, mox::LogLevel level = mox::LOG_INFO)
+        : StartedLibrary({pluginPath.wstring()}, level) {}
 };
 
 // The "file" URI of a local path.

@@ -14,6 +14,7 @@
 
 #include "testsupport/CapturingLogHandler.h"
 #include "testsupport/Command.h"
+#include "testsupport/StartedLibrary.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,27 +30,9 @@ using BuilderPtr = moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder>;
 
 // Starts the core with the given plug-in paths (none: the unit tests add the factories
 // themselves). Every test case runs in its own process.
-class Library {
-public:
-    explicit Library(std::vector<std::wstring> paths = {}, mox::LogLevel level = mox::LOG_INFO)
-        : pluginPaths(std::move(paths)) {
-        std::vector<const wchar_t*> raw;
-        for (const auto& p : pluginPaths)
-            raw.push_back(p.c_str());
-        handle = mox::init(raw.empty() ? nullptr : raw.data(), raw.size(), level, &status);
-    }
-    ~Library() {
-        if (handle != nullptr)
-            handle->destroy();
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    const mox::Object* handle = nullptr;
-    mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
-
-private:
-    std::vector<std::wstring> pluginPaths;
+struct Library : testsupport::StartedLibrary {
+    explicit Library(const std::vector<std::wstring>& paths = {}, mox::LogLevel level = mox::LOG_INFO)
+        : StartedLibrary(paths, level) {}
 };
 
 inline bool logged(const testsupport::CapturingLogHandler& log, const std::wstring& text) {

@@ -16,6 +16,7 @@
 #include "moxx/URIUtils.h"
 #include "testsupport/Command.h"
 #include "testsupport/LBCAssembler.h"
+#include "testsupport/StartedLibrary.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,17 +53,8 @@ std::vector<std::uint8_t> buildingRule(const std::string& secondSelector = "all"
     return testsupport::lbc::assemble(text);
 }
 
-struct Library {
-    Library() {
-        const wchar_t* paths[] = {L"" MOX_CODECS_DIR};
-        handle = mox::init(paths, 1, mox::LOG_WARNING, &status);
-    }
-    ~Library() {
-        if (handle != nullptr)
-            handle->destroy();
-    }
-    const mox::Object* handle = nullptr;
-    mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
+struct Library : testsupport::StartedLibrary {
+    Library() : StartedLibrary({L"" MOX_CODECS_DIR}) {}
 };
 
 struct Model {

@@ -11,6 +11,7 @@
 #include "mox/OcclusionSet.h"
 #include "moxx/MOXUtils.h"
 #include "testsupport/RecordingEncoder.h"
+#include "testsupport/StartedLibrary.h"
 
 #include <cstdint>
 #include <deque>
@@ -23,19 +24,8 @@ namespace gentest {
 using MapPtr = moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>;
 using ShapePtr = moxx::MOXUtils::ObjectPtr<const mox::InitialShape>;
 
-class Library {
-public:
-    explicit Library(mox::LogLevel level = mox::LOG_DEBUG) { handle = mox::init(nullptr, 0, level, &status); }
-    ~Library() { shutdown(); }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    void shutdown() {
-        if (handle != nullptr)
-            handle->destroy();
-        handle = nullptr;
-    }
-    const mox::Object* handle = nullptr;
-    mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
+struct Library : testsupport::StartedLibrary {
+    explicit Library(mox::LogLevel level = mox::LOG_DEBUG) : StartedLibrary({}, level) {}
 };
 
 // Records generate errors and progress; progress answers come from the script, then CONTINUE.
