@@ -41,6 +41,15 @@ bool isPlaceholderFor(const CoreGeometry& geometry, const std::wstring& path) {
            path != PLACEHOLDER_GEOMETRY;
 }
 
+// The geometry of an asset that the sorts rank, or null after the warning that it is ignored.
+CoreGeometryRef loadedOrIgnored(Processor& processor, const std::wstring& name) {
+    CoreGeometryRef geometry = values::resolveGeometryAsset(processor, name);
+    if (!isPlaceholderFor(*geometry, name))
+        return geometry;
+    processor.addWarning(L"could not load file '" + name + L"' - ignoring.");
+    return CoreGeometryRef();
+}
+
 bool loadedTexture(const std::shared_ptr<moxx::Texture>& texture, const std::wstring& path) {
     if (!texture || !texture->isValid())
         return false;
@@ -267,11 +276,9 @@ vm::StringArrayRef Processor::assetsSortRatio(const vm::StringArrayRef& assets, 
     std::multimap<float, vm::StringRef> scored;
     for (const auto& nameRef : assets->getData()) {
         const vm::StringRef name = nameRef ? nameRef : values::emptyString();
-        const CoreGeometryRef geometry = values::resolveGeometryAsset(*this, *name);
-        if (isPlaceholderFor(*geometry, *name)) {
-            addWarning(L"could not load file '" + *name + L"' - ignoring.");
+        const CoreGeometryRef geometry = loadedOrIgnored(*this, *name);
+        if (geometry.get() == nullptr)
             continue;
-        }
         const util::Vector3<float> size = sizeOf(*geometry);
         float score = 1.0f;
         for (const auto& [a, b] : pairs) {
@@ -307,11 +314,9 @@ vm::StringArrayRef Processor::assetsSortSize(const vm::StringArrayRef& assets, s
     std::multimap<float, vm::StringRef> scored;
     for (const auto& nameRef : assets->getData()) {
         const vm::StringRef name = nameRef ? nameRef : values::emptyString();
-        const CoreGeometryRef geometry = values::resolveGeometryAsset(*this, *name);
-        if (isPlaceholderFor(*geometry, *name)) {
-            addWarning(L"could not load file '" + *name + L"' - ignoring.");
+        const CoreGeometryRef geometry = loadedOrIgnored(*this, *name);
+        if (geometry.get() == nullptr)
             continue;
-        }
         const util::Vector3<float> size = sizeOf(*geometry);
         float score = 1.0f;
         for (int a : selected) {
