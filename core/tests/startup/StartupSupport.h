@@ -5,6 +5,7 @@
 
 #include "mox/Init.h"
 #include "testsupport/CapturingLogHandler.h"
+#include "testsupport/StartedLibrary.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -26,31 +27,17 @@ inline std::filesystem::path placePlugin(const std::string& variant, const std::
 }
 
 // Owns a started library and shuts it down when it goes.
-class Library {
-public:
-    explicit Library(const std::vector<std::filesystem::path>& paths, mox::LogLevel level = mox::LOG_DEBUG) {
-        for (const auto& p : paths)
-            texts.push_back(p.wstring());
-        std::vector<const wchar_t*> pointers;
-        for (const auto& t : texts)
-            pointers.push_back(t.c_str());
-        handle = mox::init(pointers.data(), pointers.size(), level, &status);
-    }
-    ~Library() { shutdown(); }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    void shutdown() {
-        if (handle != nullptr)
-            handle->destroy();
-        handle = nullptr;
-    }
-
-    const mox::Object* handle = nullptr;
-    mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
+struct Library : testsupport::StartedLibrary {
+    explicit Library(const std::vector<std::filesystem::path>& paths, mox::LogLevel level = mox::LOG_DEBUG)
+        : StartedLibrary(wide(paths), level) {}
 
 private:
-    std::vector<std::wstring> texts;
+    static std::vector<std::wstring> wide(const std::vector<std::filesystem::path>& paths) {
+        std::vector<std::wstring> texts;
+        for (const auto& p : paths)
+            texts.push_back(p.wstring());
+        return texts;
+    }
 };
 
 inline std::size_t countMessages(const testsupport::CapturingLogHandler& log, const std::wstring& text) {
