@@ -8,6 +8,9 @@ function(mox_add_test_dir name folder core)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE mox_testsupport ${core} GTest::gtest_main mox_warnings)
+  # Tests find their scripts and tables by these folders, not by __FILE__, which the compiler cache
+  # may shorten to a path relative to the build tree.
+  target_compile_definitions(${name} PRIVATE MOX_TEST_SOURCE_DIR="${folder}" MOX_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES BUILD_RPATH "$<TARGET_FILE_DIR:com.vorn.mox.core>")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 endfunction()

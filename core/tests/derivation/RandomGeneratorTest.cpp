@@ -39,7 +39,7 @@ TEST(FunctionRandomGenerators, SeedsMatchAnIndependentFoldOfTheSteps) {
     for (const std::uint32_t shapeSeed : {0u, 1234u, 4294967295u}) {
         std::string command =
             "python3 " +
-            testsupport::shellQuote((std::filesystem::path(__FILE__).parent_path() / "function_seed.py").string()) +
+            testsupport::shellQuote((std::filesystem::path(MOX_TEST_SOURCE_DIR) / "function_seed.py").string()) +
             " " + std::to_string(shapeSeed);
         for (const auto& m : methods)
             command += " " + hexOf(m.name) + " " + hexOf(m.descriptor);

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 TEST(DispatchGenerator, CoversEveryIdAndRefusesBrokenFamilyTables) {
     if (!testsupport::haveProgram("python3"))
         GTEST_SKIP() << "python3 is not installed";
-    const fs::path here = fs::path(__FILE__).parent_path();
+    const fs::path here = fs::path(MOX_TEST_SOURCE_DIR);
     const fs::path source = here.parent_path().parent_path() / "src";
     ASSERT_TRUE(fs::exists(source / "vm" / "generate_dispatch.py")) << source;
     const std::string command = "python3 " + testsupport::shellQuote((here / "check_dispatch_generator.py").string()) +

@@ -41,7 +41,7 @@ std::string expandShortDescriptor(const std::string& text) {
 
 // Name + descriptor of every row under [bodies] and [dispatcher] of the family table.
 std::set<std::string> rowsWithBodies() {
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "src" / "vm" /
+    const auto path = std::filesystem::path(MOX_SOURCE_ROOT) / "core" / "src" / "vm" /
                       "builtin_families.txt";
     std::ifstream in(path);
     EXPECT_TRUE(in.good()) << path;

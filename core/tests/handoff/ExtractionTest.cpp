@@ -227,7 +227,7 @@ void dump(const ShapeTreeExtraction& x, const std::filesystem::path& path) {
 }
 
 std::string runPython(const std::filesystem::path& dumpFile) {
-    const auto script = std::filesystem::path(__FILE__).parent_path() / "decode_extraction.py";
+    const auto script = std::filesystem::path(MOX_TEST_SOURCE_DIR) / "decode_extraction.py";
     const std::string command = "/usr/bin/python3 " + script.string() + " " + dumpFile.string() + " 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");

@@ -1,7 +1,7 @@
-#include "util/AxisFrames.h"
-#include "util/EulerAngles.h"
-#include "util/Matrix.h"
-#include "util/Mesh.h"
+#include "util/math/AxisFrames.h"
+#include "util/math/EulerAngles.h"
+#include "util/math/Matrix.h"
+#include "util/mesh/Mesh.h"
 
 #include "testsupport/Command.h"
 #include "testsupport/TempDir.h"
@@ -223,7 +223,7 @@ TEST(MatrixRotation, AgreesWithScipy) {
             << '\n';
     }
     out.close();
-    const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "check_rotations.py";
+    const std::filesystem::path script = std::filesystem::path(MOX_TEST_SOURCE_DIR) / "check_rotations.py";
     const testsupport::CommandResult result =
         testsupport::runCommand(std::string(python) + " " + testsupport::shellQuote(script.string()) + " " +
                                 testsupport::shellQuote(data.string()) + " 2>&1");

@@ -165,7 +165,7 @@ TEST(Coordinates, AgreeWithScipy) {
         out << '\n';
     }
     out.close();
-    const auto script = std::filesystem::path(__FILE__).parent_path() / "check_coordinates.py";
+    const auto script = std::filesystem::path(MOX_TEST_SOURCE_DIR) / "check_coordinates.py";
     const auto result = testsupport::runCommand("/usr/bin/python3 " + testsupport::shellQuote(script.string()) + " " +
                                                 testsupport::shellQuote(data.string()) + " 2>&1");
     EXPECT_EQ(result.exitCode, 0) << result.output;

@@ -21,7 +21,7 @@ using namespace valuetest;
 
 namespace {
 
-const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+const std::filesystem::path here = std::filesystem::path(MOX_TEST_SOURCE_DIR);
 
 bool havePythonWith(const char* module) {
     return std::filesystem::exists("/usr/bin/python3") &&
