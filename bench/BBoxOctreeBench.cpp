@@ -1,5 +1,5 @@
 // Building a box octree over 10^5 boxes, and querying it.
-#include "util/BBoxOctree.h"
+#include "util/mesh/BBoxOctree.h"
 
 #include <benchmark/benchmark.h>
 

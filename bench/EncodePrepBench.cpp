@@ -1,14 +1,14 @@
 // Encode preparation: a fetch of many rule-made shapes merged per material (with and without
 // triangulation) and one cached asset instanced many times.
-#include "core/moxx/EncodePreparatorImpl.h"
-#include "core/moxx/MaterialImpl.h"
+#include "core/moxx/encodeprep/EncodePreparatorImpl.h"
+#include "core/moxx/materials/MaterialImpl.h"
 #include "mox/Cache.h"
 #include "moxx/NamePreparator.h"
 #include "moxx/URI.h"
-#include "util/BuiltinMaterial.h"
-#include "util/CoreGeometry.h"
-#include "util/CoreShaderKeyIndices.h"
-#include "util/Mesh.h"
+#include "api/StartupHooks.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/materials/CoreShaderKeyIndices.h"
+#include "util/mesh/Mesh.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 void startMaterials() {
     static std::once_flag once;
-    std::call_once(once, util::initBuiltinShaderAndMaterial);
+    std::call_once(once, StartupHooks::buildBuiltinShaderAndMaterial);
 }
 
 util::Material named(const std::wstring& name) {

@@ -4,7 +4,7 @@
 #include "rules/LBCLinker.h"
 #include "shape/Shape.h"
 #include "testsupport/LBCAssembler.h"
-#include "util/BuiltinMaterial.h"
+#include "api/StartupHooks.h"
 #include "vm/DerivationContext.h"
 
 #include <benchmark/benchmark.h>
@@ -115,7 +115,7 @@ std::shared_ptr<LBC> fanOutRules(int depth) {
 // Shapes per second of whole derivations (rule runs, merges, renumbering) of about 10^5 shapes.
 void BM_DerivationThroughput(benchmark::State& state) {
     static std::once_flag materials;
-    std::call_once(materials, util::initBuiltinShaderAndMaterial);
+    std::call_once(materials, StartupHooks::buildBuiltinShaderAndMaterial);
     const auto workers = static_cast<std::size_t>(state.range(0));
     std::shared_ptr<LBC> rules = fanOutRules(6);
     Shape root;

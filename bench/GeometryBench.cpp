@@ -1,9 +1,9 @@
-#include "core/moxx/MeshConversion.h"
+#include "core/moxx/geometry/MeshConversion.h"
 #include "moxx/MaterialBuilder.h"
 #include "moxx/Mesh.h"
 #include "moxx/MeshBuilder.h"
-#include "util/BuiltinMaterial.h"
-#include "util/CoreGeometry.h"
+#include "api/StartupHooks.h"
+#include "util/mesh/CoreGeometry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 void ensureBuiltins() {
     static std::once_flag once;
-    std::call_once(once, util::initBuiltinShaderAndMaterial);
+    std::call_once(once, StartupHooks::buildBuiltinShaderAndMaterial);
 }
 
 // A side x side grid of quads with normals and one UV set, so that every per-corner list is

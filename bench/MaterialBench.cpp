@@ -1,6 +1,7 @@
 #include "moxx/MaterialBuilder.h"
-#include "util/BuiltinMaterial.h"
-#include "util/Material.h"
+#include "api/StartupHooks.h"
+#include "util/materials/BuiltinMaterial.h"
+#include "util/materials/Material.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +11,7 @@ namespace {
 
 void ensureBuiltins() {
     static std::once_flag once;
-    std::call_once(once, util::initBuiltinShaderAndMaterial);
+    std::call_once(once, StartupHooks::buildBuiltinShaderAndMaterial);
 }
 
 // Each thread writes its own material, copied from one shared material, so every write copies a

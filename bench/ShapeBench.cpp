@@ -1,7 +1,7 @@
 #include "shape/Shape.h"
-#include "util/BuiltinMaterial.h"
-#include "util/CoreGeometry.h"
-#include "util/PolygonBooleanOps.h"
+#include "api/StartupHooks.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/poly2d/PolygonBooleanOps.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 void initMaterials() {
     static std::once_flag once;
-    std::call_once(once, util::initBuiltinShaderAndMaterial);
+    std::call_once(once, StartupHooks::buildBuiltinShaderAndMaterial);
 }
 
 // A grid of n x n quads in the xz plane facing up, every quad with its own corners and slightly

@@ -1,11 +1,11 @@
 // The encoders' reads of derived shapes: a fresh view per leaf (as the iterators hand them out)
 // listing its keys, or reading every builtin attribute through the typed getters.
-#include "core/moxx/ShapeImpl.h"
+#include "core/moxx/shapeview/ShapeImpl.h"
 #include "generate/ShapeTree.h"
 #include "rules/LBC.h"
 #include "shape/BuiltinAttributeKeys.h"
 #include "shape/Shape.h"
-#include "util/BuiltinMaterial.h"
+#include "api/StartupHooks.h"
 #include "vm/DerivationContext.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +28,7 @@ struct LeafForest {
 
     LeafForest() {
         static std::once_flag once;
-        std::call_once(once, util::initBuiltinShaderAndMaterial);
+        std::call_once(once, StartupHooks::buildBuiltinShaderAndMaterial);
         auto* method = new LBC::RuleMethod();
         method->name = L"Default$Lot";
         method->namePrefix = L"Default";

@@ -1,7 +1,7 @@
 // Triangulation of many quads and of footprints with many holes, in face and index mode, with
 // the allocations per face of a warmed-up triangulator.
 #include "AllocationCounter.h"
-#include "util/Triangulator.h"
+#include "util/mesh/Triangulator.h"
 
 #include <benchmark/benchmark.h>
 

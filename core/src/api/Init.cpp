@@ -4,9 +4,9 @@
 
 #include "api/LibraryState.h"
 #include "api/StartupHooks.h"
-#include "core/moxx/CoreFactories.h"
-#include "core/moxx/ExtensionManagerImpl.h"
-#include "core/moxx/LogImpl.h"
+#include "core/moxx/extensions/CoreFactories.h"
+#include "core/moxx/extensions/ExtensionManagerImpl.h"
+#include "core/moxx/log/LogImpl.h"
 #include "mox/Version.h"
 #include "moxx/LogFormatter.h"
 #include "util/ExceptionTranslator.h"

@@ -1,7 +1,7 @@
 // Public logging controls. They work in every library state, so hosts can attach handlers
 // before start-up; each has its own catch clause and logs nothing itself.
 
-#include "core/moxx/LogImpl.h"
+#include "core/moxx/log/LogImpl.h"
 
 #include <exception>
 

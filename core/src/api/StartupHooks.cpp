@@ -1,12 +1,15 @@
 #include "api/StartupHooks.h"
 
+#include "builtins/materials/MaterialAttributeTables.h"
 #include "generate/ThreadedExecutor.h"
-#include "util/BuiltinMaterial.h"
+#include "util/materials/BuiltinMaterial.h"
 
 namespace StartupHooks {
 
 void buildBuiltinShaderAndMaterial() {
     util::initBuiltinShaderAndMaterial();
+    // The rule language's material attribute tables read the shader's key indices.
+    materials::buildMaterialAttributeTable();
 }
 
 // Every pooled executor stops and joins its workers.

@@ -5,7 +5,8 @@
 namespace StartupHooks {
 
 // Start-up, after the library handle exists: builds the builtin shader and default material
-// (initBuiltinShaderAndMaterial, with the materials work).
+// (initBuiltinShaderAndMaterial) and the rule language's material attribute tables over them.
+// Test and benchmark programs that make materials without starting the library call it too.
 void buildBuiltinShaderAndMaterial();
 
 // Shutdown, first step: takes the executor pool out of its holder and releases it, every

@@ -7,11 +7,11 @@
 #include "builtins/values/SharedValues.h"
 #include "rules/AttributeKeyTranslator.h"
 #include "shape/Shape.h"
-#include "util/BuiltinMaterial.h"
+#include "util/materials/BuiltinMaterial.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
 #include "vm/DerivationContext.h"
-#include "vm/NumberConversions.h"
+#include "util/math/NumberConversions.h"
 #include "vm/SRTracker.h"
 
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "vm/Processor.h"
 
 #include "shape/Shape.h"
-#include "util/CoreGeometry.h"
-#include "util/Matrix.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/math/Matrix.h"
 #include "vm/DerivationContext.h"
 
 #include <cstdint>

@@ -3,11 +3,11 @@
 // scope alignments.
 #include "vm/Processor.h"
 
-#include "core/moxx/ShapePlacement.h"
+#include "core/moxx/shapeview/ShapePlacement.h"
 #include "rules/EnumValueNames.h"
 #include "shape/Shape.h"
 #include "vm/DerivationContext.h"
-#include "vm/NumberConversions.h"
+#include "util/math/NumberConversions.h"
 #include "vm/SRTracker.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 #include "vm/Processor.h"
 
 #include "shape/Shape.h"
-#include "util/CoreGeometry.h"
-#include "vm/NumberConversions.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/math/NumberConversions.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,12 +2,12 @@
 #include "generate/RenderMaterial.h"
 #include "generate/ShapeTree.h"
 #include "shape/Shape.h"
-#include "util/BasicCubeMesh.h"
-#include "util/CoreGeometry.h"
-#include "util/CoreShaderKeyIndices.h"
-#include "util/CubeMesh.h"
-#include "util/Shader.h"
-#include "util/TrimPlane.h"
+#include "util/mesh/BasicCubeMesh.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/materials/CoreShaderKeyIndices.h"
+#include "util/mesh/CubeMesh.h"
+#include "util/materials/Shader.h"
+#include "util/mesh/TrimPlane.h"
 
 #include <memory>
 #include <vector>

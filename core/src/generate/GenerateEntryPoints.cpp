@@ -4,7 +4,7 @@
 #include "mox/Generate.h"
 
 #include "api/LibraryState.h"
-#include "core/moxx/OcclusionEncoder.h"
+#include "core/moxx/encoders/OcclusionEncoder.h"
 #include "generate/EncodeInitialShapes.h"
 #include "generate/GenerateContextImpl.h"
 #include "generate/ThreadedExecutor.h"

@@ -1,7 +1,7 @@
 #include "generate/OcclusionMeshes.h"
 
-#include "util/Mesh.h"
-#include "util/TriangleMesh.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/TriangleMesh.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "generate/RenderMaterial.h"
 
-#include "util/CoreShaderKeyIndices.h"
+#include "util/materials/CoreShaderKeyIndices.h"
 
 MaterialValueKey materialValueKey(const util::Material& material) {
     return {&material.ownValues(), &material.fallbackValues()};

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/Material.h"
-#include "util/Matrix.h"
-#include "util/Mesh.h"
+#include "util/materials/Material.h"
+#include "util/math/Matrix.h"
+#include "util/mesh/Mesh.h"
 
 #include <map>
 #include <utility>

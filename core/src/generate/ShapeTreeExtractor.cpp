@@ -1,7 +1,7 @@
 #include "generate/ShapeTreeExtractor.h"
 
-#include "core/moxx/ShapeImpl.h"
-#include "core/moxx/ShapePlacement.h"
+#include "core/moxx/shapeview/ShapeImpl.h"
+#include "core/moxx/shapeview/ShapePlacement.h"
 #include "generate/ShapeTree.h"
 #include "rules/LBC.h"
 #include "shape/BuiltinAttributeKeys.h"

@@ -1,9 +1,9 @@
 #include "resources/BuiltinAssets.h"
 
-#include "core/moxx/TextureImpl.h"
+#include "core/moxx/materials/TextureImpl.h"
 #include "moxx/URIUtils.h"
 #include "resources/BuiltinAssetsImages.h"
-#include "util/SimpleTexture.h"
+#include "util/materials/SimpleTexture.h"
 #include "util/common/StaticInitGuard.h"
 #include "util/common/StringUtils.h"
 

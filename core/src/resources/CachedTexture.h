@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mox/Cache.h"
-#include "util/Texture.h"
+#include "util/materials/Texture.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "moxx/DataBackend.h"
 
-#include "core/moxx/TextureImpl.h"
+#include "core/moxx/materials/TextureImpl.h"
 #include "mox/Cache.h"
 #include "moxx/CTString.h"
 #include "moxx/ExtensionManager.h"

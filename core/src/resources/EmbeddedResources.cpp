@@ -1,6 +1,6 @@
 #include "resources/EmbeddedResources.h"
 
-#include "core/moxx/ExtensionManagerImpl.h"
+#include "core/moxx/extensions/ExtensionManagerImpl.h"
 #include "mox/Resources.h"
 #include "moxx/ResolveMap.h"
 #include "resources/ResolveMapBuilderImpl.h"

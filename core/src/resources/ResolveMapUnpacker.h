@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/moxx/AttributableUtils.h"
+#include "core/moxx/shapeview/AttributableUtils.h"
 #include "mox/ResolveMap.h"
 #include "moxx/URI.h"
 

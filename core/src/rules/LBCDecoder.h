@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/moxx/CoreFactories.h"
+#include "core/moxx/extensions/CoreFactories.h"
 #include "moxx/Decoder.h"
 
 namespace rules {

@@ -1,10 +1,10 @@
 #include "shape/Shape.h"
 
-#include "util/BasicCubeMesh.h"
-#include "util/CoreGeometry.h"
-#include "util/ScopeBoundingBox.h"
-#include "util/Shader.h"
-#include "util/TrimPlane.h"
+#include "util/mesh/BasicCubeMesh.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/meshops/ScopeBoundingBox.h"
+#include "util/materials/Shader.h"
+#include "util/mesh/TrimPlane.h"
 
 Shape::Shape()
     : geometry(getDefaultGeometry()), material(util::Shader::getEmptyShader()),

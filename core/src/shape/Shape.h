@@ -1,13 +1,13 @@
 #pragma once
 
-#include "shape/RandomGenerator.h"
-#include "util/AABB.h"
-#include "util/CoreGeometryRef.h"
-#include "util/Material.h"
-#include "util/Matrix.h"
-#include "util/Mesh.h"
-#include "util/MeshConnectivity.h"
-#include "util/Vector.h"
+#include "util/math/RandomGenerator.h"
+#include "util/math/AABB.h"
+#include "util/mesh/CoreGeometryRef.h"
+#include "util/materials/Material.h"
+#include "util/math/Matrix.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/MeshConnectivity.h"
+#include "util/math/Vector.h"
 #include "vm/AttributeStore.h"
 #include "vm/OperandStack.h"
 

@@ -2,9 +2,9 @@
 // two as close to the current scope axes as that allows.
 #include "shape/Shape.h"
 
-#include "util/AxisFrames.h"
-#include "util/CoreGeometry.h"
-#include "util/EulerAngles.h"
+#include "util/math/AxisFrames.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/math/EulerAngles.h"
 #include "util/RuntimeErrorST.h"
 
 using util::Matrix;

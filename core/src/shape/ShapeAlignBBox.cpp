@@ -1,10 +1,10 @@
 // Pivot and scope on the minimum-area rectangle around the geometry in one plane of the scope.
 #include "shape/Shape.h"
 
-#include "util/ConvexHull2D.h"
-#include "util/CoreGeometry.h"
-#include "util/EulerAngles.h"
-#include "util/Mesh.h"
+#include "util/poly2d/ConvexHull2D.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/math/EulerAngles.h"
+#include "util/mesh/Mesh.h"
 
 #include <cmath>
 

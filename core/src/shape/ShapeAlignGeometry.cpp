@@ -3,8 +3,8 @@
 #include "shape/Shape.h"
 
 #include "moxx/LogFormatter.h"
-#include "util/CoreGeometry.h"
-#include "util/Mesh.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "shape/Shape.h"
 
-#include "core/moxx/GeometryImpl.h"
+#include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/URIUtils.h"
 #include "resources/BuiltinAssets.h"
-#include "util/CoreGeometry.h"
+#include "util/mesh/CoreGeometry.h"
 #include "util/RuntimeErrorST.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Pivot and scope on an edge, on a single point, and the frame of a normal.
 #include "shape/Shape.h"
 
-#include "util/AxisFrames.h"
-#include "util/EulerAngles.h"
+#include "util/math/AxisFrames.h"
+#include "util/math/EulerAngles.h"
 
 using util::Matrix;
 using util::Vector3;

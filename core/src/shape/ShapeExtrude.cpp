@@ -4,8 +4,8 @@
 // extrusion direction and fitted to the new geometry.
 #include "shape/Shape.h"
 
-#include "util/CoreGeometry.h"
-#include "util/Mesh.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,24 +243,6 @@ bool hasFace(const CoreGeometry& geometry) {
 }
 
 } // namespace
-
-void Mesh::Polygon::appendSideUVs(Polygon& side, std::size_t i) const {
-    const std::size_t count = vertexIndices.size();
-    if (count == 0)
-        return;
-    const std::size_t j = (i + 1) % count;
-    for (std::size_t set = 0; set < UV_SET_COUNT; ++set) {
-        const IndexList& own = uvIndices[set];
-        if (own.size() != count)
-            continue;
-        IndexList& out = side.uvIndices[set];
-        out.reserve(out.size() + 4);
-        out.push_back(own[i]);
-        out.push_back(own[j]);
-        out.push_back(own[j]);
-        out.push_back(own[i]);
-    }
-}
 
 bool Shape::extrude(double distance, const Matrix<float>& world, std::wstring* errorOut, unsigned int mode) {
     if (!hasFace(*geometry)) {

@@ -2,7 +2,7 @@
 // that frame and its thickness along the normal.
 #include "shape/Shape.h"
 
-#include "util/EulerAngles.h"
+#include "util/math/EulerAngles.h"
 
 using util::Matrix;
 using util::Vector3;

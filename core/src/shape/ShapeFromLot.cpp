@@ -3,8 +3,8 @@
 #include "shape/Shape.h"
 
 #include "moxx/LogFormatter.h"
-#include "util/AxisFrames.h"
-#include "util/CoreGeometry.h"
+#include "util/math/AxisFrames.h"
+#include "util/mesh/CoreGeometry.h"
 
 using util::Matrix;
 using util::Mesh;

@@ -2,9 +2,9 @@
 // piece (and the face's holes) as its own geometry in its new pivot space.
 #include "shape/Shape.h"
 
-#include "util/AxisFrames.h"
-#include "util/CoreGeometry.h"
-#include "util/MeshMaterial.h"
+#include "util/math/AxisFrames.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/MeshMaterial.h"
 #include "util/RuntimeErrorST.h"
 
 using util::Matrix;

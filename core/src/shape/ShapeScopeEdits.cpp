@@ -3,10 +3,10 @@
 // re-seating pivot and scope in a new rotation.
 #include "shape/Shape.h"
 
-#include "util/AxisFrames.h"
-#include "util/CoreGeometry.h"
-#include "util/Mesh.h"
-#include "util/TrimPlane.h"
+#include "util/math/AxisFrames.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/TrimPlane.h"
 
 using util::Matrix;
 using util::Vector3;

@@ -2,8 +2,8 @@
 // with the old scope axes assigned to the new pivot axes by an axis map.
 #include "shape/Shape.h"
 
-#include "util/CoreGeometry.h"
-#include "util/EulerAngles.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/math/EulerAngles.h"
 #include "util/common/StaticInitGuard.h"
 
 #include <array>

@@ -4,9 +4,9 @@
 #include "shape/Shape.h"
 
 #include "moxx/LogFormatter.h"
-#include "util/GeometricPrimitives.h"
-#include "util/MeshMaterial.h"
-#include "util/TrimPlane.h"
+#include "util/mesh/GeometricPrimitives.h"
+#include "util/mesh/MeshMaterial.h"
+#include "util/mesh/TrimPlane.h"
 
 using util::Matrix;
 using util::Mesh;

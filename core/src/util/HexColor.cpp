@@ -1,6 +1,6 @@
 #include "util/HexColor.h"
 
-#include "vm/NumberConversions.h"
+#include "util/math/NumberConversions.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Vector.h"
+#include "util/math/Vector.h"
 
 #include <ostream>
 

@@ -2,7 +2,7 @@
 
 #include "rules/LBC.h"
 #include "util/RuntimeErrorST.h"
-#include "util/Vector.h"
+#include "util/math/Vector.h"
 
 #include <cstdint>
 

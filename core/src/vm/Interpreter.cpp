@@ -7,7 +7,7 @@
 #include "util/common/StringUtils.h"
 #include "vm/BytecodeVerifier.h"
 #include "vm/DerivationContext.h"
-#include "vm/NumberConversions.h"
+#include "util/math/NumberConversions.h"
 
 #include <array>
 #include <cmath>

@@ -1,13 +1,13 @@
 #include "vm/RootShape.h"
 
-#include "core/moxx/MeshConversion.h"
+#include "core/moxx/geometry/MeshConversion.h"
 #include "mox/Status.h"
 #include "moxx/Geometry.h"
 #include "moxx/InitialShape.h"
 #include "moxx/StatusException.h"
 #include "shape/Shape.h"
-#include "util/CoreGeometry.h"
-#include "util/Mesh.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
 
 std::unique_ptr<Shape> createRootShape(const moxx::InitialShape& initialShape, double offset[3], std::wstring& warnings,
                                        std::vector<std::uint32_t>* edgeIndexMap) {

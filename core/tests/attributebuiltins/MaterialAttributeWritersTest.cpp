@@ -1,7 +1,7 @@
 #include "builtins/materials/MaterialAttributeWriters.h"
 #include "builtins/materials/MaterialAttributeTables.h"
 #include "testsupport/RuleRunner.h"
-#include "util/BuiltinMaterial.h"
+#include "util/materials/BuiltinMaterial.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "builtins/MaterialEditCache.h"
 #include "testsupport/RuleRunner.h"
-#include "util/BuiltinMaterial.h"
+#include "util/materials/BuiltinMaterial.h"
 
 #include <gtest/gtest.h>
 

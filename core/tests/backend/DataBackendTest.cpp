@@ -1,7 +1,7 @@
 #include "BackendTestSupport.h"
 
-#include "core/moxx/GeometryImpl.h"
-#include "core/moxx/TextureImpl.h"
+#include "core/moxx/geometry/GeometryImpl.h"
+#include "core/moxx/materials/TextureImpl.h"
 #include "mox/ResolveMap.h"
 #include "moxx/CTString.h"
 #include "moxx/DataBackend.h"
@@ -17,8 +17,8 @@
 #include "resources/TextContent.h"
 
 #include "testsupport/CapturingLogHandler.h"
-#include "util/CoreGeometry.h"
-#include "util/Mesh.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
 
 #include <gtest/gtest.h>
 

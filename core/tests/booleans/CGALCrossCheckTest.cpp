@@ -1,6 +1,6 @@
 // Boolean operations on random polygons with holes checked against CGAL's exact Boolean set
 // operations on the same grid-snapped input.
-#include "util/PolygonBooleanOps.h"
+#include "util/poly2d/PolygonBooleanOps.h"
 
 #include <CGAL/Boolean_set_operations_2.h>
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>

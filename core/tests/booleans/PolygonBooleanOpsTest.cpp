@@ -1,8 +1,8 @@
-#include "util/PolygonBooleanOps.h"
+#include "util/poly2d/PolygonBooleanOps.h"
 
-#include "shape/RandomGenerator.h"
+#include "util/math/RandomGenerator.h"
 #include "testsupport/CapturingLogHandler.h"
-#include "util/MeshMaterial.h"
+#include "util/mesh/MeshMaterial.h"
 
 #include "mox/Log.h"
 

@@ -1,10 +1,10 @@
 #include "resources/BuiltinAssets.h"
 
-#include "core/moxx/GeometryImpl.h"
+#include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/DataBackend.h"
 #include "moxx/URI.h"
-#include "util/CoreGeometry.h"
-#include "util/Mesh.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "resources/BuiltinAssets.h"
 
-#include "core/moxx/TextureImpl.h"
+#include "core/moxx/materials/TextureImpl.h"
 #include "moxx/DataBackend.h"
 #include "moxx/URI.h"
 #include "moxx/URIUtils.h"

@@ -4,7 +4,7 @@
 
 #include "builtins/split/ComponentExtraction.h"
 #include "testsupport/CapturingLogHandler.h"
-#include "util/CoreGeometry.h"
+#include "util/mesh/CoreGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "CompRules.h"
 
-#include "util/CoreGeometry.h"
+#include "util/mesh/CoreGeometry.h"
 #include "vm/DerivationContext.h"
 
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "builtins/split/SplitNode.h"
 #include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 #include <memory>
 #include <string>

@@ -4,8 +4,8 @@
 
 #include "builtins/split/ComponentExtraction.h"
 #include "testsupport/CapturingLogHandler.h"
-#include "util/CoreGeometry.h"
-#include "util/MeshConnectivity.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/MeshConnectivity.h"
 #include "util/common/StringUtils.h"
 #include "vm/SRTracker.h"
 

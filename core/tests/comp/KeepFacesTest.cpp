@@ -2,8 +2,8 @@
 // fitted to them.
 #include "CompRules.h"
 
-#include "util/CoreGeometry.h"
-#include "util/Matrix.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/math/Matrix.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // a hole, roofs, polylines.
 
 #include "builtins/comp/Component.h"
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 #include <cmath>
 #include <memory>

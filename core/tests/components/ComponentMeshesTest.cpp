@@ -3,8 +3,8 @@
 // and edge meshes with only the vertices they use; groups flattened depth first.
 #include "ComponentFixtures.h"
 
-#include "util/BuiltinMaterial.h"
-#include "util/MeshMaterial.h"
+#include "util/materials/BuiltinMaterial.h"
+#include "util/mesh/MeshMaterial.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "shape/Shape.h"
 #include "testsupport/CapturingLogHandler.h"
 #include "testsupport/RuleRunner.h"
-#include "util/CoreGeometry.h"
-#include "util/EdgeCounts.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/EdgeCounts.h"
 #include "vm/CallFrame.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "util/DecorationGeometry.h"
-#include "util/BasicCubeMesh.h"
+#include "util/mesh/DecorationGeometry.h"
+#include "util/mesh/BasicCubeMesh.h"
 
 #include <gtest/gtest.h>
 

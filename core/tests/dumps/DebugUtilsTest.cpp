@@ -1,7 +1,7 @@
 #include "moxx/DebugUtils.h"
 
 #include "api/AttributablePayload.h"
-#include "core/moxx/TrimPlaneImpl.h"
+#include "core/moxx/geometry/TrimPlaneImpl.h"
 #include "moxx/BoundingBox.h"
 #include "moxx/Geometry.h"
 #include "moxx/LogFormatter.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/moxx/MaterialImpl.h"
-#include "util/CoreShaderKeyIndices.h"
-#include "util/Material.h"
-#include "util/Mesh.h"
+#include "core/moxx/materials/MaterialImpl.h"
+#include "util/materials/CoreShaderKeyIndices.h"
+#include "util/materials/Material.h"
+#include "util/mesh/Mesh.h"
 
 #include <memory>
 #include <string>

@@ -9,7 +9,7 @@
 #include "moxx/Mesh.h"
 #include "moxx/Texture.h"
 #include "moxx/URI.h"
-#include "util/SimpleTexture.h"
+#include "util/materials/SimpleTexture.h"
 
 #include <gtest/gtest.h>
 

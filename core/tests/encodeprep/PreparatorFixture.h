@@ -2,15 +2,15 @@
 
 #include "EncodePrepSupport.h"
 
-#include "core/moxx/EncodePreparatorImpl.h"
-#include "core/moxx/GeometryImpl.h"
-#include "core/moxx/ShapeImpl.h"
+#include "core/moxx/encodeprep/EncodePreparatorImpl.h"
+#include "core/moxx/geometry/GeometryImpl.h"
+#include "core/moxx/shapeview/ShapeImpl.h"
 #include "mox/Cache.h"
 #include "moxx/NamePreparator.h"
 #include "moxx/URI.h"
 #include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
-#include "util/CoreGeometry.h"
+#include "util/mesh/CoreGeometry.h"
 
 #include <set>
 #include <string>

@@ -1,5 +1,5 @@
 // Texture regions carried with faces, and the atlas settings of a preparator.
-#include "core/moxx/TextureRegions.h"
+#include "core/moxx/materials/TextureRegions.h"
 #include "util/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>

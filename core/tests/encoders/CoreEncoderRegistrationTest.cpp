@@ -1,7 +1,7 @@
 #include "EncoderTestSupport.h"
 
-#include "core/moxx/LumoPrintEncoder.h"
-#include "core/moxx/OcclusionEncoder.h"
+#include "core/moxx/encoders/LumoPrintEncoder.h"
+#include "core/moxx/encoders/OcclusionEncoder.h"
 #include "mox/EncoderInfo.h"
 #include "mox/Extensions.h"
 #include "mox/Init.h"

@@ -1,7 +1,7 @@
 #include "EncoderTestSupport.h"
 
-#include "core/moxx/AttributeEvalEncoder.h"
-#include "core/moxx/OcclusionEncoder.h"
+#include "core/moxx/encoders/AttributeEvalEncoder.h"
+#include "core/moxx/encoders/OcclusionEncoder.h"
 #include "mox/OutputCallbacks.h"
 #include "moxx/StatusException.h"
 #include "testsupport/CapturingLogHandler.h"

@@ -1,8 +1,8 @@
 #include "EncoderTestSupport.h"
 
-#include "core/moxx/LumoErrorEncoder.h"
-#include "core/moxx/LumoPrintEncoder.h"
-#include "core/moxx/LumoReportEncoder.h"
+#include "core/moxx/encoders/LumoErrorEncoder.h"
+#include "core/moxx/encoders/LumoPrintEncoder.h"
+#include "core/moxx/encoders/LumoReportEncoder.h"
 #include "mox/OutputCallbacks.h"
 #include "moxx/AssetError.h"
 #include "moxx/StatusException.h"

@@ -1,10 +1,10 @@
 #include "api/AttributablePayload.h"
-#include "core/moxx/AttributableUtils.h"
-#include "core/moxx/OpacityMapTexture.h"
-#include "core/moxx/UnknownKeyMessage.h"
-#include "util/MeshMaterial.h"
+#include "core/moxx/shapeview/AttributableUtils.h"
+#include "core/moxx/materials/OpacityMapTexture.h"
+#include "core/moxx/extensions/UnknownKeyMessage.h"
+#include "util/mesh/MeshMaterial.h"
 #include "util/RuntimeErrorST.h"
-#include "util/SimpleTexture.h"
+#include "util/materials/SimpleTexture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ExtensionTestSupport.h"
 
-#include "core/moxx/CoreFactories.h"
-#include "core/moxx/ExtensionManagerImpl.h"
+#include "core/moxx/extensions/CoreFactories.h"
+#include "core/moxx/extensions/ExtensionManagerImpl.h"
 #include "mox/DecoderInfo.h"
 #include "mox/EncoderInfo.h"
 #include "mox/RuleFileInfo.h"

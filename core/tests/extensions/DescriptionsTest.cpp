@@ -1,6 +1,6 @@
 #include "ExtensionTestSupport.h"
 
-#include "core/moxx/EncoderInfoImpl.h"
+#include "core/moxx/extensions/EncoderInfoImpl.h"
 #include "mox/DecoderInfo.h"
 #include "mox/EncoderInfo.h"
 #include "mox/RuleFileInfo.h"

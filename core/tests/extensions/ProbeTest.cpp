@@ -1,4 +1,4 @@
-#include "core/moxx/ExtensionLibrary.h"
+#include "core/moxx/extensions/ExtensionLibrary.h"
 #include "testsupport/Command.h"
 #include "util/DynamicLibrary.h"
 #include "util/common/StringUtils.h"

@@ -1,6 +1,6 @@
 #include "ExtensionTestSupport.h"
 
-#include "core/moxx/ExtensionManagerImpl.h"
+#include "core/moxx/extensions/ExtensionManagerImpl.h"
 #include "mox/DecoderInfo.h"
 #include "mox/EncoderInfo.h"
 #include "moxx/StatusException.h"

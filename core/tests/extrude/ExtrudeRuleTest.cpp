@@ -1,8 +1,8 @@
 // The extrude builtins called from assembled rules.
 #include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
-#include "util/CoreGeometry.h"
-#include "util/Mesh.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
 
 #include <gtest/gtest.h>
 

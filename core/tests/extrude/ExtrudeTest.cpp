@@ -1,9 +1,9 @@
 // Extrusion of shapes, checked in object space; closedness, orientation and volume are judged by
 // CGAL on our triangulation of the result.
 #include "../shape/ShapeTestSupport.h"
-#include "util/CoreShaderKeyIndices.h"
-#include "util/Shader.h"
-#include "util/Triangulator.h"
+#include "util/materials/CoreShaderKeyIndices.h"
+#include "util/materials/Shader.h"
+#include "util/mesh/Triangulator.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>

@@ -1,8 +1,8 @@
 #include "GeometryTestSupport.h"
 
-#include "core/moxx/MeshConversion.h"
+#include "core/moxx/geometry/MeshConversion.h"
 #include "testsupport/CapturingLogHandler.h"
-#include "util/SimpleTexture.h"
+#include "util/materials/SimpleTexture.h"
 
 #include <gtest/gtest.h>
 

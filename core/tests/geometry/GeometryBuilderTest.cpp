@@ -1,7 +1,7 @@
 #include "GeometryTestSupport.h"
 
 #include "api/AttributablePayload.h"
-#include "core/moxx/GeometryImpl.h"
+#include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/GeometryBuilder.h"
 #include "moxx/URI.h"
 

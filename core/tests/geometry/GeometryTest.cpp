@@ -1,8 +1,8 @@
 #include "GeometryTestSupport.h"
 
 #include "api/AttributablePayload.h"
-#include "core/moxx/GeometryImpl.h"
-#include "core/moxx/PrimitiveGeometryCaches.h"
+#include "core/moxx/geometry/GeometryImpl.h"
+#include "core/moxx/geometry/PrimitiveGeometryCaches.h"
 #include "moxx/URI.h"
 #include "testsupport/CapturingLogHandler.h"
 

@@ -3,13 +3,13 @@
 // Small core and extension meshes for the geometry and conversion tests, and compact texts of
 // extension meshes to compare whole results at once.
 
-#include "core/moxx/MaterialImpl.h"
+#include "core/moxx/materials/MaterialImpl.h"
 #include "moxx/Mesh.h"
 #include "moxx/MeshBuilder.h"
-#include "util/BuiltinMaterial.h"
-#include "util/CoreGeometry.h"
-#include "util/Mesh.h"
-#include "util/MeshMaterial.h"
+#include "util/materials/BuiltinMaterial.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/MeshMaterial.h"
 
 #include <initializer_list>
 #include <memory>

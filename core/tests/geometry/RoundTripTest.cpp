@@ -1,6 +1,6 @@
 #include "GeometryTestSupport.h"
 
-#include "core/moxx/MeshConversion.h"
+#include "core/moxx/geometry/MeshConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "GeometryTestSupport.h"
 
-#include "core/moxx/ShapePlacement.h"
+#include "core/moxx/shapeview/ShapePlacement.h"
 #include "moxx/ShapeUtils.h"
 #include "rules/LBC.h"
 #include "testsupport/CapturingLogHandler.h"
-#include "util/RotationMatrix.h"
-#include "util/SimpleTexture.h"
+#include "util/math/RotationMatrix.h"
+#include "util/materials/SimpleTexture.h"
 
 #include <gtest/gtest.h>
 

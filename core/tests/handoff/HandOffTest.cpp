@@ -4,10 +4,10 @@
 #include "generate/HostRequests.h"
 #include "generate/ThreadedExecutor.h"
 #include "testsupport/CapturingLogHandler.h"
-#include "util/CoreGeometry.h"
-#include "util/CoreShaderKeyIndices.h"
-#include "util/Material.h"
-#include "util/TrimPlane.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/materials/CoreShaderKeyIndices.h"
+#include "util/materials/Material.h"
+#include "util/mesh/TrimPlane.h"
 
 #include <gtest/gtest.h>
 

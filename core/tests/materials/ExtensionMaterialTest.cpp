@@ -1,9 +1,9 @@
-#include "core/moxx/MaterialImpl.h"
-#include "core/moxx/TextureImpl.h"
+#include "core/moxx/materials/MaterialImpl.h"
+#include "core/moxx/materials/TextureImpl.h"
 #include "moxx/MaterialBuilder.h"
 #include "moxx/ShaderBuilder.h"
 #include "moxx/TextureBuilder.h"
-#include "util/BuiltinMaterial.h"
+#include "util/materials/BuiltinMaterial.h"
 #include "util/common/StringUtils.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "moxx/MaterialBuilder.h"
-#include "core/moxx/MaterialImpl.h"
+#include "core/moxx/materials/MaterialImpl.h"
 #include "moxx/ShaderBuilder.h"
 #include "moxx/TextureBuilder.h"
-#include "util/BuiltinMaterial.h"
+#include "util/materials/BuiltinMaterial.h"
 #include "util/common/StringUtils.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "util/Material.h"
-#include "util/MaterialContainer.h"
+#include "util/materials/Material.h"
+#include "util/materials/MaterialContainer.h"
 
 #include <gtest/gtest.h>
 

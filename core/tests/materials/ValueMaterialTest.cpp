@@ -1,6 +1,6 @@
-#include "util/BuiltinMaterial.h"
-#include "util/Material.h"
-#include "util/SimpleTexture.h"
+#include "util/materials/BuiltinMaterial.h"
+#include "util/materials/Material.h"
+#include "util/materials/SimpleTexture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "mox/Object.h"
 #include "moxx/MaterialBuilder.h"
 #include "moxx/Shader.h"
-#include "util/BuiltinMaterial.h"
-#include "util/Material.h"
+#include "util/materials/BuiltinMaterial.h"
+#include "util/materials/Material.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "MeshTestSupport.h"
 
-#include "util/CoreGeometry.h"
-#include "util/MeshMaterial.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/MeshMaterial.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/moxx/MeshPayload.h"
+#include "core/moxx/geometry/MeshPayload.h"
 #include "moxx/MaterialBuilder.h"
 #include "moxx/Mesh.h"
 #include "moxx/MeshBuilder.h"

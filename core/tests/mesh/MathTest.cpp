@@ -1,7 +1,7 @@
 #include "MeshTestSupport.h"
 
-#include "util/Matrix.h"
-#include "util/Vector.h"
+#include "util/math/Matrix.h"
+#include "util/math/Vector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "MeshTestSupport.h"
 
-#include "util/MeshMaterial.h"
+#include "util/mesh/MeshMaterial.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "MeshTestSupport.h"
 
-#include "util/MeshSimplifier.h"
+#include "util/meshops/MeshSimplifier.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "util/BuiltinMaterial.h"
-#include "util/Material.h"
-#include "util/Matrix.h"
-#include "util/Mesh.h"
+#include "util/materials/BuiltinMaterial.h"
+#include "util/materials/Material.h"
+#include "util/math/Matrix.h"
+#include "util/mesh/Mesh.h"
 
 #include <cmath>
 #include <vector>

@@ -1,5 +1,5 @@
-#include "util/MergeClosePoints.h"
-#include "util/PointOctree.h"
+#include "util/mesh/MergeClosePoints.h"
+#include "util/mesh/PointOctree.h"
 
 #include <gtest/gtest.h>
 

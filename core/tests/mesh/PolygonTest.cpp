@@ -1,7 +1,7 @@
 #include "MeshTestSupport.h"
 
-#include "util/IndexLists.h"
-#include "util/MeshConnectivity.h"
+#include "util/mesh/IndexLists.h"
+#include "util/mesh/MeshConnectivity.h"
 
 #include <boost/dynamic_bitset.hpp>
 

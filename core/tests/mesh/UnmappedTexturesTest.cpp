@@ -1,7 +1,7 @@
 #include "MeshTestSupport.h"
 
-#include "util/CoreShaderKeyIndices.h"
-#include "util/SimpleTexture.h"
+#include "util/materials/CoreShaderKeyIndices.h"
+#include "util/materials/SimpleTexture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "MeshOpsSupport.h"
-#include "core/moxx/MeshConversion.h"
+#include "core/moxx/geometry/MeshConversion.h"
 
 #include <gtest/gtest.h>
 

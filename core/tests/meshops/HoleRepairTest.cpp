@@ -1,5 +1,5 @@
 #include "MeshOpsSupport.h"
-#include "util/HoleListSanitizer.h"
+#include "util/mesh/HoleListSanitizer.h"
 
 #include <gtest/gtest.h>
 

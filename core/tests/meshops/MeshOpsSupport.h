@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../mesh/MeshTestSupport.h"
-#include "util/Triangulator.h"
+#include "util/mesh/Triangulator.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>

@@ -1,5 +1,5 @@
 #include "MeshOpsSupport.h"
-#include "util/MeshMaterial.h"
+#include "util/mesh/MeshMaterial.h"
 #include "util/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>

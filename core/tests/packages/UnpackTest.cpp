@@ -1,6 +1,6 @@
 #include "PackageTestSupport.h"
 
-#include "core/moxx/ExtensionManagerImpl.h"
+#include "core/moxx/extensions/ExtensionManagerImpl.h"
 #include "mox/Resources.h"
 #include "moxx/Decoder.h"
 #include "moxx/FileExtensions.h"

@@ -1,8 +1,8 @@
 #include "MeshFixtures.h"
 #include "util/MimeTypes.h"
-#include "util/RectanglePacking.h"
-#include "util/SelectionBits.h"
-#include "util/SteepestFace.h"
+#include "util/materials/RectanglePacking.h"
+#include "util/mesh/SelectionBits.h"
+#include "util/meshops/SteepestFace.h"
 #include "util/VectorStream.h"
 
 #include <boost/dynamic_bitset.hpp>

@@ -1,5 +1,5 @@
-#include "util/PrimitiveMeshes.h"
-#include "util/Triangulator.h"
+#include "util/mesh/PrimitiveMeshes.h"
+#include "util/mesh/Triangulator.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>

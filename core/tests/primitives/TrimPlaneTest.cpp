@@ -1,8 +1,8 @@
-#include "util/TrimPlane.h"
+#include "util/mesh/TrimPlane.h"
 #include "MeshFixtures.h"
-#include "core/moxx/TrimPlaneImpl.h"
+#include "core/moxx/geometry/TrimPlaneImpl.h"
 #include "moxx/MeshBuilder.h"
-#include "util/ScopeBoundingBox.h"
+#include "util/meshops/ScopeBoundingBox.h"
 
 #include <gtest/gtest.h>
 

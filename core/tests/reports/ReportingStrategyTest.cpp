@@ -1,4 +1,4 @@
-#include "core/moxx/ReportingStrategyImpl.h"
+#include "core/moxx/reports/ReportingStrategyImpl.h"
 #include "testsupport/TestShape.h"
 
 #include <gtest/gtest.h>

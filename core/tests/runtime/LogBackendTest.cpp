@@ -1,4 +1,4 @@
-#include "core/moxx/LogImpl.h"
+#include "core/moxx/log/LogImpl.h"
 #include "moxx/LogFormatter.h"
 #include "testsupport/CapturingLogHandler.h"
 #include "testsupport/TempDir.h"

@@ -1,5 +1,5 @@
-#include "util/BuiltinMaterial.h"
-#include "util/CoreShaderKeyIndices.h"
+#include "util/materials/BuiltinMaterial.h"
+#include "util/materials/CoreShaderKeyIndices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/Shader.h"
+#include "util/materials/Shader.h"
 
 #include <boost/container_hash/hash.hpp>
 

@@ -1,5 +1,5 @@
-#include "util/MaterialContainer.h"
-#include "util/SimpleTexture.h"
+#include "util/materials/MaterialContainer.h"
+#include "util/materials/SimpleTexture.h"
 
 #include <boost/container_hash/hash.hpp>
 

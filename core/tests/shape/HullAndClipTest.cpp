@@ -1,7 +1,7 @@
 #include "ShapeTestSupport.h"
 
-#include "util/ConvexHull2D.h"
-#include "util/GeometricPrimitives.h"
+#include "util/poly2d/ConvexHull2D.h"
+#include "util/mesh/GeometricPrimitives.h"
 
 #include <gtest/gtest.h>
 

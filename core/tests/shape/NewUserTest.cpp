@@ -2,7 +2,7 @@
 // generation reads it, becomes the root shape of a derivation.
 #include "ShapeTestSupport.h"
 
-#include "core/moxx/GeometryImpl.h"
+#include "core/moxx/geometry/GeometryImpl.h"
 #include "mox/AttributeMap.h"
 #include "mox/InitialShape.h"
 #include "moxx/Geometry.h"

@@ -1,7 +1,7 @@
 #include "ShapeTestSupport.h"
 
-#include "util/MeshMaterial.h"
-#include "util/TrimPlane.h"
+#include "util/mesh/MeshMaterial.h"
+#include "util/mesh/TrimPlane.h"
 
 #include <gtest/gtest.h>
 

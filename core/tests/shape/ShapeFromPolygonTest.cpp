@@ -1,9 +1,9 @@
 #include "ShapeTestSupport.h"
 
 #include "testsupport/CapturingLogHandler.h"
-#include "util/MeshMaterial.h"
+#include "util/mesh/MeshMaterial.h"
 #include "util/RuntimeErrorST.h"
-#include "util/TrimPlane.h"
+#include "util/mesh/TrimPlane.h"
 
 #include "mox/Log.h"
 

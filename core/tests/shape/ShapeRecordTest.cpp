@@ -1,12 +1,12 @@
 #include "ShapeTestSupport.h"
 
-#include "core/moxx/GeometryImpl.h"
+#include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/URIUtils.h"
 #include "resources/BuiltinAssets.h"
-#include "util/BasicCubeMesh.h"
-#include "util/MeshMaterial.h"
-#include "util/Shader.h"
-#include "util/TrimPlane.h"
+#include "util/mesh/BasicCubeMesh.h"
+#include "util/mesh/MeshMaterial.h"
+#include "util/materials/Shader.h"
+#include "util/mesh/TrimPlane.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "shape/Shape.h"
-#include "util/CoreGeometry.h"
-#include "util/Matrix.h"
-#include "util/Mesh.h"
-#include "util/MeshMaterial.h"
-#include "util/TrimPlane.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/math/Matrix.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/MeshMaterial.h"
+#include "util/mesh/TrimPlane.h"
 
 #include <gtest/gtest.h>
 

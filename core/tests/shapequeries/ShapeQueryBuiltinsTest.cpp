@@ -1,5 +1,5 @@
 #include "testsupport/RuleRunner.h"
-#include "util/CoreGeometry.h"
+#include "util/mesh/CoreGeometry.h"
 #include "vm/ValueTypes.h"
 
 #include <gtest/gtest.h>

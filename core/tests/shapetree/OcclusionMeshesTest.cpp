@@ -1,6 +1,6 @@
 #include "generate/OcclusionMeshes.h"
-#include "util/Mesh.h"
-#include "util/TriangleMesh.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/TriangleMesh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ShapeViewRequest.h"
 
-#include "core/moxx/AttributeEvalEncoder.h"
-#include "core/moxx/LumoReportEncoder.h"
+#include "core/moxx/encoders/AttributeEvalEncoder.h"
+#include "core/moxx/encoders/LumoReportEncoder.h"
 #include "mox/Callbacks.h"
 #include "moxx/ReportingStrategy.h"
 #include "moxx/ReportsAccumulator.h"

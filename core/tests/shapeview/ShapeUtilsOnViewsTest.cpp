@@ -1,6 +1,6 @@
 #include "testsupport/HandMadeTree.h"
 
-#include "core/moxx/ShapePlacement.h"
+#include "core/moxx/shapeview/ShapePlacement.h"
 #include "moxx/ShapeUtils.h"
 #include "testsupport/TestShape.h"
 

@@ -1,9 +1,9 @@
-#include "core/moxx/MaterialImpl.h"
-#include "core/moxx/TextureImpl.h"
+#include "core/moxx/materials/MaterialImpl.h"
+#include "core/moxx/materials/TextureImpl.h"
 #include "moxx/StatusException.h"
 #include "moxx/TextureBuilder.h"
-#include "util/SimpleTexture.h"
-#include "util/TextureHeader.h"
+#include "util/materials/SimpleTexture.h"
+#include "util/materials/TextureHeader.h"
 
 #include "testsupport/Command.h"
 #include "testsupport/TempDir.h"

@@ -1,6 +1,6 @@
-#include "util/SimpleTexture.h"
+#include "util/materials/SimpleTexture.h"
 #include "util/MD5.h"
-#include "util/TextureHeader.h"
+#include "util/materials/TextureHeader.h"
 
 #include "testsupport/Command.h"
 #include "testsupport/TempDir.h"

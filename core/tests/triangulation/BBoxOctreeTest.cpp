@@ -1,4 +1,4 @@
-#include "util/BBoxOctree.h"
+#include "util/mesh/BBoxOctree.h"
 
 #include <gtest/gtest.h>
 

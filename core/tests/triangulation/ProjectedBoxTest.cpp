@@ -1,4 +1,4 @@
-#include "util/ProjectedPolygonBox.h"
+#include "util/meshops/ProjectedPolygonBox.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // triangulator: the triangles must cover exactly the polygon with holes, wind like the face and
 // stay inside the outline and outside every hole.
 #include "TriangulationTestSupport.h"
-#include "util/Triangulator.h"
+#include "util/mesh/Triangulator.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_2.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/Mesh.h"
-#include "util/TriangleMesh.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/TriangleMesh.h"
 
 #include <cmath>
 #include <initializer_list>

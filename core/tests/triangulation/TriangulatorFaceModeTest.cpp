@@ -1,5 +1,5 @@
 #include "TriangulationTestSupport.h"
-#include "util/Triangulator.h"
+#include "util/mesh/Triangulator.h"
 
 #include <GL/glu.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "TriangulationTestSupport.h"
-#include "util/SimpleTexture.h"
-#include "util/Triangulator.h"
+#include "util/materials/SimpleTexture.h"
+#include "util/mesh/Triangulator.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "moxx/URI.h"
 #include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
-#include "util/CoreGeometry.h"
+#include "util/mesh/CoreGeometry.h"
 
 #include <gtest/gtest.h>
 

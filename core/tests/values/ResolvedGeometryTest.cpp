@@ -12,7 +12,7 @@
 #include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
 #include "testsupport/TestGeometryDecoder.h"
-#include "util/CoreGeometry.h"
+#include "util/mesh/CoreGeometry.h"
 
 #include <gtest/gtest.h>
 

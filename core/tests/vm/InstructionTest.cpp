@@ -3,7 +3,7 @@
 #include "VmTestSupport.h"
 
 #include "rules/EnumTable.h"
-#include "util/CoreGeometry.h"
+#include "util/mesh/CoreGeometry.h"
 
 #include <cmath>
 #include <limits>

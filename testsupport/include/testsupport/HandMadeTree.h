@@ -1,7 +1,7 @@
 #pragma once
 
 // Test programs on the static core only: the fixture reaches the core's internals.
-#include "core/moxx/ShapeImpl.h"
+#include "core/moxx/shapeview/ShapeImpl.h"
 #include "generate/ShapeTree.h"
 #include "rules/LBC.h"
 #include "shape/Shape.h"

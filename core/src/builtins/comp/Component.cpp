@@ -3,7 +3,7 @@
 #include "builtins/comp/Component.h"
 
 #include "shape/Shape.h"
-#include "util/CoreGeometry.h"
+#include "util/mesh/CoreGeometry.h"
 
 #include <cmath>
 #include <utility>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "builtins/comp/ComponentTypes.h"
-#include "util/Matrix.h"
-#include "util/Mesh.h"
-#include "util/Vector.h"
+#include "util/math/Matrix.h"
+#include "util/mesh/Mesh.h"
+#include "util/math/Vector.h"
 
 #include <cstdint>
 #include <memory>

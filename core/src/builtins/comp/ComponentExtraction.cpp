@@ -3,8 +3,8 @@
 #include "builtins/comp/Component.h"
 
 #include "moxx/LogFormatter.h"
-#include "util/EdgeCounts.h"
-#include "util/MeshConnectivity.h"
+#include "util/mesh/EdgeCounts.h"
+#include "util/mesh/MeshConnectivity.h"
 
 #include <cmath>
 #include <set>

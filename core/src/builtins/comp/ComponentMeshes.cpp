@@ -3,8 +3,8 @@
 #include "builtins/comp/Component.h"
 
 #include "shape/Shape.h"
-#include "util/CoreGeometry.h"
-#include "util/MeshMaterial.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/MeshMaterial.h"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 // builtins put into their messages.
 #include "builtins/comp/Component.h"
 
-#include "core/moxx/ShapePlacement.h"
+#include "core/moxx/shapeview/ShapePlacement.h"
 #include "moxx/LogFormatter.h"
 #include "rules/LBC.h"
 #include "shape/Shape.h"

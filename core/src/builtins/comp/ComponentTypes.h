@@ -3,7 +3,7 @@
 // Forward declarations of the component classes, for headers (the processor's members) that pass
 // component and mesh lists without needing the classes themselves.
 
-#include "util/MeshConnectivity.h"
+#include "util/mesh/MeshConnectivity.h"
 
 #include <memory>
 #include <vector>

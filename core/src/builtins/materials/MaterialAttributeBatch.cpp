@@ -4,10 +4,10 @@
 #include "builtins/materials/MaterialAttributeWriters.h"
 
 #include "builtins/values/AssetResolution.h"
-#include "core/moxx/TextureImpl.h"
+#include "core/moxx/materials/TextureImpl.h"
 #include "resources/ParseNumber.h"
 #include "shape/Shape.h"
-#include "util/BuiltinMaterial.h"
+#include "util/materials/BuiltinMaterial.h"
 #include "util/common/StringUtils.h"
 #include "vm/Processor.h"
 

@@ -1,6 +1,6 @@
 #include "builtins/materials/MaterialAttributeTables.h"
 
-#include "util/BuiltinMaterial.h"
+#include "util/materials/BuiltinMaterial.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Material.h"
+#include "util/materials/Material.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,7 +7,7 @@
 #include "builtins/materials/MaterialAttributeTables.h"
 #include "builtins/materials/MaterialAttributeWriters.h"
 #include "shape/Shape.h"
-#include "util/BuiltinMaterial.h"
+#include "util/materials/BuiltinMaterial.h"
 
 #include <stdexcept>
 

@@ -11,11 +11,11 @@
 #include "builtins/values/SharedValues.h"
 #include "moxx/LogFormatter.h"
 #include "shape/Shape.h"
-#include "util/MeshConnectivity.h"
+#include "util/mesh/MeshConnectivity.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
 #include "vm/DerivationContext.h"
-#include "vm/NumberConversions.h"
+#include "util/math/NumberConversions.h"
 
 #include <algorithm>
 #include <cmath>

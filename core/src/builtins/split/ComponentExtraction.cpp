@@ -1,8 +1,8 @@
 #include "builtins/split/ComponentExtraction.h"
 
 #include "builtins/comp/Component.h"
-#include "util/Material.h"
-#include "util/Mesh.h"
+#include "util/materials/Material.h"
+#include "util/mesh/Mesh.h"
 #include "util/RuntimeErrorST.h"
 
 #include <map>

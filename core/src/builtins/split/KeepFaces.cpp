@@ -4,8 +4,8 @@
 
 #include "builtins/comp/Component.h"
 #include "shape/Shape.h"
-#include "util/CoreGeometry.h"
-#include "util/Mesh.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
 
 #include <memory>
 #include <string>

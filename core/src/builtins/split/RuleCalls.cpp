@@ -1,6 +1,6 @@
 #include "builtins/split/RuleCalls.h"
 
-#include "core/moxx/ShapePlacement.h"
+#include "core/moxx/shapeview/ShapePlacement.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
 #include "vm/CallFrame.h"

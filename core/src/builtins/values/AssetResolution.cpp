@@ -1,7 +1,7 @@
 #include "builtins/values/AssetResolution.h"
 
-#include "core/moxx/GeometryImpl.h"
-#include "core/moxx/TextureImpl.h"
+#include "core/moxx/geometry/GeometryImpl.h"
+#include "core/moxx/materials/TextureImpl.h"
 #include "moxx/AssetError.h"
 #include "moxx/CTString.h"
 #include "moxx/DataBackend.h"
@@ -13,7 +13,7 @@
 #include "moxx/URIUtils.h"
 #include "resources/BuiltinAssets.h"
 #include "resources/TextContent.h"
-#include "util/Material.h"
+#include "util/materials/Material.h"
 #include "util/common/StringUtils.h"
 #include "vm/DerivationContext.h"
 #include "vm/Processor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/CoreGeometryRef.h"
+#include "util/mesh/CoreGeometryRef.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shape/RandomGenerator.h"
+#include "util/math/RandomGenerator.h"
 #include "vm/ValueTypes.h"
 
 #include <string>

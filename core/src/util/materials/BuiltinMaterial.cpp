@@ -1,6 +1,5 @@
-#include "util/BuiltinMaterial.h"
+#include "util/materials/BuiltinMaterial.h"
 
-#include "builtins/materials/MaterialAttributeTables.h"
 
 #include <string>
 #include <vector>
@@ -149,10 +148,7 @@ void initBuiltinShaderAndMaterial() {
             material.setString(coreShaderKeyIndexTable[attribute.keyRow], entry.value);
     }
 
-    // 7: the rule-language material attribute tables.
-    materials::buildMaterialAttributeTable();
-
-    // 8: install the defaults; the locals are released on return.
+    // 7: install the defaults; the locals are released on return.
     Shader::installDefaultShader(material.getShader());
     emptyMaterialContainer() = material.getOwnValues();
 }

@@ -1,4 +1,4 @@
-#include "util/CoreShaderKeyIndices.h"
+#include "util/materials/CoreShaderKeyIndices.h"
 
 #include "util/common/StaticInitGuard.h"
 

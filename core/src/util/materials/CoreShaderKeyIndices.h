@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/MaterialContainer.h"
+#include "util/materials/MaterialContainer.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "util/Material.h"
+#include "util/materials/Material.h"
 
-#include "util/SimpleTexture.h"
+#include "util/materials/SimpleTexture.h"
 #include "util/common/StaticInitGuard.h"
 #include "util/common/StringUtils.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "moxx/BuiltinMaterialAttributeTable.h"
-#include "util/MaterialContainer.h"
-#include "util/Shader.h"
-#include "util/Texture.h"
+#include "util/materials/MaterialContainer.h"
+#include "util/materials/Shader.h"
+#include "util/materials/Texture.h"
 
 #include <array>
 #include <cstddef>

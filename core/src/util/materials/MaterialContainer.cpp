@@ -1,4 +1,4 @@
-#include "util/MaterialContainer.h"
+#include "util/materials/MaterialContainer.h"
 
 #include "util/ValueHash.h"
 #include "util/common/StaticInitGuard.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "mox/API.h"
-#include "util/Shader.h"
-#include "util/Texture.h"
+#include "util/materials/Shader.h"
+#include "util/materials/Texture.h"
 
 #include <boost/flyweight/factory_tag.hpp>
 #include <boost/flyweight/flyweight.hpp>

@@ -1,4 +1,4 @@
-#include "util/RectanglePacking.h"
+#include "util/materials/RectanglePacking.h"
 
 namespace util {
 

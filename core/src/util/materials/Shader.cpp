@@ -1,4 +1,4 @@
-#include "util/Shader.h"
+#include "util/materials/Shader.h"
 
 #include "util/ValueHash.h"
 #include "util/common/StaticInitGuard.h"

@@ -1,7 +1,7 @@
-#include "util/SimpleTexture.h"
+#include "util/materials/SimpleTexture.h"
 
 #include "util/MD5.h"
-#include "util/TextureHeader.h"
+#include "util/materials/TextureHeader.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Texture.h"
+#include "util/materials/Texture.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "util/TextureHeader.h"
+#include "util/materials/TextureHeader.h"
 
 #include <stdexcept>
 

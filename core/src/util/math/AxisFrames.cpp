@@ -1,4 +1,4 @@
-#include "util/AxisFrames.h"
+#include "util/math/AxisFrames.h"
 
 namespace util {
 

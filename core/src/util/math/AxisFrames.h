@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/Matrix.h"
-#include "util/Vector.h"
+#include "util/math/Matrix.h"
+#include "util/math/Vector.h"
 
 namespace util {
 

@@ -1,6 +1,6 @@
-#include "util/EulerAngles.h"
+#include "util/math/EulerAngles.h"
 
-#include "util/Matrix.h"
+#include "util/math/Matrix.h"
 
 #include <cmath>
 

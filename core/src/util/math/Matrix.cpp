@@ -1,4 +1,4 @@
-#include "util/Matrix.h"
+#include "util/math/Matrix.h"
 
 #include <cmath>
 

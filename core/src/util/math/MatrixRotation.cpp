@@ -1,8 +1,8 @@
 // Rotations of three angles in degrees, R = Rz * Ry * Rx applied to column vectors, and the
 // angles of a rotation matrix.
-#include "util/EulerAngles.h"
-#include "util/Matrix.h"
-#include "util/RotationMatrix.h"
+#include "util/math/EulerAngles.h"
+#include "util/math/Matrix.h"
+#include "util/math/RotationMatrix.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "shape/RandomGenerator.h"
+#include "util/math/RandomGenerator.h"
 
 std::int32_t RandomGenerator::next() {
     state = static_cast<std::int32_t>((multiplier * static_cast<std::uint32_t>(state) + increment) % modulus);

@@ -1,4 +1,4 @@
-#include "util/RotationMatrix.h"
+#include "util/math/RotationMatrix.h"
 
 #include <cmath>
 

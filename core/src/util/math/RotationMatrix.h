@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Matrix.h"
+#include "util/math/Matrix.h"
 
 namespace util {
 

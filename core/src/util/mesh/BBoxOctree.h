@@ -2,9 +2,9 @@
 
 // Header-only so that the codecs library can instantiate it too: it depends on nothing but the
 // octree base and the box and vector templates.
-#include "util/AABB.h"
-#include "util/Octree.h"
-#include "util/Vector.h"
+#include "util/math/AABB.h"
+#include "util/mesh/Octree.h"
+#include "util/math/Vector.h"
 
 #include <algorithm>
 #include <cstdint>

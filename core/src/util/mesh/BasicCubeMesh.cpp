@@ -1,4 +1,4 @@
-#include "util/BasicCubeMesh.h"
+#include "util/mesh/BasicCubeMesh.h"
 
 namespace util {
 

@@ -1,6 +1,6 @@
-#include "util/CoreGeometry.h"
+#include "util/mesh/CoreGeometry.h"
 
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "util/AABB.h"
-#include "util/CoreGeometryRef.h"
-#include "util/Matrix.h"
-#include "util/Vector.h"
+#include "util/math/AABB.h"
+#include "util/mesh/CoreGeometryRef.h"
+#include "util/math/Matrix.h"
+#include "util/math/Vector.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "util/CoreGeometryRef.h"
+#include "util/mesh/CoreGeometryRef.h"
 
-#include "util/CoreGeometry.h"
+#include "util/mesh/CoreGeometry.h"
 
 namespace {
 

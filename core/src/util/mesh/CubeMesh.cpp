@@ -1,6 +1,6 @@
-#include "util/CubeMesh.h"
+#include "util/mesh/CubeMesh.h"
 
-#include "util/BasicCubeMesh.h"
+#include "util/mesh/BasicCubeMesh.h"
 
 namespace util {
 

@@ -1,7 +1,7 @@
-#include "util/DecorationGeometry.h"
+#include "util/mesh/DecorationGeometry.h"
 
-#include "util/BasicCubeMesh.h"
-#include "util/EulerAngles.h"
+#include "util/mesh/BasicCubeMesh.h"
+#include "util/math/EulerAngles.h"
 #include "util/common/StaticInitGuard.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 namespace util {
 

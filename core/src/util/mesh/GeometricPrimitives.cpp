@@ -1,4 +1,4 @@
-#include "util/GeometricPrimitives.h"
+#include "util/mesh/GeometricPrimitives.h"
 
 #include <cmath>
 

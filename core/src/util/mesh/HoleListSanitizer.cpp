@@ -1,4 +1,4 @@
-#include "util/HoleListSanitizer.h"
+#include "util/mesh/HoleListSanitizer.h"
 
 #include <algorithm>
 #include <map>

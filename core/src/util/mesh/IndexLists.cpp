@@ -1,4 +1,4 @@
-#include "util/IndexLists.h"
+#include "util/mesh/IndexLists.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "util/MergeClosePoints.h"
+#include "util/mesh/MergeClosePoints.h"
 
-#include "util/PointOctree.h"
+#include "util/mesh/PointOctree.h"
 #include "util/RuntimeErrorST.h"
 
 #include <algorithm>

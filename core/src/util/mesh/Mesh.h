@@ -1,9 +1,9 @@
 #pragma once
 
-#include "util/AABB.h"
-#include "util/Material.h"
-#include "util/Matrix.h"
-#include "util/Vector.h"
+#include "util/math/AABB.h"
+#include "util/materials/Material.h"
+#include "util/math/Matrix.h"
+#include "util/math/Vector.h"
 
 #include <boost/dynamic_bitset_fwd.hpp>
 

@@ -1,8 +1,8 @@
 // Appending the lists of another mesh. Indices of the appended polygons are shifted past this
 // mesh's lists; texture-coordinate sets and normals that only one side has are filled in so that
 // every face keeps complete index lists; material ranges are added where the materials differ.
-#include "util/Mesh.h"
-#include "util/MeshMaterial.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/MeshMaterial.h"
 
 namespace util {
 

@@ -1,7 +1,7 @@
 // The derived data of a mesh: bounding box, edge-use counts and the closed test, computed once
 // under the mesh lock and dropped together by invalidateCaches.
-#include "util/EdgeCounts.h"
-#include "util/Mesh.h"
+#include "util/mesh/EdgeCounts.h"
+#include "util/mesh/Mesh.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Construction, copies and the small queries of the mesh data model.
-#include "util/Mesh.h"
-#include "util/MeshMaterial.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/MeshMaterial.h"
 
 namespace util {
 

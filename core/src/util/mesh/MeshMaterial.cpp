@@ -1,4 +1,4 @@
-#include "util/MeshMaterial.h"
+#include "util/mesh/MeshMaterial.h"
 
 namespace util {
 

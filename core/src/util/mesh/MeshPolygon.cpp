@@ -1,7 +1,7 @@
 // Corner-level edits of mesh polygons. Every edit keeps the twelve index lists in step; the
 // normal list follows edges instead of corners when edgeNormals is set.
-#include "util/IndexLists.h"
-#include "util/Mesh.h"
+#include "util/mesh/IndexLists.h"
+#include "util/mesh/Mesh.h"
 
 #include <cmath>
 

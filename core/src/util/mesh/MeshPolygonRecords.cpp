@@ -1,4 +1,4 @@
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 namespace util {
 

@@ -1,4 +1,4 @@
-#include "util/MeshPredicates.h"
+#include "util/mesh/MeshPredicates.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // times the inverse transpose: it needs no inversion, accepts singular matrices and, carrying the
 // determinant's sign, turns normals around under mirrors exactly as the recomputed face normals
 // (which follow the corner order) turn.
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 namespace util {
 

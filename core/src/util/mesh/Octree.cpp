@@ -1,4 +1,4 @@
-#include "util/Octree.h"
+#include "util/mesh/Octree.h"
 
 #include <cmath>
 

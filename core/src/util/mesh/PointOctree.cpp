@@ -1,6 +1,6 @@
-#include "util/PointOctree.h"
+#include "util/mesh/PointOctree.h"
 
-#include "util/AABB.h"
+#include "util/math/AABB.h"
 
 namespace util {
 

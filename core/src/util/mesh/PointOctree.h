@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/Octree.h"
-#include "util/Vector.h"
+#include "util/mesh/Octree.h"
+#include "util/math/Vector.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 // Constructors of the primitive meshes. Angles are floats (the full turn 6.2831855); the texture
 // coordinates that step along a ring or a band are accumulated by repeated float addition, as
 // the builtin assets have always had them.
-#include "util/PrimitiveMeshes.h"
+#include "util/mesh/PrimitiveMeshes.h"
 
 #include <algorithm>
 #include <cmath>

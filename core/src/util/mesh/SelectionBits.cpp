@@ -1,4 +1,4 @@
-#include "util/SelectionBits.h"
+#include "util/mesh/SelectionBits.h"
 
 #include <boost/dynamic_bitset.hpp>
 

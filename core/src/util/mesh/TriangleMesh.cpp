@@ -1,4 +1,4 @@
-#include "util/TriangleMesh.h"
+#include "util/mesh/TriangleMesh.h"
 
 namespace util {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/Mesh.h"
-#include "util/Vector.h"
+#include "util/mesh/Mesh.h"
+#include "util/math/Vector.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 // The triangulator's link to the GLU tessellator: construction, submission of one face with its
 // holes, and the callbacks that turn GLU's primitives and combined vertices into output.
-#include "util/Triangulator.h"
+#include "util/mesh/Triangulator.h"
 
 #include <GL/glu.h>
 

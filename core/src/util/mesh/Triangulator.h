@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/Material.h"
-#include "util/Mesh.h"
-#include "util/TriangleMesh.h"
+#include "util/materials/Material.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/TriangleMesh.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Face mode of the triangulator: a new util::Mesh of triangles with the source face of each.
-#include "util/Triangulator.h"
+#include "util/mesh/Triangulator.h"
 
 namespace util {
 

@@ -1,6 +1,6 @@
 // Index mode of the triangulator: triangle index lists over the given positions, or over one
 // output vertex per face corner with its attributes.
-#include "util/Triangulator.h"
+#include "util/mesh/Triangulator.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "util/TrimPlane.h"
+#include "util/mesh/TrimPlane.h"
 
 #include <cmath>
 

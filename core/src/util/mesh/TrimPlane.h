@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/Matrix.h"
-#include "util/Mesh.h"
+#include "util/math/Matrix.h"
+#include "util/mesh/Mesh.h"
 
 #include <memory>
 

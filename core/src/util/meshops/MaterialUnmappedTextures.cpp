@@ -1,8 +1,8 @@
 // Textures that a mesh cannot show: without texture coordinates in set 0 and in a slot's own set,
 // the slot's texture is dropped from the material.
-#include "util/CoreShaderKeyIndices.h"
-#include "util/Material.h"
-#include "util/Mesh.h"
+#include "util/materials/CoreShaderKeyIndices.h"
+#include "util/materials/Material.h"
+#include "util/mesh/Mesh.h"
 
 namespace util {
 

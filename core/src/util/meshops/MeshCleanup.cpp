@@ -1,10 +1,10 @@
 // Keeping a mesh consistent after changes: face repair, removal of empty faces with the range
 // and hole tables in step, removal of unreferenced vertices, normals and texture coordinates,
 // merging of equal normals and coordinates, face normals and face inversion.
-#include "util/MergeClosePoints.h"
-#include "util/Mesh.h"
-#include "util/MeshMaterial.h"
-#include "util/MeshPredicates.h"
+#include "util/mesh/MergeClosePoints.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/MeshMaterial.h"
+#include "util/mesh/MeshPredicates.h"
 
 #include <boost/dynamic_bitset.hpp>
 

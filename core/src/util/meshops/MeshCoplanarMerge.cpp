@@ -1,10 +1,10 @@
 // Joining of neighbouring faces that lie in one plane, across the edges they share, with the hole
 // table kept right: holes that share edges are joined, a face that exactly fills a hole cancels
 // it, and loops that close off inside a joined face become holes or faces of their own.
-#include "util/Mesh.h"
-#include "util/MeshConnectivity.h"
-#include "util/MeshMaterial.h"
-#include "util/MeshPredicates.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/MeshConnectivity.h"
+#include "util/mesh/MeshMaterial.h"
+#include "util/mesh/MeshPredicates.h"
 
 #include <boost/dynamic_bitset.hpp>
 

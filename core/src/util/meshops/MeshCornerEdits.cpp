@@ -1,7 +1,7 @@
 // Corner insertion and the corner repairs that follow it: unique vertices per polygon and
 // interpolated attributes for a corner placed on an edge.
-#include "util/IndexLists.h"
-#include "util/Mesh.h"
+#include "util/mesh/IndexLists.h"
+#include "util/mesh/Mesh.h"
 
 #include <unordered_map>
 

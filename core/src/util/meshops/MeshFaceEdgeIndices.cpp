@@ -1,6 +1,6 @@
 // Face and edge indices of scope alignment: faces counted without holes, edges running on from a
 // face's outer ring into the rings of its holes.
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 #include <cstdint>
 

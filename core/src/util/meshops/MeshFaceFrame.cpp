@@ -1,6 +1,6 @@
 // The rectangle a face occupies in the frame of one of its edges, and its extent along a
 // direction, with the face placed by a matrix.
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,11 +2,11 @@
 // earlier hole of the same face, are removed; holes running the same way as their outer face are
 // turned around. Faces with many holes or many corners are checked through box octrees so that
 // each hole meets only the outer edges and accepted holes near it.
-#include "util/HoleListSanitizer.h"
-#include "util/Mesh.h"
-#include "util/MeshPredicates.h"
-#include "util/Octree.h"
-#include "util/ProjectedPolygonBox.h"
+#include "util/mesh/HoleListSanitizer.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/MeshPredicates.h"
+#include "util/mesh/Octree.h"
+#include "util/meshops/ProjectedPolygonBox.h"
 
 #include <algorithm>
 

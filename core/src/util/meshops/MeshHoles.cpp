@@ -1,6 +1,6 @@
 // The hole table: groups of (outer face, its hole faces..., HOLE_END).
-#include "util/Mesh.h"
-#include "util/MeshPredicates.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/MeshPredicates.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 // Removal of faces that cancel each other: two faces over the same corner cycle in opposite
 // orientation, such as the walls that two neighbouring solids build against each other.
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 #include "util/RuntimeErrorST.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The face and edge that scope alignment aligns to: the flattest face at the bottom of a mesh,
 // the bottom edge of a face, and the most horizontal long edge at the bottom of the mesh.
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Areas, the rectangle test and the transformed bounding box of a mesh.
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // Welding close vertices. Clusters of close vertices are found by a scan (small inputs) or a
 // point octree, then trimmed so that a merge cannot pinch a face, swallow or detach a hole, or
 // flip a face; the first member of each cluster survives.
-#include "util/MergeClosePoints.h"
-#include "util/Mesh.h"
-#include "util/PointOctree.h"
+#include "util/mesh/MergeClosePoints.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/PointOctree.h"
 #include "util/RuntimeErrorST.h"
 
 #include <boost/dynamic_bitset.hpp>

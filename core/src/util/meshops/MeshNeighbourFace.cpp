@@ -1,4 +1,4 @@
-#include "util/MeshConnectivity.h"
+#include "util/mesh/MeshConnectivity.h"
 
 namespace util {
 

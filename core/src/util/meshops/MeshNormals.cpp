@@ -1,7 +1,7 @@
 // Vertex normals from face normals: creased softening, removal, face normals as vertex normals
 // and the count of degenerate normals. Hole faces shade with their stored normal negated, so a
 // face with a hole shades smoothly across the hole's rim.
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 #include <cmath>
 

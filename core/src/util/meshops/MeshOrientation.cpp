@@ -1,7 +1,7 @@
 // Consistent face orientation: faces joined by edges of exactly two faces form pieces; each
 // piece is turned so that, weighted by area, its faces look away from a point just below it.
-#include "util/Mesh.h"
-#include "util/MeshConnectivity.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/MeshConnectivity.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,8 +1,8 @@
 // Signed plane distances of a mesh and the clip of one face by a plane, keeping the side in
 // front of it. Distances below the tolerance are exactly 0, so the clip decides every corner by
 // exact comparisons.
-#include "util/GeometricPrimitives.h"
-#include "util/Mesh.h"
+#include "util/mesh/GeometricPrimitives.h"
+#include "util/mesh/Mesh.h"
 
 #include <cmath>
 

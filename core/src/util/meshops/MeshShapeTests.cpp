@@ -1,6 +1,6 @@
 // Read-only questions about a mesh's shape: concavity, planarity, slabs between two planes,
 // boundary length, lower height, texture-coordinate ranges and the unit-cube matrix.
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 #include <algorithm>
 #include <cmath>

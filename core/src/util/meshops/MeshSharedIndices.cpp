@@ -1,6 +1,6 @@
 // One index per corner for every attribute: each distinct combination of position, normal and
 // texture coordinates that some corner uses becomes one new vertex.
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Collapse of face edges no longer than a tolerance. Each short edge folds one endpoint into the
 // other; the survivor is the endpoint where the summed plane quadrics of both ends err least, and
 // heavily weighted planes along boundary edges keep outlines in place. Positions never move.
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 #include <cmath>
 

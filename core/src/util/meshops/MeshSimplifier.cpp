@@ -1,6 +1,6 @@
-#include "util/MeshSimplifier.h"
+#include "util/meshops/MeshSimplifier.h"
 
-#include "util/EdgeCounts.h"
+#include "util/mesh/EdgeCounts.h"
 
 #include <algorithm>
 #include <limits>

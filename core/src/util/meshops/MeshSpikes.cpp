@@ -2,7 +2,7 @@
 // so that the outline runs out to a tip and straight back. The tip is cut off, and a neighbour
 // that shares the longer spike edge gets the nearer base vertex inserted into that edge, which
 // keeps the mesh conforming.
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 #include <boost/dynamic_bitset.hpp>
 

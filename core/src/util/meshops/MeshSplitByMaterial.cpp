@@ -1,5 +1,5 @@
 // One mesh per distinct material of a mesh's face-range material table.
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 #include "util/RuntimeErrorST.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 // One mesh per outer face: the face, its holes and exactly the vertices, normals and texture
 // coordinates they use, with the face's material.
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 #include <unordered_map>
 

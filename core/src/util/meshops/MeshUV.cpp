@@ -1,5 +1,5 @@
 // Operations on one texture-coordinate set and the faces' index lists of that set.
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Search boxes of the hole check: polygons and their edges flattened along one axis.
-#include "util/ProjectedPolygonBox.h"
+#include "util/meshops/ProjectedPolygonBox.h"
 
 namespace util {
 

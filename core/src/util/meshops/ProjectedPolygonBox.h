@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/AABB.h"
-#include "util/BBoxOctree.h"
-#include "util/Mesh.h"
+#include "util/math/AABB.h"
+#include "util/mesh/BBoxOctree.h"
+#include "util/mesh/Mesh.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "util/ScopeBoundingBox.h"
+#include "util/meshops/ScopeBoundingBox.h"
 
-#include "util/RotationMatrix.h"
+#include "util/math/RotationMatrix.h"
 
 namespace util {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "util/AABB.h"
-#include "util/BasicCubeMesh.h"
-#include "util/Matrix.h"
-#include "util/Vector.h"
+#include "util/math/AABB.h"
+#include "util/mesh/BasicCubeMesh.h"
+#include "util/math/Matrix.h"
+#include "util/math/Vector.h"
 
 namespace util {
 

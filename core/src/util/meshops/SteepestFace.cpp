@@ -1,4 +1,4 @@
-#include "util/SteepestFace.h"
+#include "util/meshops/SteepestFace.h"
 
 #include <cmath>
 

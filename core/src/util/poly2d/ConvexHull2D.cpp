@@ -1,4 +1,4 @@
-#include "util/ConvexHull2D.h"
+#include "util/poly2d/ConvexHull2D.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "util/PolygonBooleanOps.h"
+#include "util/poly2d/PolygonBooleanOps.h"
 
 #include "moxx/LogFormatter.h"
-#include "shape/RandomGenerator.h"
+#include "util/math/RandomGenerator.h"
 
 #include <cmath>
 #include <cstdint>

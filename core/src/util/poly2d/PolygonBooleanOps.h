@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/Material.h"
-#include "util/Mesh.h"
-#include "util/Vector.h"
+#include "util/materials/Material.h"
+#include "util/mesh/Mesh.h"
+#include "util/math/Vector.h"
 
 #include <boost/polygon/polygon.hpp>
 

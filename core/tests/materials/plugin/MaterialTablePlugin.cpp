@@ -1,6 +1,6 @@
 // A library that carries its own copy of the interning code, as an extension library may, and
 // reaches the value-set table of the core it is loaded into.
-#include "util/MaterialContainer.h"
+#include "util/materials/MaterialContainer.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "core/moxx/DefaultNamespaceInfo.h"
+#include "core/moxx/encodeprep/DefaultNamespaceInfo.h"
 #include "moxx/NamePreparator.h"
 #include "moxx/StatusException.h"
 

@@ -1,7 +1,7 @@
 // The exported value types of encode preparation and the preparator's factory.
 #include "moxx/EncodePreparator.h"
 
-#include "core/moxx/EncodePreparatorImpl.h"
+#include "core/moxx/encodeprep/EncodePreparatorImpl.h"
 #include "moxx/Reports.h"
 
 #include <utility>

@@ -1,15 +1,15 @@
 // Grouping of the meshes that are not instanced by material, kind and offset, merging per
 // material, and the finalisation of every mesh into extension geometry.
-#include "core/moxx/EncodePreparatorImpl.h"
+#include "core/moxx/encodeprep/EncodePreparatorImpl.h"
 
-#include "core/moxx/GeometryImpl.h"
+#include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/Geometry.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/Mesh.h"
 #include "moxx/Reports.h"
-#include "util/CoreGeometry.h"
-#include "util/CoreShaderKeyIndices.h"
-#include "util/Triangulator.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/materials/CoreShaderKeyIndices.h"
+#include "util/mesh/Triangulator.h"
 #include "util/common/StringUtils.h"
 
 #include <array>

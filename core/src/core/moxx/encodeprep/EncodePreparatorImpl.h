@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/moxx/MeshConversion.h"
-#include "core/moxx/TextureRegions.h"
+#include "core/moxx/geometry/MeshConversion.h"
+#include "core/moxx/materials/TextureRegions.h"
 #include "moxx/BoundingBox.h"
 #include "moxx/EncodePreparator.h"
-#include "util/Material.h"
-#include "util/Matrix.h"
-#include "util/Mesh.h"
+#include "util/materials/Material.h"
+#include "util/math/Matrix.h"
+#include "util/mesh/Mesh.h"
 
 #include <cstddef>
 #include <cstdint>

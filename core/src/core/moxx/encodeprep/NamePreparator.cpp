@@ -1,5 +1,5 @@
 #include "moxx/NamePreparator.h"
-#include "core/moxx/DefaultNamespaceInfo.h"
+#include "core/moxx/encodeprep/DefaultNamespaceInfo.h"
 
 namespace moxx {
 

@@ -1,6 +1,6 @@
-#include "core/moxx/AttributeEvalEncoder.h"
+#include "core/moxx/encoders/AttributeEvalEncoder.h"
 
-#include "core/moxx/LumoOutputBlock.h"
+#include "core/moxx/encoders/LumoOutputBlock.h"
 #include "mox/AttributeMap.h"
 #include "mox/Callbacks.h"
 #include "moxx/LogFormatter.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "builtins/Array.h"
-#include "core/moxx/CoreEncoderBase.h"
-#include "core/moxx/ShapeSources.h"
+#include "core/moxx/encoders/CoreEncoderBase.h"
+#include "core/moxx/encoders/ShapeSources.h"
 
 #include <cstdint>
 #include <functional>

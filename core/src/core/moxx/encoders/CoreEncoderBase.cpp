@@ -1,4 +1,4 @@
-#include "core/moxx/CoreEncoderBase.h"
+#include "core/moxx/encoders/CoreEncoderBase.h"
 
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"

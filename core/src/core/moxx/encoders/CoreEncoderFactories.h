@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/moxx/AttributeEvalEncoder.h"
-#include "core/moxx/CoreFactories.h"
-#include "core/moxx/LumoErrorEncoder.h"
-#include "core/moxx/LumoPrintEncoder.h"
-#include "core/moxx/LumoReportEncoder.h"
-#include "core/moxx/OcclusionEncoder.h"
+#include "core/moxx/encoders/AttributeEvalEncoder.h"
+#include "core/moxx/extensions/CoreFactories.h"
+#include "core/moxx/encoders/LumoErrorEncoder.h"
+#include "core/moxx/encoders/LumoPrintEncoder.h"
+#include "core/moxx/encoders/LumoReportEncoder.h"
+#include "core/moxx/encoders/OcclusionEncoder.h"
 
 // The factories of the core's five encoders: each makes its encoder under the identifier of its
 // row.

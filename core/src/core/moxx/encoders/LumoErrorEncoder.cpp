@@ -1,6 +1,6 @@
-#include "core/moxx/LumoErrorEncoder.h"
+#include "core/moxx/encoders/LumoErrorEncoder.h"
 
-#include "core/moxx/LumoOutputBlock.h"
+#include "core/moxx/encoders/LumoOutputBlock.h"
 #include "mox/Callbacks.h"
 #include "moxx/AssetError.h"
 #include "moxx/LumoError.h"

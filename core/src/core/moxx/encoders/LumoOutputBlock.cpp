@@ -1,4 +1,4 @@
-#include "core/moxx/LumoOutputBlock.h"
+#include "core/moxx/encoders/LumoOutputBlock.h"
 
 #include "mox/AttributeMap.h"
 #include "moxx/LogFormatter.h"

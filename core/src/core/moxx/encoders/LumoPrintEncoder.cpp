@@ -1,6 +1,6 @@
-#include "core/moxx/LumoPrintEncoder.h"
+#include "core/moxx/encoders/LumoPrintEncoder.h"
 
-#include "core/moxx/LumoOutputBlock.h"
+#include "core/moxx/encoders/LumoOutputBlock.h"
 #include "mox/Callbacks.h"
 #include "moxx/Shape.h"
 #include "moxx/ShapeIterator.h"

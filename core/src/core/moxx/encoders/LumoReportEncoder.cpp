@@ -1,6 +1,6 @@
-#include "core/moxx/LumoReportEncoder.h"
+#include "core/moxx/encoders/LumoReportEncoder.h"
 
-#include "core/moxx/LumoOutputBlock.h"
+#include "core/moxx/encoders/LumoOutputBlock.h"
 #include "mox/Callbacks.h"
 #include "moxx/Shape.h"
 #include "moxx/ShapeIterator.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/moxx/CoreEncoderBase.h"
-#include "core/moxx/ShapeSources.h"
+#include "core/moxx/encoders/CoreEncoderBase.h"
+#include "core/moxx/encoders/ShapeSources.h"
 
 // Hands the rule reports of each initial shape to the callbacks' lumoReportBool, lumoReportFloat
 // and lumoReportString.

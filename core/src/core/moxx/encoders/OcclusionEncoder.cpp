@@ -1,4 +1,4 @@
-#include "core/moxx/OcclusionEncoder.h"
+#include "core/moxx/encoders/OcclusionEncoder.h"
 
 #include "moxx/GenerateContext.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/moxx/CoreEncoderBase.h"
+#include "core/moxx/encoders/CoreEncoderBase.h"
 
 #include <cstdint>
 #include <functional>

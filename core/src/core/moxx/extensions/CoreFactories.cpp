@@ -13,10 +13,10 @@
 //
 // and points the slot at makeFactory<TextDecoderFactory>. Empty slots register nothing.
 
-#include "core/moxx/CoreFactories.h"
+#include "core/moxx/extensions/CoreFactories.h"
 
-#include "core/moxx/CoreEncoderBase.h"
-#include "core/moxx/CoreEncoderFactories.h"
+#include "core/moxx/encoders/CoreEncoderBase.h"
+#include "core/moxx/encoders/CoreEncoderFactories.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 #include "moxx/EncoderInfoBuilder.h"

@@ -1,6 +1,6 @@
 #include "moxx/Decoder.h"
 
-#include "core/moxx/DecoderInfoImpl.h"
+#include "core/moxx/extensions/DecoderInfoImpl.h"
 #include "moxx/FileExtensions.h"
 #include "moxx/URI.h"
 

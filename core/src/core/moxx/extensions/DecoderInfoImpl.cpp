@@ -1,6 +1,6 @@
-#include "core/moxx/DecoderInfoImpl.h"
+#include "core/moxx/extensions/DecoderInfoImpl.h"
 
-#include "core/moxx/DescriptionXML.h"
+#include "core/moxx/extensions/DescriptionXML.h"
 #include "util/ExceptionTranslator.h"
 #include "util/OutString.h"
 #include "util/XMLUtils.h"

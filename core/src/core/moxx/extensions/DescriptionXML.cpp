@@ -1,4 +1,4 @@
-#include "core/moxx/DescriptionXML.h"
+#include "core/moxx/extensions/DescriptionXML.h"
 
 #include "moxx/Extension.h"
 #include "util/common/StringUtils.h"

@@ -1,6 +1,6 @@
 #include "moxx/Encoder.h"
 
-#include "core/moxx/EncoderInfoImpl.h"
+#include "core/moxx/extensions/EncoderInfoImpl.h"
 #include "moxx/LogFormatter.h"
 
 #include <stdexcept>

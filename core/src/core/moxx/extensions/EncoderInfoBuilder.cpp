@@ -1,6 +1,6 @@
 #include "moxx/EncoderInfoBuilder.h"
 
-#include "core/moxx/EncoderInfoImpl.h"
+#include "core/moxx/extensions/EncoderInfoImpl.h"
 #include "mox/AttributeMap.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/StatusException.h"

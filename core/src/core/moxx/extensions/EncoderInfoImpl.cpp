@@ -1,9 +1,9 @@
-#include "core/moxx/EncoderInfoImpl.h"
+#include "core/moxx/extensions/EncoderInfoImpl.h"
 
 #include "api/AttributablePayload.h"
 #include "api/AttributeMapImpl.h"
-#include "core/moxx/DescriptionXML.h"
-#include "core/moxx/OptionStatesImpl.h"
+#include "core/moxx/extensions/DescriptionXML.h"
+#include "core/moxx/extensions/OptionStatesImpl.h"
 #include "mox/AttributeMap.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/StatusException.h"

@@ -1,4 +1,4 @@
-#include "core/moxx/ExtensionLibrary.h"
+#include "core/moxx/extensions/ExtensionLibrary.h"
 
 #include "moxx/LogFormatter.h"
 #include "util/common/StringUtils.h"

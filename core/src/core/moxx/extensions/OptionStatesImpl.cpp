@@ -1,4 +1,4 @@
-#include "core/moxx/OptionStatesImpl.h"
+#include "core/moxx/extensions/OptionStatesImpl.h"
 
 #include "moxx/StatusException.h"
 

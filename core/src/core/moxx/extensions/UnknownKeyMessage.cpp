@@ -1,4 +1,4 @@
-#include "core/moxx/UnknownKeyMessage.h"
+#include "core/moxx/extensions/UnknownKeyMessage.h"
 
 #include "util/common/StringUtils.h"
 

@@ -1,7 +1,7 @@
 #include "moxx/GeometryBuilder.h"
 
 #include "api/AttributablePayload.h"
-#include "core/moxx/GeometryImpl.h"
+#include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/URI.h"
 
 namespace moxx {

@@ -1,11 +1,11 @@
-#include "core/moxx/GeometryImpl.h"
-#include "core/moxx/MeshConversion.h"
-#include "core/moxx/TrimPlaneImpl.h"
+#include "core/moxx/geometry/GeometryImpl.h"
+#include "core/moxx/geometry/MeshConversion.h"
+#include "core/moxx/geometry/TrimPlaneImpl.h"
 #include "moxx/URI.h"
 #include "moxx/URIUtils.h"
 #include "resources/BuiltinAssets.h"
-#include "util/CoreGeometry.h"
-#include "util/TrimPlane.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/TrimPlane.h"
 #include "vm/GeometryConverter.h"
 
 #include <stdexcept>

@@ -1,9 +1,9 @@
-#include "core/moxx/GeometryImpl.h"
+#include "core/moxx/geometry/GeometryImpl.h"
 
 #include "api/AttributablePayload.h"
 #include "moxx/Mesh.h"
 #include "moxx/URI.h"
-#include "util/CoreGeometry.h"
+#include "util/mesh/CoreGeometry.h"
 #include "util/common/StringUtils.h"
 
 #include <stdexcept>

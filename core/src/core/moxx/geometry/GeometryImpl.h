@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/moxx/MeshConversion.h"
+#include "core/moxx/geometry/MeshConversion.h"
 #include "moxx/BoundingBox.h"
 #include "moxx/Geometry.h"
-#include "util/CoreGeometryRef.h"
+#include "util/mesh/CoreGeometryRef.h"
 
 #include <memory>
 #include <mutex>

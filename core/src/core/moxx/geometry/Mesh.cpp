@@ -1,6 +1,6 @@
 #include "moxx/Mesh.h"
 
-#include "core/moxx/MeshPayload.h"
+#include "core/moxx/geometry/MeshPayload.h"
 
 #include <stdexcept>
 

@@ -1,9 +1,9 @@
 #include "moxx/MeshBuilder.h"
 
-#include "core/moxx/MeshPayload.h"
+#include "core/moxx/geometry/MeshPayload.h"
 #include "moxx/MaterialBuilder.h"
 #include "moxx/MeshUtils.h"
-#include "util/Matrix.h"
+#include "util/math/Matrix.h"
 
 #include <algorithm>
 #include <cmath>

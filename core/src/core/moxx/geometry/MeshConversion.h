@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/CoreGeometryRef.h"
-#include "util/MaterialContainer.h"
+#include "util/mesh/CoreGeometryRef.h"
+#include "util/materials/MaterialContainer.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 // The repair sequence of a mesh converted from an extension mesh, and its reports.
-#include "core/moxx/MeshConversion.h"
+#include "core/moxx/geometry/MeshConversion.h"
 #include "moxx/LogFormatter.h"
-#include "util/Mesh.h"
+#include "util/mesh/Mesh.h"
 #include "util/common/StringUtils.h"
 
 namespace {

@@ -1,14 +1,14 @@
 // Extension meshes (double precision, any number of UV sets, per-face materials) to a core
 // geometry, filling what the core needs and the extension mesh may lack.
-#include "core/moxx/MaterialImpl.h"
-#include "core/moxx/MeshConversion.h"
-#include "core/moxx/OpacityMapTexture.h"
+#include "core/moxx/materials/MaterialImpl.h"
+#include "core/moxx/geometry/MeshConversion.h"
+#include "core/moxx/materials/OpacityMapTexture.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/Mesh.h"
-#include "util/CoreGeometry.h"
-#include "util/Mesh.h"
-#include "util/MeshMaterial.h"
-#include "util/TextureHeader.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/MeshMaterial.h"
+#include "util/materials/TextureHeader.h"
 #include "util/common/StringUtils.h"
 
 #include <boost/format.hpp>

@@ -1,11 +1,11 @@
 // Core geometry (single precision, ten UV sets, face ranges) to extension meshes.
-#include "core/moxx/MaterialImpl.h"
-#include "core/moxx/MeshConversion.h"
+#include "core/moxx/materials/MaterialImpl.h"
+#include "core/moxx/geometry/MeshConversion.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/Mesh.h"
 #include "moxx/MeshBuilder.h"
-#include "util/CoreGeometry.h"
-#include "util/Mesh.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
 

@@ -1,10 +1,10 @@
-#include "core/moxx/GeometryImpl.h"
-#include "core/moxx/MeshConversion.h"
+#include "core/moxx/geometry/GeometryImpl.h"
+#include "core/moxx/geometry/MeshConversion.h"
 #include "moxx/MeshUtils.h"
 #include "moxx/URI.h"
-#include "util/CoreGeometry.h"
-#include "util/Mesh.h"
-#include "util/Triangulator.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
+#include "util/mesh/Triangulator.h"
 
 namespace moxx::MeshUtils {
 

@@ -1,9 +1,9 @@
-#include "core/moxx/PrimitiveGeometryCaches.h"
+#include "core/moxx/geometry/PrimitiveGeometryCaches.h"
 
-#include "core/moxx/GeometryImpl.h"
+#include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/URI.h"
-#include "util/CoreGeometry.h"
-#include "util/PrimitiveMeshes.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/PrimitiveMeshes.h"
 
 #include <limits>
 

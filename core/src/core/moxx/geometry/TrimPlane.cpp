@@ -1,6 +1,6 @@
 #include "moxx/TrimPlane.h"
 
-#include "core/moxx/TrimPlanePayload.h"
+#include "core/moxx/geometry/TrimPlanePayload.h"
 
 namespace moxx {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/moxx/TrimPlanePayload.h"
+#include "core/moxx/geometry/TrimPlanePayload.h"
 #include "moxx/TrimPlane.h"
 
 // The trim-plane view that the core makes; held in shared pointers made with their control block.

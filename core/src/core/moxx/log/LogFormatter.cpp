@@ -1,6 +1,6 @@
 #include "moxx/LogFormatter.h"
 
-#include "core/moxx/LogImpl.h"
+#include "core/moxx/log/LogImpl.h"
 #include "moxx/DebugUtils.h"
 #include "moxx/URI.h"
 #include "util/common/StringUtils.h"

@@ -1,7 +1,7 @@
 // The two built-in log handlers carry only their configuration; the back end recognises them by
 // type and writes through its own console and file sinks.
 
-#include "core/moxx/LogImpl.h"
+#include "core/moxx/log/LogImpl.h"
 #include "util/OutString.h"
 #include "util/XMLUtils.h"
 

@@ -1,4 +1,4 @@
-#include "core/moxx/LogImpl.h"
+#include "core/moxx/log/LogImpl.h"
 
 #include "util/common/StringUtils.h"
 

@@ -1,4 +1,4 @@
-#include "core/moxx/CoreShader.h"
+#include "core/moxx/materials/CoreShader.h"
 
 #include "moxx/ShaderBuilder.h"
 

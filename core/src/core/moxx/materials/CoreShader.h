@@ -1,7 +1,7 @@
 #pragma once
 
 #include "moxx/Shader.h"
-#include "util/Shader.h"
+#include "util/materials/Shader.h"
 
 // The extension-API shader: a thin wrapper around an interned shader definition.
 class CoreShader : public moxx::Shader {

@@ -1,6 +1,6 @@
 #include "moxx/MaterialBuilder.h"
 
-#include "core/moxx/MaterialImpl.h"
+#include "core/moxx/materials/MaterialImpl.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
-#include "core/moxx/MaterialImpl.h"
+#include "core/moxx/materials/MaterialImpl.h"
 
-#include "core/moxx/TextureImpl.h"
-#include "util/BuiltinMaterial.h"
+#include "core/moxx/materials/TextureImpl.h"
+#include "util/materials/BuiltinMaterial.h"
 
 #include <set>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/moxx/CoreShader.h"
+#include "core/moxx/materials/CoreShader.h"
 #include "moxx/BuiltinMaterialAttributes.h"
 #include "moxx/Material.h"
-#include "util/Material.h"
+#include "util/materials/Material.h"
 
 #include <cstdint>
 #include <memory>

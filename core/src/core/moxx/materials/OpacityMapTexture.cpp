@@ -1,4 +1,4 @@
-#include "core/moxx/OpacityMapTexture.h"
+#include "core/moxx/materials/OpacityMapTexture.h"
 
 namespace {
 

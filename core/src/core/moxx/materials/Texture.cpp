@@ -1,7 +1,7 @@
 #include "moxx/Texture.h"
 
 #include "moxx/StatusException.h"
-#include "util/TextureHeader.h"
+#include "util/materials/TextureHeader.h"
 
 #include <limits>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #include "moxx/TextureBuilder.h"
 
-#include "core/moxx/TextureImpl.h"
+#include "core/moxx/materials/TextureImpl.h"
 #include "moxx/StatusException.h"
-#include "util/TextureHeader.h"
+#include "util/materials/TextureHeader.h"
 #include "util/common/StringUtils.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "core/moxx/TextureImpl.h"
+#include "core/moxx/materials/TextureImpl.h"
 
-#include "core/moxx/UnknownKeyMessage.h"
+#include "core/moxx/extensions/UnknownKeyMessage.h"
 #include "moxx/StatusException.h"
-#include "util/SimpleTexture.h"
+#include "util/materials/SimpleTexture.h"
 
 #include <cstring>
 #include <stdexcept>

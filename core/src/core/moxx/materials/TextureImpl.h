@@ -2,8 +2,8 @@
 
 #include "moxx/Texture.h"
 #include "moxx/URI.h"
-#include "util/Texture.h"
-#include "util/TextureHeader.h"
+#include "util/materials/Texture.h"
+#include "util/materials/TextureHeader.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 // Texture regions that travel with faces through merging and clean-up, and the parts of the
 // texture pass that do not need the atlas builder.
-#include "core/moxx/TextureRegions.h"
+#include "core/moxx/materials/TextureRegions.h"
 
-#include "util/CoreShaderKeyIndices.h"
+#include "util/materials/CoreShaderKeyIndices.h"
 #include "util/RuntimeErrorST.h"
 
 #include <algorithm>

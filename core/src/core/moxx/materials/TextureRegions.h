@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/moxx/MeshConversion.h"
+#include "core/moxx/geometry/MeshConversion.h"
 #include "moxx/EncodePreparator.h"
-#include "util/Material.h"
-#include "util/Mesh.h"
+#include "util/materials/Material.h"
+#include "util/mesh/Mesh.h"
 
 #include <cstddef>
 #include <cstdint>

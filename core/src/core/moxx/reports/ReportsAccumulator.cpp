@@ -1,6 +1,6 @@
-#include "core/moxx/ReportsAccumulatorImpl.h"
+#include "core/moxx/reports/ReportsAccumulatorImpl.h"
 
-#include "core/moxx/ReportsSummary.h"
+#include "core/moxx/reports/ReportsSummary.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/moxx/ReportsSummary.h"
+#include "core/moxx/reports/ReportsSummary.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/moxx/AttributableUtils.h"
+#include "core/moxx/shapeview/AttributableUtils.h"
 
 #include "api/AttributableBuilderImpl.h"
 #include "moxx/Attributable.h"

@@ -1,6 +1,6 @@
 #include "moxx/BuiltinShapeAttributes.h"
 
-#include "core/moxx/BuiltinShapeKeyTables.h"
+#include "core/moxx/shapeview/BuiltinShapeKeyTables.h"
 #include "shape/BuiltinShapeBoolGetters.h"
 #include "util/common/StringUtils.h"
 

@@ -1,4 +1,4 @@
-#include "core/moxx/BuiltinShapeKeyTables.h"
+#include "core/moxx/shapeview/BuiltinShapeKeyTables.h"
 
 #include "shape/BuiltinShapeBoolGetters.h"
 #include "util/common/StaticInitGuard.h"

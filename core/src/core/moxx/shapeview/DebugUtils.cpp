@@ -1,6 +1,6 @@
 #include "moxx/DebugUtils.h"
 
-#include "core/moxx/GeometryImpl.h"
+#include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/Attributable.h"
 #include "moxx/BoundingBox.h"
 #include "moxx/Geometry.h"
@@ -14,9 +14,9 @@
 #include "moxx/Texture.h"
 #include "moxx/TrimPlane.h"
 #include "moxx/URI.h"
-#include "util/BasicCubeMesh.h"
-#include "util/CoreGeometry.h"
-#include "util/CoreGeometryRef.h"
+#include "util/mesh/BasicCubeMesh.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/CoreGeometryRef.h"
 #include "util/common/StringUtils.h"
 
 #include <cstdint>

@@ -1,13 +1,13 @@
-#include "core/moxx/ShapeImpl.h"
+#include "core/moxx/shapeview/ShapeImpl.h"
 
-#include "core/moxx/MaterialImpl.h"
-#include "core/moxx/UnknownKeyMessage.h"
+#include "core/moxx/materials/MaterialImpl.h"
+#include "core/moxx/extensions/UnknownKeyMessage.h"
 #include "generate/HostRequests.h"
 #include "generate/ShapeTree.h"
 #include "moxx/Geometry.h"
 #include "moxx/TrimPlane.h"
 #include "shape/Shape.h"
-#include "util/TrimPlane.h"
+#include "util/mesh/TrimPlane.h"
 #include "vm/DerivationContext.h"
 
 #include <algorithm>

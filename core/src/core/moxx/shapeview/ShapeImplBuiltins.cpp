@@ -1,9 +1,9 @@
-#include "core/moxx/ShapeImpl.h"
+#include "core/moxx/shapeview/ShapeImpl.h"
 
 #include "rules/EnumValueNames.h"
 #include "shape/Shape.h"
 #include "util/HexColor.h"
-#include "util/Material.h"
+#include "util/materials/Material.h"
 #include "util/common/StringUtils.h"
 #include "vm/DerivationContext.h"
 

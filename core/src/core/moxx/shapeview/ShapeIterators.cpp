@@ -1,4 +1,4 @@
-#include "core/moxx/ShapeImpl.h"
+#include "core/moxx/shapeview/ShapeImpl.h"
 #include "generate/GenerateContextImpl.h"
 #include "generate/ShapeTree.h"
 #include "moxx/AssetError.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/CoreGeometryRef.h"
-#include "util/Matrix.h"
-#include "util/Vector.h"
+#include "util/mesh/CoreGeometryRef.h"
+#include "util/math/Matrix.h"
+#include "util/math/Vector.h"
 
 #include <cstdint>
 #include <string>

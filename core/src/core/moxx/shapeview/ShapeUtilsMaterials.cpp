@@ -1,4 +1,4 @@
-#include "core/moxx/MaterialImpl.h"
+#include "core/moxx/materials/MaterialImpl.h"
 #include "moxx/ShapeUtils.h"
 
 namespace moxx::ShapeUtils {

@@ -1,4 +1,4 @@
-#include "core/moxx/ShapePlacement.h"
+#include "core/moxx/shapeview/ShapePlacement.h"
 #include "rules/LBC.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "core/moxx/ShapeImpl.h"
-#include "core/moxx/ShapePlacement.h"
+#include "core/moxx/shapeview/ShapeImpl.h"
+#include "core/moxx/shapeview/ShapePlacement.h"
 #include "moxx/ShapeUtils.h"
 #include "shape/Shape.h"
 #include "vm/DerivationContext.h"

@@ -1,9 +1,9 @@
-#include "core/moxx/ShapePlacement.h"
+#include "core/moxx/shapeview/ShapePlacement.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/ShapeUtils.h"
-#include "util/CoreGeometry.h"
-#include "util/Mesh.h"
-#include "util/RotationMatrix.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
+#include "util/math/RotationMatrix.h"
 
 #include <limits>
 
