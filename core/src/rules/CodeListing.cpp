@@ -2,166 +2,53 @@
 
 #include "rules/Attributes.h"
 #include "rules/ConstantPool.h"
+#include "rules/Opcodes.h"
 #include "rules/TypeNames.h"
 
 #include <iomanip>
+#include <utility>
 
 namespace {
 
-// Mnemonics of opcodes 0 to 202 in opcode order.
-const char* const MNEMONICS[] = {"nop",           "aconst_null",
-                                 "iconst_m1",     "iconst_0",
-                                 "iconst_1",      "iconst_2",
-                                 "iconst_3",      "iconst_4",
-                                 "iconst_5",      "lconst_0",
-                                 "lconst_1",      "fconst_0",
-                                 "fconst_1",      "fconst_2",
-                                 "dconst_0",      "dconst_1",
-                                 "bipush",        "sipush",
-                                 "ldc",           "ldc_w",
-                                 "ldc2_w",        "iload",
-                                 "lload",         "fload",
-                                 "dload",         "aload",
-                                 "iload_0",       "iload_1",
-                                 "iload_2",       "iload_3",
-                                 "lload_0",       "lload_1",
-                                 "lload_2",       "lload_3",
-                                 "fload_0",       "fload_1",
-                                 "fload_2",       "fload_3",
-                                 "dload_0",       "dload_1",
-                                 "dload_2",       "dload_3",
-                                 "aload_0",       "aload_1",
-                                 "aload_2",       "aload_3",
-                                 "iaload",        "laload",
-                                 "faload",        "daload",
-                                 "aaload",        "baload",
-                                 "caload",        "saload",
-                                 "istore",        "lstore",
-                                 "fstore",        "dstore",
-                                 "astore",        "istore_0",
-                                 "istore_1",      "istore_2",
-                                 "istore_3",      "lstore_0",
-                                 "lstore_1",      "lstore_2",
-                                 "lstore_3",      "fstore_0",
-                                 "fstore_1",      "fstore_2",
-                                 "fstore_3",      "dstore_0",
-                                 "dstore_1",      "dstore_2",
-                                 "dstore_3",      "astore_0",
-                                 "astore_1",      "astore_2",
-                                 "astore_3",      "iastore",
-                                 "lastore",       "fastore",
-                                 "dastore",       "aastore",
-                                 "bastore",       "castore",
-                                 "sastore",       "pop",
-                                 "pop2",          "dup",
-                                 "dup_x1",        "dup_x2",
-                                 "dup2",          "dup2_x1",
-                                 "dup2_x2",       "swap",
-                                 "iadd",          "ladd",
-                                 "fadd",          "dadd",
-                                 "isub",          "lsub",
-                                 "fsub",          "dsub",
-                                 "imul",          "lmul",
-                                 "fmul",          "dmul",
-                                 "idiv",          "ldiv",
-                                 "fdiv",          "ddiv",
-                                 "irem",          "lrem",
-                                 "frem",          "drem",
-                                 "ineg",          "lneg",
-                                 "fneg",          "dneg",
-                                 "ishl",          "lshl",
-                                 "ishr",          "lshr",
-                                 "iushr",         "lushr",
-                                 "iand",          "land",
-                                 "ior",           "lor",
-                                 "ixor",          "lxor",
-                                 "iinc",          "i2l",
-                                 "i2f",           "i2d",
-                                 "l2i",           "l2f",
-                                 "l2d",           "f2i",
-                                 "f2l",           "f2d",
-                                 "d2i",           "d2l",
-                                 "d2f",           "i2b",
-                                 "i2c",           "i2s",
-                                 "lcmp",          "fcmpl",
-                                 "fcmpg",         "dcmpl",
-                                 "dcmpg",         "ifeq",
-                                 "ifne",          "iflt",
-                                 "ifge",          "ifgt",
-                                 "ifle",          "if_icmpeq",
-                                 "if_icmpne",     "if_icmplt",
-                                 "if_icmpge",     "if_icmpgt",
-                                 "if_icmple",     "if_acmpeq",
-                                 "if_acmpne",     "goto",
-                                 "jsr",           "ret",
-                                 "tableswitch",   "lookupswitch",
-                                 "ireturn",       "lreturn",
-                                 "freturn",       "dreturn",
-                                 "areturn",       "return",
-                                 "getstatic",     "putstatic",
-                                 "getfield",      "putfield",
-                                 "invokevirtual", "invokespecial",
-                                 "invokestatic",  "invokeinterface",
-                                 "xxxunusedxxx",  "new",
-                                 "newarray",      "anewarray class",
-                                 "arraylength",   "athrow",
-                                 "checkcast",     "instanceof",
-                                 "monitorenter",  "monitorexit",
-                                 "wide",          "multianewarray",
-                                 "ifnull",        "ifnonnull",
-                                 "goto_w",        "jsr_w",
-                                 "breakpoint"};
-static_assert(sizeof MNEMONICS / sizeof MNEMONICS[0] == 203);
-
-std::uint32_t operandFormat(int op) {
-    if (op == 16)
-        return 14;
-    if (op == 17)
-        return 7;
-    if (op == 18)
-        return 4;
-    if (op == 19 || op == 20 || (op >= 178 && op <= 184) || op == 187 || op == 189 || op == 192 || op == 193)
-        return 2;
-    if ((op >= 21 && op <= 25) || (op >= 54 && op <= 58) || op == 169)
-        return 3;
-    if (op >= 26 && op <= 45)
-        return 18 + static_cast<std::uint32_t>((op - 26) % 4);
-    if (op >= 59 && op <= 78)
-        return 18 + static_cast<std::uint32_t>((op - 59) % 4);
-    if (op == 132)
-        return 12;
-    if ((op >= 153 && op <= 168) || op == 198 || op == 199)
-        return 8;
-    if (op == 170)
-        return 15;
-    if (op == 171)
-        return 16;
-    if (op == 185)
-        return 11;
-    if (op == 188)
-        return 10;
-    if (op == 196)
-        return 17;
-    if (op == 197)
-        return 5;
-    if (op == 200 || op == 201)
-        return 9;
+// The listing's operand format numbers of each operand layout.
+std::uint32_t operandFormat(rules::OperandLayout layout) {
+    using L = rules::OperandLayout;
+    switch (layout) {
+    case L::None: return 1;
+    case L::PoolU2:
+    case L::PoolWide: return 2;
+    case L::Local: return 3;
+    case L::PoolU1: return 4;
+    case L::MultiANewArray: return 5;
+    case L::S2: return 7;
+    case L::Branch2: return 8;
+    case L::Branch4: return 9;
+    case L::NewArray: return 10;
+    case L::InvokeInterface: return 11;
+    case L::Iinc: return 12;
+    case L::S1: return 14;
+    case L::TableSwitch: return 15;
+    case L::LookupSwitch: return 16;
+    case L::Wide: return 17;
+    case L::Slot0: return 18;
+    case L::Slot1: return 19;
+    case L::Slot2: return 20;
+    case L::Slot3: return 21;
+    }
     return 1;
 }
 
 OpcodeMnemonicTable buildTable() {
     OpcodeMnemonicTable table;
     for (int op = 0; op < 256; ++op) {
-        std::string mnemonic;
-        if (op <= 202)
-            mnemonic = MNEMONICS[op];
-        else if (op == 254)
-            mnemonic = "impdep1";
-        else if (op == 255)
-            mnemonic = "impdep2";
-        else
-            mnemonic = "rserved" + std::to_string(op);
-        table[static_cast<std::size_t>(op)] = {mnemonic, operandFormat(op)};
+        const rules::OpcodeRow* row = rules::findOpcodeRow(static_cast<std::uint8_t>(op));
+        if (row == nullptr) {
+            table[static_cast<std::size_t>(op)] = {"rserved" + std::to_string(op), 1};
+            continue;
+        }
+        // The listing names the class operand of anewarray in its mnemonic.
+        std::string mnemonic = row->opcode == rules::Opcode::ANEWARRAY ? "anewarray class" : row->mnemonic;
+        table[static_cast<std::size_t>(op)] = {std::move(mnemonic), operandFormat(row->layout)};
     }
     return table;
 }
@@ -351,7 +238,7 @@ std::size_t listInstruction(const AttributeCode& attribute, const std::vector<st
         const std::uint8_t modified = in.u1();
         const int slot = in.u2();
         os << opcodeMnemonicTable()[modified].mnemonic << "_w " << slot;
-        if (modified == 132) {
+        if (modified == rules::byteOf(rules::Opcode::IINC)) {
             if (!in.has(2))
                 return truncated();
             os << " " << in.s2();

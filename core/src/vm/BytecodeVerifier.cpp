@@ -1,5 +1,6 @@
 #include "vm/BytecodeVerifier.h"
 
+#include "rules/Opcodes.h"
 #include "util/common/StringUtils.h"
 #include "vm/OperandStack.h"
 
@@ -36,45 +37,69 @@ struct OpInfo {
     std::int8_t implicitSlot = -1;
 };
 
+// Local kinds: 0 int, 1 double, 2 reference, read off the mnemonic's type letter.
+int localKindOf(const char* mnemonic) {
+    switch (mnemonic[0]) {
+    case 'i': return 0;
+    case 'd': return 1;
+    default: return 2;
+    }
+}
+
+// The operand form of an executed opcode: its layout, refined where the check treats opcodes of
+// one layout apart.
+Form formOf(const rules::OpcodeRow& row) {
+    using L = rules::OperandLayout;
+    using rules::Opcode;
+    switch (row.opcode) {
+    case Opcode::LDC_W: return Form::Ldc2;
+    case Opcode::GETSTATIC:
+    case Opcode::PUTSTATIC: return Form::Static2;
+    case Opcode::INVOKESTATIC: return Form::Invoke2;
+    case Opcode::ANEWARRAY: return Form::Class2;
+    case Opcode::IFNONNULL: return Form::Signed2;
+    default: break;
+    }
+    switch (row.layout) {
+    case L::None:
+    case L::Slot0:
+    case L::Slot1:
+    case L::Slot2:
+    case L::Slot3: return Form::None;
+    case L::S1:
+    case L::NewArray: return Form::Byte1;
+    case L::S2: return Form::Short2;
+    case L::Local: return Form::Local1;
+    case L::PoolU1: return Form::Ldc1;
+    case L::PoolWide: return Form::Ldc2W;
+    case L::Branch2: return Form::Branch2;
+    case L::Branch4: return Form::Signed4;
+    case L::TableSwitch: return Form::Switch;
+    default: return Form::Unknown;
+    }
+}
+
+int implicitSlotOf(rules::OperandLayout layout) {
+    using L = rules::OperandLayout;
+    switch (layout) {
+    case L::Slot0: return 0;
+    case L::Slot1: return 1;
+    case L::Slot2: return 2;
+    case L::Slot3: return 3;
+    default: return -1;
+    }
+}
+
 std::array<OpInfo, 256> buildTable() {
     std::array<OpInfo, 256> t{};
-    auto set = [&t](int op, Form f, int kind = -1, int slot = -1) {
-        t[static_cast<std::size_t>(op)] = {f, static_cast<std::int8_t>(kind), static_cast<std::int8_t>(slot)};
-    };
-    for (int op : {1,  2,  3,   4,   5,   6,   7,   8,   14,  15,  79,  82,  83,  84,  87,  88,  89,
-                   92, 99, 103, 107, 111, 115, 119, 126, 128, 130, 142, 151, 152, 172, 175, 176, 177})
-        set(op, Form::None);
-    set(16, Form::Byte1);
-    set(17, Form::Short2);
-    set(18, Form::Ldc1);
-    set(19, Form::Ldc2);
-    set(20, Form::Ldc2W);
-    // Loads and stores: kinds 0 int, 1 double, 2 reference.
-    set(21, Form::Local1, 0);
-    set(24, Form::Local1, 1);
-    set(25, Form::Local1, 2);
-    set(54, Form::Local1, 0);
-    set(57, Form::Local1, 1);
-    set(58, Form::Local1, 2);
-    for (int k = 0; k < 4; ++k) {
-        set(26 + k, Form::None, 0, k);
-        set(38 + k, Form::None, 1, k);
-        set(42 + k, Form::None, 2, k);
-        set(59 + k, Form::None, 0, k);
-        set(71 + k, Form::None, 1, k);
-        set(75 + k, Form::None, 2, k);
+    for (const rules::OpcodeRow& row : rules::OPCODE_ROWS) {
+        if (!row.executed)
+            continue;
+        const int slot = implicitSlotOf(row.layout);
+        const bool local = slot >= 0 || row.layout == rules::OperandLayout::Local;
+        t[rules::byteOf(row.opcode)] = {formOf(row), static_cast<std::int8_t>(local ? localKindOf(row.mnemonic) : -1),
+                                        static_cast<std::int8_t>(slot)};
     }
-    for (int op = 153; op <= 164; ++op)
-        set(op, Form::Branch2);
-    set(167, Form::Branch2);
-    set(170, Form::Switch);
-    set(178, Form::Static2);
-    set(179, Form::Static2);
-    set(184, Form::Invoke2);
-    set(188, Form::Byte1);
-    set(189, Form::Class2);
-    set(199, Form::Signed2);
-    set(200, Form::Signed4);
     return t;
 }
 
@@ -197,7 +222,8 @@ private:
             break;
         case Form::Local1: checkLocal(pc, code[pc + 1], info.localKind); break;
         case Form::Byte1:
-            if (opcode == 188 && code[pc + 1] != 4 && code[pc + 1] != 7 && code[pc + 1] != 10)
+            if (opcode == rules::byteOf(rules::Opcode::NEWARRAY) && code[pc + 1] != 4 && code[pc + 1] != 7 &&
+                code[pc + 1] != 10)
                 throw OwnText{"not implemented!"};
             break;
         case Form::Ldc1:

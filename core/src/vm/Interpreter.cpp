@@ -3,17 +3,23 @@
 // method (operands, targets, pool kinds, local slots) was checked before the method's first run.
 #include "vm/Processor.h"
 
+#include "rules/Opcodes.h"
 #include "shape/Shape.h"
 #include "util/common/StringUtils.h"
+#include "util/math/NumberConversions.h"
 #include "vm/BytecodeVerifier.h"
 #include "vm/DerivationContext.h"
-#include "util/math/NumberConversions.h"
 
 #include <array>
 #include <cmath>
 #include <stdexcept>
 
 namespace {
+
+using Op = rules::Opcode;
+constexpr std::uint8_t B(Op op) {
+    return rules::byteOf(op);
+}
 
 constexpr std::int32_t TAG_INT = OperandStack::TAG_INT;
 constexpr std::int32_t TAG_DOUBLE = OperandStack::TAG_DOUBLE;
@@ -87,10 +93,10 @@ void aconstNull(Exec& x, std::uint8_t) {
     x.s.pushRef({});
 }
 void iconst(Exec& x, std::uint8_t op) {
-    x.s.pushInt(static_cast<std::int32_t>(op) - 3);
+    x.s.pushInt(static_cast<std::int32_t>(op) - B(Op::ICONST_0));
 }
 void dconst(Exec& x, std::uint8_t op) {
-    x.s.pushDouble(op - 14);
+    x.s.pushDouble(op - B(Op::DCONST_0));
 }
 void bipush(Exec& x, std::uint8_t) {
     x.s.pushInt(static_cast<std::int32_t>(x.u1()));
@@ -99,7 +105,7 @@ void sipush(Exec& x, std::uint8_t) {
     x.s.pushInt(static_cast<std::int32_t>(x.u2()));
 }
 void ldc(Exec& x, std::uint8_t op) {
-    const LBC::CPEntry& e = x.entry(op == 18 ? x.u1() : x.u2());
+    const LBC::CPEntry& e = x.entry(op == B(Op::LDC) ? x.u1() : x.u2());
     if (e.kind == LBC::CPEntry::INT_CONSTANT)
         x.s.pushInt(*e.intConstant());
     else
@@ -213,10 +219,10 @@ void dup2(Exec& x, std::uint8_t) {
 void darith(Exec& x, std::uint8_t op) {
     const double b = x.popDouble(), a = x.popDouble();
     switch (op) {
-    case 99: x.s.pushDouble(a + b); break;
-    case 103: x.s.pushDouble(a - b); break;
-    case 107: x.s.pushDouble(a * b); break;
-    case 111: x.s.pushDouble(a / b); break;
+    case B(Op::DADD): x.s.pushDouble(a + b); break;
+    case B(Op::DSUB): x.s.pushDouble(a - b); break;
+    case B(Op::DMUL): x.s.pushDouble(a * b); break;
+    case B(Op::DDIV): x.s.pushDouble(a / b); break;
     default: x.s.pushDouble(std::fmod(a, b)); break; // drem: the sign of a
     }
 }
@@ -226,7 +232,7 @@ void dneg(Exec& x, std::uint8_t) {
 }
 void ilogic(Exec& x, std::uint8_t op) {
     const std::int32_t b = x.popInt(), a = x.popInt();
-    x.s.pushInt(op == 126 ? (a & b) : op == 128 ? (a | b) : (a ^ b));
+    x.s.pushInt(op == B(Op::IAND) ? (a & b) : op == B(Op::IOR) ? (a | b) : (a ^ b));
 }
 void d2i(Exec& x, std::uint8_t) {
     x.s.pushInt(vm::d2i(x.popDouble()));
@@ -234,7 +240,7 @@ void d2i(Exec& x, std::uint8_t) {
 void dcmp(Exec& x, std::uint8_t op) {
     const double b = x.popDouble(), a = x.popDouble();
     if (std::isnan(a) || std::isnan(b))
-        x.s.pushInt(op == 151 ? -1 : 1);
+        x.s.pushInt(op == B(Op::DCMPL) ? -1 : 1);
     else
         x.s.pushInt(a < b ? -1 : a > b ? 1 : 0);
 }
@@ -245,11 +251,11 @@ void ifzero(Exec& x, std::uint8_t op) {
     const std::int32_t v = x.popInt();
     bool taken = false;
     switch (op) {
-    case 153: taken = v == 0; break;
-    case 154: taken = v != 0; break;
-    case 155: taken = v < 0; break;
-    case 156: taken = v >= 0; break;
-    case 157: taken = v > 0; break;
+    case B(Op::IFEQ): taken = v == 0; break;
+    case B(Op::IFNE): taken = v != 0; break;
+    case B(Op::IFLT): taken = v < 0; break;
+    case B(Op::IFGE): taken = v >= 0; break;
+    case B(Op::IFGT): taken = v > 0; break;
     default: taken = v <= 0; break;
     }
     x.p.trackBranch(taken);
@@ -262,11 +268,11 @@ void ificmp(Exec& x, std::uint8_t op) {
     const std::int32_t t = x.popInt(), u = x.popInt();
     bool taken = false;
     switch (op) {
-    case 159: taken = t == u; break;
-    case 160: taken = t != u; break;
-    case 161: taken = t < u; break;
-    case 162: taken = t >= u; break;
-    case 163: taken = t > u; break;
+    case B(Op::IF_ICMPEQ): taken = t == u; break;
+    case B(Op::IF_ICMPNE): taken = t != u; break;
+    case B(Op::IF_ICMPLT): taken = t < u; break;
+    case B(Op::IF_ICMPGE): taken = t >= u; break;
+    case B(Op::IF_ICMPGT): taken = t > u; break;
     default: taken = t <= u; break;
     }
     x.p.trackBranch(taken);
@@ -297,7 +303,7 @@ void tableswitch(Exec& x, std::uint8_t) {
 }
 
 void returnTyped(Exec& x, std::uint8_t op) {
-    x.need(op == 172 ? TAG_INT : op == 175 ? TAG_DOUBLE : TAG_REF);
+    x.need(op == B(Op::IRETURN) ? TAG_INT : op == B(Op::DRETURN) ? TAG_DOUBLE : TAG_REF);
     x.p.returnFromCall();
     x.frameChanged = true;
 }
@@ -399,61 +405,83 @@ void anewarray(Exec& x, std::uint8_t) {
 constexpr std::array<Handler, 256> buildHandlers() {
     std::array<Handler, 256> h;
     h.fill(&unhandled);
-    h[1] = &aconstNull;
-    for (int op = 2; op <= 8; ++op)
-        h[static_cast<std::size_t>(op)] = &iconst;
-    h[14] = h[15] = &dconst;
-    h[16] = &bipush;
-    h[17] = &sipush;
-    h[18] = h[19] = &ldc;
-    h[20] = &ldc2w;
-    h[21] = &iload<-1>;
-    h[24] = &dload<-1>;
-    h[25] = &aload<-1>;
-    h[54] = &istore<-1>;
-    h[57] = &dstore<-1>;
-    h[58] = &astore<-1>;
+    auto set = [&h](Op op, Handler handler) { h[B(op)] = handler; };
+    set(Op::ACONST_NULL, &aconstNull);
+    for (Op op : {Op::ICONST_M1, Op::ICONST_0, Op::ICONST_1, Op::ICONST_2, Op::ICONST_3, Op::ICONST_4, Op::ICONST_5})
+        set(op, &iconst);
+    set(Op::DCONST_0, &dconst);
+    set(Op::DCONST_1, &dconst);
+    set(Op::BIPUSH, &bipush);
+    set(Op::SIPUSH, &sipush);
+    set(Op::LDC, &ldc);
+    set(Op::LDC_W, &ldc);
+    set(Op::LDC2_W, &ldc2w);
+    set(Op::ILOAD, &iload<-1>);
+    set(Op::DLOAD, &dload<-1>);
+    set(Op::ALOAD, &aload<-1>);
+    set(Op::ISTORE, &istore<-1>);
+    set(Op::DSTORE, &dstore<-1>);
+    set(Op::ASTORE, &astore<-1>);
     for (std::size_t k = 0; k < 4; ++k) {
-        h[26 + k] = &iload<26>;
-        h[38 + k] = &dload<38>;
-        h[42 + k] = &aload<42>;
-        h[59 + k] = &istore<59>;
-        h[71 + k] = &dstore<71>;
-        h[75 + k] = &astore<75>;
+        h[B(Op::ILOAD_0) + k] = &iload<B(Op::ILOAD_0)>;
+        h[B(Op::DLOAD_0) + k] = &dload<B(Op::DLOAD_0)>;
+        h[B(Op::ALOAD_0) + k] = &aload<B(Op::ALOAD_0)>;
+        h[B(Op::ISTORE_0) + k] = &istore<B(Op::ISTORE_0)>;
+        h[B(Op::DSTORE_0) + k] = &dstore<B(Op::DSTORE_0)>;
+        h[B(Op::ASTORE_0) + k] = &astore<B(Op::ASTORE_0)>;
     }
-    h[79] = &iastore;
-    h[82] = &dastore;
-    h[83] = &aastore;
-    h[84] = &bastore;
-    h[87] = &pop;
-    h[88] = &pop2;
-    h[89] = &dup;
-    h[92] = &dup2;
-    h[99] = h[103] = h[107] = h[111] = h[115] = &darith;
-    h[119] = &dneg;
-    h[126] = h[128] = h[130] = &ilogic;
-    h[142] = &d2i;
-    h[151] = h[152] = &dcmp;
-    for (std::size_t op = 153; op <= 158; ++op)
-        h[op] = &ifzero;
-    for (std::size_t op = 159; op <= 164; ++op)
-        h[op] = &ificmp;
-    h[167] = &gotoShort;
-    h[170] = &tableswitch;
-    h[172] = h[175] = h[176] = &returnTyped;
-    h[177] = &returnVoid;
-    h[178] = &getstatic;
-    h[179] = &putstatic;
-    h[184] = &invokestatic;
-    h[188] = &newarray;
-    h[189] = &anewarray;
-    h[199] = &ifnonnull;
-    h[200] = &gotoWide;
+    set(Op::IASTORE, &iastore);
+    set(Op::DASTORE, &dastore);
+    set(Op::AASTORE, &aastore);
+    set(Op::BASTORE, &bastore);
+    set(Op::POP, &pop);
+    set(Op::POP2, &pop2);
+    set(Op::DUP, &dup);
+    set(Op::DUP2, &dup2);
+    for (Op op : {Op::DADD, Op::DSUB, Op::DMUL, Op::DDIV, Op::DREM})
+        set(op, &darith);
+    set(Op::DNEG, &dneg);
+    for (Op op : {Op::IAND, Op::IOR, Op::IXOR})
+        set(op, &ilogic);
+    set(Op::D2I, &d2i);
+    set(Op::DCMPL, &dcmp);
+    set(Op::DCMPG, &dcmp);
+    for (Op op : {Op::IFEQ, Op::IFNE, Op::IFLT, Op::IFGE, Op::IFGT, Op::IFLE})
+        set(op, &ifzero);
+    for (Op op : {Op::IF_ICMPEQ, Op::IF_ICMPNE, Op::IF_ICMPLT, Op::IF_ICMPGE, Op::IF_ICMPGT, Op::IF_ICMPLE})
+        set(op, &ificmp);
+    set(Op::GOTO, &gotoShort);
+    set(Op::TABLESWITCH, &tableswitch);
+    for (Op op : {Op::IRETURN, Op::DRETURN, Op::ARETURN})
+        set(op, &returnTyped);
+    set(Op::RETURN, &returnVoid);
+    set(Op::GETSTATIC, &getstatic);
+    set(Op::PUTSTATIC, &putstatic);
+    set(Op::INVOKESTATIC, &invokestatic);
+    set(Op::NEWARRAY, &newarray);
+    set(Op::ANEWARRAY, &anewarray);
+    set(Op::IFNONNULL, &ifnonnull);
+    set(Op::GOTO_W, &gotoWide);
     return h;
 }
 
 // Built at compile time, so no run can meet it unfilled.
 constexpr std::array<Handler, 256> HANDLERS = buildHandlers();
+
+// The machine handles exactly the opcodes the table marks as executed, which the bytecode check
+// admits.
+constexpr bool handlersMatchTable() {
+    for (std::size_t op = 0; op < 256; ++op) {
+        bool executed = false;
+        for (const rules::OpcodeRow& row : rules::OPCODE_ROWS)
+            if (B(row.opcode) == op)
+                executed = row.executed;
+        if (executed != (HANDLERS[op] != &unhandled))
+            return false;
+    }
+    return true;
+}
+static_assert(handlersMatchTable());
 
 } // namespace
 

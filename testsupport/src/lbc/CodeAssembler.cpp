@@ -3,6 +3,8 @@
 #include "Bytes.h"
 #include "Text.h"
 
+#include "rules/Opcodes.h"
+
 #include <map>
 #include <unordered_map>
 
@@ -34,83 +36,33 @@ struct Opcode {
     Kind kind;
 };
 
+Kind kindOf(rules::OperandLayout layout) {
+    using L = rules::OperandLayout;
+    switch (layout) {
+    case L::S1: return Kind::S1;
+    case L::S2: return Kind::S2;
+    case L::Local: return Kind::Local;
+    case L::Iinc: return Kind::Iinc;
+    case L::PoolU1: return Kind::PoolU1;
+    case L::PoolU2: return Kind::PoolU2;
+    case L::PoolWide: return Kind::PoolWide;
+    case L::Branch2: return Kind::Branch2;
+    case L::Branch4: return Kind::Branch4;
+    case L::TableSwitch: return Kind::TableSwitch;
+    case L::LookupSwitch: return Kind::LookupSwitch;
+    case L::InvokeInterface: return Kind::InvokeInterface;
+    case L::NewArray: return Kind::NewArray;
+    case L::MultiANewArray: return Kind::MultiANewArray;
+    case L::Wide: return Kind::Wide;
+    default: return Kind::None; // no operands, or the slot is part of the opcode
+    }
+}
+
 const std::unordered_map<std::string, Opcode>& opcodes() {
     static const std::unordered_map<std::string, Opcode> table = [] {
         std::unordered_map<std::string, Opcode> t;
-        const char* const plain[] = {"nop",      "aconst_null", "iconst_m1", "iconst_0", "iconst_1", "iconst_2",
-                                     "iconst_3", "iconst_4",    "iconst_5",  "lconst_0", "lconst_1", "fconst_0",
-                                     "fconst_1", "fconst_2",    "dconst_0",  "dconst_1"};
-        for (int i = 0; i < 16; ++i)
-            t[plain[i]] = {static_cast<std::uint8_t>(i), Kind::None};
-        t["bipush"] = {16, Kind::S1};
-        t["sipush"] = {17, Kind::S2};
-        t["ldc"] = {18, Kind::PoolU1};
-        t["ldc_w"] = {19, Kind::PoolU2};
-        t["ldc2_w"] = {20, Kind::PoolWide};
-        const char* const types = "ilfda";
-        for (int k = 0; k < 5; ++k) {
-            const std::string p(1, types[k]);
-            t[p + "load"] = {static_cast<std::uint8_t>(21 + k), Kind::Local};
-            t[p + "store"] = {static_cast<std::uint8_t>(54 + k), Kind::Local};
-            for (int slot = 0; slot < 4; ++slot) {
-                t[p + "load_" + std::to_string(slot)] = {static_cast<std::uint8_t>(26 + 4 * k + slot), Kind::None};
-                t[p + "store_" + std::to_string(slot)] = {static_cast<std::uint8_t>(59 + 4 * k + slot), Kind::None};
-            }
-        }
-        const char* const arrays[] = {"iaload", "laload", "faload", "daload", "aaload", "baload", "caload", "saload"};
-        for (int i = 0; i < 8; ++i)
-            t[arrays[i]] = {static_cast<std::uint8_t>(46 + i), Kind::None};
-        const char* const stores[] = {"iastore", "lastore", "fastore", "dastore",
-                                      "aastore", "bastore", "castore", "sastore"};
-        for (int i = 0; i < 8; ++i)
-            t[stores[i]] = {static_cast<std::uint8_t>(79 + i), Kind::None};
-        const char* const middle[] = {
-            "pop",  "pop2",  "dup",   "dup_x1", "dup_x2", "dup2", "dup2_x1", "dup2_x2", "swap", "iadd", "ladd", "fadd",
-            "dadd", "isub",  "lsub",  "fsub",   "dsub",   "imul", "lmul",    "fmul",    "dmul", "idiv", "ldiv", "fdiv",
-            "ddiv", "irem",  "lrem",  "frem",   "drem",   "ineg", "lneg",    "fneg",    "dneg", "ishl", "lshl", "ishr",
-            "lshr", "iushr", "lushr", "iand",   "land",   "ior",  "lor",     "ixor",    "lxor"};
-        for (int i = 0; i < 45; ++i)
-            t[middle[i]] = {static_cast<std::uint8_t>(87 + i), Kind::None};
-        t["iinc"] = {132, Kind::Iinc};
-        const char* const conversions[] = {"i2l", "i2f",  "i2d",   "l2i",   "l2f",   "l2d",  "f2i",
-                                           "f2l", "f2d",  "d2i",   "d2l",   "d2f",   "i2b",  "i2c",
-                                           "i2s", "lcmp", "fcmpl", "fcmpg", "dcmpl", "dcmpg"};
-        for (int i = 0; i < 20; ++i)
-            t[conversions[i]] = {static_cast<std::uint8_t>(133 + i), Kind::None};
-        const char* const branches[] = {"ifeq",      "ifne",      "iflt",      "ifge",      "ifgt",      "ifle",
-                                        "if_icmpeq", "if_icmpne", "if_icmplt", "if_icmpge", "if_icmpgt", "if_icmple",
-                                        "if_acmpeq", "if_acmpne", "goto",      "jsr"};
-        for (int i = 0; i < 16; ++i)
-            t[branches[i]] = {static_cast<std::uint8_t>(153 + i), Kind::Branch2};
-        t["ret"] = {169, Kind::Local};
-        t["tableswitch"] = {170, Kind::TableSwitch};
-        t["lookupswitch"] = {171, Kind::LookupSwitch};
-        const char* const returns[] = {"ireturn", "lreturn", "freturn", "dreturn", "areturn", "return"};
-        for (int i = 0; i < 6; ++i)
-            t[returns[i]] = {static_cast<std::uint8_t>(172 + i), Kind::None};
-        const char* const members[] = {"getstatic",     "putstatic",     "getfield",    "putfield",
-                                       "invokevirtual", "invokespecial", "invokestatic"};
-        for (int i = 0; i < 7; ++i)
-            t[members[i]] = {static_cast<std::uint8_t>(178 + i), Kind::PoolU2};
-        t["invokeinterface"] = {185, Kind::InvokeInterface};
-        t["new"] = {187, Kind::PoolU2};
-        t["newarray"] = {188, Kind::NewArray};
-        t["anewarray"] = {189, Kind::PoolU2};
-        t["arraylength"] = {190, Kind::None};
-        t["athrow"] = {191, Kind::None};
-        t["checkcast"] = {192, Kind::PoolU2};
-        t["instanceof"] = {193, Kind::PoolU2};
-        t["monitorenter"] = {194, Kind::None};
-        t["monitorexit"] = {195, Kind::None};
-        t["wide"] = {196, Kind::Wide};
-        t["multianewarray"] = {197, Kind::MultiANewArray};
-        t["ifnull"] = {198, Kind::Branch2};
-        t["ifnonnull"] = {199, Kind::Branch2};
-        t["goto_w"] = {200, Kind::Branch4};
-        t["jsr_w"] = {201, Kind::Branch4};
-        t["breakpoint"] = {202, Kind::None};
-        t["impdep1"] = {254, Kind::None};
-        t["impdep2"] = {255, Kind::None};
+        for (const rules::OpcodeRow& row : rules::OPCODE_ROWS)
+            t[row.mnemonic] = {rules::byteOf(row.opcode), kindOf(row.layout)};
         return t;
     }();
     return table;
@@ -217,8 +169,9 @@ void assembleCodeLines(ClassFile& file, Code& code, const std::vector<Line>& lin
             break;
         case Kind::PoolU2:
             expectOperands(line, 1);
-            in.poolIndex = in.opcode.code == 19 ? constantOperand(file, line.tokens[1], false, line.number)
-                                                : poolOperand(file, line.tokens[1], line.number);
+            in.poolIndex = in.opcode.code == rules::byteOf(rules::Opcode::LDC_W)
+                               ? constantOperand(file, line.tokens[1], false, line.number)
+                               : poolOperand(file, line.tokens[1], line.number);
             break;
         case Kind::InvokeInterface:
             expectOperands(line, 2);
@@ -353,7 +306,7 @@ void assembleCodeLines(ClassFile& file, Code& code, const std::vector<Line>& lin
             auto op = opcodes().find(t[1]);
             if (op == opcodes().end())
                 fail(line.number, "unknown instruction " + t[1]);
-            const bool iinc = op->second.code == 132;
+            const bool iinc = op->second.code == rules::byteOf(rules::Opcode::IINC);
             expectOperands(line, iinc ? 3 : 2);
             putU1(out, op->second.code);
             putU2(out, static_cast<std::uint32_t>(fits(line, integerOf(t[2], line.number), 0, 65535)));
