@@ -50,39 +50,6 @@ AttributableBuilderImpl::AttributableBuilderImpl(const AttributablePayload& cont
 
 AttributableBuilderImpl::~AttributableBuilderImpl() = default;
 
-mox::Status AttributableBuilderImpl::setBool(const wchar_t* key, bool value) {
-    return setter().setBool(key, value);
-}
-
-mox::Status AttributableBuilderImpl::setInt(const wchar_t* key, std::int32_t value) {
-    return setter().setInt(key, value);
-}
-
-mox::Status AttributableBuilderImpl::setFloat(const wchar_t* key, double value) {
-    return setter().setFloat(key, value);
-}
-
-mox::Status AttributableBuilderImpl::setString(const wchar_t* key, const wchar_t* value) {
-    return setter().setString(key, value);
-}
-
-mox::Status AttributableBuilderImpl::setBoolArray(const wchar_t* key, const bool* values, std::size_t count) {
-    return setter().setBoolArray(key, values, count);
-}
-
-mox::Status AttributableBuilderImpl::setIntArray(const wchar_t* key, const std::int32_t* values, std::size_t count) {
-    return setter().setIntArray(key, values, count);
-}
-
-mox::Status AttributableBuilderImpl::setFloatArray(const wchar_t* key, const double* values, std::size_t count) {
-    return setter().setFloatArray(key, values, count);
-}
-
-mox::Status AttributableBuilderImpl::setStringArray(const wchar_t* key, const wchar_t* const* values,
-                                                    std::size_t count) {
-    return setter().setStringArray(key, values, count);
-}
-
 const mox::AttributeMap* AttributableBuilderImpl::createAttributeMapAndReset(mox::Status* status) {
     auto fresh = std::make_unique<AttributablePayload>();
     const mox::AttributeMap* map = new AttributeMapImpl(std::move(store));

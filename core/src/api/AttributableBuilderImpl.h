@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/AttributablePayload.h"
+#include "core/moxx/extensions/AttributableMembers.h"
 #include "mox/AttributeMap.h"
 
 #include <memory>
@@ -13,14 +14,7 @@ public:
     explicit AttributableBuilderImpl(const AttributablePayload& content);
     ~AttributableBuilderImpl() override;
 
-    mox::Status setBool(const wchar_t* key, bool value) override;
-    mox::Status setInt(const wchar_t* key, std::int32_t value) override;
-    mox::Status setFloat(const wchar_t* key, double value) override;
-    mox::Status setString(const wchar_t* key, const wchar_t* value) override;
-    mox::Status setBoolArray(const wchar_t* key, const bool* values, std::size_t count) override;
-    mox::Status setIntArray(const wchar_t* key, const std::int32_t* values, std::size_t count) override;
-    mox::Status setFloatArray(const wchar_t* key, const double* values, std::size_t count) override;
-    mox::Status setStringArray(const wchar_t* key, const wchar_t* const* values, std::size_t count) override;
+    MOX_FORWARD_HOST_ATTRIBUTABLE_SETTERS
 
     const mox::AttributeMap* createAttributeMapAndReset(mox::Status* status) override;
     const mox::AttributeMap* createAttributeMap(mox::Status* status) const override;
@@ -31,7 +25,7 @@ public:
     char* toXML(char* buffer, std::size_t* capacity, mox::Status* status) const override;
 
 private:
-    mox::AttributableSetter& setter() { return *store; }
+    mox::AttributableSetter& hostSetterTarget() { return *store; }
 
     std::unique_ptr<AttributablePayload> store; // never null
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/PODStringVector.h"
+#include "core/moxx/extensions/AttributableMembers.h"
 #include "mox/Attributable.h"
 #include "moxx/Attributable.h"
 
@@ -48,39 +49,13 @@ public:
     const wchar_t* const* getStringArray(const wchar_t* key, std::size_t* count, mox::Status* status) const override;
 
     // mox::AttributableSetter
-    mox::Status setBool(const wchar_t* key, bool value) override;
-    mox::Status setInt(const wchar_t* key, std::int32_t value) override;
-    mox::Status setFloat(const wchar_t* key, double value) override;
-    mox::Status setString(const wchar_t* key, const wchar_t* value) override;
-    mox::Status setBoolArray(const wchar_t* key, const bool* values, std::size_t count) override;
-    mox::Status setIntArray(const wchar_t* key, const std::int32_t* values, std::size_t count) override;
-    mox::Status setFloatArray(const wchar_t* key, const double* values, std::size_t count) override;
-    mox::Status setStringArray(const wchar_t* key, const wchar_t* const* values, std::size_t count) override;
+    MOX_HOST_ATTRIBUTABLE_SETTERS
 
     // moxx::Attributable
-    const std::vector<std::wstring>& getKeys() const override;
-    bool hasKey(const std::wstring& key) const override;
-    std::uint8_t getType(const std::wstring& key) const override;
-    std::uint8_t getBool(const std::wstring& key) const override;
-    std::int32_t getInt(const std::wstring& key) const override;
-    double getFloat(const std::wstring& key) const override;
-    const std::wstring& getString(const std::wstring& key) const override;
-    const std::vector<std::uint8_t>& getBoolArray(const std::wstring& key) const override;
-    const std::vector<std::int32_t>& getIntArray(const std::wstring& key) const override;
-    const std::vector<double>& getFloatArray(const std::wstring& key) const override;
-    const std::vector<std::wstring>& getStringArray(const std::wstring& key) const override;
-    void* getBlindData(const std::wstring& key) const override;
+    MOX_ATTRIBUTABLE_GETTERS
 
     // moxx::AttributableSetter
-    void setBool(const std::wstring& key, std::uint8_t value) override;
-    void setInt(const std::wstring& key, std::int32_t value) override;
-    void setFloat(const std::wstring& key, double value) override;
-    void setString(const std::wstring& key, const std::wstring& value) override;
-    void setBoolArray(const std::wstring& key, const std::vector<std::uint8_t>& values) override;
-    void setIntArray(const std::wstring& key, const std::vector<std::int32_t>& values) override;
-    void setFloatArray(const std::wstring& key, const std::vector<double>& values) override;
-    void setStringArray(const std::wstring& key, const std::vector<std::wstring>& values) override;
-    void setBlindData(const std::wstring& key, void* value) override;
+    MOX_ATTRIBUTABLE_SETTERS
 
     // Registers the key under the type: succeeds for a new key or one that already holds this
     // type, fails (and changes nothing) for a key of another type.

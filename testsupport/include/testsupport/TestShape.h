@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/moxx/extensions/AttributableMembers.h"
 #include "moxx/LumoError.h"
 #include "moxx/Shape.h"
 #include "moxx/ShapeIterator.h"
@@ -35,18 +36,7 @@ public:
     TestShape& addStringReport(const moxx::Reports::Key& key, const std::wstring& value);
 
     // moxx::Attributable
-    const std::vector<std::wstring>& getKeys() const override;
-    bool hasKey(const std::wstring& key) const override;
-    std::uint8_t getType(const std::wstring& key) const override;
-    std::uint8_t getBool(const std::wstring& key) const override;
-    std::int32_t getInt(const std::wstring& key) const override;
-    double getFloat(const std::wstring& key) const override;
-    const std::wstring& getString(const std::wstring& key) const override;
-    const std::vector<std::uint8_t>& getBoolArray(const std::wstring& key) const override;
-    const std::vector<std::int32_t>& getIntArray(const std::wstring& key) const override;
-    const std::vector<double>& getFloatArray(const std::wstring& key) const override;
-    const std::vector<std::wstring>& getStringArray(const std::wstring& key) const override;
-    void* getBlindData(const std::wstring& key) const override;
+    MOX_ATTRIBUTABLE_GETTERS
 
     // moxx::BuiltinShapeAttributes: false, 0.0 and the empty string.
 #define TESTSUPPORT_BOOL(getter, key)                                                                                  \

@@ -76,54 +76,6 @@ const moxx::Attributable& GeometryImpl::attributeSource() const {
     return emptyAttributes();
 }
 
-const std::vector<std::wstring>& GeometryImpl::getKeys() const {
-    return attributeSource().getKeys();
-}
-
-bool GeometryImpl::hasKey(const std::wstring& key) const {
-    return attributeSource().hasKey(key);
-}
-
-std::uint8_t GeometryImpl::getType(const std::wstring& key) const {
-    return attributeSource().getType(key);
-}
-
-std::uint8_t GeometryImpl::getBool(const std::wstring& key) const {
-    return attributeSource().getBool(key);
-}
-
-std::int32_t GeometryImpl::getInt(const std::wstring& key) const {
-    return attributeSource().getInt(key);
-}
-
-double GeometryImpl::getFloat(const std::wstring& key) const {
-    return attributeSource().getFloat(key);
-}
-
-const std::wstring& GeometryImpl::getString(const std::wstring& key) const {
-    return attributeSource().getString(key);
-}
-
-const std::vector<std::uint8_t>& GeometryImpl::getBoolArray(const std::wstring& key) const {
-    return attributeSource().getBoolArray(key);
-}
-
-const std::vector<std::int32_t>& GeometryImpl::getIntArray(const std::wstring& key) const {
-    return attributeSource().getIntArray(key);
-}
-
-const std::vector<double>& GeometryImpl::getFloatArray(const std::wstring& key) const {
-    return attributeSource().getFloatArray(key);
-}
-
-const std::vector<std::wstring>& GeometryImpl::getStringArray(const std::wstring& key) const {
-    return attributeSource().getStringArray(key);
-}
-
-void* GeometryImpl::getBlindData(const std::wstring& key) const {
-    return attributeSource().getBlindData(key);
-}
-
 std::shared_ptr<moxx::Geometry> createGeometryFromCoreGeometry(const CoreGeometryRef& core,
                                                                const std::vector<TextureRegionRecords>& regions,
                                                                const double offset[3],

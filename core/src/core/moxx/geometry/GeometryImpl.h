@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/moxx/extensions/AttributableMembers.h"
 #include "core/moxx/geometry/MeshConversion.h"
 #include "moxx/BoundingBox.h"
 #include "moxx/Geometry.h"
@@ -33,18 +34,7 @@ public:
     const moxx::BoundingBox& getBoundingBox() const override;
 
     // Without attributes these answer as an empty attribute set.
-    const std::vector<std::wstring>& getKeys() const override;
-    bool hasKey(const std::wstring& key) const override;
-    std::uint8_t getType(const std::wstring& key) const override;
-    std::uint8_t getBool(const std::wstring& key) const override;
-    std::int32_t getInt(const std::wstring& key) const override;
-    double getFloat(const std::wstring& key) const override;
-    const std::wstring& getString(const std::wstring& key) const override;
-    const std::vector<std::uint8_t>& getBoolArray(const std::wstring& key) const override;
-    const std::vector<std::int32_t>& getIntArray(const std::wstring& key) const override;
-    const std::vector<double>& getFloatArray(const std::wstring& key) const override;
-    const std::vector<std::wstring>& getStringArray(const std::wstring& key) const override;
-    void* getBlindData(const std::wstring& key) const override;
+    MOX_FORWARD_ATTRIBUTABLE_GETTERS
 
     // The core geometry (one more reference in out); converted from the meshes on the first call
     // only. The conversion report is appended to warnings on every call. A failed conversion

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/moxx/extensions/AttributableMembers.h"
 #include "core/moxx/materials/CoreShader.h"
 #include "moxx/BuiltinMaterialAttributes.h"
 #include "moxx/Material.h"
@@ -32,18 +33,7 @@ public:
     MaterialImpl& operator=(const MaterialImpl&) = delete;
     ~MaterialImpl() override;
 
-    const std::vector<std::wstring>& getKeys() const override;
-    bool hasKey(const std::wstring& key) const override;
-    std::uint8_t getType(const std::wstring& key) const override;
-    std::uint8_t getBool(const std::wstring& key) const override;
-    std::int32_t getInt(const std::wstring& key) const override;
-    double getFloat(const std::wstring& key) const override;
-    const std::wstring& getString(const std::wstring& key) const override;
-    const std::vector<std::uint8_t>& getBoolArray(const std::wstring& key) const override;
-    const std::vector<std::int32_t>& getIntArray(const std::wstring& key) const override;
-    const std::vector<double>& getFloatArray(const std::wstring& key) const override;
-    const std::vector<std::wstring>& getStringArray(const std::wstring& key) const override;
-    void* getBlindData(const std::wstring& key) const override;
+    MOX_ATTRIBUTABLE_GETTERS
 
     // Equal when the other content is a MaterialImpl with the same own values; fallbacks and
     // shader objects are not compared.
@@ -69,15 +59,7 @@ public:
                                      const std::wstring& uri);
 
     // Keys of the own values' shader; builtin names are not recognised here.
-    void setBool(const std::wstring& key, std::uint8_t value) override;
-    void setInt(const std::wstring& key, std::int32_t value) override;
-    void setFloat(const std::wstring& key, double value) override;
-    void setString(const std::wstring& key, const std::wstring& value) override;
-    void setBoolArray(const std::wstring& key, const std::vector<std::uint8_t>& values) override;
-    void setIntArray(const std::wstring& key, const std::vector<std::int32_t>& values) override;
-    void setFloatArray(const std::wstring& key, const std::vector<double>& values) override;
-    void setStringArray(const std::wstring& key, const std::vector<std::wstring>& values) override;
-    void setBlindData(const std::wstring& key, void* value) override;
+    MOX_ATTRIBUTABLE_SETTERS
 
 #define MOX_IMPL_FLOAT(accessor, ...)                                                                                  \
     double accessor() const override;                                                                                  \

@@ -172,31 +172,7 @@ void* TexturePayload::getBlindData(const std::wstring& key) const {
     unknownKey(L"blind data", key);
 }
 
-void TexturePayload::setBool(const std::wstring&, std::uint8_t) {
-    notSupported();
-}
-void TexturePayload::setInt(const std::wstring&, std::int32_t) {
-    notSupported();
-}
-void TexturePayload::setFloat(const std::wstring&, double) {
-    notSupported();
-}
-void TexturePayload::setString(const std::wstring&, const std::wstring&) {
-    notSupported();
-}
-void TexturePayload::setBoolArray(const std::wstring&, const std::vector<std::uint8_t>&) {
-    notSupported();
-}
-void TexturePayload::setIntArray(const std::wstring&, const std::vector<std::int32_t>&) {
-    notSupported();
-}
-void TexturePayload::setFloatArray(const std::wstring&, const std::vector<double>&) {
-    notSupported();
-}
-void TexturePayload::setStringArray(const std::wstring&, const std::vector<std::wstring>&) {
-    notSupported();
-}
-void TexturePayload::setBlindData(const std::wstring&, void*) {
+void TexturePayload::refuseWrite() const {
     notSupported();
 }
 
@@ -208,43 +184,6 @@ TextureImpl::TextureImpl(const std::shared_ptr<const util::Texture>& texture)
     : payload(std::make_unique<detail::TexturePayload>(texture)) {}
 
 TextureImpl::~TextureImpl() = default;
-
-const std::vector<std::wstring>& TextureImpl::getKeys() const {
-    return payload->getKeys();
-}
-bool TextureImpl::hasKey(const std::wstring& key) const {
-    return payload->hasKey(key);
-}
-std::uint8_t TextureImpl::getType(const std::wstring& key) const {
-    return payload->getType(key);
-}
-std::uint8_t TextureImpl::getBool(const std::wstring& key) const {
-    return payload->getBool(key);
-}
-std::int32_t TextureImpl::getInt(const std::wstring& key) const {
-    return payload->getInt(key);
-}
-double TextureImpl::getFloat(const std::wstring& key) const {
-    return payload->getFloat(key);
-}
-const std::wstring& TextureImpl::getString(const std::wstring& key) const {
-    return payload->getString(key);
-}
-const std::vector<std::uint8_t>& TextureImpl::getBoolArray(const std::wstring& key) const {
-    return payload->getBoolArray(key);
-}
-const std::vector<std::int32_t>& TextureImpl::getIntArray(const std::wstring& key) const {
-    return payload->getIntArray(key);
-}
-const std::vector<double>& TextureImpl::getFloatArray(const std::wstring& key) const {
-    return payload->getFloatArray(key);
-}
-const std::vector<std::wstring>& TextureImpl::getStringArray(const std::wstring& key) const {
-    return payload->getStringArray(key);
-}
-void* TextureImpl::getBlindData(const std::wstring& key) const {
-    return payload->getBlindData(key);
-}
 
 bool TextureImpl::equals(const moxx::ComparableContent& other) const {
     const auto* texture = dynamic_cast<const TextureImpl*>(&other);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/moxx/extensions/AttributableMembers.h"
 #include "moxx/Texture.h"
 #include "moxx/URI.h"
 #include "util/materials/Texture.h"
@@ -22,31 +23,12 @@ public:
     explicit TexturePayload(const std::shared_ptr<const util::Texture>& texture);
     ~TexturePayload() override;
 
-    const std::vector<std::wstring>& getKeys() const override;
-    bool hasKey(const std::wstring& key) const override;
-    // std::domain_error "unknown  key '<key>'" for a key outside the metadata keys.
-    std::uint8_t getType(const std::wstring& key) const override;
-    std::uint8_t getBool(const std::wstring& key) const override;
-    std::int32_t getInt(const std::wstring& key) const override;
-    double getFloat(const std::wstring& key) const override;
-    const std::wstring& getString(const std::wstring& key) const override;
-    const std::vector<std::uint8_t>& getBoolArray(const std::wstring& key) const override;
-    const std::vector<std::int32_t>& getIntArray(const std::wstring& key) const override;
-    const std::vector<double>& getFloatArray(const std::wstring& key) const override;
-    const std::vector<std::wstring>& getStringArray(const std::wstring& key) const override;
-    // "/core/MD5Hash": the 16 digest bytes of the pixels.
-    void* getBlindData(const std::wstring& key) const override;
+    // getType throws std::domain_error "unknown  key '<key>'" for a key outside the metadata keys;
+    // getBlindData answers "/core/MD5Hash" with the 16 digest bytes of the pixels.
+    MOX_ATTRIBUTABLE_GETTERS
 
     // The metadata of a made texture cannot change: StatusException 25.
-    void setBool(const std::wstring& key, std::uint8_t value) override;
-    void setInt(const std::wstring& key, std::int32_t value) override;
-    void setFloat(const std::wstring& key, double value) override;
-    void setString(const std::wstring& key, const std::wstring& value) override;
-    void setBoolArray(const std::wstring& key, const std::vector<std::uint8_t>& values) override;
-    void setIntArray(const std::wstring& key, const std::vector<std::int32_t>& values) override;
-    void setFloatArray(const std::wstring& key, const std::vector<double>& values) override;
-    void setStringArray(const std::wstring& key, const std::vector<std::wstring>& values) override;
-    void setBlindData(const std::wstring& key, void* value) override;
+    MOX_REFUSE_ATTRIBUTABLE_SETTERS
 
     const std::shared_ptr<moxx::URI>& getURI() const { return uri; }
     const std::shared_ptr<const util::Texture>& getTexture() const { return texture; }
@@ -55,6 +37,8 @@ public:
     const std::wstring& getPayloadString() const { return payloadString; }
 
 private:
+    [[noreturn]] void refuseWrite() const;
+
     std::shared_ptr<moxx::URI> uri;
     std::shared_ptr<const util::Texture> texture;
     std::wstring payloadString;
@@ -74,18 +58,7 @@ public:
     explicit TextureImpl(const std::shared_ptr<const util::Texture>& texture);
     ~TextureImpl() override;
 
-    const std::vector<std::wstring>& getKeys() const override;
-    bool hasKey(const std::wstring& key) const override;
-    std::uint8_t getType(const std::wstring& key) const override;
-    std::uint8_t getBool(const std::wstring& key) const override;
-    std::int32_t getInt(const std::wstring& key) const override;
-    double getFloat(const std::wstring& key) const override;
-    const std::wstring& getString(const std::wstring& key) const override;
-    const std::vector<std::uint8_t>& getBoolArray(const std::wstring& key) const override;
-    const std::vector<std::int32_t>& getIntArray(const std::wstring& key) const override;
-    const std::vector<double>& getFloatArray(const std::wstring& key) const override;
-    const std::vector<std::wstring>& getStringArray(const std::wstring& key) const override;
-    void* getBlindData(const std::wstring& key) const override;
+    MOX_FORWARD_ATTRIBUTABLE_GETTERS
 
     bool operator==(const moxx::ComparableContent& other) const override;
     bool isEqual(const moxx::ComparableContent& other) const override;
@@ -106,6 +79,7 @@ public:
     const std::shared_ptr<const util::Texture>& getUtilTexture() const { return payload->getTexture(); }
 
 private:
+    const moxx::Attributable& attributeSource() const { return *payload; }
     bool equals(const moxx::ComparableContent& other) const;
 
     std::unique_ptr<detail::TexturePayload> payload;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/moxx/extensions/AttributableMembers.h"
 #include "moxx/Shape.h"
 #include "vm/AttributeStore.h"
 
@@ -36,18 +37,7 @@ public:
 
     // moxx::Attributable. Unknown keys throw std::domain_error "unknown <type word> key '<key>'"
     // ("Unknown key '<key>'" from getType).
-    const std::vector<std::wstring>& getKeys() const override;
-    bool hasKey(const std::wstring& key) const override;
-    std::uint8_t getType(const std::wstring& key) const override;
-    std::uint8_t getBool(const std::wstring& key) const override;
-    std::int32_t getInt(const std::wstring& key) const override;
-    double getFloat(const std::wstring& key) const override;
-    const std::wstring& getString(const std::wstring& key) const override;
-    const std::vector<std::uint8_t>& getBoolArray(const std::wstring& key) const override;
-    const std::vector<std::int32_t>& getIntArray(const std::wstring& key) const override;
-    const std::vector<double>& getFloatArray(const std::wstring& key) const override;
-    const std::vector<std::wstring>& getStringArray(const std::wstring& key) const override;
-    void* getBlindData(const std::wstring& key) const override;
+    MOX_ATTRIBUTABLE_GETTERS
 
     // moxx::BuiltinShapeAttributes (ShapeImplBuiltins.cpp).
 #define MOX_SHAPE_IMPL_BOOL(getter, key) bool getter() const override;
