@@ -7,27 +7,12 @@
 #include "moxx/EncoderInfoBuilder.h"
 #include "moxx/FileExtensions.h"
 #include "moxx/MOXUtils.h"
-#include "obj/MTLDecoder.h"
-#include "obj/OBJDecoder.h"
 
 #include <memory>
 
 namespace o = common::options;
 
 namespace {
-
-#define MOX_CODECS_TEXT(name, value)                                                                                   \
-    const std::wstring& name() {                                                                                       \
-        static const std::wstring text = value;                                                                        \
-        return text;                                                                                                   \
-    }
-MOX_CODECS_TEXT(objDecoderId, L"com.vorn.mox.codecs.OBJDecoder")
-MOX_CODECS_TEXT(objDecoderName, L"Wavefront OBJ Decoder")
-MOX_CODECS_TEXT(objDecoderDescription, L"Decodes geometry from the Wavefront OBJ format.")
-MOX_CODECS_TEXT(mtlDecoderId, L"com.vorn.mox.codecs.MTLDecoder")
-MOX_CODECS_TEXT(mtlDecoderName, L"Wavefront MTL Decoder")
-MOX_CODECS_TEXT(mtlDecoderDescription, L"Reads materials in Wavefront MTL format.")
-#undef MOX_CODECS_TEXT
 
 // The shared annotation of one of the application options: label, description, order, group
 // "General Settings", hidden.
@@ -45,44 +30,14 @@ using BuilderPtr = moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder>;
 } // namespace
 
 OBJDecoderFactory::OBJDecoderFactory()
-    : moxx::DecoderFactory(mox::CT_GEOMETRY, objDecoderId(), objDecoderName(), objDecoderDescription(),
-                           moxx::FileExtensions(L".obj"), common::icons::OBJ_ICON, NO_EMBEDDED_RESOURCES) {}
-OBJDecoderFactory::~OBJDecoderFactory() = default;
-moxx::Extension* OBJDecoderFactory::create() {
-    return new OBJDecoder();
-}
-const std::wstring& OBJDecoderFactory::getID() const {
-    return objDecoderId();
-}
-const std::wstring& OBJDecoderFactory::getName() const {
-    return objDecoderName();
-}
-const std::wstring& OBJDecoderFactory::getDescription() const {
-    return objDecoderDescription();
-}
-mox::ContentType OBJDecoderFactory::getContentType() const {
-    return mox::CT_GEOMETRY;
-}
+    : DecoderFactorySingleton(mox::CT_GEOMETRY, L"com.vorn.mox.codecs.OBJDecoder", L"Wavefront OBJ Decoder",
+                              L"Decodes geometry from the Wavefront OBJ format.", moxx::FileExtensions(L".obj"),
+                              common::icons::OBJ_ICON, NO_EMBEDDED_RESOURCES) {}
 
 MTLDecoderFactory::MTLDecoderFactory()
-    : moxx::DecoderFactory(mox::CT_MATERIAL, mtlDecoderId(), mtlDecoderName(), mtlDecoderDescription(),
-                           moxx::FileExtensions(L".mtl"), common::icons::OBJ_ICON, NO_EMBEDDED_RESOURCES) {}
-MTLDecoderFactory::~MTLDecoderFactory() = default;
-moxx::Extension* MTLDecoderFactory::create() {
-    return new MTLDecoder();
-}
-const std::wstring& MTLDecoderFactory::getID() const {
-    return mtlDecoderId();
-}
-const std::wstring& MTLDecoderFactory::getName() const {
-    return mtlDecoderName();
-}
-const std::wstring& MTLDecoderFactory::getDescription() const {
-    return mtlDecoderDescription();
-}
-mox::ContentType MTLDecoderFactory::getContentType() const {
-    return mox::CT_MATERIAL;
-}
+    : DecoderFactorySingleton(mox::CT_MATERIAL, L"com.vorn.mox.codecs.MTLDecoder", L"Wavefront MTL Decoder",
+                              L"Reads materials in Wavefront MTL format.", moxx::FileExtensions(L".mtl"),
+                              common::icons::OBJ_ICON, NO_EMBEDDED_RESOURCES) {}
 
 OBJEncoderFactory* OBJEncoderFactory::buildEncoderInfo() {
     moxx::EncoderInfoBuilder info;

@@ -1,36 +1,23 @@
 #pragma once
 
+#include "common/DecoderFactorySingleton.h"
 #include "common/EncoderFactorySingleton.h"
-#include "moxx/Decoder.h"
-#include "moxx/Singleton.h"
+#include "obj/MTLDecoder.h"
+#include "obj/OBJDecoder.h"
 #include "obj/MTLEncoder.h"
 #include "obj/OBJEncoder.h"
 #include "obj/OBJEncoderOptions.h"
 
-#include <string>
-
 // The factories of the OBJ/MTL codec. Each exists once per process and belongs to the extension
 // manager once registered.
-class OBJDecoderFactory final : public moxx::DecoderFactory, public moxx::Singleton<OBJDecoderFactory> {
+class OBJDecoderFactory final : public common::DecoderFactorySingleton<OBJDecoderFactory, OBJDecoder> {
 public:
     OBJDecoderFactory();
-    ~OBJDecoderFactory() override;
-    moxx::Extension* create() override;
-    const std::wstring& getID() const override;
-    const std::wstring& getName() const override;
-    const std::wstring& getDescription() const override;
-    mox::ContentType getContentType() const override;
 };
 
-class MTLDecoderFactory final : public moxx::DecoderFactory, public moxx::Singleton<MTLDecoderFactory> {
+class MTLDecoderFactory final : public common::DecoderFactorySingleton<MTLDecoderFactory, MTLDecoder> {
 public:
     MTLDecoderFactory();
-    ~MTLDecoderFactory() override;
-    moxx::Extension* create() override;
-    const std::wstring& getID() const override;
-    const std::wstring& getName() const override;
-    const std::wstring& getDescription() const override;
-    mox::ContentType getContentType() const override;
 };
 
 class OBJEncoderFactory final
