@@ -1,6 +1,5 @@
 #include "core/moxx/encoders/LumoErrorEncoder.h"
 
-#include "core/moxx/encoders/LumoOutputBlock.h"
 #include "mox/Callbacks.h"
 #include "moxx/AssetError.h"
 #include "moxx/LumoError.h"
@@ -9,21 +8,9 @@
 #include "moxx/URI.h"
 
 LumoErrorEncoder::LumoErrorEncoder(const std::wstring& id, const mox::AttributeMap* options, mox::Callbacks* callbacks)
-    : CoreEncoderBase(id, options, callbacks) {}
+    : LumoTextEncoder(id, options, callbacks, mox::CT_LUMOERROR, LUMO_ERROR_BLOCK) {}
 
 LumoErrorEncoder::~LumoErrorEncoder() = default;
-
-mox::ContentType LumoErrorEncoder::getContentType() const {
-    return mox::CT_LUMOERROR;
-}
-
-void LumoErrorEncoder::init(moxx::GenerateContext&) {
-    openLumoOutputBlock(LUMO_ERROR_BLOCK, getCallbacks(), getOptions());
-}
-
-void LumoErrorEncoder::finish(moxx::GenerateContext&) {
-    closeLumoOutputBlock(LUMO_ERROR_BLOCK, getCallbacks());
-}
 
 void LumoErrorEncoder::encodeErrors(std::size_t i, const ShapeSource& initialShape,
                                     const ErrorShapeSource& errorShapes) const {

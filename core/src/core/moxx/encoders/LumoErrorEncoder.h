@@ -1,20 +1,15 @@
 #pragma once
 
-#include "core/moxx/encoders/CoreEncoderBase.h"
+#include "core/moxx/encoders/LumoTextEncoder.h"
 #include "core/moxx/encoders/ShapeSources.h"
 
 // Hands the rule errors and asset errors of each initial shape to the callbacks' lumoError and
 // assetError.
-class LumoErrorEncoder : public CoreEncoderBase {
+class LumoErrorEncoder : public LumoTextEncoder {
 public:
     LumoErrorEncoder(const std::wstring& id, const mox::AttributeMap* options, mox::Callbacks* callbacks);
     ~LumoErrorEncoder() override;
 
-    // lumoerror
-    mox::ContentType getContentType() const override;
-    // Opens the error block when the callbacks take output blocks.
-    void init(moxx::GenerateContext& context) override;
-    void finish(moxx::GenerateContext& context) override;
     using CoreEncoderBase::encode;
     // encodeErrors over the initial-shape iterator and the error iterator of initial shape i.
     void encode(moxx::GenerateContext& context, std::size_t initialShapeIndex) override;

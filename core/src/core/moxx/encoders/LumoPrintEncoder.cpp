@@ -1,26 +1,13 @@
 #include "core/moxx/encoders/LumoPrintEncoder.h"
 
-#include "core/moxx/encoders/LumoOutputBlock.h"
 #include "mox/Callbacks.h"
 #include "moxx/Shape.h"
 #include "moxx/ShapeIterator.h"
 
 LumoPrintEncoder::LumoPrintEncoder(const std::wstring& id, const mox::AttributeMap* options, mox::Callbacks* callbacks)
-    : CoreEncoderBase(id, options, callbacks) {}
+    : LumoTextEncoder(id, options, callbacks, mox::CT_LUMOPRINT, LUMO_PRINT_BLOCK) {}
 
 LumoPrintEncoder::~LumoPrintEncoder() = default;
-
-mox::ContentType LumoPrintEncoder::getContentType() const {
-    return mox::CT_LUMOPRINT;
-}
-
-void LumoPrintEncoder::init(moxx::GenerateContext&) {
-    openLumoOutputBlock(LUMO_PRINT_BLOCK, getCallbacks(), getOptions());
-}
-
-void LumoPrintEncoder::finish(moxx::GenerateContext&) {
-    closeLumoOutputBlock(LUMO_PRINT_BLOCK, getCallbacks());
-}
 
 void LumoPrintEncoder::encodePrints(std::size_t i, const ShapeSource& initialShape,
                                     const ShapeSource& printShapes) const {

@@ -1,19 +1,14 @@
 #pragma once
 
-#include "core/moxx/encoders/CoreEncoderBase.h"
+#include "core/moxx/encoders/LumoTextEncoder.h"
 #include "core/moxx/encoders/ShapeSources.h"
 
 // Hands the rule print output of each initial shape to the callbacks' lumoPrint.
-class LumoPrintEncoder : public CoreEncoderBase {
+class LumoPrintEncoder : public LumoTextEncoder {
 public:
     LumoPrintEncoder(const std::wstring& id, const mox::AttributeMap* options, mox::Callbacks* callbacks);
     ~LumoPrintEncoder() override;
 
-    // lumoprint
-    mox::ContentType getContentType() const override;
-    // Opens the print block when the callbacks take output blocks.
-    void init(moxx::GenerateContext& context) override;
-    void finish(moxx::GenerateContext& context) override;
     using CoreEncoderBase::encode;
     // encodePrints over the initial-shape iterator and the print iterator of initial shape i.
     void encode(moxx::GenerateContext& context, std::size_t initialShapeIndex) override;

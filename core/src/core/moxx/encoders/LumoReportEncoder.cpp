@@ -1,27 +1,14 @@
 #include "core/moxx/encoders/LumoReportEncoder.h"
 
-#include "core/moxx/encoders/LumoOutputBlock.h"
 #include "mox/Callbacks.h"
 #include "moxx/Shape.h"
 #include "moxx/ShapeIterator.h"
 
 LumoReportEncoder::LumoReportEncoder(const std::wstring& id, const mox::AttributeMap* options,
                                      mox::Callbacks* callbacks)
-    : CoreEncoderBase(id, options, callbacks) {}
+    : LumoTextEncoder(id, options, callbacks, mox::CT_LUMOREPORT, LUMO_REPORT_BLOCK) {}
 
 LumoReportEncoder::~LumoReportEncoder() = default;
-
-mox::ContentType LumoReportEncoder::getContentType() const {
-    return mox::CT_LUMOREPORT;
-}
-
-void LumoReportEncoder::init(moxx::GenerateContext&) {
-    openLumoOutputBlock(LUMO_REPORT_BLOCK, getCallbacks(), getOptions());
-}
-
-void LumoReportEncoder::finish(moxx::GenerateContext&) {
-    closeLumoOutputBlock(LUMO_REPORT_BLOCK, getCallbacks());
-}
 
 void LumoReportEncoder::encodeReports(std::size_t i, const ShapeSource& reportShapes) const {
     runWithErrorHandling([&] {

@@ -1,20 +1,15 @@
 #pragma once
 
-#include "core/moxx/encoders/CoreEncoderBase.h"
+#include "core/moxx/encoders/LumoTextEncoder.h"
 #include "core/moxx/encoders/ShapeSources.h"
 
 // Hands the rule reports of each initial shape to the callbacks' lumoReportBool, lumoReportFloat
 // and lumoReportString.
-class LumoReportEncoder : public CoreEncoderBase {
+class LumoReportEncoder : public LumoTextEncoder {
 public:
     LumoReportEncoder(const std::wstring& id, const mox::AttributeMap* options, mox::Callbacks* callbacks);
     ~LumoReportEncoder() override;
 
-    // lumoreport, as the encoder's description declares; nothing reads it.
-    mox::ContentType getContentType() const override;
-    // Opens the report block when the callbacks take output blocks.
-    void init(moxx::GenerateContext& context) override;
-    void finish(moxx::GenerateContext& context) override;
     using CoreEncoderBase::encode;
     // encodeReports over the report iterator of initial shape i.
     void encode(moxx::GenerateContext& context, std::size_t initialShapeIndex) override;
