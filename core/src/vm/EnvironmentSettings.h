@@ -2,6 +2,13 @@
 
 #include <cstdint>
 
+// "/lumoenv/floatCheck": what a non-finite number given to a builtin does.
+enum FloatCheck : std::int32_t {
+    FLOAT_CHECK_OFF = 0,     // passes through (as does any value but the two below)
+    FLOAT_CHECK_ABORT = 1,   // fails the run
+    FLOAT_CHECK_REPLACE = 2, // warns and reads as 0
+};
+
 // The packed limits and switches of one derivation, built once per derivation context from the
 // built-in defaults and the host's "/lumoenv/" initial-shape attributes, then read without locks.
 // Readers address the record by position, so the field order is fixed: six bools, two doubles,
@@ -19,6 +26,6 @@ struct EnvironmentSettings {
     std::int32_t maxDerivationDepth = 1024;
     std::int32_t maxDerivationWidth = 100000;
     std::int32_t maxFuncCallDepth = 1024;
-    std::int32_t floatCheck = 2;
+    std::int32_t floatCheck = FLOAT_CHECK_REPLACE; // a FloatCheck; other values check nothing
     std::int32_t maxArraySize = 100000;
 };

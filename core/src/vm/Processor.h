@@ -108,7 +108,7 @@ public:
 
     LBC* lbc;                      // not owned; the derivation context keeps it alive
     std::int64_t maxFuncCallDepth; // frame stack limit
-    std::int32_t floatCheck;       // 1 abort, 2 replace by 0, others no check
+    std::int32_t floatCheck;       // a FloatCheck of the settings
     std::vector<std::unique_ptr<CallFrame>> frameStack;
     OperandStack operandStack;
     const Shape* predecessorShape = nullptr; // the shape the run started on; not owned

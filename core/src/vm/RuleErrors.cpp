@@ -4,6 +4,7 @@
 #include "builtins/Array.h"
 #include "rules/BuiltinTable.h"
 #include "util/common/StringUtils.h"
+#include "vm/EnvironmentSettings.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -45,11 +46,11 @@ void Processor::addWarning(const std::wstring& message) {
 }
 
 double Processor::checkFloat(double value, int position, bool inArray) {
-    if ((floatCheck != 1 && floatCheck != 2) || std::isfinite(value))
+    if ((floatCheck != FLOAT_CHECK_ABORT && floatCheck != FLOAT_CHECK_REPLACE) || std::isfinite(value))
         return value;
     const bool nan = std::isnan(value);
     const std::wstring what = nan ? L"NaN" : L"INF";
-    const std::wstring action = floatCheck == 1 ? L"aborting operation." : L"replacing it with 0.";
+    const std::wstring action = floatCheck == FLOAT_CHECK_ABORT ? L"aborting operation." : L"replacing it with 0.";
     std::wstring message;
     if (position < 0)
         message = what + L" occurred, " + action;
@@ -57,7 +58,7 @@ double Processor::checkFloat(double value, int position, bool inArray) {
         message = L"parameter " + std::to_wstring(position) + L" is " + what + L", " + action;
     else
         message = L"array parameter " + std::to_wstring(position) + L" contains " + what + L", " + action;
-    if (floatCheck == 1) {
+    if (floatCheck == FLOAT_CHECK_ABORT) {
         addError(message);
         throw std::runtime_error(nan ? "NaN check!" : "INF check!");
     }
@@ -74,7 +75,7 @@ vm::FloatArrayRef Processor::popFloatArrayArg(OperandStack& stack, int position)
     if (popped.cls != vm::RefClass::FloatArray)
         failBuiltinArgument(position, std::string(vm::refClassName(popped.cls)) + " given, FloatArray expected");
     vm::FloatArrayRef array = vm::refAs<const RX::FloatArray>(popped);
-    if (floatCheck != 1 && floatCheck != 2)
+    if (floatCheck != FLOAT_CHECK_ABORT && floatCheck != FLOAT_CHECK_REPLACE)
         return array;
     const std::vector<double>& data = array->getData();
     std::size_t bad = 0;

@@ -24,7 +24,7 @@ TEST(MeshRepair, DuplicateCornersAndFacesThroughOneVertexTwice) {
     Mesh mesh = meshOf(heptagon(), {face({0, 1, 6, 2, 3, 6, 4})});
     mesh.faces[0].normalIndices = {10, 11, 16, 12, 13, 16, 14};
     mesh.faces[0].uvIndices[1] = {20, 21, 26, 22, 23, 26, 24};
-    EXPECT_TRUE(mesh.repairFaces(true));
+    EXPECT_TRUE(mesh.repairFaces({.keepEmpty = true}));
     ASSERT_EQ(mesh.faces.size(), 3u);
     EXPECT_TRUE(mesh.faces[0].vertexIndices.empty() && mesh.faces[0].normalIndices.empty());
     EXPECT_EQ(mesh.faces[1].vertexIndices, (List{6, 2, 3}));
@@ -42,7 +42,7 @@ TEST(MeshRepair, DuplicateCornersAndFacesThroughOneVertexTwice) {
     // With noSplit only the duplicates go; (a a b) empties and is removed.
     Mesh kept = meshOf(heptagon(), {face({0, 1, 1, 2}), face({3, 3, 4}), face({0, 1, 6, 2, 3, 6, 4})});
     List removed;
-    EXPECT_TRUE(kept.repairFaces(false, true, &removed));
+    EXPECT_TRUE(kept.repairFaces({.noSplit = true}, &removed));
     EXPECT_EQ(removed, (List{1}));
     ASSERT_EQ(kept.faces.size(), 2u);
     EXPECT_EQ(kept.faces[0].vertexIndices, (List{0, 1, 2}));
@@ -70,7 +70,7 @@ TEST(MeshRepair, TinyFacesGoUnlessKept) {
     Mesh mesh = meshOf({{0, 0, 0}, {small, 0, 0}, {0, small, 0}, {0, 0, 1}, {large, 0, 1}, {0, large, 1}},
                        {face({0, 1, 2}), face({3, 4, 5})});
     Mesh keep = mesh;
-    EXPECT_FALSE(keep.repairFaces(false, false, nullptr, true));
+    EXPECT_FALSE(keep.repairFaces({.keepSmall = true}));
     EXPECT_EQ(keep.faces.size(), 2u);
     EXPECT_TRUE(mesh.repairFaces());
     ASSERT_EQ(mesh.faces.size(), 1u);
@@ -88,11 +88,11 @@ TEST(MeshRepair, InvalidHolesAreEmptied) {
     EXPECT_EQ(mesh.holes, (List{0, 1, Mesh::HOLE_END}));
 
     // Emptied holes stay listed with keepEmpty; the check can be skipped.
-    EXPECT_TRUE(keepEmpty.repairFaces(true));
+    EXPECT_TRUE(keepEmpty.repairFaces({.keepEmpty = true}));
     EXPECT_TRUE(keepEmpty.faces[2].vertexIndices.empty());
     EXPECT_EQ(keepEmpty.holes, (List{0, 1, 2, Mesh::HOLE_END}));
     Mesh skip = meshOf(v, {face({0, 1, 2, 3}), face({4, 5, 6}), face({7, 8, 9})}, {0, 1, 2, Mesh::HOLE_END});
-    EXPECT_FALSE(skip.repairFaces(false, false, nullptr, false, true));
+    EXPECT_FALSE(skip.repairFaces({.skipHoleCheck = true}));
 
     // The hole of an emptied outer face goes with it.
     Mesh orphan = meshOf(v, {face({0, 1, 2, 3}), face({4, 5, 6})}, {0, 1, Mesh::HOLE_END});

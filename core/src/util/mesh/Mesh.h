@@ -227,8 +227,14 @@ public:
                                      ClusterMap& clusterMap, VertexList& vertices, std::size_t firstIndex);
 
     // Clean-up.
-    bool repairFaces(bool keepEmpty = false, bool noSplit = false, IndexList* removedFaces = nullptr,
-                     bool keepSmall = false, bool skipHoleCheck = false);
+    struct RepairFacesOptions {
+        bool keepEmpty = false;     // keep faces left with fewer than three corners
+        bool noSplit = false;       // leave faces through a vertex twice whole
+        bool keepSmall = false;     // keep faces of (nearly) no area
+        bool skipHoleCheck = false; // trust the hole table
+    };
+    bool repairFaces(const RepairFacesOptions& options, IndexList* removedFaces = nullptr);
+    bool repairFaces(); // with the default options
     std::size_t removeEmptyFaces(IndexList* removedFaces = nullptr);
     std::size_t removeUnusedVertices(VertexSelection* selection = nullptr);
     std::size_t removeUnusedNormals();
@@ -265,8 +271,10 @@ public:
     // faces removed.
     std::uint64_t joinFacesAcrossSharedEdges(int mode);
 
-    // Texture coordinates. Modes: 0 u and v, 1 uniform, 2 u only, 3 v only; collective 1
-    // normalises the whole set, 0 face by face.
+    // Texture coordinates. normalizeUVs takes a UVNormalization mode and a UVNormalizationScope;
+    // other values fail (the rule numbers are passed through).
+    enum UVNormalization : int { UV_NORMALIZE_U_AND_V = 0, UV_NORMALIZE_UNIFORM = 1, UV_NORMALIZE_U = 2, UV_NORMALIZE_V = 3 };
+    enum UVNormalizationScope : int { UV_NORMALIZE_PER_FACE = 0, UV_NORMALIZE_WHOLE_SET = 1 };
     bool normalizeUVs(std::size_t set, int mode, int collective, std::wstring* error = nullptr);
     void projectUVs(std::size_t set, const Matrix<float>& m);
     void translateUVs(std::size_t set, float du, float dv);

@@ -93,7 +93,7 @@ std::unique_ptr<Mesh> Triangulator::triangulateFaces(const Mesh& source, Mesh::I
         // The clean-up may drop faces; their origin entries go with them so that every later
         // origin still names its own source face.
         Mesh::IndexList removed;
-        result->repairFaces(false, false, &removed);
+        result->repairFaces(Mesh::RepairFacesOptions(), &removed);
         if (faceOrigins != nullptr && !removed.empty())
             eraseEntries(*faceOrigins, removed);
         result->removeUnusedVertices();

@@ -61,7 +61,13 @@ std::size_t rangeOf(const Mesh::IndexList& starts, std::size_t index) {
 
 } // namespace
 
-bool Mesh::repairFaces(bool keepEmpty, bool noSplit, IndexList* removedFaces, bool keepSmall, bool skipHoleCheck) {
+bool Mesh::repairFaces() {
+    return repairFaces(RepairFacesOptions());
+}
+
+bool Mesh::repairFaces(const RepairFacesOptions& options, IndexList* removedFaces) {
+    const bool keepEmpty = options.keepEmpty, noSplit = options.noSplit, keepSmall = options.keepSmall,
+               skipHoleCheck = options.skipHoleCheck;
     bool changed = false;
     std::map<std::uint32_t, IndexList> splitFaces;
     // Faces appended by splits are visited too.

@@ -504,7 +504,7 @@ std::size_t Mesh::mergeVertices(float tolerance, std::size_t firstIndex, std::si
         }
     }
 
-    repairFaces(keepDegenerate, true, removedFaces, !removeSmallFaces, false);
+    repairFaces({.keepEmpty = keepDegenerate, .noSplit = true, .keepSmall = !removeSmallFaces}, removedFaces);
     if (!keepDegenerate)
         removeUnusedVertices(selection);
     updateFaceNormals();

@@ -35,17 +35,17 @@ std::wstring extentMessage(const char* prefix, float extent) {
 } // namespace
 
 bool Mesh::normalizeUVs(std::size_t set, int mode, int collective, std::wstring* error) {
-    if (mode < 0 || mode > 3)
+    if (mode < UV_NORMALIZE_U_AND_V || mode > UV_NORMALIZE_V)
         return false;
     UVSet& uvs = uvSets[set];
 
-    if (collective == 1) {
+    if (collective == UV_NORMALIZE_WHOLE_SET) {
         removeUnusedUVs(set);
         Range r;
         for (const Vector2<float>& uv : uvs)
             r.add(uv);
         const float du = r.umax - r.umin, dv = r.vmax - r.vmin;
-        const bool checkU = mode != 3, checkV = mode == 0 || mode == 1 || mode == 3;
+        const bool checkU = mode != UV_NORMALIZE_V, checkV = mode != UV_NORMALIZE_U;
         if (checkU && tooSmall(du)) {
             if (error != nullptr)
                 *error = extentMessage("Cannot normalize UVs, delta u is too small: ", du);
@@ -59,9 +59,9 @@ bool Mesh::normalizeUVs(std::size_t set, int mode, int collective, std::wstring*
         const float uniform = std::min(1.f / du, 1.f / dv);
         for (Vector2<float>& uv : uvs) {
             switch (mode) {
-            case 0: uv = {(uv.x - r.umin) / du, (uv.y - r.vmin) / dv}; break;
-            case 1: uv = {(uv.x - r.umin) * uniform, (uv.y - r.vmin) * uniform}; break;
-            case 2: uv.x = (uv.x - r.umin) / du; break;
+            case UV_NORMALIZE_U_AND_V: uv = {(uv.x - r.umin) / du, (uv.y - r.vmin) / dv}; break;
+            case UV_NORMALIZE_UNIFORM: uv = {(uv.x - r.umin) * uniform, (uv.y - r.vmin) * uniform}; break;
+            case UV_NORMALIZE_U: uv.x = (uv.x - r.umin) / du; break;
             default: uv.y = (uv.y - r.vmin) / dv; break;
             }
         }
@@ -88,7 +88,7 @@ bool Mesh::normalizeUVs(std::size_t set, int mode, int collective, std::wstring*
         const float du = r.umax - r.umin, dv = r.vmax - r.vmin;
         float uOffset = 0.f, vOffset = 0.f, uScale = 1.f, vScale = 1.f;
         switch (mode) {
-        case 0:
+        case UV_NORMALIZE_U_AND_V:
             if (!tooSmall(du) && !tooSmall(dv)) {
                 uOffset = r.umin;
                 vOffset = r.vmin;
@@ -96,14 +96,14 @@ bool Mesh::normalizeUVs(std::size_t set, int mode, int collective, std::wstring*
                 vScale = 1.f / dv;
             }
             break;
-        case 1:
+        case UV_NORMALIZE_UNIFORM:
             if (!tooSmall(du) && !tooSmall(dv)) {
                 uOffset = r.umin;
                 vOffset = r.vmin;
                 uScale = vScale = std::min(1.f / du, 1.f / dv);
             }
             break;
-        case 2:
+        case UV_NORMALIZE_U:
             if (!tooSmall(du)) {
                 uOffset = r.umin;
                 uScale = 1.f / du;

@@ -41,7 +41,7 @@ CleanupReports makeCleanupReports(const std::wstring& geometryName, const std::s
 
 void cleanupConvertedMesh(const std::wstring& geometryName, util::Mesh& mesh, std::wstring* report) {
     CleanupCounts counts;
-    counts.facesRepaired = mesh.repairFaces(false, false, nullptr, true, true);
+    counts.facesRepaired = mesh.repairFaces({.keepSmall = true, .skipHoleCheck = true});
     // Collapsing short edges can leave spikes and removing spikes can leave short edges: the two
     // alternate until a pass of either removes nothing.
     counts.zeroLengthEdges = mesh.collapseShortEdges(8e-4f);
