@@ -100,7 +100,7 @@ public:
         void cornerAngles(const VertexList& vertices, std::vector<float>& angles) const;
         // For a side quadrilateral built on edge i of this polygon: appends the indices of corners
         // i, i + 1, i + 1, i (cyclic) to each of the side's UV lists whose set this polygon has
-        // indices in (ShapeExtrude.cpp).
+        // indices in (util/meshops/PolygonSideUVs.cpp).
         void appendSideUVs(Polygon& side, std::size_t i) const;
         // Inserts corner `otherCorner` of other at `position`; returns where it stands afterwards
         // (an insertion at 0 goes to the end so that the first corner stays first). An edge
