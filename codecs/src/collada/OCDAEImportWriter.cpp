@@ -117,9 +117,12 @@ void OCDAEImportWriter::applyGlobalAsset(const COLLADAFW::FileInfo& asset) {
     case COLLADAFW::FileInfo::X_UP: throw std::invalid_argument("COLLADA decoder: cannot handle x-up scenes");
     case COLLADAFW::FileInfo::Z_UP: {
         // (x, y, z) -> (x, z, -y)
-        double rows[16] = {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1};
         Transform r;
-        r.matrix = COLLADABU::Math::Matrix4(rows);
+        r.matrix = COLLADABU::Math::Matrix4::IDENTITY;
+        r.matrix.setElement(1, 1, 0);
+        r.matrix.setElement(1, 2, 1);
+        r.matrix.setElement(2, 1, -1);
+        r.matrix.setElement(2, 2, 0);
         r.identity = false;
         rootTransform = r * rootTransform;
         break;
