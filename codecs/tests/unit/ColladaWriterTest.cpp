@@ -5,6 +5,8 @@
 
 #include <iostream> // the loader's headers use std::cerr without including it
 
+#include <COLLADAFWEffect.h>
+#include <COLLADAFWEffectCommon.h>
 #include <COLLADAFWInstanceGeometry.h>
 #include <COLLADAFWInstanceVisualScene.h>
 #include <COLLADAFWMesh.h>
@@ -88,6 +90,26 @@ TEST(ColladaWriter, AFaceRunningPastThePositionsEndsThePrimitive) {
     const auto geometry = run.run();
     ASSERT_EQ(geometry->getMeshes().size(), 1u);
     EXPECT_EQ(holes(*geometry->getMeshes()[0]), L"(0 1 2) ");
+}
+
+// The loader refuses texture references it cannot resolve, so a sampler number beyond the
+// profile's samplers only reaches the writer from code.
+TEST(ColladaWriter, ASamplerOutOfRangeDropsTheEffectWithAWarning) {
+    Library library;
+    collada::OCDAEImportWriter writer{L"assets/model.dae", nullptr, nullptr, "assets/model.dae"};
+    fw::Effect effect(fw::UniqueId(fw::COLLADA_TYPE::EFFECT, 7, 0));
+    effect.setName("Fx");
+    auto* profile = new fw::EffectCommon();
+    fw::Texture texture(fw::UniqueId(fw::COLLADA_TYPE::TEXTURE, 1, 0));
+    texture.setSamplerId(3);
+    texture.setTexcoord("UV");
+    profile->getDiffuse() = fw::ColorOrTexture(texture);
+    effect.getCommonEffects().append(profile);
+    writer.setPass(collada::ImportPass::BUILD);
+    EXPECT_TRUE(writer.writeEffect(&effect));
+    EXPECT_EQ(writer.collectWarnings(),
+              L"caught exception while processing effect 'Fx (id: " + collada::uniqueIdText(effect.getUniqueId()) +
+                  L")': samplerID is out of range, COLLADA structure is invalid\n");
 }
 
 } // namespace
