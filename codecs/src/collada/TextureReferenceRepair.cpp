@@ -102,7 +102,8 @@ std::size_t repairTextureReferences(std::string& document) {
     // Reads the platform's cryptographic source; failures end the decode.
     boost::uuids::random_generator generate;
     for (const Repair& repair : repairs) {
-        const std::string id = boost::uuids::to_string(generate());
+        // A sid is an NCName, which must not start with the digit a UUID may start with.
+        const std::string id = "_" + boost::uuids::to_string(generate());
         const std::string samplerSid = id + "-sampler";
         const std::string surfaceSid = id + "-surface";
         const std::string imageId = repair.texture->Attribute("texture");
