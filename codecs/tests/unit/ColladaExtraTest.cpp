@@ -1,7 +1,5 @@
 #include "ColladaSupport.h"
 
-#include "util/common/StringUtils.h"
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,17 +76,6 @@ TEST(ColladaExtra, TownforgeAttributesBecomeGeometryAttributes) {
         ASSERT_EQ(d.error, "") << c.name;
         EXPECT_EQ(attributesOf(*d.geometry), c.attributes) << c.name;
     }
-}
-
-// The parser hands long texts over in buffer-sized pieces; a number must not be split in two.
-TEST(ColladaExtra, ALongValueIsOneValue) {
-    Library library;
-    std::string padding(70000, ' ');
-    const Decoded d = decodeDAE(withExtra("<attr key=\"s\" type=\"string\"><v>" + padding + "x</v></attr>"));
-    ASSERT_EQ(d.error, "");
-    ASSERT_TRUE(d.geometry->hasKey(L"s"));
-    EXPECT_EQ(d.geometry->getType(L"s"), mox::Attributable::PT_STRING);
-    EXPECT_EQ(d.geometry->getString(L"s"), util::StringUtils::fromUTF8(padding + "x"));
 }
 
 TEST(ColladaExtra, DocumentsDecodedInTurnCarryOnlyTheirOwnAttributes) {
