@@ -15,11 +15,18 @@ namespace {
 
 const char* const PROFILE = "Townforge";
 
-template <class Value, class Convert>
-void setValues(const std::vector<std::string>& texts, Convert convert, std::vector<Value>& out) {
-    out.reserve(texts.size());
+// One value sets a single attribute, more set an array, each value converted alike.
+template <class Value, class Convert, class Single, class Array>
+void setAttribute(const std::vector<std::string>& texts, Convert convert, Single single, Array array) {
+    if (texts.size() == 1) {
+        single(convert(texts.front()));
+        return;
+    }
+    std::vector<Value> values;
+    values.reserve(texts.size());
     for (const std::string& text : texts)
-        out.push_back(convert(text));
+        values.push_back(convert(text));
+    array(values);
 }
 
 } // namespace
@@ -85,41 +92,23 @@ void ExtraDataCallbackHandler::applyExtraAttributes(moxx::GeometryBuilder& build
         if (record.values.empty())
             continue;
         const std::wstring key = util::StringUtils::fromUTF8(record.key);
-        const bool single = record.values.size() == 1;
-        const std::string& first = record.values.front();
-        if (record.type == "bool") {
-            if (single)
-                builder.setBool(key, toBool(first));
-            else {
-                std::vector<std::uint8_t> v;
-                setValues(record.values, toBool, v);
-                builder.setBoolArray(key, v);
-            }
-        } else if (record.type == "int") {
-            if (single)
-                builder.setInt(key, toInt(first));
-            else {
-                std::vector<std::int32_t> v;
-                setValues(record.values, toInt, v);
-                builder.setIntArray(key, v);
-            }
-        } else if (record.type == "float") {
-            if (single)
-                builder.setFloat(key, toFloat(first));
-            else {
-                std::vector<double> v;
-                setValues(record.values, toFloat, v);
-                builder.setFloatArray(key, v);
-            }
-        } else if (record.type == "string") {
-            if (single)
-                builder.setString(key, toText(first));
-            else {
-                std::vector<std::wstring> v;
-                setValues(record.values, toText, v);
-                builder.setStringArray(key, v);
-            }
-        }
+        const auto& v = record.values;
+        if (record.type == "bool")
+            setAttribute<std::uint8_t>(
+                v, toBool, [&](std::uint8_t x) { builder.setBool(key, x); },
+                [&](const std::vector<std::uint8_t>& x) { builder.setBoolArray(key, x); });
+        else if (record.type == "int")
+            setAttribute<std::int32_t>(
+                v, toInt, [&](std::int32_t x) { builder.setInt(key, x); },
+                [&](const std::vector<std::int32_t>& x) { builder.setIntArray(key, x); });
+        else if (record.type == "float")
+            setAttribute<double>(
+                v, toFloat, [&](double x) { builder.setFloat(key, x); },
+                [&](const std::vector<double>& x) { builder.setFloatArray(key, x); });
+        else if (record.type == "string")
+            setAttribute<std::wstring>(
+                v, toText, [&](const std::wstring& x) { builder.setString(key, x); },
+                [&](const std::vector<std::wstring>& x) { builder.setStringArray(key, x); });
     }
 }
 

@@ -11,10 +11,7 @@ namespace {
 
 using namespace codecstest;
 
-const std::string TRIANGLE = meshLibrary("0 0 0 1 0 0 0 1 0", 3,
-                                         "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" "
-                                         "offset=\"0\"/><p>0 1 2</p></triangles>") +
-                             singleInstanceScene();
+const std::string TRIANGLE = triangleScene();
 
 std::size_t countOf(const testsupport::CapturingLogHandler& log, const std::wstring& text) {
     const auto messages = log.messages();
@@ -55,6 +52,18 @@ TEST(ColladaDecoder, AQueryIsRemovedFromTheKeyWithOneWarning) {
     EXPECT_EQ(d.geometry->getMeshes().size(), 1u);
     EXPECT_EQ(d.geometry->getURI()->getWideString(), L"file:/assets/model.dae");
     EXPECT_EQ(countOf(log, L"Collada decoder removed query from URI prior to decoding."), 1u);
+}
+
+// The caller's warnings stay; the decoder's follow them after one blank.
+TEST(ColladaDecoder, WarningsAreAppendedToTheCallersText) {
+    Library library;
+    ColladaDecoder decoder;
+    std::istringstream in(colladaDocument(TRIANGLE));
+    std::vector<std::shared_ptr<moxx::Content>> results;
+    std::wstring warnings = L"earlier\n";
+    decoder.decode(results, in, nullptr, L"assets/model.dae", nullptr, warnings);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(warnings, L"earlier\n detected face material inconsistency, skipping face material with id 0\n");
 }
 
 TEST(ColladaDecoder, TextWithoutACOLLADARootFailsOnTheVersion) {

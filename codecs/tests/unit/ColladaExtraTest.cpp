@@ -6,10 +6,7 @@ namespace {
 
 using namespace codecstest;
 
-const std::string TRIANGLE = meshLibrary("0 0 0 1 0 0 0 1 0", 3,
-                                         "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" "
-                                         "offset=\"0\"/><p>0 1 2</p></triangles>") +
-                             singleInstanceScene();
+const std::string TRIANGLE = triangleScene();
 
 std::string withExtra(const std::string& attributes, const std::string& profile = "Townforge") {
     return colladaDocument(TRIANGLE + "<extra><technique profile=\"" + profile + "\"><attributes>" + attributes +

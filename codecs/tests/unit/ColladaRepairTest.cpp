@@ -114,7 +114,8 @@ TEST(ColladaRepair, TheRepairedFixtureValidatesAndDecodesItsTexture) {
         testsupport::shellQuote(file.string()));
     EXPECT_EQ(check.exitCode, 0) << check.output << text;
 
-    const auto map = makeResolveMap({{L"assets/tex/wall.png", rawTextureURI("\x10\x20\x30")}});
+    const std::string pixel = "\x10\x20\x30";
+    const auto map = makeResolveMap({{L"assets/tex/wall.png", rawTextureURI(pixel)}});
     const Decoded d = decodeDAE(original, map.get());
     ASSERT_EQ(d.error, "");
     const auto diffuse = d.geometry->getMeshes().at(0)->getMaterials().at(0)->getTextureArrayItem(L"diffuseMap", 0);

@@ -24,19 +24,7 @@ inline std::string readFile(const std::filesystem::path& file) {
 inline Decoded decodeDAE(const std::string& text, const moxx::ResolveMap* map = nullptr,
                          const std::wstring& key = L"assets/model.dae") {
     ColladaDecoder decoder;
-    std::istringstream in(text);
-    std::vector<std::shared_ptr<moxx::Content>> results;
-    Decoded decoded;
-    try {
-        decoder.decode(results, in, nullptr, key, map, decoded.warnings);
-        EXPECT_EQ(results.size(), 1u);
-        if (!results.empty())
-            decoded.geometry = std::dynamic_pointer_cast<moxx::Geometry>(results.at(0));
-    } catch (const std::exception& e) {
-        decoded.error = e.what();
-        EXPECT_TRUE(results.empty());
-    }
-    return decoded;
+    return decodeGeometryText(decoder, text, map, key);
 }
 
 // A 1.4.1 document around the given library and scene text; up axis and unit as given.
@@ -68,6 +56,14 @@ inline std::string singleInstanceScene(const std::string& bindMaterial = "") {
            bindMaterial +
            "</instance_geometry></node></visual_scene></library_visual_scenes>"
            "<scene><instance_visual_scene url=\"#s\"/></scene>\n";
+}
+
+// One triangle of geometry "g" without material symbol, placed once.
+inline std::string triangleScene() {
+    return meshLibrary("0 0 0 1 0 0 0 1 0", 3,
+                       "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
+                       "<p>0 1 2</p></triangles>") +
+           singleInstanceScene();
 }
 
 } // namespace codecstest

@@ -31,7 +31,7 @@ struct WriterRun {
     collada::OCDAEImportWriter writer{L"assets/model.dae", nullptr, nullptr, "assets/model.dae"};
 
     WriterRun() {
-        fw::FloatArray positions;
+        fw::FloatArray positions(fw::FloatArray::DEFAULT_ALLOC_FLAGS);
         for (const float v : {0.f, 0.f, 0.f, 4.f, 0.f, 0.f, 4.f, 4.f, 0.f, 0.f, 4.f, 0.f, 1.f, 1.f, 0.f, 2.f, 1.f, 0.f,
                               2.f, 2.f, 0.f})
             positions.append(v);
