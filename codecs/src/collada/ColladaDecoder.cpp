@@ -64,9 +64,10 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results
     const std::string uriText = util::StringUtils::toUTF8(uri->getWideString());
 
     std::string document = readAll(stream);
+    collada::repairTextureReferences(document);
+    // The loader takes the length as an int; the repair may have grown the text.
     if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': document too large");
-    collada::repairTextureReferences(document);
 
     collada::ValidationErrorHandler errorHandler;
     collada::ExtraDataCallbackHandler extraData;
