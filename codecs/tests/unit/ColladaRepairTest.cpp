@@ -17,9 +17,9 @@ using namespace codecstest;
 const std::string IMAGES = "<library_images><image id=\"wall\"><init_from>w.png</init_from></image>"
                            "<image id=\"roof\"><init_from>r.png</init_from></image></library_images>";
 
-std::string effects(const std::string& technique) {
-    return "<library_effects><effect id=\"fx\"><profile_COMMON><technique sid=\"t\"><lambert>" + technique +
-           "</lambert></technique></profile_COMMON></effect></library_effects>";
+std::string effects(const std::string& technique, const std::string& params = "") {
+    return "<library_effects><effect id=\"fx\"><profile_COMMON>" + params + "<technique sid=\"t\"><lambert>" +
+           technique + "</lambert></technique></profile_COMMON></effect></library_effects>";
 }
 
 const std::string HEAD = "<COLLADA>\n<asset/>\n";
@@ -56,11 +56,12 @@ TEST(ColladaRepair, LeavesDocumentsWithoutDirectImageReferencesByteForByte) {
 TEST(ColladaRepair, EachDirectReferenceGetsItsOwnSurfaceAndSampler) {
     Library library;
     testsupport::CapturingLogHandler log;
-    // "roof" is also what a sampler sid could be called: membership in the image ids decides.
+    // "roof" is also the sid of a sampler of the profile: membership in the image ids decides.
     const std::string original =
         HEAD + IMAGES +
         effects("<diffuse><texture texture=\"wall\" texcoord=\"UV\"/></diffuse>"
-                "<reflective><texture texture=\"roof\" texcoord=\"UV\"/></reflective>") +
+                "<reflective><texture texture=\"roof\" texcoord=\"UV\"/></reflective>",
+                "<newparam sid=\"roof\"><sampler2D><source>s</source></sampler2D></newparam>") +
         TAIL;
     std::string buffer = original;
     EXPECT_EQ(repaired(buffer, log), 2u);
