@@ -54,10 +54,19 @@ public:
     bool fits(std::uint64_t first, std::uint64_t count) const { return count <= limit && first <= limit - count; }
 
     std::size_t addFace(const std::uint64_t* corners, std::size_t count) {
+        return add(count, [corners](std::size_t c) { return corners[c]; });
+    }
+
+    std::size_t addRun(std::uint64_t first, std::size_t count) {
+        return add(count, [first](std::size_t c) { return first + c; });
+    }
+
+private:
+    template <class CornerAt> std::size_t add(std::size_t count, CornerAt cornerAt) {
         const std::size_t face = builder.addFace();
         builder.setFaceMaterialIndex(face, group.materialIndex);
         for (std::size_t c = 0; c < count; ++c) {
-            const std::uint64_t i = corners[c];
+            const std::uint64_t i = cornerAt(c);
             builder.addFaceVertexIndex(face, positions[i]);
             if (normals.getCount() > 0)
                 builder.addFaceNormalIndex(face, normals[i]);
@@ -67,14 +76,6 @@ public:
         return face;
     }
 
-    std::size_t addRun(std::uint64_t first, std::size_t count) {
-        std::vector<std::uint64_t> corners(count);
-        for (std::size_t c = 0; c < count; ++c)
-            corners[c] = first + c;
-        return addFace(corners.data(), count);
-    }
-
-private:
     const COLLADAFW::UIntValuesArray& positions;
     const COLLADAFW::UIntValuesArray& normals;
     const COLLADAFW::IndexListArray& uvs;
