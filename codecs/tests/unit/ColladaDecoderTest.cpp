@@ -85,26 +85,28 @@ TEST(ColladaDecoder, ParserErrorsFailTheLoadButTwoCommonViolationsAreIgnored) {
     struct Case {
         const char* name;
         std::string body;
+        std::string upAxis;
         std::string errorStart;
     };
+    // The packaged loader does not validate against the schema, so the two violations that the
+    // error handler ignores never reach it here (see ColladaErrorHandler); such documents decode.
     const std::string effects = "<library_effects><effect id=\"empty\"/><effect id=\"e\"><profile_COMMON><technique "
                                 "sid=\"t\"><lambert/></technique></profile_COMMON><extra><technique "
                                 "profile=\"x\"/></extra></effect></library_effects>";
     const std::vector<Case> cases = {
-        {"effect without profile, extra after profile", effects + TRIANGLE, ""},
-        {"unknown up axis", TRIANGLE, "failed to load COLLADA file at URI 'assets/model.dae': COLLADA parsing error: "},
-        {"x up", TRIANGLE, "ColladaDecoder exception occurred: 'COLLADA decoder: cannot handle x-up scenes'; uri = "},
+        {"effect without profile, extra after profile", effects + TRIANGLE, "Y_UP", ""},
+        {"unknown up axis", TRIANGLE, "Q_UP",
+         "failed to load COLLADA file at URI 'assets/model.dae': COLLADA parsing error: "},
+        {"x up", TRIANGLE, "X_UP",
+         "ColladaDecoder exception occurred: 'COLLADA decoder: cannot handle x-up scenes'; uri = "},
     };
     for (const Case& c : cases) {
-        const std::string up = std::string(c.name) == "unknown up axis" ? "Q_UP"
-                               : std::string(c.name) == "x up"          ? "X_UP"
-                                                                        : "Y_UP";
-        const Decoded d = decodeDAE(colladaDocument(c.body, up));
+        const Decoded d = decodeDAE(colladaDocument(c.body, c.upAxis));
         if (c.errorStart.empty()) {
             EXPECT_EQ(d.error, "") << c.name;
-            continue;
+        } else {
+            EXPECT_EQ(d.error.rfind(c.errorStart, 0), 0u) << c.name << ": " << d.error;
         }
-        EXPECT_EQ(d.error.rfind(c.errorStart, 0), 0u) << c.name << ": " << d.error;
     }
 }
 
