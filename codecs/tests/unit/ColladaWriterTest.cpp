@@ -7,12 +7,14 @@
 
 #include <COLLADAFWEffect.h>
 #include <COLLADAFWEffectCommon.h>
+#include <COLLADAFWImage.h>
 #include <COLLADAFWInstanceGeometry.h>
 #include <COLLADAFWInstanceVisualScene.h>
 #include <COLLADAFWMesh.h>
 #include <COLLADAFWNode.h>
 #include <COLLADAFWPolygons.h>
 #include <COLLADAFWScene.h>
+#include <COLLADAFWSpline.h>
 #include <COLLADAFWVisualScene.h>
 
 #include <gtest/gtest.h>
@@ -110,6 +112,24 @@ TEST(ColladaWriter, ASamplerOutOfRangeDropsTheEffectWithAWarning) {
     EXPECT_EQ(writer.collectWarnings(),
               L"caught exception while processing effect 'Fx (id: " + collada::uniqueIdText(effect.getUniqueId()) +
                   L")': samplerID is out of range, COLLADA structure is invalid\n");
+}
+
+// Warnings the loader's objects raise directly: an image without a usable URI (kept all the
+// same), and a geometry that is no mesh, whose once-only warning comes once for two of them.
+TEST(ColladaWriter, ImageAndGeometryTypeWarnings) {
+    Library library;
+    collada::OCDAEImportWriter writer{L"assets/model.dae", nullptr, nullptr, "assets/model.dae"};
+    fw::Image image(fw::UniqueId(fw::COLLADA_TYPE::IMAGE, 1, 0));
+    image.setOriginalId("sky");
+    writer.setPass(collada::ImportPass::COLLECT);
+    EXPECT_TRUE(writer.writeImage(&image));
+    writer.setPass(collada::ImportPass::BUILD);
+    fw::Spline first(fw::UniqueId(fw::COLLADA_TYPE::SPLINE, 1, 0));
+    fw::Spline second(fw::UniqueId(fw::COLLADA_TYPE::SPLINE, 2, 0));
+    EXPECT_TRUE(writer.writeGeometry(&first));
+    EXPECT_TRUE(writer.writeGeometry(&second));
+    EXPECT_EQ(writer.collectWarnings(), L"COLLADA Reader: detected invalid image entry 'sky'\n"
+                                        L"COLLADA Reader: ignored unsupported geometry type (e.g. lines)\n");
 }
 
 } // namespace
