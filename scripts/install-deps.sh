@@ -63,6 +63,11 @@ packages=(
   python3-shapely
   # icon tests check the generated PNG icons
   pngcheck
+  # COLLADA decoder: the SAX framework loader (static PIC archives) and tinyxml2 for the
+  # texture-reference repair; the tests validate fixtures against the packaged schemas
+  opencollada-dev
+  libtinyxml2-dev
+  opencollada-tools
 )
 
 missing=()

@@ -65,6 +65,7 @@ def wireframe_cube(background, edges):
 # One icon per format family; the OBJ and MTL decoders and encoders share the first.
 FAMILIES = [
     ("OBJ_ICON", wireframe_cube((38, 70, 120, 255), (240, 240, 240, 255))),
+    ("COLLADA_ICON", wireframe_cube((150, 40, 40, 255), (250, 230, 200, 255))),
 ]
 
 

@@ -78,6 +78,21 @@ TEST(CodecsPlugin, ReadsAnOBJAssetWithItsMaterials) {
     EXPECT_EQ(mesh.getMaterials()[0]->diffuseColor(), (std::vector<double>{0.5, 0.25, 0}));
 }
 
+// A COLLADA asset read from its file through the loaded plug-ins, whose loader stays hidden in
+// the plug-in.
+TEST(CodecsPlugin, ReadsACOLLADAAsset) {
+    Library library({L"" MOX_CODECS_DIR, L"" MOX_ADAPTORS_DIR});
+    std::wstring warnings;
+    const std::filesystem::path file = std::filesystem::path(MOX_CODECS_TEST_DATA) / "collada" / "placed-instances.dae";
+    const auto uri = moxx::URIUtils::createFileURI(moxx::URIUtils::percentEncode(file.wstring()));
+    const auto geometry = moxx::DataBackend::resolveGeometry(nullptr, uri->getWideString(), nullptr, &warnings);
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(warnings, L"");
+    ASSERT_EQ(geometry->getMeshes().size(), 2u);
+    EXPECT_EQ(geometry->getMeshes()[0]->getName(), L"Block");
+    EXPECT_EQ(geometry->getMeshes()[0]->getMaterials().at(0)->name(), L"Red");
+}
+
 // The host's own GDAL drivers survive the plug-in's shutdown: the plug-in registered none.
 TEST(CodecsPlugin, AHostsGDALDriversSurviveOurShutdown) {
     GDALAllRegister();

@@ -61,9 +61,9 @@ struct Decoded {
     std::string error;
 };
 
-inline Decoded decodeOBJ(const std::string& text, const moxx::ResolveMap* map = nullptr,
-                         const std::wstring& key = L"model/a.obj") {
-    OBJDecoder decoder;
+// One geometry decoded from the text, or the decoder's error (with nothing appended).
+inline Decoded decodeGeometryText(moxx::GeometryDecoder& decoder, const std::string& text,
+                                  const moxx::ResolveMap* map, const std::wstring& key) {
     std::istringstream in(text);
     std::vector<std::shared_ptr<moxx::Content>> results;
     Decoded decoded;
@@ -76,6 +76,12 @@ inline Decoded decodeOBJ(const std::string& text, const moxx::ResolveMap* map = 
         EXPECT_TRUE(results.empty());
     }
     return decoded;
+}
+
+inline Decoded decodeOBJ(const std::string& text, const moxx::ResolveMap* map = nullptr,
+                         const std::wstring& key = L"model/a.obj") {
+    OBJDecoder decoder;
+    return decodeGeometryText(decoder, text, map, key);
 }
 
 struct DecodedMaterials {

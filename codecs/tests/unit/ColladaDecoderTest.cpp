@@ -1,0 +1,182 @@
+#include "ColladaSupport.h"
+
+#include "testsupport/CapturingLogHandler.h"
+#include "util/common/StringUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace codecstest;
+
+const std::string TRIANGLE = triangleScene();
+
+std::size_t countOf(const testsupport::CapturingLogHandler& log, const std::wstring& text) {
+    const auto messages = log.messages();
+    return static_cast<std::size_t>(std::count(messages.begin(), messages.end(), text));
+}
+
+TEST(ColladaDecoder, PlacesEachInstanceByItsNodes) {
+    Library library;
+    testsupport::CapturingLogHandler log;
+    const Decoded d = decodeDAE(readFile(colladaFixture("placed-instances.dae")));
+    ASSERT_EQ(d.error, "");
+    // translate (1, 0, 0) over a child's scale 2: (1, 0, 0) + 2v; the second instance is untouched.
+    EXPECT_EQ(describe(*d.geometry),
+              L"[Block] v=1 0 0 3 0 0 3 2 0 1 2 0 1 0 2 3 0 2 | f 0 1 2 3 m0:Red | f 0 4 5 1 m0:Red | f 1 5 2 m0:Red\n"
+              L"[Block] v=0 0 0 1 0 0 1 1 0 0 1 0 0 0 1 1 0 1 | f 0 1 2 3 m0:Red | f 0 4 5 1 m0:Red | f 1 5 2 m0:Red\n");
+    EXPECT_EQ(d.geometry->getMeshes()[0]->getMaterials().size(), 1u);
+    EXPECT_EQ(d.warnings, L"");
+    EXPECT_TRUE(logged(log, L"detected collada version 1.4.x"));
+    EXPECT_EQ(d.geometry->getURI()->getWideString(), L"assets/model.dae");
+}
+
+TEST(ColladaDecoder, TheVersionOnePointFiveTwinGivesTheSameGeometry) {
+    Library library;
+    testsupport::CapturingLogHandler log;
+    const Decoded older = decodeDAE(readFile(colladaFixture("placed-instances.dae")));
+    const Decoded newer = decodeDAE(readFile(colladaFixture("placed-instances-1.5.dae")));
+    ASSERT_EQ(newer.error, "");
+    ASSERT_EQ(older.error, "");
+    EXPECT_EQ(describe(*newer.geometry), describe(*older.geometry));
+    EXPECT_TRUE(logged(log, L"detected collada version 1.5.0"));
+}
+
+TEST(ColladaDecoder, AQueryIsRemovedFromTheKeyWithOneWarning) {
+    Library library;
+    testsupport::CapturingLogHandler log;
+    const Decoded d = decodeDAE(colladaDocument(TRIANGLE), nullptr, L"file:/assets/model.dae?lod=1");
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.geometry->getMeshes().size(), 1u);
+    EXPECT_EQ(d.geometry->getURI()->getWideString(), L"file:/assets/model.dae");
+    EXPECT_EQ(countOf(log, L"Collada decoder removed query from URI prior to decoding."), 1u);
+}
+
+// The caller's warnings stay; the decoder's follow them after one blank.
+TEST(ColladaDecoder, WarningsAreAppendedToTheCallersText) {
+    Library library;
+    ColladaDecoder decoder;
+    std::istringstream in(colladaDocument(TRIANGLE));
+    std::vector<std::shared_ptr<moxx::Content>> results;
+    std::wstring warnings = L"earlier\n";
+    decoder.decode(results, in, nullptr, L"assets/model.dae", nullptr, warnings);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(warnings, L"earlier\n detected face material inconsistency, skipping face material with id 0\n");
+}
+
+TEST(ColladaDecoder, TextWithoutACOLLADARootFailsOnTheVersion) {
+    Library library;
+    for (const std::string text : {"hello", "<foo/>", ""}) {
+        const Decoded d = decodeDAE(text);
+        EXPECT_EQ(d.geometry, nullptr) << text;
+        EXPECT_EQ(d.error.rfind("ColladaDecoder exception occurred: '", 0), 0u) << d.error;
+        EXPECT_NE(d.error.find("cannot read COLLADA files other than versions 1.4.x and 1.5.0"), std::string::npos)
+            << d.error;
+        EXPECT_EQ(d.error.substr(d.error.size() - std::string("'; uri = assets/model.dae").size()),
+                  "'; uri = assets/model.dae")
+            << d.error;
+    }
+}
+
+TEST(ColladaDecoder, ParserErrorsFailTheLoadButTwoCommonViolationsAreIgnored) {
+    Library library;
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string upAxis;
+        std::string errorStart;
+    };
+    // The packaged loader does not validate against the schema, so the two violations that the
+    // error handler ignores never reach it here (see ColladaErrorHandler); such documents decode.
+    const std::string effects = "<library_effects><effect id=\"empty\"/><effect id=\"e\"><profile_COMMON><technique "
+                                "sid=\"t\"><lambert/></technique></profile_COMMON><extra><technique "
+                                "profile=\"x\"/></extra></effect></library_effects>";
+    const std::vector<Case> cases = {
+        {"effect without profile, extra after profile", effects + TRIANGLE, "Y_UP", ""},
+        {"unknown up axis", TRIANGLE, "Q_UP",
+         "failed to load COLLADA file at URI 'assets/model.dae': COLLADA parsing error: "},
+        {"x up", TRIANGLE, "X_UP",
+         "ColladaDecoder exception occurred: 'COLLADA decoder: cannot handle x-up scenes'; uri = "},
+    };
+    for (const Case& c : cases) {
+        const Decoded d = decodeDAE(colladaDocument(c.body, c.upAxis));
+        if (c.errorStart.empty()) {
+            EXPECT_EQ(d.error, "") << c.name;
+        } else {
+            EXPECT_EQ(d.error.rfind(c.errorStart, 0), 0u) << c.name << ": " << d.error;
+        }
+    }
+}
+
+TEST(ColladaDecoder, TooManyGeometryInstancesEndTheDecode) {
+    Library library;
+    // 64 * 64 * 64 * 8 placements of one geometry through library nodes.
+    std::string nodes = "<library_nodes><node id=\"n0\"><instance_geometry url=\"#g\"/></node>";
+    for (int level = 1; level <= 4; ++level) {
+        nodes += "<node id=\"n" + std::to_string(level) + "\">";
+        for (int i = 0; i < (level == 4 ? 8 : 64); ++i)
+            nodes += "<instance_node url=\"#n" + std::to_string(level - 1) + "\"/>";
+        nodes += "</node>";
+    }
+    nodes += "</library_nodes>";
+    const std::string body = meshLibrary("0 0 0 1 0 0 0 1 0", 3,
+                                         "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" "
+                                         "offset=\"0\"/><p>0 1 2</p></triangles>") +
+                             nodes +
+                             "<library_visual_scenes><visual_scene id=\"s\"><node id=\"top\"><instance_node "
+                             "url=\"#n4\"/></node></visual_scene></library_visual_scenes>"
+                             "<scene><instance_visual_scene url=\"#s\"/></scene>";
+    const Decoded d = decodeDAE(colladaDocument(body));
+    EXPECT_EQ(d.error, "COLLADA decoder: too many geometry instances; uri = assets/model.dae");
+}
+
+// Eight documents that differ in geometry and attributes, decoded on eight threads at once.
+TEST(ColladaDecoder, ConcurrentDecodesEqualTheirSingleThreadResults) {
+    Library library;
+    std::vector<std::string> documents;
+    for (int i = 0; i < 8; ++i) {
+        const std::string x = std::to_string(i + 1);
+        documents.push_back(colladaDocument(
+            "<library_geometries><geometry id=\"g\" name=\"G" + x +
+            "\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"9\">0 0 0 " + x +
+            " 0 0 0 1 0</float_array><technique_common><accessor source=\"#pa\" count=\"3\" stride=\"3\"><param "
+            "name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" "
+            "type=\"float\"/></accessor></technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" "
+            "source=\"#p\"/></vertices><triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" "
+            "offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry></library_geometries>" +
+            singleInstanceScene() +
+            "<extra><technique profile=\"Townforge\"><attributes><attr key=\"doc" + x +
+            "\" type=\"int\"><v>" + x + "</v></attr></attributes></technique></extra>"));
+    }
+    const auto summary = [](const Decoded& d) {
+        if (!d.error.empty())
+            return util::StringUtils::fromUTF8(d.error);
+        std::wstring text = describe(*d.geometry);
+        for (int i = 1; i <= 8; ++i) {
+            const std::wstring key = L"doc" + std::to_wstring(i);
+            if (d.geometry->hasKey(key))
+                text += key + L"=" + std::to_wstring(d.geometry->getInt(key));
+        }
+        return text;
+    };
+    std::vector<std::wstring> expected;
+    for (const std::string& document : documents)
+        expected.push_back(summary(decodeDAE(document)));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NE(expected[i].find(L"doc" + std::to_wstring(i + 1) + L"=" + std::to_wstring(i + 1)),
+                  std::wstring::npos)
+            << expected[i];
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::wstring> got(8);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back([&, i] { got[i] = summary(decodeDAE(documents[i])); });
+        for (std::thread& t : threads)
+            t.join();
+        ASSERT_EQ(got, expected) << "round " << round;
+    }
+}
+
+} // namespace
