@@ -33,6 +33,8 @@ packages=(
   # write archives with minizip's writer
   libminizip-dev
   zlib1g-dev
+  # the glTF codec's document model reads and writes JSON with nlohmann-json
+  nlohmann-json3-dev
   # tests and benchmarks
   libgtest-dev
   libgmock-dev
