@@ -101,6 +101,12 @@ Document readBinaryDocument(std::istream& stream, std::uint32_t& binaryChunkOffs
         std::vector<std::uint8_t> text;
         if (!readExactly(stream, jsonLength, text))
             throw invalid_gltf_document("Invalid GLB file");
+        // The library's lexer takes a NUL byte for the end of its input, so zero padding after the
+        // value would pass its strict parse; the chunk must hold JSON text and whitespace only.
+        const auto nul = std::find(text.begin(), text.end(), std::uint8_t(0));
+        if (nul != text.end())
+            throw nlohmann::json::parse_error::create(101, static_cast<std::size_t>(nul - text.begin()) + 1,
+                                                      "syntax error - NUL byte in the JSON chunk", nullptr);
         const nlohmann::json json = nlohmann::json::parse(text.begin(), text.end());
         Document document;
         from_json(json, document);
@@ -164,9 +170,7 @@ void writeDocumentBinary(const Document& document, mox::SimpleOutputCallbacks& c
         const std::vector<std::uint8_t>& data = document.buffers[0].data;
         const std::uint64_t jsonLength = padded(text.size());
         const std::uint64_t binLength = padded(data.size());
-        const std::uint64_t length = 28 + jsonLength + binLength;
-        if (length > LENGTH_FIELD_MAX)
-            throw invalid_gltf_document("Invalid glTF document. Too large for a .glb file.");
+        const std::uint32_t length = glbLength(text.size(), data.size());
         static const std::uint8_t spaces[3] = {0x20, 0x20, 0x20};
         static const std::uint8_t zeros[3] = {0, 0, 0};
         std::uint8_t header[20];
@@ -185,6 +189,14 @@ void writeDocumentBinary(const Document& document, mox::SimpleOutputCallbacks& c
         callbacks.write(handle, data.data(), data.size());
         callbacks.write(handle, zeros, static_cast<std::size_t>(binLength - data.size()));
     });
+}
+
+std::uint32_t glbLength(std::uint64_t textSize, std::uint64_t binarySize) {
+    // Each size alone below 2^32, so the sum cannot wrap 64 bits.
+    if (textSize > LENGTH_FIELD_MAX || binarySize > LENGTH_FIELD_MAX ||
+        28 + padded(textSize) + padded(binarySize) > LENGTH_FIELD_MAX)
+        throw invalid_gltf_document("Invalid glTF document. Too large for a .glb file.");
+    return static_cast<std::uint32_t>(28 + padded(textSize) + padded(binarySize));
 }
 
 bool isSafeRelativeUri(const std::string& uri) {

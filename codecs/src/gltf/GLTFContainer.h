@@ -27,6 +27,9 @@ void readBinaryChunk(Document& document, std::istream& stream);
 void checkBuffers(const Document& document, bool forGLB);
 void writeDocumentText(const Document& document, mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle);
 void writeDocumentBinary(const Document& document, mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle);
+// The length field of a GLB holding a JSON text and buffer 0 of these sizes, both padded to 4;
+// invalid_gltf_document "Invalid glTF document. Too large for a .glb file." when it exceeds 32 bits.
+std::uint32_t glbLength(std::uint64_t textSize, std::uint64_t binarySize);
 
 // False for a uri that could leave the asset's folder once anchored and normalised: "..", also
 // percent-encoded, a leading slash or backslash, or a scheme or drive before the first '/'.

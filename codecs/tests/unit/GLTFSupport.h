@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gltf/GLTFContainer.h"
+#include "unit/RecordingOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,22 @@ inline std::string nestedFailure(const std::function<void()>& call) {
     }
     return "";
 }
+
+// Output callbacks that keep the bytes of every write call.
+class ByteSink : public RecordingOutput {
+public:
+    std::vector<std::vector<std::uint8_t>> writes;
+    mox::Status write(std::uint64_t, const std::uint8_t* bytes, std::size_t size) override {
+        writes.emplace_back(bytes, bytes + size);
+        return mox::STATUS_OK;
+    }
+    std::string bytes() const {
+        std::string all;
+        for (const auto& w : writes)
+            all.append(w.begin(), w.end());
+        return all;
+    }
+};
 
 inline fx::gltf::Document readText(const std::string& text) {
     std::istringstream in(text);
