@@ -58,6 +58,75 @@ public:
     }
 };
 
+// Appends the bytes of values to a buffer, aligned to 4, and returns their buffer view.
+template <typename T>
+std::int32_t appendView(fx::gltf::Document& document, const std::vector<T>& values,
+                        fx::gltf::BufferView::TargetType target) {
+    fx::gltf::Buffer& buffer = document.buffers.at(0);
+    while (buffer.data.size() % 4 != 0)
+        buffer.data.push_back(0);
+    fx::gltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = static_cast<std::uint32_t>(buffer.data.size());
+    view.byteLength = static_cast<std::uint32_t>(values.size() * sizeof(T));
+    view.target = target;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(values.data());
+    buffer.data.insert(buffer.data.end(), bytes, bytes + view.byteLength);
+    buffer.byteLength = static_cast<std::uint32_t>(buffer.data.size());
+    document.bufferViews.push_back(view);
+    return static_cast<std::int32_t>(document.bufferViews.size() - 1);
+}
+
+inline std::uint32_t addAccessor(fx::gltf::Document& document, std::int32_t view,
+                                 fx::gltf::Accessor::ComponentType componentType, fx::gltf::Accessor::Type type,
+                                 std::uint32_t count) {
+    fx::gltf::Accessor accessor;
+    accessor.bufferView = view;
+    accessor.componentType = componentType;
+    accessor.type = type;
+    accessor.count = count;
+    document.accessors.push_back(accessor);
+    return static_cast<std::uint32_t>(document.accessors.size() - 1);
+}
+
+// One triangle with normals and texture coordinates, indexed, on one node of one scene; its
+// buffer 0 holds the bytes and has no uri.
+inline fx::gltf::Document triangleDocument() {
+    using namespace fx::gltf;
+    Document document;
+    document.asset.generator = "mox tests";
+    document.buffers.resize(1);
+    const std::vector<float> positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const std::vector<float> normals = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const std::vector<float> uvs = {0, 1, 1, 1, 0, 0};
+    const std::vector<std::uint16_t> indices = {0, 1, 2};
+    const auto F = Accessor::ComponentType::Float;
+    const auto A = BufferView::TargetType::ArrayBuffer;
+    const std::uint32_t p = addAccessor(document, appendView(document, positions, A), F, Accessor::Type::Vec3, 3);
+    document.accessors[p].min = {0, 0, 0};
+    document.accessors[p].max = {1, 1, 0};
+    const std::uint32_t n = addAccessor(document, appendView(document, normals, A), F, Accessor::Type::Vec3, 3);
+    const std::uint32_t t = addAccessor(document, appendView(document, uvs, A), F, Accessor::Type::Vec2, 3);
+    const std::uint32_t i =
+        addAccessor(document, appendView(document, indices, BufferView::TargetType::ElementArrayBuffer),
+                    Accessor::ComponentType::UnsignedShort, Accessor::Type::Scalar, 3);
+    Primitive primitive;
+    primitive.attributes = {{"POSITION", p}, {"NORMAL", n}, {"TEXCOORD_0", t}};
+    primitive.indices = static_cast<std::int32_t>(i);
+    Mesh mesh;
+    mesh.name = "triangle";
+    mesh.primitives.push_back(primitive);
+    document.meshes.push_back(mesh);
+    Node node;
+    node.mesh = 0;
+    document.nodes.push_back(node);
+    Scene scene;
+    scene.nodes = {0};
+    document.scenes.push_back(scene);
+    document.scene = 0;
+    return document;
+}
+
 inline fx::gltf::Document readText(const std::string& text) {
     std::istringstream in(text);
     return fx::gltf::readTextDocument(in);
