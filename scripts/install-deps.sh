@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need. Does nothing when all are present.
+# Installs the Debian packages that building and testing need, and the glTF validator from npm.
+# Does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -67,16 +68,23 @@ packages=(
   pngcheck
 )
 
+# glTF tests validate what the codec writes with the Khronos glTF validator, which runs on node.
+command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if [ ! -e "$(npm root -g)/gltf-validator/package.json" ]; then
+  $sudo npm install --global gltf-validator@2.0.0-dev.3.10
+fi
