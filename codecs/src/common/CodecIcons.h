@@ -5,5 +5,7 @@ namespace common::icons {
 
 // The OBJ and MTL decoders and encoders.
 extern const char* const OBJ_ICON;
+// The glTF decoder and encoder.
+extern const char* const GLTF_ICON;
 
 } // namespace common::icons
