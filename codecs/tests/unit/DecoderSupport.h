@@ -117,10 +117,10 @@ inline std::wstring describe(const std::vector<std::shared_ptr<moxx::Material>>&
 }
 
 // A raw RGB texture of one pixel behind a "memory" URI; the bytes must stay alive.
-inline std::wstring rawTextureURI(const std::string& pixels) {
+inline std::wstring rawTextureURI(const std::string& pixels, int format = 3) {
     return moxx::URIUtils::addQuery(moxx::URIUtils::createMemoryURI(
                                         reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size(), L".raw"),
-                                    L"width=1&height=1&format=3")
+                                    L"width=1&height=1&format=" + std::to_wstring(format))
         ->getWideString();
 }
 

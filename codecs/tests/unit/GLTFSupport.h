@@ -127,6 +127,27 @@ inline fx::gltf::Document triangleDocument() {
     return document;
 }
 
+inline std::string base64(const std::vector<std::uint8_t>& bytes) {
+    static const char* const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::uint32_t n = bytes[i] << 16 | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
+                                (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+        out += alphabet[n >> 18 & 63];
+        out += alphabet[n >> 12 & 63];
+        out += i + 1 < bytes.size() ? alphabet[n >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
+    }
+    return out;
+}
+
+// The document as .gltf text with its buffer 0 embedded as a base64 data URI.
+inline std::string embeddedText(fx::gltf::Document document) {
+    fx::gltf::Buffer& buffer = document.buffers.at(0);
+    buffer.uri = "data:application/octet-stream;base64," + base64(buffer.data);
+    return nlohmann::json(document).dump();
+}
+
 inline fx::gltf::Document readText(const std::string& text) {
     std::istringstream in(text);
     return fx::gltf::readTextDocument(in);
