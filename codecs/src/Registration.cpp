@@ -12,6 +12,8 @@ namespace codecs {
 
 namespace {
 
+// Decoder factories; resolve-map-provider and stream-adaptor factories are default-constructed
+// the same way.
 template <typename Factory> void addDecoderFactory(moxx::ExtensionManager& manager) {
     manager.addFactory(Factory::obtainInstance([] { return new Factory(); }));
 }
@@ -31,6 +33,8 @@ const std::vector<RegistrationRow>& registrationList() {
         &addEncoderFactory<OBJEncoderFactory>,
         &addEncoderFactory<MTLEncoderFactory>,
         &addDecoderFactory<GLTFDecoderFactory>,
+        &addDecoderFactory<GLTFResolveMapProviderFactory>,
+        &addDecoderFactory<GLTFAdaptorFactory>,
     };
     return rows;
 }

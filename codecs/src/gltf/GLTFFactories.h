@@ -1,6 +1,8 @@
 #pragma once
 
 #include "moxx/Decoder.h"
+#include "moxx/ResolveMapProvider.h"
+#include "moxx/StreamAdaptor.h"
 #include "moxx/Singleton.h"
 
 #include <string>
@@ -16,4 +18,25 @@ public:
     const std::wstring& getName() const override;
     const std::wstring& getDescription() const override;
     mox::ContentType getContentType() const override;
+};
+
+class GLTFResolveMapProviderFactory final : public moxx::ResolveMapProviderFactory,
+                                            public moxx::Singleton<GLTFResolveMapProviderFactory> {
+public:
+    moxx::Extension* create() override;
+    const std::wstring& getID() const override;
+    const std::wstring& getName() const override;
+    const std::wstring& getDescription() const override;
+    // The extension is exactly ".glb" or ".gltf".
+    bool canHandleURI(std::shared_ptr<moxx::URI> uri) const override;
+};
+
+class GLTFAdaptorFactory final : public moxx::StreamAdaptorFactory, public moxx::Singleton<GLTFAdaptorFactory> {
+public:
+    moxx::Extension* create() override;
+    const std::wstring& getID() const override;
+    const std::wstring& getName() const override;
+    const std::wstring& getDescription() const override;
+    // A "gltf" URI with a valid nested URI.
+    bool canHandleURI(std::shared_ptr<moxx::URI> uri) const override;
 };
