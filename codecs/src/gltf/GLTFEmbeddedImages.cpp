@@ -25,10 +25,11 @@ struct DestroyBuilder {
     void operator()(mox::ResolveMapBuilder* builder) const { builder->destroy(); }
 };
 
-bool isUsableBufferURI(const std::string& uri) {
-    if (uri.empty() || fx::gltf::isSafeRelativeUri(uri))
+// An embedded base64 buffer passes here and gets its own warning later.
+bool isUsableBufferURI(const fx::gltf::Buffer& buffer) {
+    if (buffer.uri.empty() || gltfdecode::isBase64Buffer(buffer) || fx::gltf::isSafeRelativeUri(buffer.uri))
         return true;
-    moxx::LogWarning("gltf ResolveMapProvider: Invalid image.uri or buffer.uri value %s") % uri;
+    moxx::LogWarning("gltf ResolveMapProvider: Invalid image.uri or buffer.uri value %s") % buffer.uri;
     return false;
 }
 
@@ -45,11 +46,12 @@ std::shared_ptr<moxx::URI> embeddedImageURI(const fx::gltf::Document& document, 
                                             std::uint32_t binaryChunkOffset) {
     const fx::gltf::Image& image = document.images[i];
     if (!image.uri.empty()) {
-        // An image with a uri of its own is found through that uri.
-        if (!fx::gltf::isSafeRelativeUri(image.uri))
-            moxx::LogWarning("gltf ResolveMapProvider: Invalid image.uri or buffer.uri value %s") % image.uri;
-        else if (gltfdecode::isBase64Image(image))
+        // An image with a uri of its own is found through that uri. A data URI, which the safety
+        // test refuses for its scheme, keeps its own warning.
+        if (gltfdecode::isBase64Image(image))
             moxx::LogWarning("glTF ResolveMapProvider: Base64-encoded images are not handled");
+        else if (!fx::gltf::isSafeRelativeUri(image.uri))
+            moxx::LogWarning("gltf ResolveMapProvider: Invalid image.uri or buffer.uri value %s") % image.uri;
         return nullptr;
     }
     const bool viewKnown = image.bufferView >= 0 && static_cast<std::size_t>(image.bufferView) < document.bufferViews.size();
@@ -64,7 +66,7 @@ std::shared_ptr<moxx::URI> embeddedImageURI(const fx::gltf::Document& document, 
         return nullptr;
     }
     const fx::gltf::Buffer& buffer = document.buffers[static_cast<std::size_t>(view->buffer)];
-    if (!isUsableBufferURI(buffer.uri))
+    if (!isUsableBufferURI(buffer))
         return nullptr;
     const std::wstring stem = container->getBaseName() + L"_" + std::to_wstring(i);
     std::shared_ptr<moxx::URI> nested;
