@@ -1,6 +1,7 @@
 // The glTF codec: decoding a GLB of a million triangles, one mesh placed by 10,000 nodes, and
 // saving a million-triangle document as GLB.
 
+#include "GLTFDocumentBuilding.h"
 #include "gltf/GLTFContainer.h"
 #include "gltf/GLTFDecoder.h"
 #include "mox/Callbacks.h"
@@ -16,6 +17,8 @@
 namespace {
 
 using namespace fx::gltf;
+using codecstest::addAccessor;
+using codecstest::appendView;
 
 void startLibrary() {
     // Another benchmark may have started the library already; then this call changes nothing.
@@ -49,30 +52,6 @@ public:
     mox::Status close(std::uint64_t, const std::size_t*, std::size_t) override { return mox::STATUS_OK; }
 };
 
-template <typename T> std::int32_t appendView(Document& document, const std::vector<T>& values) {
-    Buffer& buffer = document.buffers[0];
-    BufferView view;
-    view.buffer = 0;
-    view.byteOffset = static_cast<std::uint32_t>(buffer.data.size());
-    view.byteLength = static_cast<std::uint32_t>(values.size() * sizeof(T));
-    buffer.data.resize(buffer.data.size() + view.byteLength);
-    std::memcpy(buffer.data.data() + view.byteOffset, values.data(), view.byteLength);
-    buffer.byteLength = static_cast<std::uint32_t>(buffer.data.size());
-    document.bufferViews.push_back(view);
-    return static_cast<std::int32_t>(document.bufferViews.size() - 1);
-}
-
-std::uint32_t addAccessor(Document& document, std::int32_t view, Accessor::ComponentType componentType,
-                          Accessor::Type type, std::uint32_t count) {
-    Accessor accessor;
-    accessor.bufferView = view;
-    accessor.componentType = componentType;
-    accessor.type = type;
-    accessor.count = count;
-    document.accessors.push_back(accessor);
-    return static_cast<std::uint32_t>(document.accessors.size() - 1);
-}
-
 // A square grid of at least the given number of triangles, two per cell, as one indexed mesh
 // placed by nodeCount children of one root node.
 Document gridDocument(std::size_t triangles, std::size_t nodeCount = 1) {
@@ -96,10 +75,11 @@ Document gridDocument(std::size_t triangles, std::size_t nodeCount = 1) {
     Document document;
     document.buffers.resize(1);
     Primitive primitive;
-    primitive.attributes["POSITION"] = addAccessor(document, appendView(document, positions),
+    const auto target = BufferView::TargetType::None;
+    primitive.attributes["POSITION"] = addAccessor(document, appendView(document, positions, target),
                                                    Accessor::ComponentType::Float, Accessor::Type::Vec3,
                                                    static_cast<std::uint32_t>(side * side));
-    primitive.indices = static_cast<std::int32_t>(addAccessor(document, appendView(document, indices),
+    primitive.indices = static_cast<std::int32_t>(addAccessor(document, appendView(document, indices, target),
                                                               Accessor::ComponentType::UnsignedInt,
                                                               Accessor::Type::Scalar,
                                                               static_cast<std::uint32_t>(indices.size())));

@@ -61,9 +61,9 @@ struct Decoded {
     std::string error;
 };
 
-inline Decoded decodeOBJ(const std::string& text, const moxx::ResolveMap* map = nullptr,
-                         const std::wstring& key = L"model/a.obj") {
-    OBJDecoder decoder;
+// The decode of text with any geometry decoder; a nested failure adds " / " and its text.
+inline Decoded decodeWith(moxx::GeometryDecoder& decoder, const std::string& text, const std::wstring& key,
+                          const moxx::ResolveMap* map) {
     std::istringstream in(text);
     std::vector<std::shared_ptr<moxx::Content>> results;
     Decoded decoded;
@@ -73,9 +73,20 @@ inline Decoded decodeOBJ(const std::string& text, const moxx::ResolveMap* map = 
         decoded.geometry = std::dynamic_pointer_cast<moxx::Geometry>(results.at(0));
     } catch (const std::exception& e) {
         decoded.error = e.what();
+        try {
+            std::rethrow_if_nested(e);
+        } catch (const std::exception& inner) {
+            decoded.error += std::string(" / ") + inner.what();
+        }
         EXPECT_TRUE(results.empty());
     }
     return decoded;
+}
+
+inline Decoded decodeOBJ(const std::string& text, const moxx::ResolveMap* map = nullptr,
+                         const std::wstring& key = L"model/a.obj") {
+    OBJDecoder decoder;
+    return decodeWith(decoder, text, key, map);
 }
 
 struct DecodedMaterials {

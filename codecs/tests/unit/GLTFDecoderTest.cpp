@@ -56,23 +56,7 @@ Node meshNode(std::int32_t mesh) {
 Decoded decodeGLTF(const std::string& text, const std::wstring& key = L"file:///model/a.gltf",
                    const moxx::ResolveMap* map = nullptr) {
     GLTFDecoder decoder;
-    std::istringstream in(text);
-    std::vector<std::shared_ptr<moxx::Content>> results;
-    Decoded decoded;
-    try {
-        decoder.decode(results, in, nullptr, key, map, decoded.warnings);
-        EXPECT_EQ(results.size(), 1u);
-        decoded.geometry = std::dynamic_pointer_cast<moxx::Geometry>(results.at(0));
-    } catch (const std::exception& e) {
-        decoded.error = e.what();
-        try {
-            std::rethrow_if_nested(e);
-        } catch (const std::exception& inner) {
-            decoded.error += std::string(" / ") + withoutLibraryPrefix(inner.what());
-        }
-        EXPECT_TRUE(results.empty());
-    }
-    return decoded;
+    return decodeWith(decoder, text, key, map);
 }
 
 // One line per mesh: its name and its vertices in the asset's frame.

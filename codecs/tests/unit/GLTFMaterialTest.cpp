@@ -176,15 +176,9 @@ TEST(GLTFMaterialTest, TableOfMaterialsGivesTheirTranslation) {
     for (const MaterialCase& c : cases) {
         Document document = materialDocument();
         c.change(document);
-        const Decoded decoded = [&] {
-            GLTFDecoder decoder;
-            std::istringstream in(embeddedText(document));
-            std::vector<std::shared_ptr<moxx::Content>> results;
-            Decoded d;
-            decoder.decode(results, in, nullptr, L"model/a.gltf", map.get(), d.warnings);
-            d.geometry = std::dynamic_pointer_cast<moxx::Geometry>(results.at(0));
-            return d;
-        }();
+        GLTFDecoder decoder;
+        const Decoded decoded = decodeWith(decoder, embeddedText(document), L"model/a.gltf", map.get());
+        ASSERT_EQ(decoded.error, "") << c.what;
         if (c.warnings == L"*")
             EXPECT_NE(decoded.warnings.find(L"glTF decoder: failed to read material m.\n"), std::wstring::npos)
                 << decoded.warnings;
