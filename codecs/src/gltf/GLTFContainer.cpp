@@ -120,7 +120,8 @@ void checkBuffers(const Document& document, bool forGLB) {
 void writeDocumentText(const Document& document, mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle) {
     nestFailures([&] {
         checkBuffers(document, false);
-        const nlohmann::json json = document;
+        nlohmann::json json;
+        to_json(json, document);
         const std::string text = json.dump(2, ' ', false);
         callbacks.write(handle, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     });
@@ -129,7 +130,8 @@ void writeDocumentText(const Document& document, mox::SimpleOutputCallbacks& cal
 void writeDocumentBinary(const Document& document, mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle) {
     nestFailures([&] {
         checkBuffers(document, true);
-        const nlohmann::json json = document;
+        nlohmann::json json;
+        to_json(json, document);
         const std::string text = json.dump(-1, ' ', false);
         const std::vector<std::uint8_t>& data = document.buffers[0].data;
         const std::uint64_t jsonLength = padded(text.size());

@@ -8,6 +8,15 @@ namespace fx::gltf {
 
 namespace {
 
+// A value converted into a json that already exists: the library's converting constructor
+// leaks what it built when a conversion throws part-way (its destructor never runs), so no
+// record is converted through it.
+template <typename T> json toJSON(const T& value) {
+    json out;
+    nlohmann::adl_serializer<T>::to_json(out, value);
+    return out;
+}
+
 // NaN differs from every default, so a NaN component is written (and shows as null).
 bool differs(float value, float defaultValue) {
     return !(value == defaultValue);
@@ -61,12 +70,16 @@ void writeField(const char* name, json& object, const std::array<float, N>& valu
 
 void writeField(const char* name, json& object, const Material::TextureInfo& info) {
     if (info.index != -1)
-        object[name] = info;
+        object[name] = toJSON(info);
 }
 
 template <typename T> void writeField(const char* name, json& object, const std::vector<T>& values) {
-    if (!values.empty())
-        object[name] = values;
+    if (values.empty())
+        return;
+    json list = json::array();
+    for (const T& value : values)
+        list.push_back(toJSON(value));
+    object[name] = std::move(list);
 }
 
 template <typename E> void writeCode(const char* name, json& object, E value, E defaultValue) {
@@ -141,8 +154,8 @@ void to_json(json& json, const Accessor::Sparse::Values& values) {
 
 void to_json(json& json, const Accessor::Sparse& sparse) {
     writeField("count", json, sparse.count, -1);
-    json["indices"] = sparse.indices;
-    json["values"] = sparse.values;
+    json["indices"] = toJSON(sparse.indices);
+    json["values"] = toJSON(sparse.values);
     finish(json, sparse.extensionsAndExtras);
 }
 
@@ -157,9 +170,9 @@ void to_json(json& json, const Accessor& accessor) {
     writeField("name", json, accessor.name);
     writeTrue("normalized", json, accessor.normalized);
     if (accessor.sparse.count != 0)
-        json["sparse"] = accessor.sparse;
+        json["sparse"] = toJSON(accessor.sparse);
     if (accessor.type != Accessor::Type::None)
-        json["type"] = accessor.type;
+        json["type"] = toJSON(accessor.type);
     finish(json, accessor.extensionsAndExtras);
 }
 
@@ -171,7 +184,7 @@ void to_json(json& json, const Animation::Channel::Target& target) {
 
 void to_json(json& json, const Animation::Channel& channel) {
     writeField("sampler", json, channel.sampler, -1);
-    json["target"] = channel.target;
+    json["target"] = toJSON(channel.target);
     finish(json, channel.extensionsAndExtras);
 }
 
@@ -237,9 +250,9 @@ void to_json(json& json, const Camera& camera) {
     // Extension members first, so that the projection wins a clash of names.
     writeExtensionsAndExtras(json, camera.extensionsAndExtras);
     if (camera.type == Camera::Type::Orthographic)
-        json["orthographic"] = camera.orthographic;
+        json["orthographic"] = toJSON(camera.orthographic);
     else if (camera.type == Camera::Type::Perspective)
-        json["perspective"] = camera.perspective;
+        json["perspective"] = toJSON(camera.perspective);
     if (json.is_null())
         json = nlohmann::json::object();
 }
@@ -291,15 +304,15 @@ void to_json(json& json, const Material& material) {
     writeField("emissiveFactor", json, material.emissiveFactor, {0.0f, 0.0f, 0.0f});
     writeField("name", json, material.name);
     if (material.normalTexture.index != -1)
-        json["normalTexture"] = material.normalTexture;
+        json["normalTexture"] = toJSON(material.normalTexture);
     if (material.occlusionTexture.index != -1)
-        json["occlusionTexture"] = material.occlusionTexture;
+        json["occlusionTexture"] = toJSON(material.occlusionTexture);
     const Material::PBRMetallicRoughness& pbr = material.pbrMetallicRoughness;
     const bool pbrAtDefaults = pbr.baseColorTexture.index == -1 && pbr.metallicRoughnessTexture.index == -1 &&
                                pbr.metallicFactor == 1.0f && pbr.roughnessFactor == 1.0f &&
                                !differs(pbr.baseColorFactor, {1.0f, 1.0f, 1.0f, 1.0f});
     if (!pbrAtDefaults)
-        json["pbrMetallicRoughness"] = pbr;
+        json["pbrMetallicRoughness"] = toJSON(pbr);
     finish(json, material.extensionsAndExtras);
 }
 
@@ -373,7 +386,7 @@ void to_json(json& json, const Texture& texture) {
 void to_json(json& json, const Document& document) {
     writeField("accessors", json, document.accessors);
     writeField("animations", json, document.animations);
-    json["asset"] = document.asset;
+    json["asset"] = toJSON(document.asset);
     writeField("buffers", json, document.buffers);
     writeField("bufferViews", json, document.bufferViews);
     writeField("cameras", json, document.cameras);

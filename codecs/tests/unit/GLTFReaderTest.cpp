@@ -162,6 +162,11 @@ TEST(GLTFReaderTest, TableOfTextsGivesFieldsOrExactFailures) {
              EXPECT_EQ(d.textures[0].source, -1);
          }},
         {withAsset(R"("accessors":[1])"), "Required field not found : componentType", nullptr},
+        {withAsset(R"("textures":[null],"extras":null)"), nullptr,
+         [](const Document& d) {
+             EXPECT_EQ(d.textures.size(), 1u);
+             EXPECT_EQ(d.extensionsAndExtras, nlohmann::json::parse(R"({"extras":null})"));
+         }},
         {withAsset(R"("materials":[{"doubleSided":1}])"), "type must be boolean, but is number", nullptr},
         {withAsset(R"("materials":[{"name":null}])"), "type must be string, but is null", nullptr},
         {withAsset(R"("materials":[{"alphaMode":"mask"}])"), "Unknown material.alphaMode value : mask",

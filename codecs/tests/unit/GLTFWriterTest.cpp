@@ -117,7 +117,8 @@ TEST(GLTFWriterTest, TableOfDocumentsGivesTheirExactJSON) {
     for (const WriteCase& c : cases) {
         Document document;
         c.change(document);
-        const json written = document;
+        json written;
+        to_json(written, document);
         EXPECT_EQ(written.dump(), c.expected) << c.what;
     }
 }
@@ -140,7 +141,8 @@ TEST(GLTFWriterTest, OutOfRangeEnumerationsAndScalarExtensionsFail) {
         Document document;
         row.change(document);
         try {
-            const json written = document;
+            json written;
+            to_json(written, document);
             ADD_FAILURE() << row.what << " wrote " << written.dump();
         } catch (const std::exception& e) {
             EXPECT_EQ(codecstest::withoutLibraryPrefix(e.what()), row.failure) << row.what;
