@@ -15,43 +15,6 @@ using namespace codecstest;
 using Mode = Primitive::Mode;
 
 const auto F = Accessor::ComponentType::Float;
-const auto ARRAY = BufferView::TargetType::ArrayBuffer;
-
-// Positions of a small zig-zag band (no three consecutive points on a line) with texture
-// coordinates (0.25, 0.75), one mesh per mode named a, b, c, ..., all on the same accessors; no
-// nodes yet.
-Document meshDocument(const std::vector<Mode>& modes, std::uint32_t vertexCount = 3, bool withUVs = true) {
-    Document document;
-    document.buffers.resize(1);
-    std::vector<float> positions;
-    for (std::uint32_t i = 0; i < vertexCount; ++i)
-        positions.insert(positions.end(), {float(i % 2), float(i / 2), 0.0f});
-    const std::uint32_t p = addAccessor(document, appendView(document, positions, ARRAY), F, Accessor::Type::Vec3,
-                                        vertexCount);
-    std::vector<float> uvs;
-    for (std::uint32_t i = 0; i < vertexCount; ++i)
-        uvs.insert(uvs.end(), {0.25f, 0.75f});
-    const std::uint32_t t =
-        addAccessor(document, appendView(document, uvs, ARRAY), F, Accessor::Type::Vec2, vertexCount);
-    for (std::size_t i = 0; i < modes.size(); ++i) {
-        Mesh mesh;
-        mesh.name = std::string(1, char('a' + i));
-        Primitive primitive;
-        primitive.attributes["POSITION"] = p;
-        if (withUVs)
-            primitive.attributes["TEXCOORD_0"] = t;
-        primitive.mode = modes[i];
-        mesh.primitives.push_back(primitive);
-        document.meshes.push_back(mesh);
-    }
-    return document;
-}
-
-Node meshNode(std::int32_t mesh) {
-    Node node;
-    node.mesh = mesh;
-    return node;
-}
 
 Decoded decodeGLTF(const std::string& text, const std::wstring& key = L"file:///model/a.gltf",
                    const moxx::ResolveMap* map = nullptr) {
@@ -210,6 +173,17 @@ TEST(GLTFDecoderTest, DefaultMaterialFeedsEveryUVSetFromTheFirstCoordinates) {
     ASSERT_EQ(mesh->getUVSetsCount(), 10u);
     for (std::size_t set = 0; set < 10; ++set)
         EXPECT_EQ(numbers(mesh->getUVCoords(set)), L"0.25 0.25 0.25 0.25 0.25 0.25") << set;
+
+    // Integer coordinates keep their values, normalized or not.
+    Document bytes = texturedTriangle(false);
+    const std::vector<std::uint8_t> uvs = {255, 0, 0, 255, 7, 3};
+    bytes.meshes[0].primitives[0].attributes["TEXCOORD_0"] =
+        addAccessor(bytes, appendView(bytes, uvs, BufferView::TargetType::ArrayBuffer),
+                    Accessor::ComponentType::UnsignedByte, Accessor::Type::Vec2, 3);
+    bytes.accessors.back().normalized = true;
+    const Decoded integers = decodeGLTF(embeddedText(bytes));
+    ASSERT_EQ(integers.error, "");
+    EXPECT_EQ(numbers(integers.geometry->getMeshes().at(0)->getUVCoords(0)), L"255 1 0 -254 7 -2");
 }
 
 TEST(GLTFDecoderTest, EmbeddedBuffersAreStrictBase64) {

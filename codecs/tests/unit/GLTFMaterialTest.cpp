@@ -15,26 +15,6 @@ using namespace codecstest;
 const std::string RGB_PIXEL = "\x10\x20\x30";
 const std::string RGBA_PIXEL = "\x10\x20\x30\x40";
 
-// One triangle with TEXCOORD_0 (0.25, 0.75) and TEXCOORD_1 (0.5, 0.125) on one node; images 0
-// (an RGB8 texture) and 1 (an RGBA8 texture) behind textures 0 and 1; materials left to the case.
-Document materialDocument() {
-    Document document = triangleDocument();
-    const std::vector<float> second = {0.5f, 0.125f, 0.5f, 0.125f, 0.5f, 0.125f};
-    document.meshes[0].primitives[0].attributes["TEXCOORD_1"] =
-        addAccessor(document, appendView(document, second, BufferView::TargetType::ArrayBuffer),
-                    Accessor::ComponentType::Float, Accessor::Type::Vec2, 3);
-    document.images.resize(2);
-    document.images[0].uri = "rgb.png";
-    document.images[1].uri = "rgba.png";
-    document.textures.resize(2);
-    document.textures[0].source = 0;
-    document.textures[1].source = 1;
-    document.materials.resize(1);
-    document.materials[0].name = "m";
-    document.meshes[0].primitives[0].material = 0;
-    return document;
-}
-
 struct MaterialCase {
     const char* what;
     std::function<void(Document&)> change;

@@ -118,6 +118,70 @@ inline std::string embeddedText(fx::gltf::Document document) {
     return nlohmann::json(document).dump();
 }
 
+// Positions of a small zig-zag band (no three consecutive points on a line) with texture
+// coordinates (0.25, 0.75), one mesh per mode named a, b, c, ..., all on the same accessors; no
+// nodes yet.
+inline fx::gltf::Document meshDocument(const std::vector<fx::gltf::Primitive::Mode>& modes,
+                                       std::uint32_t vertexCount = 3, bool withUVs = true) {
+    using namespace fx::gltf;
+    const auto F = Accessor::ComponentType::Float;
+    const auto ARRAY = BufferView::TargetType::ArrayBuffer;
+    Document document;
+    document.buffers.resize(1);
+    std::vector<float> positions;
+    std::vector<float> uvs;
+    for (std::uint32_t i = 0; i < vertexCount; ++i) {
+        positions.insert(positions.end(), {float(i % 2), float(i / 2), 0.0f});
+        uvs.insert(uvs.end(), {0.25f, 0.75f});
+    }
+    const std::uint32_t p =
+        addAccessor(document, appendView(document, positions, ARRAY), F, Accessor::Type::Vec3, vertexCount);
+    document.accessors[p].min = {0, 0, 0};
+    document.accessors[p].max = {vertexCount > 1 ? 1.0f : 0.0f, float((vertexCount - 1) / 2), 0};
+    const std::uint32_t t =
+        addAccessor(document, appendView(document, uvs, ARRAY), F, Accessor::Type::Vec2, vertexCount);
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        Mesh mesh;
+        mesh.name = std::string(1, char('a' + i));
+        Primitive primitive;
+        primitive.attributes["POSITION"] = p;
+        if (withUVs)
+            primitive.attributes["TEXCOORD_0"] = t;
+        primitive.mode = modes[i];
+        mesh.primitives.push_back(primitive);
+        document.meshes.push_back(mesh);
+    }
+    return document;
+}
+
+inline fx::gltf::Node meshNode(std::int32_t mesh) {
+    fx::gltf::Node node;
+    node.mesh = mesh;
+    return node;
+}
+
+// One triangle with TEXCOORD_0 (0.25, 0.75) and TEXCOORD_1 (0.5, 0.125) on one node; images 0
+// ("rgb.png", an RGB8 texture) and 1 ("rgba.png", an RGBA8 texture) behind textures 0 and 1;
+// material 0 named m at its defaults.
+inline fx::gltf::Document materialDocument() {
+    using namespace fx::gltf;
+    Document document = triangleDocument();
+    const std::vector<float> second = {0.5f, 0.125f, 0.5f, 0.125f, 0.5f, 0.125f};
+    document.meshes[0].primitives[0].attributes["TEXCOORD_1"] =
+        addAccessor(document, appendView(document, second, BufferView::TargetType::ArrayBuffer),
+                    Accessor::ComponentType::Float, Accessor::Type::Vec2, 3);
+    document.images.resize(2);
+    document.images[0].uri = "rgb.png";
+    document.images[1].uri = "rgba.png";
+    document.textures.resize(2);
+    document.textures[0].source = 0;
+    document.textures[1].source = 1;
+    document.materials.resize(1);
+    document.materials[0].name = "m";
+    document.meshes[0].primitives[0].material = 0;
+    return document;
+}
+
 inline fx::gltf::Document readText(const std::string& text) {
     std::istringstream in(text);
     return fx::gltf::readTextDocument(in);

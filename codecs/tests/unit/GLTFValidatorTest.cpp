@@ -37,4 +37,25 @@ TEST(GLTFValidatorTest, WrittenTriangleIsValidAsTextWithBinAndAsGLB) {
     }
 }
 
+// The documents the decoder and material tests start from, with their buffers embedded.
+TEST(GLTFValidatorTest, DecoderTestDocumentsAreValid) {
+    MOX_REQUIRE_GLTF_VALIDATOR();
+    testsupport::TempDir dir;
+    for (const char* image : {"rgb.png", "rgba.png"})
+        std::filesystem::copy_file(std::filesystem::path(MOX_CODECS_TEST_DATA) / "gltf" / "painted.png",
+                                   dir.path() / image);
+    using Mode = fx::gltf::Primitive::Mode;
+    fx::gltf::Document scenes = codecstest::meshDocument({Mode::Triangles, Mode::TriangleStrip, Mode::Lines}, 5);
+    scenes.nodes = {codecstest::meshNode(0), codecstest::meshNode(1), codecstest::meshNode(2)};
+    scenes.nodes[0].children = {1, 2};
+    scenes.scenes = {fx::gltf::Scene{"", {0}, nullptr}};
+    const std::pair<const char*, fx::gltf::Document> documents[] = {{"scenes.gltf", scenes},
+                                                                    {"materials.gltf", codecstest::materialDocument()}};
+    for (const auto& [name, document] : documents) {
+        save(dir.path() / name, codecstest::embeddedText(document));
+        const codecstest::ValidatorReport report = codecstest::validateGLTF(dir.path() / name);
+        EXPECT_EQ(report.errors, 0) << name << "\n" << report.messages;
+    }
+}
+
 } // namespace
