@@ -290,6 +290,12 @@ struct Document {
     nlohmann::json extensionsAndExtras;
 };
 
+// The member of an object by exact name; null when absent or when the value is no object.
+const nlohmann::json* findMember(const nlohmann::json& object, const char* name);
+// A JSON number or boolean as a signed 32-bit value: integers wrap, floating values are
+// truncated, and one that the range cannot hold fails with "Number out of range" and name.
+std::int32_t readInt32(const nlohmann::json& value, const char* name);
+
 // Reading (lenient: numbers converted, not range-tested; unknown members passed over).
 void from_json(const nlohmann::json& json, Asset& asset);
 void from_json(const nlohmann::json& json, Accessor::Sparse::Indices& indices);

@@ -11,8 +11,6 @@
 #include "util/common/StringUtils.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <utility>
 
 namespace gltfdecode {
@@ -83,38 +81,18 @@ void setAlphaMode(moxx::MaterialBuilder& builder, fx::gltf::Material::AlphaMode 
     }
 }
 
-// A JSON number or boolean as a texture index; a floating value outside 32 bits is refused
-// rather than cast.
-std::int32_t extensionIndex(const nlohmann::json& value) {
-    if (value.is_number_float()) {
-        const double truncated = std::trunc(value.get<double>());
-        if (!(truncated >= std::numeric_limits<std::int32_t>::min() &&
-              truncated <= std::numeric_limits<std::int32_t>::max()))
-            throw fx::gltf::invalid_gltf_document("Number out of range", "index");
-        return static_cast<std::int32_t>(truncated);
-    }
-    return value.get<std::int32_t>();
-}
-
-const nlohmann::json* member(const nlohmann::json& object, const char* name) {
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
-
 void applySpecularGlossiness(moxx::MaterialBuilder& builder, UVSetMapping& mapping, const nlohmann::json& extension,
                              const fx::gltf::Material& material, const MaterialContext& context) {
-    if (const nlohmann::json* texture = member(extension, "diffuseTexture")) {
-        if (const nlohmann::json* index = member(*texture, "index")) {
-            const TextureReference t = resolveMaterialTexture(extensionIndex(*index), context);
+    if (const nlohmann::json* texture = fx::gltf::findMember(extension, "diffuseTexture")) {
+        if (const nlohmann::json* index = fx::gltf::findMember(*texture, "index")) {
+            const TextureReference t = resolveMaterialTexture(fx::gltf::readInt32(*index, "index"), context);
             setItem(builder, L"diffuseMap", t);
             if (isRGBA8(t))
                 setItem(builder, L"opacityMap", t);
             mapping[0] = material.pbrMetallicRoughness.baseColorTexture.texCoord;
         }
     }
-    if (const nlohmann::json* factor = member(extension, "diffuseFactor")) {
+    if (const nlohmann::json* factor = fx::gltf::findMember(extension, "diffuseFactor")) {
         if (factor->is_array() && factor->size() == 4 &&
             std::all_of(factor->begin(), factor->end(), [](const nlohmann::json& v) { return v.is_number(); })) {
             std::vector<double> colour;
@@ -123,8 +101,8 @@ void applySpecularGlossiness(moxx::MaterialBuilder& builder, UVSetMapping& mappi
             builder.setFloatArray(L"diffuseColor", colour);
         }
     }
-    if (const nlohmann::json* texture = member(extension, "specularGlossinessTexture"))
-        if (member(*texture, "index") != nullptr)
+    if (const nlohmann::json* texture = fx::gltf::findMember(extension, "specularGlossinessTexture"))
+        if (fx::gltf::findMember(*texture, "index") != nullptr)
             context.warnings += L"glTF decoder: specularGlossinessTexture is not supported.\n";
 }
 
@@ -174,8 +152,8 @@ bool translateMaterial(moxx::MaterialBuilder& builder, UVSetMapping& mapping, co
             if (!(material.occlusionTexture.strength == 1.0f))
                 context.warnings += L"glTF decoder: Occlusion texture strength is not supported.\n";
         }
-        if (const nlohmann::json* extensions = member(material.extensionsAndExtras, "extensions"))
-            if (const nlohmann::json* specGloss = member(*extensions, "KHR_materials_pbrSpecularGlossiness"))
+        if (const nlohmann::json* extensions = fx::gltf::findMember(material.extensionsAndExtras, "extensions"))
+            if (const nlohmann::json* specGloss = fx::gltf::findMember(*extensions, "KHR_materials_pbrSpecularGlossiness"))
                 applySpecularGlossiness(builder, mapping, *specGloss, material, context);
         return true;
     } catch (const std::exception& e) {

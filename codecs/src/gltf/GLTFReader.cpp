@@ -102,29 +102,21 @@ template <typename T> void convert(const json& value, std::vector<T>& out, const
     out = std::move(read);
 }
 
-// A value that is not an object has no members.
-const json* member(const json& object, const char* name) {
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
-
 template <typename T> void readRequiredField(const char* name, const json& object, T& target) {
-    const json* value = member(object, name);
+    const json* value = findMember(object, name);
     if (value == nullptr)
         throw invalid_gltf_document("Required field not found", name);
     convert(*value, target, name);
 }
 
 template <typename T> void readOptionalField(const char* name, const json& object, T& target) {
-    if (const json* value = member(object, name))
+    if (const json* value = findMember(object, name))
         convert(*value, target, name);
 }
 
 void readExtensionsAndExtras(const json& object, json& target) {
     for (const char* name : {"extensions", "extras"})
-        if (const json* value = member(object, name))
+        if (const json* value = findMember(object, name))
             target[name] = *value;
 }
 
@@ -173,6 +165,18 @@ void readTextureInfo(const json& json, Material::TextureInfo& info) {
 
 } // namespace
 
+// A value that is not an object has no members.
+const json* findMember(const json& object, const char* name) {
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::int32_t readInt32(const json& value, const char* name) {
+    return toInteger<std::int32_t>(value, name);
+}
+
 void from_json(const json& json, Asset& asset) {
     readRequiredField("version", json, asset.version);
     readOptionalField("copyright", json, asset.copyright);
@@ -204,7 +208,7 @@ void from_json(const json& json, Accessor::Sparse& sparse) {
 void from_json(const json& json, Accessor& accessor) {
     readRequiredField("componentType", json, accessor.componentType);
     readRequiredField("count", json, accessor.count);
-    const nlohmann::json* type = member(json, "type");
+    const nlohmann::json* type = findMember(json, "type");
     if (type == nullptr)
         throw invalid_gltf_document("Required field not found", "type");
     accessor.type = readAccessorType(*type);
@@ -233,7 +237,7 @@ void from_json(const json& json, Animation::Channel& channel) {
 void from_json(const json& json, Animation::Sampler& sampler) {
     readRequiredField("input", json, sampler.input);
     readRequiredField("output", json, sampler.output);
-    if (const nlohmann::json* value = member(json, "interpolation"))
+    if (const nlohmann::json* value = findMember(json, "interpolation"))
         sampler.interpolation = readInterpolation(*value);
     readExtensionsAndExtras(json, sampler.extensionsAndExtras);
 }
@@ -279,7 +283,7 @@ void from_json(const json& json, Camera::Perspective& camera) {
 }
 
 void from_json(const json& json, Camera& camera) {
-    const nlohmann::json* type = member(json, "type");
+    const nlohmann::json* type = findMember(json, "type");
     if (type == nullptr)
         throw invalid_gltf_document("Required field not found", "type");
     camera.type = readCameraType(*type);
@@ -326,7 +330,7 @@ void from_json(const json& json, Material::PBRMetallicRoughness& pbr) {
 }
 
 void from_json(const json& json, Material& material) {
-    if (const nlohmann::json* value = member(json, "alphaMode"))
+    if (const nlohmann::json* value = findMember(json, "alphaMode"))
         material.alphaMode = readAlphaMode(*value);
     readOptionalField("alphaCutoff", json, material.alphaCutoff);
     readOptionalField("doubleSided", json, material.doubleSided);
