@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need. Does nothing when all are present.
+# Installs the Debian packages that building and testing need, and the glTF validator from npm.
+# Does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -33,6 +34,8 @@ packages=(
   # write archives with minizip's writer
   libminizip-dev
   zlib1g-dev
+  # the glTF codec's document model reads and writes JSON with nlohmann-json
+  nlohmann-json3-dev
   # tests and benchmarks
   libgtest-dev
   libgmock-dev
@@ -70,16 +73,23 @@ packages=(
   opencollada-tools
 )
 
+# glTF tests validate what the codec writes with the Khronos glTF validator, which runs on node.
+command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if [ ! -e "$(npm root -g)/gltf-validator/package.json" ]; then
+  $sudo npm install --global gltf-validator@2.0.0-dev.3.10
+fi

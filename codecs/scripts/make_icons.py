@@ -62,10 +62,12 @@ def wireframe_cube(background, edges):
     return pixels
 
 
-# One icon per format family; the OBJ and MTL decoders and encoders share the first.
+# One icon per format family; the OBJ and MTL decoders and encoders share the first, the glTF
+# decoder and encoder the second.
 FAMILIES = [
     ("OBJ_ICON", wireframe_cube((38, 70, 120, 255), (240, 240, 240, 255))),
     ("COLLADA_ICON", wireframe_cube((150, 40, 40, 255), (250, 230, 200, 255))),
+    ("GLTF_ICON", wireframe_cube((46, 125, 50, 255), (250, 250, 250, 255))),
 ]
 
 

@@ -1,5 +1,6 @@
 #include "Registration.h"
 
+#include "gltf/GLTFFactories.h"
 #include "collada/ColladaFactories.h"
 #include "moxx/ExtensionManager.h"
 #include "moxx/LogFormatter.h"
@@ -12,6 +13,8 @@ namespace codecs {
 
 namespace {
 
+// Decoder factories; resolve-map-provider and stream-adaptor factories are default-constructed
+// the same way.
 template <typename Factory> void addDecoderFactory(moxx::ExtensionManager& manager) {
     manager.addFactory(Factory::obtainInstance([] { return new Factory(); }));
 }
@@ -30,6 +33,9 @@ const std::vector<RegistrationRow>& registrationList() {
         &addDecoderFactory<MTLDecoderFactory>,
         &addEncoderFactory<OBJEncoderFactory>,
         &addEncoderFactory<MTLEncoderFactory>,
+        &addDecoderFactory<GLTFDecoderFactory>,
+        &addDecoderFactory<GLTFResolveMapProviderFactory>,
+        &addDecoderFactory<GLTFAdaptorFactory>,
         &addDecoderFactory<ColladaDecoderFactory>,
     };
     return rows;

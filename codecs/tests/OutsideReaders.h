@@ -2,6 +2,7 @@
 
 // Outside readers of OBJ/MTL files: tinyobjloader through the system's Python and assimp's raw
 // import. Both report what they found in one file, for comparison with what the writer wrote.
+// glTF files: the Khronos glTF validator through node, and assimp's counts.
 
 #include "CodecsTestSupport.h"
 
@@ -9,7 +10,9 @@
 #include "util/common/StringUtils.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -77,6 +80,61 @@ inline Counts assimpCounts(const std::filesystem::path& file) {
         }
     }
     return c;
+}
+
+// The validator's verdict on one .gltf or .glb file (codecs/tests/data/validate_gltf.cjs).
+struct ValidatorReport {
+    int errors = -1;
+    int warnings = -1;
+    std::string messages;
+};
+
+inline bool gltfValidatorInstalled() {
+    return std::string(MOX_NODE).size() > 0 &&
+           std::filesystem::exists(std::filesystem::path(MOX_NODE_PATH) / "gltf-validator" / "package.json");
+}
+
+// Skips the test when node or the validator is missing; on CI their absence fails it.
+#define MOX_REQUIRE_GLTF_VALIDATOR()                                                                                   \
+    do {                                                                                                               \
+        if (!codecstest::gltfValidatorInstalled()) {                                                                   \
+            const char* ci = std::getenv("CI");                                                                        \
+            if (ci != nullptr && std::string(ci) == "true")                                                            \
+                FAIL() << "gltf-validator not installed: scripts/install-deps.sh installs it";                         \
+            GTEST_SKIP() << "gltf-validator not installed: scripts/install-deps.sh installs it";                       \
+        }                                                                                                              \
+    } while (false)
+
+inline ValidatorReport validateGLTF(const std::filesystem::path& file) {
+    const auto result = testsupport::runCommand("NODE_PATH=" + testsupport::shellQuote(MOX_NODE_PATH) + " " +
+                                                testsupport::shellQuote(MOX_NODE) + " " +
+                                                testsupport::shellQuote(MOX_CODECS_TEST_DATA "/validate_gltf.cjs") +
+                                                " " + testsupport::shellQuote(file.string()));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    ValidatorReport report;
+    const std::size_t start = result.output.find('{');
+    if (start == std::string::npos)
+        return report;
+    const nlohmann::json verdict = nlohmann::json::parse(result.output.substr(start), nullptr, false);
+    if (verdict.is_discarded())
+        return report;
+    report.errors = verdict.value("errors", -1);
+    report.warnings = verdict.value("warnings", -1);
+    for (const auto& m : verdict.value("messages", nlohmann::json::array()))
+        report.messages += m.get<std::string>() + "\n";
+    return report;
+}
+
+// assimp's counts of one glTF file: its vertices and faces over all meshes.
+struct MeshCounts {
+    std::size_t vertices = 0;
+    std::size_t faces = 0;
+    bool operator==(const MeshCounts&) const = default;
+};
+
+inline MeshCounts assimpMeshCounts(const std::filesystem::path& file) {
+    const Counts c = assimpCounts(file);
+    return {c.corners, c.faces};
 }
 
 } // namespace codecstest

@@ -7,5 +7,7 @@ namespace common::icons {
 extern const char* const OBJ_ICON;
 // The COLLADA decoder and encoder.
 extern const char* const COLLADA_ICON;
+// The glTF decoder and encoder.
+extern const char* const GLTF_ICON;
 
 } // namespace common::icons

@@ -24,7 +24,7 @@ inline std::string readFile(const std::filesystem::path& file) {
 inline Decoded decodeDAE(const std::string& text, const moxx::ResolveMap* map = nullptr,
                          const std::wstring& key = L"assets/model.dae") {
     ColladaDecoder decoder;
-    return decodeGeometryText(decoder, text, map, key);
+    return decodeWith(decoder, text, key, map);
 }
 
 // A 1.4.1 document around the given library and scene text; up axis and unit as given.

@@ -61,9 +61,9 @@ struct Decoded {
     std::string error;
 };
 
-// One geometry decoded from the text, or the decoder's error (with nothing appended).
-inline Decoded decodeGeometryText(moxx::GeometryDecoder& decoder, const std::string& text,
-                                  const moxx::ResolveMap* map, const std::wstring& key) {
+// The decode of text with any geometry decoder; a nested failure adds " / " and its text.
+inline Decoded decodeWith(moxx::GeometryDecoder& decoder, const std::string& text, const std::wstring& key,
+                          const moxx::ResolveMap* map) {
     std::istringstream in(text);
     std::vector<std::shared_ptr<moxx::Content>> results;
     Decoded decoded;
@@ -73,6 +73,11 @@ inline Decoded decodeGeometryText(moxx::GeometryDecoder& decoder, const std::str
         decoded.geometry = std::dynamic_pointer_cast<moxx::Geometry>(results.at(0));
     } catch (const std::exception& e) {
         decoded.error = e.what();
+        try {
+            std::rethrow_if_nested(e);
+        } catch (const std::exception& inner) {
+            decoded.error += std::string(" / ") + inner.what();
+        }
         EXPECT_TRUE(results.empty());
     }
     return decoded;
@@ -81,7 +86,7 @@ inline Decoded decodeGeometryText(moxx::GeometryDecoder& decoder, const std::str
 inline Decoded decodeOBJ(const std::string& text, const moxx::ResolveMap* map = nullptr,
                          const std::wstring& key = L"model/a.obj") {
     OBJDecoder decoder;
-    return decodeGeometryText(decoder, text, map, key);
+    return decodeWith(decoder, text, key, map);
 }
 
 struct DecodedMaterials {
@@ -123,10 +128,10 @@ inline std::wstring describe(const std::vector<std::shared_ptr<moxx::Material>>&
 }
 
 // A raw RGB texture of one pixel behind a "memory" URI; the bytes must stay alive.
-inline std::wstring rawTextureURI(const std::string& pixels) {
+inline std::wstring rawTextureURI(const std::string& pixels, int format = 3) {
     return moxx::URIUtils::addQuery(moxx::URIUtils::createMemoryURI(
                                         reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size(), L".raw"),
-                                    L"width=1&height=1&format=3")
+                                    L"width=1&height=1&format=" + std::to_wstring(format))
         ->getWideString();
 }
 

@@ -1,0 +1,9 @@
+#include "common/DestroyStream.h"
+
+namespace common {
+
+void destroyStream(std::istream* stream) {
+    delete stream;
+}
+
+} // namespace common

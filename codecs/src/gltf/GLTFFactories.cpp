@@ -1,0 +1,64 @@
+#include "gltf/GLTFFactories.h"
+
+#include "common/CodecIcons.h"
+#include "gltf/GLTFDecoder.h"
+#include "gltf/GLTFEmbeddedImages.h"
+#include "moxx/FileExtensions.h"
+#include "moxx/URI.h"
+
+namespace {
+
+#define MOX_GLTF_TEXT(name, value)                                                                                     \
+    const std::wstring& name() {                                                                                       \
+        static const std::wstring text = value;                                                                        \
+        return text;                                                                                                   \
+    }
+MOX_GLTF_TEXT(decoderId, L"com.vorn.mox.codecs.GLTFDecoder")
+MOX_GLTF_TEXT(decoderName, L"Khronos glTF Decoder")
+MOX_GLTF_TEXT(decoderDescription, L"Decodes geometry from the glTF format.")
+MOX_GLTF_TEXT(providerId, L"com.vorn.mox.codecs.GLTFResolveMapProvider")
+MOX_GLTF_TEXT(providerName, L"ResolveMapProvider for GLTF inline images")
+MOX_GLTF_TEXT(providerDescription, L"Resolves URIs for GLTF embedded data.")
+MOX_GLTF_TEXT(adaptorId, L"com.vorn.mox.adaptors.GLTFAdaptor")
+MOX_GLTF_TEXT(adaptorName, L"GLTF Adaptor")
+MOX_GLTF_TEXT(adaptorDescription, L"Resolves URIs within a glTF/bin or GLB resource.")
+#undef MOX_GLTF_TEXT
+
+} // namespace
+
+GLTFDecoderFactory::GLTFDecoderFactory()
+    : DecoderFactorySingleton(mox::CT_GEOMETRY, decoderId(), decoderName(), decoderDescription(),
+                              moxx::FileExtensions(std::vector<std::wstring>{L".glb", L".gltf"}), common::icons::GLTF_ICON,
+                              HAS_EMBEDDED_RESOURCES) {}
+
+moxx::Extension* GLTFResolveMapProviderFactory::create() {
+    return new GLTFResolveMapProvider();
+}
+const std::wstring& GLTFResolveMapProviderFactory::getID() const {
+    return providerId();
+}
+const std::wstring& GLTFResolveMapProviderFactory::getName() const {
+    return providerName();
+}
+const std::wstring& GLTFResolveMapProviderFactory::getDescription() const {
+    return providerDescription();
+}
+bool GLTFResolveMapProviderFactory::canHandleURI(std::shared_ptr<moxx::URI> uri) const {
+    return uri && (uri->getExtension() == L".glb" || uri->getExtension() == L".gltf");
+}
+
+moxx::Extension* GLTFAdaptorFactory::create() {
+    return new GLTFAdaptor();
+}
+const std::wstring& GLTFAdaptorFactory::getID() const {
+    return adaptorId();
+}
+const std::wstring& GLTFAdaptorFactory::getName() const {
+    return adaptorName();
+}
+const std::wstring& GLTFAdaptorFactory::getDescription() const {
+    return adaptorDescription();
+}
+bool GLTFAdaptorFactory::canHandleURI(std::shared_ptr<moxx::URI> uri) const {
+    return uri && uri->isComposite() && uri->getScheme() == L"gltf";
+}
