@@ -3,6 +3,7 @@
 #include "moxx/ExtensionManager.h"
 #include "moxx/LogFormatter.h"
 #include "obj/OBJFactories.h"
+#include "textures/gdal/GDALDriverRegistration.h"
 
 #include <cpl_vsi.h>
 #include <gdal.h>
@@ -29,6 +30,7 @@ const std::vector<RegistrationRow>& registrationList() {
         &addDecoderFactory<MTLDecoderFactory>,
         &addEncoderFactory<OBJEncoderFactory>,
         &addEncoderFactory<MTLEncoderFactory>,
+        &textures::gdal::registerGDALDecoderFactories,
     };
     return rows;
 }
