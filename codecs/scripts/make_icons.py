@@ -62,9 +62,23 @@ def wireframe_cube(background, edges):
     return pixels
 
 
+def checkerboard(light, dark):
+    """A rounded tile of eight by eight squares: an image."""
+    pixels = []
+    for y in range(SIZE):
+        row = []
+        for x in range(SIZE):
+            cx, cy = min(x, SIZE - 1 - x), min(y, SIZE - 1 - y)
+            corner = cx < 6 and cy < 6 and (6 - cx) ** 2 + (6 - cy) ** 2 > 36
+            row.append((0, 0, 0, 0) if corner else (light if (x // 8 + y // 8) % 2 == 0 else dark))
+        pixels.append(row)
+    return pixels
+
+
 # One icon per format family; the OBJ and MTL decoders and encoders share the first.
 FAMILIES = [
     ("OBJ_ICON", wireframe_cube((38, 70, 120, 255), (240, 240, 240, 255))),
+    ("TEXTURE_ICON", checkerboard((235, 200, 90, 255), (150, 90, 40, 255))),
 ]
 
 

@@ -3,6 +3,7 @@
 #include "moxx/ExtensionManager.h"
 #include "moxx/LogFormatter.h"
 #include "obj/OBJFactories.h"
+#include "textures/TextureEncoderFactories.h"
 #include "textures/gdal/GDALDriverRegistration.h"
 
 #include <cpl_vsi.h>
@@ -31,6 +32,10 @@ const std::vector<RegistrationRow>& registrationList() {
         &addEncoderFactory<OBJEncoderFactory>,
         &addEncoderFactory<MTLEncoderFactory>,
         &textures::gdal::registerGDALDecoderFactories,
+        &addEncoderFactory<JPGEncoderFactory>,
+        &addEncoderFactory<PNGEncoderFactory>,
+        &addEncoderFactory<TIFFEncoderFactory>,
+        &addEncoderFactory<RAWEncoderFactory>,
     };
     return rows;
 }

@@ -6,4 +6,7 @@ namespace common::icons {
 // The OBJ and MTL decoders and encoders.
 extern const char* const OBJ_ICON;
 
+// The texture encoders (JPEG, PNG, TIFF, RAW, JPGA and DXT).
+extern const char* const TEXTURE_ICON;
+
 } // namespace common::icons

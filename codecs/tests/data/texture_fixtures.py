@@ -3,7 +3,12 @@
 make DIR           writes the fixtures into DIR
 pixels FILE OUT    writes ReadAsArray of FILE, channels interleaved, top row first, native types
 rgba FILE OUT      writes Pillow's RGBA conversion of FILE (palette expectations)
+info FILE          prints driver, width, height, band count and band type as GDAL opens FILE
+datauri FILE OUT   writes the bytes of the base64 data URI in FILE
+jpegq FILE         prints the first value of the JPEG's first quantisation table (Pillow)
+zlevel FILE        prints the FLEVEL bits of the zlib stream of the PNG's first IDAT chunk
 """
+import base64
 import struct
 import subprocess
 import sys
@@ -102,6 +107,32 @@ def rgba(path, out):
     numpy.asarray(Image.open(path).convert("RGBA")).tofile(out)
 
 
+def info(path):
+    ds = gdal.Open(path)
+    band = ds.GetRasterBand(1)
+    print(ds.GetDriver().ShortName, ds.RasterXSize, ds.RasterYSize, ds.RasterCount,
+          gdal.GetDataTypeName(band.DataType))
+
+
+def datauri(path, out):
+    text = open(path, "rb").read().decode("ascii")
+    head, data = text.split(",", 1)
+    assert head.endswith(";base64"), head
+    open(out, "wb").write(base64.b64decode(data))
+
+
+def jpegq(path):
+    print(Image.open(path).quantization[0][0])
+
+
+def zlevel(path):
+    data = open(path, "rb").read()
+    at = data.index(b"IDAT")
+    print(data[at + 5] >> 6)
+
+
 if __name__ == "__main__":
     {"make": lambda: make(sys.argv[2]), "pixels": lambda: pixels(sys.argv[2], sys.argv[3]),
-     "rgba": lambda: rgba(sys.argv[2], sys.argv[3])}[sys.argv[1]]()
+     "rgba": lambda: rgba(sys.argv[2], sys.argv[3]), "info": lambda: info(sys.argv[2]),
+     "datauri": lambda: datauri(sys.argv[2], sys.argv[3]), "jpegq": lambda: jpegq(sys.argv[2]),
+     "zlevel": lambda: zlevel(sys.argv[2])}[sys.argv[1]]()

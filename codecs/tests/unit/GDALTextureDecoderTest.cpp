@@ -7,11 +7,11 @@
 #include "moxx/URI.h"
 #include "moxx/URIUtils.h"
 #include "testsupport/CapturingLogHandler.h"
-#include "util/common/StringUtils.h"
 #include "textures/AlphaMaskOffset.h"
 #include "textures/gdal/GDALDecoderFactory.h"
 #include "textures/gdal/GDALErrorCapture.h"
 #include "textures/gdal/GDALTextureDecoder.h"
+#include "util/common/StringUtils.h"
 
 #include <cpl_error.h>
 #include <gdal.h>
@@ -81,8 +81,9 @@ TEST_F(DecoderTest, FlipHFalseKeepsFileOrderAndTheDefaultStoresTheLastRowFirst) 
     EXPECT_EQ(pixelsOf(*flipped.texture), reversedRows(expected, 5 * 3));
 
     // A "file" URI is opened by GDAL itself, without the stream.
-    const auto direct = decodeTexture("", moxx::URIUtils::createFileURI(util::StringUtils::toOSWide(
-                                              fixtures.path("rgb.png").string()))->getWideString());
+    const auto direct = decodeTexture(
+        "",
+        moxx::URIUtils::createFileURI(util::StringUtils::toOSWide(fixtures.path("rgb.png").string()))->getWideString());
     ASSERT_TRUE(direct.texture) << direct.error;
     EXPECT_EQ(pixelsOf(*direct.texture), reversedRows(expected, 5 * 3));
 }
@@ -101,8 +102,7 @@ TEST_F(DecoderTest, JPGAAddsTheAlphaPlaneWithItsRowsInBothRowOrders) {
     const std::string alpha = fixtures.bytes("alpha.bin");
     const std::wstring offset = std::to_wstring(jpeg.size());
     for (const bool flip : {false, true}) {
-        const auto decoded =
-            decodeFixture("rgb.jpga", L"?alphaMaskOffset=" + offset + (flip ? L"" : L"&flipH=false"));
+        const auto decoded = decodeFixture("rgb.jpga", L"?alphaMaskOffset=" + offset + (flip ? L"" : L"&flipH=false"));
         ASSERT_TRUE(decoded.texture) << decoded.error;
         ASSERT_EQ(decoded.texture->getFormat(), Texture::RGBA8);
         std::string expected;
@@ -113,9 +113,8 @@ TEST_F(DecoderTest, JPGAAddsTheAlphaPlaneWithItsRowsInBothRowOrders) {
         EXPECT_EQ(pixelsOf(*decoded.texture), expected) << "flip " << flip;
         EXPECT_TRUE(decoded.warnings.empty());
     }
-    const auto pastTheEnd = decodeFixture("rgb.jpga", L"?alphaMaskOffset=" +
-                                                          std::to_wstring(fixtures.bytes("rgb.jpga").size()) +
-                                                          L"&flipH=false");
+    const auto pastTheEnd = decodeFixture(
+        "rgb.jpga", L"?alphaMaskOffset=" + std::to_wstring(fixtures.bytes("rgb.jpga").size()) + L"&flipH=false");
     ASSERT_TRUE(pastTheEnd.texture) << pastTheEnd.error;
     EXPECT_EQ(pastTheEnd.texture->getFormat(), Texture::RGB8);
     EXPECT_EQ(pixelsOf(*pastTheEnd.texture), colours);
@@ -147,8 +146,8 @@ TEST_F(DecoderTest, AGreyJPGAIsWidenedAndADamagedPlaneWarns) {
 TEST_F(DecoderTest, AlphaOfANonRGBColourPartIsIgnoredWithAWarning) {
     // A 16-bit TIFF behind an alpha offset stays GREY16.
     const std::string tiff = fixtures.bytes("u16.tif");
-    const auto decoded = decodeTexture(tiff + "garbage", L"zip:/pack/u16.tif?alphaMaskOffset=" +
-                                                             std::to_wstring(tiff.size()));
+    const auto decoded =
+        decodeTexture(tiff + "garbage", L"zip:/pack/u16.tif?alphaMaskOffset=" + std::to_wstring(tiff.size()));
     ASSERT_TRUE(decoded.texture) << decoded.error;
     EXPECT_EQ(decoded.texture->getFormat(), Texture::GREY16);
     EXPECT_NE(decoded.warnings.find(L"colour part is not RGB"), std::wstring::npos);
@@ -257,8 +256,9 @@ TEST_F(DecoderTest, RefusesOversizedRastersAndVirtualRastersNamingFiles) {
     EXPECT_EQ(evil.error.rfind("Texture decoder failed to decode zip:/pack/evil.png: ", 0), 0u) << evil.error;
     EXPECT_TRUE(loggedStart(log, L"Texture decoder failed to decode zip:/pack/evil.png: "));
     // Through a "file" URI as well.
-    const auto direct = decodeTexture("", moxx::URIUtils::createFileURI(util::StringUtils::toOSWide(
-                                              fixtures.path("evil.png").string()))->getWideString());
+    const auto direct =
+        decodeTexture("", moxx::URIUtils::createFileURI(util::StringUtils::toOSWide(fixtures.path("evil.png").string()))
+                              ->getWideString());
     EXPECT_FALSE(direct.texture);
 }
 
@@ -311,9 +311,9 @@ TEST(GDALDecoderFactory, FactoriesFollowTheDriversWithoutVirtualRasters) {
     std::vector<std::wstring> ids;
     moxx::ExtensionManager::instance()->listDecoderIds(ids);
     const auto has = [&](const std::wstring& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
-    for (const wchar_t* id : {L"com.vorn.mox.codecs.JPGDecoder", L"com.vorn.mox.codecs.PNGDecoder",
-                              L"com.vorn.mox.codecs.TIFDecoder", L"com.vorn.mox.codecs.GIFDecoder",
-                              L"com.vorn.mox.codecs.BMPDecoder", L"com.vorn.mox.codecs.GRDDecoder"})
+    for (const wchar_t* id :
+         {L"com.vorn.mox.codecs.JPGDecoder", L"com.vorn.mox.codecs.PNGDecoder", L"com.vorn.mox.codecs.TIFDecoder",
+          L"com.vorn.mox.codecs.GIFDecoder", L"com.vorn.mox.codecs.BMPDecoder", L"com.vorn.mox.codecs.GRDDecoder"})
         EXPECT_TRUE(has(id)) << narrow(id);
     EXPECT_FALSE(has(L"com.vorn.mox.codecs.VRTDecoder"));
     EXPECT_FALSE(has(L"com.vorn.mox.codecs.KMLDecoder"));

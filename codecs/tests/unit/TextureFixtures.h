@@ -31,14 +31,32 @@ public:
     // Pillow's RGBA conversion.
     std::string pillowRGBA(const std::string& name) const { return dump("rgba", name); }
 
-private:
-    static int run(const std::string& arguments) {
-        const auto result = testsupport::runCommand(std::string(MOX_SYSTEM_PYTHON) + " " +
-                                                    testsupport::shellQuote(MOX_CODECS_TEST_DATA "/texture_fixtures.py") +
-                                                    " " + arguments);
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        return result.exitCode;
+    // The printed answer of one of the script's questions about a file.
+    static std::string ask(const char* mode, const std::filesystem::path& file) {
+        return python(std::string(mode) + " " + testsupport::shellQuote(file.string())).output;
     }
+    // The script's conversion of one file into another.
+    static void convert(const char* mode, const std::filesystem::path& in, const std::filesystem::path& out) {
+        python(std::string(mode) + " " + testsupport::shellQuote(in.string()) + " " +
+               testsupport::shellQuote(out.string()));
+    }
+    // Any file's pixels as ReadAsArray gives them.
+    static std::string pixelsOf(const std::filesystem::path& file) {
+        const auto out = file.string() + ".pixels.bin";
+        python("pixels " + testsupport::shellQuote(file.string()) + " " + testsupport::shellQuote(out));
+        const auto data = testsupport::readFileBytes(out);
+        return std::string(data.begin(), data.end());
+    }
+
+private:
+    static testsupport::CommandResult python(const std::string& arguments) {
+        auto result = testsupport::runCommand(std::string(MOX_SYSTEM_PYTHON) + " " +
+                                              testsupport::shellQuote(MOX_CODECS_TEST_DATA "/texture_fixtures.py") +
+                                              " " + arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return result;
+    }
+    static int run(const std::string& arguments) { return python(arguments).exitCode; }
 
     std::string dump(const char* mode, const std::string& name) const {
         const auto out = dir.path() / (name + "." + mode + ".bin");

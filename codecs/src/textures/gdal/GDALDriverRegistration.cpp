@@ -137,8 +137,9 @@ bool hasItem(GDALDriverH driver, const char* key) {
 // keeps vector drivers in the same manager; only raster drivers decode textures.
 bool qualifies(GDALDriverH driver) {
     char** metadata = GDALGetMetadata(driver, nullptr);
-    return CSLFetchBoolean(metadata, GDAL_DCAP_VIRTUALIO, FALSE) && CSLFetchBoolean(metadata, GDAL_DCAP_RASTER, FALSE) &&
-           hasItem(driver, GDAL_DMD_EXTENSION) && hasItem(driver, GDAL_DMD_LONGNAME);
+    return CSLFetchBoolean(metadata, GDAL_DCAP_VIRTUALIO, FALSE) &&
+           CSLFetchBoolean(metadata, GDAL_DCAP_RASTER, FALSE) && hasItem(driver, GDAL_DMD_EXTENSION) &&
+           hasItem(driver, GDAL_DMD_LONGNAME);
 }
 
 void registerOurDrivers() {

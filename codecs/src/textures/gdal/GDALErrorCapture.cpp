@@ -33,9 +33,7 @@ void CPL_STDCALL captureGDALError(CPLErr errorClass, CPLErrorNum number, const c
     try {
         switch (errorClass) {
         case CE_None:
-        case CE_Debug:
-            moxx::LogDebug("texture decoder (gdal) none/debug event: '%1%' (%2%)") % text % number;
-            break;
+        case CE_Debug: moxx::LogDebug("texture decoder (gdal) none/debug event: '%1%' (%2%)") % text % number; break;
         case CE_Failure:
         case CE_Fatal:
             moxx::LogWarning("texture decoder error detected: '%1%' (%2%)") % text % number;
@@ -61,20 +59,11 @@ void CPL_STDCALL globalGDALErrorHandler(CPLErr errorClass, CPLErrorNum number, c
     const char* format = "Global GDAL error handler: '%1%' (code = %2%)";
     try {
         switch (errorClass) {
-        case CE_Debug:
-            moxx::LogDebug(format) % text % number;
-            break;
-        case CE_Warning:
-            moxx::LogWarning(format) % text % number;
-            break;
-        case CE_Failure:
-            moxx::LogError(format) % text % number;
-            break;
-        case CE_Fatal:
-            moxx::LogFatal(format) % text % number;
-            break;
-        default:
-            break;
+        case CE_Debug: moxx::LogDebug(format) % text % number; break;
+        case CE_Warning: moxx::LogWarning(format) % text % number; break;
+        case CE_Failure: moxx::LogError(format) % text % number; break;
+        case CE_Fatal: moxx::LogFatal(format) % text % number; break;
+        default: break;
         }
     } catch (...) {
         // As above: never into GDAL's C frames.

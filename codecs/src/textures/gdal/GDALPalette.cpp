@@ -18,9 +18,7 @@ std::uint8_t cmykChannel(short c, double k) {
 void entryColour(GDALPaletteInterp interpretation, const GDALColorEntry& e, std::uint8_t out[4]) {
     out[3] = static_cast<std::uint8_t>(e.c4);
     switch (interpretation) {
-    case GPI_Gray:
-        out[0] = out[1] = out[2] = static_cast<std::uint8_t>(e.c1);
-        break;
+    case GPI_Gray: out[0] = out[1] = out[2] = static_cast<std::uint8_t>(e.c1); break;
     case GPI_CMYK: {
         const double k = e.c4 / 255.0;
         out[0] = cmykChannel(e.c1, k);
@@ -28,9 +26,7 @@ void entryColour(GDALPaletteInterp interpretation, const GDALColorEntry& e, std:
         out[2] = cmykChannel(e.c3, k);
         break;
     }
-    case GPI_HLS:
-        hsvToRgb(e.c1 / 255.0, e.c2 / 255.0, e.c3 / 255.0, out);
-        break;
+    case GPI_HLS: hsvToRgb(e.c1 / 255.0, e.c2 / 255.0, e.c3 / 255.0, out); break;
     default:
         out[0] = static_cast<std::uint8_t>(e.c1);
         out[1] = static_cast<std::uint8_t>(e.c2);

@@ -109,8 +109,8 @@ void readBands(GDALDatasetH dataset, std::uint32_t width, std::uint32_t height, 
 }
 
 // The byte range that multi-band samples of another type than Byte are mapped from.
-void sampleRange(GDALDataType type, const std::vector<float>& samples, int channels, const double noData[3],
-                 double& lo, double& hi) {
+void sampleRange(GDALDataType type, const std::vector<float>& samples, int channels, const double noData[3], double& lo,
+                 double& hi) {
     if (type == GDT_UInt16) {
         lo = 0, hi = 65535;
         return;
@@ -194,9 +194,8 @@ RasterPixels readPixels(const moxx::URI& uri, GDALDatasetH dataset, bool flip) {
         readBands(dataset, raster.width, raster.height, layout, flip, samples.data());
         double noData[3];
         for (int b = 0; b < 3; ++b)
-            noData[b] = b < layout.bandsRead
-                            ? GDALGetRasterNoDataValue(GDALGetRasterBand(dataset, b + 1), nullptr)
-                            : moxx::Texture::METADATA_NODATAVALUE_NONE;
+            noData[b] = b < layout.bandsRead ? GDALGetRasterNoDataValue(GDALGetRasterBand(dataset, b + 1), nullptr)
+                                             : moxx::Texture::METADATA_NODATAVALUE_NONE;
         double lo = 0, hi = 0;
         sampleRange(GDALGetRasterDataType(first), samples, layout.channelsRead, noData, lo, hi);
         for (std::size_t i = 0; i < samples.size(); ++i)

@@ -46,8 +46,8 @@ void mergeAlphaPlane(const moxx::URI& uri, const std::vector<std::uint8_t>& buff
     const std::size_t pixels = width * height;
     auto plane = std::make_unique<std::uint8_t[]>(pixels); // zero-filled
     uLongf planeSize = static_cast<uLongf>(pixels);
-    const int result = uncompress(plane.get(), &planeSize, buffer.data() + offset,
-                                  static_cast<uLong>(buffer.size() - offset));
+    const int result =
+        uncompress(plane.get(), &planeSize, buffer.data() + offset, static_cast<uLong>(buffer.size() - offset));
     if (result != Z_OK || planeSize < pixels)
         warn(warnings, L"alpha plane of " + uri.getWideString() + L" is damaged; missing alpha values are 0");
     auto rgba = std::make_unique<std::uint8_t[]>(pixels * 4);
@@ -70,9 +70,8 @@ void mergeAlphaPlane(const moxx::URI& uri, const std::vector<std::uint8_t>& buff
 GDALTextureDecoder::GDALTextureDecoder() = default;
 GDALTextureDecoder::~GDALTextureDecoder() = default;
 
-void GDALTextureDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results, std::istream& stream,
-                                mox::Cache*, const std::wstring& key, const moxx::ResolveMap* resolveMap,
-                                std::wstring& warnings) {
+void GDALTextureDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results, std::istream& stream, mox::Cache*,
+                                const std::wstring& key, const moxx::ResolveMap* resolveMap, std::wstring& warnings) {
     const std::shared_ptr<moxx::URI> uri = moxx::ResolveMap::resolveKeyWithURIFallback(resolveMap, key);
     std::vector<std::uint8_t> buffer;
     buffer.reserve(INITIAL_BUFFER_BYTES);
