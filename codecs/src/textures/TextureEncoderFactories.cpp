@@ -74,3 +74,13 @@ RAWEncoderFactory* RAWEncoderFactory::buildEncoderInfo() {
         {L"com.vorn.mox.codecs.RAWEncoder", L"RAW Encoder", L"Stores the uncompressed image as data blob.", {L".mem"}},
         Kind::RAW);
 }
+
+// The JPEG encoder's option set, so that its options pass to the dependent JPEG encoder unchanged.
+JPGAEncoderFactory* JPGAEncoderFactory::buildEncoderInfo() {
+    return buildTextureEncoderInfo<JPGAEncoderFactory, JPGAEncoderOptionsValidator>(
+        {L"com.vorn.mox.codecs.JPGAEncoder",
+         L"JPEG Encoder",
+         L"Encodes images and textures into the JPEG format.",
+         {L".jpga"}},
+        Kind::JPG);
+}

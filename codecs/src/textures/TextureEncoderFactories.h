@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/EncoderFactorySingleton.h"
+#include "textures/JPGAEncoder.h"
 #include "textures/TextureEncoderOptions.h"
 #include "textures/gdal/GDALEncoder.h"
 
@@ -32,4 +33,11 @@ class RAWEncoderFactory final
 public:
     using EncoderFactorySingleton::EncoderFactorySingleton;
     static RAWEncoderFactory* buildEncoderInfo();
+};
+
+class JPGAEncoderFactory final
+    : public common::EncoderFactorySingleton<JPGAEncoderFactory, JPGAEncoder, JPGAEncoderOptionsValidator> {
+public:
+    using EncoderFactorySingleton::EncoderFactorySingleton;
+    static JPGAEncoderFactory* buildEncoderInfo();
 };

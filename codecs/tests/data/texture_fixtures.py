@@ -6,6 +6,8 @@ rgba FILE OUT      writes Pillow's RGBA conversion of FILE (palette expectations
 info FILE          prints driver, width, height, band count and band type as GDAL opens FILE
 datauri FILE OUT   writes the bytes of the base64 data URI in FILE
 jpegq FILE         prints the first value of the JPEG's first quantisation table (Pillow)
+jpga FILE OUT      checks JPGA data (a JPEG Pillow opens, the zlib plane, the trailer), writes the plane,
+                   prints the JPEG length and the JPEG's size
 zlevel FILE        prints the FLEVEL bits of the zlib stream of the PNG's first IDAT chunk
 """
 import base64
@@ -125,14 +127,28 @@ def jpegq(path):
     print(Image.open(path).quantization[0][0])
 
 
+def jpga(path, out):
+    import io
+    data = open(path, "rb").read()
+    n = struct.unpack("<I", data[-4:])[0]
+    image = Image.open(io.BytesIO(data[:n]))
+    image.load()
+    open(out, "wb").write(zlib.decompress(data[n:-4]))
+    print(n, image.size[0], image.size[1], image.mode)
+
+
 def zlevel(path):
     data = open(path, "rb").read()
     at = data.index(b"IDAT")
     print(data[at + 5] >> 6)
 
 
+def print_jpga():
+    jpga(sys.argv[2], sys.argv[3])
+
+
 if __name__ == "__main__":
     {"make": lambda: make(sys.argv[2]), "pixels": lambda: pixels(sys.argv[2], sys.argv[3]),
      "rgba": lambda: rgba(sys.argv[2], sys.argv[3]), "info": lambda: info(sys.argv[2]),
      "datauri": lambda: datauri(sys.argv[2], sys.argv[3]), "jpegq": lambda: jpegq(sys.argv[2]),
-     "zlevel": lambda: zlevel(sys.argv[2])}[sys.argv[1]]()
+     "zlevel": lambda: zlevel(sys.argv[2]), "jpga": lambda: print_jpga()}[sys.argv[1]]()

@@ -35,10 +35,11 @@ public:
     static std::string ask(const char* mode, const std::filesystem::path& file) {
         return python(std::string(mode) + " " + testsupport::shellQuote(file.string())).output;
     }
-    // The script's conversion of one file into another.
-    static void convert(const char* mode, const std::filesystem::path& in, const std::filesystem::path& out) {
-        python(std::string(mode) + " " + testsupport::shellQuote(in.string()) + " " +
-               testsupport::shellQuote(out.string()));
+    // The script's conversion of one file into another, with what it prints.
+    static std::string convert(const char* mode, const std::filesystem::path& in, const std::filesystem::path& out) {
+        return python(std::string(mode) + " " + testsupport::shellQuote(in.string()) + " " +
+                      testsupport::shellQuote(out.string()))
+            .output;
     }
     // Any file's pixels as ReadAsArray gives them.
     static std::string pixelsOf(const std::filesystem::path& file) {
