@@ -8,6 +8,7 @@ datauri FILE OUT   writes the bytes of the base64 data URI in FILE
 jpegq FILE         prints the first value of the JPEG's first quantisation table (Pillow)
 jpga FILE OUT      checks JPGA data (a JPEG Pillow opens, the zlib plane, the trailer), writes the plane,
                    prints the JPEG length and the JPEG's size
+jpeginfo FILE      prints which of "jfif", "exif", "adobe" Pillow finds in the JPEG's info
 zlevel FILE        prints the FLEVEL bits of the zlib stream of the PNG's first IDAT chunk
 """
 import base64
@@ -85,6 +86,17 @@ def make(d):
     # gdal_create makes an empty 3-band raster.
     subprocess.run(["gdal_create", "-q", "-of", "GTiff", "-outsize", "4", "2", "-bands", "3", "-burn", "7",
                     f"{d}/plain3.tif"], check=True)
+    # JPEG sources of the lossless rewrite: 4:2:0 at a height of whole iMCU rows (48) and not (40),
+    # and one with an EXIF block but no JFIF header.
+    Image.fromarray(pattern(48, 64, 3, 6), "RGB").save(f"{d}/yuv420.jpg", quality=90, subsampling=2)
+    Image.fromarray(pattern(40, 64, 3, 7), "RGB").save(f"{d}/yuv420-40.jpg", quality=90, subsampling=2)
+    exif = Image.Exif()
+    exif[0x010E] = "a test image"
+    Image.fromarray(pattern(16, 16, 3, 8), "RGB").save(f"{d}/exif-jfif.jpg", quality=90, exif=exif.tobytes())
+    data = open(f"{d}/exif-jfif.jpg", "rb").read()
+    assert data[2:4] == b"\xff\xe0"
+    app0 = 4 + struct.unpack(">H", data[4:6])[0]
+    open(f"{d}/exif.jpg", "wb").write(data[:2] + data[app0:])
     # A PNG header announcing 50000 x 50000 RGBA pixels (10 GB) and no pixel data.
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
@@ -127,6 +139,11 @@ def jpegq(path):
     print(Image.open(path).quantization[0][0])
 
 
+def jpeginfo(path):
+    info = Image.open(path).info
+    print(" ".join(key for key in ("jfif", "exif", "adobe") if key in info))
+
+
 def jpga(path, out):
     import io
     data = open(path, "rb").read()
@@ -151,4 +168,5 @@ if __name__ == "__main__":
     {"make": lambda: make(sys.argv[2]), "pixels": lambda: pixels(sys.argv[2], sys.argv[3]),
      "rgba": lambda: rgba(sys.argv[2], sys.argv[3]), "info": lambda: info(sys.argv[2]),
      "datauri": lambda: datauri(sys.argv[2], sys.argv[3]), "jpegq": lambda: jpegq(sys.argv[2]),
+     "jpeginfo": lambda: jpeginfo(sys.argv[2]),
      "zlevel": lambda: zlevel(sys.argv[2]), "jpga": lambda: print_jpga()}[sys.argv[1]]()

@@ -129,8 +129,12 @@ void GDALEncoder::encodeTexture(const moxx::Texture& texture, int formatCode, co
 
 void JPGEncoder::encode(const std::vector<std::shared_ptr<moxx::Content>>& contents) {
     for (const auto& content : contents) {
-        if (content)
-            encodeTextures({content}, FORMAT_JPG, "image/jpeg");
+        if (!content)
+            continue;
+        const auto texture = std::dynamic_pointer_cast<moxx::Texture>(content);
+        if (texture && texture->isValid() && encodeLossless(texture))
+            continue;
+        encodeTextures({content}, FORMAT_JPG, "image/jpeg");
     }
 }
 

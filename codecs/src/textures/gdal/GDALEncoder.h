@@ -36,6 +36,9 @@ public:
     using GDALEncoder::GDALEncoder;
     void encode(const std::vector<std::shared_ptr<moxx::Content>>& contents) override;
     bool canCopySource(const std::shared_ptr<moxx::Texture>& texture) const override;
+    // Rewrites a JPEG source on its coefficients when only the row order or the header has to
+    // change; true when it wrote the texture.
+    bool encodeLossless(const std::shared_ptr<moxx::Texture>& texture);
 };
 
 class PNGEncoder final : public GDALEncoder {
