@@ -36,6 +36,7 @@ const std::vector<RegistrationRow>& registrationList() {
         &addEncoderFactory<PNGEncoderFactory>,
         &addEncoderFactory<TIFFEncoderFactory>,
         &addEncoderFactory<RAWEncoderFactory>,
+        &addEncoderFactory<DxtEncoderFactory>,
         &addEncoderFactory<JPGAEncoderFactory>,
     };
     return rows;

@@ -84,3 +84,12 @@ JPGAEncoderFactory* JPGAEncoderFactory::buildEncoderInfo() {
          {L".jpga"}},
         Kind::JPG);
 }
+
+DxtEncoderFactory* DxtEncoderFactory::buildEncoderInfo() {
+    return buildTextureEncoderInfo<DxtEncoderFactory, DxtEncoderOptionsValidator>(
+        {L"com.vorn.mox.codecs.DxtEncoder",
+         L"DXT Encoder",
+         L"Encodes images and textures into the DXT format.",
+         {L".dds"}},
+        Kind::DXT);
+}

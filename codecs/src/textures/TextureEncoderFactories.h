@@ -3,6 +3,7 @@
 #include "common/EncoderFactorySingleton.h"
 #include "textures/JPGAEncoder.h"
 #include "textures/TextureEncoderOptions.h"
+#include "textures/dxt/DxtEncoder.h"
 #include "textures/gdal/GDALEncoder.h"
 
 // The factories of the texture encoders. Each exists once per process and belongs to the
@@ -40,4 +41,11 @@ class JPGAEncoderFactory final
 public:
     using EncoderFactorySingleton::EncoderFactorySingleton;
     static JPGAEncoderFactory* buildEncoderInfo();
+};
+
+class DxtEncoderFactory final
+    : public common::EncoderFactorySingleton<DxtEncoderFactory, DxtEncoder, DxtEncoderOptionsValidator> {
+public:
+    using EncoderFactorySingleton::EncoderFactorySingleton;
+    static DxtEncoderFactory* buildEncoderInfo();
 };

@@ -46,10 +46,19 @@ void annotateOne(moxx::EncodeOptionsAnnotator& a, const std::wstring& key, const
     a.setGroup(key, o::groups().getValueById(o::GROUP_TEXTURE), o::GROUP_TEXTURE);
 }
 
+void annotateExistingFiles(moxx::EncodeOptionsAnnotator& a) {
+    a.setLabel(o::existingFilesKey(), o::existingFilesLabel());
+    a.setDescription(o::existingFilesKey(), o::existingFilesDescription());
+    a.setOrder(o::existingFilesKey(), 7100);
+    a.setGroup(o::existingFilesKey(), o::groups().getValueById(o::GROUP_ADVANCED), o::GROUP_ADVANCED);
+    a.setEnumerants(o::existingFilesKey(), o::existingFilesEnumerants());
+}
+
 } // namespace
 
 const std::wstring& defaultTextureName(Kind kind) {
-    static const std::wstring names[] = {L"texture.jpg", L"texture.png", L"texture.tif", L"texture.mem"};
+    static const std::wstring names[] = {L"texture.jpg", L"texture.png", L"texture.tif", L"texture.mem",
+                                         L"texture.ext"};
     return names[static_cast<int>(kind)];
 }
 
@@ -66,6 +75,11 @@ void setJPGDefaults(mox::AttributeMapBuilder& b) {
 
 void setDefaults(mox::AttributeMapBuilder& b, Kind kind) {
     b.setString(keyTextureName().c_str(), defaultTextureName(kind).c_str());
+    if (kind == Kind::DXT) {
+        b.setBool(keyTextureFlipH().c_str(), false);
+        b.setString(o::existingFilesKey().c_str(), L"OVERWRITE");
+        return;
+    }
     b.setInt(keyTextureMaxDimension().c_str(), 0);
     if (kind == Kind::JPG) {
         setJPGDefaults(b);
@@ -83,6 +97,11 @@ void setDefaults(mox::AttributeMapBuilder& b, Kind kind) {
 
 void annotate(moxx::EncodeOptionsAnnotator& a, Kind kind) {
     annotateOne(a, keyTextureName(), o::textureNameLabel(), o::textureNameDescription(), 15100);
+    if (kind == Kind::DXT) {
+        annotateOne(a, keyTextureFlipH(), labelTextureFlipH(), descriptionTextureFlipH(), 15140);
+        annotateExistingFiles(a);
+        return;
+    }
     annotateOne(a, keyTextureMaxDimension(), labelTextureMaxDimension(), descriptionTextureMaxDimension(), 15110);
     annotateOne(a, keyTextureScalingFactor(), labelTextureScalingFactor(), descriptionTextureScalingFactor(), 15120);
     a.setRange(keyTextureScalingFactor(), 0.1, 1.0);
@@ -100,11 +119,7 @@ void annotate(moxx::EncodeOptionsAnnotator& a, Kind kind) {
         annotateOne(a, keyTextureCompression(), labelTextureCompression(), descriptionTextureCompression(), 17100);
         a.setRange(keyTextureCompression(), 1, 9);
     }
-    a.setLabel(o::existingFilesKey(), o::existingFilesLabel());
-    a.setDescription(o::existingFilesKey(), o::existingFilesDescription());
-    a.setOrder(o::existingFilesKey(), 7100);
-    a.setGroup(o::existingFilesKey(), o::groups().getValueById(o::GROUP_ADVANCED), o::GROUP_ADVANCED);
-    a.setEnumerants(o::existingFilesKey(), o::existingFilesEnumerants());
+    annotateExistingFiles(a);
 }
 
 std::wstring readTextureName(const mox::AttributeMap* options) {

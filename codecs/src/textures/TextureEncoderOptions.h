@@ -49,12 +49,13 @@ MOX_TEXTURE_OPTION_TEXTS(MOX_TEXTURE_DECLARE_OPTION)
 const std::wstring& keyTextureName();
 
 // The encoders the vocabulary serves; each has its default name and its extra options.
-enum class Kind { JPG, PNG, TIFF, RAW };
+enum class Kind { JPG, PNG, TIFF, RAW, DXT };
 
-// "texture.jpg", "texture.png", "texture.tif", "texture.mem".
+// "texture.jpg", "texture.png", "texture.tif", "texture.mem"; DXT: "texture.ext".
 const std::wstring& defaultTextureName(Kind kind);
 
-// The default map in its order: name, maximum size, then what follows.
+// The default map in its order: name, maximum size, then what follows (DXT: name, flip and
+// existing files only).
 void setDefaults(mox::AttributeMapBuilder& builder, Kind kind);
 void setJPGDefaults(mox::AttributeMapBuilder& builder);
 void annotate(moxx::EncodeOptionsAnnotator& annotator, Kind kind);

@@ -3,6 +3,7 @@
 make DIR           writes the fixtures into DIR
 pixels FILE OUT    writes ReadAsArray of FILE, channels interleaved, top row first, native types
 rgba FILE OUT      writes Pillow's RGBA conversion of FILE (palette expectations)
+dds FILE OUT       writes Pillow's RGBA decode of the DDS file's first level
 info FILE          prints driver, width, height, band count and band type as GDAL opens FILE
 datauri FILE OUT   writes the bytes of the base64 data URI in FILE
 jpegq FILE         prints the first value of the JPEG's first quantisation table (Pillow)
@@ -128,6 +129,12 @@ def info(path):
           gdal.GetDataTypeName(band.DataType))
 
 
+def dds(path, out):
+    image = Image.open(path)
+    assert image.format == "DDS", image.format
+    open(out, "wb").write(image.convert("RGBA").tobytes())
+
+
 def datauri(path, out):
     text = open(path, "rb").read().decode("ascii")
     head, data = text.split(",", 1)
@@ -166,7 +173,8 @@ def print_jpga():
 
 if __name__ == "__main__":
     {"make": lambda: make(sys.argv[2]), "pixels": lambda: pixels(sys.argv[2], sys.argv[3]),
-     "rgba": lambda: rgba(sys.argv[2], sys.argv[3]), "info": lambda: info(sys.argv[2]),
+     "rgba": lambda: rgba(sys.argv[2], sys.argv[3]),
+     "dds": lambda: dds(sys.argv[2], sys.argv[3]), "info": lambda: info(sys.argv[2]),
      "datauri": lambda: datauri(sys.argv[2], sys.argv[3]), "jpegq": lambda: jpegq(sys.argv[2]),
      "jpeginfo": lambda: jpeginfo(sys.argv[2]),
      "zlevel": lambda: zlevel(sys.argv[2]), "jpga": lambda: print_jpga()}[sys.argv[1]]()
