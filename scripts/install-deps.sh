@@ -63,6 +63,14 @@ packages=(
   python3-shapely
   # icon tests check the generated PNG icons
   pngcheck
+  # texture codecs: DXT compression, the lossless JPEG rewrite; their tests make fixtures with
+  # gdal_translate, gdal_create and Pillow and judge output with python3-gdal, gdalinfo and jpegtran
+  libnvtt-dev
+  libjpeg62-turbo-dev
+  gdal-bin
+  python3-gdal
+  libjpeg-turbo-progs
+  python3-pil
 )
 
 missing=()
