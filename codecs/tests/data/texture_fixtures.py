@@ -53,6 +53,8 @@ def make(d):
     Image.fromarray(pattern(16, 8, 3, 2), "RGB").save(f"{d}/rgb.jpg", quality=90)
     Image.fromarray(pattern(8, 16, 1, 3)[:, :, 0], "L").save(f"{d}/grey.jpg", quality=90)
     Image.fromarray(pattern(4, 3, 2, 4), "LA").save(f"{d}/grey-alpha.png")
+    # gdal_translate writes a PNG as GDAL's PNG driver does at its default level.
+    subprocess.run(["gdal_translate", "-q", "-of", "PNG", f"{d}/rgb.png", f"{d}/gdal-rgb.png"], check=True)
     # gdal_translate makes the JPEG part of the JPGA fixtures from the PNG.
     subprocess.run(["gdal_translate", "-q", "-of", "JPEG", f"{d}/rgb.png", f"{d}/jpga-part.jpg"], check=True)
     subprocess.run(["gdal_translate", "-q", "-of", "JPEG", "-b", "1", f"{d}/rgb.png", f"{d}/jpga-grey-part.jpg"],

@@ -1,5 +1,5 @@
 #include "EncoderSupport.h"
-#include "TextureFixtures.h"
+#include "TextureSupport.h"
 
 #include "mox/OutputCallbacks.h"
 #include "testsupport/CapturingLogHandler.h"
@@ -16,14 +16,6 @@ namespace {
 using namespace codecstest;
 using moxx::Texture;
 using Set = std::function<void(mox::AttributeMapBuilder&)>;
-
-std::shared_ptr<Texture> makeTexture(std::uint32_t w, std::uint32_t h, Texture::PixelFormat format,
-                                     const std::string& pixels) {
-    moxx::TextureBuilder builder;
-    auto* data = new std::uint8_t[pixels.size()];
-    std::memcpy(data, pixels.data(), pixels.size());
-    return builder.createTexture(moxx::URI::create(L"zip:/made/texture.raw"), w, h, format, data);
-}
 
 // Smooth colours and a disc of alpha with a soft rim: a texture whose coverage mipmaps can lose.
 std::string disc(int size, int channels) {
@@ -81,10 +73,9 @@ double coverageOf(const std::string& dds, const Level& level) {
 
 struct DxtTest : ::testing::Test {
     StartedCodecs started;
-    testsupport::TempDir out;
-    mox::FileOutputCallbacks* files = mox::FileOutputCallbacks::create(
-        util::StringUtils::toOSWide(out.path().string()).c_str(), mox::SimpleOutputCallbacks::SE_UTF8, nullptr);
-    ~DxtTest() override { files->destroy(); }
+    TextureOutputFolder folder;
+    mox::FileOutputCallbacks* files = folder.files;
+    const testsupport::TempDir& out = folder.dir;
 
     std::string encode(const std::shared_ptr<Texture>& texture, const Set& set = nullptr, const char* name = "t.dds") {
         BuilderPtr b(mox::AttributeMapBuilder::create());
@@ -94,15 +85,14 @@ struct DxtTest : ::testing::Test {
         const MapPtr options(b->createAttributeMap());
         DxtEncoder encoder(L"com.vorn.mox.codecs.DxtEncoder", options.get(), files);
         encoder.encode({texture});
-        const auto data = testsupport::readFileBytes(out.path() / name);
-        return std::string(data.begin(), data.end());
+        return folder.bytes(name);
     }
 };
 
 TEST_F(DxtTest, OnlyColourTexturesConvertAndNothingIsWrittenOtherwise) {
     for (const auto format : {Texture::GREY8, Texture::GREY16, Texture::FLOAT32}) {
         try {
-            encode(makeTexture(4, 4, format, std::string(16 * Texture::getBytesPerPixel(format), '\0')));
+            encode(madeTexture(4, 4, format, std::string(16 * Texture::getBytesPerPixel(format), '\0')));
             ADD_FAILURE() << "no throw";
         } catch (const std::invalid_argument& e) {
             EXPECT_STREQ(e.what(), "No way to convert texture to dxt format");
@@ -116,7 +106,7 @@ TEST_F(DxtTest, LevelsDownToOnePixelFillTheFileExactly) {
         std::uint32_t w, h, levels;
     };
     for (const Case c : {Case{1, 1, 1}, Case{256, 64, 9}, Case{5, 3, 3}}) {
-        const std::string dds = encode(makeTexture(c.w, c.h, Texture::RGB8, std::string(c.w * c.h * 3, '\x40')));
+        const std::string dds = encode(madeTexture(c.w, c.h, Texture::RGB8, std::string(c.w * c.h * 3, '\x40')));
         ASSERT_EQ(dds.substr(0, 4), "DDS ");
         const auto levels = levelsOf(dds);
         EXPECT_EQ(levels.size(), c.levels) << c.w << "x" << c.h;
@@ -128,7 +118,7 @@ TEST_F(DxtTest, LevelsDownToOnePixelFillTheFileExactly) {
 
 TEST_F(DxtTest, PillowDecodesTheFirstLevelWithinBlockTolerance) {
     const std::string rgb = disc(32, 3);
-    encode(makeTexture(32, 32, Texture::RGB8, rgb), nullptr, "rgb.dds");
+    encode(madeTexture(32, 32, Texture::RGB8, rgb), nullptr, "rgb.dds");
     const auto decodedFile = out.path() / "rgb.rgba";
     TextureFixtures::convert("dds", out.path() / "rgb.dds", decodedFile);
     const auto rgba = testsupport::readFileBytes(decodedFile);
@@ -143,7 +133,7 @@ TEST_F(DxtTest, PillowDecodesTheFirstLevelWithinBlockTolerance) {
 
     // Flipped: the first block row holds the last pixel rows.
     encode(
-        makeTexture(32, 32, Texture::RGB8, rgb), [](auto& b) { b.setBool(L"textureFlipH", true); }, "flip.dds");
+        madeTexture(32, 32, Texture::RGB8, rgb), [](auto& b) { b.setBool(L"textureFlipH", true); }, "flip.dds");
     const auto flippedFile = out.path() / "flip.rgba";
     TextureFixtures::convert("dds", out.path() / "flip.dds", flippedFile);
     const auto flipped = testsupport::readFileBytes(flippedFile);
@@ -171,7 +161,7 @@ std::string scatteredAlpha(int size) {
 }
 
 TEST_F(DxtTest, MipmapsKeepTheAlphaCoverageOfTheFirstLevel) {
-    const std::string dds = encode(makeTexture(64, 64, Texture::RGBA8, scatteredAlpha(64)));
+    const std::string dds = encode(madeTexture(64, 64, Texture::RGBA8, scatteredAlpha(64)));
     const auto levels = levelsOf(dds);
     ASSERT_EQ(levels.size(), 7u);
     const double base = coverageOf(dds, levels[0]);
@@ -184,7 +174,7 @@ TEST_F(DxtTest, ExistingFilesAreSkippedWithAWarning) {
     testsupport::writeFileBytes(out.path() / "taken.dds", "old", 3);
     testsupport::CapturingLogHandler log;
     const std::string kept = encode(
-        makeTexture(4, 4, Texture::RGB8, std::string(48, 'x')), [](auto& b) { b.setString(L"existingFiles", L"SKIP"); },
+        madeTexture(4, 4, Texture::RGB8, std::string(48, 'x')), [](auto& b) { b.setString(L"existingFiles", L"SKIP"); },
         "taken.dds");
     EXPECT_EQ(kept, "old");
     EXPECT_TRUE(logged(log, L"Must not overwrite, skipping write operation of 'taken.dds'."));

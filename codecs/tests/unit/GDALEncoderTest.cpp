@@ -1,5 +1,5 @@
 #include "EncoderSupport.h"
-#include "TextureFixtures.h"
+#include "TextureSupport.h"
 
 #include "mox/OutputCallbacks.h"
 #include "moxx/StatusException.h"
@@ -22,22 +22,6 @@ using namespace codecstest;
 using moxx::Texture;
 using Set = std::function<void(mox::AttributeMapBuilder&)>;
 
-std::shared_ptr<Texture> makeTexture(std::uint32_t w, std::uint32_t h, Texture::PixelFormat format,
-                                     const std::string& pixels, const moxx::URIPtr& uri = nullptr,
-                                     const Set& metadata = nullptr) {
-    moxx::TextureBuilder builder;
-    if (metadata) {
-        builder.setFloatArray(Texture::METADATA_KEY_GEOTRANSFORM, {10.0, 2.0, 0.0, 20.0, 0.0, -2.0});
-        builder.setFloatArray(Texture::METADATA_KEY_NODATAVALUE, {-1.0, -1.0, -1.0});
-        builder.setFloatArray(Texture::METADATA_KEY_OFFSET, {0.5, 0, 0});
-        builder.setFloatArray(Texture::METADATA_KEY_SCALE, {2.0, 1, 1});
-        builder.setString(Texture::METADATA_KEY_UNIT, L"m;");
-    }
-    auto* data = new std::uint8_t[pixels.size()];
-    std::memcpy(data, pixels.data(), pixels.size());
-    return builder.createTexture(uri ? uri : moxx::URI::create(L"zip:/made/texture.raw"), w, h, format, data);
-}
-
 std::string pattern(std::size_t size, unsigned seed) {
     std::string out(size, '\0');
     for (std::size_t i = 0; i < size; ++i)
@@ -45,27 +29,20 @@ std::string pattern(std::size_t size, unsigned seed) {
     return out;
 }
 
-// A texture decoded from a file's bytes behind a "memory" URI; the bytes must stay alive.
-std::shared_ptr<Texture> decoded(const std::string& bytes, const std::wstring& extension, const std::wstring& query) {
-    const std::wstring key =
-        moxx::URIUtils::addQuery(moxx::URIUtils::createMemoryURI(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                                                 bytes.size(), extension),
-                                 query)
-            ->getWideString();
-    textures::gdal::GDALTextureDecoder decoder;
-    std::istringstream in(bytes);
-    std::vector<std::shared_ptr<moxx::Content>> results;
-    std::wstring warnings;
-    decoder.decode(results, in, nullptr, key, nullptr, warnings);
-    return std::dynamic_pointer_cast<Texture>(results.at(0));
+// Georeferencing, scaling and units on a texture.
+void geoMetadata(moxx::TextureBuilder& builder) {
+    builder.setFloatArray(Texture::METADATA_KEY_GEOTRANSFORM, {10.0, 2.0, 0.0, 20.0, 0.0, -2.0});
+    builder.setFloatArray(Texture::METADATA_KEY_NODATAVALUE, {-1.0, -1.0, -1.0});
+    builder.setFloatArray(Texture::METADATA_KEY_OFFSET, {0.5, 0, 0});
+    builder.setFloatArray(Texture::METADATA_KEY_SCALE, {2.0, 1, 1});
+    builder.setString(Texture::METADATA_KEY_UNIT, L"m;");
 }
 
 struct EncoderTest : ::testing::Test {
     StartedCodecs started;
-    testsupport::TempDir out;
-    mox::FileOutputCallbacks* files = mox::FileOutputCallbacks::create(
-        util::StringUtils::toOSWide(out.path().string()).c_str(), mox::SimpleOutputCallbacks::SE_UTF8, nullptr);
-    ~EncoderTest() override { files->destroy(); }
+    TextureOutputFolder folder;
+    mox::FileOutputCallbacks* files = folder.files;
+    const testsupport::TempDir& out = folder.dir;
 
     template <typename E> void encode(const std::shared_ptr<Texture>& t, const Set& set, const wchar_t* name) {
         BuilderPtr b(mox::AttributeMapBuilder::create());
@@ -76,11 +53,8 @@ struct EncoderTest : ::testing::Test {
         E encoder(L"com.vorn.mox.codecs.TestEncoder", options.get(), files);
         encoder.encode({t});
     }
-    std::filesystem::path file(const char* name) const { return out.path() / name; }
-    std::string bytes(const char* name) const {
-        const auto data = testsupport::readFileBytes(file(name));
-        return std::string(data.begin(), data.end());
-    }
+    std::filesystem::path file(const char* name) const { return folder.path(name); }
+    std::string bytes(const char* name) const { return folder.bytes(name); }
 };
 
 const Set flipped = [](mox::AttributeMapBuilder& b) { b.setBool(L"textureFlipH", true); };
@@ -89,7 +63,7 @@ TEST_F(EncoderTest, CopiesTheSourceWhenSizeAndRowOrderFitElseReencodes) {
     TextureFixtures fixtures;
     const std::string png = fixtures.bytes("rgb.png");
     const std::string filePixels = fixtures.gdalPixels("rgb.png");
-    const auto texture = decoded(png, L".png", L"");
+    const auto texture = decodedTexture(png, L".png", L"");
     encode<GDAL::PNGEncoder>(texture, flipped, L"copy.png");
     EXPECT_EQ(bytes("copy.png"), png);
     // Without the flip the rows are written in the texture's order: the file's rows reversed.
@@ -97,7 +71,7 @@ TEST_F(EncoderTest, CopiesTheSourceWhenSizeAndRowOrderFitElseReencodes) {
     EXPECT_NE(bytes("reversed.png"), png);
     EXPECT_EQ(TextureFixtures::pixelsOf(file("reversed.png")), reversedRows(filePixels, 15));
     // Extensions compare exactly: an upper-case source is re-encoded, in file order.
-    encode<GDAL::PNGEncoder>(decoded(png, L".PNG", L""), flipped, L"upper.png");
+    encode<GDAL::PNGEncoder>(decodedTexture(png, L".PNG", L""), flipped, L"upper.png");
     EXPECT_NE(bytes("upper.png"), png);
     EXPECT_EQ(TextureFixtures::pixelsOf(file("upper.png")), filePixels);
     EXPECT_EQ(testsupport::runCommand("pngcheck -q " + testsupport::shellQuote(file("upper.png").string())).exitCode,
@@ -105,15 +79,15 @@ TEST_F(EncoderTest, CopiesTheSourceWhenSizeAndRowOrderFitElseReencodes) {
     // A JPGA source copied as JPEG keeps only its JPEG part.
     const std::string jpga = fixtures.bytes("rgb.jpga");
     const std::string jpeg = fixtures.bytes("jpga-part.jpg");
-    encode<GDAL::JPGEncoder>(decoded(jpga, L".jpga", L"alphaMaskOffset=" + std::to_wstring(jpeg.size())), flipped,
-                             L"cut.jpg");
+    encode<GDAL::JPGEncoder>(decodedTexture(jpga, L".jpga", L"alphaMaskOffset=" + std::to_wstring(jpeg.size())),
+                             flipped, L"cut.jpg");
     EXPECT_EQ(bytes("cut.jpg"), jpeg);
 }
 
 TEST_F(EncoderTest, Base64WritesADataURIOfTheEncodedImage) {
     const std::string pixels = pattern(4 * 3 * 4, 1);
     encode<GDAL::PNGEncoder>(
-        makeTexture(4, 3, Texture::RGBA8, pixels), [](auto& b) { b.setBool(L"textureBase64", true); }, L"b64.png");
+        madeTexture(4, 3, Texture::RGBA8, pixels), [](auto& b) { b.setBool(L"textureBase64", true); }, L"b64.png");
     EXPECT_EQ(bytes("b64.png").rfind("data:image/png;base64,", 0), 0u);
     const auto image = file("b64.png.decoded");
     TextureFixtures::convert("datauri", file("b64.png"), image);
@@ -121,7 +95,7 @@ TEST_F(EncoderTest, Base64WritesADataURIOfTheEncodedImage) {
 }
 
 TEST_F(EncoderTest, TargetSizesFollowFixedScaledAndMaximumSizes) {
-    const auto texture = makeTexture(1024, 512, Texture::GREY8, pattern(1024 * 512, 2));
+    const auto texture = madeTexture(1024, 512, Texture::GREY8, pattern(1024 * 512, 2));
     const std::int32_t fixed[2] = {300, 200};
     struct Case {
         const wchar_t* name;
@@ -144,14 +118,14 @@ TEST_F(EncoderTest, TargetSizesFollowFixedScaledAndMaximumSizes) {
     }
     testsupport::CapturingLogHandler log;
     encode<GDAL::PNGEncoder>(
-        makeTexture(1, 4, Texture::GREY8, "abcd"), [](auto& b) { b.setFloat(L"textureScalingFactor", 0.1); },
+        madeTexture(1, 4, Texture::GREY8, "abcd"), [](auto& b) { b.setFloat(L"textureScalingFactor", 0.1); },
         L"zero.png");
     EXPECT_EQ(TextureFixtures::ask("info", file("zero.png")), "PNG 1 4 1 Byte\n");
     EXPECT_TRUE(loggedStart(log, L"texture scaling ignored (at least one dimension would have been zero)"));
 }
 
 TEST_F(EncoderTest, QualityAndCompressionReachTheDrivers) {
-    const auto texture = makeTexture(32, 32, Texture::RGB8, pattern(32 * 32 * 3, 3));
+    const auto texture = madeTexture(32, 32, Texture::RGB8, pattern(32 * 32 * 3, 3));
     encode<GDAL::JPGEncoder>(
         texture, [](auto& b) { b.setFloat(L"textureQuality", 0.05); }, L"q10.jpg");
     encode<GDAL::JPGEncoder>(
@@ -169,7 +143,7 @@ TEST_F(EncoderTest, QualityAndCompressionReachTheDrivers) {
 
 TEST_F(EncoderTest, JPEGTakesThreeColourChannelsOrTheHighBytes) {
     testsupport::CapturingLogHandler log;
-    encode<GDAL::JPGEncoder>(makeTexture(8, 8, Texture::RGBA8, std::string(8 * 8 * 4, '\x80')), nullptr, L"rgba.jpg");
+    encode<GDAL::JPGEncoder>(madeTexture(8, 8, Texture::RGBA8, std::string(8 * 8 * 4, '\x80')), nullptr, L"rgba.jpg");
     EXPECT_EQ(TextureFixtures::ask("info", file("rgba.jpg")), "JPEG 8 8 3 Byte\n");
     EXPECT_TRUE(logged(log, L"JPG encoder: ignoring texture channels other than the first 3."));
     std::string grey16;
@@ -177,7 +151,7 @@ TEST_F(EncoderTest, JPEGTakesThreeColourChannelsOrTheHighBytes) {
         const std::uint16_t v = static_cast<std::uint16_t>(0x9000 + i); // high byte 0x90 everywhere
         grey16.append(reinterpret_cast<const char*>(&v), 2);
     }
-    encode<GDAL::JPGEncoder>(makeTexture(8, 8, Texture::GREY16, grey16), nullptr, L"grey16.jpg");
+    encode<GDAL::JPGEncoder>(madeTexture(8, 8, Texture::GREY16, grey16), nullptr, L"grey16.jpg");
     EXPECT_EQ(TextureFixtures::ask("info", file("grey16.jpg")), "JPEG 8 8 1 Byte\n");
     EXPECT_EQ(TextureFixtures::pixelsOf(file("grey16.jpg")), std::string(64, '\x90'));
 }
@@ -185,8 +159,7 @@ TEST_F(EncoderTest, JPEGTakesThreeColourChannelsOrTheHighBytes) {
 TEST_F(EncoderTest, TIFFKeepsFloatsAndMetadata) {
     const float values[6] = {-1.0f, 0.25f, 3.5f, 1e6f, -7.0f, 2.0f};
     const std::string pixels(reinterpret_cast<const char*>(values), sizeof values);
-    encode<GDAL::TIFFEncoder>(makeTexture(3, 2, Texture::FLOAT32, pixels, nullptr, [](auto&) {}), nullptr,
-                              L"float.tif");
+    encode<GDAL::TIFFEncoder>(madeTexture(3, 2, Texture::FLOAT32, pixels, nullptr, geoMetadata), nullptr, L"float.tif");
     EXPECT_EQ(TextureFixtures::ask("info", file("float.tif")), "GTiff 3 2 1 Float32\n");
     EXPECT_EQ(TextureFixtures::pixelsOf(file("float.tif")), pixels);
     const auto info =
@@ -199,17 +172,17 @@ TEST_F(EncoderTest, TIFFKeepsFloatsAndMetadata) {
 
 TEST_F(EncoderTest, PNGTIFFAndRAWRoundTripPixelExact) {
     const std::string rgba = pattern(5 * 3 * 4, 4);
-    encode<GDAL::PNGEncoder>(makeTexture(5, 3, Texture::RGBA8, rgba), nullptr, L"rgba.png");
+    encode<GDAL::PNGEncoder>(madeTexture(5, 3, Texture::RGBA8, rgba), nullptr, L"rgba.png");
     EXPECT_EQ(TextureFixtures::pixelsOf(file("rgba.png")), rgba);
     const std::string rgb = pattern(5 * 3 * 3, 5);
-    encode<GDAL::TIFFEncoder>(makeTexture(5, 3, Texture::RGB8, rgb), flipped, L"rgb.tif");
+    encode<GDAL::TIFFEncoder>(madeTexture(5, 3, Texture::RGB8, rgb), flipped, L"rgb.tif");
     EXPECT_EQ(TextureFixtures::pixelsOf(file("rgb.tif")), reversedRows(rgb, 15));
-    encode<GDAL::RAWEncoder>(makeTexture(5, 3, Texture::RGB8, rgb), nullptr, L"rgb.mem");
+    encode<GDAL::RAWEncoder>(madeTexture(5, 3, Texture::RGB8, rgb), nullptr, L"rgb.mem");
     EXPECT_EQ(bytes("rgb.mem"), rgb);
     // One byte per channel for 16-bit and float textures too.
-    encode<GDAL::RAWEncoder>(makeTexture(5, 3, Texture::GREY16, std::string(30, '\x01')), nullptr, L"g16.mem");
+    encode<GDAL::RAWEncoder>(madeTexture(5, 3, Texture::GREY16, std::string(30, '\x01')), nullptr, L"g16.mem");
     EXPECT_EQ(bytes("g16.mem").size(), 15u);
-    encode<GDAL::RAWEncoder>(makeTexture(5, 3, Texture::FLOAT32, std::string(60, '\0')), nullptr, L"f.mem");
+    encode<GDAL::RAWEncoder>(madeTexture(5, 3, Texture::FLOAT32, std::string(60, '\0')), nullptr, L"f.mem");
     EXPECT_EQ(bytes("f.mem"), std::string(15, '\0'));
 }
 
@@ -222,7 +195,7 @@ TEST_F(EncoderTest, NullContentsAndOversizedTargetsAreIllegalValuesWithNothingWr
         }
         return 0;
     };
-    const auto good = makeTexture(2, 2, Texture::GREY8, "abcd");
+    const auto good = madeTexture(2, 2, Texture::GREY8, "abcd");
     EXPECT_EQ(status([&] {
                   BuilderPtr b(mox::AttributeMapBuilder::create());
                   const MapPtr options(b->createAttributeMap());
@@ -249,8 +222,8 @@ TEST_F(EncoderTest, ExistingFilesAreSkippedOnBothPaths) {
         b.setString(L"existingFiles", L"SKIP");
     };
     testsupport::CapturingLogHandler log;
-    encode<GDAL::PNGEncoder>(decoded(png, L".png", L""), skip, L"taken.png");                // the copy path
-    encode<GDAL::PNGEncoder>(makeTexture(2, 2, Texture::GREY8, "abcd"), skip, L"taken.png"); // the GDAL path
+    encode<GDAL::PNGEncoder>(decodedTexture(png, L".png", L""), skip, L"taken.png");         // the copy path
+    encode<GDAL::PNGEncoder>(madeTexture(2, 2, Texture::GREY8, "abcd"), skip, L"taken.png"); // the GDAL path
     EXPECT_EQ(bytes("taken.png"), "old");
     EXPECT_EQ(log.messages().size(), 2u);
 }
@@ -269,7 +242,7 @@ TEST_F(EncoderTest, ARefusedWriteClosesAndThrowsTheStatus) {
     const MapPtr options(b->createAttributeMap());
     GDAL::PNGEncoder encoder(L"png", options.get(), &refusing);
     try {
-        encoder.encode({makeTexture(2, 2, Texture::GREY8, "abcd")});
+        encoder.encode({madeTexture(2, 2, Texture::GREY8, "abcd")});
         ADD_FAILURE() << "no throw";
     } catch (const moxx::StatusException& e) {
         EXPECT_EQ(e.getStatus(), mox::STATUS_FILE_WRITE_FAILED);
@@ -282,7 +255,7 @@ TEST_F(EncoderTest, EightThreadsEncodeAtOnce) {
     std::vector<std::string> pixels;
     for (unsigned t = 0; t < 8; ++t) {
         pixels.push_back(pattern(16 * 8 * 3, t));
-        textures.push_back(makeTexture(16, 8, Texture::RGB8, pixels.back()));
+        textures.push_back(madeTexture(16, 8, Texture::RGB8, pixels.back()));
     }
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < 8; ++t)

@@ -393,3 +393,39 @@ TEST(AlphaMaskOffset, ReadsTheQueryStrictly) {
 }
 
 } // namespace
+
+namespace {
+
+// Truncated and bit-flipped fixtures: every decode ends in a texture or an exception, never in a
+// crash or an out-of-bounds access (the sanitizer builds check the latter).
+TEST_F(DecoderTest, DamagedFilesDecodeOrFailCleanly) {
+    for (const char* name : {"rgb.png", "rgb.jpg", "pal-translucent.png", "u16x3.tif", "geo.tif", "grey-alpha.png"}) {
+        const std::string good = fixtures.bytes(name);
+        std::vector<std::string> damaged;
+        for (const std::size_t cut :
+             {std::size_t{1}, std::size_t{8}, good.size() / 3, good.size() / 2, good.size() - 1})
+            damaged.push_back(good.substr(0, cut));
+        for (std::size_t at = 0; at < good.size(); at += std::max<std::size_t>(1, good.size() / 40)) {
+            std::string flipped = good;
+            flipped[at] = static_cast<char>(flipped[at] ^ 0x5a);
+            damaged.push_back(flipped);
+        }
+        for (const std::string& bytes : damaged) {
+            const auto decoded = decodeTexture(bytes, L"zip:/pack/" + util::StringUtils::toOSWide(name));
+            if (decoded.texture)
+                EXPECT_EQ(decoded.texture->getBufferSize(),
+                          std::size_t{decoded.texture->getWidth()} * decoded.texture->getHeight() *
+                              Texture::getBytesPerPixel(decoded.texture->getFormat()));
+            else
+                EXPECT_FALSE(decoded.error.empty());
+        }
+    }
+    // JPGA whose trailer and plane are garbage.
+    const std::string jpeg = fixtures.bytes("jpga-part.jpg");
+    const auto d = decodeTexture(jpeg + std::string(9, '\x7f'),
+                                 L"zip:/pack/x.jpga?alphaMaskOffset=" + std::to_wstring(jpeg.size()));
+    ASSERT_TRUE(d.texture) << d.error;
+    EXPECT_NE(d.warnings.find(L"is damaged"), std::wstring::npos);
+}
+
+} // namespace

@@ -1,5 +1,5 @@
 #include "EncoderSupport.h"
-#include "TextureFixtures.h"
+#include "TextureSupport.h"
 
 #include "mox/OutputCallbacks.h"
 #include "moxx/StatusException.h"
@@ -20,20 +20,11 @@ using moxx::Texture;
 
 const wchar_t* const JPGA_ID = L"com.vorn.mox.codecs.JPGAEncoder";
 
-std::shared_ptr<Texture> makeTexture(std::uint32_t w, std::uint32_t h, Texture::PixelFormat format,
-                                     const std::string& pixels) {
-    moxx::TextureBuilder builder;
-    auto* data = new std::uint8_t[pixels.size()];
-    std::memcpy(data, pixels.data(), pixels.size());
-    return builder.createTexture(moxx::URI::create(L"zip:/made/texture.raw"), w, h, format, data);
-}
-
 struct JPGATest : ::testing::Test {
     StartedCodecs started;
-    testsupport::TempDir out;
-    mox::FileOutputCallbacks* files = mox::FileOutputCallbacks::create(
-        util::StringUtils::toOSWide(out.path().string()).c_str(), mox::SimpleOutputCallbacks::SE_UTF8, nullptr);
-    ~JPGATest() override { files->destroy(); }
+    TextureOutputFolder folder;
+    mox::FileOutputCallbacks* files = folder.files;
+    const testsupport::TempDir& out = folder.dir;
 
     std::string encode(const std::shared_ptr<Texture>& texture, const wchar_t* name, bool flip, bool base64 = false) {
         const MapPtr options = encoderOptions(JPGA_ID, [&](auto& b) {
@@ -43,15 +34,14 @@ struct JPGATest : ::testing::Test {
         });
         JPGAEncoder encoder(JPGA_ID, options.get(), files);
         encoder.encode({texture});
-        const auto data = testsupport::readFileBytes(out.path() / name);
-        return std::string(data.begin(), data.end());
+        return folder.bytes(util::StringUtils::toOSNarrow(name));
     }
 };
 
 TEST_F(JPGATest, TexturesWithoutAlphaArePlainJPEG) {
     for (const auto format : {Texture::RGB8, Texture::GREY8}) {
         const std::string bytes = encode(
-            makeTexture(8, 8, format, std::string(64 * Texture::getBytesPerPixel(format), 'x')), L"plain.jpg", false);
+            madeTexture(8, 8, format, std::string(64 * Texture::getBytesPerPixel(format), 'x')), L"plain.jpg", false);
         ASSERT_GE(bytes.size(), 4u);
         EXPECT_EQ(bytes.substr(0, 2), "\xff\xd8");
         EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xff\xd9") << "no plane, no trailer";
@@ -67,7 +57,7 @@ TEST_F(JPGATest, RGBAGetsAPlaneInEitherRowOrderAndDecodesBackExactly) {
         rgba[4 * p + 2] = 90;
         rgba[4 * p + 3] = alpha[p] = static_cast<char>(p * 10 + 3);
     }
-    const auto texture = makeTexture(6, 4, Texture::RGBA8, rgba);
+    const auto texture = madeTexture(6, 4, Texture::RGBA8, rgba);
     for (const bool flip : {false, true}) {
         const std::string bytes = encode(texture, L"a.jpga", flip, true);
         const auto plane = out.path() / "plane.bin";
@@ -99,7 +89,7 @@ TEST_F(JPGATest, RGBAGetsAPlaneInEitherRowOrderAndDecodesBackExactly) {
 }
 
 TEST_F(JPGATest, AnOpaqueTextureStillCarriesItsPlane) {
-    const std::string bytes = encode(makeTexture(4, 4, Texture::RGBA8, std::string(64, '\xff')), L"o.jpga", false);
+    const std::string bytes = encode(madeTexture(4, 4, Texture::RGBA8, std::string(64, '\xff')), L"o.jpga", false);
     std::uint32_t n = 0;
     std::memcpy(&n, bytes.data() + bytes.size() - 4, 4);
     EXPECT_LT(n + 4u, bytes.size());
@@ -113,7 +103,7 @@ TEST_F(JPGATest, NothingIsOpenedWhenTheJPEGPartFails) {
     // A texture too large for the JPEG driver (65500 pixels at most per side) yields no JPEG.
     const std::string wide(70000 * 4, '\x10');
     try {
-        encode(makeTexture(70000, 1, Texture::RGBA8, wide), L"wide.jpga", false);
+        encode(madeTexture(70000, 1, Texture::RGBA8, wide), L"wide.jpga", false);
         ADD_FAILURE() << "no throw";
     } catch (const moxx::StatusException& e) {
         EXPECT_EQ(e.getStatus(), mox::STATUS_ENCODE_FAILED);

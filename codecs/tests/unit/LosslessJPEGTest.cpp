@@ -1,5 +1,5 @@
 #include "EncoderSupport.h"
-#include "TextureFixtures.h"
+#include "TextureSupport.h"
 
 #include "mox/OutputCallbacks.h"
 #include "moxx/URIUtils.h"
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <list>
 
 namespace {
 
@@ -21,27 +21,16 @@ using Set = std::function<void(mox::AttributeMapBuilder&)>;
 struct LosslessTest : ::testing::Test {
     StartedCodecs started;
     TextureFixtures fixtures;
-    testsupport::TempDir out;
-    mox::FileOutputCallbacks* files = mox::FileOutputCallbacks::create(
-        util::StringUtils::toOSWide(out.path().string()).c_str(), mox::SimpleOutputCallbacks::SE_UTF8, nullptr);
-    std::vector<std::string> keepAlive;
-    ~LosslessTest() override { files->destroy(); }
+    TextureOutputFolder folder;
+    mox::FileOutputCallbacks* files = folder.files;
+    const testsupport::TempDir& out = folder.dir;
+    std::list<std::string> keepAlive; // the bytes behind the textures' memory URIs
 
     // The texture of a JPEG's bytes, decoded with the default row order (last row first).
     std::shared_ptr<Texture> decoded(const std::string& bytes, const std::wstring& extension = L".jpg",
                                      const std::wstring& query = L"") {
         keepAlive.push_back(bytes);
-        const std::string& kept = keepAlive.back();
-        auto uri =
-            moxx::URIUtils::createMemoryURI(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size(), extension);
-        if (!query.empty())
-            uri = moxx::URIUtils::addQuery(uri, query);
-        textures::gdal::GDALTextureDecoder decoder;
-        std::istringstream in(kept);
-        std::vector<std::shared_ptr<moxx::Content>> results;
-        std::wstring warnings;
-        decoder.decode(results, in, nullptr, uri->getWideString(), nullptr, warnings);
-        return std::dynamic_pointer_cast<Texture>(results.at(0));
+        return decodedTexture(keepAlive.back(), extension, query);
     }
 
     std::filesystem::path encode(const std::shared_ptr<Texture>& texture, const Set& set, const char* name) {
