@@ -239,18 +239,22 @@ std::shared_ptr<moxx::Texture> decodeTexture(const std::string& bytes, const wch
     return std::dynamic_pointer_cast<moxx::Texture>(results.at(0));
 }
 
-template <typename Encoder> void BM_TextureDecode2048(benchmark::State& state, const wchar_t* extension) {
+template <typename Encoder> void decode2048(benchmark::State& state, const wchar_t* extension) {
     const std::string file = encodedTexture<Encoder>(benchTexture(2048, moxx::Texture::RGB8), false);
     for (auto _ : state)
         benchmark::DoNotOptimize(decodeTexture(file, extension));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2048 * 2048 * 3);
 }
-BENCHMARK_TEMPLATE1_CAPTURE(BM_TextureDecode2048, GDAL::PNGEncoder, png, L".png")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_TEMPLATE1_CAPTURE(BM_TextureDecode2048, GDAL::JPGEncoder, jpg, L".jpg")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+void BM_TextureDecodePNG2048(benchmark::State& state) {
+    decode2048<GDAL::PNGEncoder>(state, L".png");
+}
+BENCHMARK(BM_TextureDecodePNG2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TextureDecodeJPEG2048(benchmark::State& state) {
+    decode2048<GDAL::JPGEncoder>(state, L".jpg");
+}
+BENCHMARK(BM_TextureDecodeJPEG2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 template <typename Encoder> void BM_TextureEncode2048(benchmark::State& state) {
     const auto format = static_cast<moxx::Texture::PixelFormat>(state.range(0));
