@@ -2,6 +2,7 @@
 #include "TextureSupport.h"
 
 #include "mox/OutputCallbacks.h"
+#include "moxx/StatusException.h"
 #include "testsupport/CapturingLogHandler.h"
 #include "textures/dxt/DxtEncoder.h"
 #include "util/common/StringUtils.h"
@@ -97,6 +98,18 @@ TEST_F(DxtTest, OnlyColourTexturesConvertAndNothingIsWrittenOtherwise) {
         } catch (const std::invalid_argument& e) {
             EXPECT_STREQ(e.what(), "No way to convert texture to dxt format");
         }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+TEST_F(DxtTest, ANullContentIsAnIllegalValueWithNothingWritten) {
+    const MapPtr options = encoderOptions(L"com.vorn.mox.codecs.DxtEncoder", nullptr);
+    DxtEncoder encoder(L"com.vorn.mox.codecs.DxtEncoder", options.get(), files);
+    try {
+        encoder.encode({madeTexture(4, 4, Texture::RGB8, std::string(48, 'x')), nullptr});
+        ADD_FAILURE() << "no throw";
+    } catch (const moxx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), mox::STATUS_ILLEGAL_VALUE);
     }
     EXPECT_TRUE(std::filesystem::is_empty(out.path()));
 }

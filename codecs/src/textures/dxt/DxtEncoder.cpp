@@ -114,10 +114,15 @@ void DxtEncoder::encode(const std::vector<std::shared_ptr<moxx::Content>>& conte
                                                      o::OVERWRITE) == o::SKIP;
     const auto mode =
         skipExisting ? mox::SimpleOutputCallbacks::OPENMODE_CREATE_NEW : mox::SimpleOutputCallbacks::OPENMODE_ALWAYS;
+    // Checked before anything is written: a null content would crash the conversion.
+    std::vector<std::shared_ptr<moxx::Texture>> textures;
     for (const auto& content : contents) {
-        const auto texture = std::dynamic_pointer_cast<moxx::Texture>(content);
+        auto texture = std::dynamic_pointer_cast<moxx::Texture>(content);
         if (!texture || !texture->isValid())
             throw moxx::StatusException(mox::STATUS_ILLEGAL_VALUE);
+        textures.push_back(std::move(texture));
+    }
+    for (const auto& texture : textures) {
         // Made before the output opens: a texture that cannot be converted leaves no file.
         const std::vector<std::uint8_t> dds = convertToDDS(*texture, flip);
         mox::Status status = mox::STATUS_OK;
