@@ -420,6 +420,15 @@ TEST_F(DecoderTest, DamagedFilesDecodeOrFailCleanly) {
                 EXPECT_FALSE(decoded.error.empty());
         }
     }
+    // Found by fuzzing: a 43-byte GIF of 30000 x 20000 palette indexes. Indexes and colours
+    // together exceed the limit though each alone would not.
+    static const char GIF[] = "GIF87a\x04\x00\x03\x00\x81\x00\x00"
+                              "\xff\x00\x00\x00\xff\x00\x00\x00\xff\x09\x09\x09"
+                              ",\x00\x00\x00\x00\x30\x75\x20\x4e\x00"
+                              "\x02\x04\x84\x8f\xa9\x0b\x00;";
+    const auto bomb = decodeTexture(std::string(GIF, sizeof GIF - 1), L"zip:/pack/bomb.gif");
+    EXPECT_FALSE(bomb.texture);
+    EXPECT_NE(bomb.error.find("exceeds the texture size limit"), std::string::npos) << bomb.error;
     // JPGA whose trailer and plane are garbage.
     const std::string jpeg = fixtures.bytes("jpga-part.jpg");
     const auto d = decodeTexture(jpeg + std::string(9, '\x7f'),

@@ -180,15 +180,19 @@ RasterPixels readPixels(const moxx::URI& uri, GDALDatasetH dataset, bool flip) {
     GDALColorTableH palette = layout.format == moxx::Texture::GREY8 ? GDALGetRasterColorTable(first) : nullptr;
 
     const std::uint64_t pixels = static_cast<std::uint64_t>(raster.width) * raster.height;
-    const std::uint64_t outputBytes =
-        pixels * moxx::Texture::getBytesPerPixel(palette != nullptr ? paletteFormat(palette) : layout.format);
-    const std::uint64_t readBytes = pixels * layout.channelsRead * GDALGetDataTypeSizeBytes(layout.bufferType);
-    if (std::max(outputBytes, readBytes) > MAX_RASTER_BYTES)
+    // Every buffer alive at once counts against the limit: the pixels of the layout, the float
+    // samples they are scaled from, the palette colours they are replaced by.
+    const std::uint64_t layoutBytes = pixels * moxx::Texture::getBytesPerPixel(layout.format);
+    const std::uint64_t floatBytes =
+        layout.scaleFromFloat ? pixels * layout.channelsRead * GDALGetDataTypeSizeBytes(layout.bufferType) : 0;
+    const std::uint64_t paletteBytes =
+        palette != nullptr ? pixels * moxx::Texture::getBytesPerPixel(paletteFormat(palette)) : 0;
+    if (layoutBytes + floatBytes + paletteBytes > MAX_RASTER_BYTES)
         failDecode(uri, "the raster of " + std::to_string(raster.width) + " x " + std::to_string(raster.height) +
                             " pixels exceeds the texture size limit");
 
     raster.format = layout.format;
-    raster.data = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(outputBytes)); // zero-filled
+    raster.data = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(layoutBytes)); // zero-filled
     if (layout.scaleFromFloat) {
         std::vector<float> samples(static_cast<std::size_t>(pixels) * layout.channelsRead, 0.0f);
         readBands(dataset, raster.width, raster.height, layout, flip, samples.data());

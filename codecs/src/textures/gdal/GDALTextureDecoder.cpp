@@ -35,6 +35,11 @@ void widenGreyToRGB(RasterPixels& raster) {
 // row first, so its rows follow the colour rows when those were flipped.
 void mergeAlphaPlane(const moxx::URI& uri, const std::vector<std::uint8_t>& buffer, std::uint64_t offset, bool flip,
                      RasterPixels& raster, std::wstring& warnings) {
+    // Colours, plane and merged pixels are alive at once.
+    if (std::uint64_t{raster.width} * raster.height * 8 > MAX_RASTER_BYTES) {
+        warn(warnings, L"ignoring alpha plane of " + uri.getWideString() + L": the texture exceeds the size limit");
+        return;
+    }
     if (raster.format == moxx::Texture::GREY8)
         widenGreyToRGB(raster);
     if (raster.format != moxx::Texture::RGB8) {
