@@ -156,6 +156,21 @@ TEST_F(EncoderTest, JPEGTakesThreeColourChannelsOrTheHighBytes) {
     EXPECT_EQ(TextureFixtures::pixelsOf(file("grey16.jpg")), std::string(64, '\x90'));
 }
 
+TEST_F(EncoderTest, FloatsWithoutARangeBecomeZeroBytes) {
+    // All equal but one NaN: no range to scale over, and NaN is no number to cast.
+    const float values[4] = {5.0f, 5.0f, std::nanf(""), 5.0f};
+    encode<GDAL::PNGEncoder>(
+        madeTexture(2, 2, Texture::FLOAT32, std::string(reinterpret_cast<const char*>(values), 16)), nullptr,
+        L"flat.png");
+    EXPECT_EQ(TextureFixtures::pixelsOf(file("flat.png")), std::string(4, '\0'));
+    // A no-data sample stays out of the range and is written as 0.
+    const float ramp[4] = {-1.0f, 0.0f, 10.0f, 20.0f};
+    encode<GDAL::PNGEncoder>(
+        madeTexture(2, 2, Texture::FLOAT32, std::string(reinterpret_cast<const char*>(ramp), 16), nullptr, geoMetadata),
+        nullptr, L"ramp.png");
+    EXPECT_EQ(TextureFixtures::pixelsOf(file("ramp.png")), std::string("\x00\x00\x7f\xff", 4));
+}
+
 TEST_F(EncoderTest, TIFFKeepsFloatsAndMetadata) {
     const float values[6] = {-1.0f, 0.25f, 3.5f, 1e6f, -7.0f, 2.0f};
     const std::string pixels(reinterpret_cast<const char*>(values), sizeof values);
