@@ -71,6 +71,14 @@ packages=(
   opencollada-dev
   libtinyxml2-dev
   opencollada-tools
+  # texture codecs: DXT compression, the lossless JPEG rewrite; their tests make fixtures with
+  # gdal_translate, gdal_create and Pillow and judge output with python3-gdal, gdalinfo and jpegtran
+  libnvtt-dev
+  libjpeg62-turbo-dev
+  gdal-bin
+  python3-gdal
+  libjpeg-turbo-progs
+  python3-pil
 )
 
 # glTF tests validate what the codec writes with the Khronos glTF validator, which runs on node.

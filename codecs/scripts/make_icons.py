@@ -42,16 +42,22 @@ def line(pixels, x0, y0, x1, y1, colour):
             y0 += sy
 
 
-def wireframe_cube(background, edges):
-    """A rounded tile in the background colour with a wire cube in the edge colour."""
+def rounded_tile(colour_at):
+    """A tile with transparent rounded corners, each other pixel coloured by colour_at(x, y)."""
     pixels = []
     for y in range(SIZE):
         row = []
         for x in range(SIZE):
             cx, cy = min(x, SIZE - 1 - x), min(y, SIZE - 1 - y)
             corner = cx < 6 and cy < 6 and (6 - cx) ** 2 + (6 - cy) ** 2 > 36
-            row.append((0, 0, 0, 0) if corner else background)
+            row.append((0, 0, 0, 0) if corner else colour_at(x, y))
         pixels.append(row)
+    return pixels
+
+
+def wireframe_cube(background, edges):
+    """A rounded tile in the background colour with a wire cube in the edge colour."""
+    pixels = rounded_tile(lambda x, y: background)
     front = [(12, 22), (42, 22), (42, 52), (12, 52)]
     back = [(x + 10, y - 10) for x, y in front]
     for quad in (front, back):
@@ -62,12 +68,18 @@ def wireframe_cube(background, edges):
     return pixels
 
 
+def checkerboard(light, dark):
+    """A rounded tile of eight by eight squares: an image."""
+    return rounded_tile(lambda x, y: light if (x // 8 + y // 8) % 2 == 0 else dark)
+
+
 # One icon per format family; the OBJ and MTL decoders and encoders share the first, the glTF
-# decoder and encoder the second.
+# decoder and encoder the second, the texture decoders and encoders the last.
 FAMILIES = [
     ("OBJ_ICON", wireframe_cube((38, 70, 120, 255), (240, 240, 240, 255))),
     ("COLLADA_ICON", wireframe_cube((150, 40, 40, 255), (250, 230, 200, 255))),
     ("GLTF_ICON", wireframe_cube((46, 125, 50, 255), (250, 250, 250, 255))),
+    ("TEXTURE_ICON", checkerboard((235, 200, 90, 255), (150, 90, 40, 255))),
 ]
 
 

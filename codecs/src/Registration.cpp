@@ -1,10 +1,12 @@
 #include "Registration.h"
 
-#include "gltf/GLTFFactories.h"
 #include "collada/ColladaFactories.h"
+#include "gltf/GLTFFactories.h"
 #include "moxx/ExtensionManager.h"
 #include "moxx/LogFormatter.h"
 #include "obj/OBJFactories.h"
+#include "textures/TextureEncoderFactories.h"
+#include "textures/gdal/GDALDriverRegistration.h"
 
 #include <cpl_vsi.h>
 #include <gdal.h>
@@ -33,10 +35,17 @@ const std::vector<RegistrationRow>& registrationList() {
         &addDecoderFactory<MTLDecoderFactory>,
         &addEncoderFactory<OBJEncoderFactory>,
         &addEncoderFactory<MTLEncoderFactory>,
+        &textures::gdal::registerGDALDecoderFactories,
+        &addEncoderFactory<JPGEncoderFactory>,
+        &addEncoderFactory<PNGEncoderFactory>,
+        &addEncoderFactory<TIFFEncoderFactory>,
+        &addEncoderFactory<RAWEncoderFactory>,
         &addDecoderFactory<GLTFDecoderFactory>,
         &addDecoderFactory<GLTFResolveMapProviderFactory>,
         &addDecoderFactory<GLTFAdaptorFactory>,
         &addDecoderFactory<ColladaDecoderFactory>,
+        &addEncoderFactory<DxtEncoderFactory>,
+        &addEncoderFactory<JPGAEncoderFactory>,
     };
     return rows;
 }

@@ -10,4 +10,7 @@ extern const char* const COLLADA_ICON;
 // The glTF decoder and encoder.
 extern const char* const GLTF_ICON;
 
+// The texture encoders (JPEG, PNG, TIFF, RAW, JPGA and DXT).
+extern const char* const TEXTURE_ICON;
+
 } // namespace common::icons

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace moxx {
+class ExtensionManager;
+}
+
+namespace textures::gdal {
+
+// Installs the process-wide GDAL message handler, registers our raster drivers unless the host
+// registered drivers before us, and adds one decoder factory per suitable driver.
+void registerGDALDecoderFactories(moxx::ExtensionManager& manager);
+
+// The short names of the drivers that have a decoder factory: the only drivers a texture may be
+// opened with. Drivers that read other files or fetch URLs on a texture's behalf (VRT,
+// KMLSUPEROVERLAY) are never among them.
+std::shared_ptr<const std::vector<std::string>> decodableDriverNames();
+
+} // namespace textures::gdal
