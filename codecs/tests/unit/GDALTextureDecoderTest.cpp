@@ -18,6 +18,8 @@
 #include <gdal_frmts.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -362,9 +364,11 @@ TEST(GDALDecoderFactory, HostDriversAreKeptAndNoneAdded) {
         std::vector<std::wstring> ids;
         moxx::ExtensionManager::instance()->listDecoderIds(ids);
         std::size_t textureDecoders = 0;
+        const std::set<std::wstring> otherDecoders = {L"com.vorn.mox.codecs.OBJDecoder", L"com.vorn.mox.codecs.MTLDecoder",
+                                                      L"com.vorn.mox.codecs.GLTFDecoder",
+                                                      L"com.vorn.mox.codecs.ColladaDecoder"};
         for (const auto& id : ids)
-            textureDecoders += id != L"com.vorn.mox.codecs.OBJDecoder" && id != L"com.vorn.mox.codecs.MTLDecoder" &&
-                               id.rfind(L"com.vorn.mox.codecs.", 0) == 0;
+            textureDecoders += otherDecoders.count(id) == 0 && id.rfind(L"com.vorn.mox.codecs.", 0) == 0;
         EXPECT_EQ(textureDecoders, 1u);
         EXPECT_EQ(GDALGetDriverCount(), 1);
     }
