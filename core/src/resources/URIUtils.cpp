@@ -113,11 +113,20 @@ URIPtr rebuildURI(const URIPtr& source, const Replacement& newPath, const Replac
 }
 
 // Turns the changed local path into the raw path of a URI: "/" separators, a "/" before a drive
-// letter, percent-encoded.
+// letter, percent-encoded; "?" and "#" of a file name would start a query or fragment.
 std::string encodePath(std::string path) {
     if (path.size() > 1 && path[1] == ':')
         path.insert(path.begin(), '/');
-    return percentEncode(path);
+    std::string out;
+    for (char c : percentEncode(path)) {
+        if (c == '?')
+            out += "%3F";
+        else if (c == '#')
+            out += "%23";
+        else
+            out += c;
+    }
+    return out;
 }
 
 std::string withForwardSlashes(const std::wstring& path) {
@@ -179,7 +188,12 @@ URIPtr createFileURI(const std::wstring& path) {
     std::wstring text = L"file:";
     if (path.size() > 1 && path[1] == L':' && path[0] != L'/')
         text += L'/';
-    text += path;
+    for (wchar_t c : path) {
+        if (c == L'!')
+            text += L"%21";
+        else
+            text += c;
+    }
     return URI::create(text);
 }
 
