@@ -151,7 +151,9 @@ TEST(ExtensionMaterial, RepeatedReadsReturnTheSameObjects) {
     EXPECT_EQ(&material.getTextureArray(L"diffuseMap"), &material.getTextureArray(L"diffuseMap"));
     // getTexture and the list keep separate wrappers on one texture.
     EXPECT_NE(material.getTexture(L"diffuseMap"), material.getTextureArrayItem(L"diffuseMap", 0));
-    EXPECT_TRUE(*material.getTexture(L"diffuseMap") == *material.getTextureArrayItem(L"diffuseMap", 0));
+    // Both sides as the comparable base: the reversed candidate of C++20 is then no rival.
+    const moxx::ComparableContent& single = *material.getTexture(L"diffuseMap");
+    EXPECT_TRUE(single == static_cast<const moxx::ComparableContent&>(*material.getTextureArrayItem(L"diffuseMap", 0)));
     try {
         material.getTextureArrayItem(L"diffuseMap", 2);
         ADD_FAILURE();
