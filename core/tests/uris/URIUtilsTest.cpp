@@ -281,7 +281,7 @@ TEST(URIUtils, AddAndRemoveFragment) {
 // What an editor returns is what its own text parses to: outside text with "!" never turns a
 // plain URI into a composite (or re-targets a composite), whatever else it holds.
 TEST(URIUtils, EditedURIsParseBackToThemselves) {
-    const std::wstring names[] = {L"bang!dir", L"a#b", L"a?b", L"100%", L"a b", L"h\u00e4us", L"!", L"x!/0/4"};
+    const std::wstring names[] = {L"bang!dir", L"a#b", L"a?b", L"100%", L"a b", L"h\u00e4us", L"!", L"x!/0/4", L"d/./e"};
     const URIPtr sources[] = {URI::create(L"file:/d/a.png"), URI::create(L"memory://2a0/10.raw"),
                               URI::create(L"lmp:file:/p/x.lmp!/t/a.png")};
     auto check = [](const URIPtr& u, bool composite) {
@@ -299,7 +299,10 @@ TEST(URIUtils, EditedURIsParseBackToThemselves) {
         const auto file = U::createFileURI(U::percentEncode(L"/w/" + name + L"/r.lbc"));
         if (name.find_first_of(L"?#") == std::wstring::npos) {
             check(file, false);
-            EXPECT_EQ(file->getPath(), L"/w/" + name + L"/r.lbc");
+            // A path is normalised: "/./" names the folder itself.
+            if (name.find(L"/./") == std::wstring::npos) {
+                EXPECT_EQ(file->getPath(), L"/w/" + name + L"/r.lbc");
+            }
         }
         for (const URIPtr& source : sources) {
             const bool composite = source->isComposite();
