@@ -78,14 +78,8 @@ std::wstring decodePart(std::string_view raw) {
     return util::StringUtils::fromUTF8(moxx::URIUtils::percentDecode(std::string(raw)));
 }
 
-// A composite's text leaves out the outer authority, so an entry path starting with "//" would
-// be read as one when the text is parsed again and shrink on every parse: one "/" stays.
-std::string withSingleLeadingSlash(const URIParseResult& p) {
-    std::string text(p.scheme());
-    text += ':';
-    const std::string_view path = p.path();
-    const std::size_t first = path.find_first_not_of('/');
-    text.append(first == std::string_view::npos ? std::string_view("/") : path.substr(first - 1));
+// The raw query and fragment with their delimiters; empty ones are left out.
+void appendQueryAndFragment(std::string& text, const URIParseResult& p) {
     if (!p.query().empty()) {
         text += '?';
         text += p.query();
@@ -94,6 +88,17 @@ std::string withSingleLeadingSlash(const URIParseResult& p) {
         text += '#';
         text += p.fragment();
     }
+}
+
+// A composite's text leaves out the outer authority, so an entry path starting with "//" would
+// be read as one when the text is parsed again and shrink on every parse: one "/" stays.
+std::string withSingleLeadingSlash(const URIParseResult& p) {
+    std::string text(p.scheme());
+    text += ':';
+    const std::string_view path = p.path();
+    const std::size_t first = path.find_first_not_of('/');
+    text.append(first == std::string_view::npos ? std::string_view("/") : path.substr(first - 1));
+    appendQueryAndFragment(text, p);
     return text;
 }
 
@@ -225,14 +230,7 @@ std::string URIImpl::composeText() const {
         out += nested->getUTF8String();
         out += '!';
         out += p.path();
-        if (!p.query().empty()) {
-            out += '?';
-            out += p.query();
-        }
-        if (!p.fragment().empty()) {
-            out += '#';
-            out += p.fragment();
-        }
+        appendQueryAndFragment(out, p);
         return out;
     }
     return p.getText();
