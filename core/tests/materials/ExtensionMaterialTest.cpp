@@ -180,9 +180,11 @@ TEST(ExtensionMaterial, EqualityIgnoresFallbacksAndOrderingNeedsAMaterial) {
     util::Material withDefault(util::Shader::getEmptyShader());
     util::Material withOther(withDefault.getOwnValues(), withDefault.getOwnValues());
     const MaterialImpl a(withDefault), b(withOther);
-    EXPECT_TRUE(a == b);
+    // Compared as the comparable base, as the reversed candidates of C++20 are then no rivals.
+    const moxx::ComparableContent &baseA = a, &baseB = b;
+    EXPECT_TRUE(baseA == baseB);
     EXPECT_TRUE(a.isEqual(b));
-    EXPECT_FALSE(a != b);
+    EXPECT_FALSE(baseA != baseB);
     EXPECT_FALSE(a < b || b < a);
 
     const auto texture = makeTexture(L"memory://t");
