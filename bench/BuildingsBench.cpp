@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -180,8 +181,47 @@ void BM_BuildingsToOBJInMemory(benchmark::State& state) {
     generateBuildings(state, OBJ_ENCODER, buildings().objOptions.get());
 }
 
+// One footprint of almost 10^5 points on a circle, so that extrusion and comp(f) make 10^5 faces,
+// just within the default derivation width: every step of the derivation must stay near linear
+// in the face count.
+void BM_HugeRingDerived(benchmark::State& state) {
+    Buildings& b = buildings();
+    const std::size_t points = 99998;
+    std::vector<double> coords;
+    std::vector<std::uint32_t> indices;
+    for (std::size_t i = 0; i < points; ++i) {
+        const double angle = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(points);
+        coords.insert(coords.end(), {100.0 * std::cos(angle), 0.0, -100.0 * std::sin(angle)});
+        indices.push_back(static_cast<std::uint32_t>(i));
+    }
+    const std::uint32_t faceCounts[] = {static_cast<std::uint32_t>(points)};
+    Ptr<mox::InitialShapeBuilder> builder(mox::InitialShapeBuilder::create());
+    builder->setGeometry(coords.data(), coords.size(), indices.data(), indices.size(), faceCounts, 1, nullptr, 0);
+    builder->setAttributes(L"building.lbc", L"Lot", 0, L"ring", b.noAttributes.get(), b.map.get());
+    Ptr<const mox::InitialShape> ring(builder->createInitialShapeAndReset());
+    const mox::InitialShape* shapes[] = {ring.get()};
+
+    Ptr<mox::AttributeMapBuilder> optionBuilder(mox::AttributeMapBuilder::create());
+    optionBuilder->setInt(L"numberWorkerThreads", static_cast<std::int32_t>(state.range(0)));
+    Ptr<const mox::AttributeMap> options(optionBuilder->createAttributeMap());
+    const wchar_t* encoders[] = {LEAF_PULL};
+    const mox::AttributeMap* optionList[] = {b.leafOptions.get()};
+    Ptr<mox::CacheObject> cache(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
+    b.leaves = 0;
+    for (auto _ : state) {
+        Ptr<mox::MemoryOutputCallbacks> output(
+            mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L""));
+        if (mox::generate(shapes, 1, nullptr, encoders, 1, optionList, output.get(), cache.get(), nullptr,
+                          options.get()) != mox::STATUS_OK)
+            state.SkipWithError("generate failed");
+    }
+    if (b.leaves != state.iterations() * (points + 2))
+        state.SkipWithError("the derivation was cut short");
+}
+
 } // namespace
 
+BENCHMARK(BM_HugeRingDerived)->Arg(1)->Arg(4)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildingsDerived)
     ->Arg(1)
     ->Arg(2)

@@ -9,6 +9,9 @@ packages=(
   cmake
   ninja-build
   ccache
+  # fuzz targets: clang with its libFuzzer and sanitizer runtimes
+  clang
+  libclang-rt-dev
   # runtime core: logging, locale, threads, file system
   libboost1.74-dev
   libboost-log1.74-dev

@@ -11,7 +11,7 @@ namespace adaptors {
 
 namespace {
 
-std::istream* openEntry(const std::shared_ptr<moxx::URI>& uri, std::string& cause) {
+std::istream* openEntry(const std::shared_ptr<moxx::URI>& uri, std::uint64_t maxEntryBytes, std::string& cause) {
     std::wstring path = uri->getPath();
     if (!path.empty() && path[0] == L'/')
         path.erase(0, 1);
@@ -19,7 +19,7 @@ std::istream* openEntry(const std::shared_ptr<moxx::URI>& uri, std::string& caus
     ContainerStream container(uri->getNestedURI());
     ZipArchive archive(container.get());
     std::vector<char> bytes;
-    if (!archive.isOpen() || !archive.readEntry(entry, bytes)) {
+    if (!archive.isOpen() || !archive.readEntry(entry, bytes, maxEntryBytes)) {
         cause = archive.error();
         return nullptr;
     }
@@ -32,7 +32,7 @@ std::istream* ArchiveAdaptor::createStream(std::shared_ptr<moxx::URI> uri) {
     std::string cause = "invalid or non-composite URI";
     try {
         if (uri && uri->isValid() && uri->isComposite())
-            if (std::istream* stream = openEntry(uri, cause))
+            if (std::istream* stream = openEntry(uri, maxEntryBytes, cause))
                 return stream;
     } catch (const std::exception& e) {
         cause = e.what();
@@ -51,11 +51,12 @@ void ArchiveAdaptor::destroyStream(std::istream* stream) {
 }
 
 ArchiveAdaptorFactory::ArchiveAdaptorFactory(std::wstring scheme, std::wstring id, std::wstring name,
-                                             std::wstring description)
-    : scheme(std::move(scheme)), id(std::move(id)), name(std::move(name)), description(std::move(description)) {}
+                                             std::wstring description, std::uint64_t maxEntryBytes)
+    : scheme(std::move(scheme)), id(std::move(id)), name(std::move(name)), description(std::move(description)),
+      maxEntryBytes(maxEntryBytes) {}
 
 moxx::Extension* ArchiveAdaptorFactory::create() {
-    return new ArchiveAdaptor();
+    return new ArchiveAdaptor(maxEntryBytes);
 }
 
 bool ArchiveAdaptorFactory::canHandleURI(std::shared_ptr<moxx::URI> uri) const {

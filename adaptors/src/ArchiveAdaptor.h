@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ZipArchive.h"
 #include "moxx/StreamAdaptor.h"
 
+#include <cstdint>
 #include <string>
 
 namespace adaptors {
@@ -12,16 +14,23 @@ namespace adaptors {
 // buffer the returned seekable stream owns.
 class ArchiveAdaptor final : public moxx::StreamAdaptor {
 public:
+    // maxEntryBytes: the largest entry inflated (whole entries and unpacking alike).
+    explicit ArchiveAdaptor(std::uint64_t maxEntryBytes) : maxEntryBytes(maxEntryBytes) {}
+
     // Every failure gives a stream in an error state (the cause is logged as a warning); never
     // throws.
     std::istream* createStream(std::shared_ptr<moxx::URI> uri) override;
     void destroyStream(std::istream* stream) override;
+
+private:
+    std::uint64_t maxEntryBytes;
 };
 
 class ArchiveAdaptorFactory final : public moxx::StreamAdaptorFactory {
 public:
     // scheme: "zip" or "lmp"; id, name and description of the factory.
-    ArchiveAdaptorFactory(std::wstring scheme, std::wstring id, std::wstring name, std::wstring description);
+    ArchiveAdaptorFactory(std::wstring scheme, std::wstring id, std::wstring name, std::wstring description,
+                          std::uint64_t maxEntryBytes = ZipArchive::DEFAULT_MAX_ENTRY_BYTES);
 
     moxx::Extension* create() override;
     const std::wstring& getID() const override { return id; }
@@ -35,6 +44,7 @@ private:
     std::wstring id;
     std::wstring name;
     std::wstring description;
+    std::uint64_t maxEntryBytes;
 };
 
 } // namespace adaptors

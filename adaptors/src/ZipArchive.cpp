@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 namespace adaptors {
 
@@ -136,7 +137,7 @@ bool ZipArchive::listFiles(std::vector<std::string>& names) {
     return true;
 }
 
-bool ZipArchive::readEntry(const std::string& name, std::vector<char>& bytes) {
+bool ZipArchive::readEntry(const std::string& name, std::vector<char>& bytes, std::uint64_t maxBytes) {
     if (handle == nullptr)
         return false;
     unz_file_info64 info{};
@@ -165,6 +166,9 @@ bool ZipArchive::readEntry(const std::string& name, std::vector<char>& bytes) {
     if ((info.compression_method == 0 && info.uncompressed_size != info.compressed_size) ||
         info.uncompressed_size > limit)
         return fail("'" + name + "' declares a size its compressed data cannot give");
+    if (info.uncompressed_size > maxBytes)
+        return fail("'" + name + "' inflates to " + std::to_string(info.uncompressed_size) +
+                    " bytes, more than the cap of " + std::to_string(maxBytes) + " bytes per entry");
 
     if (unzOpenCurrentFile(handle) != UNZ_OK)
         return fail("'" + name + "' cannot be opened");

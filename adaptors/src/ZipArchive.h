@@ -22,10 +22,15 @@ public:
 
     // The names of the file entries (directories left out), as stored, in archive order.
     bool listFiles(std::vector<std::string>& names);
+    // Entries are read whole: without a cap a small deflated entry could claim gigabytes.
+    static constexpr std::uint64_t DEFAULT_MAX_ENTRY_BYTES = std::uint64_t(256) << 20;
+
     // The bytes of the entry whose stored name is exactly name. Refuses a missing or directory
     // entry, encryption, a method other than stored or deflate, a declared size the compressed
-    // data cannot give, truncated data and a CRC mismatch. Never writes past the declared size.
-    bool readEntry(const std::string& name, std::vector<char>& bytes);
+    // data cannot give or beyond maxBytes (before anything is allocated), truncated data and a
+    // CRC mismatch. Never writes past the declared size.
+    bool readEntry(const std::string& name, std::vector<char>& bytes,
+                   std::uint64_t maxBytes = DEFAULT_MAX_ENTRY_BYTES);
 
 private:
     bool fail(const std::string& why);

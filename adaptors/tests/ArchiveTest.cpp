@@ -132,3 +132,50 @@ TEST(ArchiveAdaptors, DamagedArchivesGiveErrorStreams) {
 }
 
 } // namespace
+
+namespace {
+
+// A small package whose one entry claims 300 MiB: refused before anything is allocated, with the
+// entry and the cap in the message (entries within the cap still open).
+TEST(ArchiveAdaptors, EntriesBeyondTheCapAreRefusedUpFront) {
+    Library library;
+    testsupport::TempDir dir;
+    testsupport::CapturingLogHandler log;
+    const std::uint64_t claimed = std::uint64_t(300) << 20;
+    // Enough compressed bytes that deflate's ratio could give the claimed size.
+    const std::string compressed(claimed / 1032 + 64, 'x');
+    const auto package = dir.path() / "bomb.lmp";
+    testsupport::writeZip(package, {ZipEntry::raw("bin/bomb.lbc", compressed, 8, claimed), {"small.txt", "fine"}});
+    const std::wstring base = L"lmp:" + fileURI(package) + L"!/";
+    EXPECT_FALSE(open(base + L"bin/bomb.lbc").good);
+    EXPECT_TRUE(logged(log, L"Cannot open archive entry '" + base + L"bin/bomb.lbc': 'bin/bomb.lbc' inflates to " +
+                                std::to_wstring(claimed) +
+                                L" bytes, more than the cap of 268435456 bytes per entry"));
+    EXPECT_EQ(open(base + L"small.txt").bytes, "fine");
+}
+
+// Python writes zip64 records even for small entries when asked to; their 32-bit sizes read
+// 0xFFFFFFFF.
+TEST(ArchiveAdaptors, Zip64PackagesMadeByPython) {
+    if (!testsupport::haveProgram("python3"))
+        GTEST_SKIP() << "python3 not installed";
+    Library library;
+    testsupport::TempDir dir;
+    const auto package = dir.path() / "zip64.lmp";
+    const auto result = testsupport::runCommand(
+        "python3 -c " + testsupport::shellQuote("import sys, zipfile\n"
+                                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                                "    for name, text in (('bin/r.txt', 'rule ' * 100), ('s.txt', 'x')):\n"
+                                                "        with z.open(name, 'w', force_zip64=True) as f:\n"
+                                                "            f.write(text.encode())\n") +
+        " " + testsupport::shellQuote(package.string()));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::wstring base = L"lmp:" + fileURI(package) + L"!/";
+    std::string expected;
+    for (int i = 0; i < 100; ++i)
+        expected += "rule ";
+    EXPECT_EQ(open(base + L"bin/r.txt").bytes, expected);
+    EXPECT_EQ(open(base + L"s.txt").bytes, "x");
+}
+
+} // namespace

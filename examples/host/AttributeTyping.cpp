@@ -98,7 +98,7 @@ const mox::AttributeMap* buildRuleAttributes(const mox::RuleFileInfo& info,
         const mox::RuleFileInfo::Entry& entry = findDeclaredAttribute(info, key);
         const std::wstring name = entry.getName();
         const mox::RuleValueType type = entry.getReturnType();
-        auto refuse = [&]() -> UsageError {
+        auto refuse = [&, &text = text]() -> UsageError {
             return UsageError("--attr: '" + text + "' is no valid " + typeName(type) + " value for attribute '" +
                               narrow(name) + "'");
         };

@@ -11,6 +11,7 @@
 #include "moxx/ResolveMap.h"
 #include "moxx/URI.h"
 #include "obj/TextReading.h"
+#include "util/common/FiniteCoordinates.h"
 #include "util/common/StringUtils.h"
 
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
@@ -103,7 +104,8 @@ std::vector<std::string> splitBlanks(const std::string& line) {
     return tokens;
 }
 
-void readNumbers(std::istream& stream, std::size_t count, std::vector<double>& out) {
+void readNumbers(std::istream& stream, const objtext::LineCountingBuffer& lines, std::size_t count,
+                 std::vector<double>& out) {
     const std::string line = objtext::readLogicalLine(stream);
     const std::vector<std::string> tokens = splitBlanks(line);
     if (line.empty() || tokens.size() < count)
@@ -112,6 +114,11 @@ void readNumbers(std::istream& stream, std::size_t count, std::vector<double>& o
         double value = 0.0;
         if (!common::cnumbers::parseDouble(tokens[i], value))
             throw boost::bad_lexical_cast(typeid(std::string), typeid(double));
+        // Coordinates become floats: beyond their range is as unusable as NaN.
+        if (!util::isFiniteFloatCoordinate(value))
+            throw std::runtime_error("OBJ Decoder: coordinate '" + tokens[i] + "' in line " +
+                                     std::to_string(lines.currentLine()) +
+                                     " is not a finite number within the float range");
         out.push_back(value);
     }
 }
@@ -218,8 +225,10 @@ void OBJDecoder::initKeywords() {
                 {"o", OBJECT}};
 }
 
-void OBJDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results, std::istream& stream, mox::Cache* cache,
+void OBJDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results, std::istream& source, mox::Cache* cache,
                         const std::wstring& key, const moxx::ResolveMap* resolveMap, std::wstring& warnings) {
+    objtext::LineCountingBuffer lines(source.rdbuf());
+    std::istream stream(&lines);
     const std::shared_ptr<moxx::URI> uri = moxx::ResolveMap::resolveKeyWithURIFallback(resolveMap, key);
     ParseState state;
     while (stream.good()) {
@@ -232,9 +241,9 @@ void OBJDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results, st
         if (found == keywords.end())
             continue;
         switch (found->second) {
-        case VERTEX: readNumbers(stream, 3, state.coordinates[POSITION]); break;
-        case TEXCOORD: readNumbers(stream, 2, state.coordinates[UV]); break;
-        case NORMAL: readNumbers(stream, 3, state.coordinates[NORMAL_KIND]); break;
+        case VERTEX: readNumbers(stream, lines, 3, state.coordinates[POSITION]); break;
+        case TEXCOORD: readNumbers(stream, lines, 2, state.coordinates[UV]); break;
+        case NORMAL: readNumbers(stream, lines, 3, state.coordinates[NORMAL_KIND]); break;
         case FACE: readFace(stream, state); break;
         case USE_MATERIAL: state.material = objtext::readWord(stream); break;
         case MATERIAL_LIBRARY:

@@ -1,5 +1,6 @@
 #include "obj/TextReading.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace objtext {
@@ -60,6 +61,35 @@ std::string readLogicalLine(std::istream& stream) {
         trimRight(line);
     }
     return line;
+}
+
+} // namespace objtext
+
+namespace objtext {
+
+LineCountingBuffer::LineCountingBuffer(std::streambuf* source) : source(source) {
+    setg(chunk, chunk, chunk);
+}
+
+std::size_t LineCountingBuffer::currentLine() const {
+    // A line feed just taken still belongs to the line it ends.
+    const char* end = gptr();
+    std::size_t before = linesBeforeChunk;
+    if (end > eback() && end[-1] == '\n')
+        --end;
+    else if (end == eback() && chunkAfterLineFeed)
+        --before;
+    return before + static_cast<std::size_t>(std::count(static_cast<const char*>(eback()), end, '\n')) + 1;
+}
+
+LineCountingBuffer::int_type LineCountingBuffer::underflow() {
+    if (gptr() < egptr())
+        return traits_type::to_int_type(*gptr());
+    linesBeforeChunk += static_cast<std::size_t>(std::count(eback(), egptr(), '\n'));
+    chunkAfterLineFeed = egptr() > eback() && egptr()[-1] == '\n';
+    const std::streamsize got = source->sgetn(chunk, sizeof chunk);
+    setg(chunk, chunk, chunk + (got > 0 ? got : 0));
+    return got > 0 ? traits_type::to_int_type(*gptr()) : traits_type::eof();
 }
 
 } // namespace objtext

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <istream>
+#include <streambuf>
 #include <string>
 
 // Word and line readers of the OBJ and MTL decoders. White space is the C locale's space class
@@ -27,5 +29,27 @@ std::string readLogicalLine(std::istream& stream);
 // Removes white space from the ends.
 void trimLeft(std::string& text);
 void trimRight(std::string& text);
+
+} // namespace objtext
+
+namespace objtext {
+
+// Reads through another stream buffer and knows the number of the line being read, for errors
+// that name their line. Only reading forward is offered.
+class LineCountingBuffer : public std::streambuf {
+public:
+    explicit LineCountingBuffer(std::streambuf* source);
+    // One-based number of the line of the last character taken.
+    std::size_t currentLine() const;
+
+protected:
+    int_type underflow() override;
+
+private:
+    std::streambuf* source;
+    char chunk[1 << 14];
+    std::size_t linesBeforeChunk = 0;
+    bool chunkAfterLineFeed = false;
+};
 
 } // namespace objtext

@@ -109,7 +109,8 @@ TEST(OBJOptions, TheValidatorNormalisesAndSwitchesDependentOptions) {
         EXPECT_EQ(v.options->getFloat(c.key), c.validated) << narrow(c.key) << " " << c.requested;
     }
     for (const auto& [requested, validated] : {std::pair{20, 16}, std::pair{2, 4}, std::pair{11, 11}}) {
-        const Validated v = validate(OBJ, [&](mox::AttributeMapBuilder& b) { b.setInt(L"maxAtlasDim", requested); });
+        const Validated v =
+            validate(OBJ, [requested = requested](mox::AttributeMapBuilder& b) { b.setInt(L"maxAtlasDim", requested); });
         EXPECT_EQ(v.options->getInt(L"maxAtlasDim"), validated);
     }
     const Validated mtl = validate(L"com.vorn.mox.codecs.MTLEncoder",

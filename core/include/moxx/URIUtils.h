@@ -15,7 +15,8 @@
 namespace moxx::URIUtils {
 
 // "file:" and the path (already percent-encoded, "/" separators); a "/" goes in front of a drive
-// letter ("C:/a" -> "file:/C:/a"). A relative path gives an invalid URI.
+// letter ("C:/a" -> "file:/C:/a"), and a "!" left in the path is encoded ("%21"), so the file is
+// never read as a composite. A relative path gives an invalid URI.
 MOX_CORE_API URIPtr createFileURI(const std::wstring& path);
 // "builtin:" and the name.
 MOX_CORE_API URIPtr createBuiltinURI(const std::wstring& name);
@@ -47,7 +48,8 @@ MOX_CORE_API URIPtr addFragment(const URIPtr& source, const std::wstring& fragme
 MOX_CORE_API URIPtr removeFragment(const URIPtr& source);
 
 // Percent-encodes every byte except the unreserved characters and the reserved characters
-// ":/?#@!$&'()*+,;=", with upper-case hexadecimal digits.
+// ":/?#@$&'()*+,;=", with upper-case hexadecimal digits ("!", the composite delimiter, is
+// encoded).
 MOX_CORE_API std::string percentEncode(const std::string& utf8);
 // The same on the UTF-8 form of the text (invalid units skipped); the result is ASCII.
 MOX_CORE_API std::wstring percentEncode(const std::wstring& text);

@@ -17,6 +17,7 @@
 #include "resources/BuiltinAssets.h"
 #include "util/ExceptionTranslator.h"
 #include "util/OutString.h"
+#include "util/common/FiniteCoordinates.h"
 
 #include <algorithm>
 #include <map>
@@ -157,6 +158,11 @@ mox::Status InitialShapeBuilderImpl::setGeometry(const double* vertexCoords, std
             clearGeometry();
             return mox::STATUS_ILLEGAL_VALUE;
         }
+        if (!util::allFiniteFloatCoordinates(vertexCoords, vertexCoordsCount)) {
+            moxx::LogError("setGeometry: vertex coordinates must be finite numbers within the float range");
+            clearGeometry();
+            return mox::STATUS_ILLEGAL_GEOMETRY;
+        }
         if (vertexCoordsCount != 0)
             mesh->addVertexCoords(vertexCoords, vertexCoordsCount);
         std::size_t next = 0;
@@ -200,6 +206,11 @@ mox::Status InitialShapeBuilderImpl::setUVs(const double* uvCoords, std::size_t 
                 sum % std::uint64_t(uvIndicesCount);
             clearGeometry();
             return mox::STATUS_ILLEGAL_VALUE;
+        }
+        if (uvCoords != nullptr && !util::allFiniteFloatCoordinates(uvCoords, uvCoordsCount)) {
+            moxx::LogError("setUVs: texture coordinates must be finite numbers within the float range");
+            clearGeometry();
+            return mox::STATUS_ILLEGAL_GEOMETRY;
         }
         if (uvCoords != nullptr && uvCoordsCount != 0)
             mesh->addUVCoords(uvSet, uvCoords, uvCoordsCount);

@@ -4,6 +4,7 @@
 #include "generate/ShapeTree.h"
 #include "moxx/LogFormatter.h"
 #include "util/RuntimeErrorST.h"
+#include "vm/DerivationContext.h"
 #include "vm/EnvironmentSettings.h"
 #include "vm/Processor.h"
 #include "vm/SRTracker.h"
@@ -125,8 +126,13 @@ void mergeFinishedRun(ShapeTree& tree, Processor& machine, Shape* shape, const R
 
 void enforceDerivationLimits(ShapeTree& tree, Shape* shape, const EnvironmentSettings& settings, bool& abort) {
     auto limitError = [&](const wchar_t* format, std::int32_t limit) {
-        tree.appendError(shape->id,
-                         std::make_shared<moxx::LumoError>(0, -1, -1, (boost::wformat(format) % limit).str()));
+        const std::wstring message = (boost::wformat(format) % limit).str();
+        tree.appendError(shape->id, std::make_shared<moxx::LumoError>(0, -1, -1, message));
+        // The tree that is still encoded lacks the rest of the model: a host without the error
+        // encoder must hear of it too.
+        const DerivationContext* context = tree.derivationContext.get();
+        moxx::LogWarning("initial shape %1% ('%2%'): %3%") % (context != nullptr ? context->initialShapeIndex : 0) %
+            (context != nullptr ? context->initialShapeName : std::wstring()) % message;
         abort = true;
     };
     if (tree.getDepthCount() > static_cast<std::size_t>(std::max(settings.maxDerivationDepth, 0)))

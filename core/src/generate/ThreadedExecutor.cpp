@@ -55,7 +55,7 @@ ThreadedExecutor::ThreadedExecutor(std::size_t workerCount) : workers(workerCoun
             entry.shutdown = std::make_unique<ShutdownCmd>();
             if (threadStartHook())
                 threadStartHook()(started);
-            entry.thread = std::thread([this, &entry] { runWorker(entry); });
+            entry.thread = SizedThread(WORKER_STACK_BYTES, [this, &entry] { runWorker(entry); });
         }
     } catch (...) {
         // A joinable thread must not be destroyed: stop the ones already running first.
@@ -70,7 +70,7 @@ bool ThreadedExecutor::stopWorker(WorkerEntry& entry) {
     try {
         Command* shutdown = entry.shutdown.get();
         entry.queue->push(&shutdown, 1);
-        if (entry.thread.get_id() == std::this_thread::get_id())
+        if (entry.thread.isCurrent())
             throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
         entry.thread.join();
         return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/NativeStack.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -101,13 +103,17 @@ public:
     static std::size_t minimumBatch(std::int64_t nanosPerCommand, std::size_t n);
     static constexpr std::int64_t BATCH_WORK_NANOS = 100000;
 
+    // Rule recursion is bounded by the native stack too (util::nativeStackBelow): workers get a
+    // known size instead of whatever the platform gives a new thread.
+    static constexpr std::size_t WORKER_STACK_BYTES = std::size_t(8) << 20;
+
     // Test hook: called with the index of each worker thread before it starts; a throw stands
     // for a thread that cannot be started.
     static void setThreadStartHook(std::function<void(std::size_t)> hook);
 
 private:
     struct WorkerEntry {
-        std::thread thread;
+        SizedThread thread;
         std::unique_ptr<CommandQueue> queue;
         std::unique_ptr<std::atomic<std::int64_t>> pending;
         // The command that ends this worker; owned by the destructor once queued.

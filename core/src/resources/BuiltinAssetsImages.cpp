@@ -15,7 +15,6 @@ struct Color {
     std::uint8_t r, g, b;
 };
 
-constexpr Color WHITE{255, 255, 255};
 constexpr Color BLACK{0, 0, 0};
 constexpr Color RED{255, 0, 0};
 constexpr Color GREEN{0, 255, 0};

@@ -58,8 +58,11 @@ MemoryWindow memoryWindow(const std::shared_ptr<moxx::URI>& uri) {
     const std::uint8_t* block = nullptr;
     std::uint64_t blockSize = 0;
     moxx::URIUtils::parseMemoryURI(uri, &block, &blockSize);
-    // A block that wraps around the address space names no memory that could be read.
+    // A block at address 0 or one that wraps around the address space names no memory that
+    // could be read.
     const auto address = reinterpret_cast<std::uintptr_t>(block);
+    if (address == 0)
+        throw moxx::StatusException(mox::STATUS_INVALID_URI, "memory block at address 0");
     if (blockSize > std::numeric_limits<std::uintptr_t>::max() - address)
         throw moxx::StatusException(mox::STATUS_INVALID_URI, "memory block exceeds the address space");
 

@@ -11,9 +11,11 @@ namespace {
 
 using KeepTable = std::array<bool, 128>;
 
+// "!" is reserved but encoded: a literal one in a path, query or fragment would turn the text
+// into a composite URI when it is parsed again.
 KeepTable buildKeepTable() {
     KeepTable table{};
-    for (const char* p = "-._~abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:/?#@!$&'()*+,;="; *p; ++p)
+    for (const char* p = "-._~abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:/?#@$&'()*+,;="; *p; ++p)
         table[static_cast<unsigned char>(*p)] = true;
     return table;
 }

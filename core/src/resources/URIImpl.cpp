@@ -43,7 +43,8 @@ bool hasOnlyURICharacters(const std::string& text) {
 
 } // namespace
 
-// The "/./" pass covers non-overlapping occurrences and does not scan its result again.
+// One call reaches the fixed point: the "/" closing a "/./" is scanned again, so runs like
+// "/././" collapse whole, and every leading "./" goes.
 void normaliseText(std::string& text) {
     for (char& c : text)
         if (c == '\\')
@@ -51,15 +52,15 @@ void normaliseText(std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        if (text.compare(i, 3, "/./") == 0) {
-            out += '/';
-            i += 3;
-        } else {
+        if (text.compare(i, 3, "/./") == 0)
+            i += 2;
+        else
             out += text[i++];
-        }
     }
-    if (out.compare(0, 2, "./") == 0)
-        out.erase(0, 2);
+    std::size_t lead = 0;
+    while (out.compare(lead, 2, "./") == 0)
+        lead += 2;
+    out.erase(0, lead);
     text.swap(out);
 }
 
@@ -75,6 +76,30 @@ bool findCompositeSplit(std::string_view text, std::size_t& colon, std::size_t& 
 
 std::wstring decodePart(std::string_view raw) {
     return util::StringUtils::fromUTF8(moxx::URIUtils::percentDecode(std::string(raw)));
+}
+
+// The raw query and fragment with their delimiters; empty ones are left out.
+void appendQueryAndFragment(std::string& text, const URIParseResult& p) {
+    if (!p.query().empty()) {
+        text += '?';
+        text += p.query();
+    }
+    if (!p.fragment().empty()) {
+        text += '#';
+        text += p.fragment();
+    }
+}
+
+// A composite's text leaves out the outer authority, so an entry path starting with "//" would
+// be read as one when the text is parsed again and shrink on every parse: one "/" stays.
+std::string withSingleLeadingSlash(const URIParseResult& p) {
+    std::string text(p.scheme());
+    text += ':';
+    const std::string_view path = p.path();
+    const std::size_t first = path.find_first_not_of('/');
+    text.append(first == std::string_view::npos ? std::string_view("/") : path.substr(first - 1));
+    appendQueryAndFragment(text, p);
+    return text;
 }
 
 // A "/" before a drive letter goes: /C:/data/a.obj is the local path C:/data/a.obj.
@@ -163,6 +188,8 @@ void URIImpl::parse(std::string narrow, bool depthChecked) {
         narrow.swap(outer);
     }
     parsed = URIParseResult::parse(std::move(narrow));
+    if (nested && parsed->isValid() && parsed->path().compare(0, 2, "//") == 0)
+        parsed = URIParseResult::parse(withSingleLeadingSlash(*parsed));
 }
 
 void URIImpl::extractParts() {
@@ -203,14 +230,7 @@ std::string URIImpl::composeText() const {
         out += nested->getUTF8String();
         out += '!';
         out += p.path();
-        if (!p.query().empty()) {
-            out += '?';
-            out += p.query();
-        }
-        if (!p.fragment().empty()) {
-            out += '#';
-            out += p.fragment();
-        }
+        appendQueryAndFragment(out, p);
         return out;
     }
     return p.getText();

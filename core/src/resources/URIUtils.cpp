@@ -103,6 +103,8 @@ URIPtr rebuildURI(const URIPtr& source, const Replacement& newPath, const Replac
         text += fragment;
     }
 
+    // Normalised as a parse normalises, so the result is the URI its own text parses to.
+    resources::normaliseText(text);
     std::shared_ptr<const URIParseResult> parsed = URIParseResult::parse(std::move(text));
     if (impl.isComposite()) {
         auto wide = [](std::string_view s) { return util::StringUtils::fromUTF8(s); };
@@ -113,11 +115,20 @@ URIPtr rebuildURI(const URIPtr& source, const Replacement& newPath, const Replac
 }
 
 // Turns the changed local path into the raw path of a URI: "/" separators, a "/" before a drive
-// letter, percent-encoded.
+// letter, percent-encoded; "?" and "#" of a file name would start a query or fragment.
 std::string encodePath(std::string path) {
     if (path.size() > 1 && path[1] == ':')
         path.insert(path.begin(), '/');
-    return percentEncode(path);
+    std::string out;
+    for (char c : percentEncode(path)) {
+        if (c == '?')
+            out += "%3F";
+        else if (c == '#')
+            out += "%23";
+        else
+            out += c;
+    }
+    return out;
 }
 
 std::string withForwardSlashes(const std::wstring& path) {
@@ -130,14 +141,17 @@ std::string withForwardSlashes(const std::wstring& path) {
 
 // Percent-encoding of an item text. "#" is a reserved character that percentEncode keeps; inside
 // a query it would start the fragment and inside a fragment make the URI invalid, so items carry
-// it encoded.
+// it encoded. So does the "." of a "/./", which parsing the URI's text would collapse.
 std::wstring encodeItemText(const std::wstring& text) {
     const std::wstring encoded = percentEncode(text);
     std::wstring out;
     out.reserve(encoded.size());
-    for (wchar_t c : encoded) {
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        const wchar_t c = encoded[i];
         if (c == L'#')
             out += L"%23";
+        else if (c == L'.' && i > 0 && encoded[i - 1] == L'/' && i + 1 < encoded.size() && encoded[i + 1] == L'/')
+            out += L"%2E";
         else
             out += c;
     }
@@ -179,7 +193,12 @@ URIPtr createFileURI(const std::wstring& path) {
     std::wstring text = L"file:";
     if (path.size() > 1 && path[1] == L':' && path[0] != L'/')
         text += L'/';
-    text += path;
+    for (wchar_t c : path) {
+        if (c == L'!')
+            text += L"%21";
+        else
+            text += c;
+    }
     return URI::create(text);
 }
 

@@ -8,6 +8,12 @@
 #include "util/mesh/MeshMaterial.h"
 #include "util/mesh/TrimPlane.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 using util::Matrix;
 using util::Mesh;
 using util::Vector3;
@@ -21,27 +27,161 @@ V normalized(V v) {
     return v;
 }
 
-// Whether the transformed corners other than the edge's own lie on both sides of the plane.
-bool cornersStraddle(const util::TrimPlane& plane, const Mesh& mesh, const Mesh::Polygon& polygon, std::size_t edge,
-                     const Matrix<float>& k) {
+// Whether the corners other than the edge's own lie on both sides of the plane, the first of
+// them in corner order giving the reference side (on the plane, any corner off it straddles).
+// The search for a corner on the other side starts next to the edge, where it usually is.
+std::size_t referenceCorner(std::size_t edge, std::size_t n) {
+    std::size_t first = 0;
+    while (first == edge || first == (edge + 1) % n)
+        ++first;
+    return first;
+}
+
+float distanceToPlane(const util::TrimPlane& plane, const V& corner) {
     const Mesh::Polygon& quad = plane.faces.front();
-    const V& point = plane.vertices[quad.vertexIndices.front()];
-    const std::size_t n = polygon.vertexIndices.size();
-    bool haveReference = false;
-    float reference = 0.f;
-    for (std::size_t j = 0; j < n; ++j) {
-        if (j == edge || j == (edge + 1) % n)
+    return V::dot(quad.normal, corner - plane.vertices[quad.vertexIndices.front()]);
+}
+
+float referenceDistance(const util::TrimPlane& plane, const std::vector<V>& corners, std::size_t edge) {
+    return corners.size() < 3 ? 0.f : distanceToPlane(plane, corners[referenceCorner(edge, corners.size())]);
+}
+
+bool cornersStraddle(const util::TrimPlane& plane, const std::vector<V>& corners, std::size_t edge) {
+    const std::size_t n = corners.size();
+    if (n < 3)
+        return false;
+    const std::size_t after = (edge + 1) % n;
+    const std::size_t first = referenceCorner(edge, n);
+    const float reference = distanceToPlane(plane, corners[first]);
+    for (std::size_t step = 1; step + 1 < n; ++step) {
+        // Alternately after the edge's end and before its start.
+        const std::size_t j = step % 2 == 1 ? (after + (step + 1) / 2) % n : (edge + n - step / 2) % n;
+        if (j == first)
             continue;
-        const float d = V::dot(quad.normal, k.transformPoint(mesh.vertices[polygon.vertexIndices[j]]) - point);
-        if (!haveReference) {
-            reference = d;
-            haveReference = true;
-        } else if ((reference <= 0.f && d > 0.f) || (reference >= 0.f && d < 0.f)) {
+        const float d = distanceToPlane(plane, corners[j]);
+        if ((reference <= 0.f && d > 0.f) || (reference >= 0.f && d < 0.f))
             return true;
-        }
     }
     return false;
 }
+
+// The corners of a planar face in the plane of its largest normal axis, with their convex hull,
+// answer per edge whether corners lie clearly on both sides of the edge's line in O(log n):
+// testing every edge against every corner is quadratic in the corner count. Corners within
+// rounding of the line count as on it.
+class EdgeSides {
+public:
+    // Empty (usable() false) when the face is not planar within rounding or degenerate.
+    EdgeSides(const std::vector<V>& corners, float size) {
+        const std::size_t n = corners.size();
+        double nx = 0.0, ny = 0.0, nz = 0.0, scale = size;
+        for (std::size_t i = 0; i < n; ++i) {
+            const V& a = corners[i];
+            const V& b = corners[(i + 1) % n];
+            nx += (double(a.y) - b.y) * (double(a.z) + b.z);
+            ny += (double(a.z) - b.z) * (double(a.x) + b.x);
+            nz += (double(a.x) - b.x) * (double(a.y) + b.y);
+            scale = std::max({scale, double(std::fabs(a.x)), double(std::fabs(a.y)), double(std::fabs(a.z))});
+        }
+        const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+        tolerance = 32.0 * std::numeric_limits<float>::epsilon() * scale;
+        if (n < 3 || !(length > 0.0))
+            return;
+        for (const V& c : corners)
+            if (std::fabs((nx * (c.x - corners[0].x) + ny * (c.y - corners[0].y) + nz * (c.z - corners[0].z)) /
+                          length) > tolerance)
+                return;
+        const double ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
+        const int drop = ax >= ay && ax >= az ? 0 : (ay >= az ? 1 : 2);
+        points.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const V& c = corners[i];
+            points[i] = drop == 0 ? P{c.y, c.z} : drop == 1 ? P{c.z, c.x} : P{c.x, c.y};
+        }
+        buildHull();
+    }
+
+    bool usable() const { return hull.size() >= 3; }
+
+    enum Answer { NO, YES, UNKNOWN };
+
+    // Whether corners lie more than rounding away on both sides of the line of edge i (then
+    // every test in single precision finds them there too), or none does on one side.
+    Answer straddles(std::size_t i) const {
+        const P& a = points[i];
+        const P& b = points[(i + 1) % points.size()];
+        const double du = b.u - a.u, dv = b.v - a.v;
+        const double length = std::sqrt(du * du + dv * dv);
+        if (!(length > tolerance))
+            return UNKNOWN; // no line: the corner test decides
+        const double mu = -dv / length, mv = du / length;
+        return farthest(mu, mv, a) > tolerance && farthest(-mu, -mv, a) > tolerance ? YES : NO;
+    }
+
+private:
+    struct P {
+        double u, v;
+    };
+
+    void buildHull() {
+        std::vector<P> sorted = points;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const P& a, const P& b) { return a.u < b.u || (a.u == b.u && a.v < b.v); });
+        auto cross = [](const P& o, const P& a, const P& b) {
+            return (a.u - o.u) * (b.v - o.v) - (a.v - o.v) * (b.u - o.u);
+        };
+        // Andrew's monotone chain: counter-clockwise from the lowest-leftmost corner.
+        std::vector<P> chain(2 * sorted.size());
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            while (k >= 2 && cross(chain[k - 2], chain[k - 1], sorted[i]) <= 0.0)
+                --k;
+            chain[k++] = sorted[i];
+        }
+        for (std::size_t i = sorted.size() - 1, lower = k + 1; i-- > 0;) {
+            while (k >= lower && cross(chain[k - 2], chain[k - 1], sorted[i]) <= 0.0)
+                --k;
+            chain[k++] = sorted[i];
+        }
+        if (k < 4)
+            return;
+        hull.assign(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(k - 1));
+        // Edge directions turn counter-clockwise: their angles, unwrapped, do not decrease.
+        angles.resize(hull.size());
+        for (std::size_t e = 0; e < hull.size(); ++e) {
+            const P& from = hull[e];
+            const P& to = hull[(e + 1) % hull.size()];
+            angles[e] = std::atan2(to.v - from.v, to.u - from.u);
+            while (e > 0 && angles[e] < angles[e - 1])
+                angles[e] += 2.0 * PI;
+        }
+    }
+
+    // The largest distance of a corner from the line through a, in direction (wu, wv): the hull
+    // vertex where the edge direction passes the direction a quarter turn counter-clockwise of w.
+    double farthest(double wu, double wv, const P& a) const {
+        double edgeAngle = std::atan2(wu, -wv);
+        while (edgeAngle < angles.front())
+            edgeAngle += 2.0 * PI;
+        while (edgeAngle >= angles.front() + 2.0 * PI)
+            edgeAngle -= 2.0 * PI;
+        const std::size_t at =
+            static_cast<std::size_t>(std::lower_bound(angles.begin(), angles.end(), edgeAngle) - angles.begin());
+        double best = -std::numeric_limits<double>::infinity();
+        // The vertex found and its neighbours, against rounding of the angles.
+        for (std::size_t d = 0; d < 3; ++d) {
+            const P& p = hull[(at + hull.size() - 1 + d) % hull.size()];
+            best = std::max(best, wu * (p.u - a.u) + wv * (p.v - a.v));
+        }
+        return best;
+    }
+
+    static constexpr double PI = 3.14159265358979323846;
+    std::vector<P> points;
+    std::vector<P> hull;
+    std::vector<double> angles;
+    double tolerance = 0.0;
+};
 
 } // namespace
 
@@ -84,9 +224,21 @@ Shape::TrimPlanes Shape::makeFaceTrimPlanes(const Mesh& mesh, const Mesh::Polygo
         planes[i] = makeEdgeTrimPlane(mesh, polygonIndex, corners[i], corners[(i + 1) % n], k, size, connectivityCache);
 
     if (mesh.isFaceConcave(polygon)) {
+        std::vector<V> transformed(n);
         for (std::size_t i = 0; i < n; ++i)
-            if (planes[i] && cornersStraddle(*planes[i], mesh, polygon, i, k))
-                planes[i]->limited = true;
+            transformed[i] = k.transformPoint(mesh.vertices[corners[i]]);
+        const EdgeSides sides(transformed, size);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!planes[i])
+                continue;
+            // A reference corner on the plane makes any corner off it straddle: the corner test
+            // answers that at once.
+            const EdgeSides::Answer answer = sides.usable() && referenceDistance(*planes[i], transformed, i) != 0.f
+                                                 ? sides.straddles(i)
+                                                 : EdgeSides::UNKNOWN;
+            planes[i]->limited = answer == EdgeSides::YES ||
+                                 (answer == EdgeSides::UNKNOWN && cornersStraddle(*planes[i], transformed, i));
+        }
         // Each limited plane is cut by the plane before it and the plane after it, in edge
         // order; a plane dropped here no longer counts as a neighbour.
         for (std::size_t j = 0; j < n; ++j) {

@@ -2,6 +2,7 @@
 
 #include "moxx/LogFormatter.h"
 #include "shape/Shape.h"
+#include "util/NativeStack.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
 #include "vm/BytecodeVerifier.h"
@@ -174,6 +175,10 @@ Processor::NestingGuard::NestingGuard(Processor& processor) : processor(processo
     if (processor.nestedInterpretations >= MAX_NESTED_INTERPRETATIONS)
         throw std::runtime_error("SPU: max nested rule application depth of " +
                                  std::to_string(MAX_NESTED_INTERPRETATIONS) + " reached! Aborting.");
+    // The level count alone does not protect a host thread with a small stack.
+    if (util::nativeStackBelow(util::RULE_STACK_MARGIN))
+        throw std::runtime_error("SPU: native stack exhausted at nested rule application depth " +
+                                 std::to_string(processor.nestedInterpretations) + "! Aborting.");
     ++processor.nestedInterpretations;
 }
 

@@ -122,7 +122,13 @@ TEST(Derivation, DepthLimitStopsOnTheShapeThatWentTooDeep) {
     const std::string rec = successor("Rec()V");
     RuleRunner runner(ruleFile({"Rec()V"}, method("Rec", "()V", rec)), withLimits(2, 100000));
     util::ThreadedExecutor executor(0);
+    testsupport::CapturingLogHandler log;
     auto tree = derive(runner, executor, "Rec()V");
+    const auto logged = log.entries();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].level, mox::LOG_WARNING);
+    EXPECT_NE(logged[0].message.find(L"): Maximum derivation depth reached (2), aborting generate()!"),
+              std::wstring::npos);
     // Root (depth 0) and its successor (1) ran; the successor's successor made depth 2.
     ASSERT_EQ(tree->shapesById.size(), 4u);
     const Shape* deepest = tree->getShape(3);
@@ -143,10 +149,17 @@ TEST(Derivation, WidthLimitStopsBeforeTheSuccessorsRun) {
     RuleRunner runner(ruleFile({"Lot()V", "Leaf()V"}, method("Lot", "()V", lot) + method("Leaf", "()V", "")),
                       withLimits(1024, 3));
     util::ThreadedExecutor executor(0);
+    testsupport::CapturingLogHandler log;
     auto tree = derive(runner, executor, LOT);
     const auto* errors = errorsOf(*tree, 1);
     ASSERT_NE(errors, nullptr);
     EXPECT_EQ(errors->back()->getMessage(), L"Maximum derivation width reached (3), aborting derivation!");
+    // A host without the error encoder still hears of the cut-short model.
+    const auto logged = log.entries();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].level, mox::LOG_WARNING);
+    EXPECT_NE(logged[0].message.find(L"): Maximum derivation width reached (3), aborting derivation!"),
+              std::wstring::npos);
     ASSERT_EQ(tree->root->children.size(), 4u);
     for (const Shape* s : tree->root->children) {
         EXPECT_EQ(s->derivationState, Shape::DERIVATION_DERIVED);
@@ -341,4 +354,51 @@ TEST(Derivation, OcclusionWithinAModelIsRefusedNotFaked) {
     } catch (const util::RuntimeErrorST& e) {
         EXPECT_NE(std::string(e.what()).find("occlusion within a model is not available"), std::string::npos);
     }
+}
+
+namespace {
+
+// A rule function whose component pattern names the function itself: every level is a natively
+// nested interpretation, far below the level counts' limits when the thread's stack is small.
+std::string selfCompFile() {
+    const std::string comp = "    getstatic enum:CompSelector.f\n"
+                             "    iconst_0\n"
+                             "    invokestatic builtin:_$createSplitRoot(I)Lcom/vorn/rx/SplitNode;\n"
+                             "    dup\n"
+                             "    getstatic enum:Comp.all\n"
+                             "    dconst_0\n"
+                             "    iconst_1\n"
+                             "    iconst_0\n"
+                             "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Comp;DZI)Lcom/vorn/rx/SplitNode;\n"
+                             "    dup\n"
+                             "    sipush rule:Rec()D\n"
+                             "    invokestatic builtin:_$addOpSeq(Lcom/vorn/rx/SplitNode;I)V\n"
+                             "    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V\n"
+                             "    invokestatic builtin:_$compFloat(Lcom/vorn/rx/CompSelector;Lcom/vorn/rx/SplitNode;)"
+                             "Lcom/vorn/rx/FloatArray;\n"
+                             "    pop\n";
+    return ruleFile({LOT, "Rec()D"}, method("Lot", "()V", comp) + "method Rec ()D\n  is-rule\n  code\n" + comp +
+                                         "    dconst_0\n    dreturn\n  end\nend\n");
+}
+
+} // namespace
+
+TEST(Derivation, SelfRecursiveCompOnASmallThreadFailsTheRunNotTheProcess) {
+    std::unique_ptr<ShapeTree> tree;
+    util::SizedThread small(std::size_t(512) << 10, [&tree] {
+        RuleRunner runner(selfCompFile());
+        util::ThreadedExecutor executor(0);
+        tree = derive(runner, executor, LOT);
+    });
+    small.join();
+    ASSERT_TRUE(tree);
+    // The footprint stays as the failed run's leaf, with the rule error on it.
+    ASSERT_EQ(tree->leaves.size(), 1u);
+    EXPECT_EQ(tree->leaves[0], tree->root);
+    const auto* errors = errorsOf(*tree, tree->root->id);
+    ASSERT_NE(errors, nullptr);
+    EXPECT_NE(errors->back()->getMessage().find(L"Generation failed: 'SPU: native stack exhausted at nested rule "
+                                                L"application depth "),
+              std::wstring::npos)
+        << std::string(errors->back()->getMessage().begin(), errors->back()->getMessage().end());
 }

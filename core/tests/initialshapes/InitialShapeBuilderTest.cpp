@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -196,6 +197,35 @@ TEST(InitialShapeBuilder, CountsBeyondTheArraysAreRefused) {
     EXPECT_EQ(log.messages().size(), 1u);
     // The face counts given, the geometry is gone too.
     EXPECT_EQ(setThree(*b), mox::STATUS_OK);
+}
+
+// Single precision is where coordinates end up: beyond its range is as bad as NaN.
+TEST(InitialShapeBuilder, NonFiniteCoordinatesAreIllegalGeometry) {
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), 1e308, -3.5e38};
+    const std::uint32_t counts[] = {4};
+    for (const double value : bad) {
+        SCOPED_TRACE(value);
+        auto b = makeBuilder();
+        std::vector<double> coords(COORDS.begin(), COORDS.begin() + 12);
+        coords[7] = value;
+        {
+            testsupport::CapturingLogHandler log;
+            EXPECT_EQ(b->setGeometry(coords.data(), 12, QUAD_INDICES.data(), 4, counts, 1, nullptr, 0),
+                      mox::STATUS_ILLEGAL_GEOMETRY);
+            EXPECT_EQ(log.messages().size(), 1u);
+        }
+        ASSERT_EQ(setQuad(*b), mox::STATUS_OK); // nothing of the refused call stays
+        std::vector<double> uvs = {0, 0, 1, 0, 1, 1, 0, 1};
+        uvs[3] = value;
+        testsupport::CapturingLogHandler log;
+        EXPECT_EQ(b->setUVs(uvs.data(), 8, QUAD_INDICES.data(), 4, counts, 1, 0), mox::STATUS_ILLEGAL_GEOMETRY);
+    }
+    // The float range itself is fine.
+    auto b = makeBuilder();
+    std::vector<double> coords(COORDS.begin(), COORDS.begin() + 12);
+    coords[0] = -3.4e38;
+    EXPECT_EQ(b->setGeometry(coords.data(), 12, QUAD_INDICES.data(), 4, counts, 1, nullptr, 0), mox::STATUS_OK);
 }
 
 TEST(InitialShapeBuilder, HoleLists) {

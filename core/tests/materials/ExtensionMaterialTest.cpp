@@ -151,7 +151,9 @@ TEST(ExtensionMaterial, RepeatedReadsReturnTheSameObjects) {
     EXPECT_EQ(&material.getTextureArray(L"diffuseMap"), &material.getTextureArray(L"diffuseMap"));
     // getTexture and the list keep separate wrappers on one texture.
     EXPECT_NE(material.getTexture(L"diffuseMap"), material.getTextureArrayItem(L"diffuseMap", 0));
-    EXPECT_TRUE(*material.getTexture(L"diffuseMap") == *material.getTextureArrayItem(L"diffuseMap", 0));
+    // Both sides as the comparable base: the reversed candidate of C++20 is then no rival.
+    const moxx::ComparableContent& single = *material.getTexture(L"diffuseMap");
+    EXPECT_TRUE(single == static_cast<const moxx::ComparableContent&>(*material.getTextureArrayItem(L"diffuseMap", 0)));
     try {
         material.getTextureArrayItem(L"diffuseMap", 2);
         ADD_FAILURE();
@@ -178,9 +180,11 @@ TEST(ExtensionMaterial, EqualityIgnoresFallbacksAndOrderingNeedsAMaterial) {
     util::Material withDefault(util::Shader::getEmptyShader());
     util::Material withOther(withDefault.getOwnValues(), withDefault.getOwnValues());
     const MaterialImpl a(withDefault), b(withOther);
-    EXPECT_TRUE(a == b);
+    // Compared as the comparable base, as the reversed candidates of C++20 are then no rivals.
+    const moxx::ComparableContent &baseA = a, &baseB = b;
+    EXPECT_TRUE(baseA == baseB);
     EXPECT_TRUE(a.isEqual(b));
-    EXPECT_FALSE(a != b);
+    EXPECT_FALSE(baseA != baseB);
     EXPECT_FALSE(a < b || b < a);
 
     const auto texture = makeTexture(L"memory://t");

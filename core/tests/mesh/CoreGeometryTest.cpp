@@ -81,7 +81,8 @@ TEST(CoreGeometry, ResettingAHandleToItsOwnGeometryKeepsIt) {
     handle.reset(geometry);
     EXPECT_EQ(meshesDestroyed, 0);
     EXPECT_EQ(handle->getRefCount(), 1u);
-    handle = handle;
+    const CoreGeometryRef& same = handle; // through a reference, so compilers accept the self-assignment
+    handle = same;
     EXPECT_EQ(handle->getRefCount(), 1u);
     CoreGeometryRef other(new CoreGeometry("h", counted()));
     handle.reset(other.get());

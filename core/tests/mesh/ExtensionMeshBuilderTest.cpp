@@ -82,6 +82,12 @@ TEST(ExtensionMeshBuilder, Violations) {
         {"UV array length must be multiple of 2", false, [](moxx::MeshBuilder& b) { b.addUVCoords(1, {1.0}); }},
         {"Texture region array length must be multiple of 4", false,
          [](moxx::MeshBuilder& b) { b.addTextureRegionCoords(0, {1.0}); }},
+        {"coordinates must be finite numbers within the float range", false,
+         [](moxx::MeshBuilder& b) { b.addVertexCoords({std::nan(""), 0.0, 0.0}); }},
+        {"coordinates must be finite numbers within the float range", false,
+         [](moxx::MeshBuilder& b) { b.addNormalCoords({0.0, 0.0, -HUGE_VAL}); }},
+        {"coordinates must be finite numbers within the float range", false,
+         [](moxx::MeshBuilder& b) { b.addUVCoords(0, {1e308, 0.0}); }},
         {"faces with zero vertex indices are not allowed", true, [](moxx::MeshBuilder& b) { b.addFace(); }},
         {"maximum vertex index must not be equal or greater than number of vertices", false,
          [](moxx::MeshBuilder& b) {

@@ -94,7 +94,7 @@ TEST(PublicConversions, CapacityRules) {
 }
 
 TEST(PercentEncode, KeepsUnreservedAndReservedCharacters) {
-    EXPECT_EQ(moxx::URIUtils::percentEncode(std::string("/:?#@!$&'()*+,;=-._~azAZ09")), "/:?#@!$&'()*+,;=-._~azAZ09");
+    EXPECT_EQ(moxx::URIUtils::percentEncode(std::string("/:?#@!$&'()*+,;=-._~azAZ09")), "/:?#@%21$&'()*+,;=-._~azAZ09");
     EXPECT_EQ(moxx::URIUtils::percentEncode(std::string("% [")), "%25%20%5B");
     EXPECT_EQ(moxx::URIUtils::percentEncode(std::wstring(L"\u00e9")), L"%C3%A9");
 

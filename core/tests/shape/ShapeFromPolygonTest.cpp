@@ -338,3 +338,64 @@ TEST(ShapeTrimPlanes, APlaneSqueezedBetweenItsNeighboursIsDropped) {
 }
 
 } // namespace
+
+namespace {
+
+// Corners of the outline other than edge i's on both sides of the edge's line, in double.
+bool straddlesBruteForce(const std::vector<std::pair<float, float>>& outline, std::size_t i) {
+    const std::size_t n = outline.size();
+    const auto [ax, az] = outline[i];
+    const auto [bx, bz] = outline[(i + 1) % n];
+    bool left = false, right = false;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (j == i || j == (i + 1) % n)
+            continue;
+        const double side = (double(bx) - ax) * (double(outline[j].second) - az) -
+                            (double(bz) - az) * (double(outline[j].first) - ax);
+        left = left || side > 1e-3;
+        right = right || side < -1e-3;
+    }
+    return left && right;
+}
+
+} // namespace
+
+// A 400-gon on a circle with every tenth corner pulled in: only the edges next to a dent have
+// corners on both sides. Large faces take the hull's shortcut, so it must agree with the plain
+// corner test everywhere.
+TEST(ShapeTrimPlanes, LimitedPlanesOfALargeDentedRingAgreeWithTheCornerSides) {
+    std::vector<std::pair<float, float>> outline;
+    const std::size_t n = 400;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double angle = 6.283185307179586 * double(i) / double(n);
+        const double radius = i % 10 == 0 ? 90.0 : 100.0;
+        outline.emplace_back(float(radius * std::cos(angle)), float(-radius * std::sin(angle)));
+    }
+    auto mesh = prism(outline);
+    ASSERT_TRUE(mesh->isFaceConcave(mesh->faces[0]));
+    Shape parent;
+    util::MeshConnectivityCache cache;
+    std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, 0.01, cache);
+    ASSERT_TRUE(piece);
+    ASSERT_EQ(piece->trimPlanes.size(), n);
+    const Matrix<float> p = piece->getPivotMatrix();
+    std::size_t limited = 0;
+    for (const Shape::TrimPlanePtr& plane : piece->trimPlanes) {
+        const V3 start = p.transformPoint(plane->edgeStart), end = p.transformPoint(plane->edgeEnd);
+        // The outline edge of the plane: its corners are the plane's edge ends, in either order.
+        std::size_t edge = n;
+        for (std::size_t i = 0; i < n && edge == n; ++i) {
+            const auto& a = outline[i];
+            const auto& b = outline[(i + 1) % n];
+            auto near = [](const V3& q, const std::pair<float, float>& c) {
+                return std::fabs(q.x - c.first) < 1e-3f && std::fabs(q.z - c.second) < 1e-3f;
+            };
+            if ((near(start, a) && near(end, b)) || (near(start, b) && near(end, a)))
+                edge = i;
+        }
+        ASSERT_LT(edge, n);
+        EXPECT_EQ(plane->limited, straddlesBruteForce(outline, edge)) << "edge " << edge;
+        limited += plane->limited ? 1 : 0;
+    }
+    EXPECT_EQ(limited, 80u); // two edges at each of the 40 dents
+}

@@ -113,13 +113,29 @@ TEST(MemoryAdaptor, RefusesWhatIsNoMemoryBlock) {
     MemoryAdaptor adaptor;
     EXPECT_THROW(adaptor.createStream(URI::create(L"MEMORY://2a0/10.bin")), std::invalid_argument);
     EXPECT_THROW(adaptor.createStream(URI::create(L"file:/a.bin")), std::invalid_argument);
-    // A block whose end wraps around the address space.
-    try {
-        adaptor.createStream(URI::create(L"memory://ffffffffffffff00/100.bin"));
-        ADD_FAILURE() << "no throw";
-    } catch (const moxx::StatusException& e) {
-        EXPECT_EQ(e.getStatus(), mox::STATUS_INVALID_URI);
+    // A block whose end wraps around the address space, and one at address 0.
+    for (const wchar_t* text : {L"memory://ffffffffffffff00/100.bin", L"memory://0/4.bin"}) {
+        SCOPED_TRACE(testing::Message() << std::wstring(text));
+        try {
+            adaptor.createStream(URI::create(text));
+            ADD_FAILURE() << "no throw";
+        } catch (const moxx::StatusException& e) {
+            EXPECT_EQ(e.getStatus(), mox::STATUS_INVALID_URI);
+        }
     }
+}
+
+// A "!" in an added query must not turn the memory URI into a composite naming another block.
+TEST(MemoryAdaptor, QueryWithBangKeepsTheBlock) {
+    Block block;
+    const auto uri = moxx::URIUtils::addQuery(block.uri(), std::wstring(L"!//0/4"));
+    ASSERT_TRUE(uri->isValid());
+    EXPECT_FALSE(uri->isComposite());
+    EXPECT_EQ(URI::create(uri->getWideString())->getWideString(), uri->getWideString());
+    MemoryAdaptor adaptor;
+    std::istream* in = adaptor.createStream(URI::create(uri->getWideString()));
+    EXPECT_EQ(readAll(*in), slice(block, 0, 16));
+    adaptor.destroyStream(in);
 }
 
 TEST(MemoryAdaptor, StreamReadsTheBlockInPlaceAndSeeks) {

@@ -32,7 +32,7 @@ TEST(URIOutsideCheck, PercentEncodeOfEveryByteMatchesPythonQuote) {
     const auto result = runCommand("python3 -c " + shellQuote("import urllib.parse\n"
                                                               "for b in range(256):\n"
                                                               "    print(urllib.parse.quote(bytes([b]), "
-                                                              "safe=\":/?#@!$&'()*+,;=\"))\n"));
+                                                              "safe=\":/?#@$&'()*+,;=\"))\n"));
     ASSERT_EQ(result.exitCode, 0);
     const auto expected = lines(result.output);
     ASSERT_EQ(expected.size(), 256u);
@@ -41,7 +41,7 @@ TEST(URIOutsideCheck, PercentEncodeOfEveryByteMatchesPythonQuote) {
     // A whole text at once, the wide form through UTF-8.
     const auto word = runCommand("python3 -c " + shellQuote("import urllib.parse\n"
                                                             "print(urllib.parse.quote('caf\\u00e9 [x]%/y', "
-                                                            "safe=\":/?#@!$&'()*+,;=\"))\n"));
+                                                            "safe=\":/?#@$&'()*+,;=\"))\n"));
     EXPECT_EQ(moxx::URIUtils::percentEncode(std::wstring(L"caf\u00e9 [x]%/y")) + L"\n",
               std::wstring(word.output.begin(), word.output.end()));
 }

@@ -36,11 +36,12 @@ const Row rows[] = {
     {L"file:/tmp/a.obj?x=1",                  true,  L"file:/tmp/a.obj?x=1",               L"file",   L"",    L"/tmp/a.obj",     L"a",      L".obj",  L"x=1",  L"",  false, false},
     // FILE is not file: no path rule, not a local file.
     {L"FILE:C:/a.obj",                        true,  L"FILE:C:/a.obj",                     L"FILE",   L"",    L"C:/a.obj",       L"a",      L".obj",  L"",     L"",  false, false},
-    // "./" is removed once, "\" becomes "/", "/./" collapses in one pass.
+    // Every leading "./" is removed, "\" becomes "/", runs of "/./" collapse whole.
     {L"./builtin:cube",                       true,  L"builtin:cube",                      L"builtin",L"",    L"cube",           L"cube",   L"",      L"",     L"",  false, false},
     {L"./",                                   false, L"",                                  L"",       L"",    L"",               L"",       L"",      L"",     L"",  false, false},
     {L"file:\\C:\\d\\a.png",                  true,  L"file:/C:/d/a.png",                  L"file",   L"",    L"C:/d/a.png",     L"a",      L".png",  L"",     L"",  true,  false},
-    {L"file:/a/./b/././c.png",                true,  L"file:/a/b/./c.png",                 L"file",   L"",    L"/a/b/./c.png",   L"c",      L".png",  L"",     L"",  true,  false},
+    {L"file:/a/./b/././c.png",                true,  L"file:/a/b/c.png",                   L"file",   L"",    L"/a/b/c.png",     L"c",      L".png",  L"",     L"",  true,  false},
+    {L"././file:/a.png",                      true,  L"file:/a.png",                       L"file",   L"",    L"/a.png",         L"a",      L".png",  L"",     L"",  true,  false},
     // Characters outside the URI characters: invalid, empty text.
     {L"file:/a b.png",                        false, L"",                                  L"",       L"",    L"",               L"",       L"",      L"",     L"",  false, false},
     {L"file:/a\"b.png",                       false, L"",                                  L"",       L"",    L"",               L"",       L"",      L"",     L"",  false, false},
@@ -63,6 +64,9 @@ const Row rows[] = {
     {L"file:/a.png?",                         true,  L"file:/a.png?",                      L"file",   L"",    L"/a.png",         L"a",      L".png",  L"",     L"",  true,  false},
     // User information, host and port of the outer text are not part of a composite's text.
     {L"lmp:file:/p/x.lmp!//u@h:1/a.png",      true,  L"lmp:file:/p/x.lmp!/a.png",          L"lmp",    L"h",   L"/a.png",         L"a",      L".png",  L"",     L"",  false, true},
+    // An entry path of several "/" keeps one, so the text parses to itself.
+    {L"lmp:file:/p/x.lmp!////a.png",          true,  L"lmp:file:/p/x.lmp!/a.png",          L"lmp",    L"",    L"/a.png",         L"a",      L".png",  L"",     L"",  false, true},
+    {L"lmp:file:/p/x.lmp!//h//a.png?q",       true,  L"lmp:file:/p/x.lmp!/a.png?q",        L"lmp",    L"",    L"/a.png",         L"a",      L".png",  L"q",    L"",  false, true},
     // "!" inside a query splits too; here the nested text is a relative reference, so the
     // result is a plain URI that lost the nested part.
     {L"http://h/p?x=1!/q",                    true,  L"http:/q",                           L"http",   L"",    L"/q",             L"q",      L"",      L"",     L"",  false, false},
@@ -105,6 +109,32 @@ TEST(URI, ParsesEveryForm) {
         EXPECT_EQ(uri->hasFragment(), row.fragment[0] != 0);
         EXPECT_EQ(uri->isLocalFile(), row.localFile);
         EXPECT_EQ(uri->isComposite(), row.composite);
+    }
+}
+
+// Cache keys and resolve-map texts of one asset are the same whichever text was parsed first.
+TEST(URI, ParsingItsOwnTextGivesTheSameURI) {
+    std::vector<std::wstring> texts;
+    for (const Row& row : rows)
+        texts.push_back(row.input);
+    for (const wchar_t* extra : {L"lmp:file:/p/x.lmp!//", L"lmp:file:/p/x.lmp!/./././a", L"file:/a/.//./b",
+                                 L"zip:lmp:file:/x.lmp!///a.zip!////b.obj", L"./././"})
+        texts.push_back(extra);
+    for (const std::wstring& input : texts) {
+        SCOPED_TRACE(testing::Message() << "input: " << input);
+        const auto once = URI::create(input);
+        const auto twice = URI::create(once->getWideString());
+        EXPECT_EQ(twice->getWideString(), once->getWideString());
+        if (once->isValid()) {
+            EXPECT_TRUE(twice->isValid());
+            EXPECT_EQ(twice->getPath(), once->getPath());
+            EXPECT_EQ(twice->isComposite(), once->isComposite());
+        }
+        std::string text(input.begin(), input.end());
+        resources::normaliseText(text);
+        std::string again = text;
+        resources::normaliseText(again);
+        EXPECT_EQ(again, text);
     }
 }
 

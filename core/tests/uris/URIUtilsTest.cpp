@@ -278,8 +278,50 @@ TEST(URIUtils, AddAndRemoveFragment) {
     }
 }
 
+// What an editor returns is what its own text parses to: outside text with "!" never turns a
+// plain URI into a composite (or re-targets a composite), whatever else it holds.
+TEST(URIUtils, EditedURIsParseBackToThemselves) {
+    const std::wstring names[] = {L"bang!dir", L"a#b", L"a?b", L"100%", L"a b", L"h\u00e4us", L"!", L"x!/0/4", L"d/./e"};
+    const URIPtr sources[] = {URI::create(L"file:/d/a.png"), URI::create(L"memory://2a0/10.raw"),
+                              URI::create(L"lmp:file:/p/x.lmp!/t/a.png")};
+    auto check = [](const URIPtr& u, bool composite) {
+        ASSERT_TRUE(u->isValid());
+        const auto back = URI::create(u->getWideString());
+        EXPECT_EQ(back->getWideString(), u->getWideString());
+        EXPECT_EQ(back->getPath(), u->getPath());
+        EXPECT_EQ(back->getQuery(), u->getQuery());
+        EXPECT_EQ(back->getFragment(), u->getFragment());
+        EXPECT_EQ(back->isComposite(), composite);
+        EXPECT_EQ(u->isComposite(), composite);
+    };
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(testing::Message() << name);
+        const auto file = U::createFileURI(U::percentEncode(L"/w/" + name + L"/r.lbc"));
+        if (name.find_first_of(L"?#") == std::wstring::npos) {
+            check(file, false);
+            // A path is normalised: "/./" names the folder itself.
+            if (name.find(L"/./") == std::wstring::npos) {
+                EXPECT_EQ(file->getPath(), L"/w/" + name + L"/r.lbc");
+            }
+        }
+        for (const URIPtr& source : sources) {
+            const bool composite = source->isComposite();
+            const auto renamed = U::replaceFilename(source, name + L".png");
+            check(renamed, composite);
+            const std::size_t slash = name.rfind(L'/');
+            EXPECT_EQ(renamed->getBaseName(), slash == std::wstring::npos ? name : name.substr(slash + 1));
+            check(U::replaceExtension(source, name), composite);
+            check(U::addQuery(source, name, name), composite);
+            EXPECT_EQ(U::addQuery(source, name, name)->getQueryValue(name), name);
+            check(U::addQuery(source, name), composite);
+            check(U::addFragment(source, name, name), composite);
+            check(U::addFragment(source, name), composite);
+        }
+    }
+}
+
 TEST(URIUtils, PercentEncodeAndDecode) {
-    EXPECT_EQ(U::percentEncode(std::string("/:?#@!$&'()*+,;=")), "/:?#@!$&'()*+,;=");
+    EXPECT_EQ(U::percentEncode(std::string("/:?#@!$&'()*+,;=")), "/:?#@%21$&'()*+,;=");
     EXPECT_EQ(U::percentEncode(std::string("%[] ")), "%25%5B%5D%20");
     EXPECT_EQ(U::percentEncode(std::wstring(L"\u00e9")), L"%C3%A9");
 

@@ -1,4 +1,5 @@
-# Runs the example host with ARGS ("|"-separated; @OUT@ becomes WORK/out, @PACKAGE@ a rule
+# Runs the example host with ARGS ("|"-separated; @OUT@ becomes WORK/out, @WORK@ WORK, into which
+# the files COPY names ("|"-separated) are copied first, @PACKAGE@ a rule
 # package WORK/rules.lmp made of PACKAGE, a compiled rule file, as "rules/<its name>"; @RULE@
 # the assembly of the rule text ASSEMBLE by LBCASM) in
 # SOURCE_DIR and checks its exit code (EXPECT_RC), that standard error matches STDERR_MATCH, and
@@ -12,6 +13,11 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 string(REPLACE "|" ";" args "${ARGS}")
 list(TRANSFORM args REPLACE "@OUT@" "${WORK}/out")
+list(TRANSFORM args REPLACE "@WORK@" "${WORK}")
+if(DEFINED COPY)
+  string(REPLACE "|" ";" copies "${COPY}")
+  file(COPY ${copies} DESTINATION ${WORK})
+endif()
 if(DEFINED PACKAGE)
   file(COPY ${PACKAGE} DESTINATION ${WORK}/package/rules)
   execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${WORK}/rules.lmp --format=zip rules

@@ -89,8 +89,6 @@ enum MapBit : unsigned {
     BIT_FLAGS = 1u << 6,
 };
 
-const std::uint8_t FLAG_ONES[] = {1, 1, 1, 1, 1, 1, 1, 1};
-
 } // namespace
 
 // ---- Map ----

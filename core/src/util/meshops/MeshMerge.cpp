@@ -165,7 +165,7 @@ void Mesh::splitClustersAtPinchedFaces(const PolygonList& faces, ClusterList& cl
                 if (count < 2 || count > n - 2)
                     continue;
                 Cluster& cluster = clusters[static_cast<std::size_t>(k)];
-                auto inCluster = [&](std::size_t corner) { return clusterOf(clusterMap, c[corner % n]) == k; };
+                auto inCluster = [&, k = k](std::size_t corner) { return clusterOf(clusterMap, c[corner % n]) == k; };
                 std::size_t start = 0;
                 while (start < n && inCluster(start))
                     ++start;

@@ -3,6 +3,7 @@
 #include "core/moxx/geometry/MeshPayload.h"
 #include "moxx/MaterialBuilder.h"
 #include "moxx/MeshUtils.h"
+#include "util/common/FiniteCoordinates.h"
 #include "util/math/Matrix.h"
 
 #include <algorithm>
@@ -87,6 +88,11 @@ void checkAndCleanPayload(Payload& p, FaceRecords& faces, std::wstring* report) 
         if (p.coords[3 + 2 * k].size() % 4 != 0)
             rangeViolation("Texture region array length must be multiple of 4");
     }
+
+    // Vertices, normals, UVs and texture regions alike.
+    for (const std::vector<double>& list : p.coords)
+        if (!util::allFiniteFloatCoordinates(list.data(), list.size()))
+            rangeViolation("coordinates must be finite numbers within the float range");
 
     const std::size_t V = p.coords[0].size() / 3;
     const std::size_t N = p.coords[1].size() / 3;
