@@ -17,6 +17,8 @@
 
 namespace util {
 
+class MeshConnectivity;
+
 // Undirected edge key ((larger vertex index << 32) | smaller vertex index) to the number of
 // times face loops use the edge.
 using EdgeUseMap = std::map<std::uint64_t, std::uint32_t>;
@@ -113,6 +115,11 @@ public:
         // corner k, interpolated in the face plane from its neighbours and a further corner.
         void interpolateCornerAttributes(const VertexList& vertices, UVSetList& uvSets, VertexList& normals,
                                          std::size_t k);
+
+        // Geometry clean-up family (MeshCollinearCorners.cpp).
+        // Angle in degrees at every corner between the directions to its neighbours: 180 where
+        // the outline runs straight on, 0 where it folds back.
+        void computeCornerAngles(const VertexList& vertices, std::vector<float>& angles) const;
     };
     using PolygonList = std::vector<Polygon>;
 
@@ -306,6 +313,37 @@ public:
     IndexList faceRangeStarts;
     IndexList holes;
     mutable MeshCache cache;
+
+    // Geometry clean-up family. Each returns what it removed and changes nothing when that is 0.
+    // MeshSmallFaces.cpp: empties faces of area below the threshold; without keep, compacts
+    // faces and vertices.
+    std::uint64_t removeSmallFaces(float threshold, bool keep = false);
+    // MeshSnapShortEdges.cpp: drops edge records shorter than the tolerance, or snaps the
+    // corners of short face edges onto their predecessors (snaps plus corners of emptied faces).
+    std::uint64_t snapShortEdges(float tolerance);
+    // MeshCollinearCorners.cpp: removes fold-back corners (angle below the tolerance).
+    std::uint64_t removeCollinearCorners(float toleranceDegrees);
+    // MeshCollinearVertices.cpp: removes, from every face using it, a vertex with exactly two
+    // neighbours whose edges meet within the tolerance of 180 degrees.
+    std::uint64_t removeCollinearVertices(float toleranceDegrees, bool respectTexCoords,
+                                          VertexSelection* selection = nullptr, bool keepBoundary = false);
+    // MeshDuplicateFaces.cpp: mode 0 removes both faces of every pair over one corner cycle in
+    // opposite orientation, mode 2 the later face of every pair in either orientation; holes go
+    // with their face.
+    std::uint64_t removeDuplicateFaces(int mode, bool respectTexCoords, VertexSelection* selection = nullptr);
+    // MeshVertexIncidence.cpp: per vertex, the connectivity edges at it (both ends of each edge
+    // in edge order) and the primary polygons using it (ascending, one entry per use, holes of
+    // the map left out); with a selection only selected vertices get entries.
+    void buildVertexEdgeLists(std::vector<IndexList>& out, const MeshConnectivity& connectivity,
+                              const VertexSelection* selection = nullptr) const;
+    void buildVertexPolygonLists(std::vector<IndexList>& out, const HoleMap* holeMap = nullptr,
+                                 const VertexSelection* selection = nullptr) const;
+    // MeshCornerMatch.cpp: equal materials and, in every set face a uses, coordinates less than
+    // 0.001 apart at corner i of a and corner j of b.
+    bool faceCornersMatch(std::uint32_t a, std::uint32_t b, std::size_t i, std::size_t j) const;
+    // MeshCornerMatch.cpp: the corner's coordinates lie within 0.001 of the length-weighted
+    // interpolation of its neighbours' in every set the polygon uses.
+    bool cornerUVsInterpolated(const Polygon& polygon, std::size_t corner) const;
 
     // Vertex normals and face orientation (MeshNormals.cpp, MeshOrientation.cpp).
     void softenNormals(double creaseAngleDegrees);
