@@ -272,3 +272,71 @@ TEST(RemoveDuplicateFaces, TexturesMaterialsHolesAndRepeatedVertices) {
     EXPECT_EQ(bowTie.removeDuplicateFaces(2, false), 0u);
     EXPECT_EQ(bowTie.faces.size(), 1u);
 }
+
+TEST(RemoveDegenerateCorners, SpikesGoSquaresStay) {
+    // Corner (1, 0) is a spike: its next corner lies 1e-4 off the line back to its previous one.
+    Mesh spike = meshOf({{0, 0, 0}, {1, 0, 0}, {0.5f, 1e-4f, 0}, {0.5f, 1, 0}}, {face({0, 1, 2, 3})});
+    spike.removeDegenerateCorners(8e-4f);
+    ASSERT_EQ(spike.faces.size(), 1u);
+    EXPECT_EQ(positionsOf(spike, spike.faces[0]), (std::vector<V3>{{0, 0, 0}, {0.5f, 1e-4f, 0}, {0.5f, 1, 0}}));
+    EXPECT_EQ(spike.vertices.size(), 3u);
+
+    Mesh square = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {face({0, 1, 2, 3})});
+    square.removeDegenerateCorners(8e-4f);
+    EXPECT_EQ(square.faces[0].vertexIndices, (Mesh::IndexList{0, 1, 2, 3}));
+
+    // A polygon that would keep two corners is emptied.
+    Mesh::VertexList flat{{0, 0, 0}, {1, 0, 0}, {2, 1e-5f, 0}};
+    Mesh::Polygon sliver = face({0, 1, 2});
+    EXPECT_TRUE(Mesh::Polygon::removeDegenerateCorners(flat, sliver, 6.4e-7f));
+    EXPECT_TRUE(sliver.vertexIndices.empty());
+    // Only selected vertices are candidates.
+    Mesh::Polygon kept = face({0, 1, 2});
+    const util::VertexSelection none(3);
+    EXPECT_FALSE(Mesh::Polygon::removeDegenerateCorners(flat, kept, 6.4e-7f, &none));
+    EXPECT_EQ(kept.vertexIndices.size(), 3u);
+}
+
+namespace {
+
+// Rectangle (0, 0)-(1, 2) and unit square (1, 0)-(2, 1) sharing the vertex (1, 0); vertices 7 to
+// 10 are a hole in the square.
+Mesh rectangleAndSquare() {
+    return meshOf({{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1.25f, 0.25f, 0},
+                   {1.25f, 0.75f, 0}, {1.75f, 0.75f, 0}, {1.75f, 0.25f, 0}},
+                  {face({0, 1, 2, 3}), face({1, 4, 5, 6}), face({7, 8, 9, 10})}, {1, 2, Mesh::HOLE_END});
+}
+
+} // namespace
+
+TEST(JoinFacesAlongOverlappingEdges, TJunctionJoins) {
+    Mesh m = rectangleAndSquare();
+    EXPECT_EQ(m.joinFacesAlongOverlappingEdges({{0, 1, 2}}, 8e-4f, 3.1372292f), 1u);
+    ASSERT_EQ(m.faces.size(), 2u);
+    EXPECT_EQ(positionsOf(m, m.faces[0]),
+              (std::vector<V3>{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}));
+    // The absorbed square's hole now belongs to the joined face.
+    EXPECT_EQ(m.holes, (Mesh::IndexList{0, 1, Mesh::HOLE_END}));
+    EXPECT_NEAR(cgalArea(m), 3.0 - 0.25, 1e-5);
+    // Faces of different groups are not joined.
+    Mesh apart = rectangleAndSquare();
+    EXPECT_EQ(apart.joinFacesAlongOverlappingEdges({{0}, {1}}, 8e-4f, 3.1372292f), 0u);
+}
+
+TEST(JoinFacesAlongOverlappingEdges, NoJoin) {
+    // Edges meeting end to end on one line.
+    Mesh touching = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {1.5f, -1, 0}},
+                           {face({0, 1, 2, 3}), face({1, 5, 4})});
+    EXPECT_EQ(touching.joinFacesAlongOverlappingEdges({{0, 1}}, 8e-4f, 3.1372292f), 0u);
+    // A hole is not joined with a face.
+    Mesh holed = rectangleAndSquare();
+    holed.holes = {0, 1, Mesh::HOLE_END};
+    EXPECT_EQ(holed.joinFacesAlongOverlappingEdges({{0, 1}}, 8e-4f, 3.1372292f), 0u);
+    // The square runs through the rectangle's corner (0, 2) too: the join would repeat it.
+    Mesh twice = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 0}, {2, 0, 0}, {1, 1, 0}},
+                        {face({0, 1, 2, 3}), face({1, 4, 3, 5})});
+    const Mesh::IndexList before = twice.faces[0].vertexIndices;
+    EXPECT_EQ(twice.joinFacesAlongOverlappingEdges({{0, 1}}, 8e-4f, 3.1372292f), 0u);
+    EXPECT_EQ(twice.faces[0].vertexIndices, before);
+    EXPECT_EQ(twice.faces.size(), 2u);
+}

@@ -120,6 +120,16 @@ public:
         // Angle in degrees at every corner between the directions to its neighbours: 180 where
         // the outline runs straight on, 0 where it folds back.
         void computeCornerAngles(const VertexList& vertices, std::vector<float>& angles) const;
+        // MeshDegenerateCorners.cpp: marks corners whose neighbours lie within the squared
+        // distance of a line through them, closest first, and gives each the vertex of the kept
+        // corner before it (fewer than three kept empties the polygon). True when it had a
+        // candidate or was emptied.
+        static bool removeDegenerateCorners(const VertexList& vertices, Polygon& polygon, float squaredTolerance,
+                                            const VertexSelection* selection = nullptr);
+        // MeshOverlappingEdges.cpp: corners before `position`, then every corner of other from
+        // `start` (cyclic), then the rest; the flag byte is other's when position is the corner
+        // count. A list other lacks repeats this polygon's entry before the loop.
+        void insertLoop(std::size_t position, const Polygon& other, std::size_t start);
     };
     using PolygonList = std::vector<Polygon>;
 
@@ -134,7 +144,19 @@ public:
 
         std::map<std::uint32_t, IndexList> holesOfFace;
         std::map<std::uint32_t, std::uint32_t> outerOfHole;
+
+        // Hole table building (MeshOverlappingEdges.cpp): a hole appended to its outer face's
+        // list, and the flat table (outer faces ascending, each with its holes and HOLE_END).
+        void addHole(std::uint32_t outer, std::uint32_t hole);
+        void toHoleList(IndexList& out) const;
     };
+
+    // Caps for cut openings (MeshCapOpenings.cpp): directed boundary edges and their loops.
+    struct DirectedEdge {
+        std::uint32_t from;
+        std::uint32_t to;
+    };
+    using DirectedEdgeList = std::vector<DirectedEdge>;
 
     // Vertex clusters of the merge: ascending indices, the first one survives.
     using Cluster = IndexList;
@@ -327,6 +349,25 @@ public:
     // neighbours whose edges meet within the tolerance of 180 degrees.
     std::uint64_t removeCollinearVertices(float toleranceDegrees, bool respectTexCoords,
                                           VertexSelection* selection = nullptr, bool keepBoundary = false);
+    // MeshDegenerateCorners.cpp: the polygon step on every face, then the repeats dropped.
+    void removeDegenerateCorners(float tolerance, VertexSelection* selection = nullptr);
+    // MeshOverlappingEdges.cpp: joins faces of one group whose edges lie on one line and overlap
+    // partly (a T-junction), splicing the second into the first; returns the number of joins.
+    std::uint64_t joinFacesAlongOverlappingEdges(const std::vector<IndexList>& groups, float tolerance,
+                                                 float angleLimit);
+    // MeshOverlappingEdges.cpp: the holes of every absorbed face go to the face that absorbed it
+    // (to each absorbing face containing them when there are several).
+    void moveHolesOfAbsorbedFaces(const std::map<std::uint32_t, IndexList>& absorbedBy);
+    // MeshCapOpenings.cpp: the edges of the listed faces whose ends are both marked, reversed
+    // (out cleared first); the same over all faces for the vertices on the plane of a polygon's
+    // first corner and normal.
+    void collectMarkedEdges(const IndexList& faceList, const VertexSelection& marked, DirectedEdgeList& edges) const;
+    void collectEdgesInPlane(const Polygon& polygon, DirectedEdgeList& edges, float tolerance) const;
+    // MeshCapOpenings.cpp: one cap face per closed loop of the edges (consumed), with one new
+    // normal and (0, 0) in every used set; caps below 1e-6 in area go; caps inside caps of
+    // opposite orientation become their holes.
+    void capOpenings(DirectedEdgeList& edges);
+    void assignCapHoles(std::uint32_t firstCap);
     // MeshDuplicateFaces.cpp: mode 0 removes both faces of every pair over one corner cycle in
     // opposite orientation, mode 2 the later face of every pair in either orientation; holes go
     // with their face.
