@@ -1,16 +1,9 @@
 // "cleanupGeometry"("all") on random extruded footprints with a hole, with collinear corners that
 // split their walls into coplanar pieces: the clean-up must keep area and volume (measured by
 // CGAL) and leave a hole table that validation finds clean.
-#include "../mesh/MeshTestSupport.h"
+#include "../meshops/MeshOpsSupport.h"
 #include "shape/Shape.h"
 #include "util/mesh/CoreGeometry.h"
-#include "util/mesh/Mesh.h"
-#include "util/mesh/Triangulator.h"
-
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/measure.h>
-#include <CGAL/Surface_mesh.h>
-#include <CGAL/boost/graph/helpers.h>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +12,7 @@
 
 namespace {
 
-using namespace meshtest;
-using SurfaceMesh = CGAL::Surface_mesh<CGAL::Exact_predicates_inexact_constructions_kernel::Point_3>;
+using namespace meshops;
 
 struct Measures {
     bool closed = false;
@@ -30,18 +22,9 @@ struct Measures {
 Measures measure(const CoreGeometry& g) {
     Measures out;
     SurfaceMesh sm;
-    util::Triangulator t;
-    for (const auto& mesh : g.meshes) {
-        auto triangles = t.createTriangulatedMesh(*mesh);
-        std::vector<SurfaceMesh::Vertex_index> vertices;
-        for (const V3& v : triangles->vertices)
-            vertices.push_back(sm.add_vertex({v.x, v.y, v.z}));
-        for (const Mesh::Polygon& f : triangles->faces) {
-            const auto& c = f.vertexIndices;
-            if (sm.add_face(vertices[c[0]], vertices[c[1]], vertices[c[2]]) == SurfaceMesh::null_face())
-                return out;
-        }
-    }
+    for (const auto& mesh : g.meshes)
+        if (!toSurfaceMesh(*mesh, sm))
+            return out;
     out.closed = CGAL::is_closed(sm);
     out.area = CGAL::Polygon_mesh_processing::area(sm);
     if (out.closed)

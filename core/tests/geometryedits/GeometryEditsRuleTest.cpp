@@ -1,17 +1,11 @@
 // The geometry clean-up, reset and normal builtins called from assembled rules. Every case also
 // checks that the geometry the runner's shape shares with the processor stays untouched.
-#include "../mesh/MeshTestSupport.h"
+#include "../meshops/MeshOpsSupport.h"
 #include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshMaterial.h"
-#include "util/mesh/Triangulator.h"
-
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/orientation.h>
-#include <CGAL/Surface_mesh.h>
-#include <CGAL/boost/graph/helpers.h>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +15,7 @@
 
 namespace {
 
-using namespace meshtest;
+using namespace meshops;
 
 std::unique_ptr<testsupport::RuleRunner> startRule(const std::string& code) {
     return std::make_unique<testsupport::RuleRunner>(
@@ -253,8 +247,6 @@ TEST(GeometryEditsRule, DeleteHoles) {
 }
 
 TEST(GeometryEditsRule, ConformTurnsARandomlyWoundBoxOutwardUnderATurnedOrigin) {
-    using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-    using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
     Mesh box = cube();
     for (std::size_t f : {1u, 2u, 4u})
         box.faces[f].reverse();
@@ -265,16 +257,8 @@ TEST(GeometryEditsRule, ConformTurnsARandomlyWoundBoxOutwardUnderATurnedOrigin) 
     Processor& p = r->run("Start");
     ASSERT_EQ(p.error, 0) << text(p.errorText);
 
-    util::Triangulator t;
-    auto triangles = t.createTriangulatedMesh(*result(p).geometry->meshes[0]);
     SurfaceMesh sm;
-    std::vector<SurfaceMesh::Vertex_index> vertices;
-    for (const auto& v : triangles->vertices)
-        vertices.push_back(sm.add_vertex({v.x, v.y, v.z}));
-    for (const Mesh::Polygon& f : triangles->faces) {
-        const auto& c = f.vertexIndices;
-        ASSERT_NE(sm.add_face(vertices[c[0]], vertices[c[1]], vertices[c[2]]), SurfaceMesh::null_face());
-    }
+    ASSERT_TRUE(toSurfaceMesh(*result(p).geometry->meshes[0], sm));
     ASSERT_TRUE(CGAL::is_closed(sm));
     EXPECT_TRUE(CGAL::Polygon_mesh_processing::is_outward_oriented(sm));
 }
