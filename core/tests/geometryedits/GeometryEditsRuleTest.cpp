@@ -136,29 +136,41 @@ TEST(GeometryEditsRule, ReduceKeepsItsShareOfVertices) {
     }
 }
 
-TEST(GeometryEditsRule, ResetRestoresGeometryScopeAndPivotButNotTheMaterial) {
-    auto r = startRule(withDouble("extrude", 2.0) + noArguments("resetGeometry"));
-    Shape& root = *r->context->rootShape;
+// Every face of a component split runs Reset (pool index 9): "resetGeometry", then a successor.
+TEST(GeometryEditsRule, ResetAfterACompSplitRestoresGeometryScopeAndPivotButNotTheMaterial) {
+    const std::string start =
+        "    getstatic enum:CompSelector.f\n    iconst_0\n"
+        "    invokestatic builtin:_$createSplitRoot(I)Lcom/vorn/rx/SplitNode;\n"
+        "    dup\n    getstatic enum:Comp.all\n    ldc2_w double:0\n    iconst_1\n    iconst_0\n"
+        "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Comp;DZI)Lcom/vorn/rx/SplitNode;\n"
+        "    dup\n    bipush 9\n    invokestatic builtin:_$addOpSeq(Lcom/vorn/rx/SplitNode;I)V\n"
+        "    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V\n"
+        "    invokestatic builtin:comp(Lcom/vorn/rx/CompSelector;Lcom/vorn/rx/SplitNode;)V\n";
+    testsupport::RuleRunner r("class R\ncompiler-version 1.16\npool rule:Start()V\npool rule:Reset()V\n"
+                              "method Start ()V\n  is-rule\n  code\n" + start + "    return\n  end\nend\n"
+                              "method Reset ()V\n  is-rule\n  code\n" + noArguments("resetGeometry") +
+                              "    bipush 9\n    iconst_2\n    invokestatic builtin:_$createShape(I)V\n"
+                              "    return\n  end\nend\n");
+    Shape& root = *r.context->rootShape;
     putMesh(root, bentSquare(0.3f));
     root.pivotPosition = {5, 6, 7};
     root.pivotOrientation = {0, 30, 0};
-    r->shape.setGeometry(root.geometry);
-    r->shape.scopeSize = root.scopeSize;
-    r->shape.scopeTranslation = root.scopeTranslation;
-    r->shape.pivotPosition = {1, 2, 3};
-    r->shape.pivotOrientation = {0, 0, 15};
-    r->shape.material = coloured(0.25);
-    Processor& p = r->run("Start");
+    putMesh(r.shape, cube());
+    r.shape.pivotPosition = {1, 2, 3};
+    r.shape.material = coloured(0.25);
+    Processor& p = r.run("Start");
     ASSERT_EQ(p.error, 0) << text(p.errorText);
-    const Shape& s = result(p);
-    EXPECT_EQ(s.geometry.get(), root.geometry.get());
-    EXPECT_TRUE(s.scopeSize == root.scopeSize);
-    EXPECT_TRUE(s.scopeTranslation == root.scopeTranslation);
-    EXPECT_TRUE(s.scopeRotation == root.scopeRotation);
-    EXPECT_TRUE(s.pivotPosition == root.pivotPosition);
-    EXPECT_TRUE(s.pivotOrientation == root.pivotOrientation);
-    EXPECT_TRUE(s.trimPlanes.empty());
-    EXPECT_TRUE(util::haveEqualOwnValues(s.material, coloured(0.25)));
+    ASSERT_EQ(p.successors.size(), 6u);
+    for (const auto& s : p.successors) {
+        EXPECT_EQ(s->geometry.get(), root.geometry.get());
+        EXPECT_TRUE(s->scopeSize == root.scopeSize);
+        EXPECT_TRUE(s->scopeTranslation == root.scopeTranslation);
+        EXPECT_TRUE(s->scopeRotation == root.scopeRotation);
+        EXPECT_TRUE(s->pivotPosition == root.pivotPosition);
+        EXPECT_TRUE(s->pivotOrientation == root.pivotOrientation);
+        EXPECT_TRUE(s->trimPlanes.empty());
+        EXPECT_TRUE(util::haveEqualOwnValues(s->material, coloured(0.25)));
+    }
     EXPECT_EQ(root.geometry->meshes[0]->faces.size(), 1u);
 }
 

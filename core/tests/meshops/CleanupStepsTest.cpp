@@ -2,6 +2,7 @@
 // and duplicate faces.
 #include "MeshOpsSupport.h"
 #include "util/mesh/MeshMaterial.h"
+#include "util/meshops/CornerAngles.h"
 
 #include <boost/dynamic_bitset.hpp>
 #include <gtest/gtest.h>
@@ -135,13 +136,13 @@ TEST(ComputeCornerAngles, ExactDegrees) {
     // A right angle and a 45-degree corner, not rounded to whole degrees.
     const Mesh m = meshOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {face({0, 1, 2})});
     std::vector<float> angles;
-    m.faces[0].computeCornerAngles(m.vertices, angles);
+    util::computeCornerAngles(m.faces[0].vertexIndices, m.vertices, angles);
     ASSERT_EQ(angles.size(), 3u);
     EXPECT_NEAR(angles[0], 90.f, 1e-4f);
     EXPECT_NEAR(angles[1], 45.f, 1e-4f);
     EXPECT_NEAR(angles[2], 45.f, 1e-4f);
     const Mesh skew = meshOf({{0, 0, 0}, {1, 0, 0}, {0.3f, 1, 0}}, {face({0, 1, 2})});
-    skew.faces[0].computeCornerAngles(skew.vertices, angles);
+    util::computeCornerAngles(skew.faces[0].vertexIndices, skew.vertices, angles);
     EXPECT_NEAR(angles[0], 73.30076f, 1e-3f);
 }
 

@@ -116,10 +116,7 @@ public:
         void interpolateCornerAttributes(const VertexList& vertices, UVSetList& uvSets, VertexList& normals,
                                          std::size_t k);
 
-        // Geometry clean-up family (MeshCollinearCorners.cpp).
-        // Angle in degrees at every corner between the directions to its neighbours: 180 where
-        // the outline runs straight on, 0 where it folds back.
-        void computeCornerAngles(const VertexList& vertices, std::vector<float>& angles) const;
+        // Geometry clean-up family.
         // MeshDegenerateCorners.cpp: marks corners whose neighbours lie within the squared
         // distance of a line through them, closest first, and gives each the vertex of the kept
         // corner before it (fewer than three kept empties the polygon). True when it had a

@@ -1,11 +1,12 @@
 // Corner angles and the removal of corners where a face outline folds back on itself.
-#include "util/mesh/Mesh.h"
+#include "util/meshops/CornerAngles.h"
 
 #include <algorithm>
 
 namespace util {
 
-void Mesh::Polygon::computeCornerAngles(const VertexList& vertices, std::vector<float>& angles) const {
+void computeCornerAngles(const Mesh::IndexList& vertexIndices, const Mesh::VertexList& vertices,
+                         std::vector<float>& angles) {
     angles.clear();
     const std::size_t n = vertexIndices.size();
     if (n == 0)
@@ -28,7 +29,7 @@ std::uint64_t Mesh::removeCollinearCorners(float toleranceDegrees) {
     std::vector<float> angles;
     for (Polygon& face : faces) {
         while (!face.vertexIndices.empty()) {
-            face.computeCornerAngles(vertices, angles);
+            computeCornerAngles(face.vertexIndices, vertices, angles);
             if (!(toleranceDegrees > *std::min_element(angles.begin(), angles.end())))
                 break;
             for (std::size_t k = angles.size(); k-- > 0;) {

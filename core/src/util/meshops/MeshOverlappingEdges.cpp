@@ -148,8 +148,42 @@ std::uint64_t Mesh::joinFacesAlongOverlappingEdges(const std::vector<IndexList>&
         }
         return false;
     };
+    // A sphere around each face of the group, to pass over faces that no edge line comes near.
+    struct Bounds {
+        Vector3<double> centre;
+        double radius = 0.0;
+    };
+    std::vector<Bounds> bounds;
+    auto boundFaces = [&](const IndexList& group) {
+        bounds.assign(group.size(), Bounds());
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            if (group[k] >= faces.size() || faces[group[k]].vertexIndices.empty())
+                continue;
+            AABB<float> box;
+            for (std::uint32_t v : faces[group[k]].vertexIndices)
+                box.add(vertices[v]);
+            const Vector3<float> mid = (box.min + box.max) * 0.5f;
+            bounds[k].centre = {mid.x, mid.y, mid.z};
+            for (std::uint32_t v : faces[group[k]].vertexIndices) {
+                const Vector3<double> p(vertices[v].x, vertices[v].y, vertices[v].z);
+                bounds[k].radius = std::max(bounds[k].radius, (p - bounds[k].centre).length());
+            }
+        }
+    };
+    // False only when every corner of the face lies well beyond the tolerance from the line
+    // through P along u, with room for the rounding of the single-precision test.
+    auto mayComeNear = [&](const Bounds& b, const Vector3<float>& P, const Vector3<float>& u, float L) {
+        const Vector3<double> p(P.x, P.y, P.z), d(u.x, u.y, u.z);
+        const Vector3<double> w = b.centre - p;
+        const double along = Vector3<double>::dot(w, d);
+        const double off = (w - d * along).length();
+        const double reach = w.length() + b.radius + L;
+        const double slack = 1e-5 * reach * reach / L + 1e-5 + 0.01 * tolerance;
+        return off <= b.radius + tolerance + slack;
+    };
     // One scan of a group: faces in order, their edges in order, later faces of the group.
     auto scan = [&](const IndexList& group) {
+        boundFaces(group);
         for (std::size_t i = 0; i < group.size(); ++i) {
             const std::uint32_t f1 = group[i];
             if (f1 >= faces.size())
@@ -164,7 +198,8 @@ std::uint64_t Mesh::joinFacesAlongOverlappingEdges(const std::vector<IndexList>&
                     continue;
                 for (std::size_t k = i + 1; k < group.size(); ++k) {
                     const std::uint32_t f2 = group[k];
-                    if (f2 >= faces.size() || f2 == f1 || faces[f2].vertexIndices.empty() || isHole(f1) != isHole(f2))
+                    if (f2 >= faces.size() || f2 == f1 || faces[f2].vertexIndices.empty() || isHole(f1) != isHole(f2) ||
+                        !mayComeNear(bounds[k], P, u, L))
                         continue;
                     if (tryJoin(f1, j, P, Q, u, L, f2))
                         return true;
