@@ -4,9 +4,11 @@
 #include "../meshops/MeshOpsSupport.h"
 #include "shape/Shape.h"
 #include "util/mesh/CoreGeometry.h"
+#include "util/meshops/CornerAngles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -40,10 +42,20 @@ Mesh footprint(std::mt19937& random, double& area, double& outline) {
     Mesh m("footprint");
     const int n = sides(random);
     std::vector<V3> corners;
-    for (int k = 0; k < n; ++k) {
-        const float a = -2.f * 3.14159265f * float(k) / float(n);
-        const float r = radius(random);
-        corners.push_back({r * std::cos(a), 0, r * std::sin(a)});
+    // Corners within the clean-up's 0.1 degrees of straight would go too: drawn again.
+    for (bool straight = true; straight;) {
+        corners.clear();
+        for (int k = 0; k < n; ++k) {
+            const float a = -2.f * 3.14159265f * float(k) / float(n);
+            const float r = radius(random);
+            corners.push_back({r * std::cos(a), 0, r * std::sin(a)});
+        }
+        Mesh::IndexList loop(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k)
+            loop[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(k);
+        std::vector<float> angles;
+        util::computeCornerAngles(loop, corners, angles);
+        straight = std::any_of(angles.begin(), angles.end(), [](float a) { return a > 179.5f; });
     }
     area = -4.0;
     outline = 8.0;
@@ -94,9 +106,8 @@ TEST(CleanupProperty, AllKeepsAreaVolumeAndAValidHoleTable) {
         ASSERT_EQ(CoreGeometry::cleanup(cleaned, shape.getSizeMatrix(), 3, 0.f), 1);
         const Measures after = measure(*cleaned);
         EXPECT_TRUE(after.closed);
-        // Corners of the star that happen to lie within 0.1 degrees of straight may go too.
-        EXPECT_NEAR(after.area, 2 * area + outline * height, 1e-3 * after.area);
-        EXPECT_NEAR(after.volume, area * height, 1e-3 * after.volume);
+        EXPECT_NEAR(after.area, 2 * area + outline * height, 1e-5 * after.area);
+        EXPECT_NEAR(after.volume, area * height, 1e-5 * after.volume);
         std::size_t facesAfter = 0;
         for (const auto& mesh : cleaned->meshes) {
             facesAfter += mesh->faces.size();
