@@ -129,6 +129,10 @@ public:
     // shape unchanged, when no mesh has a face.
     bool extrude(double distance, const util::Matrix<float>& world, std::wstring* errorOut, unsigned int mode);
 
+    // Normals and windings of the whole geometry, made unique first (ShapeNormals.cpp).
+    void softenNormals(double creaseAngleDegrees);
+    void invertFaces();
+
     // Pivot on a scope corner (ShapeSetPivot.cpp): axis map 1 xyz, 2 yzx, 3 (and others) zxy.
     void setPivot(int axisMap, int corner);
 

@@ -169,14 +169,14 @@ TEST(PendingRows, EveryRowWithoutBodyFailsTheRunWithItsOwnText) {
     }
 }
 
-TEST(PendingRows, ReduceGeometryFailsTheRun) {
+TEST(PendingRows, FootprintFailsTheRun) {
     auto r = dispatchtest::runner(
         "class R\ncompiler-version 1.16\npool rule:Start()V\nmethod Start ()V\n  is-rule\n"
-        "  code\n    ldc2_w 0.5\n    invokestatic builtin:reduceGeometry(D)V\n    return\n  end\nend\n",
+        "  code\n    invokestatic builtin:footprint()V\n    return\n  end\nend\n",
         2);
     Processor& p = r->run("Start");
     EXPECT_EQ(p.error, -1);
-    EXPECT_EQ(p.errorText.rfind(L"SPU: builtin 'reduceGeometry(D)V' is not implemented yet.\n", 0), 0u) << p.errorText;
+    EXPECT_EQ(p.errorText.rfind(L"SPU: builtin 'footprint()V' is not implemented yet.\n", 0), 0u) << p.errorText;
     EXPECT_TRUE(p.successors.empty());
 }
 

@@ -1,4 +1,5 @@
 #include "MeshTestSupport.h"
+#include "util/mesh/EdgeCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,15 @@ TEST(MeshCache, ClosedMeshes) {
     const std::shared_ptr<const util::EdgeUseMap> counts = closed.getEdgeUseCounts();
     EXPECT_EQ(counts->size(), 12u);
     EXPECT_EQ(counts, closed.getEdgeUseCounts());
+}
+
+TEST(MeshCache, EdgeListOrderedByLargerThenSmallerIndex) {
+    const Mesh::PolygonList triangles{face({0, 1, 2}), face({2, 1, 3})};
+    Mesh::IndexList pairs{99};
+    util::listUndirectedEdges(util::countUndirectedEdges(triangles), pairs);
+    EXPECT_EQ(pairs, (Mesh::IndexList{0, 1, 0, 2, 1, 2, 1, 3, 2, 3}));
+    util::listUndirectedEdges(util::EdgeUseMap{}, pairs);
+    EXPECT_TRUE(pairs.empty());
 }
 
 TEST(MeshCache, ConcurrentReadersShareOneBox) {

@@ -1,4 +1,5 @@
 #include "MeshOpsSupport.h"
+#include "util/mesh/IndexLists.h"
 
 #include <gtest/gtest.h>
 
@@ -46,4 +47,46 @@ TEST(CornerEdits, MakeVerticesUnique) {
     ASSERT_EQ(v.size(), 5u);
     EXPECT_EQ(v[3], v[0]);
     EXPECT_EQ(v[4], v[0]);
+}
+
+// A polygon carrying normals or a set that the inserted corner's polygon lacks keeps one entry
+// per corner: the neighbouring entry is repeated (the split edge's normal with edge normals).
+TEST(CornerEdits, InsertCornerFromKeepsListsTheOtherPolygonLacks) {
+    for (const bool edgeNormals : {false, true}) {
+        for (const std::size_t position : {std::size_t(0), std::size_t(2)}) {
+            Mesh::Polygon p = face({0, 1, 2});
+            p.normalIndices = {10, 11, 12};
+            p.uvIndices[3] = {30, 31, 32};
+            p.edgeNormals = edgeNormals;
+            const Mesh::Polygon bare = face({7});
+            p.insertCornerFrom(bare, 0, position);
+            ASSERT_EQ(p.vertexIndices.size(), 4u);
+            EXPECT_EQ(p.normalIndices.size(), 4u);
+            EXPECT_EQ(p.uvIndices[3].size(), 4u);
+            EXPECT_EQ(p.edgeNormals, edgeNormals);
+            EXPECT_TRUE(p.uvIndices[0].empty());
+            const Mesh::IndexList normals = position == 0 ? Mesh::IndexList{10, 11, 12, 12}
+                                                          : Mesh::IndexList{10, 11, 11, 12};
+            EXPECT_EQ(p.normalIndices, normals) << edgeNormals << position;
+        }
+    }
+}
+
+TEST(CornerEdits, ReverseIndicesShifts) {
+    struct Case {
+        std::size_t shift;
+        Mesh::IndexList in, out;
+    };
+    const Case cases[] = {
+        {1, {0, 1, 2, 3}, {1, 0, 3, 2}},
+        {0, {0, 1, 2, 3}, {0, 3, 2, 1}},
+        {2, {0, 1, 2, 3}, {2, 1, 0, 3}},
+        {1, {5}, {5}},
+        {1, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Mesh::IndexList list = c.in;
+        util::reverseIndices(list, c.shift);
+        EXPECT_EQ(list, c.out) << c.shift << " " << c.in.size();
+    }
 }

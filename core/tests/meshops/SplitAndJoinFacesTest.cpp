@@ -98,7 +98,8 @@ TEST(JoinFacesAcrossSharedEdges, CancelledFaceTakesItsHoles) {
                 {4, 4, 1}},
                {face({0, 1, 2, 3}), face({4, 5, 6, 7}), face({2, 1, 0, 3}), face({8, 9, 10})}, {0, 1, Mesh::HOLE_END});
     m.faces.push_back(m.faces[3]);
-    EXPECT_EQ(m.joinFacesAcrossSharedEdges(0), 3u);
+    // The hole goes with its face but is not counted.
+    EXPECT_EQ(m.joinFacesAcrossSharedEdges(0), 2u);
     EXPECT_EQ(m.faces.size(), 2u);
     EXPECT_TRUE(m.holes.empty());
     EXPECT_EQ(m.vertices.size(), 3u);
@@ -108,6 +109,7 @@ TEST(JoinFacesAcrossSharedEdges, OtherModesAndEmptyMeshes) {
     Mesh empty("e");
     EXPECT_EQ(empty.joinFacesAcrossSharedEdges(0), 0u);
     Mesh m = cube();
-    EXPECT_THROW(m.joinFacesAcrossSharedEdges(2), util::RuntimeErrorST);
+    EXPECT_EQ(m.joinFacesAcrossSharedEdges(2), 0u);
+    EXPECT_THROW(m.joinFacesAcrossSharedEdges(1), util::RuntimeErrorST);
     EXPECT_EQ(m.faces.size(), 6u);
 }

@@ -70,6 +70,23 @@ public:
     // Deletes meshes without faces (edge- or point-only meshes too); returns how many.
     std::size_t removeFacelessMeshes();
 
+    // Clean-up and reduction (CoreGeometryCleanup.cpp). The per-mesh steps run one mesh
+    // operation on every mesh and return the sum of what they removed.
+    std::uint64_t mergeVertices(float tolerance);
+    std::uint64_t removeCollinearVertices(float toleranceDegrees);
+    std::uint64_t mergeCoplanarFaces(float toleranceDegrees);
+    std::uint64_t removeDuplicateFaces();
+    std::uint64_t removeSmallFaces(float threshold);
+    // Simplifies every mesh of n vertices toward max(3, n * (1 - fraction)) vertices; returns
+    // how many went. A NaN fraction removes nothing.
+    std::uint64_t reduce(float fraction);
+    // Cleans a copy transformed by sizeMatrix * getGeometryToScopeTrafo(): vertices always merge
+    // within 0.9992 t + 0.0008, then the selector's steps (0 "vertices", 1 "edges", 2 "faces",
+    // 3 "all") run with the angle 9.9 t + 0.1 degrees. Returns -1 when the copy has nothing left
+    // (handle unchanged), 1 when a step changed something (the handle holds the copy, in scope
+    // space) and 0 otherwise.
+    static int cleanup(CoreGeometryRef& handle, const util::Matrix<float>& sizeMatrix, int selector, float tolerance);
+
     bool sealed;
 
 private:

@@ -19,4 +19,8 @@ EdgeUseMap countUndirectedEdges(const Mesh::PolygonList& polygons);
 // false for a face without corners (pairs missing from the map do not count).
 bool faceHasOpenEdge(const EdgeUseMap& counts, const Mesh::IndexList& vertexIndices);
 
+// The map's edges as (smaller, larger) vertex index pairs in ascending key order; the counts are
+// not used.
+void listUndirectedEdges(const EdgeUseMap& counts, Mesh::IndexList& out);
+
 } // namespace util

@@ -16,4 +16,18 @@ void rotateIndices(std::vector<std::uint32_t>& list, std::uint64_t n) {
     std::reverse(list.begin(), list.end());
 }
 
+void reverseIndices(std::vector<std::uint32_t>& list, std::size_t shift) {
+    const std::size_t n = list.size();
+    if (n == 0)
+        return;
+    const std::vector<std::uint32_t> old = list;
+    for (std::size_t i = 1; i <= n; ++i)
+        list[(shift + i) % n] = old[(n - i) % n];
+}
+
+bool allDistinct(std::vector<std::uint32_t> list) {
+    std::sort(list.begin(), list.end());
+    return std::adjacent_find(list.begin(), list.end()) == list.end();
+}
+
 } // namespace util

@@ -17,6 +17,8 @@
 
 namespace util {
 
+class MeshConnectivity;
+
 // Undirected edge key ((larger vertex index << 32) | smaller vertex index) to the number of
 // times face loops use the edge.
 using EdgeUseMap = std::map<std::uint64_t, std::uint32_t>;
@@ -113,6 +115,18 @@ public:
         // corner k, interpolated in the face plane from its neighbours and a further corner.
         void interpolateCornerAttributes(const VertexList& vertices, UVSetList& uvSets, VertexList& normals,
                                          std::size_t k);
+
+        // Geometry clean-up family.
+        // MeshDegenerateCorners.cpp: marks corners whose neighbours lie within the squared
+        // distance of a line through them, closest first, and gives each the vertex of the kept
+        // corner before it (fewer than three kept empties the polygon). True when it had a
+        // candidate or was emptied.
+        static bool removeDegenerateCorners(const VertexList& vertices, Polygon& polygon, float squaredTolerance,
+                                            const VertexSelection* selection = nullptr);
+        // MeshOverlappingEdges.cpp: corners before `position`, then every corner of other from
+        // `start` (cyclic), then the rest; the flag byte is other's when position is the corner
+        // count. A list other lacks repeats this polygon's entry before the loop.
+        void insertLoop(std::size_t position, const Polygon& other, std::size_t start);
     };
     using PolygonList = std::vector<Polygon>;
 
@@ -127,7 +141,19 @@ public:
 
         std::map<std::uint32_t, IndexList> holesOfFace;
         std::map<std::uint32_t, std::uint32_t> outerOfHole;
+
+        // Hole table building (MeshOverlappingEdges.cpp): a hole appended to its outer face's
+        // list, and the flat table (outer faces ascending, each with its holes and HOLE_END).
+        void addHole(std::uint32_t outer, std::uint32_t hole);
+        void toHoleList(IndexList& out) const;
     };
+
+    // Caps for cut openings (MeshCapOpenings.cpp): directed boundary edges and their loops.
+    struct DirectedEdge {
+        std::uint32_t from;
+        std::uint32_t to;
+    };
+    using DirectedEdgeList = std::vector<DirectedEdge>;
 
     // Vertex clusters of the merge: ascending indices, the first one survives.
     using Cluster = IndexList;
@@ -314,6 +340,56 @@ public:
     IndexList faceRangeStarts;
     IndexList holes;
     mutable MeshCache cache;
+
+    // Geometry clean-up family. Each returns what it removed and changes nothing when that is 0.
+    // MeshSmallFaces.cpp: empties faces of area below the threshold; without keep, compacts
+    // faces and vertices.
+    std::uint64_t removeSmallFaces(float threshold, bool keep = false);
+    // MeshSnapShortEdges.cpp: drops edge records shorter than the tolerance, or snaps the
+    // corners of short face edges onto their predecessors (snaps plus corners of emptied faces).
+    std::uint64_t snapShortEdges(float tolerance);
+    // MeshCollinearCorners.cpp: removes fold-back corners (angle below the tolerance).
+    std::uint64_t removeCollinearCorners(float toleranceDegrees);
+    // MeshCollinearVertices.cpp: removes, from every face using it, a vertex with exactly two
+    // neighbours whose edges meet within the tolerance of 180 degrees.
+    std::uint64_t removeCollinearVertices(float toleranceDegrees, bool respectTexCoords,
+                                          VertexSelection* selection = nullptr, bool keepBoundary = false);
+    // MeshDegenerateCorners.cpp: the polygon step on every face, then the repeats dropped.
+    void removeDegenerateCorners(float tolerance, VertexSelection* selection = nullptr);
+    // MeshOverlappingEdges.cpp: joins faces of one group whose edges lie on one line and overlap
+    // partly (a T-junction), splicing the second into the first; returns the number of joins.
+    std::uint64_t joinFacesAlongOverlappingEdges(const std::vector<IndexList>& groups, float tolerance,
+                                                 float angleLimit);
+    // MeshOverlappingEdges.cpp: the holes of every absorbed face go to the face that absorbed it
+    // (to each absorbing face containing them when there are several).
+    void moveHolesOfAbsorbedFaces(const std::map<std::uint32_t, IndexList>& absorbedBy);
+    // MeshCapOpenings.cpp: the edges of the listed faces whose ends are both marked, reversed
+    // (out cleared first); the same over all faces for the vertices on the plane of a polygon's
+    // first corner and normal.
+    void collectMarkedEdges(const IndexList& faceList, const VertexSelection& marked, DirectedEdgeList& edges) const;
+    void collectEdgesInPlane(const Polygon& polygon, DirectedEdgeList& edges, float tolerance) const;
+    // MeshCapOpenings.cpp: one cap face per closed loop of the edges (consumed), with one new
+    // normal and (0, 0) in every used set; caps below 1e-6 in area go; caps inside caps of
+    // opposite orientation become their holes.
+    void capOpenings(DirectedEdgeList& edges);
+    void assignCapHoles(std::uint32_t firstCap);
+    // MeshDuplicateFaces.cpp: mode 0 removes both faces of every pair over one corner cycle in
+    // opposite orientation, mode 2 the later face of every pair in either orientation; holes go
+    // with their face.
+    std::uint64_t removeDuplicateFaces(int mode, bool respectTexCoords, VertexSelection* selection = nullptr);
+    // MeshVertexIncidence.cpp: per vertex, the connectivity edges at it (both ends of each edge
+    // in edge order) and the primary polygons using it (ascending, one entry per use, holes of
+    // the map left out); with a selection only selected vertices get entries.
+    void buildVertexEdgeLists(std::vector<IndexList>& out, const MeshConnectivity& connectivity,
+                              const VertexSelection* selection = nullptr) const;
+    void buildVertexPolygonLists(std::vector<IndexList>& out, const HoleMap* holeMap = nullptr,
+                                 const VertexSelection* selection = nullptr) const;
+    // MeshCornerMatch.cpp: equal materials and, in every set face a uses, coordinates less than
+    // 0.001 apart at corner i of a and corner j of b.
+    bool faceCornersMatch(std::uint32_t a, std::uint32_t b, std::size_t i, std::size_t j) const;
+    // MeshCornerMatch.cpp: the corner's coordinates lie within 0.001 of the length-weighted
+    // interpolation of its neighbours' in every set the polygon uses.
+    bool cornerUVsInterpolated(const Polygon& polygon, std::size_t corner) const;
 
     // Vertex normals and face orientation (MeshNormals.cpp, MeshOrientation.cpp).
     void softenNormals(double creaseAngleDegrees);

@@ -27,6 +27,15 @@ bool faceHasOpenEdge(const EdgeUseMap& counts, const Mesh::IndexList& vertexIndi
     return false;
 }
 
+void listUndirectedEdges(const EdgeUseMap& counts, Mesh::IndexList& out) {
+    out.resize(2 * counts.size());
+    std::size_t i = 0;
+    for (const auto& entry : counts) {
+        out[i++] = static_cast<std::uint32_t>(entry.first & 0xFFFFFFFFu);
+        out[i++] = static_cast<std::uint32_t>(entry.first >> 32);
+    }
+}
+
 const AABB<float>& Mesh::getBoundingBox() const {
     std::lock_guard<std::mutex> guard(cache.lock);
     if (!cache.boundingBox) {

@@ -21,21 +21,6 @@ void Mesh::Polygon::clearIndices() {
         uv.clear();
 }
 
-namespace {
-
-// Reverses the cyclic order of a list: the new entry at (shift + i) mod n is the old entry at
-// (n - i) mod n. Shift 1 gives (a1, a0, a(n-1), ..., a2); shift 0 keeps the first entry.
-void reverseIndices(Mesh::IndexList& list, std::size_t shift) {
-    const std::size_t n = list.size();
-    if (n == 0)
-        return;
-    Mesh::IndexList old = list;
-    for (std::size_t i = 1; i <= n; ++i)
-        list[(shift + i) % n] = old[(n - i) % n];
-}
-
-} // namespace
-
 void Mesh::Polygon::reverse() {
     reverseIndices(vertexIndices, 1);
     normal = -normal;

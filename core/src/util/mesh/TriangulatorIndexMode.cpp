@@ -1,5 +1,6 @@
 // Index mode of the triangulator: triangle index lists over the given positions, or over one
 // output vertex per face corner with its attributes.
+#include "util/mesh/EdgeCounts.h"
 #include "util/mesh/Triangulator.h"
 
 #include <algorithm>
@@ -28,10 +29,11 @@ std::size_t totalCornerCount(const Mesh::PolygonList& faces) {
 std::unique_ptr<TriangleMesh::EdgeList> faceEdges(const Mesh& source) {
     auto edges = std::make_unique<TriangleMesh::EdgeList>();
     const std::shared_ptr<const EdgeUseMap> held = source.getEdgeUseCounts();
-    const EdgeUseMap& counts = *held;
-    edges->reserve(counts.size());
-    for (const auto& [key, count] : counts)
-        edges->emplace_back(static_cast<std::uint32_t>(key & 0xFFFFFFFFu), static_cast<std::uint32_t>(key >> 32));
+    Mesh::IndexList pairs;
+    listUndirectedEdges(*held, pairs);
+    edges->reserve(pairs.size() / 2);
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+        edges->emplace_back(pairs[i], pairs[i + 1]);
     return edges;
 }
 

@@ -1,6 +1,7 @@
 // Joining of neighbouring faces that lie in one plane, across the edges they share, with the hole
 // table kept right: holes that share edges are joined, a face that exactly fills a hole cancels
 // it, and loops that close off inside a joined face become holes or faces of their own.
+#include "util/mesh/IndexLists.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshConnectivity.h"
 #include "util/mesh/MeshMaterial.h"
@@ -15,11 +16,6 @@
 namespace util {
 
 namespace {
-
-bool allDistinct(Mesh::IndexList list) {
-    std::sort(list.begin(), list.end());
-    return std::adjacent_find(list.begin(), list.end()) == list.end();
-}
 
 // The longest run of corners around `vertex` that a and b share, walked in opposite directions:
 // corners startA, startA + 1, ... of a are corners startB, startB - 1, ... of b. Returns the
@@ -137,26 +133,6 @@ std::size_t cornerOf(const Mesh::Polygon& f, std::uint32_t vertex) {
     return static_cast<std::size_t>(it - f.vertexIndices.begin());
 }
 
-// Equal materials and, in every texture-coordinate set face a uses, coordinates less than 0.001
-// apart at corner i of a and corner j of b.
-bool faceCornersMatch(const Mesh& mesh, std::uint32_t a, std::uint32_t b, std::size_t i, std::size_t j) {
-    if (!haveEqualOwnValues(mesh.getFaceMaterial(a), mesh.getFaceMaterial(b)))
-        return false;
-    const Mesh::Polygon& fa = mesh.faces[a];
-    const Mesh::Polygon& fb = mesh.faces[b];
-    for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s) {
-        if (fa.uvIndices[s].empty())
-            continue;
-        if (fb.uvIndices[s].empty())
-            return false;
-        const Vector2<float> p = mesh.uvSets[s][fa.uvIndices[s][i]], q = mesh.uvSets[s][fb.uvIndices[s][j]];
-        const float dx = p.x - q.x, dy = p.y - q.y;
-        if (!(std::sqrt(dx * dx + dy * dy) < 0.001f))
-            return false;
-    }
-    return true;
-}
-
 class CoplanarMerger {
 public:
     CoplanarMerger(Mesh& mesh, float tolerance, bool respectTexCoords, const VertexSelection* selection)
@@ -180,8 +156,8 @@ public:
             if (!facePair(edge, a, b) || !angleTest(a, b, angle))
                 continue;
             if (respectTexCoords &&
-                !(faceCornersMatch(mesh, a, b, cornerOf(faces[a], edge.first), cornerOf(faces[b], edge.first)) &&
-                  faceCornersMatch(mesh, a, b, cornerOf(faces[a], edge.second), cornerOf(faces[b], edge.second))))
+                !(mesh.faceCornersMatch(a, b, cornerOf(faces[a], edge.first), cornerOf(faces[b], edge.first)) &&
+                  mesh.faceCornersMatch(a, b, cornerOf(faces[a], edge.second), cornerOf(faces[b], edge.second))))
                 continue;
             candidates.push_back({angle, e});
         }

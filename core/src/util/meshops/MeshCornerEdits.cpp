@@ -10,18 +10,26 @@ namespace util {
 std::size_t Mesh::Polygon::insertCornerFrom(const Polygon& other, std::size_t otherCorner, std::size_t position) {
     const std::size_t n = vertexIndices.size();
     auto at = [position](IndexList& list) { return list.begin() + static_cast<std::ptrdiff_t>(position); };
-    // A list this polygon does not carry stays empty, so that every carried list keeps one entry
-    // per corner.
-    if (!other.normalIndices.empty() && (n == 0 || !normalIndices.empty())) {
-        const std::uint32_t entry =
-            (edgeNormals && n != 0) ? normalIndices[(position + n - 1) % n] : other.normalIndices[otherCorner];
+    // Every list this polygon carries gets an entry, so that it keeps one per corner; where the
+    // other polygon lacks the list, the neighbouring entry (the split edge's normal with edge
+    // normals) is repeated for interpolateCornerAttributes to overwrite. A list this polygon does
+    // not carry stays empty.
+    const std::size_t neighbour = (position + n - 1) % (n == 0 ? 1 : n);
+    if (n == 0 ? !other.normalIndices.empty() : !normalIndices.empty()) {
+        const bool own = n != 0 && (edgeNormals || other.normalIndices.empty());
+        const std::uint32_t entry = own ? normalIndices[neighbour] : other.normalIndices[otherCorner];
         normalIndices.insert(at(normalIndices), entry);
     }
-    edgeNormals = other.edgeNormals;
+    if (!other.normalIndices.empty())
+        edgeNormals = other.edgeNormals;
     vertexIndices.insert(at(vertexIndices), other.vertexIndices[otherCorner]);
-    for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
-        if (!other.uvIndices[s].empty() && (n == 0 || !uvIndices[s].empty()))
-            uvIndices[s].insert(at(uvIndices[s]), other.uvIndices[s][otherCorner]);
+    for (std::size_t s = 0; s < UV_SET_COUNT; ++s) {
+        IndexList& list = uvIndices[s];
+        if (n == 0 ? other.uvIndices[s].empty() : list.empty())
+            continue;
+        const std::uint32_t entry = other.uvIndices[s].empty() ? list[neighbour] : other.uvIndices[s][otherCorner];
+        list.insert(at(list), entry);
+    }
     if (position != 0 || n == 0)
         return position;
     // The new corner moves from the front to the end.
