@@ -107,7 +107,7 @@ void Mesh::removeDegenerateCorners(float tolerance, VertexSelection* selection) 
     if (!any)
         return;
     // Repeats dropped without splitting; faces made small here stay.
-    repairFaces(false, true, nullptr, true, false);
+    repairFaces({.noSplit = true, .keepSmall = true});
     removeUnusedVertices(selection);
     updateFaceNormals();
     invalidateCaches();

@@ -94,7 +94,7 @@ std::uint64_t Mesh::snapShortEdges(float tolerance) {
     }
     if (count == 0)
         return 0;
-    repairFaces(false, true);
+    repairFaces({.noSplit = true});
     removeUnusedVertices();
     invalidateCaches();
     return count;
