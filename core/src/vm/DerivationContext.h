@@ -118,6 +118,9 @@ public:
     std::mutex selectorsMutex;
     std::map<std::wstring, std::unique_ptr<InitialShapeSelectors>> initialShapeSelectors;
     std::unique_ptr<EdgeAttributes> edgeAttributes;
+    // The style selector table of the split builtins, shared by the derivation's workers.
+    std::mutex styleSelectorsMutex;
+    std::vector<std::int32_t> styleSelectors;
     std::wstring initPrintOutput;
     std::vector<std::shared_ptr<moxx::LumoError>> initErrors;
 
