@@ -268,6 +268,13 @@ void BM_RepeatLayout100kLeaves(benchmark::State& state) {
     state.SetLabel("items: leaves");
 }
 
+// 0 (the calling thread) to 8 workers, in real time.
+void facadeWorkers(benchmark::internal::Benchmark* b) {
+    for (int workers : {0, 1, 2, 4, 8})
+        b->Arg(workers);
+    b->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 } // namespace
 
 BENCHMARK(BM_BuildingsDerived)
@@ -286,22 +293,6 @@ BENCHMARK(BM_BuildingsToOBJInMemory)
     ->ArgName("workers")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_FacadesDerived)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->ArgName("workers")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_FacadesToOBJInMemory)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->ArgName("workers")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_FacadesDerived)->Apply(facadeWorkers);
+BENCHMARK(BM_FacadesToOBJInMemory)->Apply(facadeWorkers);
 BENCHMARK(BM_RepeatLayout100kLeaves)->Unit(benchmark::kMillisecond);

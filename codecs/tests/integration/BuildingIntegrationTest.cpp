@@ -88,13 +88,7 @@ TEST(BuildingIntegration, SameFilesForEveryWorkerCountClosedOutwardWithTheFootpr
         ASSERT_EQ(model.status, mox::STATUS_OK);
         ASSERT_FALSE(key(model.files, L".obj").empty());
         ASSERT_FALSE(key(model.files, L".mtl").empty());
-        std::map<std::wstring, std::string> masked;
-        for (const auto& [name, bytes] : model.files)
-            masked[name] = withoutCreationDate(bytes);
-        if (reference.empty())
-            reference = masked;
-        else
-            EXPECT_TRUE(masked == reference) << "the files differ from those of 0 workers";
+        expectSameFilesButTheDate(model, reference);
 
         testsupport::TempDir dir;
         const std::filesystem::path obj = writeModel(model, dir.path());

@@ -80,8 +80,8 @@ Footprint lot() {
 // Diffuse colour -> summed face area, as tinyobjloader reads the OBJ file.
 std::map<std::string, double> areasByColour(const std::filesystem::path& obj) {
     const auto result = testsupport::runCommand("/usr/bin/python3 " +
-                                                testsupport::shellQuote(MOX_INTEGRATION_DIR "/obj_material_areas.py") +
-                                                " " + testsupport::shellQuote(obj.string()));
+                                                testsupport::shellQuote(MOX_CODECS_TEST_DATA "/read_obj.py") + " " +
+                                                testsupport::shellQuote(obj.string()) + " --areas");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     std::map<std::string, double> areas;
     std::istringstream in(result.output);
@@ -117,13 +117,7 @@ TEST(FacadeIntegration, FloorsTilesAndWindowsAreTheSameForEveryWorkerCount) {
 
         const Model model = generateModel(rule, lot(), workers);
         ASSERT_EQ(model.status, mox::STATUS_OK);
-        std::map<std::wstring, std::string> masked;
-        for (const auto& [name, bytes] : model.files)
-            masked[name] = withoutCreationDate(bytes);
-        if (reference.empty())
-            reference = masked;
-        else
-            EXPECT_TRUE(masked == reference) << "the files differ from those of 0 workers";
+        expectSameFilesButTheDate(model, reference);
 
         testsupport::TempDir dir;
         const std::filesystem::path obj = writeModel(model, dir.path());

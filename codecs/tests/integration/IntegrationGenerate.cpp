@@ -72,6 +72,16 @@ std::string withoutCreationDate(const std::string& text) {
     return std::regex_replace(text, std::regex("# creation date: [^\r\n]*"), "# creation date:");
 }
 
+void expectSameFilesButTheDate(const Model& model, std::map<std::wstring, std::string>& reference) {
+    std::map<std::wstring, std::string> masked;
+    for (const auto& [name, bytes] : model.files)
+        masked[name] = withoutCreationDate(bytes);
+    if (reference.empty())
+        reference = masked;
+    else
+        EXPECT_TRUE(masked == reference) << "the files differ from those of the first worker count";
+}
+
 std::filesystem::path writeModel(const Model& model, const std::filesystem::path& dir) {
     std::filesystem::path obj;
     for (const auto& [name, bytes] : model.files) {

@@ -33,6 +33,9 @@ Model generateModel(const std::vector<std::uint8_t>& rule, const Footprint& foot
 
 // The text with its creation date line blanked.
 std::string withoutCreationDate(const std::string& text);
+// The first model a loop sees becomes the reference (files without their dates); every later one
+// must equal it.
+void expectSameFilesButTheDate(const Model& model, std::map<std::wstring, std::string>& reference);
 // Writes the model's files into the folder; returns the OBJ file.
 std::filesystem::path writeModel(const Model& model, const std::filesystem::path& dir);
 // The bytes of the first file whose name ends in the extension, empty when there is none.
