@@ -147,7 +147,7 @@ void SSplitNode::scaleFloating(double factor) {
                 child->scaleFloating(factor);
 }
 
-double SSplitNode::fillRemainder(std::vector<std::unique_ptr<SNLeaf>>& out, double length) {
+double SSplitNode::fillRemainder(std::vector<std::unique_ptr<SSplitNode>>& out, double length) {
     for (const auto& child : splitChildren) {
         length = child->fillRemainder(out, length);
         if (length < SPLIT_EPSILON)
@@ -157,6 +157,11 @@ double SSplitNode::fillRemainder(std::vector<std::unique_ptr<SNLeaf>>& out, doub
 }
 
 void SSplitNode::collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
+    collectRepetitions(out, ctx);
+    collectRemainders(out, ctx);
+}
+
+void SSplitNode::collectRepetitions(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
     for (std::int32_t i = 0; i < repetitions; ++i) {
         const bool deeper = ctx != nullptr && i > 0;
         if (deeper)
@@ -166,17 +171,23 @@ void SSplitNode::collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingCo
         if (deeper)
             --ctx->depth;
     }
-    if (mRemainderLeaves.empty())
-        return;
+}
+
+void SSplitNode::withdrawEmptyRepeatNodes(LeafTrackingContext* ctx) {
     SRTracker* const tracker = ctx != nullptr ? ctx->tracker : nullptr;
-    if (tracker != nullptr && repeat && repetitions == 0) {
-        // No whole repetition was laid out: the nodes the children opened stand for nothing.
-        SRTrackerNode* const saved = tracker->current;
-        tracker->current = trackerNode;
-        for (std::size_t c = 0; c < splitChildren.size(); ++c)
-            tracker->dropLastChild();
-        tracker->current = saved;
-    }
+    if (tracker == nullptr || mRemainderLeaves.empty() || !repeat || repetitions != 0)
+        return;
+    // No whole repetition was laid out: the nodes the children opened stand for nothing.
+    SRTrackerNode* const saved = tracker->current;
+    tracker->current = trackerNode;
+    for (std::size_t c = 0; c < splitChildren.size(); ++c)
+        tracker->dropLastChild();
+    tracker->current = saved;
+}
+
+void SSplitNode::collectRemainders(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
+    withdrawEmptyRepeatNodes(ctx);
+    SRTracker* const tracker = ctx != nullptr ? ctx->tracker : nullptr;
     for (const auto& leaf : mRemainderLeaves) {
         out.push_back({leaf->mSpace, leaf->opSeq});
         if (ctx == nullptr)
@@ -217,22 +228,42 @@ void SSplitNode::dump(std::ostream& os, unsigned indent) const {
 
 SNLeaf::~SNLeaf() = default;
 
-void SNLeaf::distribute(std::int32_t phase) {
+void SSplitNode::distributeAsLeaf(std::int32_t phase) {
     if (mSizeSet && mSpace < SPLIT_EPSILON)
         return;
     if (phase == 0)
         ownSize();
 }
 
-void SNLeaf::collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
+void SSplitNode::collectInstances(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx, Shape* shape) {
     for (std::int32_t i = 0; i < repetitions; ++i) {
         out.push_back({mSpace, opSeq});
         if (ctx == nullptr)
             continue;
-        ctx->shapes.push_back(ctx->shape);
+        ctx->shapes.push_back(shape);
         if (ctx->tracker != nullptr)
             ctx->nodes.push_back(i == 0 && ctx->depth == 0 ? trackerNode : unrolledNode(*ctx->tracker, trackerNode));
     }
+}
+
+double SSplitNode::fillRemainderWith(std::unique_ptr<SSplitNode> copy, std::vector<std::unique_ptr<SSplitNode>>& out,
+                                     double length) const {
+    copy->mSpace = std::min(mSpace, length);
+    const double left = length - copy->mSpace;
+    out.push_back(std::move(copy));
+    return left;
+}
+
+std::uint64_t SSplitNode::instanceCount() const {
+    return repetitions > 0 ? static_cast<std::uint64_t>(repetitions) : 0;
+}
+
+void SNLeaf::distribute(std::int32_t phase) {
+    distributeAsLeaf(phase);
+}
+
+void SNLeaf::collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
+    collectInstances(out, ctx, ctx != nullptr ? ctx->shape : nullptr);
 }
 
 void SNLeaf::dump(std::ostream& os, unsigned indent) const {
@@ -240,16 +271,12 @@ void SNLeaf::dump(std::ostream& os, unsigned indent) const {
     os.flush();
 }
 
-double SNLeaf::fillRemainder(std::vector<std::unique_ptr<SNLeaf>>& out, double length) {
-    auto copy = std::make_unique<SNLeaf>(*this);
-    copy->mSpace = std::min(mSpace, length);
-    const double left = length - copy->mSpace;
-    out.push_back(std::move(copy));
-    return left;
+double SNLeaf::fillRemainder(std::vector<std::unique_ptr<SSplitNode>>& out, double length) {
+    return fillRemainderWith(std::make_unique<SNLeaf>(*this), out, length);
 }
 
 std::uint64_t SNLeaf::countLeafRecords() const {
-    return repetitions > 0 ? static_cast<std::uint64_t>(repetitions) : 0;
+    return instanceCount();
 }
 
 } // namespace RX

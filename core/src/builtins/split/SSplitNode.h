@@ -63,7 +63,7 @@ public:
     virtual double extent() const;
     virtual double floatingExtent() const;
     virtual void scaleFloating(double factor);
-    virtual double fillRemainder(std::vector<std::unique_ptr<SNLeaf>>& out, double length);
+    virtual double fillRemainder(std::vector<std::unique_ptr<SSplitNode>>& out, double length);
     // The number of records collectLeaves would yield, saturating at the largest uint64.
     virtual std::uint64_t countLeafRecords() const;
 
@@ -79,12 +79,24 @@ public:
     std::int32_t repetitions = 1;
     double mFloatingSpace = 0.0;
     double mRatioSpace = 0.0;
-    std::vector<std::unique_ptr<SNLeaf>> mRemainderLeaves;
+    std::vector<std::unique_ptr<SSplitNode>> mRemainderLeaves; // copies of leaves
 
 protected:
     void resetLayout();
+    // The parts of collectLeaves: the whole repetitions, the withdrawal of the tracker nodes of a
+    // repeat laid out no whole time, and the records of the remainder leaves.
+    void collectRepetitions(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx);
+    void withdrawEmptyRepeatNodes(LeafTrackingContext* ctx);
+    void collectRemainders(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx);
     void writeDumpLine(std::ostream& os, unsigned indent, const char* kind) const;
     void ownSize();
+    // What every kind of leaf does: only phase 0, one record per repetition (its successor made
+    // from `shape`), and a truncated copy of itself to fill a repeat's rest.
+    void distributeAsLeaf(std::int32_t phase);
+    void collectInstances(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx, Shape* shape);
+    double fillRemainderWith(std::unique_ptr<SSplitNode> copy, std::vector<std::unique_ptr<SSplitNode>>& out,
+                             double length) const;
+    std::uint64_t instanceCount() const;
 
 private:
     void fitChildren();
@@ -105,7 +117,7 @@ public:
     void distribute(std::int32_t phase) override;
     void collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) override;
     void dump(std::ostream& os, unsigned indent) const override;
-    double fillRemainder(std::vector<std::unique_ptr<SNLeaf>>& out, double length) override;
+    double fillRemainder(std::vector<std::unique_ptr<SSplitNode>>& out, double length) override;
     std::uint64_t countLeafRecords() const override;
 };
 

@@ -80,13 +80,14 @@ private:
 // The laid-out leaves of a pattern, counted before they are collected so that a pattern wider
 // than the derivation may be refused without allocating its records.
 struct LaidOutLeaves {
+    std::shared_ptr<RX::SSplitNode> replacement; // holds the shapes of `context` when edits apply
     std::vector<RX::SplitLeafRecord> records;
     std::optional<RX::LeafTrackingContext> context;
 };
 
 bool collectWithinWidth(Processor& p, RX::SSplitNode& top, double length, LaidOutLeaves& out) {
-    const std::unique_ptr<RX::SSplitNode> replacement = resolveSplitPattern(p, top, length);
-    RX::SSplitNode& laidOut = replacement ? *replacement : top;
+    out.replacement = resolveSplitPattern(p, top, length);
+    RX::SSplitNode& laidOut = out.replacement ? *out.replacement : top;
     const std::uint64_t count = laidOut.countLeafRecords();
     const auto width = static_cast<std::int64_t>(p.derivationContext->settings->maxDerivationWidth);
     if (count > static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0))) {
