@@ -202,22 +202,26 @@ Buildings& buildings() {
     return instance;
 }
 
+// With countLeaves the leaf-pull encoder runs after the encoder and counts the leaves of the
+// trees it derived.
 void generateBuildings(benchmark::State& state, const RuleShapes& rule, const wchar_t* encoder,
-                       const mox::AttributeMap* encoderOptions) {
+                       const mox::AttributeMap* encoderOptions, bool countLeaves = false) {
     Buildings& b = buildings();
     Ptr<mox::AttributeMapBuilder> builder(mox::AttributeMapBuilder::create());
     builder->setInt(L"numberWorkerThreads", static_cast<std::int32_t>(state.range(0)));
     Ptr<const mox::AttributeMap> options(builder->createAttributeMap());
-    const wchar_t* encoders[] = {encoder};
-    const mox::AttributeMap* optionList[] = {encoderOptions};
+    const wchar_t* encoders[] = {encoder, LEAF_PULL};
+    const mox::AttributeMap* optionList[] = {encoderOptions, b.leafOptions.get()};
+    const std::size_t encoderCount = countLeaves ? 2 : 1;
     // One cache for the whole run, as a host keeps one: the rule file is read and linked once.
     Ptr<mox::CacheObject> cache(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
     b.leaves = 0;
     for (auto _ : state) {
         Ptr<mox::MemoryOutputCallbacks> output(
             mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L""));
-        const mox::Status status = mox::generate(rule.shapes.data(), rule.shapes.size(), nullptr, encoders, 1, optionList,
-                                                 output.get(), cache.get(), nullptr, options.get());
+        const mox::Status status = mox::generate(rule.shapes.data(), rule.shapes.size(), nullptr, encoders,
+                                                 encoderCount, optionList, output.get(), cache.get(), nullptr,
+                                                 options.get());
         if (status != mox::STATUS_OK)
             state.SkipWithError("generate failed");
         benchmark::DoNotOptimize(output->getNumBlocks());
@@ -244,7 +248,7 @@ void BM_FacadesDerived(benchmark::State& state) {
 }
 
 void BM_FacadesToOBJInMemory(benchmark::State& state) {
-    generateBuildings(state, *buildings().facade, OBJ_ENCODER, buildings().objOptions.get());
+    generateBuildings(state, *buildings().facade, OBJ_ENCODER, buildings().objOptions.get(), true);
 }
 
 // The split layout alone: a repeat of one floating part over a length that holds 100,000 of it.
