@@ -1,7 +1,9 @@
 // Buildings per second through mox::generate: 1,000 footprints (the example host's timing set of
 // rectangles and L-shapes) with the host's sample rule (extrude, comp(f), top and walls coloured),
 // at 1, 2, 4 and 8 workers; derivation only (an encoder that pulls every leaf) and with the OBJ
-// encoder writing into memory.
+// encoder writing into memory. The facade cases run the facade sample with its windows split once
+// more and their panes extruded, at 0 to 8 workers, and count leaves per second; the layout case
+// lays a repeat out into 100,000 leaves.
 
 #include "Footprints.h"
 #include "Registration.h"
@@ -21,6 +23,11 @@
 #include "moxx/ShapeIterator.h"
 #include "moxx/URI.h"
 #include "moxx/URIUtils.h"
+#include "builtins/split/SSplitNode.h"
+#include "rules/LBCLinker.h"
+#include "testsupport/LBCAssembler.h"
+#include "vm/DerivationContext.h"
+#include "vm/Processor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +35,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -92,20 +101,12 @@ const mox::AttributeMap* validatedOptions(const wchar_t* encoderId, const mox::A
     return validated;
 }
 
-// The started library (another benchmark may have started it already) with the codecs and the
-// leaf-pull encoder, the sample rule in memory and the 1,000 initial shapes.
-struct Buildings {
-    Buildings() {
-        mox::init(nullptr, 0, mox::LOG_NONE);
-        codecs::registerFactories(*moxx::ExtensionManager::instance(), codecs::registrationList());
-        moxx::ExtensionManager::instance()->addFactory(new LeafPullFactory(leaves));
-
-        std::ifstream in(MOX_HOST_SAMPLES "/building.lbc", std::ios::binary);
-        rule.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// One rule served from memory as "building.lbc" and the 1,000 initial shapes that start it.
+struct RuleShapes {
+    explicit RuleShapes(const std::vector<std::uint8_t>& bytes) : rule(bytes) {
         if (rule.empty())
-            throw std::runtime_error("the sample rule cannot be read");
-        const auto uri =
-            moxx::URIUtils::createMemoryURI(reinterpret_cast<const std::uint8_t*>(rule.data()), rule.size(), L".lbc");
+            throw std::runtime_error("the rule cannot be read");
+        const auto uri = moxx::URIUtils::createMemoryURI(rule.data(), rule.size(), L".lbc");
         Ptr<mox::ResolveMapBuilder> mapBuilder(mox::ResolveMapBuilder::create());
         mapBuilder->addEntry(L"building.lbc", uri->getWideString().c_str(), 0);
         map = Ptr<const mox::ResolveMap>(mapBuilder->createResolveMap());
@@ -124,7 +125,66 @@ struct Buildings {
             owned.emplace_back(builder->createInitialShapeAndReset());
             shapes.push_back(owned.back().get());
         }
+    }
 
+    std::vector<std::uint8_t> rule;
+    Ptr<const mox::ResolveMap> map;
+    Ptr<const mox::AttributeMap> noAttributes;
+    std::vector<Ptr<const mox::InitialShape>> owned;
+    std::vector<const mox::InitialShape*> shapes;
+};
+
+std::vector<std::uint8_t> readFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The facade sample with each window split in y into a 0.5 sill, a floating pane of 1.8 and a
+// 0.7 lintel (both walls), the pane extruded by 0.2.
+std::vector<std::uint8_t> facadeBenchRule() {
+    std::string text = testsupport::lbc::readText(MOX_HOST_SAMPLES "/facade.lbca");
+    const std::string lastPool = "pool rule:Tile$2()V\n";
+    const std::string window = "method public static Window ()V\n";
+    const std::size_t pool = text.find(lastPool);
+    const std::size_t start = text.find(window);
+    const std::size_t end = start == std::string::npos ? start : text.find("end\nend\n", start);
+    if (pool == std::string::npos || end == std::string::npos)
+        throw std::runtime_error("the facade sample has no window rule");
+    const std::string create =
+        "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Scale;DZI)Lcom/vorn/rx/SplitNode;\n";
+    std::string split = window + "  is-rule\n  code\n    getstatic enum:SplitAxis.y\n    getstatic enum:Scale.RATIO\n"
+                                 "    dconst_1\n    iconst_0\n    iconst_1\n" +
+                        create;
+    for (const char* part : {"ABS\n    ldc2_w 0.5|Tile$0", "FLT\n    ldc2_w 1.8|Window$1", "ABS\n    ldc2_w 0.7|Tile$2"}) {
+        const std::string p = part;
+        const std::size_t bar = p.find('|');
+        split += "    dup\n    getstatic enum:Scale." + p.substr(0, bar) + "\n    iconst_0\n    iconst_0\n" + create +
+                 "    dup\n    sipush rule:" + p.substr(bar + 1) +
+                 "()V\n    invokestatic builtin:_$addOpSeq(Lcom/vorn/rx/SplitNode;I)V\n"
+                 "    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V\n";
+    }
+    split += "    invokestatic builtin:split(Lcom/vorn/rx/SplitAxis;Lcom/vorn/rx/SplitNode;)V\n    return\n  end\nend\n"
+             "method public static Pane ()V\n  is-rule\n  code\n    ldc2_w 0.2\n    invokestatic builtin:extrude(D)V\n"
+             "    ldc \"#0000ff\"\n    invokestatic builtin:color(Ljava/lang/String;)V\n    return\n  end\nend\n"
+             "method public static Window$1 ()V\n  code\n    sipush rule:Pane()V\n    iconst_2\n"
+             "    invokestatic builtin:_$createShape(I)V\n    return\n  end\nend\n";
+    text.replace(start, end + 8 - start, split);
+    text.insert(pool + lastPool.size(), "pool rule:Pane()V\npool rule:Window$1()V\n");
+    return testsupport::lbc::assemble(text);
+}
+
+// The started library (another benchmark may have started it already) with the codecs and the
+// leaf-pull encoder, the sample rules in memory with their initial shapes.
+struct Buildings {
+    Buildings() {
+        mox::init(nullptr, 0, mox::LOG_NONE);
+        codecs::registerFactories(*moxx::ExtensionManager::instance(), codecs::registrationList());
+        moxx::ExtensionManager::instance()->addFactory(new LeafPullFactory(leaves));
+        sample = std::make_unique<RuleShapes>(readFile(MOX_HOST_SAMPLES "/building.lbc"));
+        facade = std::make_unique<RuleShapes>(facadeBenchRule());
+
+        Ptr<mox::AttributeMapBuilder> attributes(mox::AttributeMapBuilder::create());
+        Ptr<const mox::AttributeMap> noAttributes(attributes->createAttributeMap());
         leafOptions = Ptr<const mox::AttributeMap>(validatedOptions(LEAF_PULL, noAttributes.get()));
         attributes->setString(L"baseName", L"buildings");
         Ptr<const mox::AttributeMap> requested(attributes->createAttributeMapAndReset());
@@ -132,11 +192,8 @@ struct Buildings {
     }
 
     std::atomic<std::size_t> leaves{0};
-    std::vector<char> rule;
-    Ptr<const mox::ResolveMap> map;
-    Ptr<const mox::AttributeMap> noAttributes;
-    std::vector<Ptr<const mox::InitialShape>> owned;
-    std::vector<const mox::InitialShape*> shapes;
+    std::unique_ptr<RuleShapes> sample;
+    std::unique_ptr<RuleShapes> facade;
     Ptr<const mox::AttributeMap> leafOptions;
     Ptr<const mox::AttributeMap> objOptions;
 };
@@ -146,26 +203,31 @@ Buildings& buildings() {
     return instance;
 }
 
-void generateBuildings(benchmark::State& state, const wchar_t* encoder, const mox::AttributeMap* encoderOptions) {
+// With countLeaves the leaf-pull encoder runs after the encoder and counts the leaves of the
+// trees it derived.
+void generateBuildings(benchmark::State& state, const RuleShapes& rule, const wchar_t* encoder,
+                       const mox::AttributeMap* encoderOptions, bool countLeaves = false) {
     Buildings& b = buildings();
     Ptr<mox::AttributeMapBuilder> builder(mox::AttributeMapBuilder::create());
     builder->setInt(L"numberWorkerThreads", static_cast<std::int32_t>(state.range(0)));
     Ptr<const mox::AttributeMap> options(builder->createAttributeMap());
-    const wchar_t* encoders[] = {encoder};
-    const mox::AttributeMap* optionList[] = {encoderOptions};
+    const wchar_t* encoders[] = {encoder, LEAF_PULL};
+    const mox::AttributeMap* optionList[] = {encoderOptions, b.leafOptions.get()};
+    const std::size_t encoderCount = countLeaves ? 2 : 1;
     // One cache for the whole run, as a host keeps one: the rule file is read and linked once.
     Ptr<mox::CacheObject> cache(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
     b.leaves = 0;
     for (auto _ : state) {
         Ptr<mox::MemoryOutputCallbacks> output(
             mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L""));
-        const mox::Status status = mox::generate(b.shapes.data(), b.shapes.size(), nullptr, encoders, 1, optionList,
-                                                 output.get(), cache.get(), nullptr, options.get());
+        const mox::Status status = mox::generate(rule.shapes.data(), rule.shapes.size(), nullptr, encoders,
+                                                 encoderCount, optionList, output.get(), cache.get(), nullptr,
+                                                 options.get());
         if (status != mox::STATUS_OK)
             state.SkipWithError("generate failed");
         benchmark::DoNotOptimize(output->getNumBlocks());
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * b.shapes.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rule.shapes.size()));
     state.SetLabel("items: buildings");
     if (b.leaves > 0)
         state.counters["leaves"] = benchmark::Counter(static_cast<double>(b.leaves), benchmark::Counter::kIsRate);
@@ -173,12 +235,49 @@ void generateBuildings(benchmark::State& state, const wchar_t* encoder, const mo
 
 // Derivation only: every shape tree is derived and walked, nothing is written.
 void BM_BuildingsDerived(benchmark::State& state) {
-    generateBuildings(state, LEAF_PULL, buildings().leafOptions.get());
+    generateBuildings(state, *buildings().sample, LEAF_PULL, buildings().leafOptions.get());
 }
 
 // Derivation, encode preparation and OBJ/MTL text into memory blocks.
 void BM_BuildingsToOBJInMemory(benchmark::State& state) {
-    generateBuildings(state, OBJ_ENCODER, buildings().objOptions.get());
+    generateBuildings(state, *buildings().sample, OBJ_ENCODER, buildings().objOptions.get());
+}
+
+// The facade rule, derivation only; the leaves counter is the rate to watch.
+void BM_FacadesDerived(benchmark::State& state) {
+    generateBuildings(state, *buildings().facade, LEAF_PULL, buildings().leafOptions.get());
+}
+
+void BM_FacadesToOBJInMemory(benchmark::State& state) {
+    generateBuildings(state, *buildings().facade, OBJ_ENCODER, buildings().objOptions.get(), true);
+}
+
+// The split layout alone: a repeat of one floating part over a length that holds 100,000 of it.
+void BM_RepeatLayout100kLeaves(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(
+        "class L\ncompiler-version 1.16\npool rule:f()V\nmethod f ()V\n  code\n    return\n  end\nend\n");
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    Processor processor(std::make_shared<DerivationContext>(decodeLBC(in), EnvironmentSettings()));
+    auto top = std::make_shared<RX::SSplitNode>(RX::RATIO, -1, 1.0, true);
+    top->addChild(std::make_shared<RX::SNLeaf>(RX::FLT, -1, 2.5, false));
+    std::vector<RX::SplitLeafRecord> records;
+    for (auto _ : state) {
+        top->layOut(processor, 250000.0);
+        records.clear();
+        top->collectLeaves(records, nullptr);
+        benchmark::DoNotOptimize(records.data());
+    }
+    if (records.size() != 100000)
+        state.SkipWithError("the layout did not give 100,000 leaves");
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records.size()));
+    state.SetLabel("items: leaves");
+}
+
+// 0 (the calling thread) to 8 workers, in real time.
+void facadeWorkers(benchmark::internal::Benchmark* b) {
+    for (int workers : {0, 1, 2, 4, 8})
+        b->Arg(workers);
+    b->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 // One footprint of almost 10^5 points on a circle, so that extrusion and comp(f) make 10^5 faces,
@@ -238,3 +337,6 @@ BENCHMARK(BM_BuildingsToOBJInMemory)
     ->ArgName("workers")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_FacadesDerived)->Apply(facadeWorkers);
+BENCHMARK(BM_FacadesToOBJInMemory)->Apply(facadeWorkers);
+BENCHMARK(BM_RepeatLayout100kLeaves)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // with the top coloured apart, generated with 0, 1 and 4 workers through the real codecs plug-in
 // and its OBJ encoder; assimp and CGAL judge the files.
 #include "BuildingModelCheck.h"
+#include "IntegrationGenerate.h"
 
 #include "mox/AttributeMap.h"
 #include "mox/EncoderInfo.h"
@@ -31,7 +32,6 @@
 namespace {
 
 using namespace integrationtest;
-template <typename T> using Ptr = moxx::MOXUtils::ObjectPtr<T>;
 
 // The L of the host's sample footprint: 20 by 20 without its 10 by 10 corner, area 300, facing
 // up; the sample rule extrudes it by its height attribute, 10.
@@ -53,101 +53,14 @@ std::vector<std::uint8_t> buildingRule(const std::string& secondSelector = "all"
     return testsupport::lbc::assemble(text);
 }
 
+Footprint lFootprint() {
+    return {{std::begin(L_COORDS), std::end(L_COORDS)}, {std::begin(L_INDICES), std::end(L_INDICES)},
+            {std::begin(L_COUNTS), std::end(L_COUNTS)}};
+}
+
 struct Library : testsupport::StartedLibrary {
     Library() : StartedLibrary({L"" MOX_CODECS_DIR}) {}
 };
-
-struct Model {
-    mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
-    std::map<std::wstring, std::string> files; // block name -> bytes
-};
-
-// One generate request: the rule served from memory, the L as initial shape, the OBJ encoder
-// writing into memory blocks.
-Model generateBuilding(const std::vector<std::uint8_t>& rule, std::int32_t workers) {
-    Model model;
-    const auto ruleURI = moxx::URIUtils::createMemoryURI(rule.data(), rule.size(), L".lbc");
-    Ptr<mox::ResolveMapBuilder> mapBuilder(mox::ResolveMapBuilder::create());
-    mapBuilder->addEntry(L"rules/building.lbc", ruleURI->getWideString().c_str(), 0);
-    Ptr<const mox::ResolveMap> map(mapBuilder->createResolveMap());
-    Ptr<mox::AttributeMapBuilder> attributes(mox::AttributeMapBuilder::create());
-    Ptr<const mox::AttributeMap> noAttributes(attributes->createAttributeMap());
-
-    Ptr<mox::InitialShapeBuilder> shapeBuilder(mox::InitialShapeBuilder::create());
-    EXPECT_EQ(shapeBuilder->setGeometry(L_COORDS, 18, L_INDICES, 6, L_COUNTS, 1, nullptr, 0), mox::STATUS_OK);
-    EXPECT_EQ(shapeBuilder->setAttributes(L"rules/building.lbc", L"Lot", 7, L"lot", noAttributes.get(), map.get()),
-              mox::STATUS_OK);
-    Ptr<const mox::InitialShape> shape(shapeBuilder->createInitialShapeAndReset());
-
-    Ptr<const mox::EncoderInfo> info(mox::createEncoderInfo(L"com.vorn.mox.codecs.OBJEncoder"));
-    EXPECT_TRUE(info);
-    if (!info)
-        return model;
-    attributes->setString(L"baseName", L"building");
-    Ptr<const mox::AttributeMap> requested(attributes->createAttributeMapAndReset());
-    const mox::AttributeMap* validated = nullptr;
-    EXPECT_EQ(info->createValidatedOptionsAndStates(requested.get(), &validated), mox::STATUS_OK);
-    Ptr<const mox::AttributeMap> encoderOptions(validated);
-    attributes->setInt(L"numberWorkerThreads", workers);
-    Ptr<const mox::AttributeMap> generateOptions(attributes->createAttributeMapAndReset());
-
-    Ptr<mox::MemoryOutputCallbacks> output(
-        mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L""));
-    const mox::InitialShape* shapes[] = {shape.get()};
-    const wchar_t* encoders[] = {L"com.vorn.mox.codecs.OBJEncoder"};
-    const mox::AttributeMap* optionList[] = {encoderOptions.get()};
-    model.status = mox::generate(shapes, 1, nullptr, encoders, 1, optionList, output.get(), nullptr, nullptr,
-                                 generateOptions.get());
-    for (std::size_t i = 0; i < output->getNumBlocks(); ++i) {
-        std::size_t size = 0;
-        const std::uint8_t* bytes = output->getBlock(i, &size);
-        model.files[output->getBlockName(i)] = bytes != nullptr ? std::string(bytes, bytes + size) : std::string();
-    }
-    return model;
-}
-
-std::string withoutCreationDate(const std::string& text) {
-    return std::regex_replace(text, std::regex("# creation date: [^\r\n]*"), "# creation date:");
-}
-
-// Writes the model's files into the folder; returns the OBJ file.
-std::filesystem::path writeModel(const Model& model, const std::filesystem::path& dir) {
-    std::filesystem::path obj;
-    for (const auto& [name, bytes] : model.files) {
-        const std::filesystem::path file = dir / std::filesystem::path(name).filename();
-        std::ofstream(file, std::ios::binary) << bytes;
-        if (file.extension() == ".obj")
-            obj = file;
-    }
-    return obj;
-}
-
-struct AssimpCounts {
-    int exitCode = -1;
-    std::size_t faces = 0;
-    std::vector<std::string> materials; // named, besides assimp's own default material
-};
-
-AssimpCounts assimpInfo(const std::filesystem::path& obj) {
-    const auto result = testsupport::runCommand("assimp info " + testsupport::shellQuote(obj.string()) + " -r");
-    AssimpCounts counts;
-    counts.exitCode = result.exitCode;
-    std::istringstream in(result.output);
-    std::string line;
-    bool named = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("Faces:", 0) == 0)
-            counts.faces = std::stoul(line.substr(6));
-        else if (line.rfind("Named Materials:", 0) == 0)
-            named = true;
-        else if (named && line.rfind("    '", 0) == 0) {
-            const std::string name = line.substr(5, line.find('\'', 5) - 5);
-            if (name != "DefaultMaterial")
-                counts.materials.push_back(name);
-        }
-    }
-    return counts;
-}
 
 // The six edges of the L's outline on the ground.
 std::set<Edge> outlineEdges() {
@@ -161,52 +74,6 @@ std::set<Edge> outlineEdges() {
     return edges;
 }
 
-std::string key(const std::map<std::wstring, std::string>& files, const std::wstring& extension) {
-    for (const auto& [name, bytes] : files)
-        if (name.size() >= extension.size() &&
-            name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
-            return bytes;
-    return {};
-}
-
-// Faces per diffuse colour: "usemtl" groups of the OBJ text with the "Kd" of their material in
-// the MTL text, each channel rounded to three decimals (lines end in CR LF or LF).
-std::map<std::string, std::size_t> facesByDiffuseColour(const std::string& obj, const std::string& mtl) {
-    std::map<std::string, std::string> colours;
-    std::istringstream library(mtl);
-    std::string line, material;
-    auto next = [&line](std::istream& in) {
-        if (!std::getline(in, line))
-            return false;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return true;
-    };
-    while (next(library)) {
-        std::istringstream words(line);
-        std::string word;
-        words >> word;
-        if (word == "newmtl")
-            words >> material;
-        else if (word == "Kd") {
-            double r = 0, g = 0, b = 0;
-            words >> r >> g >> b;
-            char text[64];
-            std::snprintf(text, sizeof text, "%.3f %.3f %.3f", r, g, b);
-            colours[material] = text;
-        }
-    }
-    std::map<std::string, std::size_t> faces;
-    std::istringstream model(obj);
-    while (next(model)) {
-        if (line.rfind("usemtl ", 0) == 0)
-            material = line.substr(7);
-        else if (line.rfind("f ", 0) == 0)
-            ++faces[colours.count(material) != 0 ? colours[material] : "no material " + material];
-    }
-    return faces;
-}
-
 TEST(BuildingIntegration, SameFilesForEveryWorkerCountClosedOutwardWithTheFootprintsVolume) {
     if (!testsupport::haveProgram("assimp"))
         GTEST_SKIP() << "assimp not available";
@@ -217,17 +84,11 @@ TEST(BuildingIntegration, SameFilesForEveryWorkerCountClosedOutwardWithTheFootpr
     std::map<std::wstring, std::string> reference;
     for (std::int32_t workers : {0, 1, 4}) {
         SCOPED_TRACE(workers);
-        const Model model = generateBuilding(rule, workers);
+        const Model model = generateModel(rule, lFootprint(), workers);
         ASSERT_EQ(model.status, mox::STATUS_OK);
         ASSERT_FALSE(key(model.files, L".obj").empty());
         ASSERT_FALSE(key(model.files, L".mtl").empty());
-        std::map<std::wstring, std::string> masked;
-        for (const auto& [name, bytes] : model.files)
-            masked[name] = withoutCreationDate(bytes);
-        if (reference.empty())
-            reference = masked;
-        else
-            EXPECT_TRUE(masked == reference) << "the files differ from those of 0 workers";
+        expectSameFilesButTheDate(model, reference);
 
         testsupport::TempDir dir;
         const std::filesystem::path obj = writeModel(model, dir.path());
@@ -251,7 +112,7 @@ TEST(BuildingIntegration, SameFilesForEveryWorkerCountClosedOutwardWithTheFootpr
 TEST(BuildingIntegration, WithoutTheBottomTheModelIsOpenAlongTheOutline) {
     Library library;
     ASSERT_NE(library.handle, nullptr);
-    const Model model = generateBuilding(buildingRule("side"), 4);
+    const Model model = generateModel(buildingRule("side"), lFootprint(), 4);
     ASSERT_EQ(model.status, mox::STATUS_OK);
     testsupport::TempDir dir;
     const MeshVerdict verdict = judgeWithCGAL(writeModel(model, dir.path()));

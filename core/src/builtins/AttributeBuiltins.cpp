@@ -154,8 +154,9 @@ bool Processor::handleNameUsedAsMap() const {
     return std::binary_search(sites.begin(), sites.end(), index);
 }
 
-std::int32_t Processor::resolveHandle(const std::wstring& name, bool asMap, std::int32_t& attributeIndex) const {
-    if (asMap)
+double Processor::lookupAttributeHandle(const std::wstring& name, bool ruleAttribute,
+                                        std::int32_t& attributeIndex) const {
+    if (ruleAttribute)
         return -derivationContext->streetWidthStore.getMapId(name);
     const Shape& shape = *shapeStack.back();
     const std::int32_t value =
@@ -171,13 +172,13 @@ double Processor::getHandle(const vm::StringRef& nameRef) {
         srTracker->addEntry(nameRef, false);
     const bool asMap = handleNameUsedAsMap();
     std::int32_t attributeIndex = 0;
-    std::int32_t h = resolveHandle(name, asMap, attributeIndex);
+    double h = lookupAttributeHandle(name, asMap, attributeIndex);
     if (h == 0) {
         std::wstring translated;
         for (AttributeKeyTranslator translate : attributeKeyTranslators()) {
             if (!translate(name, translated, lbc->compilerVersion))
                 break;
-            h = resolveHandle(translated, asMap, attributeIndex);
+            h = lookupAttributeHandle(translated, asMap, attributeIndex);
             if (h != 0)
                 break;
         }

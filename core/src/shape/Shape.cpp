@@ -17,15 +17,17 @@ Shape::Shape(const Shape& source, bool successor)
       trimPlanes(source.trimPlanes), trimHorizontal(source.trimHorizontal), trimVertical(source.trimVertical),
       compSel(source.compSel), compIndex(source.compIndex), compTotal(source.compTotal), splitIndex(source.splitIndex),
       splitTotal(source.splitTotal), attrIndexSet(source.attrIndexSet), ruleIndex(source.ruleIndex) {
-    std::int32_t v;
-    if (successor) {
-        // The source's stream moves on, so the next successor gets the next seed.
-        source.random.next();
-        v = static_cast<std::int32_t>((static_cast<std::uint32_t>(source.random.state) + 188179u) %
-                                      RandomGenerator::MODULUS);
-    } else {
-        v = source.random.seed;
-    }
+    if (successor)
+        seedAsSuccessorOf(source);
+    else
+        random.seed = random.state = source.random.seed % static_cast<std::int32_t>(random.modulus);
+}
+
+void Shape::seedAsSuccessorOf(const Shape& source) {
+    // The source's stream moves on, so the next successor gets the next seed.
+    source.random.next();
+    const auto v = static_cast<std::int32_t>((static_cast<std::uint32_t>(source.random.state) + 188179u) %
+                                             RandomGenerator::MODULUS);
     random.seed = random.state = v % static_cast<std::int32_t>(random.modulus);
 }
 

@@ -274,19 +274,45 @@ void DerivationContext::initializeFromLBC(bool readTracking) {
 }
 
 InitialShapeSelectors* DerivationContext::getInitialShapeSelectors(Processor& processor, const std::wstring& prefix) {
-    std::lock_guard<std::mutex> held(selectorsMutex);
-    const auto found = initialShapeSelectors.find(prefix);
-    if (found != initialShapeSelectors.end())
-        return found->second.get();
+    std::unique_lock<std::mutex> lock(selectorsMutex);
+    for (;;) {
+        const auto found = initialShapeSelectors.find(prefix);
+        if (found != initialShapeSelectors.end())
+            return found->second.get();
+        const auto building = selectorsBeingBuilt.find(prefix);
+        if (building == selectorsBeingBuilt.end())
+            break;
+        if (building->second == std::this_thread::get_id())
+            throw util::RuntimeErrorST("recursive street width evaluation for rule prefix '" +
+                                       util::StringUtils::toOSNarrow(prefix) + "'");
+        selectorsBuilt.wait(lock);
+    }
     const std::wstring name = prefix + L"$streetWidth";
     const LBC::RuleMethod* method = lbc->findMethod(name, L"(D)D");
     if (method == nullptr)
         throw std::runtime_error("No method '" + util::StringUtils::toOSNarrow(name) + "' found in lbc!");
+    if (!hasStreetWidths && !method->isPublic) {
+        initialShapeSelectors.emplace(prefix, nullptr);
+        return nullptr;
+    }
+    // The street-width function is rule code: it runs without the lock, so that other prefixes
+    // and the rest of the derivation's workers go on meanwhile.
+    selectorsBeingBuilt.emplace(prefix, std::this_thread::get_id());
+    lock.unlock();
     std::unique_ptr<InitialShapeSelectors> selectors;
-    if (hasStreetWidths || method->isPublic)
+    try {
         selectors = std::make_unique<InitialShapeSelectors>(*rootShape, processor, *method);
+    } catch (...) {
+        lock.lock();
+        selectorsBeingBuilt.erase(prefix);
+        selectorsBuilt.notify_all();
+        throw;
+    }
+    lock.lock();
+    selectorsBeingBuilt.erase(prefix);
     InitialShapeSelectors* result = selectors.get();
     initialShapeSelectors.emplace(prefix, std::move(selectors));
+    selectorsBuilt.notify_all();
     return result;
 }
 

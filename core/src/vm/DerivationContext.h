@@ -11,11 +11,13 @@
 #include "vm/LocalEdits.h"
 #include "vm/MapAttributeStore.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -82,7 +84,11 @@ public:
     bool hasLocalEdits() const { return !localEdits.empty(); }
 
     // The selectors of a rule prefix, made once (none is remembered as well). std::runtime_error
-    // "No method '<prefix>$streetWidth' found in lbc!" when the prefix has no such function.
+    // "No method '<prefix>$streetWidth' found in lbc!" when the prefix has no such function. The
+    // lock guards the table only: the street-width function runs unlocked, other threads asking
+    // for the prefix meanwhile wait for it, and the building thread asking again fails with
+    // "recursive street width evaluation for rule prefix '<prefix>'". A failed build stores
+    // nothing.
     InitialShapeSelectors* getInitialShapeSelectors(Processor& processor, const std::wstring& prefix);
     // The generator of a calling function, seeded on its first request from the function's
     // texts and that request's shape seed; later requests get the same generator.
@@ -116,8 +122,13 @@ public:
     LocalEditNode localEdits;
     bool hasStreetWidths = false;
     std::mutex selectorsMutex;
+    std::condition_variable selectorsBuilt;
     std::map<std::wstring, std::unique_ptr<InitialShapeSelectors>> initialShapeSelectors;
+    std::map<std::wstring, std::thread::id> selectorsBeingBuilt; // prefix -> the building thread
     std::unique_ptr<EdgeAttributes> edgeAttributes;
+    // The style selector table of the split builtins, shared by the derivation's workers.
+    std::mutex styleSelectorsMutex;
+    std::vector<std::int32_t> styleSelectors;
     std::wstring initPrintOutput;
     std::vector<std::shared_ptr<moxx::LumoError>> initErrors;
 

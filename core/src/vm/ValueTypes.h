@@ -9,6 +9,7 @@
 
 namespace RX {
 class SplitNode;
+class SSplitNode;
 }
 
 // The object kinds a reference operand can carry, and the C++ types the builtin bodies see.

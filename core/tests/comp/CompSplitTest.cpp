@@ -277,7 +277,7 @@ TEST(CompSplit, TrackerIsBackAtItsNodeOnEveryPath) {
 }
 
 // Without street information the street selectors fall back to the object frame; with it they
-// are not available and the run fails rather than answer with the fallback.
+// ask the initial shape's street edges.
 TEST(CompSplit, StreetSelectorsFallBackOnlyWithoutStreetInformation) {
     const std::string streetWidth = [](const char* flags) {
         return std::string("pool rule:$streetWidth(D)D\nmethod ") + flags +
@@ -297,11 +297,10 @@ TEST(CompSplit, StreetSelectorsFallBackOnlyWithoutStreetInformation) {
     auto withStreets = runnerOn(compCode("f", {{"street$front", 0, true, MARK}}), one(cube()), streetWidth);
     withStreets->context->hasStreetWidths = true;
     Processor& pw = withStreets->run("Start");
-    EXPECT_EQ(pw.error, -1);
-    EXPECT_NE(pw.errorText.find(L"Rule 'Start()V' : street selectors are not available yet (selector 43)."),
-              std::wstring::npos)
-        << text(pw.errorText);
-    EXPECT_TRUE(pw.successors.empty());
+    ASSERT_EQ(pw.error, 0) << text(pw.errorText);
+    EXPECT_NE(withStreets->context->initialShapeSelectors.at(L""), nullptr);
+    // The root cube's footprint edges 1 to 3 (width = index) face streets: three walls face them.
+    EXPECT_EQ(pw.successors.size(), 3u);
 }
 
 } // namespace

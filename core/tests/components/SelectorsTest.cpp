@@ -197,20 +197,16 @@ TEST(ComponentSelectors, StreetSelectorsOfARuleWithoutPrefix) {
     }
 }
 
-TEST(ComponentSelectors, StreetSelectorsWithStreetInformationEndTheRun) {
+TEST(ComponentSelectors, StreetSelectorsWithStreetInformationAskTheStreetEdges) {
     Selecting s;
     s.runner.context->hasStreetWidths = true;
+    // A roof normal faces no street, whatever the selector; walls get an answer, no failure.
     for (std::int32_t selector = 41; selector <= 47; ++selector) {
-        try {
-            s.matches(selector, V3(), V3(0, 0, 1));
-            ADD_FAILURE() << selector;
-        } catch (const util::RuntimeErrorST& e) {
-            EXPECT_EQ(std::string(e.what()), "Rule 'Lot$Building()V' : street selectors are not available yet "
-                                             "(selector " +
-                                                 std::to_string(selector) + ").");
-        }
+        EXPECT_FALSE(s.matches(selector, V3(), V3(0, 1, 0))) << selector;
+        EXPECT_NO_THROW(s.matches(selector, V3(), V3(0, 0, 1))) << selector;
     }
-    // Other selectors are not affected.
+    ASSERT_EQ(s.runner.context->initialShapeSelectors.count(L"Lot"), 1u);
+    EXPECT_NE(s.runner.context->initialShapeSelectors.at(L"Lot"), nullptr);
     EXPECT_TRUE(s.matches(sel(Comp::object_front), V3(), V3(0, 0, 1)));
 }
 

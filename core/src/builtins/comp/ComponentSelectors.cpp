@@ -92,11 +92,7 @@ bool SingleComponent::matches(Processor& processor, std::int32_t selector) const
         InitialShapeSelectors* streets = processor.derivationContext->getInitialShapeSelectors(processor, prefix);
         if (streets == nullptr)
             return streetFallback(selector, objectNormal);
-        try {
-            return streets->matches(selector - 40, objectNormal);
-        } catch (const StreetSelectorsUnavailable& e) {
-            throw util::RuntimeErrorST("Rule '" + processor.getCurrentRuleName() + "' : " + e.what());
-        }
+        return streets->matches(selector - 40, objectNormal);
     }
     throw std::runtime_error("Rule '" + processor.getCurrentRuleName() + "' : unknown component selector " +
                              std::to_string(selector) + ".");

@@ -1,23 +1,82 @@
-// The builtins with which compiled rule code builds a selector pattern node by node before it
-// hands the pattern to the operation that reads it.
+// The builtins with which compiled rule code builds a split or selector pattern node by node
+// before it hands the pattern to the operation that reads it, and the style selector table.
 #include "vm/Processor.h"
 
+#include "builtins/BodySupport.h"
+#include "builtins/split/SSplitNode.h"
 #include "builtins/split/SplitNode.h"
 #include "util/RuntimeErrorST.h"
+#include "vm/DerivationContext.h"
 
 #include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+vm::SplitNodeRef selectorNode(std::int32_t selector, std::int32_t valueMethod, double value, bool repeat) {
+    return std::make_shared<RX::SplitNode>(selector, valueMethod, value, repeat);
+}
+
+// A part (no children) never repeats itself; only groups do.
+vm::SplitNodeRef splitNode(std::int32_t scale, std::int32_t valueMethod, double value, bool repeat,
+                           std::int32_t hasChildren) {
+    if (hasChildren == 0)
+        return std::make_shared<RX::SNLeaf>(scale, valueMethod, value, false);
+    return std::make_shared<RX::SSplitNode>(scale, valueMethod, value, repeat);
+}
+
+} // namespace
 
 vm::SplitNodeRef Processor::createSplitRoot(std::int32_t) {
     return std::make_shared<RX::SplitNodeParent>();
 }
 
 vm::SplitNodeRef Processor::createSplitNodeComp(std::int32_t selector, double value, bool repeat, std::int32_t) {
-    return std::make_shared<RX::SplitNode>(selector, -1, value, repeat);
+    return selectorNode(selector, -1, value, repeat);
 }
 
 vm::SplitNodeRef Processor::createSplitNodeComp(std::int32_t selector, std::int32_t valueMethod, bool repeat,
                                                 std::int32_t) {
-    return std::make_shared<RX::SplitNode>(selector, valueMethod, 0.0, repeat);
+    return selectorNode(selector, valueMethod, 0.0, repeat);
+}
+
+vm::SplitNodeRef Processor::createSplitNodeInnerRectangle(std::int32_t selector, double value, bool repeat,
+                                                          std::int32_t) {
+    return selectorNode(selector, -1, value, repeat);
+}
+
+vm::SplitNodeRef Processor::createSplitNodeInnerRectangle(std::int32_t selector, std::int32_t valueMethod,
+                                                          bool repeat, std::int32_t) {
+    return selectorNode(selector, valueMethod, 0.0, repeat);
+}
+
+vm::SplitNodeRef Processor::createSplitNodeSetback(std::int32_t selector, double value, bool repeat, std::int32_t) {
+    return selectorNode(selector, -1, value, repeat);
+}
+
+vm::SplitNodeRef Processor::createSplitNodeSetback(std::int32_t selector, std::int32_t valueMethod, bool repeat,
+                                                   std::int32_t) {
+    return selectorNode(selector, valueMethod, 0.0, repeat);
+}
+
+vm::SplitNodeRef Processor::createSplitNodeShapeLUO(std::int32_t selector, double value, bool repeat, std::int32_t) {
+    return selectorNode(selector, -1, value, repeat);
+}
+
+vm::SplitNodeRef Processor::createSplitNodeShapeLUO(std::int32_t selector, std::int32_t valueMethod, bool repeat,
+                                                    std::int32_t) {
+    return selectorNode(selector, valueMethod, 0.0, repeat);
+}
+
+vm::SplitNodeRef Processor::createSplitNodeScale(std::int32_t scale, double value, bool repeat,
+                                                 std::int32_t hasChildren) {
+    return splitNode(scale, -1, value, repeat, hasChildren);
+}
+
+vm::SplitNodeRef Processor::createSplitNodeScale(std::int32_t scale, std::int32_t valueMethod, bool repeat,
+                                                 std::int32_t hasChildren) {
+    return splitNode(scale, valueMethod, 0.0, repeat, hasChildren);
 }
 
 void Processor::addSplitNode(const vm::SplitNodeRef& parent, const vm::SplitNodeRef& child) {
@@ -29,4 +88,24 @@ void Processor::addSplitNode(const vm::SplitNodeRef& parent, const vm::SplitNode
 
 void Processor::addOpSeq(const vm::SplitNodeRef& node, std::int32_t opSeq) {
     node->opSeq = opSeq;
+}
+
+// The table is shared by every worker of the derivation, so both builtins hold its lock.
+void Processor::setStyleSelector(std::int32_t index, std::int32_t value) {
+    if (index < 0)
+        throw util::RuntimeErrorST("illegal style selector index " + std::to_string(index));
+    const auto size = static_cast<std::uint64_t>(index) + 1;
+    checkMaxArraySize(size, values::arrayLimit(*this));
+    DerivationContext& context = *derivationContext;
+    const std::lock_guard<std::mutex> held(context.styleSelectorsMutex);
+    context.styleSelectors.resize(size);
+    context.styleSelectors[static_cast<std::size_t>(index)] = value;
+}
+
+std::int32_t Processor::getStyleSelector(std::int32_t index) {
+    DerivationContext& context = *derivationContext;
+    const std::lock_guard<std::mutex> held(context.styleSelectorsMutex);
+    if (index < 0 || static_cast<std::size_t>(index) >= context.styleSelectors.size())
+        return 0;
+    return context.styleSelectors[static_cast<std::size_t>(index)];
 }

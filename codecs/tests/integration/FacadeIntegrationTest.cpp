@@ -1,0 +1,208 @@
+// The facade sample end to end: a 20 by 14 lot extruded by 24, its walls split into floors, tiles,
+// walls and windows, generated with 0, 1 and 4 workers through the real codecs plug-in; assimp
+// and tinyobjloader read the files, an encoder of the test counts the leaves. A split that needs
+// the mesh cut engine fails the run with its text.
+#include "IntegrationGenerate.h"
+
+#include "mox/AttributeMap.h"
+#include "moxx/Encoder.h"
+#include "moxx/EncoderInfoBuilder.h"
+#include "moxx/ExtensionManager.h"
+#include "moxx/MOXUtils.h"
+#include "moxx/ShapeIterator.h"
+#include "testsupport/Command.h"
+#include "testsupport/LBCAssembler.h"
+#include "testsupport/StartedLibrary.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+using namespace integrationtest;
+
+const wchar_t* const LEAF_COUNT = L"test.LeafCountEncoder";
+std::atomic<std::size_t> leavesCounted{0};
+
+// Counts the leaves of each shape tree and writes nothing.
+class LeafCountEncoder final : public moxx::GeometryEncoder {
+public:
+    LeafCountEncoder(const mox::AttributeMap* options, mox::Callbacks* callbacks)
+        : moxx::GeometryEncoder(LEAF_COUNT, options, callbacks) {}
+    void init(moxx::GenerateContext&) override {}
+    void encode(moxx::GenerateContext& context, std::size_t initialShapeIndex) override {
+        auto it = moxx::LeafIterator::create(context, initialShapeIndex);
+        while (it->getNext())
+            ++leavesCounted;
+    }
+    void finish(moxx::GenerateContext&) override {}
+};
+
+const mox::EncoderInfo* describeLeafCount() {
+    moxx::EncoderInfoBuilder builder;
+    builder.setType(mox::CT_GEOMETRY);
+    builder.setID(LEAF_COUNT);
+    builder.setName(L"Leaf count");
+    builder.setDescription(L"Counts the leaves of every shape tree.");
+    moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> options(mox::AttributeMapBuilder::create());
+    options->setString(L"baseName", L"");
+    builder.setDefaultOptions(options->createAttributeMap());
+    return builder.createAndReset();
+}
+
+class LeafCountFactory final : public moxx::EncoderFactory {
+public:
+    LeafCountFactory() : moxx::EncoderFactory(describeLeafCount()) {}
+    moxx::Encoder* create(const mox::AttributeMap* options, mox::Callbacks* callbacks) const override {
+        return new LeafCountEncoder(options, callbacks);
+    }
+};
+
+struct Library : testsupport::StartedLibrary {
+    Library() : StartedLibrary({L"" MOX_CODECS_DIR}) {}
+};
+
+std::vector<std::uint8_t> facadeRule() {
+    std::ifstream in(MOX_HOST_SAMPLES "/facade.lbc", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The 20 by 14 lot on the ground, facing up.
+Footprint lot() {
+    return {{0, 0, 0, 0, 0, 14, 20, 0, 14, 20, 0, 0}, {0, 1, 2, 3}, {4}};
+}
+
+// Diffuse colour -> summed face area, as tinyobjloader reads the OBJ file.
+std::map<std::string, double> areasByColour(const std::filesystem::path& obj) {
+    const auto result = testsupport::runCommand("/usr/bin/python3 " +
+                                                testsupport::shellQuote(MOX_CODECS_TEST_DATA "/read_obj.py") + " " +
+                                                testsupport::shellQuote(obj.string()) + " --areas");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::map<std::string, double> areas;
+    std::istringstream in(result.output);
+    std::string r, g, b;
+    double area = 0.0;
+    while (in >> r >> g >> b >> area)
+        areas[r + " " + g + " " + b] += area;
+    return areas;
+}
+
+const char* const RED = "1.000 0.000 0.000";
+const char* const GREY = "0.502 0.502 0.502";
+const char* const BLUE = "0.000 0.000 1.000";
+
+TEST(FacadeIntegration, FloorsTilesAndWindowsAreTheSameForEveryWorkerCount) {
+    if (!testsupport::haveProgram("assimp"))
+        GTEST_SKIP() << "assimp not available";
+    Library library;
+    ASSERT_NE(library.handle, nullptr);
+    moxx::ExtensionManager::instance()->addFactory(new LeafCountFactory());
+    const std::vector<std::uint8_t> rule = facadeRule();
+    ASSERT_FALSE(rule.empty());
+
+    // The roof, and per long wall 8 floors of 8 tiles, per short wall 8 floors of 6 tiles, each
+    // tile a wall, a window and a wall.
+    const std::size_t leaves = 1 + 2 * 8 * 8 * 3 + 2 * 8 * 6 * 3;
+    std::map<std::wstring, std::string> reference;
+    for (std::int32_t workers : {0, 1, 4}) {
+        SCOPED_TRACE(workers);
+        leavesCounted = 0;
+        EXPECT_EQ(generateModel(rule, lot(), workers, LEAF_COUNT).status, mox::STATUS_OK);
+        EXPECT_EQ(leavesCounted.load(), leaves);
+
+        const Model model = generateModel(rule, lot(), workers);
+        ASSERT_EQ(model.status, mox::STATUS_OK);
+        expectSameFilesButTheDate(model, reference);
+
+        testsupport::TempDir dir;
+        const std::filesystem::path obj = writeModel(model, dir.path());
+        const AssimpCounts counts = assimpInfo(obj);
+        ASSERT_EQ(counts.exitCode, 0);
+        EXPECT_EQ(counts.faces, leaves);
+        EXPECT_EQ(counts.materials.size(), 3u);
+        const std::map<std::string, std::size_t> faces = {{RED, 1}, {GREY, 2 * 8 * 14 * 2}, {BLUE, 2 * 8 * 14}};
+        EXPECT_EQ(facesByDiffuseColour(key(model.files, L".obj"), key(model.files, L".mtl")), faces);
+        const std::map<std::string, double> areas = areasByColour(obj);
+        ASSERT_EQ(areas.size(), 3u);
+        EXPECT_NEAR(areas.at(BLUE), 960.0, 1e-3);
+        EXPECT_NEAR(areas.at(GREY), 672.0, 1e-3);
+        EXPECT_NEAR(areas.at(RED), 280.0, 1e-3);
+    }
+}
+
+// Lot --> extrude(10) split(x) { ~5 : Slab }* on the host's L: the L is no prism along x.
+const char* const SLABS = R"(class Slabs
+compiler-version 1.16 2.1
+pool rule:_$init()V
+pool rule:Lot()V
+pool rule:Slab()V
+pool rule:Lot$0()V
+method public static _$init ()V
+  code
+    return
+  end
+end
+method public static Lot ()V
+  is-rule
+  startrule
+  code
+    ldc2_w 10.0
+    invokestatic builtin:extrude(D)V
+    getstatic enum:SplitAxis.x
+    getstatic enum:Scale.RATIO
+    dconst_1
+    iconst_1
+    iconst_1
+    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Scale;DZI)Lcom/vorn/rx/SplitNode;
+    dup
+    getstatic enum:Scale.FLT
+    ldc2_w 5.0
+    iconst_0
+    iconst_0
+    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Scale;DZI)Lcom/vorn/rx/SplitNode;
+    dup
+    sipush rule:Lot$0()V
+    invokestatic builtin:_$addOpSeq(Lcom/vorn/rx/SplitNode;I)V
+    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V
+    invokestatic builtin:split(Lcom/vorn/rx/SplitAxis;Lcom/vorn/rx/SplitNode;)V
+    return
+  end
+end
+method public static Slab ()V
+  is-rule
+  code
+    return
+  end
+end
+method public static Lot$0 ()V
+  code
+    sipush rule:Slab()V
+    iconst_2
+    invokestatic builtin:_$createShape(I)V
+    return
+  end
+end
+)";
+
+TEST(FacadeIntegration, SlabsOfAnLShapedMassNeedTheMeshCutEngine) {
+    Library library;
+    ASSERT_NE(library.handle, nullptr);
+    const Footprint l = {{0, 0, 0, 0, 0, 20, 10, 0, 20, 10, 0, 10, 20, 0, 10, 20, 0, 0}, {0, 1, 2, 3, 4, 5}, {6}};
+    for (std::int32_t workers : {0, 1, 4}) {
+        SCOPED_TRACE(workers);
+        const Model model =
+            generateModel(testsupport::lbc::assemble(SLABS), l, workers, L"com.vorn.mox.core.LumoErrorEncoder");
+        ASSERT_EQ(model.status, mox::STATUS_OK);
+        const std::string errors = key(model.files, L".txt");
+        EXPECT_NE(errors.find("split: this geometry needs the mesh cut engine, which is not available yet"),
+                  std::string::npos)
+            << errors;
+    }
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+#include "IntegrationGenerate.h"
+
+#include "mox/AttributeMap.h"
+#include "mox/EncoderInfo.h"
+#include "mox/Extensions.h"
+#include "mox/Generate.h"
+#include "mox/InitialShape.h"
+#include "mox/OutputCallbacks.h"
+#include "mox/ResolveMap.h"
+#include "moxx/MOXUtils.h"
+#include "moxx/URI.h"
+#include "moxx/URIUtils.h"
+#include "testsupport/Command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace integrationtest {
+
+template <typename T> using Ptr = moxx::MOXUtils::ObjectPtr<T>;
+
+Model generateModel(const std::vector<std::uint8_t>& rule, const Footprint& footprint, std::int32_t workers,
+                    const wchar_t* encoder) {
+    Model model;
+    const auto ruleURI = moxx::URIUtils::createMemoryURI(rule.data(), rule.size(), L".lbc");
+    Ptr<mox::ResolveMapBuilder> mapBuilder(mox::ResolveMapBuilder::create());
+    mapBuilder->addEntry(L"rules/building.lbc", ruleURI->getWideString().c_str(), 0);
+    Ptr<const mox::ResolveMap> map(mapBuilder->createResolveMap());
+    Ptr<mox::AttributeMapBuilder> attributes(mox::AttributeMapBuilder::create());
+    Ptr<const mox::AttributeMap> noAttributes(attributes->createAttributeMap());
+
+    Ptr<mox::InitialShapeBuilder> shapeBuilder(mox::InitialShapeBuilder::create());
+    EXPECT_EQ(shapeBuilder->setGeometry(footprint.coords.data(), footprint.coords.size(), footprint.indices.data(),
+                                      footprint.indices.size(), footprint.faceCounts.data(),
+                                      footprint.faceCounts.size(), nullptr, 0), mox::STATUS_OK);
+    EXPECT_EQ(shapeBuilder->setAttributes(L"rules/building.lbc", L"Lot", 7, L"lot", noAttributes.get(), map.get()),
+              mox::STATUS_OK);
+    Ptr<const mox::InitialShape> shape(shapeBuilder->createInitialShapeAndReset());
+
+    Ptr<const mox::EncoderInfo> info(mox::createEncoderInfo(encoder));
+    EXPECT_TRUE(info);
+    if (!info)
+        return model;
+    attributes->setString(L"baseName", L"building");
+    Ptr<const mox::AttributeMap> requested(attributes->createAttributeMapAndReset());
+    const mox::AttributeMap* validated = nullptr;
+    EXPECT_EQ(info->createValidatedOptionsAndStates(requested.get(), &validated), mox::STATUS_OK);
+    Ptr<const mox::AttributeMap> encoderOptions(validated);
+    attributes->setInt(L"numberWorkerThreads", workers);
+    Ptr<const mox::AttributeMap> generateOptions(attributes->createAttributeMapAndReset());
+
+    Ptr<mox::MemoryOutputCallbacks> output(
+        mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L""));
+    const mox::InitialShape* shapes[] = {shape.get()};
+    const wchar_t* encoders[] = {encoder};
+    const mox::AttributeMap* optionList[] = {encoderOptions.get()};
+    model.status = mox::generate(shapes, 1, nullptr, encoders, 1, optionList, output.get(), nullptr, nullptr,
+                                 generateOptions.get());
+    for (std::size_t i = 0; i < output->getNumBlocks(); ++i) {
+        std::size_t size = 0;
+        const std::uint8_t* bytes = output->getBlock(i, &size);
+        model.files[output->getBlockName(i)] = bytes != nullptr ? std::string(bytes, bytes + size) : std::string();
+    }
+    return model;
+}
+
+std::string withoutCreationDate(const std::string& text) {
+    return std::regex_replace(text, std::regex("# creation date: [^\r\n]*"), "# creation date:");
+}
+
+void expectSameFilesButTheDate(const Model& model, std::map<std::wstring, std::string>& reference) {
+    std::map<std::wstring, std::string> masked;
+    for (const auto& [name, bytes] : model.files)
+        masked[name] = withoutCreationDate(bytes);
+    if (reference.empty())
+        reference = masked;
+    else
+        EXPECT_TRUE(masked == reference) << "the files differ from those of the first worker count";
+}
+
+std::filesystem::path writeModel(const Model& model, const std::filesystem::path& dir) {
+    std::filesystem::path obj;
+    for (const auto& [name, bytes] : model.files) {
+        const std::filesystem::path file = dir / std::filesystem::path(name).filename();
+        std::ofstream(file, std::ios::binary) << bytes;
+        if (file.extension() == ".obj")
+            obj = file;
+    }
+    return obj;
+}
+
+AssimpCounts assimpInfo(const std::filesystem::path& obj) {
+    const auto result = testsupport::runCommand("assimp info " + testsupport::shellQuote(obj.string()) + " -r");
+    AssimpCounts counts;
+    counts.exitCode = result.exitCode;
+    std::istringstream in(result.output);
+    std::string line;
+    bool named = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("Faces:", 0) == 0)
+            counts.faces = std::stoul(line.substr(6));
+        else if (line.rfind("Named Materials:", 0) == 0)
+            named = true;
+        else if (named && line.rfind("    '", 0) == 0) {
+            const std::string name = line.substr(5, line.find('\'', 5) - 5);
+            if (name != "DefaultMaterial")
+                counts.materials.push_back(name);
+        }
+    }
+    return counts;
+}
+
+std::string key(const std::map<std::wstring, std::string>& files, const std::wstring& extension) {
+    for (const auto& [name, bytes] : files)
+        if (name.size() >= extension.size() &&
+            name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+            return bytes;
+    return {};
+}
+
+std::map<std::string, std::size_t> facesByDiffuseColour(const std::string& obj, const std::string& mtl) {
+    std::map<std::string, std::string> colours;
+    std::istringstream library(mtl);
+    std::string line, material;
+    auto next = [&line](std::istream& in) {
+        if (!std::getline(in, line))
+            return false;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return true;
+    };
+    while (next(library)) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "newmtl")
+            words >> material;
+        else if (word == "Kd") {
+            double r = 0, g = 0, b = 0;
+            words >> r >> g >> b;
+            char text[64];
+            std::snprintf(text, sizeof text, "%.3f %.3f %.3f", r, g, b);
+            colours[material] = text;
+        }
+    }
+    std::map<std::string, std::size_t> faces;
+    std::istringstream model(obj);
+    while (next(model)) {
+        if (line.rfind("usemtl ", 0) == 0)
+            material = line.substr(7);
+        else if (line.rfind("f ", 0) == 0)
+            ++faces[colours.count(material) != 0 ? colours[material] : "no material " + material];
+    }
+    return faces;
+}
+
+} // namespace integrationtest

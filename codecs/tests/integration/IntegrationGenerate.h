@@ -1,0 +1,56 @@
+#pragma once
+
+// Generate through the shipped core and the codecs plug-in for the end-to-end tests: one initial
+// shape with a rule served from memory, an encoder writing into memory blocks, and what outside
+// readers find in the files.
+
+#include "mox/Status.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace integrationtest {
+
+// A footprint face in the initial shape's form: x, y, z triples, indices and one count per face.
+struct Footprint {
+    std::vector<double> coords;
+    std::vector<std::uint32_t> indices;
+    std::vector<std::uint32_t> faceCounts;
+};
+
+struct Model {
+    mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
+    std::map<std::wstring, std::string> files; // block name -> bytes
+};
+
+// One generate request: the rule as "rules/building.lbc" with start rule Lot, the footprint as
+// initial shape, the encoder (with baseName "building") writing into memory blocks.
+Model generateModel(const std::vector<std::uint8_t>& rule, const Footprint& footprint, std::int32_t workers,
+                    const wchar_t* encoder = L"com.vorn.mox.codecs.OBJEncoder");
+
+// The text with its creation date line blanked.
+std::string withoutCreationDate(const std::string& text);
+// The first model a loop sees becomes the reference (files without their dates); every later one
+// must equal it.
+void expectSameFilesButTheDate(const Model& model, std::map<std::wstring, std::string>& reference);
+// Writes the model's files into the folder; returns the OBJ file.
+std::filesystem::path writeModel(const Model& model, const std::filesystem::path& dir);
+// The bytes of the first file whose name ends in the extension, empty when there is none.
+std::string key(const std::map<std::wstring, std::string>& files, const std::wstring& extension);
+
+struct AssimpCounts {
+    int exitCode = -1;
+    std::size_t faces = 0;
+    std::vector<std::string> materials; // named, besides assimp's own default material
+};
+// assimp's raw import (no post-processing).
+AssimpCounts assimpInfo(const std::filesystem::path& obj);
+
+// Faces per diffuse colour: "usemtl" groups of the OBJ text with the "Kd" of their material in
+// the MTL text, each channel rounded to three decimals (lines end in CR LF or LF).
+std::map<std::string, std::size_t> facesByDiffuseColour(const std::string& obj, const std::string& mtl);
+
+} // namespace integrationtest

@@ -1,0 +1,280 @@
+// The seven phases of the split layout, each a top-down pass over the pattern tree.
+#include "builtins/split/SSplitNode.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace RX {
+
+namespace {
+
+constexpr double EPS = SPLIT_EPSILON;
+
+// The whole repetitions of content of size `content` in `space`: the quotient truncated toward
+// zero, or the count that lays out nothing when it is not finite or leaves the int range.
+std::int32_t repetitionCount(double space, double content) {
+    const double q = std::trunc(space / content);
+    if (!std::isfinite(q) || q < std::numeric_limits<std::int32_t>::min() ||
+        q > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(q);
+}
+
+} // namespace
+
+void SSplitNode::distribute(std::int32_t phase) {
+    if (mSizeSet && mSpace < EPS)
+        return;
+    switch (phase) {
+    case 0: ownSize(); break;
+    case 1: fitChildren(); break;
+    case 2: countRepetitions(); break;
+    case 3: balanceFloatingRepeats(); break;
+    case 4: stretchFloating(); break;
+    case 5: fillRepeatRemainder(); break;
+    case 6: truncateChildren(); break;
+    default: break;
+    }
+    for (const auto& child : splitChildren)
+        child->distribute(phase);
+}
+
+double SSplitNode::topValue() const {
+    const SSplitNode* node = this;
+    while (const auto* up = dynamic_cast<const SSplitNode*>(node->parent))
+        node = up;
+    return node->mValue;
+}
+
+void SSplitNode::ownSize() {
+    if (parent == nullptr)
+        return; // the top keeps what the layout gave it
+    if (mValue < EPS) {
+        collapse();
+        return;
+    }
+    switch (constraint) {
+    case ABS:
+    case REL:
+        mSpace = constraint == ABS ? mValue : mValue * topValue();
+        mSizeSet = true;
+        if (!repeat)
+            mUsedSpace = mSpace;
+        break;
+    case FLT:
+        mSpace = mValue;
+        if (!repeat)
+            mFloatingSpace = mValue;
+        break;
+    default: break; // a RATIO share comes from the parent
+    }
+}
+
+void SSplitNode::fitChildren() {
+    for (const auto& c : splitChildren) {
+        if (c->mSizeSet)
+            mUsedSpace += c->mSpace;
+        if (c->constraint == FLT)
+            mFloatingSpace += c->mSpace;
+    }
+    double rest = mSpace - mUsedSpace;
+    if (mSizeSet && rest <= 0.0) {
+        // The fixed parts fill or overflow the space: whatever lies behind its end is collapsed.
+        double end = 0.0;
+        for (const auto& c : splitChildren) {
+            if (!c->mSizeSet) {
+                c->collapse();
+            } else if (end + c->mSpace > mSpace) {
+                c->mSpace = mSpace - end;
+                end = mSpace;
+                if (c->mSpace < EPS)
+                    c->collapse();
+            } else {
+                end += c->mSpace;
+            }
+        }
+        return;
+    }
+    if (mSizeSet && mFloatingSpace >= rest) {
+        for (const auto& c : splitChildren)
+            if (c->constraint == RATIO)
+                c->collapse();
+        scaleFloating(rest / mFloatingSpace);
+        return;
+    }
+    rest -= mFloatingSpace;
+    double ratios = 0.0;
+    for (const auto& c : splitChildren)
+        if (c->constraint == RATIO)
+            ratios += c->mValue;
+    if (ratios > EPS) {
+        for (const auto& c : splitChildren)
+            if (c->constraint == RATIO)
+                c->mSpace = rest * c->mValue / ratios;
+        mRatioSpace = rest;
+    }
+}
+
+void SSplitNode::countRepetitions() {
+    if (!repeat)
+        return;
+    repetitions = repetitionCount(mSpace, mFloatingSpace + mUsedSpace);
+    if (!mSizeSet)
+        return;
+    const double rest = mSpace - mUsedSpace * repetitions;
+    if (rest < EPS) {
+        for (const auto& c : splitChildren)
+            if (c->constraint == RATIO)
+                c->collapse();
+        mUsedSpace = mSpace;
+        return;
+    }
+    if (mFloatingSpace > EPS) {
+        const double f = repetitions == 0 ? FLOAT_LIMIT : rest / (mFloatingSpace * repetitions);
+        if (rest - mUsedSpace > EPS) {
+            // One more repetition's fixed parts fit: take it when its floating parts are
+            // stretched less than those of the count as it stands.
+            const double g = (rest - mUsedSpace) / ((static_cast<double>(repetitions) + 1.0) * mFloatingSpace);
+            double factor = f;
+            if (std::fabs(1.0 - g) < std::fabs(1.0 - f) && repetitions < std::numeric_limits<std::int32_t>::max()) {
+                ++repetitions;
+                factor = g;
+            }
+            if (factor != 1.0)
+                scaleFloating(factor);
+        }
+    }
+    mUsedSpace = repetitions * mUsedSpace;
+}
+
+namespace {
+
+// Half the mean, over the repeated children with content and space, of how far their content
+// misses their space at the ratio, with `extra` laid out once more (none when null); negative
+// when no child qualifies.
+double meanMiss(const std::vector<std::shared_ptr<SSplitNode>>& children, double ratio, const SSplitNode* extra) {
+    double sum = 0.0;
+    int count = 0;
+    for (const auto& q : children) {
+        if (!q->repeat || q->repetitions <= 0 || q->mSpace <= EPS)
+            continue;
+        const double m = q.get() == extra ? q->repetitions + 1.0 : static_cast<double>(q->repetitions);
+        sum += std::fabs(1.0 - m * (ratio * q->mFloatingSpace + q->mUsedSpace) / q->mSpace);
+        ++count;
+    }
+    return count == 0 ? -1.0 : 0.5 * (sum / count);
+}
+
+} // namespace
+
+void SSplitNode::balanceFloatingRepeats() {
+    bool unsetRepeat = false;
+    double usedByRepeats = 0.0, floatingInRepeats = 0.0, floatingRepeats = 0.0;
+    int repeated = 0;
+    for (const auto& c : splitChildren) {
+        if (!c->repeat)
+            continue;
+        ++repeated;
+        if (!c->mSizeSet) {
+            unsetRepeat = true;
+            usedByRepeats += c->repetitions * c->mUsedSpace;
+            floatingInRepeats += c->repetitions * c->mFloatingSpace;
+        }
+        if (c->constraint == FLT)
+            floatingRepeats += c->mSpace;
+    }
+    if (!unsetRepeat)
+        return;
+    double fall = (mFloatingSpace - floatingRepeats) + floatingInRepeats;
+    double free = (mSpace - mUsedSpace) - usedByRepeats;
+    double ratio = fall > EPS ? free / fall : FLOAT_LIMIT;
+    // Give one more repetition to the repeat that brings the stretch closest to 1, while any does.
+    for (;;) {
+        double base = std::fabs(1.0 - (ratio + EPS));
+        if (repeated > 1) {
+            const double mean = meanMiss(splitChildren, ratio, nullptr);
+            if (mean < 0.0)
+                break;
+            base += mean;
+        }
+        SSplitNode* best = nullptr;
+        double bestError = base;
+        for (const auto& j : splitChildren) {
+            if (!j->repeat || j->mSizeSet || j->repetitions == std::numeric_limits<std::int32_t>::max())
+                continue;
+            const double freeAfter = free - j->mUsedSpace;
+            const double fallAfter = fall + j->mFloatingSpace;
+            if (freeAfter <= -EPS)
+                continue;
+            double e = bestError;
+            double ratioAfter = ratio;
+            if (fallAfter > EPS) {
+                ratioAfter = freeAfter / fallAfter + EPS;
+                e = std::fabs(1.0 - ratioAfter);
+            }
+            if (repeated > 1)
+                e += meanMiss(splitChildren, ratioAfter, j.get());
+            if (e < bestError) {
+                best = j.get();
+                bestError = e;
+            }
+        }
+        if (best == nullptr)
+            break;
+        ++best->repetitions;
+        free -= best->mUsedSpace;
+        fall += best->mFloatingSpace;
+        ratio = free / fall;
+    }
+    if (ratio < FLOAT_LIMIT && ratio != 1.0)
+        scaleFloating(ratio);
+    for (const auto& c : splitChildren) {
+        if (!c->repeat)
+            continue;
+        c->mUsedSpace = c->repetitions * c->mUsedSpace;
+        const double content = c->repetitions * c->mFloatingSpace + c->mUsedSpace;
+        if (content >= c->mSpace - EPS)
+            c->mSpace = content;
+    }
+    bool floating = constraint == FLT;
+    for (const auto& c : splitChildren)
+        floating = floating || c->containsFloating();
+    if (!floating)
+        return;
+    for (const auto& c : splitChildren)
+        if (c->repeat && c->mFloatingSpace < EPS && c->mRatioSpace < EPS && !c->mSizeSet) {
+            c->mSizeSet = true;
+            c->mSpace = c->mUsedSpace;
+        }
+}
+
+void SSplitNode::stretchFloating() {
+    if (!mSizeSet)
+        return;
+    const double free = mSpace - extent();
+    const double floating = floatingExtent();
+    if (free >= EPS && floating > EPS)
+        scaleFloating(free / floating);
+}
+
+void SSplitNode::fillRepeatRemainder() {
+    if (repeat && mFloatingSpace < EPS && mRatioSpace < EPS && mSpace - mUsedSpace > EPS)
+        fillRemainder(mRemainderLeaves, mSpace - mUsedSpace);
+}
+
+void SSplitNode::truncateChildren() {
+    if (extent() <= mSpace)
+        return;
+    double end = 0.0;
+    for (const auto& c : splitChildren) {
+        if (end + c->mSpace > mSpace) {
+            c->mSpace = mSpace - end;
+            end = mSpace;
+        } else {
+            end += c->mSpace;
+        }
+    }
+}
+
+} // namespace RX

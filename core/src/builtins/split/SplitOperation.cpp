@@ -1,0 +1,268 @@
+// The split along a scope axis or a texture-coordinate direction: the pattern is laid out over
+// the shape's length, every laid-out leaf above the minimum size becomes a slice, and each slice
+// becomes a successor on which the leaf's operation sequence runs.
+//
+// Slices of a prism along the axis (untextured, default fit box, positive size) share the
+// geometry and differ only in their scope; everything else needs the mesh cut engine.
+#include "vm/Processor.h"
+
+#include "builtins/split/ResolveSplitPattern.h"
+#include "builtins/split/SSplitNode.h"
+#include "shape/Shape.h"
+#include "util/RuntimeErrorST.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/math/NumberConversions.h"
+#include "util/mesh/Mesh.h"
+#include "vm/DerivationContext.h"
+#include "vm/SRTracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cwchar>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The minimum leaf size and end tolerance of the axis split (0.0008 in single precision).
+constexpr double AXIS_SPLIT_TOLERANCE = static_cast<double>(0.0008f);
+constexpr const char* CUT_ENGINE_MISSING =
+    "split: this geometry needs the mesh cut engine, which is not available yet";
+
+bool hasElements(const CoreGeometry& g) {
+    for (const auto& mesh : g.meshes)
+        if (!mesh->faces.empty() || !mesh->edges.empty() || !mesh->points.empty())
+            return true;
+    return false;
+}
+
+bool hasTextureCoordinates(const util::Mesh& mesh) {
+    for (const auto& set : mesh.uvSets)
+        if (!set.empty())
+            return true;
+    return false;
+}
+
+// The warning of an edge or point mesh, or null for a face mesh.
+const wchar_t* unsupportedElementWarning(const util::Mesh& mesh) {
+    if (!mesh.edges.empty())
+        return L"split operation on edges not supported yet, aborting execution of operation.";
+    if (!mesh.points.empty())
+        return L"split operation on vertices not supported yet, aborting execution of operation.";
+    return nullptr;
+}
+
+std::wstring leafTooSmall(const wchar_t* operation, std::size_t index, double size) {
+    wchar_t text[160];
+    std::swprintf(text, 160, L"%ls: leaf %zu has size %f, too small, ignored", operation, index, size);
+    return text;
+}
+
+// Puts the tracker's current node back when the operation ends, also by a throw.
+class TrackerPosition {
+public:
+    explicit TrackerPosition(SRTracker* tracker) : tracker(tracker), node(tracker ? tracker->current : nullptr) {}
+    ~TrackerPosition() {
+        if (tracker != nullptr)
+            tracker->current = node;
+    }
+    TrackerPosition(const TrackerPosition&) = delete;
+    TrackerPosition& operator=(const TrackerPosition&) = delete;
+
+private:
+    SRTracker* tracker;
+    SRTrackerNode* node;
+};
+
+// The laid-out leaves of a pattern, counted before they are collected so that a pattern wider
+// than the derivation may be refused without allocating its records.
+struct LaidOutLeaves {
+    std::shared_ptr<RX::SSplitNode> replacement; // holds the shapes of `context` when edits apply
+    std::vector<RX::SplitLeafRecord> records;
+    std::optional<RX::LeafTrackingContext> context;
+};
+
+bool collectWithinWidth(Processor& p, RX::SSplitNode& top, double length, LaidOutLeaves& out) {
+    out.replacement = resolveSplitPattern(p, top, length);
+    RX::SSplitNode& laidOut = out.replacement ? *out.replacement : top;
+    const std::uint64_t count = laidOut.countLeafRecords();
+    const auto width = static_cast<std::int64_t>(p.derivationContext->settings->maxDerivationWidth);
+    if (count > static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0))) {
+        p.addWarning(L"Split results in more shapes (" + std::to_wstring(count) + L") than maximum derivation width (" +
+                     std::to_wstring(width) + L"), aborting operation!");
+        return false;
+    }
+    out.records.reserve(static_cast<std::size_t>(count));
+    if (p.srTracker != nullptr) {
+        out.context.emplace();
+        out.context->processor = &p;
+        out.context->tracker = p.srTracker.get();
+        out.context->shape = p.shapeStack.back().get();
+    }
+    laidOut.collectLeaves(out.records, out.context ? &*out.context : nullptr);
+    return true;
+}
+
+// The successor of record `record`: a successor copy of the current shape, or with a tracker a
+// plain copy of the shape recorded for the leaf seeded as that successor would be. Either way
+// the current shape's random stream takes one step.
+std::unique_ptr<Shape> makeSuccessor(Shape& current, const LaidOutLeaves& leaves, std::size_t record) {
+    if (!leaves.context)
+        return std::make_unique<Shape>(current, true);
+    auto successor = std::make_unique<Shape>(*leaves.context->shapes[record], false);
+    successor->seedAsSuccessorOf(current);
+    return successor;
+}
+
+void runOperationSequences(Processor& p, std::vector<std::unique_ptr<Shape>>& successors,
+                           const std::vector<std::size_t>& kept, const LaidOutLeaves& leaves) {
+    for (std::size_t k = 0; k < successors.size(); ++k) {
+        const std::size_t record = kept[k];
+        if (leaves.context && p.srTracker != nullptr)
+            p.srTracker->current = leaves.context->nodes[record];
+        const std::int32_t opSeq = leaves.records[record].opSeq;
+        if (opSeq == -1)
+            continue; // a part without operation sequence makes no shape
+        p.applyRuleToSuccessor(std::move(successors[k]), opSeq);
+    }
+}
+
+} // namespace
+
+void Processor::split(std::int32_t axis, std::int32_t adjust, const vm::SplitNodeRef& pattern) {
+    auto* top = dynamic_cast<RX::SSplitNode*>(pattern.get());
+    if (top == nullptr)
+        throw util::RuntimeErrorST("illegal split pattern node");
+    const vm::SplitNodeRef held = pattern;
+    splitXYZ(axis, adjust == 0, *top);
+}
+
+void Processor::split(std::int32_t axis, const vm::SplitNodeRef& pattern) {
+    split(axis, 0, pattern);
+}
+
+void Processor::split(std::int32_t direction, std::int32_t parameterization, double uvSet,
+                      const vm::SplitNodeRef& pattern) {
+    auto* top = dynamic_cast<RX::SSplitNode*>(pattern.get());
+    if (top == nullptr)
+        throw util::RuntimeErrorST("illegal split pattern node");
+    const vm::SplitNodeRef held = pattern;
+    // Rounded half to even; a set that no unsigned 64-bit number holds is refused with the value
+    // the machine's checked conversion gives it, like any other illegal set.
+    const double rounded = std::nearbyint(uvSet);
+    if (!(rounded >= 0.0 && rounded < 9223372036854775808.0)) {
+        if (!hasElements(*shapeStack.back()->geometry))
+            return;
+        addWarning(L"splitUV operation: illegal uv set " + std::to_wstring(vm::d2i(rounded)) +
+                   L",  aborting execution of operation.");
+        return;
+    }
+    splitUV(static_cast<std::uint64_t>(rounded), parameterization == 0, direction, *top);
+}
+
+void Processor::splitXYZ(std::int32_t axis, bool adjust, RX::SSplitNode& top) {
+    const TrackerPosition trackerPosition(srTracker.get());
+    Shape& shape = *shapeStack.back();
+    const CoreGeometry& g = *shape.geometry;
+    if (!hasElements(g))
+        return;
+    if (const wchar_t* warning = unsupportedElementWarning(*g.meshes.front())) {
+        addWarning(warning);
+        return;
+    }
+    const float length = shape.scopeSize[axis];
+    const bool negative = length < 0.f;
+    const float m = std::fabs(length);
+
+    LaidOutLeaves leaves;
+    if (!collectWithinWidth(*this, top, m, leaves))
+        return;
+
+    std::vector<std::size_t> kept;
+    std::vector<float> positions;
+    double sum = 0.0;
+    const std::size_t count = leaves.records.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double size = leaves.records[i].size;
+        if (size <= AXIS_SPLIT_TOLERANCE) {
+            addWarning(leafTooSmall(L"SplitXYZ", i, size));
+            continue;
+        }
+        kept.push_back(i);
+        sum += size;
+        const bool last = i + 1 == count;
+        positions.push_back(last && !(m - sum > AXIS_SPLIT_TOLERANCE) ? m + 1.f : static_cast<float>(sum));
+    }
+    if (kept.empty())
+        return;
+
+    const util::AABB<float> box = g.getBoundingBox();
+    const float lo = box.min[axis];
+    const float hi = box.max[axis];
+    const float tolerance = (hi - lo) * 0.0008f / m;
+    bool prism = g.hasDefaultFitBox() && !negative;
+    for (const auto& mesh : g.meshes)
+        prism = prism && !hasTextureCoordinates(*mesh) && mesh->isSlabBetweenPlanes(axis, tolerance, lo, hi);
+    if (!prism)
+        throw util::RuntimeErrorST(CUT_ENGINE_MISSING);
+    (void)adjust; // adjust and noAdjust differ only on the cut path
+
+    std::vector<std::unique_ptr<Shape>> successors;
+    successors.reserve(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        auto successor = makeSuccessor(shape, leaves, kept[k]);
+        util::Vector3<float> shift(0.f, 0.f, 0.f);
+        shift[axis] = k == 0 ? 0.f : positions[k - 1];
+        successor->translateLocal(shift);
+        successor->scopeSize[axis] = static_cast<float>(leaves.records[kept[k]].size);
+        for (int j = 0; j < 3; ++j)
+            if (j != axis && static_cast<double>(box.max[j] - box.min[j]) <= RX::SPLIT_EPSILON)
+                successor->scopeSize[j] = 0.f;
+        successor->splitIndex = static_cast<std::int32_t>(k);
+        successor->splitTotal = static_cast<std::int32_t>(kept.size());
+        successors.push_back(std::move(successor));
+    }
+    runOperationSequences(*this, successors, kept, leaves);
+}
+
+void Processor::splitUV(std::uint64_t uvSet, bool, std::int32_t direction, RX::SSplitNode&) {
+    const TrackerPosition trackerPosition(srTracker.get());
+    const CoreGeometry& g = *shapeStack.back()->geometry;
+    if (!hasElements(g))
+        return;
+    if (uvSet > 9) {
+        addWarning(L"splitUV operation: illegal uv set " + std::to_wstring(uvSet) +
+                   L",  aborting execution of operation.");
+        return;
+    }
+    float lo = 0.f, hi = -1.f;
+    bool found = false;
+    for (std::size_t i = 0; i < g.meshes.size(); ++i) {
+        const util::Mesh& mesh = *g.meshes[i];
+        if (mesh.uvSets.size() <= uvSet || mesh.uvSets[uvSet].empty()) {
+            addWarning(L"splitUV operation: mesh " + std::to_wstring(i) + L" has no texture coords on uv set " +
+                       std::to_wstring(uvSet) + L",  aborting execution of operation.");
+            return;
+        }
+        if (const wchar_t* warning = unsupportedElementWarning(mesh)) {
+            addWarning(warning);
+            return;
+        }
+        float meshLo = 0.f, meshHi = -1.f;
+        mesh.getUVBounds(uvSet, direction, meshLo, meshHi);
+        if (meshLo > meshHi)
+            continue;
+        lo = found ? std::min(lo, meshLo) : meshLo;
+        hi = found ? std::max(hi, meshHi) : meshHi;
+        found = true;
+    }
+    if (!found) {
+        addWarning(L"splitUV operation did not find any uv coordinates, aborting execution of operation.");
+        return;
+    }
+    // Geometry with texture coordinates always takes the cut path.
+    throw util::RuntimeErrorST(CUT_ENGINE_MISSING);
+}
