@@ -296,7 +296,7 @@ void BM_HugeRingDerived(benchmark::State& state) {
     const std::uint32_t faceCounts[] = {static_cast<std::uint32_t>(points)};
     Ptr<mox::InitialShapeBuilder> builder(mox::InitialShapeBuilder::create());
     builder->setGeometry(coords.data(), coords.size(), indices.data(), indices.size(), faceCounts, 1, nullptr, 0);
-    builder->setAttributes(L"building.lbc", L"Lot", 0, L"ring", b.noAttributes.get(), b.map.get());
+    builder->setAttributes(L"building.lbc", L"Lot", 0, L"ring", b.sample->noAttributes.get(), b.sample->map.get());
     Ptr<const mox::InitialShape> ring(builder->createInitialShapeAndReset());
     const mox::InitialShape* shapes[] = {ring.get()};
 
