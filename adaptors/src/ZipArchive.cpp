@@ -149,6 +149,7 @@ bool ZipArchive::readEntry(const std::string& name, std::vector<char>& bytes) {
         if (!found)
             result = unzGoToNextFile(handle);
     }
+    missing = !found;
     if (!found)
         return fail("no entry '" + name + "'");
     if (isDirectoryName(name))

@@ -26,6 +26,8 @@ public:
     // entry, encryption, a method other than stored or deflate, a declared size the compressed
     // data cannot give, truncated data and a CRC mismatch. Never writes past the declared size.
     bool readEntry(const std::string& name, std::vector<char>& bytes);
+    // Whether the last readEntry failed because the archive holds no entry of that name.
+    bool entryMissing() const { return missing; }
 
 private:
     bool fail(const std::string& why);
@@ -36,6 +38,7 @@ private:
     std::uint64_t archiveSize = 0;
     void* handle = nullptr;
     std::string cause;
+    bool missing = false;
 };
 
 } // namespace adaptors
