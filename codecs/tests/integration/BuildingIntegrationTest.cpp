@@ -15,6 +15,7 @@
 #include "moxx/URI.h"
 #include "moxx/URIUtils.h"
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/LBCAssembler.h"
 #include "testsupport/StartedLibrary.h"
 #include "testsupport/TempDir.h"
@@ -209,7 +210,7 @@ std::map<std::string, std::size_t> facesByDiffuseColour(const std::string& obj, 
 
 TEST(BuildingIntegration, SameFilesForEveryWorkerCountClosedOutwardWithTheFootprintsVolume) {
     if (!testsupport::haveProgram("assimp"))
-        GTEST_SKIP() << "assimp not available";
+        MOX_SKIP_WITHOUT_CHECKER("assimp not available");
     Library library;
     ASSERT_NE(library.handle, nullptr);
     const std::vector<std::uint8_t> rule = buildingRule();
