@@ -64,10 +64,10 @@ TEST(PackageProvider, UnreadablePackagesGiveNoMap) {
         mox::Status status;
         std::wstring cause;
     };
-    for (const Case& c : std::vector<Case>{
-             {fileURI(dir.path() / "text.lmp"), mox::STATUS_UNSPECIFIED_ERROR, L"not a zip archive"},
-             {missing, mox::STATUS_FILE_NOT_FOUND,
-              L"File not found. '" + (dir.path() / "missing.lmp").wstring() + L"'"}}) {
+    for (const Case& c :
+         std::vector<Case>{{fileURI(dir.path() / "text.lmp"), mox::STATUS_UNSPECIFIED_ERROR, L"not a zip archive"},
+                           {missing, mox::STATUS_FILE_NOT_FOUND,
+                            L"File not found. '" + (dir.path() / "missing.lmp").wstring() + L"'"}}) {
         mox::Status status = mox::STATUS_OK;
         EXPECT_EQ(mox::createResolveMap(c.uri.c_str(), nullptr, &status), nullptr);
         EXPECT_EQ(status, c.status);

@@ -15,8 +15,8 @@
 #include "moxx/URI.h"
 #include "moxx/URIUtils.h"
 #include "testsupport/Command.h"
-#include "testsupport/OutsideChecker.h"
 #include "testsupport/LBCAssembler.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/StartedLibrary.h"
 #include "testsupport/TempDir.h"
 

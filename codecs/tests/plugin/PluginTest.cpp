@@ -6,8 +6,8 @@
 #include "moxx/Material.h"
 #include "moxx/Mesh.h"
 
-#include "testsupport/TempDir.h"
 #include "testsupport/OutsideChecker.h"
+#include "testsupport/TempDir.h"
 
 #include <gdal.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "mox/EncoderInfo.h"
 #include "mox/Extensions.h"
 
-#include "testsupport/TempDir.h"
 #include "testsupport/OutsideChecker.h"
+#include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 

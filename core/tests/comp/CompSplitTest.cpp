@@ -4,8 +4,8 @@
 
 #include "builtins/split/ComponentExtraction.h"
 #include "testsupport/CapturingLogHandler.h"
-#include "util/mesh/CoreGeometry.h"
 #include "util/common/StringUtils.h"
+#include "util/mesh/CoreGeometry.h"
 #include "vm/SRTracker.h"
 
 #include <gtest/gtest.h>

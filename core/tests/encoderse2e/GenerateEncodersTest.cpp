@@ -271,11 +271,12 @@ TEST(GenerateEncoders, ArrayAttributesReachTheHostAsRowsOfColumns) {
     const std::string floats =
         array2x3("newarray double", {"dconst_1", "ldc2_w 2.0", "ldc2_w 3.0", "ldc2_w 4.0", "ldc2_w 5.0", "ldc2_w 6.0"},
                  "dastore", "D)Lcom/vorn/rx/FloatArray;");
-    const std::string bools = array2x3("newarray boolean", {"iconst_1", "iconst_0", "iconst_1", "iconst_0", "iconst_0", "iconst_1"},
-                                       "bastore", "Z)Lcom/vorn/rx/BoolArray;");
-    const std::string strings =
-        array2x3("anewarray class:String", {"ldc \"a\"", "ldc \"b\"", "ldc \"c\"", "ldc \"d\"", "ldc \"e\"", "ldc \"f\""},
-                 "aastore", "Ljava/lang/String;)Lcom/vorn/rx/StringArray;");
+    const std::string bools =
+        array2x3("newarray boolean", {"iconst_1", "iconst_0", "iconst_1", "iconst_0", "iconst_0", "iconst_1"},
+                 "bastore", "Z)Lcom/vorn/rx/BoolArray;");
+    const std::string strings = array2x3("anewarray class:String",
+                                         {"ldc \"a\"", "ldc \"b\"", "ldc \"c\"", "ldc \"d\"", "ldc \"e\"", "ldc \"f\""},
+                                         "aastore", "Ljava/lang/String;)Lcom/vorn/rx/StringArray;");
     auto attribute = [](const std::string& name, const std::string& type, const std::string& code) {
         return "method " + name + " ()" + type + "\n  is-attribute\n  code\n" + code + "    areturn\n  end\nend\n";
     };

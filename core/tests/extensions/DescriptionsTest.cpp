@@ -8,8 +8,8 @@
 #include "moxx/OptionStates.h"
 #include "moxx/StatusException.h"
 #include "testsupport/CapturingLogHandler.h"
-#include "testsupport/OutsideChecker.h"
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "mox/AttributeMap.h"
 #include "moxx/URI.h"
 #include "testsupport/CapturingLogHandler.h"
-#include "testsupport/OutsideChecker.h"
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>

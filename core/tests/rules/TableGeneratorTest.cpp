@@ -1,7 +1,7 @@
 // The generator of the rule tables refuses data that breaks the tables' rules.
 #include "testsupport/Command.h"
-#include "testsupport/OutsideChecker.h"
 #include "testsupport/LBCAssembler.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>

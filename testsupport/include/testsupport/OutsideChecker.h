@@ -19,10 +19,10 @@ inline bool outsideCheckersRequired() {
 } // namespace testsupport
 
 // Ends the test because the checker named in reason is missing: skipped, or failed under CI=true.
-#define MOX_SKIP_WITHOUT_CHECKER(reason)                                                                      \
-    do {                                                                                                       \
-        if (testsupport::outsideCheckersRequired())                                                            \
-            GTEST_FAIL() << reason << " (CI=true needs every outside checker)";                                \
-        else                                                                                                   \
-            GTEST_SKIP() << reason;                                                                            \
+#define MOX_SKIP_WITHOUT_CHECKER(reason)                                                                               \
+    do {                                                                                                               \
+        if (testsupport::outsideCheckersRequired())                                                                    \
+            GTEST_FAIL() << reason << " (CI=true needs every outside checker)";                                        \
+        else                                                                                                           \
+            GTEST_SKIP() << reason;                                                                                    \
     } while (0)
