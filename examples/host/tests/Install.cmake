@@ -37,6 +37,17 @@ if(stray)
   message(FATAL_ERROR "the install holds test, benchmark or source files: ${stray}")
 endif()
 
+# Hosts see no dependency of the runtime: the headers include the standard library and each other.
+file(GLOB_RECURSE headers ${prefix}/include/*.h)
+foreach(header ${headers})
+  file(STRINGS ${header} includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line ${includes})
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]+(<[a-z_]+>|\"mox/[A-Za-z]+\\.h\"|\"moxx/[A-Za-z]+\\.h\")")
+      message(FATAL_ERROR "${header} includes more than the standard library and the runtime's headers: ${line}")
+    endif()
+  endforeach()
+endforeach()
+
 # The core's SONAME carries the major version; the versioned file and both links are there.
 run(${READELF} -d ${prefix}/lib/libcom.vorn.mox.core.so)
 if(NOT run_OUT MATCHES "\\(SONAME\\)[^\n]*\\[libcom\\.vorn\\.mox\\.core\\.so\\.2\\]")
