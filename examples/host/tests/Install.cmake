@@ -2,7 +2,8 @@
 # its own: no installed binary or text file names the build or source tree, a separate host project
 # builds against the prefix alone with find_package(Mox) and writes the sample building (8 faces
 # for assimp), and the installed example host writes the same OBJ while loading nothing from the
-# build tree. BUILD: the build tree; SOURCE_DIR; SAMPLES; CXX: the compiler; VERSION: the core's.
+# build tree. BUILD: the build tree; SOURCE_DIR; SAMPLES; CXX, CXX_FLAGS, EXE_LINKER_FLAGS: the
+# build's compiler and flags (a sanitizer build needs them in the host too); VERSION: the core's.
 # A failed run leaves its temporary folder for inspection.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/AssimpInfo.cmake)
@@ -87,7 +88,8 @@ endforeach()
 
 # A separate project against the prefix alone.
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/host/tests/consumer -B ${WORK}/consumer -G Ninja
-    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
     -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
 file(STRINGS ${WORK}/consumer/CMakeCache.txt found REGEX "^Mox_DIR:")
 if(NOT found STREQUAL "Mox_DIR:PATH=${prefix}/lib/cmake/Mox")
