@@ -12,5 +12,7 @@ function(mox_add_test_dir name folder core)
   # may shorten to a path relative to the build tree.
   target_compile_definitions(${name} PRIVATE MOX_TEST_SOURCE_DIR="${folder}" MOX_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES BUILD_RPATH "$<TARGET_FILE_DIR:com.vorn.mox.core>")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+  # A test that skips (an outside checker is missing) is reported as skipped, not as passed.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120
+                       SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()

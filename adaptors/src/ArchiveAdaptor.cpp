@@ -4,6 +4,7 @@
 #include "ContainerStream.h"
 #include "ZipArchive.h"
 #include "moxx/LogFormatter.h"
+#include "moxx/StatusException.h"
 #include "moxx/URI.h"
 #include "util/common/StringUtils.h"
 
@@ -20,6 +21,9 @@ std::istream* openEntry(const std::shared_ptr<moxx::URI>& uri, std::uint64_t max
     ZipArchive archive(container.get());
     std::vector<char> bytes;
     if (!archive.isOpen() || !archive.readEntry(entry, bytes, maxEntryBytes)) {
+        if (archive.entryMissing())
+            throw moxx::StatusException(mox::STATUS_FILE_NOT_FOUND,
+                                        "no entry '" + entry + "' in '" + uri->getNestedURI()->getUTF8String() + "'");
         cause = archive.error();
         return nullptr;
     }
@@ -34,6 +38,9 @@ std::istream* ArchiveAdaptor::createStream(std::shared_ptr<moxx::URI> uri) {
         if (uri && uri->isValid() && uri->isComposite())
             if (std::istream* stream = openEntry(uri, maxEntryBytes, cause))
                 return stream;
+    } catch (const moxx::StatusException&) {
+        // A missing entry or archive file: the cause travels as its status.
+        throw;
     } catch (const std::exception& e) {
         cause = e.what();
     } catch (...) {

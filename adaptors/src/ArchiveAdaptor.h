@@ -17,8 +17,9 @@ public:
     // maxEntryBytes: the largest entry inflated (whole entries and unpacking alike).
     explicit ArchiveAdaptor(std::uint64_t maxEntryBytes) : maxEntryBytes(maxEntryBytes) {}
 
-    // Every failure gives a stream in an error state (the cause is logged as a warning); never
-    // throws.
+    // Throws moxx::StatusException "File not found." (6) when the archive holds no such entry,
+    // and passes on the status the archive's own adaptor raises (a missing archive file); every
+    // other failure gives a stream in an error state (the cause is logged as a warning).
     std::istream* createStream(std::shared_ptr<moxx::URI> uri) override;
     void destroyStream(std::istream* stream) override;
 

@@ -1,30 +1,39 @@
 #include "FileAdaptor.h"
 
 #include "BufferStream.h"
+#include "moxx/StatusException.h"
 #include "moxx/URI.h"
 #include "util/common/StringUtils.h"
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <system_error>
 
 namespace adaptors {
 
 namespace {
 
+// A path that does not exist raises "File not found.", one that names no regular file or cannot
+// be opened "Could not open file.", so hosts learn the cause; URIs that name no local file give
+// a failed stream.
 std::istream* openLocalFile(const moxx::URI& uri) {
     const std::wstring& host = uri.getHost();
     if (!host.empty() && host != L"localhost")
-        return nullptr;
+        return BufferStream::failed();
     const std::string path = util::StringUtils::toUTF8(uri.getPath());
     // Only absolute paths, and none that a NUL would cut short.
     if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
-        return nullptr;
+        return BufferStream::failed();
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return nullptr;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        throw moxx::StatusException(mox::STATUS_FILE_NOT_FOUND, "'" + path + "'");
+    if (error || status.type() != std::filesystem::file_type::regular)
+        throw moxx::StatusException(mox::STATUS_COULD_NOT_OPEN_FILE, "'" + path + "' is no regular file");
     auto stream = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!stream->is_open() || !stream->good())
-        return nullptr;
+        throw moxx::StatusException(mox::STATUS_COULD_NOT_OPEN_FILE, "'" + path + "' cannot be read");
     return stream.release();
 }
 
@@ -33,8 +42,9 @@ std::istream* openLocalFile(const moxx::URI& uri) {
 std::istream* FileAdaptor::createStream(std::shared_ptr<moxx::URI> uri) {
     try {
         if (uri && uri->isValid())
-            if (std::istream* stream = openLocalFile(*uri))
-                return stream;
+            return openLocalFile(*uri);
+    } catch (const moxx::StatusException&) {
+        throw;
     } catch (...) {
     }
     return BufferStream::failed();

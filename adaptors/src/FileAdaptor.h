@@ -10,8 +10,10 @@ namespace adaptors {
 // textures carry their size there) and ignored.
 class FileAdaptor final : public moxx::StreamAdaptor {
 public:
-    // A missing, unreadable or non-regular file, a relative path or a host other than empty or
-    // "localhost" gives a stream in an error state. Never throws.
+    // Throws moxx::StatusException "File not found." (6) for a path that does not exist and
+    // "Could not open file." (8) for a folder, another non-regular file or one that cannot be
+    // read; a relative path or a host other than empty or "localhost" gives a stream in an error
+    // state.
     std::istream* createStream(std::shared_ptr<moxx::URI> uri) override;
     void destroyStream(std::istream* stream) override;
 };

@@ -4,6 +4,7 @@
 #include "ZipArchive.h"
 #include "mox/ResolveMap.h"
 #include "moxx/LogFormatter.h"
+#include "moxx/StatusException.h"
 #include "moxx/URI.h"
 #include "moxx/URIUtils.h"
 #include "util/common/StringUtils.h"
@@ -88,6 +89,10 @@ const mox::ResolveMap* LMPResolveMapProvider::createResolveMap(std::shared_ptr<m
             }
         }
         return builder->createResolveMapAndReset();
+    } catch (const moxx::StatusException& e) {
+        // A missing package file: the host gets its status.
+        moxx::LogError("Cannot read the rule package '%1%': %2%") % uri % e.what();
+        throw;
     } catch (const std::exception& e) {
         try {
             moxx::LogError("Cannot read the rule package '%1%': %2%") % uri % e.what();

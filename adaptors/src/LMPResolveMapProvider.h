@@ -11,8 +11,9 @@ namespace adaptors {
 class LMPResolveMapProvider final : public moxx::ResolveMapProvider {
 public:
     // Null, with an error line naming URI and cause, for a package that cannot be read or is no
-    // zip archive. Names that could leave a folder (empty, absolute, with a ".." segment, "\" or
-    // NUL) or that a URI cannot keep (a "." or empty segment) are skipped with a warning.
+    // zip archive; a package file that is missing or no regular file raises the file adaptor's
+    // moxx::StatusException after the error line. Names that could leave a folder (empty, absolute, with a ".."
+    // segment, "\" or NUL) or that a URI cannot keep (a "." or empty segment) are skipped with a warning.
     const mox::ResolveMap* createResolveMap(std::shared_ptr<moxx::URI> uri) const override;
 };
 

@@ -150,6 +150,7 @@ bool ZipArchive::readEntry(const std::string& name, std::vector<char>& bytes, st
         if (!found)
             result = unzGoToNextFile(handle);
     }
+    missing = !found;
     if (!found)
         return fail("no entry '" + name + "'");
     if (isDirectoryName(name))

@@ -31,6 +31,8 @@ public:
     // CRC mismatch. Never writes past the declared size.
     bool readEntry(const std::string& name, std::vector<char>& bytes,
                    std::uint64_t maxBytes = DEFAULT_MAX_ENTRY_BYTES);
+    // Whether the last readEntry failed because the archive holds no entry of that name.
+    bool entryMissing() const { return missing; }
 
 private:
     bool fail(const std::string& why);
@@ -41,6 +43,7 @@ private:
     std::uint64_t archiveSize = 0;
     void* handle = nullptr;
     std::string cause;
+    bool missing = false;
 };
 
 } // namespace adaptors

@@ -3,6 +3,7 @@
 #include "moxx/CTString.h"
 #include "moxx/DataBackend.h"
 #include "moxx/ExtensionManager.h"
+#include "moxx/StatusException.h"
 #include "moxx/StreamAdaptor.h"
 
 #include "testsupport/TempDir.h"
@@ -27,13 +28,21 @@ std::string zipBytes(const testsupport::TempDir& dir, const std::vector<ZipEntry
 struct Opened {
     bool good = false;
     std::string bytes;
+    // The status the adaptor raised instead of giving a stream.
+    mox::Status raised = mox::STATUS_OK;
 };
 
 Opened open(const std::wstring& text) {
     const auto uri = moxx::URI::create(text);
     const auto adaptor = moxx::ExtensionManager::instance()->createStreamAdaptor(uri);
-    std::istream* stream = adaptor->createStream(uri);
     Opened opened;
+    std::istream* stream = nullptr;
+    try {
+        stream = adaptor->createStream(uri);
+    } catch (const moxx::StatusException& e) {
+        opened.raised = e.getStatus();
+        return opened;
+    }
     EXPECT_NE(stream, nullptr);
     opened.good = stream != nullptr && !stream->fail() && !stream->bad();
     if (opened.good)
@@ -58,9 +67,10 @@ TEST(ArchiveAdaptors, ArchivesNest) {
         moxx::URIUtils::createMemoryURI(reinterpret_cast<const std::uint8_t*>(inner.data()), inner.size(), L".zip")
             ->getWideString();
     EXPECT_EQ(open(L"zip:" + memory + L"!/a.txt").bytes, "inner text");
-    // The entry name matches exactly.
-    EXPECT_FALSE(open(L"zip:" + memory + L"!/A.txt").good);
-    EXPECT_FALSE(open(L"zip:" + memory + L"!/deep").good);
+    // The entry name matches exactly; a name the archive does not hold is a file not found.
+    EXPECT_EQ(open(L"zip:" + memory + L"!/A.txt").raised, mox::STATUS_FILE_NOT_FOUND);
+    EXPECT_EQ(open(L"zip:" + memory + L"!/deep").raised, mox::STATUS_FILE_NOT_FOUND);
+    EXPECT_EQ(open(lmp + L"missing.txt").raised, mox::STATUS_FILE_NOT_FOUND);
 }
 
 // minizip's writer refuses unknown methods: the method fields of the entry's local and central
@@ -113,8 +123,13 @@ TEST(ArchiveAdaptors, DamagedArchivesGiveErrorStreams) {
     const std::wstring base = L"zip:" + fileURI(archive) + L"!/";
     EXPECT_EQ(open(base + L"fine.txt").bytes, text);
     for (const wchar_t* name : {L"forged-deflate.txt", L"forged-stored.txt", L"short-deflate.txt", L"bad-crc.txt",
-                                L"bzip.txt", L"secret.txt", L"folder/", L"folder", L"missing.txt"})
-        EXPECT_FALSE(open(base + name).good) << std::string(name, name + std::wcslen(name));
+                                L"bzip.txt", L"secret.txt", L"folder/"}) {
+        const Opened opened = open(base + name);
+        EXPECT_FALSE(opened.good) << std::string(name, name + std::wcslen(name));
+        EXPECT_EQ(opened.raised, mox::STATUS_OK) << std::string(name, name + std::wcslen(name));
+    }
+    for (const wchar_t* name : {L"folder", L"missing.txt"})
+        EXPECT_EQ(open(base + name).raised, mox::STATUS_FILE_NOT_FOUND) << std::string(name, name + std::wcslen(name));
     EXPECT_TRUE(loggedStart(log, L"Cannot open archive entry '" + base + L"bad-crc.txt': "));
 
     // Truncated archives and files that are no archive.
@@ -126,8 +141,8 @@ TEST(ArchiveAdaptors, DamagedArchivesGiveErrorStreams) {
     }
     writeText(dir.path() / "text.zip", "not an archive at all");
     EXPECT_FALSE(open(L"zip:" + fileURI(dir.path() / "text.zip") + L"!/fine.txt").good);
-    // The nested archive cannot be opened at all.
-    EXPECT_FALSE(open(L"zip:" + fileURI(dir.path() / "absent.zip") + L"!/fine.txt").good);
+    // The archive file itself is missing: the file adaptor's status comes through.
+    EXPECT_EQ(open(L"zip:" + fileURI(dir.path() / "absent.zip") + L"!/fine.txt").raised, mox::STATUS_FILE_NOT_FOUND);
     EXPECT_FALSE(open(L"zip:http://host/a.zip!/fine.txt").good);
 }
 

@@ -3,6 +3,7 @@
 #include "moxx/CTString.h"
 #include "moxx/DataBackend.h"
 #include "moxx/ExtensionManager.h"
+#include "moxx/StatusException.h"
 #include "moxx/StreamAdaptor.h"
 
 #include "testsupport/TempDir.h"
@@ -40,25 +41,31 @@ TEST(Plugin, LoadsFromItsFilePath) {
     expectRegistered(log);
 }
 
-TEST(Plugin, AMissingFileFailsTheResolveWithTheStreamMessage) {
+TEST(Plugin, AMissingFileFailsTheResolveAsFileNotFound) {
     Library library;
-    testsupport::CapturingLogHandler log;
-    const std::wstring uri = L"file:/no/such/folder/a.txt";
-    const std::wstring message = L"StreamAdaptor::resolve() : invalid stream, cannot decode uri '" + uri + L"'";
     try {
-        DB::resolveText(nullptr, uri, nullptr, nullptr);
+        DB::resolveText(nullptr, L"file:/no/such/folder/a.txt", nullptr, nullptr);
         ADD_FAILURE() << "a missing file must fail";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), std::string(message.begin(), message.end()));
+    } catch (const moxx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), mox::STATUS_FILE_NOT_FOUND);
+        EXPECT_EQ(std::string(e.what()), "File not found. '/no/such/folder/a.txt'");
     }
-    EXPECT_TRUE(logged(log, message));
 }
 
-// Opens the URI with the adaptor the manager picks; whether the stream delivers data.
-std::string readThroughAdaptor(const std::wstring& text, bool& good) {
+// Opens the URI with the adaptor the manager picks: whether the stream delivers data, or the
+// status the adaptor raised.
+std::string readThroughAdaptor(const std::wstring& text, bool& good, mox::Status& raised) {
     const auto uri = moxx::URI::create(text);
     const auto adaptor = moxx::ExtensionManager::instance()->createStreamAdaptor(uri);
-    std::istream* stream = adaptor->createStream(uri);
+    good = false;
+    raised = mox::STATUS_OK;
+    std::istream* stream = nullptr;
+    try {
+        stream = adaptor->createStream(uri);
+    } catch (const moxx::StatusException& e) {
+        raised = e.getStatus();
+        return {};
+    }
     EXPECT_NE(stream, nullptr);
     good = stream != nullptr && !stream->fail() && !stream->bad();
     std::string bytes;
@@ -77,22 +84,28 @@ TEST(FileAdaptor, OpensLocalFilesAndGivesErrorStreamsOtherwise) {
     struct Case {
         std::wstring uri;
         bool good;
+        mox::Status raised;
     };
     const std::vector<Case> cases = {
-        {file, true},
+        {file, true, mox::STATUS_OK},
         // Raw textures carry their size in the query; fragments pass too.
-        {file + L"?width=1&height=1&format=1#x", true},
-        {L"file://localhost" + path, true},
-        {L"file://elsewhere" + path, false},
-        {fileURI(dir.path()), false},
-        {fileURI(dir.path() / "missing.txt"), false},
-        {L"file:/C:/a.txt", false},
-        {file + L"%00.png", false},
+        {file + L"?width=1&height=1&format=1#x", true, mox::STATUS_OK},
+        {L"file://localhost" + path, true, mox::STATUS_OK},
+        {L"file://elsewhere" + path, false, mox::STATUS_OK},
+        {fileURI(dir.path()), false, mox::STATUS_COULD_NOT_OPEN_FILE},
+        {fileURI(dir.path() / "missing.txt"), false, mox::STATUS_FILE_NOT_FOUND},
+        {fileURI(dir.path() / "a b%.txt" / "below"), false, mox::STATUS_FILE_NOT_FOUND},
+        {L"file:/dev/null", false, mox::STATUS_COULD_NOT_OPEN_FILE},
+        // A drive letter makes no local absolute path.
+        {L"file:/C:/a.txt", false, mox::STATUS_OK},
+        {file + L"%00.png", false, mox::STATUS_OK},
     };
     for (const Case& c : cases) {
         bool good = false;
-        const std::string bytes = readThroughAdaptor(c.uri, good);
+        mox::Status raised = mox::STATUS_OK;
+        const std::string bytes = readThroughAdaptor(c.uri, good, raised);
         EXPECT_EQ(good, c.good) << std::string(c.uri.begin(), c.uri.end());
+        EXPECT_EQ(raised, c.raised) << std::string(c.uri.begin(), c.uri.end());
         if (c.good) {
             EXPECT_EQ(bytes, "content");
         }

@@ -58,13 +58,20 @@ TEST(PackageProvider, UnreadablePackagesGiveNoMap) {
     testsupport::TempDir dir;
     testsupport::CapturingLogHandler log;
     writeText(dir.path() / "text.lmp", "no archive");
-    for (const auto& [uri, cause] : std::vector<std::pair<std::wstring, std::wstring>>{
-             {fileURI(dir.path() / "text.lmp"), L"not a zip archive"},
-             {fileURI(dir.path() / "missing.lmp"), L"the archive stream is not readable"}}) {
+    const std::wstring missing = fileURI(dir.path() / "missing.lmp");
+    struct Case {
+        std::wstring uri;
+        mox::Status status;
+        std::wstring cause;
+    };
+    for (const Case& c :
+         std::vector<Case>{{fileURI(dir.path() / "text.lmp"), mox::STATUS_UNSPECIFIED_ERROR, L"not a zip archive"},
+                           {missing, mox::STATUS_FILE_NOT_FOUND,
+                            L"File not found. '" + (dir.path() / "missing.lmp").wstring() + L"'"}}) {
         mox::Status status = mox::STATUS_OK;
-        EXPECT_EQ(mox::createResolveMap(uri.c_str(), nullptr, &status), nullptr);
-        EXPECT_EQ(status, mox::STATUS_UNSPECIFIED_ERROR);
-        EXPECT_TRUE(logged(log, L"Cannot read the rule package '" + uri + L"': " + cause));
+        EXPECT_EQ(mox::createResolveMap(c.uri.c_str(), nullptr, &status), nullptr);
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(logged(log, L"Cannot read the rule package '" + c.uri + L"': " + c.cause));
     }
     // Only ".lmp" (in any case) is a rule package.
     mox::Status status = mox::STATUS_OK;

@@ -95,7 +95,7 @@ std::string usageText(const std::string& program) {
            "       [--plugins DIR]... [--rule-key KEY] [--start-rule NAME] [--seed N] [--attr key=value]...\n"
            "       [--threads N] [--encoder obj] [--out DIR] [--progress]\n"
            "\n"
-           "  --plugins DIR       plug-in folder or library (repeatable; default: the build's plug-in folders)\n"
+           "  --plugins DIR       plug-in folder or library (repeatable; default: the plug-ins beside the host)\n"
            "  --rule FILE         a compiled rule file (.lbc) or a rule package (.lmp)\n"
            "  --rule-key KEY      the package's rule file when it holds more than one\n"
            "  --start-rule NAME   the start rule (default: the rule annotated as start rule)\n"

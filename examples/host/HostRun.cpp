@@ -167,7 +167,7 @@ int runHost(const HostOptions& options) {
     HostCallbacks callbacks(*files, showProgress ? stderr : nullptr);
 
     if (options.timing != 0) {
-        int exitCode = 0;
+        int exitCode = EXIT_GENERATED;
         for (std::int32_t workers : TIMING_WORKERS) {
             callbacks.resetCounts();
             const Timed run = timedGenerate(shapes, *encoderOptions, callbacks, *cache, workers);
@@ -178,7 +178,9 @@ int runHost(const HostOptions& options) {
                         callbacks.ruleErrors());
             std::fflush(stdout);
             if (run.status != mox::STATUS_OK)
-                exitCode = 1;
+                exitCode = EXIT_LIBRARY_FAILED;
+            else if (callbacks.generateErrors() != 0 && exitCode == EXIT_GENERATED)
+                exitCode = EXIT_GENERATE_ERRORS;
         }
         return exitCode;
     }
@@ -197,9 +199,14 @@ int runHost(const HostOptions& options) {
     std::fflush(stdout);
     if (run.status != mox::STATUS_OK) {
         std::fprintf(stderr, "error: generate failed: %s\n", mox::getStatusDescription(run.status));
-        return 1;
+        return EXIT_LIBRARY_FAILED;
     }
-    return 0;
+    // Counted from the generate-error callbacks: "Ok." only says that generation ran to its end.
+    if (callbacks.generateErrors() != 0) {
+        std::fprintf(stderr, "error: %zu generate errors\n", callbacks.generateErrors());
+        return EXIT_GENERATE_ERRORS;
+    }
+    return EXIT_GENERATED;
 }
 
 } // namespace host

@@ -5,6 +5,7 @@
 #include "HostOptions.h"
 #include "HostRun.h"
 #include "Library.h"
+#include "PluginDirs.h"
 
 #include <cstdio>
 #include <exception>
@@ -12,20 +13,11 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-// The build's adaptors (files, packages) and codecs (OBJ) plug-in folders.
-std::vector<std::string> defaultPluginDirs() {
-    return {MOX_HOST_ADAPTORS_DIR, MOX_HOST_CODECS_DIR};
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     const std::string program = argc > 0 ? argv[0] : "mox_example_host";
     try {
         const host::HostOptions options = host::parseArguments(
-            argc, argv, defaultPluginDirs(), static_cast<std::int32_t>(std::thread::hardware_concurrency()));
+            argc, argv, host::defaultPluginDirs(), static_cast<std::int32_t>(std::thread::hardware_concurrency()));
         if (options.help) {
             std::fputs(host::usageText(program).c_str(), stdout);
             return 0;
@@ -33,15 +25,15 @@ int main(int argc, char** argv) {
         return host::runHost(options);
     } catch (const host::UsageError& e) {
         std::fprintf(stderr, "error: %s\n(%s --help lists the options)\n", e.what(), program.c_str());
-        return 2;
+        return host::EXIT_USAGE;
     } catch (const host::FootprintError& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
-        return 2;
+        return host::EXIT_USAGE;
     } catch (const host::LibraryError& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
-        return 1;
+        return host::EXIT_LIBRARY_FAILED;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
-        return 1;
+        return host::EXIT_LIBRARY_FAILED;
     }
 }

@@ -17,6 +17,7 @@
 #include "moxx/URIUtils.h"
 #include "testsupport/Command.h"
 #include "testsupport/LBCAssembler.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/StartedLibrary.h"
 #include "testsupport/TempDir.h"
 
@@ -76,7 +77,7 @@ std::set<Edge> outlineEdges() {
 
 TEST(BuildingIntegration, SameFilesForEveryWorkerCountClosedOutwardWithTheFootprintsVolume) {
     if (!testsupport::haveProgram("assimp"))
-        GTEST_SKIP() << "assimp not available";
+        MOX_SKIP_WITHOUT_CHECKER("assimp not available");
     Library library;
     ASSERT_NE(library.handle, nullptr);
     const std::vector<std::uint8_t> rule = buildingRule();

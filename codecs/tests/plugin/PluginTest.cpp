@@ -6,6 +6,7 @@
 #include "moxx/Material.h"
 #include "moxx/Mesh.h"
 
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gdal.h>
@@ -42,7 +43,7 @@ TEST(CodecsPlugin, LoadsFromItsFilePath) {
 // The defined dynamic symbols of the plug-in file, as readelf lists them.
 TEST(CodecsPlugin, ExportsExactlyTheFourEntryPoints) {
     if (!testsupport::haveProgram("readelf"))
-        GTEST_SKIP() << "readelf not available";
+        MOX_SKIP_WITHOUT_CHECKER("readelf not available");
     const auto result = testsupport::runCommand(
         "readelf --dyn-syms --wide " + testsupport::shellQuote(MOX_CODECS_FILE) +
         " | awk '$7 != \"UND\" && ($5 == \"GLOBAL\" || $5 == \"WEAK\") && $4 != \"SECTION\" {print $8}' | sort");

@@ -3,6 +3,7 @@
 #include "mox/EncoderInfo.h"
 #include "mox/Extensions.h"
 
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ void expectGolden(const std::string& xml, const std::string& file) {
         std::ofstream(path, std::ios::binary) << xml;
     EXPECT_EQ(xml, readFile(path)) << file;
     if (!testsupport::haveProgram("xmllint"))
-        GTEST_SKIP() << "xmllint not available";
+        MOX_SKIP_WITHOUT_CHECKER("xmllint not available");
     testsupport::TempDir dir;
     const auto document = dir.path() / "info.xml";
     std::ofstream(document) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << xml;
@@ -67,7 +68,7 @@ TEST(EncoderInformation, TheSharedIconIsA64By64PNG) {
     }
     EXPECT_EQ(icons[0], icons[1]);
     if (!testsupport::haveProgram("pngcheck"))
-        GTEST_SKIP() << "pngcheck not available";
+        MOX_SKIP_WITHOUT_CHECKER("pngcheck not available");
     testsupport::TempDir dir;
     const auto text = dir.path() / "icon.b64";
     const auto file = dir.path() / "icon.png";

@@ -206,9 +206,18 @@ TEST(OBJEncoderFile, NumberOutputRule) {
     };
     for (const Case& c : {Case{0.001, 3}, Case{0.0001, 4}, Case{0.0005, 4}, Case{1, 0}, Case{0.00001, 5}})
         EXPECT_EQ(OBJFileWriter::digitsOf(c.precision), c.digits) << c.precision;
-    EXPECT_EQ(OBJFileWriter::roundTo(0.0004, 3), 0.0);
-    EXPECT_EQ(OBJFileWriter::roundTo(-0.0004, 3), 0.0);
-    EXPECT_FALSE(std::signbit(OBJFileWriter::roundTo(-0.0004, 3)));
+    // With 3 digits everything inside (-0.001, 0.001) is written as +0, also what rounding would
+    // lift to 0.001; 0.001 itself is no longer inside.
+    struct Zero {
+        double value;
+        double written;
+    };
+    for (const Zero& z : {Zero{0.0004, 0.0}, Zero{-0.0004, 0.0}, Zero{0.0007, 0.0}, Zero{0.0009, 0.0},
+                          Zero{-0.0009, 0.0}, Zero{0.001, 0.001}, Zero{-0.001, -0.001}}) {
+        const double written = OBJFileWriter::roundTo(z.value, 3);
+        EXPECT_DOUBLE_EQ(written, z.written) << z.value;
+        EXPECT_EQ(std::signbit(written), std::signbit(z.written)) << z.value;
+    }
     EXPECT_DOUBLE_EQ(OBJFileWriter::roundTo(0.0025, 3), 0.002); // half to even
     EXPECT_DOUBLE_EQ(OBJFileWriter::roundTo(-1.5, 0), -2.0);
 }

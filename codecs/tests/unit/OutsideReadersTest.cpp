@@ -4,6 +4,7 @@
 
 #include "mox/OutputCallbacks.h"
 
+#include "testsupport/OutsideChecker.h"
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -54,7 +55,7 @@ Counts ourCounts(const fs::path& file, const fs::path& library) {
 TEST(OutsideReaders, ReadWhatOurWriterAndMTLEncoderWrote) {
     StartedCodecs started;
     if (!testsupport::haveProgram("assimp"))
-        GTEST_SKIP() << "assimp not available";
+        MOX_SKIP_WITHOUT_CHECKER("assimp not available");
     testsupport::TempDir dir;
     const auto red = material(L"red", [](moxx::MaterialBuilder& b) { b.setFloatArray(L"diffuseColor", {1, 0, 0}); });
     const auto house = material(L"h\u00e4us", [](moxx::MaterialBuilder& b) {
@@ -119,7 +120,7 @@ TEST(OutsideReaders, ReadWhatOurWriterAndMTLEncoderWrote) {
 TEST(OutsideReaders, OBJFilesThatAssimpMadeDecodeToItsCounts) {
     StartedCodecs started;
     if (!testsupport::haveProgram("assimp"))
-        GTEST_SKIP() << "assimp not available";
+        MOX_SKIP_WITHOUT_CHECKER("assimp not available");
     testsupport::TempDir dir;
     for (const char* source : {"quad-and-triangles.ply", "tetrahedron.stl"}) {
         const fs::path out = dir.path() / (std::string(source) + ".obj");

@@ -18,9 +18,8 @@
 #include "util/ExceptionTranslator.h"
 #include "util/OutString.h"
 #include "util/common/FiniteCoordinates.h"
+#include "util/mesh/HoleListSanitizer.h"
 
-#include <algorithm>
-#include <map>
 #include <stdexcept>
 
 namespace {
@@ -41,45 +40,6 @@ bool countsFit(const std::uint32_t* faceCounts, std::size_t faceCountsCount, std
 }
 
 } // namespace
-
-std::vector<std::uint32_t> normalizeHoles(const std::uint32_t* holes, std::size_t holesCount, std::size_t faceCount) {
-    std::vector<std::uint32_t> result;
-    if (holes == nullptr || holesCount < 2 || holes[holesCount - 1] != SEPARATOR)
-        return result;
-    std::map<std::uint32_t, std::vector<std::uint32_t>> groups;
-    std::vector<std::uint32_t> order;
-    std::size_t i = 0;
-    while (i < holesCount) {
-        const std::uint32_t face = holes[i++];
-        if (face == SEPARATOR)
-            continue;
-        if (face >= faceCount) {
-            while (i < holesCount && holes[i] != SEPARATOR)
-                ++i;
-            ++i;
-            continue;
-        }
-        auto [entry, isNew] = groups.try_emplace(face);
-        if (isNew)
-            order.push_back(face);
-        std::vector<std::uint32_t>& list = entry->second;
-        for (; i < holesCount && holes[i] != SEPARATOR; ++i) {
-            const std::uint32_t h = holes[i];
-            if (h < faceCount && h != face && std::find(list.begin(), list.end(), h) == list.end())
-                list.push_back(h);
-        }
-        ++i; // the separator
-    }
-    for (std::uint32_t face : order) {
-        const std::vector<std::uint32_t>& list = groups[face];
-        if (list.empty())
-            continue;
-        result.push_back(face);
-        result.insert(result.end(), list.begin(), list.end());
-        result.push_back(SEPARATOR);
-    }
-    return result;
-}
 
 InitialShapeBuilderImpl::InitialShapeBuilderImpl() = default;
 InitialShapeBuilderImpl::~InitialShapeBuilderImpl() = default;
@@ -173,7 +133,8 @@ mox::Status InitialShapeBuilderImpl::setGeometry(const double* vertexCoords, std
             if (holes == nullptr) {
                 warnings += L"initial shape creation: invalid holes pointer, ignoring holes.\n";
             } else {
-                const std::vector<std::uint32_t> groups = normalizeHoles(holes, holesCount, faceCountsCount);
+                std::vector<std::uint32_t> groups;
+                util::sanitizeHoleList(holes, holesCount, faceCountsCount, groups);
                 if (groups.size() < holesCount)
                     warnings += L"initial shape creation: invalid holes structure, ignoring some holes.\n";
                 for (std::size_t i = 0; i < groups.size();) {

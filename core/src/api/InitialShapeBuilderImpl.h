@@ -16,11 +16,6 @@ class Geometry;
 class MeshBuilder;
 } // namespace moxx
 
-// Normalised hole groups (face, its holes, 0xFFFFFFFF): groups of one face merged in first-seen
-// order, faces and holes at or beyond faceCount, self-holes and repeats dropped, groups left empty
-// removed. A list that is null, shorter than 2 or not ended by the separator gives nothing.
-std::vector<std::uint32_t> normalizeHoles(const std::uint32_t* holes, std::size_t holesCount, std::size_t faceCount);
-
 class InitialShapeBuilderImpl final : public mox::InitialShapeBuilder {
 public:
     InitialShapeBuilderImpl();

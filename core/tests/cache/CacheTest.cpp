@@ -3,6 +3,7 @@
 #include "resources/DefaultCache.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -398,7 +399,7 @@ TEST(Cache, NonRedundantTexturesWithoutBlobsAreStoredUnshared) {
 
 TEST(Cache, XMLOfAFilledCacheIsWellFormed) {
     if (!testsupport::haveProgram("xmllint"))
-        GTEST_SKIP() << "xmllint not installed";
+        MOX_SKIP_WITHOUT_CHECKER("xmllint not installed");
     std::set<const Blob*> deleted;
     auto cache = makeCache(CacheObject::CACHE_TYPE_NONREDUNDANT);
     const std::uint8_t bytes[2] = {1, 2};
@@ -437,7 +438,7 @@ TEST(Cache, TruncatedXMLReportsTheNeededCapacity) {
 // The content hash against the same steps folded by Python.
 TEST(Cache, ContentHashAgreesWithAPythonFold) {
     if (!testsupport::haveProgram("python3"))
-        GTEST_SKIP() << "python3 not installed";
+        MOX_SKIP_WITHOUT_CHECKER("python3 not installed");
     // Each argument is the block in hexadecimal followed by "x", so that an empty block
     // survives the shell.
     const std::string script = "import sys\n"

@@ -4,9 +4,8 @@
 
 #include "builtins/split/ComponentExtraction.h"
 #include "testsupport/CapturingLogHandler.h"
-#include "util/mesh/CoreGeometry.h"
-#include "util/mesh/MeshConnectivity.h"
 #include "util/common/StringUtils.h"
+#include "util/mesh/CoreGeometry.h"
 #include "vm/SRTracker.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +51,32 @@ TEST(CompSplit, RuleFileHasTheChildRulesAtTheirIndices) {
         EXPECT_EQ(method->cpIndex, index) << util::StringUtils::toUTF8(method->name);
 }
 
+// A face's scope as worked out by hand from the cube's corners: the pivot at the face's first
+// corner, x along its first edge, z along its normal, the unit face as scope and no depth.
+struct FaceFrame {
+    util::Vector3<float> pivot, x, z;
+};
+
+// Faces 0 to 5 of cube(): bottom, top, front (z = 1), back (z = 0), left (x = 0), right (x = 1).
+const FaceFrame CUBE_FACES[] = {
+    {{0, 0, 0}, {1, 0, 0}, {0, -1, 0}}, {{0, 1, 0}, {0, 0, 1}, {0, 1, 0}},  {{0, 0, 1}, {1, 0, 0}, {0, 0, 1}},
+    {{0, 0, 0}, {0, 1, 0}, {0, 0, -1}}, {{0, 0, 0}, {0, 0, 1}, {-1, 0, 0}}, {{1, 0, 0}, {0, 1, 0}, {1, 0, 0}},
+};
+
+void expectNear(const util::Vector3<float>& actual, const util::Vector3<float>& expected, const char* what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-6) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-6) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-6) << what;
+}
+
+void expectFaceScope(const Shape& s, const FaceFrame& face) {
+    expectNear(s.pivotPosition, face.pivot, "pivot position");
+    const util::Matrix<float> pivot = s.getPivotMatrix();
+    expectNear(pivot.transformDirection({1, 0, 0}), face.x, "x axis");
+    expectNear(pivot.transformDirection({0, 0, 1}), face.z, "z axis");
+    expectNear(s.scopeSize, {1, 1, 0}, "scope size");
+}
+
 // Each face goes to the first child that takes it; the successors are made in face order and
 // numbered among their child's successors.
 TEST(CompSplit, RepeatingChildMakesOneSuccessorPerFaceInFaceOrder) {
@@ -59,10 +84,6 @@ TEST(CompSplit, RepeatingChildMakesOneSuccessorPerFaceInFaceOrder) {
     Processor& p = r->run("Start");
     ASSERT_EQ(p.error, 0) << text(p.errorText);
     ASSERT_EQ(p.successors.size(), 6u);
-
-    std::vector<std::unique_ptr<util::Mesh>> meshes;
-    r->shape.getComponentMeshes(meshes);
-    util::MeshConnectivityCache cache;
     for (std::size_t n = 0; n < 6; ++n) {
         SCOPED_TRACE(n);
         const Shape& s = *p.successors[n];
@@ -70,11 +91,7 @@ TEST(CompSplit, RepeatingChildMakesOneSuccessorPerFaceInFaceOrder) {
         EXPECT_EQ(s.compSel, 12);
         EXPECT_EQ(s.compIndex, static_cast<std::int32_t>(n));
         EXPECT_EQ(s.compTotal, 6);
-        const auto face = r->shape.polyToShape(*meshes[0], meshes[0]->faces[n], n, 100.0, cache);
-        ASSERT_TRUE(face);
-        EXPECT_TRUE(s.pivotPosition == face->pivotPosition);
-        EXPECT_TRUE(s.pivotOrientation == face->pivotOrientation);
-        EXPECT_TRUE(s.scopeSize == face->scopeSize);
+        expectFaceScope(s, CUBE_FACES[n]);
     }
 }
 
@@ -89,6 +106,8 @@ TEST(CompSplit, IndexSelectionTakesASlotOnce) {
     EXPECT_EQ(p.successors[0]->compSel, 0);
     EXPECT_EQ(p.successors[0]->compIndex, 0);
     EXPECT_EQ(p.successors[0]->compTotal, 1);
+    // The slot taken is face 4, the left face.
+    expectFaceScope(*p.successors[0], CUBE_FACES[4]);
 }
 
 // The int form of the selector node takes its value from a value method, called on the current

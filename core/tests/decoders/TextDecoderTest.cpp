@@ -3,6 +3,7 @@
 #include "resources/TextStream.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 
 #include <boost/locale/encoding_errors.hpp>
 
@@ -50,7 +51,7 @@ TEST(TextDecoding, UTF16WithByteOrderMarks) {
 // Invalid UTF-8 is refused exactly where Python's strict decoder refuses it.
 TEST(TextDecoding, UTF8ValidityAgreesWithPython) {
     if (!testsupport::haveProgram("python3"))
-        GTEST_SKIP() << "python3 not installed";
+        MOX_SKIP_WITHOUT_CHECKER("python3 not installed");
     const std::vector<std::vector<std::uint8_t>> table = {
         bytesOf({'a', 'b'}),
         bytesOf({0xC2, 0xA9}),

@@ -1,6 +1,7 @@
 // The dispatcher generator, run by python3 on the real tables and on broken copies of the family
 // table (check_dispatch_generator.py beside this file says what it checks).
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 
 TEST(DispatchGenerator, CoversEveryIdAndRefusesBrokenFamilyTables) {
     if (!testsupport::haveProgram("python3"))
-        GTEST_SKIP() << "python3 is not installed";
+        MOX_SKIP_WITHOUT_CHECKER("python3 is not installed");
     const fs::path here = fs::path(MOX_TEST_SOURCE_DIR);
     const fs::path source = here.parent_path().parent_path() / "src";
     ASSERT_TRUE(fs::exists(source / "vm" / "generate_dispatch.py")) << source;

@@ -80,11 +80,6 @@ std::size_t faceCount(const Record& r) {
     return n;
 }
 
-const std::wstring& defaultMaterialName() {
-    static const std::wstring name = materialName(MaterialImpl().getValues());
-    return name;
-}
-
 } // namespace
 
 TEST(EncodePreparatorLeaves, MergedLeavesOfOneLotNameTheirMeshAfterTheMaterialAndHaveNoShape) {
@@ -95,7 +90,7 @@ TEST(EncodePreparatorLeaves, MergedLeavesOfOneLotNameTheirMeshAfterTheMaterialAn
     const std::vector<Record> out = p.fetch(Flags());
     ASSERT_EQ(out.size(), 1u);
     const Record& r = out[0];
-    EXPECT_EQ(r.getGeometry()->getMeshes().at(0)->getName(), L"mesh_" + defaultMaterialName());
+    EXPECT_EQ(r.getGeometry()->getMeshes().at(0)->getName(), L"mesh_TownforgeMaterial");
     EXPECT_EQ(r.getShapeId(), Record::NO_SHAPE_ID);
     EXPECT_EQ(r.getShapeName(), L"");
     EXPECT_EQ(r.getInitialShapeIndex(), 0u);

@@ -273,7 +273,9 @@ TEST(EncodePreparator, OneCachedAssetIsOnePrototypeCountedOnceOrPerInstance) {
     const CoreGeometryRef box = scene.asset(ASSET, quadStrip(1, namedMaterial(L"a"), "box"));
     p.handle->add(&cache, scene.shape(box, 1), nullptr, {});
     const std::size_t once = p.handle->getMemoryEstimate(false);
-    EXPECT_GT(once, 336u);
+    // One mesh: 336 fixed, 15 for the name "box" (the room of a short string), 4 vertices x 12,
+    // 10 texture-coordinate sets x 24, one face 304 + 144.
+    EXPECT_EQ(once, 336u + 15u + 48u + 240u + 448u);
     const auto second = scene.shape(box, 2);
     // The same asset placed 3 units further along x.
     scene.records.back()->scopeTranslation.x += 3.f;
@@ -369,13 +371,8 @@ TEST(EncodePreparator, TakenMaterialNamesAreUniquifiedOncePerMaterial) {
     const std::vector<Record> out = p.fetch(Flags().mergeByMaterial(false));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].getMaterials()[0], out[1].getMaterials()[0]);
-    // The name a namespace that already holds "brick" gives.
-    const auto reference = p.names.newNamespace();
-    std::wstring first = L"brick";
-    p.names.uniquify(first, moxx::NamePreparator::ENTITY_MATERIAL, reference);
-    const std::wstring expected = p.names.uniquified(L"brick", moxx::NamePreparator::ENTITY_MATERIAL, reference);
-    EXPECT_NE(expected, L"brick");
-    EXPECT_EQ(out[0].getMaterials()[0]->getString(L"name"), expected);
+    // "brick" is taken, so the material is the first with the counter.
+    EXPECT_EQ(out[0].getMaterials()[0]->getString(L"name"), L"brick_1");
     EXPECT_EQ(p.impl.getMaterialCount(), 1u);
 }
 

@@ -45,10 +45,11 @@ TEST(AttributeEvalEncoder, EachTypeCodeReachesItsEvalOperation) {
         {1, true, L"evalBool 2 7 k=true"},
         {2, 10.0, L"evalFloat 2 7 k=10"},
         {3, std::wstring(L"v"), L"evalString 2 7 k=v"},
-        {4, array<std::uint8_t>({1, 0, 1, 1}, 2), L"evalBoolArray 2 7 k=1011 4/2"},
-        {5, array<double>({1.0, 2.5}, 1), L"evalFloatArray 2 7 k=1,2.5 2/2"},
+        // Arrays: the element count, then the row count.
+        {4, array<std::uint8_t>({1, 0, 1, 1, 0, 0}, 2), L"evalBoolArray 2 7 k=101100 6/2"},
+        {5, array<double>({1.0, 2.5}, 1), L"evalFloatArray 2 7 k=1,2.5 2/1"},
         {6, array<std::shared_ptr<const std::wstring>>({text(L"x"), text(L"y"), text(L"z")}, 3),
-         L"evalStringArray 2 7 k=x,y,z 3/1"},
+         L"evalStringArray 2 7 k=x,y,z 3/3"},
         {5, array<double>({}, 0), L"evalFloatArray 2 7 k= 0/0"},
     };
     for (const Case& c : cases) {

@@ -69,10 +69,10 @@ const std::string RULES =
 
 // The compiled rule file in memory, named "rules.lbc" by the resolve map.
 struct Package {
-    std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(RULES);
+    std::vector<std::uint8_t> bytes;
     moxx::MOXUtils::ObjectPtr<const mox::ResolveMap> map;
 
-    Package() {
+    explicit Package(const std::string& rules = RULES) : bytes(testsupport::lbc::assemble(rules)) {
         const auto uri = moxx::URIUtils::createMemoryURI(bytes.data(), bytes.size(), L".lbc");
         mox::ResolveMapBuilder* builder = mox::ResolveMapBuilder::create();
         builder->addEntry(L"rules.lbc", uri->getWideString().c_str(), 0);
@@ -253,6 +253,63 @@ TEST(GenerateEncoders, HostGetsErrorsPrintsReportsAndValuesAlikeForAnyWorkerCoun
     EXPECT_EQ(workers.leafBoxes, inline_.leafBoxes);
     EXPECT_EQ(workers.strategies, inline_.strategies);
     EXPECT_EQ(workers.initialView, inline_.initialView);
+}
+
+// Code that leaves a 2 x 3 rule array of the six values (given as operands of store) on the stack.
+std::string array2x3(const std::string& newArray, const std::vector<std::string>& values, const std::string& store,
+                     const std::string& type) {
+    std::string code = "    bipush 6\n    " + newArray + "\n";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        code += "    dup\n    bipush " + std::to_string(i) + "\n    " + values[i] + "\n    " + store + "\n";
+    return code + "    iconst_2\n    invokestatic builtin:_$createArray([" + type.substr(0, type.find(')')) + "I)" +
+           type.substr(type.find(')') + 1) + "\n";
+}
+
+TEST(GenerateEncoders, ArrayAttributesReachTheHostAsRowsOfColumns) {
+    gentest::Library library(mox::LOG_NONE);
+    ASSERT_EQ(library.status, mox::STATUS_OK);
+    const std::string floats =
+        array2x3("newarray double", {"dconst_1", "ldc2_w 2.0", "ldc2_w 3.0", "ldc2_w 4.0", "ldc2_w 5.0", "ldc2_w 6.0"},
+                 "dastore", "D)Lcom/vorn/rx/FloatArray;");
+    const std::string bools =
+        array2x3("newarray boolean", {"iconst_1", "iconst_0", "iconst_1", "iconst_0", "iconst_0", "iconst_1"},
+                 "bastore", "Z)Lcom/vorn/rx/BoolArray;");
+    const std::string strings = array2x3("anewarray class:String",
+                                         {"ldc \"a\"", "ldc \"b\"", "ldc \"c\"", "ldc \"d\"", "ldc \"e\"", "ldc \"f\""},
+                                         "aastore", "Ljava/lang/String;)Lcom/vorn/rx/StringArray;");
+    auto attribute = [](const std::string& name, const std::string& type, const std::string& code) {
+        return "method " + name + " ()" + type + "\n  is-attribute\n  code\n" + code + "    areturn\n  end\nend\n";
+    };
+    auto set = [](const std::string& name, const std::string& type, const std::string& code) {
+        return "    ldc \"" + name + "\"\n" + code + "    invokestatic builtin:set(" + S + type + ")V\n";
+    };
+    const std::string rules =
+        "class Arrays\ncompiler-version 1.16\npool rule:_$init()V\npool rule:Lot()V\n"
+        "method Lot ()V\n  is-rule\n  code\n    return\n  end\nend\n" +
+        attribute("fa", "Lcom/vorn/rx/FloatArray;", floats) + attribute("ba", "Lcom/vorn/rx/BoolArray;", bools) +
+        attribute("sa", "Lcom/vorn/rx/StringArray;", strings) + "method _$init ()V\n  code\n" +
+        set("fa", "Lcom/vorn/rx/FloatArray;", floats) + set("ba", "Lcom/vorn/rx/BoolArray;", bools) +
+        set("sa", "Lcom/vorn/rx/StringArray;", strings) + "    return\n  end\nend\n";
+    Package package(rules);
+    const gentest::ShapePtr shape = shapeAt100(package.map.get());
+    moxx::MOXUtils::ObjectPtr<mox::MemoryOutputCallbacks> callbacks(
+        mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L"errors.log"));
+    const wchar_t* ids[] = {L"com.vorn.mox.core.AttributeEvalEncoder"};
+    const gentest::MapPtr eval = options(L"LumoEval.txt", -1, true);
+    const mox::AttributeMap* encoderOptions[] = {eval.get()};
+    const mox::InitialShape* shapes[] = {shape.get()};
+    ASSERT_EQ(mox::generate(shapes, 1, nullptr, ids, 1, encoderOptions, callbacks.get(), nullptr, nullptr, nullptr),
+              mox::STATUS_OK);
+    std::string all;
+    for (std::size_t b = 0; b < callbacks->getNumBlocks(); ++b) {
+        std::size_t size = 0;
+        const std::uint8_t* bytes = callbacks->getBlock(b, &size);
+        all += std::string(reinterpret_cast<const char*>(bytes), size);
+    }
+    // The default handler writes rows x columns.
+    EXPECT_EQ(count(all, "'fa' (2x3) [1,2,3,4,5,6] [evalFloatArray]"), 1u) << all;
+    EXPECT_EQ(count(all, "'ba' (2x3) [true,false,true,false,false,true] [evalBoolArray]"), 1u) << all;
+    EXPECT_EQ(count(all, "'sa' (2x3) [a,b,c,d,e,f] [evalStringArray]"), 1u) << all;
 }
 
 } // namespace

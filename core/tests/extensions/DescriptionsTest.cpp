@@ -9,6 +9,7 @@
 #include "moxx/StatusException.h"
 #include "testsupport/CapturingLogHandler.h"
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ std::string xmlOf(const mox::Object& object) {
 // xmllint's verdict on the text as a document.
 void expectWellFormed(const std::string& xml) {
     if (!testsupport::haveProgram("xmllint"))
-        GTEST_SKIP() << "xmllint not available";
+        MOX_SKIP_WITHOUT_CHECKER("xmllint not available");
     testsupport::TempDir dir;
     const auto file = dir.path() / "description.xml";
     std::ofstream(file) << xml;

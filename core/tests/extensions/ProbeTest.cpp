@@ -1,5 +1,6 @@
 #include "core/moxx/extensions/ExtensionLibrary.h"
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "util/DynamicLibrary.h"
 #include "util/common/StringUtils.h"
 
@@ -35,7 +36,7 @@ std::set<std::string> entryPointsByReadelf(const std::string& path) {
 
 TEST(Probe, AgreesWithReadelfOnEveryFixture) {
     if (!testsupport::haveProgram("readelf"))
-        GTEST_SKIP() << "readelf not available";
+        MOX_SKIP_WITHOUT_CHECKER("readelf not available");
     for (const char* variant : {"valid", "minor3", "nominor", "throwregister"}) {
         const std::string path = std::string(MOX_TEST_PLUGIN_DIR) + "/mox_fixture_" + variant + ".so";
         const std::set<std::string> expected = entryPointsByReadelf(path);

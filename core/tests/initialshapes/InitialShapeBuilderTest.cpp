@@ -256,8 +256,6 @@ TEST(InitialShapeBuilder, HoleLists) {
             EXPECT_EQ(ext(s).getWarnings().find(L"holes"), std::wstring::npos);
         }
     }
-    EXPECT_EQ(normalizeHoles(std::vector<std::uint32_t>{0, 1, SEP, 0, 2, SEP}.data(), 6, 3),
-              (std::vector<std::uint32_t>{0, 1, 2, SEP}));
 
     auto b = makeBuilder();
     b->setAttributes(L"", L"", 0, L"", attrs.get(), nullptr);

@@ -170,13 +170,29 @@ TEST(HoleRepair, ManyHolesGiveTheSameResultAsFew) {
 }
 
 TEST(HoleRepair, Sanitizer) {
-    const Mesh::IndexList in{5, 6, 5, END, 1, 2, 99, END, 1, 3, 2, END, 7, END, 9, 1, END};
+    struct Case {
+        Mesh::IndexList in;
+        Mesh::IndexList out;
+    };
+    // Eight faces. A terminator where a group would start is skipped, so the value after it is
+    // the next outer face.
+    const std::vector<Case> cases = {
+        {{5, 6, 5, END, 1, 2, 99, END, 1, 3, 2, END, 7, END, 9, 1, END}, {5, 6, END, 1, 2, 3, END}},
+        {{END, 1, 2, END}, {1, 2, END}},
+        {{1, 2, END, END, 3, 4, END}, {1, 2, END, 3, 4, END}},
+        {{0, 0, 7, END, END, 1, 2, 2, END}, {0, 7, END, 1, 2, END}},
+        {{END, END, 4, 5, END}, {4, 5, END}},
+        {{END, END}, {}},
+        {{END}, {}},
+        {{1, 2}, {}},
+        {{1, 2, END, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        Mesh::IndexList out{42};
+        util::sanitizeHoleList(c.in.data(), c.in.size(), 8, out);
+        EXPECT_EQ(out, c.out) << ::testing::PrintToString(c.in);
+    }
     Mesh::IndexList out{42};
-    util::sanitizeHoleList(in.data(), in.size(), 8, out);
-    EXPECT_EQ(out, (Mesh::IndexList{5, 6, END, 1, 2, 3, END}));
     util::sanitizeHoleList(nullptr, 0, 8, out);
-    EXPECT_TRUE(out.empty());
-    const Mesh::IndexList single{END};
-    util::sanitizeHoleList(single.data(), single.size(), 8, out);
     EXPECT_TRUE(out.empty());
 }

@@ -4,6 +4,7 @@
 #include "moxx/URI.h"
 #include "testsupport/CapturingLogHandler.h"
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -259,7 +260,7 @@ TEST(ResolveMap, XMLNestsTheDownstreamMapFirst) {
 
 TEST(ResolveMap, XMLDocumentIsWellFormed) {
     if (!testsupport::haveProgram("xmllint"))
-        GTEST_SKIP() << "xmllint not installed";
+        MOX_SKIP_WITHOUT_CHECKER("xmllint not installed");
     const MapPtr downstream = makeMap({{L"d", L"file:/d.png"}});
     const MapPtr map = makeMap({{L"/P/q.png", L"file:/a.png?x=1&y='2'"}}, downstream.get());
     const BuilderPtr builder(mox::ResolveMapBuilder::createFromResolveMap(map.get()));

@@ -5,6 +5,7 @@
 #include "rules/ConstantPool.h"
 #include "testsupport/CapturingLogHandler.h"
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
@@ -120,7 +121,7 @@ TEST(ConstantPool, MalformedModifiedUtf8FailsAtTheRightOffset) {
 
 TEST(ConstantPool, JavaDataInputReportsTheSameUtf8Errors) {
     if (!testsupport::haveProgram("java"))
-        GTEST_SKIP() << "java not installed";
+        MOX_SKIP_WITHOUT_CHECKER("java not installed");
     testsupport::TempDir dir;
     const auto source = dir.path() / "ReadUtf.java";
     std::ofstream(source) << R"(import java.io.*;

@@ -4,6 +4,7 @@
 #include "rules/CodeListing.h"
 #include "rules/TypeNames.h"
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <fstream>
@@ -110,7 +111,7 @@ TEST(LBCListing, NothingIsReadOutsideTheCodeOrThePool) {
 
 TEST(LBCListing, MnemonicsAndOffsetsAgreeWithJavap) {
     if (!testsupport::haveProgram("javap"))
-        GTEST_SKIP() << "javap not installed";
+        MOX_SKIP_WITHOUT_CHECKER("javap not installed");
     testsupport::TempDir dir;
     const auto file = dir.path() / "Opcodes.class";
     testsupport::lbc::parse(testsupport::lbc::readText(testsupport::lbc::fixtureFolder() / "all_opcodes.lbca"))

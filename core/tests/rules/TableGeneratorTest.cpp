@@ -1,6 +1,7 @@
 // The generator of the rule tables refuses data that breaks the tables' rules.
 #include "testsupport/Command.h"
 #include "testsupport/LBCAssembler.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 TEST(RuleTableGenerator, RefusesBrokenTablesAndWritesNothing) {
     if (!testsupport::haveProgram("python3"))
-        GTEST_SKIP() << "python3 not installed";
+        MOX_SKIP_WITHOUT_CHECKER("python3 not installed");
     const std::string data = testsupport::lbc::readText(rulesFolder() / "rule_tables.txt");
     struct Case {
         std::string from, to, message;
@@ -63,7 +64,7 @@ TEST(RuleTableGenerator, RefusesBrokenTablesAndWritesNothing) {
 
 TEST(RuleTableGenerator, WritesTheTablesFromTheData) {
     if (!testsupport::haveProgram("python3"))
-        GTEST_SKIP() << "python3 not installed";
+        MOX_SKIP_WITHOUT_CHECKER("python3 not installed");
     testsupport::TempDir dir;
     const auto output = dir.path() / "RuleTables.cpp";
     const testsupport::CommandResult result = testsupport::runCommand(

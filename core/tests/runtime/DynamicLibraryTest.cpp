@@ -1,5 +1,6 @@
 #include "util/DynamicLibrary.h"
 #include "testsupport/Fixture.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 #include "util/common/StringUtils.h"
 
@@ -111,7 +112,7 @@ TEST(DynamicLibrary, ProbeAgreesWithReadelf) {
     const std::string cmd = std::string("readelf --dyn-syms --wide '") + testsupport::fixtureLibraryPath() +
                             "' | grep -c ' moxFixture' > /dev/null";
     if (std::system("command -v readelf > /dev/null") != 0)
-        GTEST_SKIP() << "readelf not available";
+        MOX_SKIP_WITHOUT_CHECKER("readelf not available");
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     DynamicLibrary::Handle h = DynamicLibrary::load(fixturePath(), 0);
     EXPECT_NO_THROW(DynamicLibrary::getFunction(h, "moxFixtureAnswer"));

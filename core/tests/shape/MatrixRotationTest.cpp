@@ -4,6 +4,7 @@
 #include "util/mesh/Mesh.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -201,7 +202,7 @@ TEST(MatrixRotation, AgreesWithScipy) {
     const char* python = "/usr/bin/python3";
     if (!std::filesystem::exists(python) ||
         testsupport::runCommand(std::string(python) + " -c 'import scipy.spatial.transform' 2>/dev/null").exitCode != 0)
-        GTEST_SKIP() << "python3-scipy not installed";
+        MOX_SKIP_WITHOUT_CHECKER("python3-scipy not installed");
     testsupport::TempDir dir;
     const std::filesystem::path data = dir.path() / "rotations.txt";
     std::ofstream out(data);

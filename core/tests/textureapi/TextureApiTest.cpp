@@ -6,6 +6,7 @@
 #include "util/materials/TextureHeader.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ TEST(TextureApi, BuilderKeepsOrResetsItsMetadata) {
 
 TEST(TextureApi, ContentHashIsTheMD5OfThePixels) {
     if (!testsupport::haveProgram("md5sum"))
-        GTEST_SKIP() << "md5sum not installed";
+        MOX_SKIP_WITHOUT_CHECKER("md5sum not installed");
     moxx::TextureBuilder builder;
     const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     auto* pixels = new std::uint8_t[bytes.size()];

@@ -3,6 +3,7 @@
 #include "moxx/URIUtils.h"
 #include "resources/URIParseResult.h"
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 TEST(URIOutsideCheck, PercentEncodeOfEveryByteMatchesPythonQuote) {
     if (!testsupport::haveProgram("python3"))
-        GTEST_SKIP() << "python3 not installed";
+        MOX_SKIP_WITHOUT_CHECKER("python3 not installed");
     const auto result = runCommand("python3 -c " + shellQuote("import urllib.parse\n"
                                                               "for b in range(256):\n"
                                                               "    print(urllib.parse.quote(bytes([b]), "
@@ -48,7 +49,7 @@ TEST(URIOutsideCheck, PercentEncodeOfEveryByteMatchesPythonQuote) {
 
 TEST(URIOutsideCheck, Base64DataURIDecodesBackWithBase64Tool) {
     if (!testsupport::haveProgram("base64"))
-        GTEST_SKIP() << "base64 not installed";
+        MOX_SKIP_WITHOUT_CHECKER("base64 not installed");
     std::mt19937 random(4711);
     testsupport::TempDir dir;
     for (std::size_t size : {0u, 1u, 2u, 3u, 1000u, 4099u}) {
@@ -76,7 +77,7 @@ TEST(URIOutsideCheck, Base64DataURIDecodesBackWithBase64Tool) {
 TEST(URIOutsideCheck, PlainURIPartsMatchRFC3986Package) {
     const char* python = "/usr/bin/python3";
     if (runCommand(std::string(python) + " -c 'import rfc3986' 2>/dev/null").exitCode != 0)
-        GTEST_SKIP() << "python3-rfc3986 not installed";
+        MOX_SKIP_WITHOUT_CHECKER("python3-rfc3986 not installed");
     const std::vector<std::string> texts = {
         "file:/C:/data/a.obj",
         "file://srv/share/a.obj",

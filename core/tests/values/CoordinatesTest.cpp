@@ -2,6 +2,7 @@
 #include "shape/Shape.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ TEST(Coordinates, TranslateMovesTheScopeOrigin) {
 TEST(Coordinates, AgreeWithScipy) {
     if (!std::filesystem::exists("/usr/bin/python3") ||
         testsupport::runCommand("/usr/bin/python3 -c 'import scipy.spatial.transform' 2>/dev/null").exitCode != 0)
-        GTEST_SKIP() << "python3-scipy not installed";
+        MOX_SKIP_WITHOUT_CHECKER("python3-scipy not installed");
     testsupport::TempDir dir;
     const auto data = dir.path() / "coordinates.txt";
     std::ofstream out(data);

@@ -7,6 +7,7 @@
 #include "util/common/StringUtils.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ std::string runChecker(const std::string& program, const std::filesystem::path& 
 // and sequence elements, recomputed by numpy.
 TEST(OutsideOracle, NumpyRecomputesTheNumbers) {
     if (!havePythonWith("numpy"))
-        GTEST_SKIP() << "python3-numpy not installed";
+        MOX_SKIP_WITHOUT_CHECKER("python3-numpy not installed");
     testsupport::TempDir dir;
     const auto data = dir.path() / "numbers.txt";
     std::ofstream out(data);
@@ -112,7 +113,7 @@ struct NoErrors : values::Errors {
 // Perl's split agrees with ours for separators that cannot match empty text.
 TEST(OutsideOracle, PerlSplitsLikeThePatternSplit) {
     if (!testsupport::haveProgram("perl"))
-        GTEST_SKIP() << "perl not installed";
+        MOX_SKIP_WITHOUT_CHECKER("perl not installed");
     testsupport::TempDir dir;
     const auto data = dir.path() / "splits.txt";
     std::ofstream out(data);

@@ -16,6 +16,9 @@ void sanitizeHoleList(const std::uint32_t* values, std::size_t count, std::size_
     std::size_t i = 0;
     while (i < count) {
         const std::uint32_t outer = values[i++];
+        // A stray terminator where a group would start ends no group: the next value is the outer face.
+        if (outer == END)
+            continue;
         const bool keep = outer < faceCount;
         if (keep && holesOf.find(outer) == holesOf.end()) {
             order.push_back(outer);

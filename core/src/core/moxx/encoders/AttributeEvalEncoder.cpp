@@ -15,9 +15,10 @@ namespace {
 
 const wchar_t* const SHAPE_ID_OPTION = L"shapeId";
 
-// The column count of a rule array: its elements divided by its rows.
-template <typename T> std::size_t columnsOf(const RX::Array<T>& array) {
-    return array.getRows() == 0 ? 0 : static_cast<std::size_t>(array.size() / array.getRows());
+// The callbacks take the row count, as their "rows" parameter says: a 2 x 3 array reaches the
+// host as 2 rows of 3, a one-row list with rows 1.
+template <typename T> std::size_t rowsOf(const RX::Array<T>& array) {
+    return static_cast<std::size_t>(array.getRows());
 }
 
 } // namespace
@@ -84,14 +85,14 @@ void AttributeEvalEncoder::reportAttribute(mox::Callbacks& callbacks, std::size_
         const std::unique_ptr<bool[]> values(new bool[count]);
         for (std::size_t e = 0; e < count; ++e)
             values[e] = array.getData()[e] != 0;
-        checkCallbackStatus(callbacks.evalBoolArray(i, shapeID, k, values.get(), count, columnsOf(array)));
+        checkCallbackStatus(callbacks.evalBoolArray(i, shapeID, k, values.get(), count, rowsOf(array)));
         break;
     }
     case 5: {
         const auto& array = *std::get<std::shared_ptr<const RX::FloatArray>>(value);
         const std::size_t count = static_cast<std::size_t>(array.size());
         checkCallbackStatus(callbacks.evalFloatArray(i, shapeID, k, count > 0 ? array.getData().data() : nullptr, count,
-                                                     columnsOf(array)));
+                                                     rowsOf(array)));
         break;
     }
     case 6: {
@@ -101,7 +102,7 @@ void AttributeEvalEncoder::reportAttribute(mox::Callbacks& callbacks, std::size_
         texts.reserve(count);
         for (std::size_t e = 0; e < count; ++e)
             texts.push_back(array.getData()[e] ? array.getData()[e]->c_str() : L"");
-        checkCallbackStatus(callbacks.evalStringArray(i, shapeID, k, texts.data(), count, columnsOf(array)));
+        checkCallbackStatus(callbacks.evalStringArray(i, shapeID, k, texts.data(), count, rowsOf(array)));
         break;
     }
     default: break;
