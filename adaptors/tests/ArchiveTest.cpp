@@ -6,6 +6,7 @@
 #include "moxx/StatusException.h"
 #include "moxx/StreamAdaptor.h"
 
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/ZipWriter.h"
 
@@ -173,7 +174,7 @@ TEST(ArchiveAdaptors, EntriesBeyondTheCapAreRefusedUpFront) {
 // 0xFFFFFFFF.
 TEST(ArchiveAdaptors, Zip64PackagesMadeByPython) {
     if (!testsupport::haveProgram("python3"))
-        GTEST_SKIP() << "python3 not installed";
+        MOX_SKIP_WITHOUT_CHECKER("python3 not installed");
     Library library;
     testsupport::TempDir dir;
     const auto package = dir.path() / "zip64.lmp";

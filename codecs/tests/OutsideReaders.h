@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testsupport/OutsideChecker.h"
+
 // Outside readers of OBJ/MTL files: tinyobjloader through the system's Python and assimp's raw
 // import. Both report what they found in one file, for comparison with what the writer wrote.
 // glTF files: the Khronos glTF validator through node, and assimp's counts.
@@ -97,12 +99,8 @@ inline bool gltfValidatorInstalled() {
 // Skips the test when node or the validator is missing; on CI their absence fails it.
 #define MOX_REQUIRE_GLTF_VALIDATOR()                                                                                   \
     do {                                                                                                               \
-        if (!codecstest::gltfValidatorInstalled()) {                                                                   \
-            const char* ci = std::getenv("CI");                                                                        \
-            if (ci != nullptr && std::string(ci) == "true")                                                            \
-                FAIL() << "gltf-validator not installed: scripts/install-deps.sh installs it";                         \
-            GTEST_SKIP() << "gltf-validator not installed: scripts/install-deps.sh installs it";                       \
-        }                                                                                                              \
+        if (!codecstest::gltfValidatorInstalled())                                                                     \
+            MOX_SKIP_WITHOUT_CHECKER("gltf-validator not installed: scripts/install-deps.sh installs it");             \
     } while (false)
 
 inline ValidatorReport validateGLTF(const std::filesystem::path& file) {

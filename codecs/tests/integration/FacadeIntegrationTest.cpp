@@ -10,6 +10,7 @@
 #include "moxx/ExtensionManager.h"
 #include "moxx/MOXUtils.h"
 #include "moxx/ShapeIterator.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/Command.h"
 #include "testsupport/LBCAssembler.h"
 #include "testsupport/StartedLibrary.h"
@@ -98,7 +99,7 @@ const char* const BLUE = "0.000 0.000 1.000";
 
 TEST(FacadeIntegration, FloorsTilesAndWindowsAreTheSameForEveryWorkerCount) {
     if (!testsupport::haveProgram("assimp"))
-        GTEST_SKIP() << "assimp not available";
+        MOX_SKIP_WITHOUT_CHECKER("assimp not available");
     Library library;
     ASSERT_NE(library.handle, nullptr);
     moxx::ExtensionManager::instance()->addFactory(new LeafCountFactory());
