@@ -114,10 +114,21 @@ URIPtr rebuildURI(const URIPtr& source, const Replacement& newPath, const Replac
 
 // Turns the changed local path into the raw path of a URI: "/" separators, a "/" before a drive
 // letter, percent-encoded.
+// A decoded path may hold '#' and '?'; left as they are, the rebuilt URI would read them as the
+// start of a fragment or a query and lose the rest of the path.
 std::string encodePath(std::string path) {
     if (path.size() > 1 && path[1] == ':')
         path.insert(path.begin(), '/');
-    return percentEncode(path);
+    std::string encoded;
+    for (const char c : percentEncode(path)) {
+        if (c == '#')
+            encoded += "%23";
+        else if (c == '?')
+            encoded += "%3F";
+        else
+            encoded += c;
+    }
+    return encoded;
 }
 
 std::string withForwardSlashes(const std::wstring& path) {
