@@ -63,6 +63,8 @@ packages=(
   python3-shapely
   # icon tests check the generated PNG icons
   pngcheck
+  # JSON number output streams through RapidJSON's writer
+  rapidjson-dev
 )
 
 missing=()
