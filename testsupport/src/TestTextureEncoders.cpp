@@ -10,6 +10,7 @@
 #include "moxx/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,8 @@
 namespace testsupport {
 
 namespace {
+
+std::atomic<std::size_t> runs{0};
 
 struct Kind {
     std::wstring id;
@@ -101,6 +104,7 @@ public:
             const auto texture = std::dynamic_pointer_cast<moxx::Texture>(element);
             if (!texture || !texture->isValid())
                 continue;
+            ++runs;
             const std::vector<std::uint8_t> bytes = raw ? rawBytes(*texture) : std::vector<std::uint8_t>(
                                                                                     texture->getBuffer(),
                                                                                     texture->getBuffer() +
@@ -183,6 +187,10 @@ void registerTestTextureEncoders() {
 
 void registerTestTextureEncoder(const std::wstring& id, const std::vector<std::wstring>& extensions, double merit) {
     moxx::ExtensionManager::instance()->addFactory(new TestTextureEncoderFactory({id, extensions, false, merit}));
+}
+
+std::size_t testTextureEncoderRuns() {
+    return runs;
 }
 
 const std::vector<std::wstring>& testTextureEncoderIds() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ void registerTestTextureEncoders();
 
 // One more encoder of that kind (not RAW) under another identifier, extensions and merit.
 void registerTestTextureEncoder(const std::wstring& id, const std::vector<std::wstring>& extensions, double merit);
+
+// How many textures the test encoders have been given since the program started.
+std::size_t testTextureEncoderRuns();
 
 // The five identifiers, in the order above.
 const std::vector<std::wstring>& testTextureEncoderIds();
