@@ -194,6 +194,25 @@ std::string readFile(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// tinyobjloader and assimp read the library through an OBJ file that uses both materials.
+void expectOutsideReadersFindTheTextures(const std::filesystem::path& dir, const std::string& brick,
+                                         const std::string& mask, const std::string& shine) {
+    const auto obj = dir / "m.obj";
+    std::ofstream(obj) << "mtllib walls.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl first\nf 1 2 3\n"
+                          "usemtl second\nf 1 3 2\n";
+    const auto tiny = testsupport::runCommand(std::string(MOX_SYSTEM_PYTHON) + " " +
+                                              testsupport::shellQuote(MOX_CODECS_TEST_DATA "/read_mtl_textures.py") +
+                                              " " + testsupport::shellQuote(obj.string()));
+    EXPECT_EQ(tiny.exitCode, 0) << tiny.output;
+    EXPECT_EQ(tiny.output, "first|" + brick + "|" + mask + "|walls_relief.jpg|\nsecond|" + brick + "|||" + shine +
+                               "\n");
+    const auto assimp = testsupport::runCommand("assimp info " + testsupport::shellQuote(obj.string()));
+    const std::string refs = assimp.output.substr(std::min(assimp.output.find("Texture Refs:"), assimp.output.size()));
+    for (const std::string& name : {brick, mask, shine, std::string("walls_relief.jpg")})
+        EXPECT_NE(refs.find("'" + name + "'"), std::string::npos) << assimp.output;
+    std::filesystem::remove(obj);
+}
+
 TEST(MTLEncoder, ExportsEachTextureOnceAndNamesTheWrittenFiles) {
     namespace fs = std::filesystem;
     StartedCodecs started;
@@ -257,6 +276,9 @@ TEST(MTLEncoder, ExportsEachTextureOnceAndNamesTheWrittenFiles) {
         if (c.collect) {
             EXPECT_EQ(readFile(dir.path() / "brick.jpg"), c.skip ? "old" : std::string(3, '\0'));
         }
+        if (!c.skip)
+            expectOutsideReadersFindTheTextures(dir.path(), c.lines[1].substr(7), c.lines[2].substr(6),
+                                                c.lines[4].substr(7));
     }
 }
 
