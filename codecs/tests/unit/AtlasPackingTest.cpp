@@ -166,17 +166,23 @@ TEST_F(AtlasPacking, RoughnessAtlasOnlyForDifferingValues) {
     }
 }
 
+ta::PackedAtlas handLayout(std::uint32_t side, std::vector<ta::CellSize> sizes, std::vector<ta::Cell> cells) {
+    ta::PackedAtlas layout;
+    layout.width = side;
+    layout.height = side;
+    layout.sizes = std::move(sizes);
+    layout.cells = std::move(cells);
+    for (std::size_t i = 0; i < layout.sizes.size(); ++i)
+        layout.order.push_back(static_cast<std::int32_t>(i));
+    return layout;
+}
+
 // Cells on a page the atlas does not have, and scales that round a side to nothing.
 TEST_F(AtlasPacking, CellsOffThePageAreNotDrawnAndNoSideVanishes) {
     const std::vector<ta::AtlasItem> items{item(diffuse(filled(10, 10, {50, 60, 70})), 0, 0, 1, 1),
                                            item(diffuse(filled(10, 10, {80, 90, 100})), 0, 0, 1, 1)};
     const ta::ItemViews views = ta::createItemViews(items);
-    ta::PackedAtlas layout;
-    layout.width = 64;
-    layout.height = 64;
-    layout.sizes = {{10, 10, 4}, {10, 10, 4}};
-    layout.cells = {{0, 0, 64, 0, 64}, {1, 0, 64, 0, 64}};
-    layout.order = {0, 1};
+    const ta::PackedAtlas layout = handLayout(64, {{10, 10, 4}, {10, 10, 4}}, {{0, 0, 64, 0, 64}, {1, 0, 64, 0, 64}});
     testsupport::CapturingLogHandler log({mox::LOG_WARNING});
     const auto result = ta::createAtlasTextures(layout, views, items, false, L"");
     EXPECT_EQ(log.messages(),
@@ -189,12 +195,8 @@ TEST_F(AtlasPacking, CellsOffThePageAreNotDrawnAndNoSideVanishes) {
     // The first item makes the scale 1/64, which rounds the second one's 10 pixels to nothing.
     const std::vector<ta::AtlasItem> tiny{item(diffuse(filled(10, 10, {7, 7, 7})), 0, 0, 1, 1),
                                           item(diffuse(filled(10, 10, {9, 9, 9})), 0, 0, 1, 1)};
-    ta::PackedAtlas big;
-    big.width = 1024;
-    big.height = 1024;
-    big.sizes = {{640, 640, 4}, {10, 10, 4}};
-    big.cells = {{0, 0, 1024, 0, 1024}, {0, 0, 32, 0, 32}};
-    big.order = {0, 1};
+    const ta::PackedAtlas big =
+        handLayout(1024, {{640, 640, 4}, {10, 10, 4}}, {{0, 0, 1024, 0, 1024}, {0, 0, 32, 0, 32}});
     const auto small = ta::createAtlasTexture(ta::createItemViews(tiny).views[ta::DIFFUSE], big, ta::DIFFUSE, false, L"");
     ASSERT_TRUE(small);
     EXPECT_EQ(small->getWidth(), 16u);
