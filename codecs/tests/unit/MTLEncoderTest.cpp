@@ -284,6 +284,11 @@ TEST(MTLEncoder, ExportsEachTextureOnceAndNamesTheWrittenFiles) {
 
 TEST(MTLEncoder, WithoutTextureEncodersATexturedLibraryFailsWith20) {
     StartedCodecs started;
+    mox::Status status = mox::STATUS_OK;
+    if (const mox::EncoderInfo* jpeg = mox::createEncoderInfo(L"com.vorn.mox.codecs.JPGEncoder", &status)) {
+        jpeg->destroy();
+        GTEST_SKIP() << "the library registers a JPEG encoder";
+    }
     testsupport::CapturingLogHandler log({mox::LOG_ERROR});
     const auto textured = material(L"a", [](moxx::MaterialBuilder& b) {
         b.setTextureArrayItem(L"diffuseMap", 0, pixelTexture(L"file:/t/brick.jpg", moxx::Texture::RGB8),

@@ -166,7 +166,8 @@ TEST(TextureExportNames, ReservedUriCharactersAndBlanksStayInTheName) {
 }
 
 TEST(TextureExportNames, AMissingEncoderFailsWith20AndIsLogged) {
-    StartedCodecs started;
+    // The core alone: no texture encoder is registered.
+    Library library;
     testsupport::CapturingLogHandler log({mox::LOG_ERROR});
     const MemoryPtr memory = memoryOutput();
     moxx::DefaultNamePreparator names;
