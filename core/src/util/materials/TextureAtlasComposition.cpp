@@ -90,6 +90,13 @@ CopyResult copyIntoAtlas(const TextureHandle& scaled, const UVBox& box, const Pa
         return pixels + (static_cast<std::uint64_t>(x) + static_cast<std::uint64_t>(y) * atlasWidth) * bpp;
     };
     for (std::int64_t j = 0; j < ch; ++j) {
+        if (sourceBpp == bpp) {
+            std::memcpy(atlasAt(X, Y + j),
+                        source + (static_cast<std::uint64_t>(ix0) + static_cast<std::uint64_t>(iy0 + j) * header.width) *
+                                     bpp,
+                        static_cast<std::size_t>(cw) * bpp);
+            continue;
+        }
         for (std::int64_t i = 0; i < cw; ++i) {
             const std::uint8_t* from =
                 source + (static_cast<std::uint64_t>(ix0 + i) + static_cast<std::uint64_t>(iy0 + j) * header.width) *
