@@ -82,6 +82,8 @@ packages=(
   python3-gdal
   libjpeg-turbo-progs
   python3-pil
+  # JSON number output streams through RapidJSON's writer
+  rapidjson-dev
 )
 
 # glTF tests validate what the codec writes with the Khronos glTF validator, which runs on node.

@@ -3,10 +3,12 @@
 #include "common/EncoderOptions.h"
 #include "common/MaterialTextureEnumerator.h"
 #include "common/OutputCallbackStream.h"
+#include "common/TextureExport.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/Material.h"
+#include "moxx/NamePreparator.h"
 #include "moxx/StatusException.h"
 #include "moxx/Texture.h"
 #include "moxx/URI.h"
@@ -110,6 +112,8 @@ void MTLEncoder::encode(const std::vector<std::shared_ptr<moxx::Content>>& conte
     try {
         common::OutputCallbackStream out(callbacks, handle);
         std::map<std::shared_ptr<moxx::Texture>, std::wstring, TextureLess> written;
+        moxx::DefaultNamePreparator textureNames(L"_", L"_");
+        const auto textureNamespace = textureNames.newNamespace();
         std::vector<std::wstring> names;
         std::vector<std::vector<std::wstring>> textureTable; // row k: per material, its k-th texture line
 
@@ -150,14 +154,14 @@ void MTLEncoder::encode(const std::vector<std::shared_ptr<moxx::Content>>& conte
                 const auto known = written.find(texture);
                 if (known != written.end()) {
                     name = known->second;
-                } else if (!collectTextures && texture->getURI() &&
-                           texture->getURI()->getScheme() == moxx::URI::SCHEME_FILE) {
-                    name = lineSafe(texture->getURI()->getPath());
-                    written.emplace(texture, name);
                 } else {
-                    // This texture would be exported by a texture encoder; none is part of the
-                    // library yet, so it gets no line.
-                    continue;
+                    if (!collectTextures && texture->getURI() &&
+                        texture->getURI()->getScheme() == moxx::URI::SCHEME_FILE)
+                        name = lineSafe(texture->getURI()->getPath());
+                    else
+                        name = lineSafe(common::exportTexture(texture, *callbacks, textureNames, textureNamespace,
+                                                              baseName, skipExisting ? 1 : 0, nullptr));
+                    written.emplace(texture, name);
                 }
                 switch (textures.keyIndex()) {
                 case 0: out << L"bump -bm " << material->bumpValue() << L' ' << name << L'\n'; break;

@@ -138,6 +138,9 @@ struct Lot {
     std::vector<std::uint32_t> indices;
     std::vector<std::uint32_t> counts;
     std::wstring ruleFile = L"rules.lbc";
+    // With a texture key: one u, v pair per corner and the texture as the colour map of every face.
+    std::wstring texture = {};
+    std::vector<double> uvs = {};
 };
 
 // A unit quad in the ground plane with its first corner at (x, 0, z).
@@ -189,6 +192,14 @@ public:
             EXPECT_EQ(builder->setGeometry(lot.coords.data(), lot.coords.size(), lot.indices.data(), lot.indices.size(),
                                            lot.counts.data(), lot.counts.size(), nullptr, 0),
                       mox::STATUS_OK);
+            if (!lot.texture.empty()) {
+                EXPECT_EQ(builder->setUVs(lot.uvs.data(), lot.uvs.size(), lot.indices.data(), lot.indices.size(),
+                                          lot.counts.data(), lot.counts.size(), 0),
+                          mox::STATUS_OK);
+                const wchar_t* keys[] = {lot.texture.c_str()};
+                EXPECT_EQ(builder->resolveTextures(keys, 1, nullptr, lot.counts.size(), resolveMap.get(), nullptr),
+                          mox::STATUS_OK);
+            }
             builder->setAttributes(lot.ruleFile.c_str(), L"Lot", 0, lot.name.c_str(), emptyAttributes.get(),
                                    resolveMap.get());
             shapes.emplace_back(builder->createInitialShapeAndReset());
@@ -215,6 +226,7 @@ public:
     }
 
     std::vector<std::string> files() const { return output.folderFiles(); }
+    const fs::path& folderPath() const { return folder.path(); }
 
     // tinyobjloader and assimp read the OBJ file (and the library it names) with the position,
     // normal, texture coordinate, face and corner counts and the material names it holds.

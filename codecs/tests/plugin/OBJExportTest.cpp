@@ -289,3 +289,43 @@ TEST(OBJExport, LocalAndGlobalOffsetsMoveTheModel) {
 }
 
 } // namespace
+
+namespace {
+
+// A textured footprint: with the plug-in's PNG encoder the MTL names the written image, which
+// pngcheck accepts; without one the library fails with status 20, the log names the encoder, and
+// "errorFallback" decides whether that ends the export.
+TEST(OBJExport, TexturesGoThroughThePluginsTextureEncoders) {
+    PluginLibrary library;
+    mox::Status status = mox::STATUS_OK;
+    const mox::EncoderInfo* png = mox::createEncoderInfo(L"com.vorn.mox.codecs.PNGEncoder", &status);
+    if (png != nullptr)
+        png->destroy();
+    Lot lot = quadLot(L"lot");
+    lot.texture = L"builtin:uvtest.png";
+    lot.uvs = {0, 0, 0, 1, 1, 1, 1, 0};
+    for (const bool fallback : {true, false}) {
+        SCOPED_TRACE(fallback);
+        testsupport::CapturingLogHandler log({mox::LOG_ERROR});
+        OBJExport e;
+        const mox::Status generated =
+            e.run({lot}, [&](mox::AttributeMapBuilder& b) { b.setBool(L"errorFallback", fallback); });
+        const std::string mtl = e.text("base_name.mtl");
+        if (png != nullptr) {
+            EXPECT_EQ(generated, mox::STATUS_OK);
+            EXPECT_NE(mtl.find("map_Kd uvtest.png\n"), std::string::npos) << mtl;
+            const fs::path image = e.folderPath() / "uvtest.png";
+            ASSERT_TRUE(fs::exists(image));
+            EXPECT_EQ(testsupport::runCommand("pngcheck -q " + testsupport::shellQuote(image.string())).exitCode, 0);
+            continue;
+        }
+        EXPECT_EQ(status, mox::STATUS_ENCODER_NOT_FOUND);
+        EXPECT_EQ(mtl.find("map_Kd"), std::string::npos) << mtl;
+        EXPECT_EQ(generated == mox::STATUS_OK, fallback);
+        const auto lines = log.messages();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), L"Unknown encoder id 'com.vorn.mox.codecs.PNGEncoder'."),
+                  lines.end());
+    }
+}
+
+} // namespace

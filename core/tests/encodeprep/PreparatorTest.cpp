@@ -242,21 +242,11 @@ TEST(EncodePreparator, TexturePassMaterialsAreClearedOrReplaced) {
     EXPECT_EQ(names, (std::set<std::wstring>{L"a", L"atlas"}));
 }
 
-TEST(EncodePreparator, AtlasFlagsFailBeforeAppendingAndTheFirstSettingsStay) {
+TEST(EncodePreparator, AnAtlasSideBeyondTheLimitFailsWithoutAppending) {
     InitialShapeScene scene;
-    Preparator p;
-    p.handle->add(nullptr, scene.shape(quadStrip(1, namedMaterial(L"a")), 1), nullptr, {});
-    std::vector<Record> out;
-    EXPECT_THROW(p.handle->fetchFinalizedInstances(out, Flags().createTextureAtlases(true), nullptr),
-                 util::RuntimeErrorST);
-    EXPECT_TRUE(out.empty());
-    EXPECT_THROW(p.handle->fetchFinalizedInstances(out, Flags().cutoutTextures(true).maxAtlasDim(10), nullptr),
-                 util::RuntimeErrorST);
-    ASSERT_TRUE(p.impl.getAtlasSettings());
-    EXPECT_EQ(p.impl.getAtlasSettings()->width, 2048u);
-    // A side beyond the limit fails on a fresh preparator as well, without appending.
     Preparator q;
     q.handle->add(nullptr, scene.shape(quadStrip(1, namedMaterial(L"a")), 1), nullptr, {});
+    std::vector<Record> out;
     EXPECT_THROW(q.handle->fetchFinalizedInstances(out, Flags().createTextureAtlases(true).maxAtlasDim(-1), nullptr),
                  util::RuntimeErrorST);
     EXPECT_TRUE(out.empty());

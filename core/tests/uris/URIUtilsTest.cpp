@@ -207,6 +207,12 @@ TEST(URIUtils, ReplaceFilenameAndExtension) {
     EXPECT_EQ(U::replaceExtension(URI::create(L"lmp:file:/p/x.lmp!/t/a.png"), L".jpg")->getWideString(),
               L"lmp:file:/p/x.lmp!/t/a.jpg");
 
+    // '#' and '?' of a path stay part of it instead of starting a fragment or a query.
+    const auto marked = U::replaceExtension(URI::create(L"file:/d/a%20%23b%3Fc.png?w=1"), L".jpg");
+    EXPECT_EQ(marked->getWideString(), L"file:/d/a%20%23b%3Fc.jpg?w=1");
+    EXPECT_EQ(marked->getPath(), L"/d/a #b?c.jpg");
+    EXPECT_EQ(U::replaceFilename(URI::create(L"file:/d/a.png"), L"b#c?.png")->getPath(), L"/d/b#c?.png");
+
     for (const URIPtr& bad : {URIPtr(), URI::create(L"nope")}) {
         EXPECT_EQ(invalidArgumentOf([&] { U::replaceFilename(bad, L"b"); }), "Source URI is invalid.");
         EXPECT_EQ(invalidArgumentOf([&] { U::replaceExtension(bad, L"b"); }), "Source URI is invalid.");

@@ -351,12 +351,35 @@ void EncodePreparatorImpl::clear() {
 void EncodePreparatorImpl::fetchFinalizedInstances(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
                                                    mox::SimpleOutputCallbacks* callbacks) {
     if (flags.createTextureAtlases() || flags.cutoutTextures()) {
-        // The builder keeps the settings of the first fetch that asked for it.
-        if (!atlasBuilder)
-            atlasBuilder = makeAtlasSettings(flags);
-        throw util::RuntimeErrorST("texture atlases not available");
+        const TexturePassResult pass = runTexturePass(flags, callbacks);
+        fetchWithTexturePass(out, flags, callbacks, &pass);
+        return;
     }
     fetchWithTexturePass(out, flags, callbacks, nullptr);
+}
+
+TexturePassResult EncodePreparatorImpl::runTexturePass(const PreparationFlags& flags,
+                                                       mox::SimpleOutputCallbacks* callbacks) {
+    // The builder keeps the settings of the first fetch that asked for it.
+    if (!atlasBuilder)
+        atlasBuilder = std::make_unique<util::TextureAtlasBuilder>(makeAtlasSettings(flags));
+    // Global mesh indices run over the instances that grouping sees, in its order.
+    std::vector<std::shared_ptr<util::Mesh>> meshes;
+    std::vector<util::Material> cleared;
+    for (const std::shared_ptr<Instance>& instance : instances) {
+        const Prototype& prototype = *instance->prototype;
+        if (flags.instancing() && prototype.uri)
+            continue;
+        for (std::size_t j = 0; j < prototype.meshes.size(); ++j) {
+            meshes.push_back(prototype.meshes[j]);
+            cleared.push_back(instance->materials[j]);
+            clearNonColorTextureSlots(cleared.back());
+        }
+    }
+    TexturePassResult pass;
+    atlasBuilder->buildAtlases(meshes, cleared, pass, callbacks, flags.createTextureAtlases(), flags.forceAtlasing(),
+                               flags.maxTexSize());
+    return pass;
 }
 
 void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,

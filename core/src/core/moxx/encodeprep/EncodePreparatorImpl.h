@@ -5,6 +5,7 @@
 #include "moxx/BoundingBox.h"
 #include "moxx/EncodePreparator.h"
 #include "util/materials/Material.h"
+#include "util/materials/TextureAtlasBuilder.h"
 #include "util/math/Matrix.h"
 #include "util/mesh/Mesh.h"
 
@@ -95,6 +96,9 @@ public:
                      const std::wstring& initialShapeName, const mox::AttributeMap* attributes, std::uint32_t shapeId,
                      const std::wstring& ruleName, const std::shared_ptr<moxx::Reports>& reports);
 
+    // Hands the meshes that are not instanced to the atlas builder, with their materials reduced
+    // to the colour map.
+    TexturePassResult runTexturePass(const PreparationFlags& flags, mox::SimpleOutputCallbacks* callbacks);
     // The fetch on a list of instances with a given texture-pass result (null: none ran).
     void fetchWithTexturePass(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
                               mox::SimpleOutputCallbacks* callbacks, const TexturePassResult* pass);
@@ -114,7 +118,7 @@ public:
     std::size_t getPrototypeCount() const { return prototypes.size(); }
     std::size_t getMaterialCount() const { return materials.size(); }
     // The atlas builder's settings, fixed by the first fetch that asked for atlases.
-    const std::optional<AtlasSettings>& getAtlasSettings() const { return atlasBuilder; }
+    const AtlasSettings* getAtlasSettings() const { return atlasBuilder ? &atlasBuilder->getSettings() : nullptr; }
 
 private:
     util::Material composeMaterial(const util::Material& shapeMaterial, const util::Material& meshMaterial,
@@ -129,7 +133,7 @@ private:
     moxx::NamePreparator& namePreparator;
     moxx::NamePreparator::NamespaceInfoPtr materialNamespace;
     MaterialCache materials;
-    std::optional<AtlasSettings> atlasBuilder;
+    std::unique_ptr<util::TextureAtlasBuilder> atlasBuilder;
     // Keeps the mesh alive so that its address is not reused while it is a key.
     std::unordered_map<const moxx::Mesh*, std::pair<std::shared_ptr<moxx::Mesh>, std::uint32_t>> meshProperties;
     moxx::NamePreparator::NamespaceInfoPtr meshNamespace;

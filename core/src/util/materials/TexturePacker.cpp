@@ -1,0 +1,48 @@
+#include "util/materials/TexturePacker.h"
+
+#include "util/materials/RectanglePacking.h"
+
+#include <algorithm>
+
+namespace util {
+
+void TexturePackerI3s::adjustSizes(std::vector<PackRequest>& requests) const {
+    for (PackRequest& r : requests) {
+        r.width = roundUpToPowerOfTwo(r.width);
+        r.height = roundUpToPowerOfTwo(r.height);
+    }
+}
+
+void TexturePackerI3s::pack(std::uint32_t maxWidth, std::uint32_t maxHeight, const std::vector<PackRequest>& requests,
+                            std::vector<PackedPage>& pages, std::vector<PagePlacement>& placements) const {
+    std::vector<PlacementItem> items;
+    items.reserve(requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        bool wideOverflow = false;
+        bool tallOverflow = false;
+        const std::uint32_t w = roundUpToPowerOfTwo(requests[i].width, &wideOverflow);
+        const std::uint32_t h = roundUpToPowerOfTwo(requests[i].height, &tallOverflow);
+        items.push_back({static_cast<std::uint32_t>(i), w, h, requests[i].key, wideOverflow || tallOverflow});
+    }
+    std::sort(items.begin(), items.end(), [](const PlacementItem& a, const PlacementItem& b) {
+        return compareRectanglesForPacking({a.index, a.width, a.height, 0}, {b.index, b.width, b.height, 0});
+    });
+    std::vector<PlacementPage> placedPages;
+    placeOnPages(largestPowerOfTwoNotAbove(maxWidth), largestPowerOfTwoNotAbove(maxHeight), items, requests.size(),
+                 placedPages, placements);
+    pages.clear();
+    for (const PlacementPage& page : placedPages)
+        pages.push_back({page.width, page.height, page.key});
+}
+
+void IdentityTexturePacker::pack(std::uint32_t, std::uint32_t, const std::vector<PackRequest>& requests,
+                                 std::vector<PackedPage>& pages, std::vector<PagePlacement>& placements) const {
+    pages.clear();
+    placements.clear();
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        pages.push_back({requests[i].width, requests[i].height, requests[i].key});
+        placements.push_back({static_cast<std::int32_t>(i), 0, requests[i].width, 0, requests[i].height});
+    }
+}
+
+} // namespace util
