@@ -283,12 +283,13 @@ TEST(MTLEncoder, ExportsEachTextureOnceAndNamesTheWrittenFiles) {
 }
 
 TEST(MTLEncoder, WithoutTextureEncodersATexturedLibraryFailsWith20) {
-    StartedCodecs started;
+    // Only the OBJ and MTL rows, the first four of the list: no texture encoder is registered.
+    Library library;
+    const std::vector<codecs::RegistrationRow> objRows(codecs::registrationList().begin(),
+                                                       codecs::registrationList().begin() + 4);
+    codecs::registerFactories(*moxx::ExtensionManager::instance(), objRows);
     mox::Status status = mox::STATUS_OK;
-    if (const mox::EncoderInfo* jpeg = mox::createEncoderInfo(L"com.vorn.mox.codecs.JPGEncoder", &status)) {
-        jpeg->destroy();
-        GTEST_SKIP() << "the library registers a JPEG encoder";
-    }
+    ASSERT_EQ(mox::createEncoderInfo(L"com.vorn.mox.codecs.JPGEncoder", &status), nullptr);
     testsupport::CapturingLogHandler log({mox::LOG_ERROR});
     const auto textured = material(L"a", [](moxx::MaterialBuilder& b) {
         b.setTextureArrayItem(L"diffuseMap", 0, pixelTexture(L"file:/t/brick.jpg", moxx::Texture::RGB8),
