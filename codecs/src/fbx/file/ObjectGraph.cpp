@@ -18,7 +18,9 @@ std::uint64_t idOf(const Property& p) {
     return static_cast<std::uint64_t>(p.asInteger());
 }
 
-const Record* propertyIn(const Record* properties70, std::string_view name) {
+} // namespace
+
+const Record* findPropertyIn(const Record* properties70, std::string_view name) {
     if (properties70 == nullptr)
         return nullptr;
     for (const Record& p : properties70->children)
@@ -27,8 +29,6 @@ const Record* propertyIn(const Record* properties70, std::string_view name) {
             return &p;
     return nullptr;
 }
-
-} // namespace
 
 ObjectGraph::ObjectGraph(const Document& document) {
     if (const Record* objects = document.find("Objects")) {
@@ -116,9 +116,9 @@ const Record* ObjectGraph::templateProperties(const std::string& className) cons
 }
 
 const Record* ObjectGraph::findProperty(const Object& object, std::string_view name) const {
-    if (const Record* own = propertyIn(object.record->child("Properties70"), name))
+    if (const Record* own = findPropertyIn(object.record->child("Properties70"), name))
         return own;
-    return propertyIn(templateProperties(object.className), name);
+    return findPropertyIn(templateProperties(object.className), name);
 }
 
 std::vector<double> propertyNumbers(const Record& property) {

@@ -45,6 +45,8 @@ public:
     // The "P" record of a property: the object's own, else its class template's; null when
     // neither has one. Names match exactly.
     const Record* findProperty(const Object& object, std::string_view name) const;
+    // Every object-to-object and object-to-property connection, in file order, unknown ids too.
+    const std::vector<Connection>& allConnections() const { return connections; }
 
 private:
     const Record* templateProperties(const std::string& className) const;
@@ -55,6 +57,8 @@ private:
     std::unordered_map<std::string, const Record*> templates; // class name -> Properties70
 };
 
+// The "P" record of that name in a "Properties70" list (which may be null).
+const Record* findPropertyIn(const Record* properties70, std::string_view name);
 // A property's values after its name, type, label and flags, as numbers (0 for texts).
 std::vector<double> propertyNumbers(const Record& property);
 // The property's first value as text (empty when it has none or it is no text).
