@@ -65,6 +65,7 @@ def wireframe_cube(background, edges):
 # One icon per format family; the OBJ and MTL decoders and encoders share the first.
 FAMILIES = [
     ("OBJ_ICON", wireframe_cube((38, 70, 120, 255), (240, 240, 240, 255))),
+    ("FBX_ICON", wireframe_cube((120, 48, 38, 255), (245, 235, 220, 255))),
 ]
 
 

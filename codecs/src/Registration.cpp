@@ -1,5 +1,6 @@
 #include "Registration.h"
 
+#include "fbx/FBXFactories.h"
 #include "moxx/ExtensionManager.h"
 #include "moxx/LogFormatter.h"
 #include "obj/OBJFactories.h"
@@ -29,6 +30,7 @@ const std::vector<RegistrationRow>& registrationList() {
         &addDecoderFactory<MTLDecoderFactory>,
         &addEncoderFactory<OBJEncoderFactory>,
         &addEncoderFactory<MTLEncoderFactory>,
+        &addDecoderFactory<FBXDecoderFactory>,
     };
     return rows;
 }

@@ -5,5 +5,7 @@ namespace common::icons {
 
 // The OBJ and MTL decoders and encoders.
 extern const char* const OBJ_ICON;
+// The FBX decoder.
+extern const char* const FBX_ICON;
 
 } // namespace common::icons
