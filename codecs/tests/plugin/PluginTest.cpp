@@ -17,7 +17,7 @@ namespace {
 
 using namespace codecstest;
 
-const std::vector<std::wstring> IDS = {L"com.vorn.mox.codecs.MTLDecoder", L"com.vorn.mox.codecs.MTLEncoder",
+const std::vector<std::wstring> IDS = {L"com.vorn.mox.codecs.FBXDecoder", L"com.vorn.mox.codecs.MTLDecoder", L"com.vorn.mox.codecs.MTLEncoder",
                                        L"com.vorn.mox.codecs.OBJDecoder", L"com.vorn.mox.codecs.OBJEncoder"};
 
 void expectRegistered(const testsupport::CapturingLogHandler& log) {

@@ -77,14 +77,9 @@ std::string oo(std::uint64_t child, std::uint64_t parent) {
     return "\tC: \"OO\"," + std::to_string(child) + "," + std::to_string(parent) + "\n";
 }
 
-// assimp exports the PLY fixture as binary 7.5 and ASCII; the script rewrites the binary as 7.4
-// with compressed arrays. All three decode alike, and assimp reads the same faces from the two
-// forms it can read.
-TEST(FBXDecoder, AssimpsExportsDecodeAlikeAndAgreeWithAssimp) {
-    if (!testsupport::haveProgram("assimp"))
-        GTEST_SKIP() << "assimp not installed: scripts/install-deps.sh installs it";
-    Library library;
-    testsupport::TempDir dir;
+// assimp exports the PLY fixture as binary 7.5 (b75.fbx) and ASCII (a.fbx); the script rewrites
+// the binary as 7.4 with compressed arrays (b74.fbx).
+void exportFixtures(const testsupport::TempDir& dir) {
     const std::string ply = testsupport::shellQuote(DATA + "/quad-and-triangles.ply");
     const auto at = [&](const char* name) { return testsupport::shellQuote((dir.path() / name).string()); };
     ASSERT_EQ(testsupport::runCommand("assimp export " + ply + " " + at("b75.fbx") + " -ffbx >/dev/null").exitCode, 0);
@@ -94,6 +89,16 @@ TEST(FBXDecoder, AssimpsExportsDecodeAlikeAndAgreeWithAssimp) {
                                       at("b74.fbx"))
                   .exitCode,
               0);
+}
+
+// All three forms decode alike, and assimp reads the same faces from the two it can read.
+TEST(FBXDecoder, AssimpsExportsDecodeAlikeAndAgreeWithAssimp) {
+    if (!testsupport::haveProgram("assimp"))
+        GTEST_SKIP() << "assimp not installed: scripts/install-deps.sh installs it";
+    Library library;
+    testsupport::TempDir dir;
+    exportFixtures(dir);
+    const auto at = [&](const char* name) { return testsupport::shellQuote((dir.path() / name).string()); };
     std::wstring first;
     for (const char* name : {"a.fbx", "b75.fbx", "b74.fbx"}) {
         const std::vector<unsigned char> bytes = testsupport::readFileBytes(dir.path() / name);
@@ -118,6 +123,28 @@ TEST(FBXDecoder, AssimpsExportsDecodeAlikeAndAgreeWithAssimp) {
     }
     // A nameless mesh is named after the asset file.
     EXPECT_EQ(first.substr(0, 7), L"[chair]");
+}
+
+// Every prefix of the fixtures (each offset below 4 KiB, then 64 more) ends with an error or a
+// geometry, never outside the data (the sanitizer presets run this).
+TEST(FBXDecoder, TruncatedFilesEndWithAnErrorOrAGeometry) {
+    if (!testsupport::haveProgram("assimp"))
+        GTEST_SKIP() << "assimp not installed: scripts/install-deps.sh installs it";
+    Library library;
+    testsupport::TempDir dir;
+    exportFixtures(dir);
+    for (const char* name : {"a.fbx", "b74.fbx", "b75.fbx"}) {
+        const std::vector<unsigned char> bytes = testsupport::readFileBytes(dir.path() / name);
+        std::vector<std::size_t> lengths;
+        for (std::size_t n = 0; n < bytes.size() && n < 4096; ++n)
+            lengths.push_back(n);
+        for (std::size_t i = 0; i < 64 && bytes.size() > 4096; ++i)
+            lengths.push_back(4096 + (bytes.size() - 4096) * i / 64);
+        for (std::size_t n : lengths) {
+            const Decoded d = decodeFBX(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)));
+            EXPECT_TRUE(d.geometry || !d.error.empty()) << name << " at " << n;
+        }
+    }
 }
 
 TEST(FBXDecoder, NodesMeshesHolesAndMaterialIndices) {
