@@ -17,14 +17,15 @@ using namespace codecstest;
 
 const std::string DATA = MOX_CODECS_TEST_DATA;
 
-Decoded decodeFBX(const std::string& bytes, std::wstring warnings = L"", const std::wstring& key = L"model/a.fbx") {
+Decoded decodeFBX(const std::string& bytes, std::wstring warnings = L"", const std::wstring& key = L"model/a.fbx",
+                  const moxx::ResolveMap* map = nullptr) {
     FBXDecoder decoder;
     std::istringstream in(bytes);
     std::vector<std::shared_ptr<moxx::Content>> results;
     Decoded decoded;
     decoded.warnings = std::move(warnings);
     try {
-        decoder.decode(results, in, nullptr, key, nullptr, decoded.warnings);
+        decoder.decode(results, in, nullptr, key, map, decoded.warnings);
         EXPECT_EQ(results.size(), 1u);
         decoded.geometry = std::dynamic_pointer_cast<moxx::Geometry>(results.at(0));
     } catch (const std::exception& e) {
@@ -270,6 +271,43 @@ TEST(FBXDecoder, MaterialValuesAndTheirTextures) {
     EXPECT_DOUBLE_EQ(materials[2]->opacity(), 0.8);
     EXPECT_DOUBLE_EQ(materials[2]->reflectivity(), 0.6);
     EXPECT_EQ(materials[2]->name(), L"faint");
+}
+
+// A texture resolves next to the FBX file by its path, else by its file name; a texture that
+// resolves neither way fails its material, which falls back to the default with a warning.
+TEST(FBXDecoder, TexturesResolveByPathThenByName) {
+    Library library;
+    const std::string pixel = "\x10\x20\x30";
+    const std::wstring texture = rawTextureURI(pixel);
+    const std::string objects = model(1, "a") + mesh(100) + material(300, "wood") + material(301, "red") +
+                                "\tTexture: 10, \"Texture::t\", \"\" {\n\t\tFileName: \"tex/wood.jpg\"\n\t}\n";
+    const std::string text = asciiFile("", objects,
+                                       oo(1, 0) + oo(100, 1) + oo(300, 1) + oo(301, 1) +
+                                           "\tC: \"OP\",10,300, \"DiffuseColor\"\n");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::wstring, std::wstring>> entries;
+        std::wstring materials; // names and "+" for a valid diffuse map
+        std::wstring warningStart;
+    };
+    const std::vector<Case> cases = {
+        {"by path", {{L"models/tex/wood.jpg", texture}}, L"wood+ red", L""},
+        {"by file name", {{L"models/wood.jpg", texture}}, L"wood+ red", L""},
+        {"unresolvable", {}, L"TownforgeMaterial red", L"caught exception while processing effect 'wood (id: 300)': "},
+    };
+    for (const Case& c : cases) {
+        const auto map = makeResolveMap(c.entries);
+        const Decoded decoded = decodeFBX(text, L"", L"models/house.fbx", map.get());
+        ASSERT_TRUE(decoded.geometry) << c.name << ": " << decoded.error;
+        std::wstring names;
+        for (const auto& m : decoded.geometry->getMeshes().at(0)->getMaterials()) {
+            const auto& maps = m->getTextureArray(L"diffuseMap");
+            names += (names.empty() ? L"" : L" ") + m->name() +
+                     (!maps.empty() && maps[0] && maps[0]->isValid() ? L"+" : L"");
+        }
+        EXPECT_EQ(names, c.materials) << c.name;
+        EXPECT_EQ(decoded.warnings.substr(0, c.warningStart.size()), c.warningStart) << c.name;
+    }
 }
 
 TEST(FBXDecoder, FailuresAndWarningsReachTheCaller) {
