@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -363,6 +364,43 @@ TEST(FBXDecoder, FailuresAndWarningsReachTheCaller) {
               L"The File 'model/a.fbx' contains embedded textures. Embedded textures are not supported and ignored.\n");
     EXPECT_EQ(describe(media.geometry->getMeshes().at(0)->getMaterials()).find(L"diffuseMap"), std::wstring::npos);
     EXPECT_EQ(folders(), before);
+}
+
+// Decoders share nothing: eight threads decoding different files at once get what one thread gets.
+TEST(FBXDecoder, ConcurrentDecodesEqualSingleDecodes) {
+    Library library;
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        std::string objects, connections;
+        for (int n = 0; n <= i; ++n) {
+            objects += model(1 + n, "n" + std::to_string(n), "Mesh",
+                             "\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\"," + std::to_string(i) + "," +
+                                 std::to_string(n) + ",0\n");
+            connections += oo(1 + n, 0) + oo(100, 1 + n);
+        }
+        files.push_back(asciiFile("", objects + mesh(100) + material(300, "m" + std::to_string(i)),
+                                  connections + oo(300, 1)));
+    }
+    std::vector<std::wstring> expected;
+    for (const std::string& f : files) {
+        const Decoded d = decodeFBX(f);
+        ASSERT_TRUE(d.geometry) << d.error;
+        expected.push_back(describe(*d.geometry) + d.warnings);
+    }
+    std::vector<std::wstring> got(files.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 4; ++round) {
+                const Decoded d = decodeFBX(files[i]);
+                got[i] = d.geometry ? describe(*d.geometry) + d.warnings : L"error";
+                if (got[i] != expected[i])
+                    return;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(got, expected);
 }
 
 TEST(FBXDecoder, TheFactoryIsRegistered) {
