@@ -24,30 +24,25 @@ bool FBXSceneConverter::convertMaterial(const fbx::SurfaceMaterial& material) {
     try {
         std::vector<std::string> paths;
         const auto asVector = [](const fbx::Vec3& c) { return std::vector<double>{c[0], c[1], c[2]}; };
-        const auto maps = [&](std::vector<std::shared_ptr<moxx::Texture>>& textures, std::vector<std::wstring>& keys) {
+        // The collected paths' textures and keys, in order; none when the first path is empty.
+        const auto withMaps = [&](auto setMap) {
+            if (paths.empty() || paths[0].empty())
+                return;
+            std::vector<std::shared_ptr<moxx::Texture>> textures;
+            std::vector<std::wstring> keys;
             for (const std::string& path : paths) {
-                std::wstring textureKey;
-                textures.push_back(convertTexture(path, textureKey));
-                keys.push_back(textureKey);
+                keys.emplace_back();
+                textures.push_back(convertTexture(path, keys.back()));
             }
+            (builder.*setMap)(textures, keys);
         };
         builder.ambientColor(asVector(readColorProperty(material, "AmbientColor", "AmbientFactor", paths)));
         paths.clear();
         builder.diffuseColor(asVector(readColorProperty(material, "DiffuseColor", "DiffuseFactor", paths)));
-        if (!paths.empty() && !paths[0].empty()) {
-            std::vector<std::shared_ptr<moxx::Texture>> textures;
-            std::vector<std::wstring> keys;
-            maps(textures, keys);
-            builder.diffuseMap(textures, keys);
-        }
+        withMaps(&moxx::MaterialBuilder::diffuseMap);
         paths.clear();
         builder.specularColor(asVector(readColorProperty(material, "SpecularColor", "SpecularFactor", paths)));
-        if (!paths.empty() && !paths[0].empty()) {
-            std::vector<std::shared_ptr<moxx::Texture>> textures;
-            std::vector<std::wstring> keys;
-            maps(textures, keys);
-            builder.specularMap(textures, keys);
-        }
+        withMaps(&moxx::MaterialBuilder::specularMap);
         paths.clear();
         if (const std::optional<fbx::PropertyValue> shininess = material.findProperty("ShininessExponent"))
             builder.shininess(shininess->asDouble());

@@ -18,6 +18,17 @@ constexpr std::size_t COLOR_SLOT = 0, BUMP_SLOT = 1, DIRT_SLOT = 2, SPECULAR_SLO
 
 const char* const NO_DIRECT_ARRAY = "FbxLayerElementArrayTemplate - mDirectArray is NULL";
 
+// One value of the element per control point, through its index array when it has one.
+std::vector<double> perControlPoint(const fbx::LayerElement& element, std::size_t points) {
+    std::vector<double> values(points * element.width);
+    const bool indexed = element.reference == fbx::LayerElement::INDEX_TO_DIRECT;
+    for (std::size_t i = 0; i < points; ++i) {
+        const std::int64_t at = indexed ? element.indexAt(i) : static_cast<std::int64_t>(i);
+        element.directAt(at < 0 ? SIZE_MAX : static_cast<std::size_t>(at), &values[element.width * i]);
+    }
+    return values;
+}
+
 } // namespace
 
 FBXSceneConverter::FBXSceneConverter(const std::wstring& key, const moxx::ResolveMap* resolveMap, mox::Cache* cache)
@@ -232,12 +243,7 @@ void FBXSceneConverter::addNormals(const fbx::Mesh& mesh, moxx::MeshBuilder& bui
         throw std::runtime_error(NO_DIRECT_ARRAY);
     std::vector<double> coords;
     if (element.mapping == fbx::LayerElement::BY_CONTROL_POINT) {
-        coords.resize(mesh.controlPointCount() * 3);
-        for (std::size_t i = 0; i < mesh.controlPointCount(); ++i) {
-            const bool indexed = element.reference == fbx::LayerElement::INDEX_TO_DIRECT;
-            const std::int64_t at = indexed ? element.indexAt(i) : static_cast<std::int64_t>(i);
-            element.directAt(at < 0 ? SIZE_MAX : static_cast<std::size_t>(at), &coords[3 * i]);
-        }
+        coords = perControlPoint(element, mesh.controlPointCount());
     } else {
         std::uint32_t running = 0;
         for (std::size_t j = 0; j < mesh.polygonCount(); ++j) {
@@ -266,12 +272,7 @@ void FBXSceneConverter::addUVs(const fbx::Mesh& mesh, moxx::MeshBuilder& builder
             throw std::runtime_error(NO_DIRECT_ARRAY);
         std::vector<double> coords;
         if (element.mapping == fbx::LayerElement::BY_CONTROL_POINT) {
-            coords.resize(mesh.controlPointCount() * 2);
-            for (std::size_t i = 0; i < mesh.controlPointCount(); ++i) {
-                const bool indexed = element.reference == fbx::LayerElement::INDEX_TO_DIRECT;
-                const std::int64_t at = indexed ? element.indexAt(i) : static_cast<std::int64_t>(i);
-                element.directAt(at < 0 ? SIZE_MAX : static_cast<std::size_t>(at), &coords[2 * i]);
-            }
+            coords = perControlPoint(element, mesh.controlPointCount());
         } else {
             std::uint32_t running = 0;
             for (std::size_t j = 0; j < mesh.polygonCount(); ++j)

@@ -61,12 +61,13 @@ struct Decoded {
     std::string error;
 };
 
-inline Decoded decodeOBJ(const std::string& text, const moxx::ResolveMap* map = nullptr,
-                         const std::wstring& key = L"model/a.obj") {
-    OBJDecoder decoder;
+// One decode call; warnings holds what the caller's string held before the call.
+inline Decoded decodeWith(moxx::GeometryDecoder& decoder, const std::string& text, const moxx::ResolveMap* map,
+                          const std::wstring& key, std::wstring warnings = L"") {
     std::istringstream in(text);
     std::vector<std::shared_ptr<moxx::Content>> results;
     Decoded decoded;
+    decoded.warnings = std::move(warnings);
     try {
         decoder.decode(results, in, nullptr, key, map, decoded.warnings);
         EXPECT_EQ(results.size(), 1u);
@@ -76,6 +77,12 @@ inline Decoded decodeOBJ(const std::string& text, const moxx::ResolveMap* map = 
         EXPECT_TRUE(results.empty());
     }
     return decoded;
+}
+
+inline Decoded decodeOBJ(const std::string& text, const moxx::ResolveMap* map = nullptr,
+                         const std::wstring& key = L"model/a.obj") {
+    OBJDecoder decoder;
+    return decodeWith(decoder, text, map, key);
 }
 
 struct DecodedMaterials {

@@ -21,19 +21,7 @@ const std::string DATA = MOX_CODECS_TEST_DATA;
 Decoded decodeFBX(const std::string& bytes, std::wstring warnings = L"", const std::wstring& key = L"model/a.fbx",
                   const moxx::ResolveMap* map = nullptr) {
     FBXDecoder decoder;
-    std::istringstream in(bytes);
-    std::vector<std::shared_ptr<moxx::Content>> results;
-    Decoded decoded;
-    decoded.warnings = std::move(warnings);
-    try {
-        decoder.decode(results, in, nullptr, key, map, decoded.warnings);
-        EXPECT_EQ(results.size(), 1u);
-        decoded.geometry = std::dynamic_pointer_cast<moxx::Geometry>(results.at(0));
-    } catch (const std::exception& e) {
-        decoded.error = e.what();
-        EXPECT_TRUE(results.empty());
-    }
-    return decoded;
+    return decodeWith(decoder, bytes, map, key, std::move(warnings));
 }
 
 std::string asciiFile(const std::string& settings, const std::string& objects, const std::string& connections) {
