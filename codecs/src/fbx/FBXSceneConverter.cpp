@@ -18,15 +18,20 @@ constexpr std::size_t COLOR_SLOT = 0, BUMP_SLOT = 1, DIRT_SLOT = 2, SPECULAR_SLO
 
 const char* const NO_DIRECT_ARRAY = "FbxLayerElementArrayTemplate - mDirectArray is NULL";
 
-// One value of the element per control point, through its index array when it has one.
-std::vector<double> perControlPoint(const fbx::LayerElement& element, std::size_t points) {
-    std::vector<double> values(points * element.width);
+// For an element mapped by control point: one value per control point (through its index array
+// when it has one) into values, and true. Throws for an element without values.
+bool perControlPoint(const fbx::LayerElement& element, std::size_t points, std::vector<double>& values) {
+    if (element.direct.empty())
+        throw std::runtime_error(NO_DIRECT_ARRAY);
+    if (element.mapping != fbx::LayerElement::BY_CONTROL_POINT)
+        return false;
+    values.resize(points * element.width);
     const bool indexed = element.reference == fbx::LayerElement::INDEX_TO_DIRECT;
     for (std::size_t i = 0; i < points; ++i) {
         const std::int64_t at = indexed ? element.indexAt(i) : static_cast<std::int64_t>(i);
         element.directAt(at < 0 ? SIZE_MAX : static_cast<std::size_t>(at), &values[element.width * i]);
     }
-    return values;
+    return true;
 }
 
 } // namespace
@@ -238,13 +243,8 @@ void FBXSceneConverter::addFaces(const fbx::Mesh& mesh, MeshRecord& record, cons
 }
 
 void FBXSceneConverter::addNormals(const fbx::Mesh& mesh, moxx::MeshBuilder& builder) const {
-    const fbx::LayerElement& element = mesh.normals()[0];
-    if (element.direct.empty())
-        throw std::runtime_error(NO_DIRECT_ARRAY);
     std::vector<double> coords;
-    if (element.mapping == fbx::LayerElement::BY_CONTROL_POINT) {
-        coords = perControlPoint(element, mesh.controlPointCount());
-    } else {
+    if (!perControlPoint(mesh.normals()[0], mesh.controlPointCount(), coords)) {
         std::uint32_t running = 0;
         for (std::size_t j = 0; j < mesh.polygonCount(); ++j) {
             const std::size_t face = j;
@@ -267,13 +267,8 @@ void FBXSceneConverter::addUVs(const fbx::Mesh& mesh, moxx::MeshBuilder& builder
     for (std::size_t a = 0; a < slots.size() && a < mesh.uvs().size(); ++a) {
         if (slots[a].empty())
             continue;
-        const fbx::LayerElement& element = mesh.uvs()[a];
-        if (element.direct.empty())
-            throw std::runtime_error(NO_DIRECT_ARRAY);
         std::vector<double> coords;
-        if (element.mapping == fbx::LayerElement::BY_CONTROL_POINT) {
-            coords = perControlPoint(element, mesh.controlPointCount());
-        } else {
+        if (!perControlPoint(mesh.uvs()[a], mesh.controlPointCount(), coords)) {
             std::uint32_t running = 0;
             for (std::size_t j = 0; j < mesh.polygonCount(); ++j)
                 for (std::size_t k = 0; k < mesh.polygonSize(j); ++k) {
