@@ -4,6 +4,7 @@
 
 #include "fbx/FBXDecoder.h"
 #include "fbx/FBXFactories.h"
+#include "fbx/file/ObjectGraph.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,23 @@ TEST(FBXDecoder, AssimpsExportsDecodeAlikeAndAgreeWithAssimp) {
             std::smatch match;
             ASSERT_TRUE(std::regex_search(info, match, std::regex("Faces: +([0-9]+)"))) << info;
             EXPECT_EQ(triangles, std::stoul(match[1].str())) << name;
+            // assimp converts no units: our box is its box in the file's unit to metres.
+            const std::string number = "(-?[0-9.e+-]+)";
+            ASSERT_TRUE(std::regex_search(info, match,
+                                          std::regex("Maximum point +\\(" + number + " " + number + " " + number)))
+                << info;
+            fbx::Document document;
+            std::string reason;
+            ASSERT_TRUE(fbx::readDocument(bytes.data(), bytes.size(), document, reason)) << reason;
+            const fbx::Record* settings = document.find("GlobalSettings");
+            const fbx::Record* unit = fbx::findPropertyIn(settings->child("Properties70"), "UnitScaleFactor");
+            const double toMetres = (unit != nullptr ? fbx::propertyNumbers(*unit).at(0) : 1.0) / 100.0;
+            std::vector<double> largest(3, -1e300);
+            for (const auto& m : decoded.geometry->getMeshes())
+                for (std::size_t v = 0; v < m->getVertexCoords().size(); ++v)
+                    largest[v % 3] = std::max(largest[v % 3], m->getVertexCoords()[v]);
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(largest[axis], std::stod(match[axis + 1].str()) * toMetres, 1e-6) << name << " " << axis;
         }
     }
     // A nameless mesh is named after the asset file.
