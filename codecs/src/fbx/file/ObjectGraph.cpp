@@ -64,6 +64,8 @@ ObjectGraph::ObjectGraph(const Document& document) {
             } else if (kind != "OO") {
                 continue;
             }
+            byParent[connection.parent].push_back(connections.size());
+            byChild[connection.child].push_back(connections.size());
             connections.push_back(std::move(connection));
         }
     }
@@ -83,31 +85,35 @@ const Object* ObjectGraph::find(std::uint64_t id) const {
     return it == byId.end() ? nullptr : &all[it->second];
 }
 
-std::vector<const Object*> ObjectGraph::children(std::uint64_t parent) const {
+// The objects at one end of the connections listed for an id, in file order; property
+// connections only of that property name, object connections when it is null.
+std::vector<const Object*> ObjectGraph::connected(const std::unordered_map<std::uint64_t, std::vector<std::size_t>>& index,
+                                                  std::uint64_t id, bool towardsChild,
+                                                  const std::string_view* property) const {
     std::vector<const Object*> out;
-    for (const Connection& c : connections)
-        if (c.parent == parent && c.property.empty())
-            if (const Object* o = find(c.child))
-                out.push_back(o);
+    const auto it = index.find(id);
+    if (it == index.end())
+        return out;
+    for (const std::size_t i : it->second) {
+        const Connection& c = connections[i];
+        if (property == nullptr ? !c.property.empty() : c.property != *property)
+            continue;
+        if (const Object* o = find(towardsChild ? c.child : c.parent))
+            out.push_back(o);
+    }
     return out;
+}
+
+std::vector<const Object*> ObjectGraph::children(std::uint64_t parent) const {
+    return connected(byParent, parent, true, nullptr);
 }
 
 std::vector<const Object*> ObjectGraph::parents(std::uint64_t child) const {
-    std::vector<const Object*> out;
-    for (const Connection& c : connections)
-        if (c.child == child && c.property.empty())
-            if (const Object* o = find(c.parent))
-                out.push_back(o);
-    return out;
+    return connected(byChild, child, false, nullptr);
 }
 
 std::vector<const Object*> ObjectGraph::propertySources(std::uint64_t parent, std::string_view property) const {
-    std::vector<const Object*> out;
-    for (const Connection& c : connections)
-        if (c.parent == parent && c.property == property)
-            if (const Object* o = find(c.child))
-                out.push_back(o);
-    return out;
+    return connected(byParent, parent, true, &property);
 }
 
 const Record* ObjectGraph::templateProperties(const std::string& className) const {

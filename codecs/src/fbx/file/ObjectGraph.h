@@ -50,10 +50,14 @@ public:
 
 private:
     const Record* templateProperties(const std::string& className) const;
+    std::vector<const Object*> connected(const std::unordered_map<std::uint64_t, std::vector<std::size_t>>& index,
+                                         std::uint64_t id, bool towardsChild, const std::string_view* property) const;
 
     std::vector<Object> all;
     std::unordered_map<std::uint64_t, std::size_t> byId;
     std::vector<Connection> connections;
+    // Positions in connections, in file order, by parent and by child id.
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byParent, byChild;
     std::unordered_map<std::string, const Record*> templates; // class name -> Properties70
 };
 
