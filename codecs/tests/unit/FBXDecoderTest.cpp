@@ -280,6 +280,49 @@ TEST(FBXDecoder, MaterialValuesAndTheirTextures) {
     EXPECT_EQ(materials[2]->name(), L"faint");
 }
 
+// Which UV slots each UV set feeds: by the sets the node's textures name, else set 0 for the
+// colour map and set 1 for the dirt map.
+TEST(FBXDecoder, UVSetsFeedTheSlotsTheirTexturesName) {
+    Library library;
+    const auto uvSet = [](int index, const std::string& name, const std::string& values) {
+        return "\t\tLayerElementUV: " + std::to_string(index) + " {\n\t\t\tName: \"" + name +
+               "\"\n\t\t\tMappingInformationType: \"ByPolygonVertex\"\n\t\t\tReferenceInformationType: "
+               "\"Direct\"\n\t\t\tUV: *14 {\n\t\t\t\ta: " +
+               values + "\n\t\t\t}\n\t\t}\n";
+    };
+    const std::string sets = uvSet(0, "first", "0,0,0,0,0,0,0,0,0,0,0,0,0,0") + uvSet(1, "second", "1,1,1,1,1,1,1,1,1,1,1,1,1,1");
+    const std::string texture = "\tTexture: 10, \"Texture::t\", \"\" {\n\t\tFileName: \"t.png\"\n\t\tProperties70:  {\n"
+                                "\t\t\tP: \"UVSet\", \"KString\", \"\", \"\", \"second\"\n\t\t}\n\t}\n";
+    struct Case {
+        const char* name;
+        std::string extraObjects;
+        std::string extraConnections;
+        std::vector<double> slot0First, slot2First; // the first u of each slot; empty: slot unfed
+    };
+    const std::vector<Case> cases = {
+        {"no textures", "", "", {0}, {1}},
+        {"diffuse texture naming the second set", material(300, "m") + texture,
+         oo(300, 1) + "\tC: \"OP\",10,300, \"DiffuseColor\"\n", {1}, {1}},
+    };
+    const std::string pixel = "\x10\x20\x30";
+    const auto map = makeResolveMap({{L"model/t.png", rawTextureURI(pixel)}});
+    for (const Case& c : cases) {
+        const Decoded decoded = decodeFBX(asciiFile("", model(1, "a") + mesh(100, "m", sets) + c.extraObjects,
+                                                    oo(1, 0) + oo(100, 1) + c.extraConnections),
+                                          L"", L"model/a.fbx", map.get());
+        ASSERT_TRUE(decoded.geometry) << c.name << ": " << decoded.error;
+        const auto& m = *decoded.geometry->getMeshes().at(0);
+        for (const auto& [slot, expected] : {std::pair{0u, c.slot0First}, std::pair{2u, c.slot2First}}) {
+            const std::vector<double> uvs = slot < m.getUVSetsCount() ? m.getUVCoords(slot) : std::vector<double>{};
+            ASSERT_EQ(uvs.size(), expected.empty() ? 0u : 14u) << c.name << " slot " << slot;
+            if (!expected.empty()) {
+                EXPECT_EQ(uvs[0], expected[0]) << c.name << " slot " << slot;
+                EXPECT_EQ(m.getFaceUVCount(0, slot), 4u) << c.name << " slot " << slot;
+            }
+        }
+    }
+}
+
 // A texture resolves next to the FBX file by its path, else by its file name; a texture that
 // resolves neither way fails its material, which falls back to the default with a warning.
 TEST(FBXDecoder, TexturesResolveByPathThenByName) {
