@@ -155,6 +155,26 @@ TEST(FBXDecoder, TruncatedFilesEndWithAnErrorOrAGeometry) {
     }
 }
 
+// A 32-bit word at every offset of the raw-array binary set to hostile values: sizes, and indices and
+// counts inside the arrays, reach the scene and the converter; each ends with an error or a
+// geometry.
+TEST(FBXDecoder, HostileWordsEndWithAnErrorOrAGeometry) {
+    if (!testsupport::haveProgram("assimp"))
+        GTEST_SKIP() << "assimp not installed: scripts/install-deps.sh installs it";
+    Library library;
+    testsupport::TempDir dir;
+    exportFixtures(dir);
+    const std::vector<unsigned char> bytes = testsupport::readFileBytes(dir.path() / "b75.fbx");
+    for (std::size_t at = 23; at + 4 <= bytes.size(); ++at)
+        for (const std::uint32_t value : {1u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+            std::string mutated(bytes.begin(), bytes.end());
+            for (int i = 0; i < 4; ++i)
+                mutated[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+            const Decoded d = decodeFBX(mutated);
+            EXPECT_TRUE(d.geometry || !d.error.empty()) << "word at " << at << " = " << value;
+        }
+}
+
 TEST(FBXDecoder, NodesMeshesHolesAndMaterialIndices) {
     Library library;
     const std::string two = material(300, "red") + material(301, "blue");
