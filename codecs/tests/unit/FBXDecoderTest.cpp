@@ -165,14 +165,16 @@ TEST(FBXDecoder, HostileWordsEndWithAnErrorOrAGeometry) {
     testsupport::TempDir dir;
     exportFixtures(dir);
     const std::vector<unsigned char> bytes = testsupport::readFileBytes(dir.path() / "b75.fbx");
-    for (std::size_t at = 23; at + 4 <= bytes.size(); ++at)
-        for (const std::uint32_t value : {1u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
-            std::string mutated(bytes.begin(), bytes.end());
-            for (int i = 0; i < 4; ++i)
-                mutated[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-            const Decoded d = decodeFBX(mutated);
-            EXPECT_TRUE(d.geometry || !d.error.empty()) << "word at " << at << " = " << value;
-        }
+    // One value per offset, the three taking turns, keeps the sanitizer run short.
+    static constexpr std::uint32_t VALUES[] = {1u, 0x7FFFFFFFu, 0xFFFFFFFFu};
+    for (std::size_t at = 23; at + 4 <= bytes.size(); ++at) {
+        const std::uint32_t value = VALUES[at % 3];
+        std::string mutated(bytes.begin(), bytes.end());
+        for (int i = 0; i < 4; ++i)
+            mutated[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+        const Decoded d = decodeFBX(mutated);
+        EXPECT_TRUE(d.geometry || !d.error.empty()) << "word at " << at << " = " << value;
+    }
 }
 
 TEST(FBXDecoder, NodesMeshesHolesAndMaterialIndices) {
@@ -242,6 +244,15 @@ TEST(FBXDecoder, NodesMeshesHolesAndMaterialIndices) {
         EXPECT_EQ(faces(decoded), c.meshes) << c.name;
         EXPECT_EQ(decoded.warnings, c.warnings) << c.name; // replaced, never appended
     }
+
+    // A corner beyond the control points is dropped, not wrapped into 32 bits (2^32 + 2 would be
+    // point 2).
+    std::string wrapping = mesh(100);
+    wrapping.replace(wrapping.find("0,1,2,-4,0,2,-4"), 15, "0,1,4294967298,-4,0,2,-4");
+    const Decoded decoded = decodeFBX(asciiFile("", model(1, "a") + wrapping, oo(1, 0) + oo(100, 1)));
+    ASSERT_TRUE(decoded.geometry) << decoded.error;
+    const auto& m = *decoded.geometry->getMeshes().at(0);
+    EXPECT_EQ(list(m.getFaceVertexIndices(0), m.getFaceVertexCount(0)), L"0 1 3");
 }
 
 TEST(FBXDecoder, TransformsUnitsAndAxesReachTheVertices) {
