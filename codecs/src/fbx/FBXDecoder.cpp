@@ -39,9 +39,8 @@ void removeFolder(const std::filesystem::path& folder) {
 
 } // namespace
 
-void FBXDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results, std::istream& stream,
-                        mox::Cache* cache, const std::wstring& key, const moxx::ResolveMap* resolveMap,
-                        std::wstring& warnings) {
+void FBXDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results, std::istream& stream, mox::Cache* cache,
+                        const std::wstring& key, const moxx::ResolveMap* resolveMap, std::wstring& warnings) {
     std::shared_ptr<moxx::URI> uri = moxx::ResolveMap::resolveKeyWithURIFallback(resolveMap, key);
     if (uri->hasQuery()) {
         uri = moxx::URIUtils::removeQuery(uri);

@@ -20,7 +20,9 @@ bool FBXSceneConverter::convertMaterial(const fbx::SurfaceMaterial& material) {
     if (materials.count(material.uniqueId()) != 0)
         return true;
     moxx::MaterialBuilder builder;
-    const auto label = [&] { return toOSWide(material.name()) + L" (id: " + std::to_wstring(material.uniqueId()) + L")"; };
+    const auto label = [&] {
+        return toOSWide(material.name()) + L" (id: " + std::to_wstring(material.uniqueId()) + L")";
+    };
     try {
         std::vector<std::string> paths;
         const auto asVector = [](const fbx::Vec3& c) { return std::vector<double>{c[0], c[1], c[2]}; };
@@ -110,7 +112,8 @@ void FBXSceneConverter::checkEmbeddedTexture(const std::string& path) {
     if (!collectTextures || extractionFolderName.empty() || path.find(extractionFolderName) == std::string::npos)
         return;
     const std::wstring source = toOSWide(sourcePath);
-    addWarning(L"The File '" + source + L"' contains embedded textures. Embedded textures are not supported and ignored.");
+    addWarning(L"The File '" + source +
+               L"' contains embedded textures. Embedded textures are not supported and ignored.");
     moxx::LogWarning("The File '%1%' contains embedded textures. Embedded textures are not supported and ignored.") %
         source;
     collectTextures = false;

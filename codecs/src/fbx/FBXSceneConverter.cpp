@@ -210,7 +210,8 @@ void FBXSceneConverter::addFaces(const fbx::Mesh& mesh, MeshRecord& record, cons
                 builder.setFaceMaterialIndex(face, static_cast<std::uint32_t>(record.materialCount));
                 record.fallbackUsed = true;
             } else {
-                builder.setFaceMaterialIndex(face, static_cast<std::uint32_t>(std::min<std::int64_t>(index, UINT32_MAX)));
+                builder.setFaceMaterialIndex(face,
+                                             static_cast<std::uint32_t>(std::min<std::int64_t>(index, UINT32_MAX)));
             }
         }
         for (std::size_t k = 0; k < mesh.polygonSize(j); ++k) {

@@ -32,18 +32,10 @@ std::size_t FBXStreamReader::read(void* data, std::size_t size) {
 void FBXStreamReader::seek(std::int64_t offset, int origin) {
     std::ios::seekdir from;
     switch (origin) {
-    case BEGIN:
-        from = std::ios::beg;
-        break;
-    case CURRENT:
-        from = std::ios::cur;
-        break;
-    case END:
-        from = std::ios::end;
-        break;
-    default:
-        moxx::LogWarning("FBXStreamReader::Seek Bad argument for relative waypoint.");
-        return;
+    case BEGIN: from = std::ios::beg; break;
+    case CURRENT: from = std::ios::cur; break;
+    case END: from = std::ios::end; break;
+    default: moxx::LogWarning("FBXStreamReader::Seek Bad argument for relative waypoint."); return;
     }
     if (stream->eof()) {
         // A read that reached the end stands at the stream's length; a seek from there must

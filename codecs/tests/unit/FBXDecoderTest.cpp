@@ -112,8 +112,8 @@ TEST(FBXDecoder, AssimpsExportsDecodeAlikeAndAgreeWithAssimp) {
             EXPECT_EQ(triangles, std::stoul(match[1].str())) << name;
             // assimp converts no units: our box is its box in the file's unit to metres.
             const std::string number = "(-?[0-9.e+-]+)";
-            ASSERT_TRUE(std::regex_search(info, match,
-                                          std::regex("Maximum point +\\(" + number + " " + number + " " + number)))
+            ASSERT_TRUE(
+                std::regex_search(info, match, std::regex("Maximum point +\\(" + number + " " + number + " " + number)))
                 << info;
             fbx::Document document;
             std::string reason;
@@ -206,8 +206,10 @@ TEST(FBXDecoder, NodesMeshesHolesAndMaterialIndices) {
     const std::wstring bare = L"MOXX mesh cleanup: mesh has no material, adding default material\n";
     const std::string materialsByPolygon = element("LayerElementMaterial", "ByPolygon", "Materials", "-1,1");
     const std::vector<Case> cases = {
-        {"shared mesh on two nodes", model(1, "a") + model(2, "b") + mesh(100), oo(1, 0) + oo(2, 0) + oo(100, 1) + oo(100, 2),
-         L"[m] m0:TownforgeMaterial m0:TownforgeMaterial\n[m] m0:TownforgeMaterial m0:TownforgeMaterial\n", bare + bare},
+        {"shared mesh on two nodes", model(1, "a") + model(2, "b") + mesh(100),
+         oo(1, 0) + oo(2, 0) + oo(100, 1) + oo(100, 2),
+         L"[m] m0:TownforgeMaterial m0:TownforgeMaterial\n[m] m0:TownforgeMaterial m0:TownforgeMaterial\n",
+         bare + bare},
         {"lod group: first child only",
          model(1, "lod", "LodGroup") + "\tNodeAttribute: 5, \"NodeAttribute::l\", \"LodGroup\" {\n\t}\n" +
              model(2, "near") + model(3, "far") + mesh(100, "near") + mesh(101, "far"),
@@ -220,7 +222,8 @@ TEST(FBXDecoder, NodesMeshesHolesAndMaterialIndices) {
              "\tGeometry: 100, \"Geometry::e\", \"Mesh\" {\n\t\tVertices: *3 {\n\t\t\ta: 0,0,0\n\t\t}\n\t}\n",
          oo(1, 0) + oo(2, 0) + oo(100, 1) + oo(101, 2), L"[m] m0:TownforgeMaterial m0:TownforgeMaterial\n", bare},
         {"no control points stop the walk",
-         model(1, "a") + model(2, "b") + model(3, "c") + mesh(100, "m", "", "") + mesh(101, "kept") + mesh(102, "never"),
+         model(1, "a") + model(2, "b") + model(3, "c") + mesh(100, "m", "", "") + mesh(101, "kept") +
+             mesh(102, "never"),
          oo(2, 0) + oo(1, 0) + oo(3, 0) + oo(101, 2) + oo(100, 1) + oo(102, 3),
          L"[kept] m0:TownforgeMaterial m0:TownforgeMaterial\n", L"Detected zero vertices in geometry.\n" + bare},
         {"hole after outer", model(1, "a") + mesh(100, "m", element("LayerElementHole", "ByPolygon", "Hole", "0,1")),
@@ -321,7 +324,8 @@ TEST(FBXDecoder, UVSetsFeedTheSlotsTheirTexturesName) {
                "\"Direct\"\n\t\t\tUV: *14 {\n\t\t\t\ta: " +
                values + "\n\t\t\t}\n\t\t}\n";
     };
-    const std::string sets = uvSet(0, "first", "0,0,0,0,0,0,0,0,0,0,0,0,0,0") + uvSet(1, "second", "1,1,1,1,1,1,1,1,1,1,1,1,1,1");
+    const std::string sets =
+        uvSet(0, "first", "0,0,0,0,0,0,0,0,0,0,0,0,0,0") + uvSet(1, "second", "1,1,1,1,1,1,1,1,1,1,1,1,1,1");
     const std::string texture = "\tTexture: 10, \"Texture::t\", \"\" {\n\t\tFileName: \"t.png\"\n\t\tProperties70:  {\n"
                                 "\t\t\tP: \"UVSet\", \"KString\", \"\", \"\", \"second\"\n\t\t}\n\t}\n";
     struct Case {
@@ -332,8 +336,11 @@ TEST(FBXDecoder, UVSetsFeedTheSlotsTheirTexturesName) {
     };
     const std::vector<Case> cases = {
         {"no textures", "", "", {0}, {1}},
-        {"diffuse texture naming the second set", material(300, "m") + texture,
-         oo(300, 1) + "\tC: \"OP\",10,300, \"DiffuseColor\"\n", {1}, {1}},
+        {"diffuse texture naming the second set",
+         material(300, "m") + texture,
+         oo(300, 1) + "\tC: \"OP\",10,300, \"DiffuseColor\"\n",
+         {1},
+         {1}},
     };
     const std::string pixel = "\x10\x20\x30";
     const auto map = makeResolveMap({{L"model/t.png", rawTextureURI(pixel)}});
@@ -362,9 +369,8 @@ TEST(FBXDecoder, TexturesResolveByPathThenByName) {
     const std::wstring texture = rawTextureURI(pixel);
     const std::string objects = model(1, "a") + mesh(100) + material(300, "wood") + material(301, "red") +
                                 "\tTexture: 10, \"Texture::t\", \"\" {\n\t\tFileName: \"tex/wood.jpg\"\n\t}\n";
-    const std::string text = asciiFile("", objects,
-                                       oo(1, 0) + oo(100, 1) + oo(300, 1) + oo(301, 1) +
-                                           "\tC: \"OP\",10,300, \"DiffuseColor\"\n");
+    const std::string text = asciiFile(
+        "", objects, oo(1, 0) + oo(100, 1) + oo(300, 1) + oo(301, 1) + "\tC: \"OP\",10,300, \"DiffuseColor\"\n");
     struct Case {
         const char* name;
         std::vector<std::pair<std::wstring, std::wstring>> entries;
@@ -423,8 +429,8 @@ TEST(FBXDecoder, FailuresAndWarningsReachTheCaller) {
 
     // A query is dropped before decoding, with one warning.
     log.clear();
-    const Decoded queried = decodeFBX(asciiFile("", model(1, "a") + mesh(100), oo(1, 0) + oo(100, 1)), L"",
-                                      L"file:/model/a.fbx?x=1");
+    const Decoded queried =
+        decodeFBX(asciiFile("", model(1, "a") + mesh(100), oo(1, 0) + oo(100, 1)), L"", L"file:/model/a.fbx?x=1");
     ASSERT_TRUE(queried.geometry) << queried.error;
     const auto queryMessages = log.messages();
     EXPECT_EQ(std::count(queryMessages.begin(), queryMessages.end(),
@@ -432,13 +438,11 @@ TEST(FBXDecoder, FailuresAndWarningsReachTheCaller) {
               1);
 
     // Embedded media: one warning, no texture, no folder.
-    const std::string embedded =
-        model(1, "a") + mesh(100) + material(300, "m", "phong") +
-        "\tTexture: 10, \"Texture::t\", \"\" {\n\t\tFileName: \"C:/media/wood.jpg\"\n\t}\n"
-        "\tVideo: 20, \"Video::v\", \"Clip\" {\n\t\tContent: \"aGVsbG8=\"\n\t}\n";
-    const Decoded media = decodeFBX(asciiFile("", embedded,
-                                              oo(1, 0) + oo(100, 1) + oo(300, 1) + oo(20, 10) +
-                                                  "\tC: \"OP\",10,300, \"DiffuseColor\"\n"));
+    const std::string embedded = model(1, "a") + mesh(100) + material(300, "m", "phong") +
+                                 "\tTexture: 10, \"Texture::t\", \"\" {\n\t\tFileName: \"C:/media/wood.jpg\"\n\t}\n"
+                                 "\tVideo: 20, \"Video::v\", \"Clip\" {\n\t\tContent: \"aGVsbG8=\"\n\t}\n";
+    const Decoded media = decodeFBX(asciiFile(
+        "", embedded, oo(1, 0) + oo(100, 1) + oo(300, 1) + oo(20, 10) + "\tC: \"OP\",10,300, \"DiffuseColor\"\n"));
     ASSERT_TRUE(media.geometry) << media.error;
     EXPECT_EQ(media.warnings,
               L"The File 'model/a.fbx' contains embedded textures. Embedded textures are not supported and ignored.\n");
@@ -454,12 +458,12 @@ TEST(FBXDecoder, ConcurrentDecodesEqualSingleDecodes) {
         std::string objects, connections;
         for (int n = 0; n <= i; ++n) {
             objects += model(1 + n, "n" + std::to_string(n), "Mesh",
-                             "\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\"," + std::to_string(i) + "," +
-                                 std::to_string(n) + ",0\n");
+                             "\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\"," + std::to_string(i) +
+                                 "," + std::to_string(n) + ",0\n");
             connections += oo(1 + n, 0) + oo(100, 1 + n);
         }
-        files.push_back(asciiFile("", objects + mesh(100) + material(300, "m" + std::to_string(i)),
-                                  connections + oo(300, 1)));
+        files.push_back(
+            asciiFile("", objects + mesh(100) + material(300, "m" + std::to_string(i)), connections + oo(300, 1)));
     }
     std::vector<std::wstring> expected;
     for (const std::string& f : files) {

@@ -90,9 +90,8 @@ TEST(FBXSceneTransforms, EachMeshNodeMatchesAssimpsNodeChain) {
         std::string properties;
     };
     std::vector<Case> cases = {
-        {"pivots",
-         property("RotationPivot", "1,2,3") + property("ScalingPivot", "-1,0.5,2") +
-             property("Lcl Rotation", "30,45,60") + property("Lcl Scaling", "1,2,3")},
+        {"pivots", property("RotationPivot", "1,2,3") + property("ScalingPivot", "-1,0.5,2") +
+                       property("Lcl Rotation", "30,45,60") + property("Lcl Scaling", "1,2,3")},
         {"offsets", property("RotationOffset", "0.3,0,1") + property("ScalingOffset", "0,0.7,1") +
                         property("Lcl Rotation", "10,0,5") + property("Lcl Scaling", "2,1,1")},
         {"prepost", property("PreRotation", "10,20,30") + property("PostRotation", "-15,5,40") +
@@ -107,8 +106,7 @@ TEST(FBXSceneTransforms, EachMeshNodeMatchesAssimpsNodeChain) {
 
     std::string objects = model(1, "parent", "Mesh",
                                 property("Lcl Rotation", "0,0,30") + property("Lcl Scaling", "2,2,2") +
-                                    property("Lcl Translation", "5,0,0") +
-                                    property("GeometricTranslation", "0,0,9"));
+                                    property("Lcl Translation", "5,0,0") + property("GeometricTranslation", "0,0,9"));
     objects += triangle(1001);
     std::string connections = oo(1, 0) + oo(1001, 1);
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -356,8 +354,8 @@ TEST(FBXSceneMeshes, ArrayOfTheWrongKindFailsNamingTheObject) {
     for (const Case& c : cases) {
         fbx::Scene scene;
         std::string reason;
-        EXPECT_FALSE(import(asciiFile("", "Geometry: 9, \"Geometry::m\", \"Mesh\" {\n" + c.body + "}\n", ""), scene,
-                            reason));
+        EXPECT_FALSE(
+            import(asciiFile("", "Geometry: 9, \"Geometry::m\", \"Mesh\" {\n" + c.body + "}\n", ""), scene, reason));
         EXPECT_EQ(reason, c.reason);
     }
 }
@@ -383,8 +381,9 @@ TEST(FBXSceneMaterials, ClassDefaultsTemplatesAndTextures) {
         "\tLayeredTexture: 30, \"LayeredTexture::layers\", \"\" {\n\t\tBlendModes: *2 {\n\t\t\ta: 0,1\n\t\t}\n"
         "\t\tProperties70:  {\n\t\t\tP: \"CurrentTextureBlendMode\", \"enum\", \"\", \"\",1\n\t\t}\n\t}\n";
     // Materials are reached through the nodes that use them.
-    const std::string connections = oo(50, 0) + oo(1, 50) + oo(2, 50) + oo(3, 50) + op(10, 2, "DiffuseColor") + op(30, 2, "DiffuseColor") + oo(11, 30) +
-                                    oo(12, 30) + oo(20, 12) + oo(21, 13) + op(13, 3, "DiffuseColor");
+    const std::string connections = oo(50, 0) + oo(1, 50) + oo(2, 50) + oo(3, 50) + op(10, 2, "DiffuseColor") +
+                                    op(30, 2, "DiffuseColor") + oo(11, 30) + oo(12, 30) + oo(20, 12) + oo(21, 13) +
+                                    op(13, 3, "DiffuseColor");
     std::string text = asciiFile("", model(50, "n", "Null") + objects, connections);
     text.insert(text.find("Objects:"), definitions);
     fbx::Scene scene;
@@ -402,12 +401,18 @@ TEST(FBXSceneMaterials, ClassDefaultsTemplatesAndTextures) {
         std::vector<double> values; // empty: no such property
     };
     const std::vector<Expectation> expectations = {
-        {&lambert, "DiffuseColor", {0.8, 0.8, 0.8}},   {&lambert, "AmbientColor", {0.1, 0.1, 0.1}},
-        {&lambert, "TransparencyFactor", {0}},         {&lambert, "BumpFactor", {1}},
-        {&lambert, "SpecularColor", {}},               {&lambert, "ReflectionFactor", {}},
-        {&phong, "SpecularColor", {0.2, 0.2, 0.2}},    {&phong, "ShininessExponent", {20}},
-        {&phong, "ReflectionColor", {0, 0, 0}},        {&phong, "DiffuseFactor", {1}},
-        {&plain, "DiffuseColor", {0, 1, 0}},           {&plain, "AmbientColor", {}},
+        {&lambert, "DiffuseColor", {0.8, 0.8, 0.8}},
+        {&lambert, "AmbientColor", {0.1, 0.1, 0.1}},
+        {&lambert, "TransparencyFactor", {0}},
+        {&lambert, "BumpFactor", {1}},
+        {&lambert, "SpecularColor", {}},
+        {&lambert, "ReflectionFactor", {}},
+        {&phong, "SpecularColor", {0.2, 0.2, 0.2}},
+        {&phong, "ShininessExponent", {20}},
+        {&phong, "ReflectionColor", {0, 0, 0}},
+        {&phong, "DiffuseFactor", {1}},
+        {&plain, "DiffuseColor", {0, 1, 0}},
+        {&plain, "AmbientColor", {}},
         {&phong, "diffusecolor", {}},
     };
     for (const Expectation& e : expectations) {

@@ -74,8 +74,8 @@ TEST(FBXStreamReader, OpenReadPositionsAndIds) {
         int origin;
         std::int64_t position;
     };
-    for (const Case& c : {Case{-2, fbx::Stream::CURRENT, 4}, Case{1, fbx::Stream::BEGIN, 1},
-                          Case{-1, fbx::Stream::END, 5}}) {
+    for (const Case& c :
+         {Case{-2, fbx::Stream::CURRENT, 4}, Case{1, fbx::Stream::BEGIN, 1}, Case{-1, fbx::Stream::END, 5}}) {
         s.setPosition(0);
         s.read(buffer, 10);
         s.seek(c.offset, c.origin);

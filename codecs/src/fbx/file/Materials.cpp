@@ -15,16 +15,21 @@ struct Default {
 };
 
 const std::vector<Default>& lambertDefaults() {
-    static const std::vector<Default> defaults{
-        {"AmbientColor", {0.2, 0.2, 0.2}}, {"DiffuseColor", {0.8, 0.8, 0.8}}, {"TransparentColor", {0, 0, 0}},
-        {"AmbientFactor", {1}},            {"DiffuseFactor", {1}},            {"BumpFactor", {1}},
-        {"TransparencyFactor", {0}}};
+    static const std::vector<Default> defaults{{"AmbientColor", {0.2, 0.2, 0.2}},
+                                               {"DiffuseColor", {0.8, 0.8, 0.8}},
+                                               {"TransparentColor", {0, 0, 0}},
+                                               {"AmbientFactor", {1}},
+                                               {"DiffuseFactor", {1}},
+                                               {"BumpFactor", {1}},
+                                               {"TransparencyFactor", {0}}};
     return defaults;
 }
 
 const std::vector<Default>& phongOnlyDefaults() {
-    static const std::vector<Default> defaults{{"SpecularColor", {0.2, 0.2, 0.2}}, {"SpecularFactor", {1}},
-                                               {"ShininessExponent", {20}},        {"ReflectionColor", {0, 0, 0}},
+    static const std::vector<Default> defaults{{"SpecularColor", {0.2, 0.2, 0.2}},
+                                               {"SpecularFactor", {1}},
+                                               {"ShininessExponent", {20}},
+                                               {"ReflectionColor", {0, 0, 0}},
                                                {"ReflectionFactor", {1}}};
     return defaults;
 }

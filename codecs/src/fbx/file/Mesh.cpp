@@ -23,8 +23,7 @@ std::vector<std::string> Mesh::uvSetNames() const {
     return names;
 }
 
-bool Mesh::valueAt(const LayerElement& e, std::size_t polygon, std::size_t corner, double* out,
-                   bool& unmapped) const {
+bool Mesh::valueAt(const LayerElement& e, std::size_t polygon, std::size_t corner, double* out, bool& unmapped) const {
     unmapped = false;
     if (polygon >= polygonCount() || corner >= polygonSize(polygon))
         return false;
@@ -35,17 +34,10 @@ bool Mesh::valueAt(const LayerElement& e, std::size_t polygon, std::size_t corne
         i = v < 0 ? std::numeric_limits<std::size_t>::max() : static_cast<std::size_t>(v);
         break;
     }
-    case LayerElement::BY_POLYGON_VERTEX:
-        i = starts[polygon] + corner;
-        break;
-    case LayerElement::BY_POLYGON:
-        i = polygon;
-        break;
-    case LayerElement::ALL_SAME:
-        i = 0;
-        break;
-    default:
-        return false;
+    case LayerElement::BY_POLYGON_VERTEX: i = starts[polygon] + corner; break;
+    case LayerElement::BY_POLYGON: i = polygon; break;
+    case LayerElement::ALL_SAME: i = 0; break;
+    default: return false;
     }
     if (e.reference == LayerElement::INDEX_TO_DIRECT) {
         const std::int64_t direct = e.indexAt(i);

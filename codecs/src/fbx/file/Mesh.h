@@ -16,9 +16,9 @@ struct LayerElement {
 
     int mapping = NONE;
     int reference = DIRECT;
-    std::string name;            // the UV set name of UV elements
-    std::size_t width = 1;       // values per direct entry: 3 normals, 2 UVs, 1 holes
-    std::vector<double> direct;  // width values per entry
+    std::string name;           // the UV set name of UV elements
+    std::size_t width = 1;      // values per direct entry: 3 normals, 2 UVs, 1 holes
+    std::vector<double> direct; // width values per entry
     std::vector<std::int64_t> index;
 
     std::size_t directCount() const { return direct.size() / width; }

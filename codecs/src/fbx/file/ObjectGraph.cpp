@@ -87,9 +87,9 @@ const Object* ObjectGraph::find(std::uint64_t id) const {
 
 // The objects at one end of the connections listed for an id, in file order; property
 // connections only of that property name, object connections when it is null.
-std::vector<const Object*> ObjectGraph::connected(const std::unordered_map<std::uint64_t, std::vector<std::size_t>>& index,
-                                                  std::uint64_t id, bool towardsChild,
-                                                  const std::string_view* property) const {
+std::vector<const Object*>
+ObjectGraph::connected(const std::unordered_map<std::uint64_t, std::vector<std::size_t>>& index, std::uint64_t id,
+                       bool towardsChild, const std::string_view* property) const {
     std::vector<const Object*> out;
     const auto it = index.find(id);
     if (it == index.end())
