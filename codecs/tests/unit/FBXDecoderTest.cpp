@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "util/common/StringUtils.h"
+
+#include <array>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -68,10 +71,10 @@ std::string oo(std::uint64_t child, std::uint64_t parent) {
     return "\tC: \"OO\"," + std::to_string(child) + "," + std::to_string(parent) + "\n";
 }
 
-// assimp exports the PLY fixture as binary 7.5 (b75.fbx) and ASCII (a.fbx); the script rewrites
-// the binary as 7.4 with compressed arrays (b74.fbx).
-void exportFixtures(const testsupport::TempDir& dir) {
-    const std::string ply = testsupport::shellQuote(DATA + "/quad-and-triangles.ply");
+// assimp exports a fixture (by default the PLY one) as binary 7.5 (b75.fbx) and ASCII (a.fbx);
+// the script rewrites the binary as 7.4 with compressed arrays (b74.fbx).
+void exportFixtures(const testsupport::TempDir& dir, const std::string& source = "quad-and-triangles.ply") {
+    const std::string ply = testsupport::shellQuote(DATA + "/" + source);
     const auto at = [&](const char* name) { return testsupport::shellQuote((dir.path() / name).string()); };
     ASSERT_EQ(testsupport::runCommand("assimp export " + ply + " " + at("b75.fbx") + " -ffbx >/dev/null").exitCode, 0);
     ASSERT_EQ(testsupport::runCommand("assimp export " + ply + " " + at("a.fbx") + " -ffbxa >/dev/null").exitCode, 0);
@@ -131,6 +134,62 @@ TEST(FBXDecoder, AssimpsExportsDecodeAlikeAndAgreeWithAssimp) {
     }
     // A nameless mesh is named after the asset file.
     EXPECT_EQ(first.substr(0, 7), L"[chair]");
+}
+
+// Two nodes with their own materials and placements over one quad with UVs (COLLADA, which assimp
+// exports as two meshes): each form decodes to the same meshes, placed where assimp's node
+// chains put them (in metres), with the materials assimp names.
+TEST(FBXDecoder, PlacementsAndMaterialsAgreeWithAssimp) {
+    if (!testsupport::haveProgram("assimp"))
+        GTEST_SKIP() << "assimp not installed: scripts/install-deps.sh installs it";
+    Library library;
+    testsupport::TempDir dir;
+    exportFixtures(dir, "two-nodes-one-quad.dae");
+    const auto at = [&](const char* name) { return testsupport::shellQuote((dir.path() / name).string()); };
+    ASSERT_EQ(
+        testsupport::runCommand("assimp export " + at("a.fbx") + " " + at("a.json") + " -fassjson >/dev/null").exitCode,
+        0);
+    const std::string chains =
+        testsupport::runCommand(std::string(MOX_SYSTEM_PYTHON) + " " +
+                                testsupport::shellQuote(DATA + "/assimp_node_matrices.py") + " " + at("a.json"))
+            .output;
+    std::istringstream lines(chains);
+    std::vector<std::array<double, 16>> worlds;
+    std::string node;
+    while (lines >> node) {
+        worlds.emplace_back();
+        for (double& v : worlds.back())
+            lines >> v;
+    }
+    ASSERT_EQ(worlds.size(), 2u) << chains;
+    const std::string info = testsupport::runCommand("assimp info " + at("a.fbx") + " 2>/dev/null").output;
+    std::wstring first;
+    for (const char* name : {"a.fbx", "b75.fbx", "b74.fbx"}) {
+        const std::vector<unsigned char> bytes = testsupport::readFileBytes(dir.path() / name);
+        const Decoded decoded = decodeFBX(std::string(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(decoded.geometry) << name << ": " << decoded.error;
+        const std::wstring described = describe(*decoded.geometry);
+        if (first.empty())
+            first = described;
+        EXPECT_EQ(described, first) << name;
+        const auto& meshes = decoded.geometry->getMeshes();
+        ASSERT_EQ(meshes.size(), worlds.size()) << name;
+        for (std::size_t i = 0; i < meshes.size(); ++i) {
+            // The quad's corners (0, 0, 0) and (1, 0, 0) through the node chain, centimetres to metres.
+            const std::vector<double>& v = meshes[i]->getVertexCoords();
+            const std::array<double, 16>& w = worlds[i];
+            for (int r = 0; r < 3; ++r) {
+                EXPECT_NEAR(v[r], 0.01 * w[4 * r + 3], 1e-7) << name << " mesh " << i;
+                EXPECT_NEAR(v[3 + r], 0.01 * (w[4 * r] + w[4 * r + 3]), 1e-7) << name << " mesh " << i;
+            }
+            const std::wstring material = meshes[i]->getMaterials().at(0)->name();
+            EXPECT_NE(info.find("'" + util::StringUtils::toUTF8(material) + "' (prop)"), std::string::npos)
+                << name << " " << util::StringUtils::toUTF8(material);
+            EXPECT_EQ(meshes[i]->getUVCoords(0).size(), 8u) << name;
+        }
+        EXPECT_EQ(meshes[0]->getMaterials().at(0)->diffuseColor(), (std::vector<double>{1, 0, 0})) << name;
+        EXPECT_EQ(meshes[1]->getMaterials().at(0)->diffuseColor(), (std::vector<double>{0, 0, 1})) << name;
+    }
 }
 
 // Every prefix of the fixtures (each offset below 4 KiB, then 64 more) ends with an error or a
