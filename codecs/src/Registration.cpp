@@ -1,6 +1,7 @@
 #include "Registration.h"
 
 #include "collada/ColladaFactories.h"
+#include "fbx/FBXFactories.h"
 #include "gltf/GLTFFactories.h"
 #include "moxx/ExtensionManager.h"
 #include "moxx/LogFormatter.h"
@@ -46,6 +47,7 @@ const std::vector<RegistrationRow>& registrationList() {
         &addDecoderFactory<ColladaDecoderFactory>,
         &addEncoderFactory<DxtEncoderFactory>,
         &addEncoderFactory<JPGAEncoderFactory>,
+        &addDecoderFactory<FBXDecoderFactory>,
     };
     return rows;
 }

@@ -18,8 +18,9 @@ namespace {
 
 using namespace codecstest;
 
-const std::vector<std::wstring> IDS = {L"com.vorn.mox.codecs.MTLDecoder", L"com.vorn.mox.codecs.MTLEncoder",
-                                       L"com.vorn.mox.codecs.OBJDecoder", L"com.vorn.mox.codecs.OBJEncoder"};
+const std::vector<std::wstring> IDS = {L"com.vorn.mox.codecs.FBXDecoder", L"com.vorn.mox.codecs.MTLDecoder",
+                                       L"com.vorn.mox.codecs.MTLEncoder", L"com.vorn.mox.codecs.OBJDecoder",
+                                       L"com.vorn.mox.codecs.OBJEncoder"};
 
 void expectRegistered(const testsupport::CapturingLogHandler& log) {
     for (const std::wstring& id : IDS)

@@ -61,12 +61,14 @@ struct Decoded {
     std::string error;
 };
 
-// The decode of text with any geometry decoder; a nested failure adds " / " and its text.
+// The decode of text with any geometry decoder, warnings starting as the given text; a nested
+// failure adds " / " and its text.
 inline Decoded decodeWith(moxx::GeometryDecoder& decoder, const std::string& text, const std::wstring& key,
-                          const moxx::ResolveMap* map) {
+                          const moxx::ResolveMap* map, std::wstring warnings = L"") {
     std::istringstream in(text);
     std::vector<std::shared_ptr<moxx::Content>> results;
     Decoded decoded;
+    decoded.warnings = std::move(warnings);
     try {
         decoder.decode(results, in, nullptr, key, map, decoded.warnings);
         EXPECT_EQ(results.size(), 1u);
