@@ -364,9 +364,9 @@ TEST(GDALDecoderFactory, HostDriversAreKeptAndNoneAdded) {
         std::vector<std::wstring> ids;
         moxx::ExtensionManager::instance()->listDecoderIds(ids);
         std::size_t textureDecoders = 0;
-        const std::set<std::wstring> otherDecoders = {L"com.vorn.mox.codecs.OBJDecoder", L"com.vorn.mox.codecs.MTLDecoder",
-                                                      L"com.vorn.mox.codecs.GLTFDecoder",
-                                                      L"com.vorn.mox.codecs.ColladaDecoder"};
+        const std::set<std::wstring> otherDecoders = {
+            L"com.vorn.mox.codecs.OBJDecoder", L"com.vorn.mox.codecs.MTLDecoder", L"com.vorn.mox.codecs.GLTFDecoder",
+            L"com.vorn.mox.codecs.ColladaDecoder", L"com.vorn.mox.codecs.FBXDecoder"};
         for (const auto& id : ids)
             textureDecoders += otherDecoders.count(id) == 0 && id.rfind(L"com.vorn.mox.codecs.", 0) == 0;
         EXPECT_EQ(textureDecoders, 1u);
