@@ -84,8 +84,12 @@ private:
     std::uint64_t limit = 0;
 };
 
-void convertPolygons(const COLLADAFW::Polygons& polygons, PrimitiveReader& reader, moxx::MeshBuilder& builder) {
-    const COLLADAFW::Polygons::VertexCountArray& counts = polygons.getGroupedVerticesVertexCountArray();
+// Polygons and polylists: the loader's polylist class shares only this base with its polygons,
+// so a cast to the polygons class would name the wrong type.
+using CountedPolygons = COLLADAFW::MeshPrimitiveWithFaceVertexCount<int>;
+
+void convertPolygons(const CountedPolygons& polygons, PrimitiveReader& reader, moxx::MeshBuilder& builder) {
+    const CountedPolygons::VertexCountArray& counts = polygons.getGroupedVerticesVertexCountArray();
     std::uint64_t i = 0;
     bool haveOuter = false;
     std::size_t lastOuter = 0;
@@ -198,7 +202,7 @@ void OCDAEImportWriter::convertGeometry(const COLLADAFW::Geometry& geometry) {
         switch (type) {
         case COLLADAFW::MeshPrimitive::POLYGONS:
         case COLLADAFW::MeshPrimitive::POLYLIST:
-            convertPolygons(static_cast<const COLLADAFW::Polygons&>(primitive), reader, builder);
+            convertPolygons(static_cast<const CountedPolygons&>(primitive), reader, builder);
             break;
         case COLLADAFW::MeshPrimitive::TRIANGLES: convertTriangles(primitive.getFaceCount(), reader); break;
         case COLLADAFW::MeshPrimitive::TRIANGLE_STRIPS:
