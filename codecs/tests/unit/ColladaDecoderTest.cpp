@@ -24,9 +24,10 @@ TEST(ColladaDecoder, PlacesEachInstanceByItsNodes) {
     const Decoded d = decodeDAE(readFile(colladaFixture("placed-instances.dae")));
     ASSERT_EQ(d.error, "");
     // translate (1, 0, 0) over a child's scale 2: (1, 0, 0) + 2v; the second instance is untouched.
-    EXPECT_EQ(describe(*d.geometry),
-              L"[Block] v=1 0 0 3 0 0 3 2 0 1 2 0 1 0 2 3 0 2 | f 0 1 2 3 m0:Red | f 0 4 5 1 m0:Red | f 1 5 2 m0:Red\n"
-              L"[Block] v=0 0 0 1 0 0 1 1 0 0 1 0 0 0 1 1 0 1 | f 0 1 2 3 m0:Red | f 0 4 5 1 m0:Red | f 1 5 2 m0:Red\n");
+    EXPECT_EQ(
+        describe(*d.geometry),
+        L"[Block] v=1 0 0 3 0 0 3 2 0 1 2 0 1 0 2 3 0 2 | f 0 1 2 3 m0:Red | f 0 4 5 1 m0:Red | f 1 5 2 m0:Red\n"
+        L"[Block] v=0 0 0 1 0 0 1 1 0 0 1 0 0 0 1 1 0 1 | f 0 1 2 3 m0:Red | f 0 4 5 1 m0:Red | f 1 5 2 m0:Red\n");
     EXPECT_EQ(d.geometry->getMeshes()[0]->getMaterials().size(), 1u);
     EXPECT_EQ(d.warnings, L"");
     EXPECT_TRUE(logged(log, L"detected collada version 1.4.x"));
@@ -78,6 +79,27 @@ TEST(ColladaDecoder, TextWithoutACOLLADARootFailsOnTheVersion) {
                   "'; uri = assets/model.dae")
             << d.error;
     }
+}
+
+// The loader sizes an array's buffer by its count before reading a value: an array without a
+// count (the fuzzer's input, which made the loader copy past its buffer) and a count the
+// document cannot hold are refused before loading.
+TEST(ColladaDecoder, ArrayCountsTheDocumentCannotHoldAreRefusedBeforeLoading) {
+    Library library;
+    const Decoded fuzzed = decodeDAE(readFile(colladaFixture("fuzz-array-without-count.dae")));
+    EXPECT_EQ(fuzzed.geometry, nullptr);
+    EXPECT_NE(fuzzed.error.find("': array without a count"), std::string::npos) << fuzzed.error;
+
+    std::string honest = readFile(colladaFixture("placed-instances.dae"));
+    ASSERT_TRUE(decodeDAE(honest).error.empty());
+    const std::size_t at = honest.find("<float_array");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t count = honest.find("count=\"", at) + 7;
+    const std::string tooMany = std::to_string(honest.size());
+    honest.replace(count, honest.find('"', count) - count, tooMany);
+    const Decoded inflated = decodeDAE(honest);
+    EXPECT_NE(inflated.error.find("': array count " + tooMany + " exceeds the document"), std::string::npos)
+        << inflated.error;
 }
 
 TEST(ColladaDecoder, ParserErrorsFailTheLoadButTwoCommonViolationsAreIgnored) {
@@ -146,8 +168,7 @@ TEST(ColladaDecoder, ConcurrentDecodesEqualTheirSingleThreadResults) {
             "type=\"float\"/></accessor></technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" "
             "source=\"#p\"/></vertices><triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" "
             "offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry></library_geometries>" +
-            singleInstanceScene() +
-            "<extra><technique profile=\"Townforge\"><attributes><attr key=\"doc" + x +
+            singleInstanceScene() + "<extra><technique profile=\"Townforge\"><attributes><attr key=\"doc" + x +
             "\" type=\"int\"><v>" + x + "</v></attr></attributes></technique></extra>"));
     }
     const auto summary = [](const Decoded& d) {
@@ -165,8 +186,7 @@ TEST(ColladaDecoder, ConcurrentDecodesEqualTheirSingleThreadResults) {
     for (const std::string& document : documents)
         expected.push_back(summary(decodeDAE(document)));
     for (int i = 0; i < 8; ++i)
-        EXPECT_NE(expected[i].find(L"doc" + std::to_wstring(i + 1) + L"=" + std::to_wstring(i + 1)),
-                  std::wstring::npos)
+        EXPECT_NE(expected[i].find(L"doc" + std::to_wstring(i + 1) + L"=" + std::to_wstring(i + 1)), std::wstring::npos)
             << expected[i];
     for (int round = 0; round < 20; ++round) {
         std::vector<std::wstring> got(8);
