@@ -1,6 +1,7 @@
 #include "TextureFixtures.h"
 #include "UnitSupport.h"
 
+#include "mox/DecoderInfo.h"
 #include "mox/Extensions.h"
 #include "moxx/StatusException.h"
 #include "moxx/Texture.h"
@@ -17,8 +18,6 @@
 #include <gdal.h>
 #include <gdal_frmts.h>
 #include <gtest/gtest.h>
-
-#include <set>
 
 #include <cstring>
 #include <sstream>
@@ -364,11 +363,15 @@ TEST(GDALDecoderFactory, HostDriversAreKeptAndNoneAdded) {
         std::vector<std::wstring> ids;
         moxx::ExtensionManager::instance()->listDecoderIds(ids);
         std::size_t textureDecoders = 0;
-        const std::set<std::wstring> otherDecoders = {
-            L"com.vorn.mox.codecs.OBJDecoder", L"com.vorn.mox.codecs.MTLDecoder", L"com.vorn.mox.codecs.GLTFDecoder",
-            L"com.vorn.mox.codecs.ColladaDecoder", L"com.vorn.mox.codecs.FBXDecoder"};
-        for (const auto& id : ids)
-            textureDecoders += otherDecoders.count(id) == 0 && id.rfind(L"com.vorn.mox.codecs.", 0) == 0;
+        for (const auto& id : ids) {
+            if (id.rfind(L"com.vorn.mox.codecs.", 0) != 0)
+                continue; // the core's own decoders
+            mox::Status status = mox::STATUS_OK;
+            if (const mox::DecoderInfo* info = mox::createDecoderInfo(id.c_str(), &status)) {
+                textureDecoders += info->getType() == mox::CT_TEXTURE;
+                info->destroy();
+            }
+        }
         EXPECT_EQ(textureDecoders, 1u);
         EXPECT_EQ(GDALGetDriverCount(), 1);
     }
