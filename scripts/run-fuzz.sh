@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build side by side for a bounded time, each from a scratch
-# copy of its seed corpus (fuzz/corpus/<name>/ for the target fuzz_<name>) with its dictionary
-# (fuzz/<name>.dict) when there is one. Fails when a target finds anything (crash, sanitizer report, leak, timeout, out
-# of memory) or runs no input at all; the finding's input is kept in the scratch folder named.
-#   usage: scripts/run-fuzz.sh [BUILD_DIR]   (default build-fuzz; FUZZ_SECONDS, default 60)
+# Runs every fuzz target of a fuzz build side by side, each from a scratch copy of its seed corpus
+# (fuzz/corpus/<name>/ for the target fuzz_<name>) with its dictionary (fuzz/<name>.dict) when
+# there is one. Fails when a target finds anything (crash, sanitizer report, leak, timeout, out of
+# memory) or runs no input at all; the finding's input is kept in the scratch folder named.
+# Each target runs a fixed number of inputs from a fixed seed, with no corpus reloads, so that a
+# run is repeatable: the same build meets the same inputs on any machine. A slow machine that
+# reaches the time cap first runs a prefix of the same sequence.
+#   usage: scripts/run-fuzz.sh [BUILD_DIR]
+#   (default build-fuzz; FUZZ_RUNS, default 20000 inputs; FUZZ_SECONDS, the cap, default 90)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
-seconds=${FUZZ_SECONDS:-60}
+runs=${FUZZ_RUNS:-20000}
+seconds=${FUZZ_SECONDS:-90}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/mox-fuzz.XXXXXX")
 targets=()
 for program in "$build"/fuzz/fuzz_*; do
@@ -26,7 +31,7 @@ for target in "${targets[@]}"; do
   if [[ -d fuzz/corpus/$name ]]; then
     cp -r "fuzz/corpus/$name/." "$scratch/$target/"
   fi
-  options=(-max_total_time="$seconds" -seed=1 -rss_limit_mb=2048 -timeout=10 -entropic=0 -print_final_stats=1
+  options=(-runs="$runs" -max_total_time="$seconds" -seed=1 -reload=0 -rss_limit_mb=2048 -timeout=10 -entropic=0 -print_final_stats=1
            -artifact_prefix="$scratch/$target-")
   [[ -f fuzz/$name.dict ]] && options+=(-dict="fuzz/$name.dict")
   "$build/fuzz/$target" "${options[@]}" "$scratch/$target" > "$scratch/$target.log" 2>&1 &
@@ -37,13 +42,13 @@ failed=0
 for target in "${targets[@]}"; do
   status=0
   wait "${pids[$target]}" || status=$?
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch/$target.log" | tail -n 1)
-  if [[ $status -ne 0 || -z $runs || $runs -eq 0 ]]; then
-    echo "FAIL $target (exit $status, ${runs:-0} inputs); log and inputs in $scratch" >&2
+  executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch/$target.log" | tail -n 1)
+  if [[ $status -ne 0 || -z $executed || $executed -eq 0 ]]; then
+    echo "FAIL $target (exit $status, ${executed:-0} inputs); log and inputs in $scratch" >&2
     tail -n 40 "$scratch/$target.log" >&2
     failed=1
   else
-    echo "ok   $target: $runs inputs in ${seconds} s"
+    echo "ok   $target: $executed inputs"
   fi
 done
 if [[ $failed -eq 0 ]]; then

@@ -7,6 +7,7 @@
 #include "util/common/StringUtils.h"
 
 #include <atomic>
+#include <cctype>
 #include <stdexcept>
 
 namespace moxx::URIUtils {
@@ -115,9 +116,10 @@ URIPtr rebuildURI(const URIPtr& source, const Replacement& newPath, const Replac
 }
 
 // Turns the changed local path into the raw path of a URI: "/" separators, a "/" before a drive
-// letter, percent-encoded; "?" and "#" of a file name would start a query or fragment.
+// letter, percent-encoded; "?" and "#" of a file name would start a query or fragment. Only a
+// letter makes a drive: a "/" before "/:" would turn the path into an authority.
 std::string encodePath(std::string path) {
-    if (path.size() > 1 && path[1] == ':')
+    if (path.size() > 1 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
         path.insert(path.begin(), '/');
     std::string out;
     for (char c : percentEncode(path)) {

@@ -118,7 +118,8 @@ TEST(URI, ParsingItsOwnTextGivesTheSameURI) {
     for (const Row& row : rows)
         texts.push_back(row.input);
     for (const wchar_t* extra : {L"lmp:file:/p/x.lmp!//", L"lmp:file:/p/x.lmp!/./././a", L"file:/a/.//./b",
-                                 L"zip:lmp:file:/x.lmp!///a.zip!////b.obj", L"./././"})
+                                 L"zip:lmp:file:/x.lmp!///a.zip!////b.obj", L"./././",
+                                 L"zip:llp:fimiz./app/p!//b/:'.//a./b/.'i\\I.0"})
         texts.push_back(extra);
     for (const std::wstring& input : texts) {
         SCOPED_TRACE(testing::Message() << "input: " << input);
@@ -169,6 +170,7 @@ TEST(URI, CompositesNestTheContainerURI) {
     EXPECT_FALSE(badNested->getNestedURI()->isValid());
 
     EXPECT_EQ(URI::create(L"file:/a.png")->getNestedURI(), nullptr);
+
 }
 
 std::wstring nestedText(int depth) {

@@ -289,7 +289,8 @@ TEST(URIUtils, AddAndRemoveFragment) {
 TEST(URIUtils, EditedURIsParseBackToThemselves) {
     const std::wstring names[] = {L"bang!dir", L"a#b", L"a?b", L"100%", L"a b", L"h\u00e4us", L"!", L"x!/0/4", L"d/./e"};
     const URIPtr sources[] = {URI::create(L"file:/d/a.png"), URI::create(L"memory://2a0/10.raw"),
-                              URI::create(L"lmp:file:/p/x.lmp!/t/a.png")};
+                              URI::create(L"lmp:file:/p/x.lmp!/t/a.png"), URI::create(L"zip:file:/p/x.zip!//h/a.png"),
+                              URI::create(L"zip:file:/p/x.zip!/:d/a.png")};
     auto check = [](const URIPtr& u, bool composite) {
         ASSERT_TRUE(u->isValid());
         const auto back = URI::create(u->getWideString());
