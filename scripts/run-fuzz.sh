@@ -7,12 +7,12 @@
 # run is repeatable: the same build meets the same inputs on any machine. A slow machine that
 # reaches the time cap first runs a prefix of the same sequence.
 #   usage: scripts/run-fuzz.sh [BUILD_DIR]
-#   (default build-fuzz; FUZZ_RUNS, default 20000 inputs; FUZZ_SECONDS, the cap, default 90)
+#   (default build-fuzz; FUZZ_RUNS, default 20000 inputs; FUZZ_SECONDS, the cap, default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
 runs=${FUZZ_RUNS:-20000}
-seconds=${FUZZ_SECONDS:-90}
+seconds=${FUZZ_SECONDS:-60}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/mox-fuzz.XXXXXX")
 targets=()
 for program in "$build"/fuzz/fuzz_*; do

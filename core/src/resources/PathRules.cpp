@@ -31,6 +31,10 @@ std::wstring stem(const std::wstring& path) {
 }
 
 std::wstring replaceFilename(const std::wstring& path, const std::wstring& name) {
+    // A path of slashes only has no file name to remove; Boost 1.74 throws on four or more of
+    // them, where one to three give the bare name.
+    if (!path.empty() && path.find_first_not_of(L'/') == std::wstring::npos)
+        return fromPath(toPath(name));
     boost::filesystem::path p = toPath(path);
     p.remove_filename();
     p /= toPath(name);

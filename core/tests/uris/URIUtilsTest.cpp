@@ -199,6 +199,9 @@ TEST(URIUtils, ReplaceFilenameAndExtension) {
     EXPECT_EQ(U::replaceFilename(URI::create(L"file://h/d/a.png?w=1#f"), L"b c.png")->getWideString(),
               L"file://h/d/b%20c.png?w=1#f");
     EXPECT_EQ(U::replaceFilename(URI::create(L"file:/d/a.png"), L"sub\\b.png")->getWideString(), L"file:/d/sub/b.png");
+    // A path of slashes only has no file name: one to three slashes and more alike.
+    for (const wchar_t* slashes : {L"fw:///", L"fw:///////"})
+        EXPECT_EQ(U::replaceFilename(URI::create(slashes), L"b.png")->getWideString(), L"fw:b.png") << slashes;
 
     const auto source = URI::create(L"file:/C:/d/a.png?w=1");
     EXPECT_EQ(U::replaceExtension(source, L".jpg")->getWideString(), L"file:/C:/d/a.jpg?w=1");
