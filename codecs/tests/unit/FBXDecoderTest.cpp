@@ -214,9 +214,9 @@ TEST(FBXDecoder, TruncatedFilesEndWithAnErrorOrAGeometry) {
     }
 }
 
-// A 32-bit word at every offset of the raw-array binary set to hostile values: sizes, and indices and
-// counts inside the arrays, reach the scene and the converter; each ends with an error or a
-// geometry.
+// A 32-bit word at every offset of the raw-array binary set to hostile values (0, 1, the largest
+// signed and unsigned words, the file's length + 1): sizes, and indices and counts inside the
+// arrays, reach the scene and the converter; each ends with an error or a geometry.
 TEST(FBXDecoder, HostileWordsEndWithAnErrorOrAGeometry) {
     if (!testsupport::haveProgram("assimp"))
         GTEST_SKIP() << "assimp not installed: scripts/install-deps.sh installs it";
@@ -224,10 +224,10 @@ TEST(FBXDecoder, HostileWordsEndWithAnErrorOrAGeometry) {
     testsupport::TempDir dir;
     exportFixtures(dir);
     const std::vector<unsigned char> bytes = testsupport::readFileBytes(dir.path() / "b75.fbx");
-    // One value per offset, the three taking turns, keeps the sanitizer run short.
-    static constexpr std::uint32_t VALUES[] = {1u, 0x7FFFFFFFu, 0xFFFFFFFFu};
+    // One value per offset, the five taking turns, keeps the sanitizer run short.
+    const std::uint32_t values[] = {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu, static_cast<std::uint32_t>(bytes.size() + 1)};
     for (std::size_t at = 23; at + 4 <= bytes.size(); ++at) {
-        const std::uint32_t value = VALUES[at % 3];
+        const std::uint32_t value = values[at % 5];
         std::string mutated(bytes.begin(), bytes.end());
         for (int i = 0; i < 4; ++i)
             mutated[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
