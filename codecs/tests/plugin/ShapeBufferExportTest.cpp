@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -353,6 +354,29 @@ TEST(ShapeBufferExportTest, EmbeddedTexturesComeBackThroughTheDecoder) {
         }
         EXPECT_NEAR(decoded / 8, original / 8, 12) << "channel " << c;
     }
+}
+
+// The fuzz target's seeds stay valid inputs: each decodes, textures and all, to faces.
+TEST(ShapeBufferExportTest, FuzzSeedsDecode) {
+    PluginLibrary library;
+    testsupport::CapturingLogHandler log;
+    std::size_t seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(MOX_SOURCE_ROOT "/fuzz/corpus/shapebuffer")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const auto bytes = testsupport::readFileBytes(entry.path());
+        const std::string record(bytes.begin(), bytes.end());
+        mox::ResolveMapBuilder* builder = mox::ResolveMapBuilder::create();
+        builder->addEntry(L"seed.shapebuffer", memoryURI(record, L".shapebuffer").c_str(), 0);
+        const ResolveMapPtr map(dynamic_cast<const moxx::ResolveMap*>(builder->createResolveMap()));
+        builder->destroy();
+        std::wstring warnings;
+        const auto geometry = moxx::DataBackend::resolveGeometry(nullptr, L"seed.shapebuffer", map.get(), &warnings);
+        ASSERT_TRUE(geometry);
+        EXPECT_GT(geometry->getMeshes().at(0)->getFaceCount(), 1u);
+        ++seeds;
+    }
+    EXPECT_EQ(seeds, 3u);
+    EXPECT_FALSE(loggedStart(log, L"Skipping unresolveable texture"));
 }
 
 } // namespace
