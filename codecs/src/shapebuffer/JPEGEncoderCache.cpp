@@ -54,7 +54,8 @@ const EncodedTexture& JPEGEncoderCache::get(const std::shared_ptr<moxx::Texture>
         mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_NATIVE, nullptr, nullptr));
     std::shared_ptr<moxx::Encoder> encoder;
     try {
-        encoder = moxx::ExtensionManager::instance()->createEncoder(JPGA_ENCODER_ID, encoderOptions.get(), output.get());
+        encoder =
+            moxx::ExtensionManager::instance()->createEncoder(JPGA_ENCODER_ID, encoderOptions.get(), output.get());
     } catch (const moxx::StatusException& e) {
         if (e.getStatus() != mox::STATUS_ENCODER_NOT_FOUND)
             throw;

@@ -53,13 +53,6 @@ bool triangleUVs(const moxx::Mesh& mesh) {
     return false;
 }
 
-std::vector<const wchar_t*> pointers(const std::vector<std::wstring>& texts) {
-    std::vector<const wchar_t*> out;
-    for (const auto& t : texts)
-        out.push_back(t.c_str());
-    return out;
-}
-
 // Fills the record point by point, growing the box and the Z range.
 class RecordFiller {
 public:
@@ -145,10 +138,10 @@ void appendTriangle(RecordFiller& fill, const moxx::Mesh& mesh, std::size_t face
             r.texParts[part] = static_cast<std::int32_t>(fill.texAt);
     }
     const std::uint32_t* vertices = mesh.getFaceVertexIndices(face);
-    const std::uint32_t* normals = mesh.getFaceVertexNormalCount(face) == 3 ? mesh.getFaceVertexNormalIndices(face) : nullptr;
-    const std::uint32_t* uvs = faceHasUVs(mesh, face) && mesh.getFaceUVCount(face, 0) == 3
-                                   ? mesh.getFaceUVIndices(face, 0)
-                                   : nullptr;
+    const std::uint32_t* normals =
+        mesh.getFaceVertexNormalCount(face) == 3 ? mesh.getFaceVertexNormalIndices(face) : nullptr;
+    const std::uint32_t* uvs =
+        faceHasUVs(mesh, face) && mesh.getFaceUVCount(face, 0) == 3 ? mesh.getFaceUVIndices(face, 0) : nullptr;
     for (int k = 2; k >= 0; --k) {
         fill.point(mesh, vertices[k], normals != nullptr ? normals + k : nullptr);
         if (withUV)
@@ -178,7 +171,8 @@ void appendRing(RecordFiller& fill, const moxx::Mesh& mesh, std::size_t face, st
         r.texParts[part] = static_cast<std::int32_t>(fill.texAt);
     const std::size_t n = mesh.getFaceVertexCount(face);
     const std::uint32_t* vertices = mesh.getFaceVertexIndices(face);
-    const std::uint32_t* normals = mesh.getFaceVertexNormalCount(face) == n ? mesh.getFaceVertexNormalIndices(face) : nullptr;
+    const std::uint32_t* normals =
+        mesh.getFaceVertexNormalCount(face) == n ? mesh.getFaceVertexNormalIndices(face) : nullptr;
     const bool withUV = faceHasUVs(mesh, face);
     const std::uint32_t* uvs = withUV && mesh.getFaceUVCount(face, 0) == n ? mesh.getFaceUVIndices(face, 0) : nullptr;
     const std::size_t first = fill.at;
@@ -258,7 +252,8 @@ void buildMaterialBlocks(mpr::MultiPatchRecord& record, const std::vector<std::s
             block->properties.push_back(std::move(transparency));
         }
         auto shininess = std::make_unique<mpr::MaterialPropertyShininess>();
-        const float s = std::clamp(material != nullptr ? static_cast<float>(material->shininess()) : 0.0f, 0.0f, 128.0f);
+        const float s =
+            std::clamp(material != nullptr ? static_cast<float>(material->shininess()) : 0.0f, 0.0f, 128.0f);
         shininess->value = static_cast<std::uint8_t>(std::nearbyint(s * 0.0078125f * 100.0f));
         block->properties.push_back(std::move(shininess));
         if (material != nullptr && cullsBackFaces(*material))
@@ -276,9 +271,9 @@ void buildMaterialBlocks(mpr::MultiPatchRecord& record, const std::vector<std::s
     if (statistics != nullptr) {
         moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> b(mox::AttributeMapBuilder::create());
         b->setInt(L"Total Materials", static_cast<std::int32_t>(materials.size()));
-        const auto namePointers = pointers(names);
+        const auto namePointers = textPointers(names);
         b->setStringArray(L"Name", namePointers.data(), namePointers.size());
-        const auto texturePointers = pointers(textureNames);
+        const auto texturePointers = textPointers(textureNames);
         b->setStringArray(L"Texture", texturePointers.data(), texturePointers.size());
         statistics->push_back({mox::CT_MATERIAL, StatisticsMap(b->createAttributeMap())});
     }
@@ -316,10 +311,10 @@ RecordOutput buildMultiPatch(const Geometries& geometries, const MaterialLists& 
         for (const std::int32_t c : faceCounts)
             total += c;
         b->setInt(L"Total Polygons", total);
-        const auto names = pointers(meshNames);
+        const auto names = textPointers(meshNames);
         b->setStringArray(L"Name", names.data(), names.size());
         b->setIntArray(L"Polygons", faceCounts.data(), faceCounts.size());
-        const auto mats = pointers(materialNames);
+        const auto mats = textPointers(materialNames);
         b->setStringArray(L"Material", mats.data(), mats.size());
         out.statistics.push_back({mox::CT_GEOMETRY, StatisticsMap(b->createAttributeMap())});
     }

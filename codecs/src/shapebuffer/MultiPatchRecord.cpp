@@ -19,7 +19,8 @@ template std::size_t put<double>(std::vector<std::uint8_t>&, std::size_t, double
 
 namespace {
 
-template <typename T> std::size_t putAll(std::vector<std::uint8_t>& buffer, std::size_t position, const std::vector<T>& values) {
+template <typename T>
+std::size_t putAll(std::vector<std::uint8_t>& buffer, std::size_t position, const std::vector<T>& values) {
     if (!values.empty())
         std::memcpy(buffer.data() + position, values.data(), values.size() * sizeof(T));
     return position + values.size() * sizeof(T);

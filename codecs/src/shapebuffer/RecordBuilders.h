@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace mox {
@@ -45,6 +46,9 @@ struct BuildSettings {
     double scale = 1.0;
     bool writeLog = false;
 };
+
+// The texts' C strings, for the string-array setters of the statistics maps.
+std::vector<const wchar_t*> textPointers(const std::vector<std::wstring>& texts);
 
 // Faces of three or more vertices as parts: each mesh's simple triangles in one Triangles part,
 // other faces as outer rings followed by their holes as inner rings; one material block per

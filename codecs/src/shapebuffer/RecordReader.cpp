@@ -33,34 +33,26 @@ void RecordReader::readRaw(void* out, std::size_t size, const char* what) {
     at += size;
 }
 
+template <typename T> T RecordReader::readValue(const char* what) {
+    T v{};
+    readRaw(&v, sizeof(T), what);
+    return v;
+}
+
 std::int32_t RecordReader::readInt32(const char* what) {
-    std::int32_t v = 0;
-    readRaw(&v, 4, what);
-    return v;
+    return readValue<std::int32_t>(what);
 }
-
 std::uint32_t RecordReader::readUInt32(const char* what) {
-    std::uint32_t v = 0;
-    readRaw(&v, 4, what);
-    return v;
+    return readValue<std::uint32_t>(what);
 }
-
 std::uint16_t RecordReader::readUInt16(const char* what) {
-    std::uint16_t v = 0;
-    readRaw(&v, 2, what);
-    return v;
+    return readValue<std::uint16_t>(what);
 }
-
 std::uint8_t RecordReader::readUInt8(const char* what) {
-    std::uint8_t v = 0;
-    readRaw(&v, 1, what);
-    return v;
+    return readValue<std::uint8_t>(what);
 }
-
 double RecordReader::readFloat64(const char* what) {
-    double v = 0;
-    readRaw(&v, 8, what);
-    return v;
+    return readValue<double>(what);
 }
 
 void RecordReader::requireCount(std::int64_t count, std::uint64_t elementSize, const char* what) const {

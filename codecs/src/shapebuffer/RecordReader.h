@@ -43,6 +43,7 @@ public:
 
 private:
     void readRaw(void* out, std::size_t size, const char* what);
+    template <typename T> T readValue(const char* what);
 
     std::istream& in;
     std::streamoff origin = 0;

@@ -111,7 +111,8 @@ void ShapeBufferDecoder::meshFromMultiPatch(mox::Cache* cache, const std::wstrin
     std::vector<double> normals;
     if (withNormals)
         for (std::size_t i = 0; i < numPoints; ++i)
-            normals.insert(normals.end(), {record.normals[3 * i], record.normals[3 * i + 2], -record.normals[3 * i + 1]});
+            normals.insert(normals.end(),
+                           {record.normals[3 * i], record.normals[3 * i + 2], -record.normals[3 * i + 1]});
     const std::int64_t numTex = record.numTex > 0 ? record.numTex : 0;
     const std::size_t uvPairs = record.texCoords.size() / 2;
 
@@ -186,8 +187,7 @@ void ShapeBufferDecoder::materialsFromMultiPatch(mox::Cache* cache, const std::w
     }
     shapebuffer::forEachTextureProperty(record, [&](std::size_t c, std::size_t number,
                                                     const mpr::MaterialPropertyTexture&) {
-        const std::wstring anchored =
-            moxx::ResolveMap::anchorEmbeddedKey(key, shapebuffer::embeddedTextureKey(number));
+        const std::wstring anchored = moxx::ResolveMap::anchorEmbeddedKey(key, shapebuffer::embeddedTextureKey(number));
         std::shared_ptr<moxx::Texture> texture;
         try {
             texture = moxx::DataBackend::resolveTexture(cache, anchored, resolveMap, &warnings);

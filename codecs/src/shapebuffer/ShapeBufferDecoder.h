@@ -27,8 +27,7 @@ public:
     static void meshFromMultiPatch(mox::Cache* cache, const std::wstring& key, const moxx::ResolveMap* resolveMap,
                                    const common::mpr::MultiPatchRecord& record, moxx::GeometryBuilder& geometry,
                                    std::wstring& warnings);
-    static void materialsFromMultiPatch(mox::Cache* cache, const std::wstring& key,
-                                        const moxx::ResolveMap* resolveMap,
+    static void materialsFromMultiPatch(mox::Cache* cache, const std::wstring& key, const moxx::ResolveMap* resolveMap,
                                         const common::mpr::MultiPatchRecord& record,
                                         std::vector<std::shared_ptr<moxx::Material>>& materials,
                                         std::wstring& warnings);

@@ -51,13 +51,14 @@ std::int64_t parsePiece(const std::wstring& piece) {
 
 } // namespace
 
-std::shared_ptr<moxx::URI> ShapeBufferResolveMapProvider::createTextureURI(const std::shared_ptr<moxx::URI>& shapeBuffer,
-                                                                           const mpr::MaterialPropertyTexture& texture,
-                                                                           const std::wstring& number) {
+std::shared_ptr<moxx::URI>
+ShapeBufferResolveMapProvider::createTextureURI(const std::shared_ptr<moxx::URI>& shapeBuffer,
+                                                const mpr::MaterialPropertyTexture& texture,
+                                                const std::wstring& number) {
     const std::wstring extension = isJPEG(texture) ? (hasAlphaPlane(texture) ? L".jpga" : L".jpg") : L".raw";
     const std::wstring base = shapeBuffer->isLocalFile() ? shapeBuffer->getBaseName() : L"img";
-    const std::wstring path = L"/" + std::to_wstring(texture.dataOffset) + L"/" + std::to_wstring(texture.size) +
-                              L"/" + base + L"_" + number + extension;
+    const std::wstring path = L"/" + std::to_wstring(texture.dataOffset) + L"/" + std::to_wstring(texture.size) + L"/" +
+                              base + L"_" + number + extension;
     std::map<std::wstring, std::wstring> items;
     if (texture.tcType == 1 || texture.tcType == 2) {
         if (texture.bpp < 1 || texture.bpp > 4)
@@ -84,17 +85,17 @@ const mox::ResolveMap* ShapeBufferResolveMapProvider::createResolveMap(std::shar
     if (record.numMaterials == 0)
         return nullptr;
     const std::unique_ptr<mox::ResolveMapBuilder, DestroyBuilder> builder(mox::ResolveMapBuilder::create());
-    shapebuffer::forEachTextureProperty(record, [&](std::size_t, std::size_t number,
-                                                    const mpr::MaterialPropertyTexture& texture) {
-        const std::wstring key = shapebuffer::embeddedTextureKey(number);
-        try {
-            const auto textureURI = createTextureURI(uri, texture, std::to_wstring(number));
-            builder->addEntry(key.c_str(), textureURI->getWideString().c_str(), 1);
-        } catch (const std::exception& e) {
-            moxx::LogWarning("Unable to create resolve map entry %1% for shape buffer at %2%: %3%") % key %
-                uri->getWideString() % e.what();
-        }
-    });
+    shapebuffer::forEachTextureProperty(
+        record, [&](std::size_t, std::size_t number, const mpr::MaterialPropertyTexture& texture) {
+            const std::wstring key = shapebuffer::embeddedTextureKey(number);
+            try {
+                const auto textureURI = createTextureURI(uri, texture, std::to_wstring(number));
+                builder->addEntry(key.c_str(), textureURI->getWideString().c_str(), 1);
+            } catch (const std::exception& e) {
+                moxx::LogWarning("Unable to create resolve map entry %1% for shape buffer at %2%: %3%") % key %
+                    uri->getWideString() % e.what();
+            }
+        });
     return builder->createResolveMap();
 }
 

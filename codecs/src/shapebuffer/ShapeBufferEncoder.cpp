@@ -171,9 +171,9 @@ void ShapeBufferEncoder::writeRecord(mox::SimpleOutputCallbacks& callbacks, cons
     if (record.bytes.empty())
         return;
     mox::Status status = mox::STATUS_OK;
-    const std::uint64_t handle = callbacks.open(ID.c_str(), mox::CT_GEOMETRY, name.c_str(),
-                                                mox::SimpleOutputCallbacks::SE_NATIVE,
-                                                mox::SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
+    const std::uint64_t handle =
+        callbacks.open(ID.c_str(), mox::CT_GEOMETRY, name.c_str(), mox::SimpleOutputCallbacks::SE_NATIVE,
+                       mox::SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
     if (status != mox::STATUS_OK)
         throw moxx::StatusException(status);
     status = callbacks.write(handle, record.bytes.data(), record.bytes.size());

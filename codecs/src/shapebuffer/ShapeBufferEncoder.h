@@ -43,7 +43,8 @@ private:
     void encodeInitialShapeGeometry(mox::SimpleOutputCallbacks& callbacks, std::size_t initialShapeIndex,
                                     std::int32_t mode);
     void encodeFeature(mox::SimpleOutputCallbacks& callbacks, const moxx::InitialShape& initialShape,
-                       std::size_t initialShapeIndex, std::int32_t shapeID, const std::shared_ptr<moxx::Reports>& reports);
+                       std::size_t initialShapeIndex, std::int32_t shapeID,
+                       const std::shared_ptr<moxx::Reports>& reports);
     void fetch(mox::SimpleOutputCallbacks& callbacks, shapebuffer::Geometries& geometries,
                shapebuffer::MaterialLists& materials);
     // One entity for a non-empty record: open, write, statistics, close; a failed open, write or

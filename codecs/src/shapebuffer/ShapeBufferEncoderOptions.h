@@ -20,7 +20,11 @@ class EncodeOptionsAnnotator;
 // The option vocabulary of the ShapeBuffer encoder: its enumerations, defaults, annotations and
 // the readers the encoder and the validator share.
 struct ShapeBufferEncoderOptions {
-    enum EncodeInitialShapes : std::int32_t { SHAPE_NULL = 0, SHAPE_GENERAL_POLYGON = 51, SHAPE_GENERAL_MULTIPATCH = 54 };
+    enum EncodeInitialShapes : std::int32_t {
+        SHAPE_NULL = 0,
+        SHAPE_GENERAL_POLYGON = 51,
+        SHAPE_GENERAL_MULTIPATCH = 54
+    };
     enum FeatureGranularity : std::int32_t { FEATURE_PER_SHAPE = 0, FEATURE_PER_LEAF_SHAPE = 1 };
     enum EmitReports : std::int32_t { REPORTS_NONE = 0, REPORTS_SUM_ONLY = 1, REPORTS_FULL = 2 };
 

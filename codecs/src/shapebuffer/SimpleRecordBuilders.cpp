@@ -68,13 +68,6 @@ std::vector<std::uint8_t> partRecord(std::int32_t shapeType, const PointList& li
     return out;
 }
 
-std::vector<const wchar_t*> pointers(const std::vector<std::wstring>& texts) {
-    std::vector<const wchar_t*> out;
-    for (const auto& t : texts)
-        out.push_back(t.c_str());
-    return out;
-}
-
 void addStatistics(RecordOutput& out, const MeshCounts& counts, const wchar_t* totalKey, const wchar_t* listKey) {
     moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> b(mox::AttributeMapBuilder::create());
     b->setInt(L"Total Meshes", static_cast<std::int32_t>(counts.names.size()));
@@ -82,7 +75,7 @@ void addStatistics(RecordOutput& out, const MeshCounts& counts, const wchar_t* t
     for (const std::int32_t c : counts.counts)
         total += c;
     b->setInt(totalKey, total);
-    const auto names = pointers(counts.names);
+    const auto names = textPointers(counts.names);
     b->setStringArray(L"Name", names.data(), names.size());
     b->setIntArray(listKey, counts.counts.data(), counts.counts.size());
     out.statistics.push_back({mox::CT_GEOMETRY, StatisticsMap(b->createAttributeMap())});
@@ -113,6 +106,13 @@ template <typename Each> std::int32_t facesOfSize(const moxx::Mesh& mesh, std::u
 }
 
 } // namespace
+
+std::vector<const wchar_t*> textPointers(const std::vector<std::wstring>& texts) {
+    std::vector<const wchar_t*> out;
+    for (const auto& t : texts)
+        out.push_back(t.c_str());
+    return out;
+}
 
 RecordOutput buildPolygons(const Geometries& geometries, const BuildSettings& settings) {
     RecordOutput out;
@@ -170,7 +170,8 @@ RecordOutput buildPoints(const Geometries& geometries, const BuildSettings& sett
     PointList list;
     MeshCounts counts;
     forEachMesh(geometries, counts, [&](const moxx::Mesh& mesh) {
-        return facesOfSize(mesh, 1, [&](std::size_t f) { list.add(mesh, mesh.getFaceVertexIndices(f)[0], settings.scale); });
+        return facesOfSize(mesh, 1,
+                           [&](std::size_t f) { list.add(mesh, mesh.getFaceVertexIndices(f)[0], settings.scale); });
     });
     if (list.points.size() == 1) {
         out.bytes.resize(28);

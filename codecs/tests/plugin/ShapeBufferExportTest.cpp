@@ -137,9 +137,9 @@ public:
           resolveMap(makeResolveMap(
               {{L"rules.lbc",
                 moxx::URIUtils::createMemoryURI(ruleBytes.data(), ruleBytes.size(), L".lbc")->getWideString()},
-               {L"tex.raw", moxx::URIUtils::addQuery(moxx::URI::create(memoryURI(texture, L".raw")),
-                                                     L"width=4&height=2&format=3")
-                                  ->getWideString()}})) {}
+               {L"tex.raw",
+                moxx::URIUtils::addQuery(moxx::URI::create(memoryURI(texture, L".raw")), L"width=4&height=2&format=3")
+                    ->getWideString()}})) {}
 
     mox::Status run(const std::vector<Lot>& lots, const Options& set = {}) {
         std::vector<MapPtr> attributes;
@@ -241,10 +241,11 @@ TEST(ShapeBufferExportTest, DefaultsWriteOneModelPerInitialShapeWithItsReports) 
 TEST(ShapeBufferExportTest, FeaturesPerLeafCarryTheirOwnReports) {
     PluginLibrary library;
     Export run(THREE_PARTS);
-    ASSERT_EQ(run.run({{L"lot0", L""}}, [](auto& b) {
-        const wchar_t* perLeaf[] = {L"FEATURE_PER_LEAF_SHAPE"};
-        b.setStringArray(L"featureGranularity", perLeaf, 1);
-    }),
+    ASSERT_EQ(run.run({{L"lot0", L""}},
+                      [](auto& b) {
+                          const wchar_t* perLeaf[] = {L"FEATURE_PER_LEAF_SHAPE"};
+                          b.setStringArray(L"featureGranularity", perLeaf, 1);
+                      }),
               mox::STATUS_OK);
     const auto names = run.output.names();
     ASSERT_EQ(names.size(), 3u);
@@ -296,10 +297,11 @@ TEST(ShapeBufferExportTest, UntriangulatedFacesKeepTheirHolesAsInnerRings) {
     lot.indices = {0, 1, 2, 3, 4, 5, 6, 7};
     lot.counts = {4, 4};
     lot.holes = {0, 1, 0xFFFFFFFFu};
-    ASSERT_EQ(run.run({lot}, [](auto& b) {
-        b.setBool(L"triangulateMeshes", false);
-        b.setBool(L"writeLog", true);
-    }),
+    ASSERT_EQ(run.run({lot},
+                      [](auto& b) {
+                          b.setBool(L"triangulateMeshes", false);
+                          b.setBool(L"writeLog", true);
+                      }),
               mox::STATUS_OK);
     ASSERT_EQ(run.output.names(), std::vector<std::wstring>{L"-1_model"});
     EXPECT_EQ(run.output.entities[0].statistics, (std::vector<mox::ContentType>{mox::CT_GEOMETRY, mox::CT_MATERIAL}));

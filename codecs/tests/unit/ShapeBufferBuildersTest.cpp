@@ -86,9 +86,8 @@ TEST(ShapeBufferBuildersTest, TrianglesShareOnePartAndOtherFacesBecomeClosedRing
     MeshSpec m;
     // 0-3 a quad A B C D; 4-5 with 0 and 3 two triangles; 6-13 a square with a square hole;
     // 14-16 a triangle with a triangular hole 17-19.
-    m.coords = {0, 0, 0,  0, 0, 1,  1, 0, 1,  1, 0, 0,  2, 0, 0,  2, 0, 1,
-                10, 0, 0, 10, 0, 4, 14, 0, 4, 14, 0, 0, 11, 0, 1, 11, 0, 3, 13, 0, 3, 13, 0, 1,
-                20, 0, 0, 20, 0, 6, 26, 0, 0, 21, 0, 1, 21, 0, 3, 23, 0, 1};
+    m.coords = {0,  0, 0, 0,  0, 1, 1,  0, 1, 1,  0, 0, 2,  0, 0, 2,  0, 1, 10, 0, 0, 10, 0, 4, 14, 0, 4, 14, 0, 0,
+                11, 0, 1, 11, 0, 3, 13, 0, 3, 13, 0, 1, 20, 0, 0, 20, 0, 6, 26, 0, 0, 21, 0, 1, 21, 0, 3, 23, 0, 1};
     m.faces = {{3, 4, 5}, {0, 1, 2, 3}, {3, 5, 2}, {6, 7, 8, 9}, {10, 13, 12, 11}, {14, 15, 16}, {17, 19, 18}};
     m.holes = {{3, 4}, {5, 6}};
     for (std::size_t i = 0; i < m.coords.size() / 3; ++i)
@@ -100,7 +99,9 @@ TEST(ShapeBufferBuildersTest, TrianglesShareOnePartAndOtherFacesBecomeClosedRing
     EXPECT_EQ(r.parts, (std::vector<std::int32_t>{0, 6, 11, 16, 21, 25}));
     EXPECT_EQ(static_cast<std::uint32_t>(r.shapeType), 0x89000036u);
     // The quad A B C D as the ring B, A, D, C, B in record coordinates (x, -z, y).
-    const auto point = [&](std::size_t i) { return std::array<double, 3>{r.points[2 * i], r.points[2 * i + 1], r.pointsZ[i]}; };
+    const auto point = [&](std::size_t i) {
+        return std::array<double, 3>{r.points[2 * i], r.points[2 * i + 1], r.pointsZ[i]};
+    };
     EXPECT_EQ(point(6), (std::array<double, 3>{0, -1, 0}));  // B
     EXPECT_EQ(point(7), (std::array<double, 3>{0, 0, 0}));   // A
     EXPECT_EQ(point(8), (std::array<double, 3>{1, 0, 0}));   // D

@@ -176,17 +176,29 @@ TEST(ShapeBufferCacheOptionsTest, ValidatorNormalisesAndSetsTheHoleOptionState) 
         std::function<void(const MapPtr&)> check;
     };
     const Row rows[] = {
-        {"unknown enumerants", [](auto& b) { b.setString(L"emitReports", L"ALL"); b.setString(L"facesWithHoles", L"x"); },
+        {"unknown enumerants",
+         [](auto& b) {
+             b.setString(L"emitReports", L"ALL");
+             b.setString(L"facesWithHoles", L"x");
+         },
          [](const MapPtr& m) {
              EXPECT_STREQ(m->getString(L"emitReports"), L"FULL");
              EXPECT_STREQ(m->getString(L"facesWithHoles"), L"PASS");
          }},
-        {"low clamps", [](auto& b) { b.setFloat(L"textureQuality", 0.05); b.setFloat(L"globalScalingFactor", 0); },
+        {"low clamps",
+         [](auto& b) {
+             b.setFloat(L"textureQuality", 0.05);
+             b.setFloat(L"globalScalingFactor", 0);
+         },
          [](const MapPtr& m) {
              EXPECT_DOUBLE_EQ(m->getFloat(L"textureQuality"), 0.1);
              EXPECT_DOUBLE_EQ(m->getFloat(L"globalScalingFactor"), 0.00001);
          }},
-        {"high clamps", [](auto& b) { b.setFloat(L"textureQuality", 3.0); b.setFloat(L"globalScalingFactor", 1e9); },
+        {"high clamps",
+         [](auto& b) {
+             b.setFloat(L"textureQuality", 3.0);
+             b.setFloat(L"globalScalingFactor", 1e9);
+         },
          [](const MapPtr& m) {
              EXPECT_DOUBLE_EQ(m->getFloat(L"textureQuality"), 1.0);
              EXPECT_DOUBLE_EQ(m->getFloat(L"globalScalingFactor"), 10000);

@@ -115,8 +115,19 @@ TEST(ShapeBufferDecoderTest, PartTypesBecomeFacesInTheMeshWinding) {
 TEST(ShapeBufferDecoderTest, InnerRingsAreHolesOfTheCurrentOuterRing) {
     StartedCodecs codecs;
     RecordSpec s;
-    s.points = {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0},
-                 {5, 5, 0}, {6, 5, 0}, {6, 6, 0}, {20, 0, 0}, {30, 0, 0}, {30, 10, 0}}};
+    s.points = {{{0, 0, 0},
+                 {10, 0, 0},
+                 {10, 10, 0},
+                 {0, 10, 0},
+                 {1, 1, 0},
+                 {2, 1, 0},
+                 {2, 2, 0},
+                 {5, 5, 0},
+                 {6, 5, 0},
+                 {6, 6, 0},
+                 {20, 0, 0},
+                 {30, 0, 0},
+                 {30, 10, 0}}};
     s.parts = {0, 4, 7, 10};
     s.partDesc = {2, 3, 3, 4};
     const auto meshPtr = onlyMesh(decodeRecord(recordBytes(s)));
@@ -166,10 +177,8 @@ TEST(ShapeBufferDecoderTest, EmbeddedTexturesAreNumberedOverNonEmptyBlocksAndSha
     s.parts = {0, 3};
     // Part 1 names material 7 of 5: it falls back to material 0.
     s.partDesc = {static_cast<std::int32_t>(1u << 16 | 6), static_cast<std::int32_t>(7u << 16 | 6)};
-    s.blocks = {colorProperty(255, 0, 0),
-                colorProperty(0, 255, 0) + textureProperty(3, 1, 1, 1, std::string(3, '\0')),
-                textureProperty(3, 1, 1, 1, std::string(3, '\0')) + byteProperty(3, 50),
-                sharedTextureProperty(1),
+    s.blocks = {colorProperty(255, 0, 0), colorProperty(0, 255, 0) + textureProperty(3, 1, 1, 1, std::string(3, '\0')),
+                textureProperty(3, 1, 1, 1, std::string(3, '\0')) + byteProperty(3, 50), sharedTextureProperty(1),
                 sharedTextureProperty(12) + Bytes().u8(6).data};
     const auto meshPtr = onlyMesh(decodeRecord(recordBytes(s), map.get(), key));
     const moxx::Mesh& mesh = *meshPtr;

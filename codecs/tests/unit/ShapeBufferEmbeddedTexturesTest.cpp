@@ -102,8 +102,8 @@ TEST(ShapeBufferEmbeddedTexturesTest, TextureURIsNameTheBytesAndTheirDecoderHint
 TEST(ShapeBufferEmbeddedTexturesTest, ProviderListsTexturesAndKeepsNumbersAcrossFailures) {
     StartedCodecs codecs;
     testsupport::CapturingLogHandler log;
-    const std::string bad = recordWith({textureProperty(5, 1, 1, 1, "abcde"), colorProperty(1, 1, 1),
-                                        textureProperty(3, 1, 1, 2, "xyz")});
+    const std::string bad =
+        recordWith({textureProperty(5, 1, 1, 1, "abcde"), colorProperty(1, 1, 1), textureProperty(3, 1, 1, 2, "xyz")});
     const std::wstring badURI = memoryURI(bad, L".shapebuffer");
     const auto map = provide(badURI);
     ASSERT_TRUE(map);
@@ -125,9 +125,10 @@ TEST(ShapeBufferEmbeddedTexturesTest, ProviderListsTexturesAndKeepsNumbersAcross
 
 TEST(ShapeBufferEmbeddedTexturesTest, FactoriesAcceptOnlyTheirURIs) {
     StartedCodecs codecs;
-    const ShapeBufferAdaptorFactory& adaptors = *ShapeBufferAdaptorFactory::obtainInstance([] { return new ShapeBufferAdaptorFactory(); });
-    const ShapeBufferResolveMapProviderFactory& providers =
-        *ShapeBufferResolveMapProviderFactory::obtainInstance([] { return new ShapeBufferResolveMapProviderFactory(); });
+    const ShapeBufferAdaptorFactory& adaptors =
+        *ShapeBufferAdaptorFactory::obtainInstance([] { return new ShapeBufferAdaptorFactory(); });
+    const ShapeBufferResolveMapProviderFactory& providers = *ShapeBufferResolveMapProviderFactory::obtainInstance(
+        [] { return new ShapeBufferResolveMapProviderFactory(); });
     EXPECT_TRUE(adaptors.canHandleURI(moxx::URI::create(L"shp:file:/a/b.shapebuffer!/1/2/img_0.jpg")));
     EXPECT_FALSE(adaptors.canHandleURI(moxx::URI::create(L"file:/a/b.shapebuffer")));
     EXPECT_FALSE(adaptors.canHandleURI(moxx::URI::create(L"shp:/1/2/img_0.jpg")));

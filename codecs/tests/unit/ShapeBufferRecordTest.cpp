@@ -112,7 +112,8 @@ TEST(ShapeBufferRecordTest, WrittenLayoutOfMaterialsAndTheDataSizeWord) {
     ASSERT_EQ(back.blocks.size(), 1u);
     const auto& t = as<mpr::MaterialPropertyTexture>(property(back, 0, 1));
     EXPECT_EQ(t.dataOffset, offsets + 12 + 4 + 14);
-    EXPECT_EQ(std::vector<std::uint8_t>(t.data.get(), t.data.get() + t.size), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(std::vector<std::uint8_t>(t.data.get(), t.data.get() + t.size),
+              (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
 }
 
 TEST(ShapeBufferRecordTest, BlockReadingStopsAtElevenPropertiesOrAnUnknownCode) {
@@ -191,7 +192,8 @@ TEST(ShapeBufferRecordTest, InvalidBlockOffsetsGiveEmptyBlocks) {
     EXPECT_EQ(as<mpr::MaterialPropertyColor>(property(r, 0, 0)).rgb[0], 2);
     for (int i : {1, 2, 3, 4}) {
         EXPECT_EQ(r.blocks[static_cast<std::size_t>(i)], nullptr);
-        EXPECT_TRUE(logged(log, L"Skipping invalid material block " + std::to_wstring(i) + L" from 5 in shape buffer."));
+        EXPECT_TRUE(
+            logged(log, L"Skipping invalid material block " + std::to_wstring(i) + L" from 5 in shape buffer."));
     }
 }
 
@@ -207,7 +209,8 @@ TEST(ShapeBufferRecordTest, CountsAreCheckedAgainstTheDataBeforeAllocating) {
     EXPECT_EQ(readError(withCount(40, 0x7FFFFFFF)), "malformed shape buffer: numPoints exceeds the data");
     EXPECT_EQ(readError(withCount(normalsAt, 100000000)), "malformed shape buffer: numNormals exceeds the data");
     EXPECT_EQ(readError(withCount(normalsAt, -5)), "malformed shape buffer: numNormals is negative");
-    EXPECT_EQ(readError(recordBytes(triangle()).substr(0, 20)), "malformed shape buffer: box runs past the end of the data");
+    EXPECT_EQ(readError(recordBytes(triangle()).substr(0, 20)),
+              "malformed shape buffer: box runs past the end of the data");
 }
 
 TEST(ShapeBufferRecordTest, AppliedPropertiesClampPercentages) {
