@@ -34,7 +34,7 @@ const wchar_t* const ENCODER = L"com.vorn.mox.codecs.ShapeBufferEncoder";
 const std::string S = "Ljava/lang/String;";
 
 struct PluginLibrary : Library {
-    PluginLibrary() : Library({L"" MOX_CODECS_DIR}) {}
+    explicit PluginLibrary(mox::LogLevel level = mox::LOG_INFO) : Library({L"" MOX_CODECS_DIR}, level) {}
 };
 
 // Lot runs the code; Part (a leaf made by a successor) reports ("part", 1).
@@ -66,20 +66,26 @@ public:
     };
     std::vector<Entity> entities;
     std::vector<std::wstring> reports;
-    std::vector<std::wstring> errors;
+    std::vector<std::pair<mox::Status, std::wstring>> errors;
+    // Statuses the host answers with.
+    mox::Status openStatus = mox::STATUS_OK;
+    mox::Status writeStatus = mox::STATUS_OK;
+    bool closed = false;
 
     bool supportsSeeking() const override { return false; }
     std::uint64_t open(const wchar_t*, mox::ContentType type, const wchar_t* name, StringEncoding, OpenMode,
                        mox::Status* status) override {
-        entities.push_back({name, type, {}, {}, {}});
         if (status != nullptr)
-            *status = mox::STATUS_OK;
+            *status = openStatus;
+        if (openStatus != mox::STATUS_OK)
+            return 0;
+        entities.push_back({name, type, {}, {}, {}});
         return entities.size();
     }
     mox::Status write(std::uint64_t handle, const std::uint8_t* bytes, std::size_t size) override {
         auto& e = entities.at(handle - 1).bytes;
         e.insert(e.end(), bytes, bytes + size);
-        return mox::STATUS_OK;
+        return writeStatus;
     }
     mox::Status writeString(std::uint64_t, const wchar_t*) override { return mox::STATUS_OK; }
     mox::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return mox::STATUS_OK; }
@@ -91,6 +97,7 @@ public:
     }
     mox::Status close(std::uint64_t handle, const std::size_t* indices, std::size_t count) override {
         entities.at(handle - 1).indices.assign(indices, indices + count);
+        closed = true;
         return mox::STATUS_OK;
     }
     mox::Status openLumoReportBlock(const wchar_t* name) override {
@@ -105,8 +112,8 @@ public:
         reports.push_back(std::to_wstring(shapeID) + L" " + key);
         return mox::STATUS_OK;
     }
-    mox::Status generateError(std::size_t, mox::Status, const wchar_t* message) override {
-        errors.push_back(message);
+    mox::Status generateError(std::size_t, mox::Status status, const wchar_t* message) override {
+        errors.emplace_back(status, message);
         return mox::STATUS_OK;
     }
 
@@ -212,10 +219,12 @@ std::uint32_t typeWord(const std::vector<std::uint8_t>& bytes) {
 }
 
 TEST(ShapeBufferExportTest, DefaultsWriteOneModelPerInitialShapeWithItsReports) {
-    PluginLibrary library;
+    PluginLibrary library(mox::LOG_DEBUG);
+    testsupport::CapturingLogHandler log;
     Export run(REPORT);
     ASSERT_EQ(run.run({{L"lot0", L""}}), mox::STATUS_OK);
     EXPECT_TRUE(run.output.errors.empty());
+    EXPECT_TRUE(logged(log, L"layer of initial shape 0 cannot be determined, trying to use settings of first layer"));
     ASSERT_EQ(run.output.names(), std::vector<std::wstring>{L"-1_model"});
     const auto& entity = run.output.entities[0];
     EXPECT_EQ(entity.type, mox::CT_GEOMETRY);
@@ -310,6 +319,25 @@ TEST(ShapeBufferExportTest, UntriangulatedFacesKeepTheirHolesAsInnerRings) {
     EXPECT_EQ(gdal.polygons[0].outer.size(), 5u);
     ASSERT_EQ(gdal.polygons[0].inner.size(), 1u);
     EXPECT_TRUE(gdal.holesInside) << gdal.wkt;
+}
+
+// A host that cannot take a record ends the encode with its own status; an entity it opened is
+// closed first.
+TEST(ShapeBufferExportTest, FailedOpensAndWritesEndTheEncodeWithTheHostsStatus) {
+    PluginLibrary library;
+    Export opening;
+    opening.output.openStatus = mox::STATUS_FILE_ALREADY_EXISTS;
+    opening.run({{L"lot0", L""}});
+    ASSERT_EQ(opening.output.errors.size(), 1u);
+    EXPECT_EQ(opening.output.errors[0].first, mox::STATUS_FILE_ALREADY_EXISTS);
+    EXPECT_TRUE(opening.output.entities.empty());
+
+    Export writing;
+    writing.output.writeStatus = mox::STATUS_FILE_WRITE_FAILED;
+    writing.run({{L"lot0", L""}});
+    ASSERT_EQ(writing.output.errors.size(), 1u);
+    EXPECT_EQ(writing.output.errors[0].first, mox::STATUS_FILE_WRITE_FAILED);
+    EXPECT_TRUE(writing.output.closed);
 }
 
 // A textured footprint embeds its texture as JPEG; handed back to the runtime as an asset,
