@@ -118,10 +118,14 @@ void ShapeBufferDecoder::meshFromMultiPatch(mox::Cache* cache, const std::wstrin
 
     const std::size_t materialCount = record.numMaterials > 0 ? static_cast<std::size_t>(record.numMaterials) : 0;
     std::uint32_t outerFace = 0;
+    // Parts follow each other; one that goes back over an earlier part's points gives no face,
+    // so the faces stay bounded by the points the record holds.
+    std::int64_t covered = 0;
     for (std::size_t i = 0; i < record.parts.size(); ++i) {
         std::int64_t s = 0, e = 0, ts = 0, te = 0;
-        if (!extent(record.parts, i, static_cast<std::int64_t>(numPoints), s, e))
+        if (!extent(record.parts, i, static_cast<std::int64_t>(numPoints), s, e) || s < covered)
             continue;
+        covered = e;
         if (numTex > 0 && !extent(record.texParts, i, numTex, ts, te))
             continue;
         // Texture indices run parallel to the point indices, so they are used only when the

@@ -233,6 +233,15 @@ TEST(ShapeBufferDecoderTest, GuardsAgainstRecordsThatDoNotFitTheirParts) {
     EXPECT_EQ(faces(mesh), (Faces{{1, 0, 2}, {7, 6, 8}}));
     EXPECT_EQ(uvFaces(mesh), (Faces{{}, {7, 6, 8}}));
 
+    // A part that goes back over an earlier part's points gives no face: faces stay bounded by
+    // the points stored.
+    s.texCoords.clear();
+    s.texParts.clear();
+    s.parts = {0, 9, 0};
+    s.partDesc = {6, 6, 6};
+    const auto overlapPtr = onlyMesh(decodeRecord(recordBytes(s)));
+    EXPECT_EQ(overlapPtr->getFaceCount(), 3u);
+
     // An inner ring before any outer ring that is face 0 itself stays an ordinary face; a
     // record without Z values stands on z = 0.
     RecordSpec ring;
