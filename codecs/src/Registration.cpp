@@ -47,8 +47,8 @@ const std::vector<RegistrationRow>& registrationList() {
         &addDecoderFactory<GLTFAdaptorFactory>,
         &addDecoderFactory<ColladaDecoderFactory>,
         &addEncoderFactory<DxtEncoderFactory>,
-        // ShapeBuffer after the texture encoders its encoder's JPGA cache relies on; the provider
-        // right before the adaptor that reads the "shp" URIs it lists.
+        // ShapeBuffer: the provider of embedded textures right before the adaptor that reads the
+        // "shp" URIs it lists; the encoder finds the JPGA encoder when it is made, not here.
         &addDecoderFactory<ShapeBufferDecoderFactory>,
         &addEncoderFactory<ShapeBufferEncoderFactory>,
         &addDecoderFactory<ShapeBufferResolveMapProviderFactory>,
