@@ -26,7 +26,7 @@ using namespace sbtest;
 namespace mpr = common::mpr;
 namespace sb = shapebuffer;
 
-struct MeshSpec {
+struct MeshLayout {
     std::vector<double> coords;
     std::vector<std::vector<std::uint32_t>> faces;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> holes; // (face, hole face)
@@ -35,29 +35,29 @@ struct MeshSpec {
     std::vector<double> color{1, 1, 1};
 };
 
-std::shared_ptr<moxx::Geometry> geometryOf(const std::vector<MeshSpec>& meshes,
+std::shared_ptr<moxx::Geometry> geometryOf(const std::vector<MeshLayout>& meshes,
                                            std::vector<std::shared_ptr<moxx::Material>>* materials = nullptr) {
     moxx::GeometryBuilder geometry;
-    for (const MeshSpec& spec : meshes) {
+    for (const MeshLayout& layout : meshes) {
         moxx::MeshBuilder mesh;
         moxx::MaterialBuilder material;
-        material.color_r(spec.color[0]);
-        material.color_g(spec.color[1]);
-        material.color_b(spec.color[2]);
+        material.color_r(layout.color[0]);
+        material.color_g(layout.color[1]);
+        material.color_b(layout.color[2]);
         const auto m = material.createSharedAndReset();
         if (materials != nullptr)
             materials->push_back(m);
         mesh.addMaterial(m);
-        mesh.addVertexCoords(spec.coords);
-        if (!spec.normals.empty())
-            mesh.addNormalCoords(spec.normals);
-        for (const auto& f : spec.faces) {
+        mesh.addVertexCoords(layout.coords);
+        if (!layout.normals.empty())
+            mesh.addNormalCoords(layout.normals);
+        for (const auto& f : layout.faces) {
             const std::size_t face = mesh.addFace();
             mesh.setFaceVertexIndices(face, f);
-            if (!spec.normals.empty())
+            if (!layout.normals.empty())
                 mesh.setFaceNormalIndices(face, f);
         }
-        for (const auto& [face, hole] : spec.holes)
+        for (const auto& [face, hole] : layout.holes)
             mesh.addFaceHoleIndex(face, hole);
         geometry.addMesh(mesh.createSharedAndReset());
     }
@@ -77,13 +77,13 @@ mpr::MultiPatchRecord reread(const sb::RecordOutput& out) {
 }
 
 // x, z plane square of side 10 at height y, counter-clockwise seen from +y, and its points.
-MeshSpec ground(double y = 0) {
-    return MeshSpec{{0, y, 0, 0, y, 10, 10, y, 10, 10, y, 0}, {{0, 1, 2, 3}}, {}, {}};
+MeshLayout ground(double y = 0) {
+    return MeshLayout{{0, y, 0, 0, y, 10, 10, y, 10, 10, y, 0}, {{0, 1, 2, 3}}, {}, {}};
 }
 
 TEST(ShapeBufferBuildersTest, TrianglesShareOnePartAndOtherFacesBecomeClosedRings) {
     StartedCodecs codecs;
-    MeshSpec m;
+    MeshLayout m;
     // 0-3 a quad A B C D; 4-5 with 0 and 3 two triangles; 6-13 a square with a square hole;
     // 14-16 a triangle with a triangular hole 17-19.
     m.coords = {0,  0, 0, 0,  0, 1, 1,  0, 1, 1,  0, 0, 2,  0, 0, 2,  0, 1, 10, 0, 0, 10, 0, 4, 14, 0, 4, 14, 0, 0,
@@ -125,7 +125,7 @@ TEST(ShapeBufferBuildersTest, TrianglesShareOnePartAndOtherFacesBecomeClosedRing
 
 TEST(ShapeBufferBuildersTest, MeshesGetTheirOwnBlocksAndPartMaterials) {
     StartedCodecs codecs;
-    MeshSpec red = ground(), blue = ground(5);
+    MeshLayout red = ground(), blue = ground(5);
     red.color = {1, 0, 0};
     blue.color = {0, 0, 1};
     std::vector<std::shared_ptr<moxx::Material>> materials;
@@ -178,7 +178,7 @@ TEST(ShapeBufferBuildersTest, MaterialIndicesUseAllSixteenBitsAndNoMore) {
 
 TEST(ShapeBufferBuildersTest, PointLineAndPolygonRecords) {
     StartedCodecs codecs;
-    MeshSpec points;
+    MeshLayout points;
     points.coords = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     points.faces = {{0}};
     EmptyCache cache;
@@ -200,7 +200,7 @@ TEST(ShapeBufferBuildersTest, PointLineAndPolygonRecords) {
     EXPECT_EQ(readWithGDAL(line.bytes).lines, (std::vector<Ring>{{{2, -6, 4}, {14, -18, 16}}}));
 
     // Polygon records are Z-up too: model z from -5 to 5 gives Y from -5 to 5.
-    MeshSpec wall;
+    MeshLayout wall;
     wall.coords = {0, 0, -5, 0, 3, -5, 0, 3, 5, 0, 0, 5};
     wall.faces = {{0, 1, 2, 3}};
     const auto polygon = sb::buildPolygons({geometryOf({wall})}, {});

@@ -78,7 +78,7 @@ TEST(ShapeBufferDecoderTest, PartTypesBecomeFacesInTheMeshWinding) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        RecordSpec s;
+        RecordLayout s;
         // A leading two-point part of an ignored type, so the part under test starts at 2.
         s.parts = {0, 2};
         s.partDesc = {8, row.type};
@@ -114,7 +114,7 @@ TEST(ShapeBufferDecoderTest, PartTypesBecomeFacesInTheMeshWinding) {
 
 TEST(ShapeBufferDecoderTest, InnerRingsAreHolesOfTheCurrentOuterRing) {
     StartedCodecs codecs;
-    RecordSpec s;
+    RecordLayout s;
     s.points = {{{0, 0, 0},
                  {10, 0, 0},
                  {10, 10, 0},
@@ -142,7 +142,7 @@ TEST(ShapeBufferDecoderTest, InnerRingsAreHolesOfTheCurrentOuterRing) {
 
 TEST(ShapeBufferDecoderTest, NormalsOnlyWhenOnePerPointAndMaterialDefaults) {
     StartedCodecs codecs;
-    RecordSpec s;
+    RecordLayout s;
     s.parts = {0};
     s.partDesc = {6};
     s.points = circle(3);
@@ -172,7 +172,7 @@ TEST(ShapeBufferDecoderTest, EmbeddedTexturesAreNumberedOverNonEmptyBlocksAndSha
         {moxx::ResolveMap::anchorEmbeddedKey(key, L"img0"), rawTextureURI(red)},
         {moxx::ResolveMap::anchorEmbeddedKey(key, L"img1"), rawTextureURI(blue)},
     });
-    RecordSpec s;
+    RecordLayout s;
     s.points = circle(6);
     s.parts = {0, 3};
     // Part 1 names material 7 of 5: it falls back to material 0.
@@ -205,7 +205,7 @@ TEST(ShapeBufferDecoderTest, EmbeddedTexturesAreNumberedOverNonEmptyBlocksAndSha
 TEST(ShapeBufferDecoderTest, TexturesThatDoNotResolveAreSkippedWithAWarning) {
     StartedCodecs codecs;
     testsupport::CapturingLogHandler log;
-    RecordSpec s;
+    RecordLayout s;
     s.points = circle(3);
     s.parts = {0};
     s.partDesc = {6};
@@ -220,7 +220,7 @@ TEST(ShapeBufferDecoderTest, TexturesThatDoNotResolveAreSkippedWithAWarning) {
 
 TEST(ShapeBufferDecoderTest, GuardsAgainstRecordsThatDoNotFitTheirParts) {
     StartedCodecs codecs;
-    RecordSpec s;
+    RecordLayout s;
     s.points = circle(9);
     s.texCoords.assign(18, 0.25f);
     // Part 0: triangles with an empty texture extent; part 1 runs backwards; part 2 runs past
@@ -244,7 +244,7 @@ TEST(ShapeBufferDecoderTest, GuardsAgainstRecordsThatDoNotFitTheirParts) {
 
     // An inner ring before any outer ring that is face 0 itself stays an ordinary face; a
     // record without Z values stands on z = 0.
-    RecordSpec ring;
+    RecordLayout ring;
     ring.type = 0x00000036u;
     ring.points = circle(4);
     ring.parts = {0};

@@ -38,7 +38,7 @@ mpr::MaterialPropertyTexture texture(std::uint32_t tcType, std::uint8_t bpp, std
 
 // A triangle record whose blocks are given.
 std::string recordWith(const std::vector<std::string>& blocks) {
-    RecordSpec s;
+    RecordLayout s;
     s.parts = {0};
     s.partDesc = {6};
     s.points = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}};

@@ -39,8 +39,8 @@ template <typename T> const T& as(const mpr::MaterialProperty& p) {
 }
 
 // One triangle part of three points.
-RecordSpec triangle() {
-    RecordSpec s;
+RecordLayout triangle() {
+    RecordLayout s;
     s.parts = {0};
     s.partDesc = {6};
     s.points = {{{0, 0, 1}, {1, 0, 2}, {0, 1, 3}}};
@@ -119,7 +119,7 @@ TEST(ShapeBufferRecordTest, WrittenLayoutOfMaterialsAndTheDataSizeWord) {
 TEST(ShapeBufferRecordTest, BlockReadingStopsAtElevenPropertiesOrAnUnknownCode) {
     StartedCodecs codecs;
     testsupport::CapturingLogHandler log;
-    RecordSpec s = triangle();
+    RecordLayout s = triangle();
     std::string twelve;
     for (int i = 0; i < 12; ++i)
         twelve += byteProperty(4, static_cast<std::uint8_t>(i));
@@ -136,7 +136,7 @@ TEST(ShapeBufferRecordTest, BlockReadingStopsAtElevenPropertiesOrAnUnknownCode) 
 TEST(ShapeBufferRecordTest, TexturePayloadsByDataKind) {
     StartedCodecs codecs;
     testsupport::CapturingLogHandler log;
-    RecordSpec s = triangle();
+    RecordLayout s = triangle();
     // JPEG with alpha: the last 4 of the declared 10 bytes are the alpha offset.
     const std::string jpga = Bytes().raw("ABCDEF").u32(4).data;
     // tcType 0 declares 3 bytes that are skipped; the shininess after them is read.
@@ -169,7 +169,7 @@ TEST(ShapeBufferRecordTest, MalformedTexturePropertiesEndTheirBlock) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         testsupport::CapturingLogHandler log;
-        RecordSpec s = triangle();
+        RecordLayout s = triangle();
         s.blocks = {row.block, colorProperty(9, 9, 9)};
         const auto r = readRecord(recordBytes(s));
         EXPECT_EQ(r.blocks.at(0)->properties.size(), 1u);
@@ -181,7 +181,7 @@ TEST(ShapeBufferRecordTest, MalformedTexturePropertiesEndTheirBlock) {
 TEST(ShapeBufferRecordTest, InvalidBlockOffsetsGiveEmptyBlocks) {
     StartedCodecs codecs;
     testsupport::CapturingLogHandler log;
-    RecordSpec s = triangle();
+    RecordLayout s = triangle();
     s.blocks = {colorProperty(1, 1, 1), colorProperty(2, 2, 2), colorProperty(3, 3, 3), colorProperty(4, 4, 4),
                 colorProperty(5, 5, 5)};
     // Block 0 is the second colour; then empty, backwards, past the data, negative.
@@ -281,7 +281,7 @@ TEST(ShapeBufferRecordTest, ByteSizeEqualsTheBytesWrittenForRandomRecords) {
 // warning, never a crash (the sanitizer presets run this too).
 TEST(ShapeBufferRecordTest, TruncationsAndByteFlipsAreRefusedOrWarned) {
     StartedCodecs codecs;
-    RecordSpec s = triangle();
+    RecordLayout s = triangle();
     s.normals = {{{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}};
     s.texParts = {0};
     s.texCoords = {0, 0, 1, 0, 0, 1};

@@ -51,7 +51,7 @@ inline std::string textureProperty(std::uint8_t bpp, std::uint16_t width, std::u
 }
 
 // A general multipatch record (type word 0x80000036 unless changed) with Z values.
-struct RecordSpec {
+struct RecordLayout {
     std::uint32_t type = 0x80000036u;
     std::vector<std::int32_t> parts;
     std::vector<std::int32_t> partDesc;
@@ -66,7 +66,7 @@ struct RecordSpec {
     std::vector<std::int32_t> offsets;
 };
 
-inline std::string recordBytes(const RecordSpec& s) {
+inline std::string recordBytes(const RecordLayout& s) {
     Bytes b;
     b.u32(s.type);
     for (int i = 0; i < 4; ++i)
