@@ -6,6 +6,7 @@
 #include "moxx/ExtensionManager.h"
 #include "moxx/LogFormatter.h"
 #include "obj/OBJFactories.h"
+#include "shapebuffer/ShapeBufferFactories.h"
 #include "textures/TextureEncoderFactories.h"
 #include "textures/gdal/GDALDriverRegistration.h"
 
@@ -46,6 +47,12 @@ const std::vector<RegistrationRow>& registrationList() {
         &addDecoderFactory<GLTFAdaptorFactory>,
         &addDecoderFactory<ColladaDecoderFactory>,
         &addEncoderFactory<DxtEncoderFactory>,
+        // ShapeBuffer: the provider of embedded textures right before the adaptor that reads the
+        // "shp" URIs it lists; the encoder finds the JPGA encoder when it is made, not here.
+        &addDecoderFactory<ShapeBufferDecoderFactory>,
+        &addEncoderFactory<ShapeBufferEncoderFactory>,
+        &addDecoderFactory<ShapeBufferResolveMapProviderFactory>,
+        &addDecoderFactory<ShapeBufferAdaptorFactory>,
         &addEncoderFactory<JPGAEncoderFactory>,
         &addDecoderFactory<FBXDecoderFactory>,
     };

@@ -1,0 +1,190 @@
+#include "shapebuffer/ShapeBufferEncoder.h"
+
+#include "common/EncoderHelpers.h"
+#include "common/EncoderOptions.h"
+#include "mox/AttributeMap.h"
+#include "mox/Callbacks.h"
+#include "moxx/GenerateContext.h"
+#include "moxx/Geometry.h"
+#include "moxx/InitialShape.h"
+#include "moxx/LogFormatter.h"
+#include "moxx/ReportingStrategy.h"
+#include "moxx/ReportsAccumulator.h"
+#include "moxx/Shape.h"
+#include "moxx/ShapeIterator.h"
+#include "moxx/StatusException.h"
+#include "shapebuffer/JPEGEncoderCache.h"
+#include "shapebuffer/ShapeBufferEncoderOptions.h"
+
+#include <algorithm>
+
+namespace o = common::options;
+using Options = ShapeBufferEncoderOptions;
+
+const std::wstring ShapeBufferEncoder::ID = L"com.vorn.mox.codecs.ShapeBufferEncoder";
+
+ShapeBufferEncoder::ShapeBufferEncoder(const std::wstring& id, const mox::AttributeMap* options,
+                                       mox::Callbacks* callbacks)
+    : common::EncoderBase<ShapeBufferEncoder>(id, options, callbacks) {
+    flags.instancing(false)
+        .mergeByMaterial(true)
+        .triangulate(common::readBool(options, o::triangulateMeshesKey(), true))
+        .processHoles(static_cast<moxx::HoleProcessor::Action>(common::getFacesWithHoles(options)))
+        .mergeVertices(true)
+        .processVertexNormals(moxx::VertexNormalProcessor::SET_MISSING_TO_FACE_NORMALS)
+        .cleanupVertexNormals(true)
+        .cleanupUVs(true)
+        .cutoutTextures(true)
+        .atlasAddWrapBorder(false);
+    textureCache = std::make_unique<JPEGEncoderCache>(options);
+}
+
+ShapeBufferEncoder::~ShapeBufferEncoder() = default;
+
+void ShapeBufferEncoder::init(moxx::GenerateContext&) {
+    const mox::AttributeMap* options = getOptions();
+    layerUIDs = Options::readLayerUIDs(options);
+    generateModels = Options::readGenerateModels(options);
+    encodeInitialShapes = Options::readEncodeInitialShapes(options);
+    featureGranularity = Options::readFeatureGranularity(options);
+    emitReports = Options::readEmitReports(options);
+    writeLog = common::readBool(options, o::writeLogKey(), false);
+    vertexScale = std::clamp(common::readFloat(options, o::globalScalingFactorKey(), 1.0), 0.00001, 10000.0);
+    namePreparator.setDelimiter(common::readString(options, o::shapeNameDelimiterKey(), L"_"));
+    namespaceA = namePreparator.newNamespace();
+    namespaceB = namePreparator.newNamespace();
+    preparator = moxx::EncodePreparator::create(true, namePreparator, namespaceB, namespaceA, nullptr);
+}
+
+void ShapeBufferEncoder::finish(moxx::GenerateContext&) {}
+
+std::int32_t ShapeBufferEncoder::findLayerIndex(const moxx::GenerateContext& context,
+                                                std::size_t initialShapeIndex) const {
+    const mox::AttributeMap* attributes = context.getInitialShape(initialShapeIndex)->getAttributeMap();
+    const std::wstring uid = common::readString(attributes, o::layerUIDKey(), L"");
+    const auto it = std::find(layerUIDs.begin(), layerUIDs.end(), uid);
+    return it == layerUIDs.end() ? -1 : static_cast<std::int32_t>(it - layerUIDs.begin());
+}
+
+namespace {
+
+// Element layer of a per-layer array, or the layer default past its end.
+template <typename T> T layerValue(const std::vector<T>& values, std::int32_t layer, T fallback) {
+    return static_cast<std::size_t>(layer) < values.size() ? values[static_cast<std::size_t>(layer)] : fallback;
+}
+
+} // namespace
+
+void ShapeBufferEncoder::encode(moxx::GenerateContext& context, std::size_t initialShapeIndex) {
+    const moxx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
+    auto* callbacks = dynamic_cast<mox::SimpleOutputCallbacks*>(getCallbacks());
+    if (callbacks == nullptr)
+        throw moxx::StatusException(mox::STATUS_ILLEGAL_CALLBACK_OBJECT);
+    std::int32_t layer = findLayerIndex(context, initialShapeIndex);
+    if (layer < 0) {
+        moxx::LogDebug("layer of initial shape %d cannot be determined, trying to use settings of first layer") %
+            initialShapeIndex;
+        layer = 0;
+    }
+    const std::int32_t mode = layerValue(encodeInitialShapes, layer, std::int32_t{Options::SHAPE_NULL});
+    if (mode != Options::SHAPE_NULL) {
+        preparator->add(context.getCache(), initialShape, initialShapeIndex);
+        encodeInitialShapeGeometry(*callbacks, initialShapeIndex, mode);
+    }
+    if (!layerValue(generateModels, layer, true))
+        return;
+    const std::int32_t granularity = layerValue(featureGranularity, layer, std::int32_t{Options::FEATURE_PER_SHAPE});
+    std::shared_ptr<moxx::ReportingStrategy> strategy;
+    if (emitReports != Options::REPORTS_NONE) {
+        if (granularity == Options::FEATURE_PER_LEAF_SHAPE)
+            strategy = moxx::LeafShapeReportingStrategy::create(context, initialShapeIndex,
+                                                                moxx::WriteFirstReportsAccumulator::create());
+        else
+            strategy = moxx::AllShapesReportingStrategy::create(context, initialShapeIndex,
+                                                                emitReports == Options::REPORTS_SUM_ONLY
+                                                                    ? moxx::SumReportsAccumulator::create()
+                                                                    : moxx::SummarizingReportsAccumulator::create());
+    }
+    const std::shared_ptr<moxx::LeafIterator> leaves = moxx::LeafIterator::create(context, initialShapeIndex);
+    while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext()) {
+        preparator->add(context.getCache(), leaf, initialShape->getAttributeMap(), nullptr);
+        if (granularity == Options::FEATURE_PER_LEAF_SHAPE) {
+            const std::shared_ptr<moxx::Reports> reports =
+                strategy ? strategy->getShapeReports(static_cast<std::uint32_t>(leaf->getID())) : nullptr;
+            encodeFeature(*callbacks, *initialShape, initialShapeIndex, leaf->getID(), reports);
+        }
+    }
+    if (granularity != Options::FEATURE_PER_LEAF_SHAPE)
+        encodeFeature(*callbacks, *initialShape, initialShapeIndex, -1, strategy ? strategy->getReports() : nullptr);
+}
+
+void ShapeBufferEncoder::fetch(mox::SimpleOutputCallbacks& callbacks, shapebuffer::Geometries& geometries,
+                               shapebuffer::MaterialLists& materials) {
+    std::vector<moxx::EncodePreparator::FinalizedInstance> instances;
+    preparator->fetchFinalizedInstances(instances, flags, writeLog ? &callbacks : nullptr);
+    for (const auto& instance : instances) {
+        geometries.push_back(instance.getGeometry());
+        materials.push_back(instance.getMaterials());
+    }
+}
+
+void ShapeBufferEncoder::encodeInitialShapeGeometry(mox::SimpleOutputCallbacks& callbacks,
+                                                    std::size_t initialShapeIndex, std::int32_t mode) {
+    shapebuffer::Geometries geometries;
+    shapebuffer::MaterialLists materials;
+    fetch(callbacks, geometries, materials);
+    const shapebuffer::BuildSettings settings{vertexScale, writeLog};
+    shapebuffer::RecordOutput record;
+    if (mode == Options::SHAPE_GENERAL_POLYGON)
+        record = shapebuffer::buildPolygons(geometries, settings);
+    else if (mode == Options::SHAPE_GENERAL_MULTIPATCH)
+        record = shapebuffer::buildMultiPatch(geometries, materials, *textureCache, settings);
+    writeRecord(callbacks, L"-1_initialshape", initialShapeIndex, record);
+}
+
+void ShapeBufferEncoder::encodeFeature(mox::SimpleOutputCallbacks& callbacks, const moxx::InitialShape& initialShape,
+                                       std::size_t initialShapeIndex, std::int32_t shapeID,
+                                       const std::shared_ptr<moxx::Reports>& reports) {
+    shapebuffer::Geometries geometries;
+    shapebuffer::MaterialLists materials;
+    fetch(callbacks, geometries, materials);
+    if (geometries.empty()) {
+        moxx::LogWarning("No geometries have been generated, encoding is aborted.");
+        return;
+    }
+    if (reports) {
+        const wchar_t* name = initialShape.getName();
+        callbacks.openLumoReportBlock(name != nullptr ? name : L"");
+        common::forwardReports(callbacks, *reports, initialShapeIndex, shapeID);
+        callbacks.closeLumoReportBlock();
+    }
+    const std::wstring name = std::to_wstring(shapeID) + L"_model";
+    const shapebuffer::BuildSettings settings{vertexScale, writeLog};
+    writeRecord(callbacks, name, initialShapeIndex,
+                shapebuffer::buildMultiPatch(geometries, materials, *textureCache, settings));
+    writeRecord(callbacks, name, initialShapeIndex, shapebuffer::buildPolylines(geometries, settings));
+    writeRecord(callbacks, name, initialShapeIndex, shapebuffer::buildPoints(geometries, settings));
+}
+
+void ShapeBufferEncoder::writeRecord(mox::SimpleOutputCallbacks& callbacks, const std::wstring& name,
+                                     std::size_t initialShapeIndex, const shapebuffer::RecordOutput& record) const {
+    if (record.bytes.empty())
+        return;
+    mox::Status status = mox::STATUS_OK;
+    const std::uint64_t handle =
+        callbacks.open(ID.c_str(), mox::CT_GEOMETRY, name.c_str(), mox::SimpleOutputCallbacks::SE_NATIVE,
+                       mox::SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
+    if (status != mox::STATUS_OK)
+        throw moxx::StatusException(status);
+    status = callbacks.write(handle, record.bytes.data(), record.bytes.size());
+    if (status != mox::STATUS_OK) {
+        callbacks.close(handle, &initialShapeIndex, 1);
+        throw moxx::StatusException(status);
+    }
+    if (writeLog)
+        for (const auto& statistics : record.statistics)
+            callbacks.logStats(handle, &initialShapeIndex, 1, statistics.kind, statistics.map.get());
+    status = callbacks.close(handle, &initialShapeIndex, 1);
+    if (status != mox::STATUS_OK)
+        throw moxx::StatusException(status);
+}
