@@ -8,6 +8,7 @@
 #include "obj/OBJFactories.h"
 #include "textures/TextureEncoderFactories.h"
 #include "textures/gdal/GDALDriverRegistration.h"
+#include "vistel/VistelFactories.h"
 
 #include <cpl_vsi.h>
 #include <gdal.h>
@@ -47,6 +48,9 @@ const std::vector<RegistrationRow>& registrationList() {
         &addDecoderFactory<ColladaDecoderFactory>,
         &addEncoderFactory<DxtEncoderFactory>,
         &addEncoderFactory<JPGAEncoderFactory>,
+        // The scene encoder creates the object encoder, so the object encoder comes first.
+        &addEncoderFactory<VistelObjectEncoderFactory>,
+        &addEncoderFactory<VistelEncoderFactory>,
         &addDecoderFactory<FBXDecoderFactory>,
     };
     return rows;
