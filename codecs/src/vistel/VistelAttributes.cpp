@@ -1,6 +1,7 @@
 #include "vistel/VistelAttributes.h"
 
 #include "mox/AttributeMap.h"
+#include "moxx/MOXUtils.h"
 
 namespace vistel {
 
@@ -64,6 +65,13 @@ void setStringArray(mox::AttributeMapBuilder& builder, const std::wstring& key,
     for (const std::wstring& v : values)
         texts.push_back(v.c_str());
     builder.setStringArray(key.c_str(), texts.data(), texts.size());
+}
+
+void overwrite(mox::AttributeMapBuilder& builder, const std::function<void(mox::AttributeMapBuilder&)>& set) {
+    moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> corrections(mox::AttributeMapBuilder::create());
+    set(*corrections);
+    const moxx::MOXUtils::ObjectPtr<const mox::AttributeMap> map(corrections->createAttributeMap());
+    builder.mergeFromAttributeMap(map.get(), true);
 }
 
 } // namespace vistel

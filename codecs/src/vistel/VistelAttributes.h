@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,9 @@ bool readIntArray(const mox::AttributeMap* map, const std::wstring& key, std::ve
 bool readFloatArray(const mox::AttributeMap* map, const std::wstring& key, std::vector<double>& out);
 
 void setStringArray(mox::AttributeMapBuilder& builder, const std::wstring& key, const std::vector<std::wstring>& values);
+
+// Writes what set writes into the builder also over keys that hold another kind there (a plain
+// setter refuses those).
+void overwrite(mox::AttributeMapBuilder& builder, const std::function<void(mox::AttributeMapBuilder&)>& set);
 
 } // namespace vistel

@@ -391,18 +391,19 @@ void VistelEncoderOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox
     const mox::AttributeMap* m = options.get();
     const std::wstring existing = common::readString(m, o::existingFilesKey(), L"");
     const std::int32_t mode = std::max(o::existingFilesEnumerants().getIdByValue(existing), std::int32_t{0});
-    builder->setString(o::existingFilesKey().c_str(), o::existingFilesEnumerants().getCValueById(mode));
-    builder->setFloat(o::vertexPrecisionKey().c_str(), validatedPrecision(m, o::vertexPrecisionKey(), 0.001));
-    builder->setFloat(o::normalPrecisionKey().c_str(), validatedPrecision(m, o::normalPrecisionKey(), 0.001));
-    builder->setFloat(o::texcoordPrecisionKey().c_str(), validatedPrecision(m, o::texcoordPrecisionKey(), 0.0001));
-
     std::vector<std::wstring> names;
     std::vector<std::wstring> groups;
     vistel::readStringArray(m, VistelEncoderOptions::layerNameKey(), names);
     vistel::readStringArray(m, VistelEncoderOptions::layerGroupKey(), groups);
     uniquifyLayerNames(names, groups);
-    vistel::setStringArray(*builder, VistelEncoderOptions::layerNameKey(), names);
-    vistel::setStringArray(*builder, VistelEncoderOptions::layerGroupKey(), groups);
+    vistel::overwrite(*builder, [&](mox::AttributeMapBuilder& b) {
+        b.setString(o::existingFilesKey().c_str(), o::existingFilesEnumerants().getCValueById(mode));
+        b.setFloat(o::vertexPrecisionKey().c_str(), validatedPrecision(m, o::vertexPrecisionKey(), 0.001));
+        b.setFloat(o::normalPrecisionKey().c_str(), validatedPrecision(m, o::normalPrecisionKey(), 0.001));
+        b.setFloat(o::texcoordPrecisionKey().c_str(), validatedPrecision(m, o::texcoordPrecisionKey(), 0.0001));
+        vistel::setStringArray(b, VistelEncoderOptions::layerNameKey(), names);
+        vistel::setStringArray(b, VistelEncoderOptions::layerGroupKey(), groups);
+    });
 }
 
 std::wstring VistelObjectEncoderOptionsValidator::sanitizedPrefix(const std::wstring& prefix) {
