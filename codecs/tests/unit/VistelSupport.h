@@ -7,6 +7,7 @@
 #include "EncoderSupport.h"
 #include "UnitSupport.h"
 
+#include "mox/Cache.h"
 #include "mox/Generate.h"
 #include "mox/InitialShape.h"
 #include "moxx/GenerateContext.h"
@@ -68,6 +69,10 @@ struct Lot {
     Options attributes = {};
     std::wstring texture = {};
     std::vector<double> uvs = {};
+    // Without the layer and elevation attributes the encoders refuse the shape.
+    bool layerAttributes = true;
+    // A resolve-map key of a geometry asset that replaces the footprint.
+    std::wstring geometryKey = {};
 };
 
 inline Lot quadLot(const std::wstring& name, double x = 0, double z = 0, const std::wstring& layer = L"L0") {
@@ -93,6 +98,7 @@ public:
         mox::ContentType type;
         OpenMode mode;
         std::string bytes;
+        std::vector<std::string> chunks;
         std::vector<std::size_t> indices;
         std::size_t writes = 0;
         bool closed = false;
@@ -129,13 +135,14 @@ public:
         *status = openStatus;
         if (openStatus != mox::STATUS_OK)
             return 0;
-        entities.push_back({id, name, type, mode, {}, {}, 0, false});
+        entities.push_back({id, name, type, mode, {}, {}, {}, 0, false});
         return entities.size();
     }
     mox::Status write(std::uint64_t handle, const std::uint8_t* bytes, std::size_t size) override {
         if (writeStatus != mox::STATUS_OK)
             return writeStatus;
         entities[handle - 1].bytes.append(reinterpret_cast<const char*>(bytes), size);
+        entities[handle - 1].chunks.emplace_back(reinterpret_cast<const char*>(bytes), size);
         ++entities[handle - 1].writes;
         return mox::STATUS_OK;
     }
@@ -172,6 +179,14 @@ public:
     }
 };
 
+// The writes of an entity joined with commas.
+inline std::string joined(const SceneOutput::Entity& e) {
+    std::string out;
+    for (const std::string& chunk : e.chunks)
+        out += (out.empty() ? "" : ",") + chunk;
+    return out;
+}
+
 // The encoder's validated options with the given values set first.
 inline MapPtr validatedOptions(const std::wstring& id, const Options& set) {
     return encoderOptions(id, set);
@@ -180,11 +195,11 @@ inline MapPtr validatedOptions(const std::wstring& id, const Options& set) {
 // One generate request over the lots with the given encoder (the rule served as "rules.lbc").
 class Generation {
 public:
-    explicit Generation(const std::string& rules = FOOTPRINT_RULES)
-        : ruleBytes(testsupport::lbc::assemble(rules)),
-          resolveMap(makeResolveMap(
-              {{L"rules.lbc",
-                moxx::URIUtils::createMemoryURI(ruleBytes.data(), ruleBytes.size(), L".lbc")->getWideString()}})) {}
+    // extra: more resolve-map entries (key, URI).
+    explicit Generation(const std::string& rules = FOOTPRINT_RULES,
+                        std::vector<std::pair<std::wstring, std::wstring>> extra = {})
+        : ruleBytes(testsupport::lbc::assemble(rules)), resolveMap(makeResolveMap(withRules(extra))),
+          cache(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT)) {}
 
     mox::Status run(const std::wstring& encoder, const std::vector<Lot>& lots, const Options& set = {},
                     std::int32_t workers = 0) {
@@ -200,13 +215,16 @@ public:
         BuilderPtr generateOptions(mox::AttributeMapBuilder::create());
         generateOptions->setInt(L"numberWorkerThreads", workers);
         const MapPtr generateMap(generateOptions->createAttributeMap());
-        return mox::generate(raw.data(), raw.size(), nullptr, ids, 1, optionList, &output, nullptr, nullptr, nullptr,
-                             generateMap.get());
+        return mox::generate(raw.data(), raw.size(), nullptr, ids, 1, optionList, &output, cache.get(), nullptr,
+                             nullptr, generateMap.get());
     }
 
     moxx::MOXUtils::ObjectPtr<const mox::InitialShape> makeShape(const Lot& lot) const {
         mox::InitialShapeBuilder* builder = mox::InitialShapeBuilder::create();
-        EXPECT_EQ(builder->setGeometry(lot.coords.data(), lot.coords.size(), lot.indices.data(), lot.indices.size(),
+        if (!lot.geometryKey.empty())
+            EXPECT_EQ(builder->resolveGeometry(lot.geometryKey.c_str(), resolveMap.get(), cache.get()), mox::STATUS_OK);
+        else
+            EXPECT_EQ(builder->setGeometry(lot.coords.data(), lot.coords.size(), lot.indices.data(), lot.indices.size(),
                                        lot.counts.data(), lot.counts.size(), nullptr, 0),
                   mox::STATUS_OK);
         if (!lot.texture.empty()) {
@@ -219,10 +237,12 @@ public:
                       mox::STATUS_OK);
         }
         BuilderPtr attributes(mox::AttributeMapBuilder::create());
-        attributes->setString(L"/enc/layerUID", lot.layerUID.c_str());
-        attributes->setString(L"/enc/layerName", lot.layerName.c_str());
-        for (const wchar_t* id : {SCENE, OBJECTS})
-            attributes->setString(VistelObjectOptions::elevationModeKey(id).c_str(), L"relativeToGround");
+        if (lot.layerAttributes) {
+            attributes->setString(L"/enc/layerUID", lot.layerUID.c_str());
+            attributes->setString(L"/enc/layerName", lot.layerName.c_str());
+            for (const wchar_t* id : {SCENE, OBJECTS})
+                attributes->setString(VistelObjectOptions::elevationModeKey(id).c_str(), L"relativeToGround");
+        }
         if (lot.attributes)
             lot.attributes(*attributes);
         // The initial shape refers to its attribute map, which must outlive it.
@@ -244,8 +264,16 @@ public:
 
     std::vector<std::uint8_t> ruleBytes;
     ResolveMapPtr resolveMap;
+    moxx::MOXUtils::ObjectPtr<mox::CacheObject> cache;
     SceneOutput output;
     mutable std::vector<MapPtr> attributeMaps;
+
+private:
+    std::vector<std::pair<std::wstring, std::wstring>> withRules(std::vector<std::pair<std::wstring, std::wstring>> e) {
+        e.emplace_back(L"rules.lbc",
+                       moxx::URIUtils::createMemoryURI(ruleBytes.data(), ruleBytes.size(), L".lbc")->getWideString());
+        return e;
+    }
 };
 
 // A generate context over given initial shapes, for the record writers.
