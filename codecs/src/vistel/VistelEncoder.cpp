@@ -442,10 +442,7 @@ void VistelEncoder::writeOutput(mox::SimpleOutputCallbacks& callbacks, const std
             meshNames.push_back(row.name);
             occurrences.push_back(row.instanceOccurrences);
             polygonCounts.push_back(row.polygonCount);
-            std::wstring uses;
-            for (const auto& [id, count] : row.materialUses)
-                uses += id + L"(" + std::to_wstring(count) + L"),";
-            materialTexts.push_back(uses);
+            materialTexts.push_back(materialUsesText(row));
         }
         geometry->setInt(L"Total Polygons", polygons);
         geometry->setInt(L"Total Meshes", static_cast<std::int32_t>(meshNames.size()));

@@ -93,6 +93,13 @@ std::pair<VistelGeometryStats::Entry*, bool> VistelGeometryStats::entryOf(const 
     return {&rows[it->second], added};
 }
 
+std::wstring materialUsesText(const VistelGeometryStats::Entry& entry) {
+    std::wstring text;
+    for (const auto& [id, count] : entry.materialUses)
+        text += id + L"(" + std::to_wstring(count) + L"),";
+    return text;
+}
+
 VistelObject::VistelObject(moxx::GenerateContext& context, std::size_t index, std::int32_t mode)
     : initialShapeIndex(index), initialShape(context.getInitialShape(index)),
       elevationMode(vistel::utf8(VistelObjectOptions::elevationModes().getValueById(mode))) {}

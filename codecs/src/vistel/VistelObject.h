@@ -54,6 +54,9 @@ private:
     std::vector<Entry> rows;
 };
 
+// The geometry report's "Material" cell of a mesh: "id(uses)," for each material id in order.
+std::wstring materialUsesText(const VistelGeometryStats::Entry& entry);
+
 // Meshes by identity, in the order they were first added: the geometry sections stay the same
 // from run to run (an order by address would not).
 class MeshSet {

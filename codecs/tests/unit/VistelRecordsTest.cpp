@@ -192,6 +192,29 @@ TEST(VistelRecords, ExtentOfARotatedInstanceSpansAllCorners) {
     EXPECT_NEAR(box.getMax()[2], 0 + 3, 1e-12);
 }
 
+// One mesh placed four times, three times in brick and once in glass.
+TEST(VistelRecords, StatisticsCountInstancesAndMaterialUsesPerMesh) {
+    Record r;
+    r.object.name = L"lot";
+    const auto geometry = r.object.geometries[0];
+    r.object.geometries.assign(4, geometry);
+    r.object.transformations.assign(4, moxx::EncodePreparator::IDENTITY);
+    r.object.materials = {{material(L"brick")}, {material(L"glass")}, {material(L"brick")}, {material(L"brick")}};
+    VistelGeometryStats stats;
+    rapidjson::StringBuffer buffer;
+    VistelWriter writer(buffer);
+    writer.StartObject();
+    r.object.writeJSON(writer, r.generation.output, VistelObjectOptions::METADATA_NONE, true, &stats);
+    writeVistelMesh(*geometry->getMeshes()[0], "tri", true, writer, true, &stats);
+    writer.EndObject();
+    ASSERT_EQ(stats.entries().size(), 1u);
+    const VistelGeometryStats::Entry& entry = stats.entries()[0];
+    EXPECT_EQ(entry.name, L"tri");
+    EXPECT_EQ(entry.polygonCount, 1);
+    EXPECT_EQ(entry.instanceOccurrences, 4);
+    EXPECT_EQ(materialUsesText(entry), L"brick(3),glass(1),");
+}
+
 std::string meshText(const moxx::Mesh& m, bool base64) {
     rapidjson::StringBuffer buffer;
     VistelWriter writer(buffer);
