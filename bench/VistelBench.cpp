@@ -39,9 +39,9 @@ struct Scene {
         if (rule.empty())
             throw std::runtime_error("the sample rule cannot be read");
         Ptr<mox::ResolveMapBuilder> mapBuilder(mox::ResolveMapBuilder::create());
-        mapBuilder->addEntry(L"building.lbc",
-                             moxx::URIUtils::createMemoryURI(rule.data(), rule.size(), L".lbc")->getWideString().c_str(),
-                             0);
+        mapBuilder->addEntry(
+            L"building.lbc",
+            moxx::URIUtils::createMemoryURI(rule.data(), rule.size(), L".lbc")->getWideString().c_str(), 0);
         map = Ptr<const mox::ResolveMap>(mapBuilder->createResolveMap());
 
         const std::vector<host::Footprint> footprints = host::makeTimingFootprints(1000, 4711);
@@ -105,8 +105,8 @@ void BM_VistelSceneOf1000Buildings(benchmark::State& state) {
     for (auto _ : state) {
         Ptr<mox::MemoryOutputCallbacks> output(
             mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L""));
-        if (mox::generate(s.shapes.data(), s.shapes.size(), nullptr, encoders, 1, optionList, output.get(),
-                          cache.get(), nullptr, generateOptions.get()) != mox::STATUS_OK)
+        if (mox::generate(s.shapes.data(), s.shapes.size(), nullptr, encoders, 1, optionList, output.get(), cache.get(),
+                          nullptr, generateOptions.get()) != mox::STATUS_OK)
             state.SkipWithError("generate failed");
         bytes = 0;
         for (std::size_t i = 0; i < output->getNumBlocks(); ++i) {

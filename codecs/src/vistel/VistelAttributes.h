@@ -19,7 +19,8 @@ bool readBoolArray(const mox::AttributeMap* map, const std::wstring& key, std::v
 bool readIntArray(const mox::AttributeMap* map, const std::wstring& key, std::vector<std::int32_t>& out);
 bool readFloatArray(const mox::AttributeMap* map, const std::wstring& key, std::vector<double>& out);
 
-void setStringArray(mox::AttributeMapBuilder& builder, const std::wstring& key, const std::vector<std::wstring>& values);
+void setStringArray(mox::AttributeMapBuilder& builder, const std::wstring& key,
+                    const std::vector<std::wstring>& values);
 
 // Writes what set writes into the builder also over keys that hold another kind there (a plain
 // setter refuses those).

@@ -47,9 +47,8 @@ std::vector<T> layerArray(const mox::AttributeMap* options, const std::wstring& 
     return values;
 }
 
-std::vector<std::int32_t> layerEnumArray(const mox::AttributeMap* options, const std::wstring& key,
-                                         std::size_t count, const moxx::StringEnum& enumerants,
-                                         std::int32_t fallback) {
+std::vector<std::int32_t> layerEnumArray(const mox::AttributeMap* options, const std::wstring& key, std::size_t count,
+                                         const moxx::StringEnum& enumerants, std::int32_t fallback) {
     std::vector<std::wstring> texts;
     vistel::readStringArray(options, key, texts);
     std::vector<std::int32_t> ids(count, fallback);
@@ -61,8 +60,8 @@ std::vector<std::int32_t> layerEnumArray(const mox::AttributeMap* options, const
     return ids;
 }
 
-void writeCorners(VistelWriter& writer, const char* key, const std::vector<double>& min,
-                  const std::vector<double>& max, const common::json::Precision* precision) {
+void writeCorners(VistelWriter& writer, const char* key, const std::vector<double>& min, const std::vector<double>& max,
+                  const common::json::Precision* precision) {
     vistel::writeKey(writer, key);
     writer.StartArray();
     common::json::writeDoubleArray(writer, "", min, precision);
@@ -137,8 +136,7 @@ void VistelEncoder::readSettings(const mox::AttributeMap* m, VistelSceneSettings
     const auto encodings =
         layerEnumArray(m, s::layerTextureEncodingKey(), n, s::layerTextureEncodings(), v::TEXTURES_REENCODE);
     const auto qualities = layerArray<double>(m, s::layerTextureQualityKey(), n, 1.0, vistel::readFloatArray);
-    const auto compressions =
-        layerArray<std::int32_t>(m, s::layerTextureCompressionKey(), n, 9, vistel::readIntArray);
+    const auto compressions = layerArray<std::int32_t>(m, s::layerTextureCompressionKey(), n, 9, vistel::readIntArray);
     const auto scalings = layerArray<double>(m, s::layerTextureScalingKey(), n, 1.0, vistel::readFloatArray);
     const auto dimensions =
         layerArray<std::int32_t>(m, s::layerTextureMaxDimensionKey(), n, 2048, vistel::readIntArray);
@@ -369,10 +367,9 @@ std::string VistelEncoder::writeDocument(mox::SimpleOutputCallbacks& callbacks, 
                     const std::shared_ptr<moxx::Texture>& texture = diffuse.front();
                     auto found = textures.find(texture);
                     if (found == textures.end()) {
-                        const std::wstring id =
-                            L"tex_" + names.legalizedAndUniquified(texture->getURI()->getBaseName(),
-                                                                   moxx::NamePreparator::ENTITY_TEXTURE,
-                                                                   textureNamespace);
+                        const std::wstring id = L"tex_" + names.legalizedAndUniquified(
+                                                              texture->getURI()->getBaseName(),
+                                                              moxx::NamePreparator::ENTITY_TEXTURE, textureNamespace);
                         found = textures.emplace(texture, TextureEntry{id, layerIndex}).first;
                         if (settings->writeLog)
                             books.textureColumn.back() = id;

@@ -46,12 +46,13 @@ std::wstring asciiLower(std::wstring text) {
 
 void writeSourceBytes(const moxx::Texture& texture, mox::SimpleOutputCallbacks& callbacks,
                       const mox::AttributeMap* options) {
-    const auto bytes = moxx::DataBackend::resolveBinaryData(nullptr, texture.getURI()->getWideString(), nullptr, nullptr);
+    const auto bytes =
+        moxx::DataBackend::resolveBinaryData(nullptr, texture.getURI()->getWideString(), nullptr, nullptr);
     const std::wstring name = common::readString(options, common::options::textureNameKey(), L"");
     mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
-    const std::uint64_t handle = callbacks.open(OBJECT_ENCODER.c_str(), mox::CT_TEXTURE, name.c_str(),
-                                                mox::SimpleOutputCallbacks::SE_NATIVE,
-                                                mox::SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
+    const std::uint64_t handle =
+        callbacks.open(OBJECT_ENCODER.c_str(), mox::CT_TEXTURE, name.c_str(), mox::SimpleOutputCallbacks::SE_NATIVE,
+                       mox::SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
     if (status != mox::STATUS_OK)
         throw moxx::StatusException(status);
     const mox::Status written = callbacks.write(handle, bytes->data(), bytes->size());
@@ -159,13 +160,13 @@ void encodeVistelTexture(const std::shared_ptr<moxx::Texture>& texture, mox::Sim
                          const VistelTextureSettings& settings, const mox::AttributeMap* options) {
     const std::wstring encoderId = settings.forcedFormat != 0 ? common::textureEncoderIDForFormat(settings.forcedFormat)
                                                               : selectVistelTextureEncoder(*texture);
-    const bool tooLarge = settings.maxDimension != 0 &&
-                          (static_cast<std::uint32_t>(settings.maxDimension) < texture->getWidth() ||
-                           static_cast<std::uint32_t>(settings.maxDimension) < texture->getHeight());
+    const bool tooLarge =
+        settings.maxDimension != 0 && (static_cast<std::uint32_t>(settings.maxDimension) < texture->getWidth() ||
+                                       static_cast<std::uint32_t>(settings.maxDimension) < texture->getHeight());
     const std::wstring& scheme = texture->getURI()->getScheme();
     const bool reuse = settings.mode == VistelObjectOptions::TEXTURES_TRY_TO_REUSE_SOURCE && !tooLarge &&
-                       (encoderId == JPG_ENCODER || encoderId == PNG_ENCODER) &&
-                       scheme != moxx::URI::SCHEME_BUILTIN && scheme != moxx::URI::SCHEME_MEMORY;
+                       (encoderId == JPG_ENCODER || encoderId == PNG_ENCODER) && scheme != moxx::URI::SCHEME_BUILTIN &&
+                       scheme != moxx::URI::SCHEME_MEMORY;
     if (reuse)
         writeSourceBytes(*texture, callbacks, options);
     else

@@ -71,7 +71,8 @@ std::wstring UniqueNameRegistry::makeUnique(const std::wstring& name, const std:
         while (digits < base.size() && base[base.size() - 1 - digits] >= L'0' && base[base.size() - 1 - digits] <= L'9')
             ++digits;
         const std::size_t cut = base.size() - digits - delimiter.size();
-        if (digits > 0 && digits + delimiter.size() < base.size() && base.compare(cut, delimiter.size(), delimiter) == 0)
+        if (digits > 0 && digits + delimiter.size() < base.size() &&
+            base.compare(cut, delimiter.size(), delimiter) == 0)
             base.erase(cut);
     }
     std::wstring result = base;
@@ -214,7 +215,8 @@ void VistelObject::writeJSON(VistelWriter& writer, mox::SimpleOutputCallbacks& c
     }
     vistel::writeKey(writer, "name");
     vistel::writeString(writer, vistel::utf8(prefix + initialShapeName()));
-    if ((metadataMode == VistelObjectOptions::METADATA_ATTRIBUTES || metadataMode == VistelObjectOptions::METADATA_ALL) &&
+    if ((metadataMode == VistelObjectOptions::METADATA_ATTRIBUTES ||
+         metadataMode == VistelObjectOptions::METADATA_ALL) &&
         initialShape != nullptr)
         writeVistelAttributes(writer, *initialShape);
     if (metadataMode == VistelObjectOptions::METADATA_REPORTS || metadataMode == VistelObjectOptions::METADATA_ALL)
@@ -257,9 +259,8 @@ void VistelObject::writeReports(VistelWriter& writer) const {
         vistel::writeKey(writer, key);
         writer.StartArray();
         writer.Uint64(s.n);
-        common::json::writeDouble(writer, parent != nullptr ? percent(static_cast<double>(s.n),
-                                                                      static_cast<double>(parent->n))
-                                                            : 100.0);
+        common::json::writeDouble(
+            writer, parent != nullptr ? percent(static_cast<double>(s.n), static_cast<double>(parent->n)) : 100.0);
         common::json::writeDouble(writer, s.sum);
         common::json::writeDouble(writer, parent != nullptr ? percent(s.sum, parent->sum) : 100.0);
         common::json::writeDouble(writer, any ? s.sum / static_cast<double>(s.count) : 0.0);
@@ -316,8 +317,7 @@ void writeVistelAttributes(VistelWriter& writer, const moxx::InitialShape& initi
             vistel::writeKey(writer, member);
             writer.Int(attributes->getInt(key.c_str()));
             break;
-        default:
-            break;
+        default: break;
         }
     }
     writer.EndObject();

@@ -84,8 +84,8 @@ public:
     const moxx::BoundingBox& computeExtent();
 
     // The object entry: nothing without geometry; with the key flag the unique name first.
-    void writeJSON(VistelWriter& writer, mox::SimpleOutputCallbacks& callbacks, std::int32_t metadataMode,
-                   bool withKey, VistelGeometryStats* stats);
+    void writeJSON(VistelWriter& writer, mox::SimpleOutputCallbacks& callbacks, std::int32_t metadataMode, bool withKey,
+                   VistelGeometryStats* stats);
     // "\"name\" : " and the entry.
     std::string writeRecord(mox::SimpleOutputCallbacks& callbacks, std::int32_t metadataMode);
 

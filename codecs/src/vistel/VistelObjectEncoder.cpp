@@ -68,7 +68,8 @@ VistelObjectEncoder::~VistelObjectEncoder() = default;
 void VistelObjectEncoder::init(moxx::GenerateContext&) {
     namespace t = TextureEncoderOptions;
     const mox::AttributeMap* options = getOptions();
-    namePreparator.setDelimiter(common::readString(options, o::shapeNameDelimiterKey(), o::shapeNameDelimiterDefault()));
+    namePreparator.setDelimiter(
+        common::readString(options, o::shapeNameDelimiterKey(), o::shapeNameDelimiterDefault()));
     namespaces[0] = namePreparator.newNamespace();
     namespaces[1] = namePreparator.newNamespace();
     preparator = moxx::EncodePreparator::create(true, namePreparator, namespaces[1], namespaces[0],
@@ -121,7 +122,8 @@ void VistelObjectEncoder::encode(moxx::GenerateContext& context, std::size_t ind
     std::int32_t mode = v::RELATIVE_TO_GROUND;
     if (attributes != nullptr &&
         attributes->getType(v::objectElevationModeKey().c_str()) == mox::Attributable::PT_STRING) {
-        const std::int32_t id = v::elevationModes().getIdByValue(attributes->getString(v::objectElevationModeKey().c_str()));
+        const std::int32_t id =
+            v::elevationModes().getIdByValue(attributes->getString(v::objectElevationModeKey().c_str()));
         if (id >= 0)
             mode = id;
     }
@@ -284,8 +286,8 @@ void VistelObjectEncoder::finish(moxx::GenerateContext&) {
         if (textureEnable != v::TEXTURES_SKIP)
             for (const auto& texture : material->diffuseMap())
                 if (texture && texture->isValid() && textures.count(texture) == 0)
-                    textures.emplace(texture,
-                                     prefix + L"tex_" + textureNames.makeUnique(texture->getURI()->getBaseName(), L"_"));
+                    textures.emplace(texture, prefix + L"tex_" +
+                                                  textureNames.makeUnique(texture->getURI()->getBaseName(), L"_"));
         rapidjson::StringBuffer buffer;
         VistelWriter writer(buffer);
         writeVistelMaterial(settings, writer, *material, textures);

@@ -100,11 +100,10 @@ const moxx::StringEnum& metadataModes() {
 }
 
 const moxx::StringEnum& textureEncodings() {
-    static const moxx::StringEnum::PodItem rows[] = {
-        {TEXTURES_SKIP, L"SKIP", L"No textures"},
-        {TEXTURES_TRY_TO_REUSE_SOURCE, L"TRY_TO_REUSE_SOURCE",
-         L"Try to keep source texture data; reencode only if necessary"},
-        {TEXTURES_REENCODE, L"REENCODE", L"Reencode textures"}};
+    static const moxx::StringEnum::PodItem rows[] = {{TEXTURES_SKIP, L"SKIP", L"No textures"},
+                                                     {TEXTURES_TRY_TO_REUSE_SOURCE, L"TRY_TO_REUSE_SOURCE",
+                                                      L"Try to keep source texture data; reencode only if necessary"},
+                                                     {TEXTURES_REENCODE, L"REENCODE", L"Reencode textures"}};
     static const moxx::StringEnum table(rows);
     return table;
 }
@@ -166,13 +165,13 @@ void annotate(moxx::EncodeOptionsAnnotator& a) {
     annotatePrecisions(a);
     annotateBase(a, o::includeMaterialsKey(), o::includeMaterialsLabel(), o::includeMaterialsDescription(), 4010,
                  o::GROUP_MATERIAL);
-    annotateBase(a, textureEnableKey(), L"Textures", L"Specifies whether and how the textures should be encoded.",
-                 4030, o::GROUP_TEXTURE);
+    annotateBase(a, textureEnableKey(), L"Textures", L"Specifies whether and how the textures should be encoded.", 4030,
+                 o::GROUP_TEXTURE);
     a.setEnumerants(textureEnableKey(), textureEncodings());
     annotateRange(a, t::keyTextureMaxDimension(), t::labelTextureMaxDimension(), t::descriptionTextureMaxDimension(),
                   15110, o::GROUP_TEXTURE, 0, 16384);
-    annotateRange(a, t::keyTextureScalingFactor(), t::labelTextureScalingFactor(),
-                  t::descriptionTextureScalingFactor(), 15120, o::GROUP_TEXTURE, 0.1, 1);
+    annotateRange(a, t::keyTextureScalingFactor(), t::labelTextureScalingFactor(), t::descriptionTextureScalingFactor(),
+                  15120, o::GROUP_TEXTURE, 0.1, 1);
     annotateRange(a, t::keyTextureQuality(), t::labelTextureQuality(), t::descriptionTextureQuality(), 16100,
                   o::GROUP_TEXTURE, 0.1, 1);
     annotateRange(a, t::keyTextureCompression(), t::labelTextureCompression(), t::descriptionTextureCompression(),
@@ -323,8 +322,8 @@ void annotate(moxx::EncodeOptionsAnnotator& a) {
                  o::GROUP_LAYER);
     a.setEnumerants(layerMetadataKey(), layerMetadataModes());
     a.flagAsPerLayer(layerMetadataKey(), std::int32_t{VistelObjectOptions::METADATA_ALL});
-    annotateBase(a, layerTextureEncodingKey(), L"Textures", L"Specifies whether and how the textures should be encoded.",
-                 20150, o::GROUP_LAYER);
+    annotateBase(a, layerTextureEncodingKey(), L"Textures",
+                 L"Specifies whether and how the textures should be encoded.", 20150, o::GROUP_LAYER);
     a.setEnumerants(layerTextureEncodingKey(), layerTextureEncodings());
     a.flagAsPerLayer(layerTextureEncodingKey(), std::int32_t{VistelObjectOptions::TEXTURES_REENCODE});
     annotateRange(a, layerTextureQualityKey(), L"Texture Quality", L"Set texture quality for lossy texture encoders.",

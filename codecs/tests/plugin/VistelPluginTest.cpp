@@ -32,13 +32,18 @@ const wchar_t* const SCENE = L"com.vorn.mox.codecs.VistelEncoder";
 const std::string S = "Ljava/lang/String;";
 
 // Lot reports area.roof (2.5) and area.wall (1.5) and the flag done, then stays the one leaf.
-const std::string REPORT_RULES =
-    "class T\ncompiler-version 1.16\npool rule:_$init()V\npool rule:Lot()V\n"
-    "method Lot ()V\n  is-rule\n  code\n"
-    "    ldc \"area.roof\"\n    ldc2_w 2.5\n    invokestatic builtin:report(" + S + "D)V\n"
-    "    ldc \"area.wall\"\n    ldc2_w 1.5\n    invokestatic builtin:report(" + S + "D)V\n"
-    "    ldc \"done\"\n    iconst_1\n    invokestatic builtin:report(" + S + "Z)V\n"
-    "    return\n  end\nend\n";
+const std::string REPORT_RULES = "class T\ncompiler-version 1.16\npool rule:_$init()V\npool rule:Lot()V\n"
+                                 "method Lot ()V\n  is-rule\n  code\n"
+                                 "    ldc \"area.roof\"\n    ldc2_w 2.5\n    invokestatic builtin:report(" +
+                                 S +
+                                 "D)V\n"
+                                 "    ldc \"area.wall\"\n    ldc2_w 1.5\n    invokestatic builtin:report(" +
+                                 S +
+                                 "D)V\n"
+                                 "    ldc \"done\"\n    iconst_1\n    invokestatic builtin:report(" +
+                                 S +
+                                 "Z)V\n"
+                                 "    return\n  end\nend\n";
 
 testsupport::CommandResult python(const std::string& arguments) {
     return testsupport::runCommand(std::string(MOX_SYSTEM_PYTHON) + " " +
@@ -75,13 +80,15 @@ public:
     Scene() : library({L"" MOX_CODECS_DIR, L"" MOX_ADAPTORS_DIR}), rule(testsupport::lbc::assemble(REPORT_RULES)) {
         for (const auto& [name, size] : std::vector<std::pair<std::string, int>>{{"small", 1024}, {"big", 4096}}) {
             const auto path = folder.path() / (name + ".jpg");
-            const auto made =
-                python("jpeg " + std::to_string(size) + " " + std::to_string(size) + " " + testsupport::shellQuote(path.string()));
+            const auto made = python("jpeg " + std::to_string(size) + " " + std::to_string(size) + " " +
+                                     testsupport::shellQuote(path.string()));
             EXPECT_EQ(made.exitCode, 0) << made.output;
-            entries.emplace_back(util::StringUtils::fromUTF8(name + ".jpg"),
-                                 moxx::URIUtils::createFileURI(util::StringUtils::toOSWide(path.string()))->getWideString());
+            entries.emplace_back(
+                util::StringUtils::fromUTF8(name + ".jpg"),
+                moxx::URIUtils::createFileURI(util::StringUtils::toOSWide(path.string()))->getWideString());
         }
-        entries.emplace_back(L"rules.lbc", moxx::URIUtils::createMemoryURI(rule.data(), rule.size(), L".lbc")->getWideString());
+        entries.emplace_back(L"rules.lbc",
+                             moxx::URIUtils::createMemoryURI(rule.data(), rule.size(), L".lbc")->getWideString());
         map = makeResolveMap(entries);
     }
 
@@ -131,8 +138,8 @@ public:
         const MapPtr generateMap(generateOptions->createAttributeMap());
         const wchar_t* ids[] = {SCENE};
         const mox::AttributeMap* optionList[] = {options.get()};
-        EXPECT_EQ(mox::generate(raw.data(), raw.size(), nullptr, ids, 1, optionList, &output, nullptr, nullptr,
-                                nullptr, generateMap.get()),
+        EXPECT_EQ(mox::generate(raw.data(), raw.size(), nullptr, ids, 1, optionList, &output, nullptr, nullptr, nullptr,
+                                generateMap.get()),
                   mox::STATUS_OK);
         EXPECT_TRUE(output.errors.empty());
         const SceneOutput::Entity* e = output.entity(L"base_name.tfs");
@@ -201,8 +208,9 @@ TEST(VistelPlugin, TwoLayersOfTexturedReportingLotsGiveTheSameSceneForAnyWorkerC
 TEST(VistelPlugin, ReportsAndLayersOfTheScene) {
     Scene scene;
     SceneOutput output;
-    const std::string bytes = scene.run({{L"L0", L"small.jpg"}, {L"L1", L"small.jpg"}},
-                                        [](mox::AttributeMapBuilder& b) { b.setBool(L"compression", false); }, 0, output);
+    const std::string bytes = scene.run(
+        {{L"L0", L"small.jpg"}, {L"L1", L"small.jpg"}},
+        [](mox::AttributeMapBuilder& b) { b.setBool(L"compression", false); }, 0, output);
     const Json doc = Json::parse(bytes);
     // Unique object keys drop trailing digits first: lot0 is keyed "lot", lot1 then "lot1".
     EXPECT_EQ(doc["objects"]["lot"]["params"]["name"], "lot0");
@@ -220,13 +228,14 @@ TEST(VistelPlugin, ReusedSourceBytesUnlessTheTextureIsTooLarge) {
         MOX_SKIP_WITHOUT_CHECKER("python3 not available");
     Scene scene;
     SceneOutput output;
-    const std::string bytes = scene.run({{L"L0", L"small.jpg"}, {L"L0", L"big.jpg"}},
-                                        [](mox::AttributeMapBuilder& b) {
-                                            b.setBool(L"compression", false);
-                                            const wchar_t* reuse[] = {L"TRY_TO_REUSE_SOURCE", L"TRY_TO_REUSE_SOURCE"};
-                                            b.setStringArray(L"layerTextureEncoding", reuse, 2);
-                                        },
-                                        0, output);
+    const std::string bytes = scene.run(
+        {{L"L0", L"small.jpg"}, {L"L0", L"big.jpg"}},
+        [](mox::AttributeMapBuilder& b) {
+            b.setBool(L"compression", false);
+            const wchar_t* reuse[] = {L"TRY_TO_REUSE_SOURCE", L"TRY_TO_REUSE_SOURCE"};
+            b.setStringArray(L"layerTextureEncoding", reuse, 2);
+        },
+        0, output);
     const Json doc = Json::parse(bytes);
     const std::string prefix = "data:image/jpeg;base64,";
     const std::string small = doc["textures"]["tex_small"]["params"]["uri"];

@@ -58,7 +58,8 @@ TEST(VistelMaterials, CullFaceComesFromTheOverrideOrFromAnAlphaTexture) {
     EXPECT_FALSE(entry(*opaque)["params"].contains("cullFace"));
     EXPECT_FALSE(entry(*transformed(opaque, other))["params"].contains("cullFace"));
     EXPECT_FALSE(entry(*material(L"plain"))["params"].contains("cullFace"));
-    const auto offset = transformed(opaque, [](mox::AttributeMapBuilder& b) { b.setBool(L"/enc/polygonOffset", true); });
+    const auto offset =
+        transformed(opaque, [](mox::AttributeMapBuilder& b) { b.setBool(L"/enc/polygonOffset", true); });
     EXPECT_EQ(entry(*offset)["params"]["polygonOffset"], true);
     EXPECT_FALSE(entry(*opaque)["params"].contains("polygonOffset"));
 }
@@ -106,9 +107,8 @@ TEST(VistelMaterials, ModulationsOfOneChangeNothing) {
     EXPECT_DOUBLE_EQ(changed->opacity(), 0.4);
     EXPECT_EQ(changed->diffuseColor(), (std::vector<double>{0.4, 0.6, 0.8}));
     // Two values are no colour modulation.
-    const auto two = transformed(m, [&](mox::AttributeMapBuilder& b) {
-        b.setFloatArray(L"/enc/materialModulation/color", half, 2);
-    });
+    const auto two = transformed(
+        m, [&](mox::AttributeMapBuilder& b) { b.setFloatArray(L"/enc/materialModulation/color", half, 2); });
     EXPECT_TRUE(*two == *m);
 }
 
@@ -180,7 +180,8 @@ std::string injected(const std::vector<std::wstring>& items, const std::string& 
 TEST(VistelMaterials, InjectedBlocksAddTheirMembers) {
     StartedCodecs started;
     testsupport::CapturingLogHandler log;
-    EXPECT_EQ(injected({L"root", LR"({"a":[1,{"b":"c"}],"d":null})"}, "root"), R"({"own":1,"a":[1,{"b":"c"}],"d":null})");
+    EXPECT_EQ(injected({L"root", LR"({"a":[1,{"b":"c"}],"d":null})"}, "root"),
+              R"({"own":1,"a":[1,{"b":"c"}],"d":null})");
     EXPECT_EQ(injected({L"root", L"{\"a\":1}", L"layers"}, "root"), R"({"own":1})");
     EXPECT_EQ(injected({L"x", L"{\"a\":1}", L"x", L"{\"b\":2}"}, "x"), R"({"own":1,"b":2})");
     EXPECT_EQ(injected({L"x", L"{\"a\":1}"}, "y"), R"({"own":1})");

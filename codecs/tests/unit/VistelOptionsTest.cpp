@@ -30,14 +30,9 @@ std::string annotationsOf(const mox::EncoderInfo& info, const std::wstring& key)
             if (*arg->getKey() != L'\0')
                 out << text(arg->getKey()) << "=";
             switch (arg->getType()) {
-            case mox::RVT_BOOL:
-                out << (arg->getBool() ? "true" : "false");
-                break;
-            case mox::RVT_FLOAT:
-                out << arg->getFloat();
-                break;
-            default:
-                out << text(arg->getString());
+            case mox::RVT_BOOL: out << (arg->getBool() ? "true" : "false"); break;
+            case mox::RVT_FLOAT: out << arg->getFloat(); break;
+            default: out << text(arg->getString());
             }
         }
         out << ")";
@@ -132,38 +127,35 @@ TEST(VistelOptions, ObjectEncoderInfoFollowsItsTable) {
     EXPECT_EQ(text(i.info->getName()), "Townforge Vistel Object Encoder");
     EXPECT_EQ(text(i.info->getDescription()), "Encodes geometry into Vorn Vistel Objects.");
     EXPECT_EQ(text(i.info->getExtensions()), ".tfso;");
-    expectRows(*i.info,
-               {{L"errorFallback", ERROR_FALLBACK},
-                {L"objectInteraction",
-                 base("Object Interaction", "Specifies how the objects interact.", "2020", GEN, 0) + INTERACTION},
-                {L"objectMetadata",
-                 base("Object Metadata",
-                      "Specifies which metadata (attributes, reports, both) should be added to each shape object.",
-                      "2030", GEN, 0) +
-                     METADATA},
-                {L"geometryBase64", base("Geometry As Base64", "Encode geometry data into Base64.", "2040", GEO, 2)},
-                {L"vertexPrecision", PRECISIONS[0]},
-                {L"normalPrecision", PRECISIONS[1]},
-                {L"texcoordPrecision", PRECISIONS[2]},
-                {L"includeMaterials", base("Include Materials",
-                                           "Exports material definitions (e.g. color, textures, ...).", "4010", MAT, 3)},
-                {L"textureEnable",
-                 base("Textures", "Specifies whether and how the textures should be encoded.", "4030", TEX, 4) +
-                     TEXTURES},
-                {L"textureMaxDimension",
-                 base("Maximum Size", "Maximum size of texture resolution (0 = no limit).", "15110", TEX, 4) +
-                     " @Range(0=0,1=16384)"},
-                {L"textureScalingFactor",
-                 base("Scaling Factor", "Texture scaling factor.", "15120", TEX, 4) + " @Range(0=0.1,1=1)"},
-                {L"textureQuality",
-                 base("JPG Quality", "JPG image quality factor.", "16100", TEX, 4) + " @Range(0=0.1,1=1)"},
-                {L"textureCompression",
-                 base("PNG Image Compression", "PNG texture compression.", "17100", TEX, 4) + " @Range(0=1,1=9)"},
-                {L"objectPrefix",
-                 base("Object Prefix", "A prefix for all objects in this encode session.", "2010", ADV, 5)},
-                {L"shapeNameDelimiter", base("Shape Name Delimiter",
-                                             "Delimiting character for resolution of shape name clashes.", "7060",
-                                             ADV, 5)}});
+    expectRows(
+        *i.info,
+        {{L"errorFallback", ERROR_FALLBACK},
+         {L"objectInteraction",
+          base("Object Interaction", "Specifies how the objects interact.", "2020", GEN, 0) + INTERACTION},
+         {L"objectMetadata",
+          base("Object Metadata",
+               "Specifies which metadata (attributes, reports, both) should be added to each shape object.", "2030",
+               GEN, 0) +
+              METADATA},
+         {L"geometryBase64", base("Geometry As Base64", "Encode geometry data into Base64.", "2040", GEO, 2)},
+         {L"vertexPrecision", PRECISIONS[0]},
+         {L"normalPrecision", PRECISIONS[1]},
+         {L"texcoordPrecision", PRECISIONS[2]},
+         {L"includeMaterials",
+          base("Include Materials", "Exports material definitions (e.g. color, textures, ...).", "4010", MAT, 3)},
+         {L"textureEnable",
+          base("Textures", "Specifies whether and how the textures should be encoded.", "4030", TEX, 4) + TEXTURES},
+         {L"textureMaxDimension",
+          base("Maximum Size", "Maximum size of texture resolution (0 = no limit).", "15110", TEX, 4) +
+              " @Range(0=0,1=16384)"},
+         {L"textureScalingFactor",
+          base("Scaling Factor", "Texture scaling factor.", "15120", TEX, 4) + " @Range(0=0.1,1=1)"},
+         {L"textureQuality", base("JPG Quality", "JPG image quality factor.", "16100", TEX, 4) + " @Range(0=0.1,1=1)"},
+         {L"textureCompression",
+          base("PNG Image Compression", "PNG texture compression.", "17100", TEX, 4) + " @Range(0=1,1=9)"},
+         {L"objectPrefix", base("Object Prefix", "A prefix for all objects in this encode session.", "2010", ADV, 5)},
+         {L"shapeNameDelimiter",
+          base("Shape Name Delimiter", "Delimiting character for resolution of shape name clashes.", "7060", ADV, 5)}});
     expectInitialShapeAttributes(*i.info, OBJECTS);
 }
 
@@ -181,8 +173,7 @@ TEST(VistelOptions, SceneEncoderInfoFollowsItsTable) {
         {{L"errorFallback", ERROR_FALLBACK},
          {L"applicationName", base("Application Name", "Name of application.", "0.101", GEN, 0) + " @Hidden"},
          {L"applicationVersion", base("Application Version", "Version of application.", "0.102", GEN, 0) + " @Hidden"},
-         {L"applicationString",
-          base("Application", "Name and version of application.", "0.103", GEN, 0) + " @Hidden"},
+         {L"applicationString", base("Application", "Name and version of application.", "0.103", GEN, 0) + " @Hidden"},
          {L"applicationVendor", base("Application Vendor", "Vendor of application.", "0.104", GEN, 0) + " @Hidden"},
          {L"author", base("Author", "Author of data.", "0.11", GEN, 0) + " @Hidden"},
          {L"baseName", base("Scene Name", "The Vistel name.", "1010", GEN, 0)},
@@ -207,10 +198,12 @@ TEST(VistelOptions, SceneEncoderInfoFollowsItsTable) {
                               "block', etc...",
                               "999", ADV, 5) +
                              " @Hidden"},
-         {L"initialCameraName", base("Initial Camera", "The name of the initial camera.", "999.5", GEN, 0) + " @Hidden"},
+         {L"initialCameraName",
+          base("Initial Camera", "The name of the initial camera.", "999.5", GEN, 0) + " @Hidden"},
          {L"layerUID", layer("Layer UID", "Unique layer identifier.", "20101", " @PerLayer(layerDefault=) @Hidden")},
          {L"layerName", layer("Layer Name", "Layer name.", "20100", " @PerLayer(layerDefault=)")},
-         {L"layerGroup", layer("Group Name", "Layer group name (empty = no group).", "20110", " @PerLayer(layerDefault=)")},
+         {L"layerGroup",
+          layer("Group Name", "Layer group name (empty = no group).", "20110", " @PerLayer(layerDefault=)")},
          {L"layerState", layer("State", "Defines the initial layer state.", "20120",
                                " @Range(VISIBLE=Visible,HIDDEN=Hidden,BACKDROP=Backdrop) @PerLayer(layerDefault=0)")},
          {L"layerInteraction",
@@ -223,14 +216,14 @@ TEST(VistelOptions, SceneEncoderInfoFollowsItsTable) {
          {L"layerEnabled", layer("Layer Enabled", "Layer enabled.", "2090", " @PerLayer(layerDefault=true)")},
          {L"layerTextureQuality", layer("Texture Quality", "Set texture quality for lossy texture encoders.", "20160",
                                         " @Range(0=0.1,1=1) @PerLayer(layerDefault=1)")},
-         {L"layerTextureCompression", layer("Texture Compression",
-                                            "Set texture compression for lossless texture encoders.", "20170",
-                                            " @Range(0=1,1=9) @PerLayer(layerDefault=9)")},
+         {L"layerTextureCompression",
+          layer("Texture Compression", "Set texture compression for lossless texture encoders.", "20170",
+                " @Range(0=1,1=9) @PerLayer(layerDefault=9)")},
          {L"layerTextureScaling", layer("Texture Scaling", "Scale all textures in layer by a factor.", "20180",
                                         " @Range(0=0.1,1=1) @PerLayer(layerDefault=1)")},
-         {L"layerTextureMaxDimension", layer("Max Texture Dimension",
-                                             "Limit maximum texture dimension (i.e. scale proportionally)", "20190",
-                                             " @Range(0=0,1=16384) @PerLayer(layerDefault=2048)")}});
+         {L"layerTextureMaxDimension",
+          layer("Max Texture Dimension", "Limit maximum texture dimension (i.e. scale proportionally)", "20190",
+                " @Range(0=0,1=16384) @PerLayer(layerDefault=2048)")}});
     expectInitialShapeAttributes(*i.info, SCENE);
 }
 
@@ -259,15 +252,14 @@ TEST(VistelOptions, SceneValidatorCorrectsExistingFilesAndPrecisions) {
     StartedCodecs started;
     for (const auto& [requested, expected] : std::vector<std::pair<std::wstring, std::wstring>>{
              {L"skip", L"OVERWRITE"}, {L"APPEND", L"OVERWRITE"}, {L"SKIP", L"SKIP"}, {L"OVERWRITE", L"OVERWRITE"}})
-        EXPECT_EQ(validatedString(SCENE, [&](mox::AttributeMapBuilder& b) {
-                      b.setString(L"existingFiles", requested.c_str());
-                  }, L"existingFiles"),
+        EXPECT_EQ(validatedString(
+                      SCENE, [&](mox::AttributeMapBuilder& b) { b.setString(L"existingFiles", requested.c_str()); },
+                      L"existingFiles"),
                   expected);
     for (const auto& [requested, expected] :
          std::vector<std::pair<double, double>>{{0.0, 0.00001}, {5.0, 1.0}, {0.5, 0.5}}) {
-        const MapPtr m = encoderOptions(SCENE, [&](mox::AttributeMapBuilder& b) {
-            b.setFloat(L"vertexPrecision", requested);
-        });
+        const MapPtr m =
+            encoderOptions(SCENE, [&](mox::AttributeMapBuilder& b) { b.setFloat(L"vertexPrecision", requested); });
         EXPECT_EQ(m->getFloat(L"vertexPrecision"), expected) << requested;
     }
     EXPECT_EQ(encoderOptions(SCENE, {})->getFloat(L"texcoordPrecision"), 0.0001);
@@ -284,8 +276,11 @@ TEST(VistelOptions, SceneValidatorMakesLayerNamesUnique) {
         std::vector<std::wstring> names, groups, expectedNames, expectedGroups;
     };
     const std::vector<Case> cases = {
-        {"three Roofs in City", {L"Roofs", L"Roofs", L"Roofs"}, {L"City", L"City", L"City"},
-         {L"Roofs", L"Roofs1", L"Roofs2"}, {L"City", L"City", L"City"}},
+        {"three Roofs in City",
+         {L"Roofs", L"Roofs", L"Roofs"},
+         {L"City", L"City", L"City"},
+         {L"Roofs", L"Roofs1", L"Roofs2"},
+         {L"City", L"City", L"City"}},
         {"a dotted name, empty group", {L"a.b"}, {L""}, {L"b"}, {L"a"}},
         {"a dotted name, shorter groups", {L"a.b", L"c"}, {L"g"}, {L"b", L"c"}, {L"g"}},
         {"empty names in g", {L"", L""}, {L"g", L"g"}, {L"", L"1"}, {L"g", L"g"}},
@@ -305,9 +300,9 @@ TEST(VistelOptions, ObjectValidatorSanitizesThePrefix) {
     StartedCodecs started;
     for (const auto& [requested, expected] : std::vector<std::pair<std::wstring, std::wstring>>{
              {L"my/obj prefix", L"my_obj prefix"}, {L"gr\u00fcn-\u5927_9", L"gr_n-__9"}, {L"ok_-1", L"ok_-1"}})
-        EXPECT_EQ(validatedString(OBJECTS, [&](mox::AttributeMapBuilder& b) {
-                      b.setString(L"objectPrefix", requested.c_str());
-                  }, L"objectPrefix"),
+        EXPECT_EQ(validatedString(
+                      OBJECTS, [&](mox::AttributeMapBuilder& b) { b.setString(L"objectPrefix", requested.c_str()); },
+                      L"objectPrefix"),
                   expected);
 }
 

@@ -177,8 +177,8 @@ TEST(VistelRecords, AnObjectWithoutGeometryWritesNothing) {
 // The extent of an instance turned by 45 degrees about y and mirrored in x: every corner of the
 // unit box counts, not only the two extreme ones.
 TEST(VistelRecords, ExtentOfARotatedInstanceSpansAllCorners) {
-    Record r(quadLot(L"lot"), {mesh({L"cube", {0, 0, 0, 1, 1, 1, 1, 0, 0}, {{0, 1, 2}}, {}, {}, {}, {}},
-                                    material(L"m"))});
+    Record r(quadLot(L"lot"),
+             {mesh({L"cube", {0, 0, 0, 1, 1, 1, 1, 0, 0}, {{0, 1, 2}}, {}, {}, {}, {}}, material(L"m"))});
     const double c = std::sqrt(0.5);
     r.object.transformations[0] = {-c, 0, -c, 0, 0, 1, 0, 0, c, 0, -c, 0, 5, 0, 0, 1};
     r.object.offset = {1, 2, 3};
@@ -241,7 +241,8 @@ TEST(VistelRecords, MeshEntriesGroupFacesByMaterial) {
     const auto m = builder.createSharedAndReset();
     const Json plain = parse(meshText(*m, false))["g"]["params"];
     ASSERT_EQ(plain["faces"].size(), 2u);
-    EXPECT_EQ(plain["faces"][0], Json::parse(R"({"type":"triangle","indices":{"position":[0,1,2,0,2,3],"normal":[]}})"));
+    EXPECT_EQ(plain["faces"][0],
+              Json::parse(R"({"type":"triangle","indices":{"position":[0,1,2,0,2,3],"normal":[]}})"));
     EXPECT_EQ(plain["faces"][1]["indices"]["position"], Json::parse("[1,2,3]"));
     EXPECT_FALSE(plain["vertexAttr"].contains("uv0"));
     EXPECT_EQ(plain["vertexAttr"]["position"]["data"], Json::parse("[0,0,0,1,0,0,1,0,1,0,0,1]"));
@@ -257,8 +258,13 @@ TEST(VistelRecords, MeshEntriesGroupFacesByMaterial) {
 TEST(VistelRecords, AFaceWithoutCoordinatesKeepsUV0InStepWithPosition) {
     StartedCodecs started;
     // Two triangles of one material; only the first has coordinates of set 0.
-    const auto m = mesh({L"mixed", {0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1}, {{0, 1, 2}, {0, 2, 3}}, {}, {},
-                         {0, 0, 1, 0, 1, 1}, {{0, 1, 2}}},
+    const auto m = mesh({L"mixed",
+                         {0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1},
+                         {{0, 1, 2}, {0, 2, 3}},
+                         {},
+                         {},
+                         {0, 0, 1, 0, 1, 1},
+                         {{0, 1, 2}}},
                         material(L"m"));
     const Json params = parse(meshText(*m, false))["g"]["params"];
     EXPECT_EQ(params["faces"][0]["indices"]["uv0"], Json::parse("[0,1,2,0,0,0]"));

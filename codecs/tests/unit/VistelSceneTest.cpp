@@ -52,9 +52,10 @@ TEST(VistelScene, ShapesOfUnknownLayersAreRefusedAndNothingToWriteIsIllegalGeome
     Generation disabled;
     testsupport::CapturingLogHandler quiet;
     const bool off[] = {false};
-    EXPECT_EQ(disabled.run(SCENE, {quadLot(L"a")},
-                           layers({L"L0"}, [&](mox::AttributeMapBuilder& b) { b.setBoolArray(L"layerEnabled", off, 1); })),
-              mox::STATUS_ILLEGAL_GEOMETRY);
+    EXPECT_EQ(
+        disabled.run(SCENE, {quadLot(L"a")},
+                     layers({L"L0"}, [&](mox::AttributeMapBuilder& b) { b.setBoolArray(L"layerEnabled", off, 1); })),
+        mox::STATUS_ILLEGAL_GEOMETRY);
     EXPECT_FALSE(logged(quiet, L"layer of initial shape 0 is unknown"));
     EXPECT_TRUE(disabled.output.entities.empty());
 }
@@ -97,14 +98,10 @@ TEST(VistelScene, DocumentFramesLayersAndMetadata) {
     Generation g;
     g.output.coords = [](std::size_t, mox::Callbacks::CoordSelector s, double x, double, double z) {
         switch (s) {
-        case mox::Callbacks::COORD_LATITUDE:
-            return z + 100;
-        case mox::Callbacks::COORD_LONGITUDE:
-            return x + 200;
-        case mox::Callbacks::COORD_ORIGIN_OFFSET_X:
-            return 0.0004;
-        default:
-            return 0.0;
+        case mox::Callbacks::COORD_LATITUDE: return z + 100;
+        case mox::Callbacks::COORD_LONGITUDE: return x + 200;
+        case mox::Callbacks::COORD_ORIGIN_OFFSET_X: return 0.0004;
+        default: return 0.0;
         }
     };
     // Corner x at 0.0004: rounded in the scene's extent, as written in the object's.
@@ -122,11 +119,11 @@ TEST(VistelScene, DocumentFramesLayersAndMetadata) {
     const std::string& text = g.scene();
     expectOutsideAccepts("scene", text);
     const Json doc = parse(text);
-    EXPECT_EQ(keysOf(doc), (std::vector<std::string>{"metadata", "objects", "layers", "geometries", "materials",
-                                                    "textures"}));
+    EXPECT_EQ(keysOf(doc),
+              (std::vector<std::string>{"metadata", "objects", "layers", "geometries", "materials", "textures"}));
     const Json& meta = doc["metadata"];
     EXPECT_EQ(keysOf(meta), (std::vector<std::string>{"version", "generatedBy", "name", "spatialReference", "extent",
-                                                     "extentLatLon", "initialCamera"}));
+                                                      "extentLatLon", "initialCamera"}));
     EXPECT_EQ(meta["version"], 2.0);
     EXPECT_EQ(meta["generatedBy"], narrow(L" (based on " + std::wstring(mox::getVersion()->fullNameWide) +
                                           L", build date: " + mox::getVersion()->buildDateWide + L")"));
@@ -141,9 +138,9 @@ TEST(VistelScene, DocumentFramesLayersAndMetadata) {
     EXPECT_EQ(keysOf(doc["layers"]), (std::vector<std::string>{"G.N", "second", "empty"}));
     const Json& first = doc["layers"]["G.N"];
     EXPECT_EQ(first["type"], "standard");
-    EXPECT_EQ(keysOf(first["params"]), (std::vector<std::string>{"name", "translation", "locationLatLon", "useLatLon",
-                                                                  "extent", "extentLatLon", "state", "interaction",
-                                                                  "group"}));
+    EXPECT_EQ(keysOf(first["params"]),
+              (std::vector<std::string>{"name", "translation", "locationLatLon", "useLatLon", "extent", "extentLatLon",
+                                        "state", "interaction", "group"}));
     EXPECT_EQ(first["params"]["name"], "N");
     EXPECT_EQ(first["params"]["group"], "G");
     EXPECT_EQ(first["params"]["translation"], Json::parse("[0, 0, 0]"));
@@ -165,8 +162,9 @@ TEST(VistelScene, WkidIsATextAndNaNIsAString) {
     g.output.coords = [](std::size_t, mox::Callbacks::CoordSelector s, double, double, double) {
         return s == mox::Callbacks::COORD_LATITUDE ? std::nan("") : 0.0;
     };
-    ASSERT_EQ(g.run(SCENE, {quadLot(L"a")}, layers({L"L0"}, [](mox::AttributeMapBuilder& b) { b.setInt(L"wkid", 3857); })),
-              mox::STATUS_OK);
+    ASSERT_EQ(
+        g.run(SCENE, {quadLot(L"a")}, layers({L"L0"}, [](mox::AttributeMapBuilder& b) { b.setInt(L"wkid", 3857); })),
+        mox::STATUS_OK);
     expectOutsideAccepts("scene", g.scene());
     EXPECT_NE(g.scene().find("\"spatialReference\":{\"wkid\":\"3857\"}"), std::string::npos);
     EXPECT_NE(g.scene().find("\"extentLatLon\":[[\"nan\",0.0],[\"nan\",0.0]]"), std::string::npos);
@@ -194,10 +192,12 @@ TEST(VistelScene, AnExistingSceneIsSkippedWithAWarning) {
     testsupport::CapturingLogHandler log;
     Generation g;
     g.output.existing.insert(L"base_name.tfs");
-    EXPECT_EQ(g.run(SCENE, {quadLot(L"a")}, layers({L"L0"}, [](mox::AttributeMapBuilder& b) {
-                  b.setString(L"existingFiles", L"SKIP");
-                  b.setBool(L"writeLog", true);
-              })),
+    EXPECT_EQ(g.run(SCENE, {quadLot(L"a")},
+                    layers({L"L0"},
+                           [](mox::AttributeMapBuilder& b) {
+                               b.setString(L"existingFiles", L"SKIP");
+                               b.setBool(L"writeLog", true);
+                           })),
               mox::STATUS_OK);
     EXPECT_TRUE(g.output.entities.empty());
     EXPECT_TRUE(g.output.stats.empty());
@@ -207,9 +207,10 @@ TEST(VistelScene, AnExistingSceneIsSkippedWithAWarning) {
 
 TEST(VistelScene, FailedOpenWriteAndCloseFailTheCall) {
     StartedCodecs started;
-    for (const auto& [what, status] : std::vector<std::pair<std::string, mox::Status>>{
-             {"open", mox::STATUS_COULD_NOT_OPEN_FILE}, {"write", mox::STATUS_FILE_WRITE_FAILED},
-             {"close", mox::STATUS_FILE_WRITE_FAILED}}) {
+    for (const auto& [what, status] :
+         std::vector<std::pair<std::string, mox::Status>>{{"open", mox::STATUS_COULD_NOT_OPEN_FILE},
+                                                          {"write", mox::STATUS_FILE_WRITE_FAILED},
+                                                          {"close", mox::STATUS_FILE_WRITE_FAILED}}) {
         Generation g;
         (what == "open" ? g.output.openStatus : what == "write" ? g.output.writeStatus : g.output.closeStatus) = status;
         EXPECT_EQ(g.run(SCENE, {quadLot(L"a")}, layers({L"L0"})), status) << what;
@@ -253,9 +254,10 @@ TEST(VistelScene, ASharedTextureTakesTheSettingsOfItsLowestLayer) {
 TEST(VistelScene, SkippedLayerTexturesWriteNoTextureEntries) {
     StartedCodecs started;
     Generation g;
-    ASSERT_EQ(g.run(SCENE, {texturedLot(L"a", L"builtin:uvtest.png")},
-                    layers({L"L0"}, [](mox::AttributeMapBuilder& b) { setStrings(b, L"layerTextureEncoding", {L"SKIP"}); })),
-              mox::STATUS_OK);
+    ASSERT_EQ(
+        g.run(SCENE, {texturedLot(L"a", L"builtin:uvtest.png")},
+              layers({L"L0"}, [](mox::AttributeMapBuilder& b) { setStrings(b, L"layerTextureEncoding", {L"SKIP"}); })),
+        mox::STATUS_OK);
     const Json doc = parse(g.scene());
     EXPECT_EQ(doc["textures"], Json::object());
     for (const auto& [name, material] : doc["materials"].items())
@@ -265,16 +267,18 @@ TEST(VistelScene, SkippedLayerTexturesWriteNoTextureEntries) {
 TEST(VistelScene, InjectedBlocksCloseTheirSections) {
     StartedCodecs started;
     Generation g;
-    ASSERT_EQ(g.run(SCENE, {quadLot(L"a")}, layers({L"L0"}, [](mox::AttributeMapBuilder& b) {
-                  setStrings(b, L"injectJSON",
-                             {L"root", L"{\"extra\":{\"k\":[1,2]}}", L"layers", L"{\"injected\":{}}", L"metadata",
-                              L"{\"note\":\"n\"}", L"unknown", L"{\"never\":1}"});
-              })),
+    ASSERT_EQ(g.run(SCENE, {quadLot(L"a")},
+                    layers({L"L0"},
+                           [](mox::AttributeMapBuilder& b) {
+                               setStrings(b, L"injectJSON",
+                                          {L"root", L"{\"extra\":{\"k\":[1,2]}}", L"layers", L"{\"injected\":{}}",
+                                           L"metadata", L"{\"note\":\"n\"}", L"unknown", L"{\"never\":1}"});
+                           })),
               mox::STATUS_OK);
     expectOutsideAccepts("scene", g.scene());
     const Json doc = parse(g.scene());
     EXPECT_EQ(keysOf(doc), (std::vector<std::string>{"metadata", "objects", "layers", "geometries", "materials",
-                                                    "textures", "extra"}));
+                                                     "textures", "extra"}));
     EXPECT_EQ(keysOf(doc["layers"]), (std::vector<std::string>{"", "injected"}));
     EXPECT_EQ(keysOf(doc["metadata"]).back(), "note");
     EXPECT_EQ(g.scene().find("never"), std::string::npos);
@@ -284,9 +288,10 @@ TEST(VistelScene, TwoUngroupedLayersOfOneNameGetTwoKeys) {
     StartedCodecs started;
     Generation g;
     ASSERT_EQ(g.run(SCENE, {quadLot(L"a", 0, 0, L"A"), quadLot(L"b", 2, 0, L"B")},
-                    layers({L"A", L"B"}, [](mox::AttributeMapBuilder& b) {
-                        setStrings(b, L"layerName", {L"Roofs", L"Roofs"});
-                    })),
+                    layers({L"A", L"B"},
+                           [](mox::AttributeMapBuilder& b) {
+                               setStrings(b, L"layerName", {L"Roofs", L"Roofs"});
+                           })),
               mox::STATUS_OK);
     expectOutsideAccepts("scene", g.scene());
     EXPECT_EQ(keysOf(parse(g.scene())["layers"]), (std::vector<std::string>{"Roofs", "Roofs1"}));

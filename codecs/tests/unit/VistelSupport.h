@@ -5,8 +5,8 @@
 // base64 and struct, GDAL for the embedded images).
 
 #include "EncoderSupport.h"
-#include "VistelOutput.h"
 #include "UnitSupport.h"
+#include "VistelOutput.h"
 
 #include "mox/Cache.h"
 #include "mox/Generate.h"
@@ -136,8 +136,8 @@ public:
             EXPECT_EQ(builder->resolveGeometry(lot.geometryKey.c_str(), resolveMap.get(), cache.get()), mox::STATUS_OK);
         else
             EXPECT_EQ(builder->setGeometry(lot.coords.data(), lot.coords.size(), lot.indices.data(), lot.indices.size(),
-                                       lot.counts.data(), lot.counts.size(), nullptr, 0),
-                  mox::STATUS_OK);
+                                           lot.counts.data(), lot.counts.size(), nullptr, 0),
+                      mox::STATUS_OK);
         if (!lot.texture.empty()) {
             EXPECT_EQ(builder->setUVs(lot.uvs.data(), lot.uvs.size(), lot.indices.data(), lot.indices.size(),
                                       lot.counts.data(), lot.counts.size(), 0),
