@@ -97,6 +97,33 @@ TEST(VistelObjectEncoder, WithoutMaterialsEveryMeshGetsTheDefaultMaterialOnce) {
     EXPECT_FALSE(materials.begin().value()["params"].contains("map"));
 }
 
+// comp(e) { all : Edge }, Edge making a Leaf successor of its edge: every leaf is an edge.
+const std::string EDGE_RULES =
+    "class T\ncompiler-version 1.16\npool rule:_$init()V\npool rule:Lot()V\npool rule:Edge()V\npool rule:Leaf()V\n"
+    "method Leaf ()V\n  is-rule\n  code\n    return\n  end\nend\n"
+    "method Edge ()V\n  is-rule\n  code\n    sipush rule:Leaf()V\n    iconst_2\n"
+    "    invokestatic builtin:_$createShape(I)V\n    return\n  end\nend\n"
+    "method Lot ()V\n  is-rule\n  code\n"
+    "    getstatic enum:CompSelector.e\n"
+    "    iconst_0\n    invokestatic builtin:_$createSplitRoot(I)Lcom/vorn/rx/SplitNode;\n"
+    "    dup\n    getstatic enum:Comp.all\n    ldc2_w double:0\n    iconst_1\n    iconst_0\n"
+    "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Comp;DZI)Lcom/vorn/rx/SplitNode;\n"
+    "    dup\n    sipush rule:Edge()V\n    invokestatic builtin:_$addOpSeq(Lcom/vorn/rx/SplitNode;I)V\n"
+    "    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V\n"
+    "    invokestatic builtin:comp(Lcom/vorn/rx/CompSelector;Lcom/vorn/rx/SplitNode;)V\n"
+    "    return\n  end\nend\n";
+
+TEST(VistelObjectEncoder, EdgesOnlyGiveTheWarningAndEncodeFailed) {
+    StartedCodecs started;
+    testsupport::CapturingLogHandler log;
+    Generation g(EDGE_RULES);
+    g.run(OBJECTS, {quadLot(L"a")});
+    EXPECT_TRUE(logged(log, L"JSON Encoder: generation result is empty, ignoring initial shape 0"));
+    ASSERT_EQ(g.output.errors.size(), 1u);
+    EXPECT_EQ(g.output.errors[0].rfind(L"0 43 ", 0), 0u) << narrow(g.output.errors[0]);
+    EXPECT_TRUE(g.output.entities.empty());
+}
+
 TEST(VistelObjectEncoder, AFailedFragmentWriteFailsTheCall) {
     StartedCodecs started;
     Generation g;
