@@ -83,6 +83,20 @@ TEST(VistelMaterials, EntryRoundsScalarsAndNamesTheTextureUnlessSkipped) {
     EXPECT_EQ(keys, (std::vector<std::string>{"opacity", "reflectivity", "ambient", "color", "specular", "shininess",
                                               "map"}));
     EXPECT_FALSE(entry(*m, textures, VistelObjectOptions::TEXTURES_SKIP)["params"].contains("map"));
+
+    // Only the first slot counts: an invalid one there exports no texture and no alpha.
+    const auto alpha = texture(L"file:/t/alpha.png", moxx::Texture::RGBA8);
+    moxx::TextureBuilder invalidBuilder;
+    const auto invalid = invalidBuilder.createTexture(moxx::URI::create(L""), 1, 1, moxx::Texture::RGBA8,
+                                                      new std::uint8_t[4]{1, 2, 3, 4});
+    ASSERT_FALSE(invalid->isValid());
+    const auto second = material(L"second", [&](moxx::MaterialBuilder& b) {
+        b.setTextureArrayItem(L"diffuseMap", 0, invalid, L"");
+        b.setTextureArrayItem(L"diffuseMap", 1, alpha, L"");
+    });
+    const Json skipped = entry(*second, {{alpha, L"tex_alpha"}})["params"];
+    EXPECT_FALSE(skipped.contains("map"));
+    EXPECT_FALSE(skipped.contains("cullFace"));
 }
 
 TEST(VistelMaterials, ModulationsOfOneChangeNothing) {
