@@ -9,6 +9,7 @@
 #include "shapebuffer/ShapeBufferFactories.h"
 #include "textures/TextureEncoderFactories.h"
 #include "textures/gdal/GDALDriverRegistration.h"
+#include "vistel/VistelFactories.h"
 
 #include <cpl_vsi.h>
 #include <gdal.h>
@@ -54,6 +55,9 @@ const std::vector<RegistrationRow>& registrationList() {
         &addDecoderFactory<ShapeBufferResolveMapProviderFactory>,
         &addDecoderFactory<ShapeBufferAdaptorFactory>,
         &addEncoderFactory<JPGAEncoderFactory>,
+        // The scene encoder creates the object encoder, so the object encoder comes first.
+        &addEncoderFactory<VistelObjectEncoderFactory>,
+        &addEncoderFactory<VistelEncoderFactory>,
         &addDecoderFactory<FBXDecoderFactory>,
     };
     return rows;

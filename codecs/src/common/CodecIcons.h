@@ -13,6 +13,8 @@ extern const char* const GLTF_ICON;
 extern const char* const FBX_ICON;
 // The ShapeBuffer decoder and encoder.
 extern const char* const SHAPEBUFFER_ICON;
+// Both web scene encoders.
+extern const char* const VISTEL_ICON;
 
 // The texture encoders (JPEG, PNG, TIFF, RAW, JPGA and DXT).
 extern const char* const TEXTURE_ICON;
