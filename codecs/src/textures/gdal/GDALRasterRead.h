@@ -24,7 +24,13 @@ struct RasterPixels {
 };
 
 // The largest pixel buffer a decode or encode makes: a raster header cannot make us allocate more.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// The fuzz build's own cap: a few hundred header bytes may declare a raster of 2 GiB, which the
+// sanitizers take longer to fill and hash than a fuzz input may run.
+constexpr std::uint64_t MAX_RASTER_BYTES = 16u << 20;
+#else
 constexpr std::uint64_t MAX_RASTER_BYTES = 0x7fffffffu;
+#endif
 
 // Opens the raster (a "file" URI directly, else the bytes of the stream, read into buffer unless
 // it holds them already), reads its pixels with flip deciding the row order, and sets its
