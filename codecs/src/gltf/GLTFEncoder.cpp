@@ -53,9 +53,17 @@ void GLTFEncoder::annotateOptions(moxx::EncodeOptionsAnnotator& annotator) {
 }
 
 void GLTFEncoder::init(moxx::GenerateContext&) {
+    beginExport();
+}
+
+void GLTFEncoder::beginExport() {
     exportState.reset();
     exportState = std::make_unique<State>();
     readOptions();
+}
+
+mox::SimpleOutputCallbacks& GLTFEncoder::output() {
+    return exportState->output != nullptr ? *exportState->output : common::toSimpleOutputCallbacks(getCallbacks());
 }
 
 void GLTFEncoder::readOptions() {

@@ -83,6 +83,8 @@ public:
     void encode(moxx::GenerateContext& context, std::size_t initialShapeIndex) override;
     void finish(moxx::GenerateContext& context) override;
 
+    // Starts an export without a generate context (init does this too).
+    void beginExport();
     const State* state() const { return exportState.get(); }
 
     // The memory-budget decision: a budget of 0 or less never splits; otherwise the document is
@@ -103,7 +105,11 @@ public:
                              fx::gltf::Buffer& buffer);
     static void writeTexCoords(const moxx::Mesh& mesh, fx::gltf::Document& document, fx::gltf::Primitive& primitive,
                                fx::gltf::Buffer& buffer);
-    // The PNG file bytes of the texture (GLTFEncoderMaterials.cpp).
+    // GLTFEncoderMaterials.cpp: metallic-roughness materials with merged PNG images; a texture
+    // equal in content to one already in the document is that one.
+    std::int32_t addMaterial(const std::shared_ptr<moxx::Material>& material, fx::gltf::Document& document);
+    std::int32_t addTexture(const std::shared_ptr<moxx::Texture>& texture, fx::gltf::Document& document);
+    // The PNG file bytes of the texture.
     static std::vector<std::uint8_t> encodeTextureAsPNG(const std::shared_ptr<moxx::Texture>& texture);
     // The image name behind a texture index; "" for a negative index.
     static std::wstring textureImageName(const fx::gltf::Document& document, std::int32_t textureIndex);
@@ -120,10 +126,9 @@ private:
                              fx::gltf::Document& document);
     std::wstring documentName(const std::wstring& suffix, const moxx::NamePreparator::NamespaceInfoPtr& ns);
 
-    // GLTFEncoderMaterials.cpp: metallic-roughness materials with merged PNG images.
-    std::int32_t addMaterial(const std::shared_ptr<moxx::Material>& material, fx::gltf::Document& document);
-    std::int32_t addTexture(const std::shared_ptr<moxx::Texture>& texture, fx::gltf::Document& document);
     std::int32_t addImage(fx::gltf::Document& document, const std::vector<std::uint8_t>& bytes);
+    // The callbacks of the document being written, else the encoder's as output callbacks.
+    mox::SimpleOutputCallbacks& output();
 
     // GLTFEncoderOutput.cpp: the blocks of one document through the host's output callbacks.
     void writeBufferFiles(fx::gltf::Document& document, bool isGLB);

@@ -33,6 +33,12 @@ common::TextureTarget targetOf(const TexturePtr& a, const TexturePtr& b) {
     return target;
 }
 
+// One texture: textures compare by the pixel block they share, which two keys of a material
+// holding one texture do even where the key lists hold distinct objects.
+bool sameTexture(const TexturePtr& a, const TexturePtr& b) {
+    return a && b && *a == *b;
+}
+
 fx::gltf::Material::AlphaMode alphaModeOf(const std::wstring& mode) {
     if (mode == L"opaque")
         return fx::gltf::Material::AlphaMode::Opaque;
@@ -67,7 +73,7 @@ std::int32_t GLTFEncoder::addMaterial(const std::shared_ptr<moxx::Material>& giv
     const TexturePtr d = firstValid(m.diffuseMap());
     const TexturePtr o = firstValid(m.opacityMap());
     std::int32_t baseColor = -1;
-    if (d && ((d->getFormat() == moxx::Texture::RGBA8 && o == d) || (d->getFormat() == moxx::Texture::RGB8 && !o))) {
+    if (d && ((d->getFormat() == moxx::Texture::RGBA8 && sameTexture(o, d)) || (d->getFormat() == moxx::Texture::RGB8 && !o))) {
         baseColor = addTexture(d, document);
     } else if (d || o) {
         common::TextureTarget target = targetOf(d, o);
@@ -94,7 +100,7 @@ std::int32_t GLTFEncoder::addMaterial(const std::shared_ptr<moxx::Material>& giv
         const TexturePtr metal = firstValid(m.metallicMap());
         const TexturePtr rough = firstValid(m.roughnessMap());
         const TexturePtr occlusion = firstValid(m.occlusionMap());
-        if (metal && rough == metal) {
+        if (sameTexture(metal, rough)) {
             const std::int32_t t = addTexture(metal, document);
             gltf().pbrMetallicRoughness.metallicRoughnessTexture.index = t;
         } else if (metal || rough) {

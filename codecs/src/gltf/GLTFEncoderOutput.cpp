@@ -27,7 +27,7 @@ std::optional<std::uint64_t> GLTFEncoder::openBlock(mox::ContentType type, const
     State& s = *exportState;
     mox::Status status = mox::STATUS_OK;
     const std::uint64_t handle =
-        s.output->open(getID().c_str(), type, name.c_str(), mox::SimpleOutputCallbacks::SE_NATIVE,
+        output().open(getID().c_str(), type, name.c_str(), mox::SimpleOutputCallbacks::SE_NATIVE,
                        static_cast<mox::SimpleOutputCallbacks::OpenMode>(s.options.openMode), &status);
     if (status == mox::STATUS_FILE_ALREADY_EXISTS) {
         moxx::LogWarning("Encoder '%s' : must not override, skipping write operation of '%s'.") % getID() % name;
@@ -47,7 +47,7 @@ std::optional<std::uint64_t> GLTFEncoder::openBlock(mox::ContentType type, const
 
 void GLTFEncoder::writeBlock(std::uint64_t handle, const std::wstring& name, const std::uint8_t* bytes,
                              std::size_t size) {
-    if (exportState->output->write(handle, bytes, size) != mox::STATUS_OK) {
+    if (output().write(handle, bytes, size) != mox::STATUS_OK) {
         moxx::LogError("Encoder '%s' : failed to write file/block '%s'.") % getID() % name;
         throw moxx::StatusException(mox::STATUS_ENCODE_FAILED);
     }
@@ -56,7 +56,7 @@ void GLTFEncoder::writeBlock(std::uint64_t handle, const std::wstring& name, con
 void GLTFEncoder::closeBlock(std::uint64_t handle, const std::wstring& name, bool withIndices) {
     const std::vector<std::size_t>& indices = exportState->pendingIndices;
     const bool any = withIndices && !indices.empty();
-    if (exportState->output->close(handle, any ? indices.data() : nullptr, any ? indices.size() : 0) !=
+    if (output().close(handle, any ? indices.data() : nullptr, any ? indices.size() : 0) !=
         mox::STATUS_OK) {
         moxx::LogError("Encoder '%s' : failed to close file/block '%s'.") % getID() % name;
         throw moxx::StatusException(mox::STATUS_ENCODE_FAILED);
@@ -70,7 +70,7 @@ void GLTFEncoder::writeImageFile(fx::gltf::Image& image, const std::wstring& nam
     const std::optional<std::uint64_t> handle = openBlock(mox::CT_TEXTURE, fileName, true);
     if (!handle)
         return;
-    closingOnFailure(*exportState->output, *handle, nullptr,
+    closingOnFailure(output(), *handle, nullptr,
                      [&] { writeBlock(*handle, fileName, bytes.data(), bytes.size()); });
     closeBlock(*handle, fileName, false);
 }
@@ -85,7 +85,7 @@ void GLTFEncoder::writeBufferFiles(fx::gltf::Document& document, bool isGLB) {
         const std::optional<std::uint64_t> handle = openBlock(mox::CT_UNDEFINED, name, false);
         if (!handle)
             continue;
-        closingOnFailure(*s.output, *handle, &s.pendingIndices,
+        closingOnFailure(output(), *handle, &s.pendingIndices,
                          [&] { writeBlock(*handle, name, buffer.data.data(), buffer.data.size()); });
         closeBlock(*handle, name, true);
     }
@@ -98,17 +98,17 @@ void GLTFEncoder::writeDocumentFile(const fx::gltf::Document& document, const mo
     const std::optional<std::uint64_t> handle = openBlock(mox::CT_GEOMETRY, name, false);
     if (!handle)
         return;
-    closingOnFailure(*s.output, *handle, &s.pendingIndices, [&] {
+    closingOnFailure(output(), *handle, &s.pendingIndices, [&] {
         const std::vector<std::size_t>& indices = s.pendingIndices;
         if (geometryReport != nullptr)
-            s.output->logStats(*handle, indices.empty() ? nullptr : indices.data(), indices.size(), mox::CT_GEOMETRY,
+            output().logStats(*handle, indices.empty() ? nullptr : indices.data(), indices.size(), mox::CT_GEOMETRY,
                                geometryReport);
         if (materialReport != nullptr)
-            s.output->logStats(*handle, nullptr, 0, mox::CT_MATERIAL, materialReport);
+            output().logStats(*handle, nullptr, 0, mox::CT_MATERIAL, materialReport);
         if (isGLB)
-            fx::gltf::writeDocumentBinary(document, *s.output, *handle);
+            fx::gltf::writeDocumentBinary(document, output(), *handle);
         else
-            fx::gltf::writeDocumentText(document, *s.output, *handle);
+            fx::gltf::writeDocumentText(document, output(), *handle);
     });
     closeBlock(*handle, name, true);
 }
