@@ -65,3 +65,79 @@ TEST(GLTFExport, ATexturedBoxInBothFormsPassesTheValidatorAndAssimp) {
 }
 
 } // namespace
+
+namespace {
+
+// A quad whose corners name the normal (0, 1, 0) and a triangle in the plane z = 0 without
+// normals, as an OBJ asset.
+const std::string ASSET_OBJ = "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nv 0 1 0\nvn 0 1 0\n"
+                              "f 1//1 4//1 3//1 2//1\nf 1 2 5\n";
+
+struct AssetExport {
+    std::string obj = ASSET_OBJ;
+    OBJExport e{FOOTPRINT_RULES, GLTF_ENCODER, {{L"asset.obj", codecstest::memoryURI(obj, L".obj")}}};
+
+    Lot lot(const std::wstring& name) const {
+        Lot l = quadLot(name);
+        l.geometryKey = L"asset.obj";
+        return l;
+    }
+};
+
+// Every node but the scene's roots has exactly one parent.
+void expectTree(const json& document) {
+    std::vector<int> parents(document["nodes"].size(), 0);
+    for (const auto& node : document["nodes"])
+        for (const auto& child : node.value("children", json::array()))
+            ++parents.at(child.get<std::size_t>());
+    for (const auto& root : document["scenes"][0]["nodes"])
+        EXPECT_EQ(parents.at(root.get<std::size_t>()), 0);
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        EXPECT_LE(parents[i], 1) << "node " << i;
+}
+
+// Without instancing or merging every initial shape keeps its own mesh, vertex data and node,
+// each node with the identity matrix.
+TEST(GLTFExport, AsGeneratedWritesEveryMeshOnItsOwnUnderIdentityMatrices) {
+    PluginLibrary library;
+    AssetExport a;
+    ASSERT_EQ(a.e.run({a.lot(L"a"), a.lot(L"b")},
+                      [&](mox::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); }),
+              mox::STATUS_OK);
+    for (const auto& error : a.e.output.errors)
+        ADD_FAILURE() << error.status << " " << narrow(error.message);
+    const fs::path file = a.e.folderPath() / "base_name_0.glb";
+    expectValid(file);
+    const Written w = readWritten(file);
+    EXPECT_EQ(w.document["scenes"][0]["nodes"].size(), 2u);
+    expectTree(w.document);
+    for (const auto& node : w.document["nodes"])
+        EXPECT_FALSE(node.contains("matrix")) << node.dump();
+    EXPECT_EQ(w.document["meshes"].size(), 2u);
+    EXPECT_EQ(w.document["accessors"].size(), 4u); // POSITION and NORMAL of each
+    EXPECT_EQ(w.document["buffers"][0]["byteLength"].get<std::size_t>(), 2u * 2u * 9u * 12u);
+}
+
+// A face without normals in a mesh with normals gets its face normal at its corners.
+TEST(GLTFExport, FacesWithoutNormalsGetTheirFaceNormal) {
+    PluginLibrary library;
+    AssetExport a;
+    ASSERT_EQ(a.e.run({a.lot(L"a")}), mox::STATUS_OK);
+    const fs::path file = a.e.folderPath() / "base_name_0.glb";
+    expectValid(file);
+    const Written w = readWritten(file);
+    ASSERT_TRUE(w.hasAttribute(0, "NORMAL"));
+    const std::vector<float> n = w.floats(w.attribute(0, "NORMAL"));
+    const std::vector<float> p = w.floats(w.attribute(0, "POSITION"));
+    ASSERT_EQ(n.size(), 27u);
+    ASSERT_EQ(p.size(), 27u);
+    for (std::size_t t = 0; t < 3; ++t) {
+        // The triangle of the asset is the one with a corner at y = 1.
+        const bool upright = p[9 * t + 1] == 1.0f || p[9 * t + 4] == 1.0f || p[9 * t + 7] == 1.0f;
+        const std::vector<float> expected = upright ? std::vector<float>{0, 0, 1} : std::vector<float>{0, 1, 0};
+        for (std::size_t k = 0; k < 9; ++k)
+            EXPECT_NEAR(n[9 * t + k], expected[k % 3], 1e-6) << "triangle " << t;
+    }
+}
+
+} // namespace
