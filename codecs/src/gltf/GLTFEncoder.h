@@ -114,11 +114,12 @@ public:
     // The image name behind a texture index; "" for a negative index.
     static std::wstring textureImageName(const fx::gltf::Document& document, std::int32_t textureIndex);
 
-private:
-    void readOptions();
     // Prepares what was collected and writes one document; the name is the initial shape's for
     // START_SHAPE, none from finish.
     void writeDocument(const std::wstring* initialShapeName);
+
+private:
+    void readOptions();
     // Forgets everything of the document being written.
     void endDocument();
     void clearCollection();
