@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <set>
 
 namespace {
 
@@ -138,6 +140,133 @@ TEST(GLTFExport, FacesWithoutNormalsGetTheirFaceNormal) {
         for (std::size_t k = 0; k < 9; ++k)
             EXPECT_NEAR(n[9 * t + k], expected[k % 3], 1e-6) << "triangle " << t;
     }
+}
+
+} // namespace
+
+#include "unit/RecordingOutput.h"
+
+#include "moxx/DataBackend.h"
+#include "moxx/Geometry.h"
+#include "moxx/Material.h"
+#include "moxx/Mesh.h"
+
+namespace {
+
+std::wstring fileURI(const fs::path& file) {
+    return moxx::URIUtils::createFileURI(moxx::URIUtils::percentEncode(file.wstring()))->getWideString();
+}
+
+// Our glTF decoder (through the file adaptor) reads back the triangles, the texture coordinates
+// of the textured faces, the material and the colour map's pixels from both forms.
+TEST(GLTFExport, OurDecoderReadsBackTrianglesCoordinatesAndTheImage) {
+    Library library({L"" MOX_CODECS_DIR, L"" MOX_ADAPTORS_DIR});
+    const auto original = moxx::DataBackend::resolveTexture(nullptr, L"builtin:uvtest.png", nullptr, nullptr);
+    ASSERT_TRUE(original);
+    for (const Format& f : FORMATS) {
+        SCOPED_TRACE(f.name);
+        OBJExport e(FOOTPRINT_RULES, GLTF_ENCODER);
+        ASSERT_EQ(e.run({texturedLot(L"lot")}, [&](mox::AttributeMapBuilder& b) { b.setString(L"outputFormat", f.option); }),
+                  mox::STATUS_OK);
+        const std::wstring uri = fileURI(e.folderPath() / f.files[f.files.size() == 1 ? 0 : 1]);
+        std::wstring warnings;
+        std::shared_ptr<moxx::Geometry> geometry;
+        if (f.files.size() == 1) {
+            // A host's entry that may embed resources, so that the GLB's image resolves as an asset.
+            mox::ResolveMapBuilder* builder = mox::ResolveMapBuilder::create();
+            EXPECT_EQ(builder->addEntry(L"model.glb", uri.c_str(), 0), mox::STATUS_OK);
+            const ResolveMapPtr map(dynamic_cast<const moxx::ResolveMap*>(builder->createResolveMap()));
+            builder->destroy();
+            geometry = moxx::DataBackend::resolveGeometry(nullptr, L"model.glb", map.get(), &warnings);
+        } else {
+            geometry = moxx::DataBackend::resolveGeometry(nullptr, uri, nullptr, &warnings);
+        }
+        ASSERT_TRUE(geometry);
+        EXPECT_EQ(warnings, L"");
+        ASSERT_EQ(geometry->getMeshes().size(), 1u);
+        const moxx::Mesh& mesh = *geometry->getMeshes()[0];
+        EXPECT_EQ(mesh.getFaceCount(), 2u);
+        ASSERT_GE(mesh.getUVSetsCount(), 1u);
+        // The quad's corners (0, 0), (0, 1), (1, 1), (1, 0) in the written orientation.
+        std::vector<double> uvs = mesh.getUVCoords(0);
+        std::set<std::pair<double, double>> corners;
+        for (std::size_t i = 0; i + 1 < uvs.size(); i += 2)
+            corners.insert({uvs[i], uvs[i + 1]});
+        EXPECT_EQ(corners, (std::set<std::pair<double, double>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+        ASSERT_FALSE(mesh.getMaterials().empty());
+        const auto& colourMaps = mesh.getMaterials()[0]->diffuseMap();
+        ASSERT_FALSE(colourMaps.empty());
+        ASSERT_TRUE(colourMaps[0] && colourMaps[0]->isValid());
+        EXPECT_EQ(colourMaps[0]->getWidth(), original->getWidth());
+        EXPECT_EQ(colourMaps[0]->getFormat(), original->getFormat());
+        ASSERT_EQ(colourMaps[0]->getBufferSize(), original->getBufferSize());
+        EXPECT_EQ(std::memcmp(colourMaps[0]->getBuffer(), original->getBuffer(), original->getBufferSize()), 0);
+    }
+}
+
+// One document per initial shape that produced shapes, named after it; with a budget of 0 one
+// document at the end; without materials one default material for every primitive.
+TEST(GLTFExport, FileGranularityBudgetAndTheDefaultMaterial) {
+    PluginLibrary library;
+    {
+        OBJExport e(BOX_RULES, GLTF_ENCODER);
+        ASSERT_EQ(e.run({quadLot(L"a"), quadLot(L"b", 3)},
+                        [](mox::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); }),
+                  mox::STATUS_OK);
+        EXPECT_EQ(e.files(), (std::vector<std::string>{"base_name_a.glb", "base_name_b.glb"}));
+        ASSERT_FALSE(e.output.filesAtProgress.empty());
+        EXPECT_EQ(e.output.filesAtProgress[0], std::vector<std::string>{"base_name_a.glb"});
+    }
+    {
+        OBJExport e(BOX_RULES, GLTF_ENCODER);
+        ASSERT_EQ(e.run({gridLot(L"a", 60), gridLot(L"b", 60)},
+                        [](mox::AttributeMapBuilder& b) {
+                            b.setInt(L"memoryBudget", 0);
+                            b.setBool(L"includeMaterials", false);
+                        }),
+                  mox::STATUS_OK);
+        EXPECT_EQ(e.files(), std::vector<std::string>{"base_name_0.glb"});
+        EXPECT_TRUE(e.output.filesAtProgress.front().empty());
+        const fs::path file = e.folderPath() / "base_name_0.glb";
+        expectValid(file);
+        const Written w = readWritten(file);
+        ASSERT_EQ(w.document["materials"].size(), 1u);
+        EXPECT_EQ(w.document["materials"][0]["name"], "TownforgeMaterial");
+        for (const auto& mesh : w.document["meshes"])
+            EXPECT_EQ(mesh["primitives"][0].value("material", -1), 0);
+    }
+}
+
+// The first document's open fails: that shape's collection is dropped and the host hears of it;
+// the next shape starts a new collection under the same file number (made unique against the
+// name the failed one took).
+class FailingFirstOpen final : public codecstest::RecordingOutput {
+public:
+    std::vector<std::wstring> names;
+    std::uint64_t open(const wchar_t* id, mox::ContentType type, const wchar_t* name, StringEncoding encoding,
+                       OpenMode mode, mox::Status* status) override {
+        names.emplace_back(name);
+        openStatus = names.size() == 1 ? mox::STATUS_FILE_WRITE_FAILED : mox::STATUS_OK;
+        return RecordingOutput::open(id, type, name, encoding, mode, status);
+    }
+};
+
+TEST(GLTFExport, AFailedDocumentDropsItsShapesAndTheNextStartsAnew) {
+    PluginLibrary library;
+    OBJExport e(FOOTPRINT_RULES, GLTF_ENCODER);
+    FailingFirstOpen output;
+    // Each grid's estimate is above one megabyte: a document per shape.
+    EXPECT_EQ(e.run({gridLot(L"a", 60), gridLot(L"b", 60)},
+                    [](mox::AttributeMapBuilder& b) { b.setInt(L"memoryBudget", 1); }, &output),
+              mox::STATUS_NOT_ALL_IS_GENERATED);
+    EXPECT_EQ(output.names, (std::vector<std::wstring>{L"base_name_0.glb", L"base_name_0_1.glb"}));
+    std::size_t errors = 0;
+    for (const auto& call : output.calls)
+        errors += call.rfind(L"generateError 0 43", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(errors, 1u);
+    // Only shape b's 3,600 quads: 7,200 triangles of 36 bytes of positions (no normals or UVs).
+    EXPECT_GE(output.position, 7200u * 36u);
+    EXPECT_LT(output.position, 2u * 7200u * 36u);
 }
 
 } // namespace
