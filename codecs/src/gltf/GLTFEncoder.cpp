@@ -3,6 +3,7 @@
 #include "common/EncodeFailure.h"
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "common/OptionRows.h"
 #include "common/SimpleOutputCallbacksCast.h"
 #include "mox/AttributeMap.h"
 #include "moxx/GenerateContext.h"
@@ -37,12 +38,6 @@ GLTFEncoder::GLTFEncoder(const std::wstring& id, const mox::AttributeMap* option
     : common::EncoderBase<GLTFEncoder>(id, options, callbacks) {}
 
 GLTFEncoder::~GLTFEncoder() = default;
-
-bool GLTFEncoder::budgetReached(std::uint64_t estimatedBytes, std::int32_t budgetMegabytes) {
-    if (budgetMegabytes <= 0)
-        return false;
-    return estimatedBytes >= static_cast<std::uint64_t>(budgetMegabytes) * 1048576u;
-}
 
 void GLTFEncoder::buildDefaultOptions(mox::AttributeMapBuilder& builder) {
     GLTFEncoderOptions::buildDefaultOptions(builder);
@@ -103,7 +98,7 @@ void GLTFEncoder::encode(moxx::GenerateContext& context, std::size_t initialShap
     s.pendingIndices.push_back(initialShapeIndex);
     s.nothingPending = false;
     if (s.options.fileGranularity != o::START_SHAPE &&
-        !budgetReached(s.preparator->getMemoryEstimate(false), s.options.memoryBudget))
+        !common::memoryBudgetReached(s.preparator->getMemoryEstimate(false), s.options.memoryBudget))
         return;
     try {
         const wchar_t* name = initialShape->getName();

@@ -87,10 +87,6 @@ public:
     void beginExport();
     const State* state() const { return exportState.get(); }
 
-    // The memory-budget decision: a budget of 0 or less never splits; otherwise the document is
-    // due once the estimate reaches budget x 1,048,576 bytes, computed in 64 bits.
-    static bool budgetReached(std::uint64_t estimatedBytes, std::int32_t budgetMegabytes);
-
     static void buildDefaultOptions(mox::AttributeMapBuilder& builder);
     static void annotateOptions(moxx::EncodeOptionsAnnotator& annotator);
 

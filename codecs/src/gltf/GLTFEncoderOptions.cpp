@@ -3,6 +3,7 @@
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
 #include "common/ExistingFilesOption.h"
+#include "common/OptionRows.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 #include "moxx/NamePreparator.h"
@@ -47,40 +48,23 @@ void buildDefaultOptions(mox::AttributeMapBuilder& b) {
 
 void annotateOptions(moxx::EncodeOptionsAnnotator& a) {
     using namespace common::options;
-    struct Row {
-        const std::wstring& key;
-        const std::wstring& label;
-        const std::wstring& description;
-        double order;
-        std::int32_t group;
-    };
     static const std::wstring outputFormatLabel = L"GLTF Output Format";
     static const std::wstring outputFormatDescription = L"Specifies the output glTF format.";
-#define MOX_GLTF_ROW(option, order, group)                                                                             \
-    Row {                                                                                                              \
-        option##Key(), option##Label(), option##Description(), order, group                                            \
-    }
-    const Row rows[] = {
-        MOX_GLTF_ROW(applicationString, 0.103, GROUP_GENERAL),
-        MOX_GLTF_ROW(author, 0.11, GROUP_GENERAL),
-        MOX_GLTF_ROW(baseName, 1010, GROUP_GENERAL),
-        MOX_GLTF_ROW(fileGranularity, 3010, GROUP_GRANULARITY),
-        MOX_GLTF_ROW(memoryBudget, 3020, GROUP_GRANULARITY),
-        MOX_GLTF_ROW(meshGranularity, 3040, GROUP_GRANULARITY),
-        MOX_GLTF_ROW(globalOffset, 7020, GROUP_GEOMETRY),
-        MOX_GLTF_ROW(shapeNameDelimiter, 7060, GROUP_ADVANCED),
-        MOX_GLTF_ROW(existingFiles, 7100, GROUP_ADVANCED),
-        MOX_GLTF_ROW(writeLog, 7005, GROUP_ADVANCED),
-        Row{outputFormatKey(), outputFormatLabel, outputFormatDescription, 1015, GROUP_GENERAL},
-        MOX_GLTF_ROW(includeMaterials, 4010, GROUP_MATERIAL),
-    };
-#undef MOX_GLTF_ROW
-    for (const Row& row : rows) {
-        a.setLabel(row.key, row.label);
-        a.setDescription(row.key, row.description);
-        a.setOrder(row.key, row.order);
-        a.setGroup(row.key, groups().getValueById(row.group), row.group);
-    }
+    common::annotateOptionRows(a, {
+                                      MOX_CODECS_OPTION_ROW(applicationString, 0.103, GROUP_GENERAL),
+                                      MOX_CODECS_OPTION_ROW(author, 0.11, GROUP_GENERAL),
+                                      MOX_CODECS_OPTION_ROW(baseName, 1010, GROUP_GENERAL),
+                                      MOX_CODECS_OPTION_ROW(fileGranularity, 3010, GROUP_GRANULARITY),
+                                      MOX_CODECS_OPTION_ROW(memoryBudget, 3020, GROUP_GRANULARITY),
+                                      MOX_CODECS_OPTION_ROW(meshGranularity, 3040, GROUP_GRANULARITY),
+                                      MOX_CODECS_OPTION_ROW(globalOffset, 7020, GROUP_GEOMETRY),
+                                      MOX_CODECS_OPTION_ROW(shapeNameDelimiter, 7060, GROUP_ADVANCED),
+                                      MOX_CODECS_OPTION_ROW(existingFiles, 7100, GROUP_ADVANCED),
+                                      MOX_CODECS_OPTION_ROW(writeLog, 7005, GROUP_ADVANCED),
+                                      {outputFormatKey(), outputFormatLabel, outputFormatDescription, 1015,
+                                       GROUP_GENERAL},
+                                      MOX_CODECS_OPTION_ROW(includeMaterials, 4010, GROUP_MATERIAL),
+                                  });
     a.flagAsHidden(applicationStringKey());
     a.flagAsHidden(authorKey());
     a.setEnumerants(fileGranularityKey(), fileGranularityEnumerants());

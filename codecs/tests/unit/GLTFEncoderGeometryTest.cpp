@@ -1,5 +1,6 @@
 #include "EncoderSupport.h"
 
+#include "common/OptionRows.h"
 #include "gltf/GLTFEncoder.h"
 
 #include <gtest/gtest.h>
@@ -88,13 +89,13 @@ TEST(GLTFEncoderGeometry, NormalsOfDegenerateFacesAndMeshesWithoutNormals) {
     EXPECT_EQ(q.attributes.count("NORMAL"), 0u);
 }
 
-TEST(GLTFEncoderGeometry, TheMemoryBudgetIsComparedIn64Bits) {
-    EXPECT_FALSE(GLTFEncoder::budgetReached(1ull << 40, 0));
-    EXPECT_FALSE(GLTFEncoder::budgetReached(1ull << 40, -1));
+TEST(GLTFEncoderOutput, TheMemoryBudgetIsComparedIn64Bits) {
+    EXPECT_FALSE(common::memoryBudgetReached(1ull << 40, 0));
+    EXPECT_FALSE(common::memoryBudgetReached(1ull << 40, -1));
     // 4096 MiB wraps to 0 in 32 bits.
-    EXPECT_FALSE(GLTFEncoder::budgetReached(1024, 4096));
-    EXPECT_TRUE(GLTFEncoder::budgetReached(4096ull * 1048576u, 4096));
-    EXPECT_FALSE(GLTFEncoder::budgetReached(4096ull * 1048576u - 1, 4096));
+    EXPECT_FALSE(common::memoryBudgetReached(1024, 4096));
+    EXPECT_TRUE(common::memoryBudgetReached(4096ull * 1048576u, 4096));
+    EXPECT_FALSE(common::memoryBudgetReached(4096ull * 1048576u - 1, 4096));
 }
 
 } // namespace
