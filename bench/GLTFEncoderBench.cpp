@@ -134,8 +134,8 @@ std::vector<std::shared_ptr<moxx::Material>> texturedMaterials() {
         for (std::uint32_t i = 0; i < 256 * 256 * 3; ++i)
             pixels[i] = static_cast<std::uint8_t>((i * 7 + t * 13) & 0xff);
         moxx::TextureBuilder builder;
-        textures.push_back(builder.createTexture(moxx::URI::create(L"zip:/bench/t" + std::to_wstring(t) + L".raw"),
-                                                 256, 256, moxx::Texture::RGB8, pixels));
+        textures.push_back(builder.createTexture(moxx::URI::create(L"zip:/bench/t" + std::to_wstring(t) + L".raw"), 256,
+                                                 256, moxx::Texture::RGB8, pixels));
     }
     std::vector<std::shared_ptr<moxx::Material>> materials;
     for (std::size_t m = 0; m < 1000; ++m) {

@@ -94,7 +94,9 @@ std::string usageText(const std::string& program) {
     return "usage: " + program +
            " --rule FILE.lbc|FILE.lmp (--footprint \"x,z x,z ...\" | --footprint-obj FILE.obj | --timing N)\n"
            "       [--plugins DIR]... [--rule-key KEY] [--start-rule NAME] [--seed N] [--attr key=value]...\n"
-           "       [--threads N] [--encoder " + knownEncoderNames() + "] [--out DIR] [--progress]\n"
+           "       [--threads N] [--encoder " +
+           knownEncoderNames() +
+           "] [--out DIR] [--progress]\n"
            "\n"
            "  --plugins DIR       plug-in folder or library (repeatable; default: the plug-ins beside the host)\n"
            "  --rule FILE         a compiled rule file (.lbc) or a rule package (.lmp)\n"

@@ -5,8 +5,7 @@
 namespace common {
 
 std::int32_t getExistingFiles(const mox::AttributeMap* options) {
-    return readEnumOption(options, options::existingFilesKey(), options::existingFilesEnumerants(),
-                          options::OVERWRITE);
+    return readEnumOption(options, options::existingFilesKey(), options::existingFilesEnumerants(), options::OVERWRITE);
 }
 
 } // namespace common

@@ -22,7 +22,7 @@ struct OptionRow {
 // The row of an option of the shared vocabulary, by its name there.
 #define MOX_CODECS_OPTION_ROW(option, order, group)                                                                    \
     common::OptionRow {                                                                                                \
-        common::options::option##Key(), common::options::option##Label(), common::options::option##Description(),     \
+        common::options::option##Key(), common::options::option##Label(), common::options::option##Description(),      \
             order, group                                                                                               \
     }
 

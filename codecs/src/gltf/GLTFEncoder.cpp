@@ -67,8 +67,8 @@ void GLTFEncoder::readOptions() {
     s.names.setDelimiter(s.options.shapeNameDelimiter);
     for (auto& ns : s.namespaces)
         ns = s.names.newNamespace();
-    s.preparator =
-        moxx::EncodePreparator::create(true, s.names, s.namespaces[State::NS_MESHES], s.namespaces[State::NS_MATERIALS], nullptr);
+    s.preparator = moxx::EncodePreparator::create(true, s.names, s.namespaces[State::NS_MESHES],
+                                                  s.namespaces[State::NS_MATERIALS], nullptr);
     s.nothingPending = true;
     s.fileCount = 0;
 }

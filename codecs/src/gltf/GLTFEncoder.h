@@ -92,8 +92,8 @@ public:
 
     // GLTFEncoderGeometry.cpp: the vertex streams of one triangulated mesh, three corners per
     // triangle, each attribute in its own view of the document's last buffer.
-    static std::int32_t addVertexAccessor(fx::gltf::Document& document, std::uint32_t byteOffset,
-                                          std::uint32_t count, fx::gltf::Accessor::Type type);
+    static std::int32_t addVertexAccessor(fx::gltf::Document& document, std::uint32_t byteOffset, std::uint32_t count,
+                                          fx::gltf::Accessor::Type type);
     static void writePositions(const moxx::Mesh& mesh, fx::gltf::Document& document, fx::gltf::Primitive& primitive,
                                fx::gltf::Buffer& buffer);
     // Faces without normals get their face normal at every corner.

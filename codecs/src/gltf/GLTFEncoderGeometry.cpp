@@ -40,8 +40,8 @@ std::array<float, 3> faceNormal(const moxx::Mesh& mesh, std::size_t face) {
 
 } // namespace
 
-std::int32_t GLTFEncoder::addVertexAccessor(fx::gltf::Document& document, std::uint32_t byteOffset,
-                                            std::uint32_t count, fx::gltf::Accessor::Type type) {
+std::int32_t GLTFEncoder::addVertexAccessor(fx::gltf::Document& document, std::uint32_t byteOffset, std::uint32_t count,
+                                            fx::gltf::Accessor::Type type) {
     fx::gltf::BufferView view;
     view.buffer = static_cast<std::int32_t>(document.buffers.size()) - 1;
     view.byteOffset = byteOffset;

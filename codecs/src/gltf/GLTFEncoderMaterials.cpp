@@ -73,7 +73,8 @@ std::int32_t GLTFEncoder::addMaterial(const std::shared_ptr<moxx::Material>& giv
     const TexturePtr d = firstValid(m.diffuseMap());
     const TexturePtr o = firstValid(m.opacityMap());
     std::int32_t baseColor = -1;
-    if (d && ((d->getFormat() == moxx::Texture::RGBA8 && sameTexture(o, d)) || (d->getFormat() == moxx::Texture::RGB8 && !o))) {
+    if (d && ((d->getFormat() == moxx::Texture::RGBA8 && sameTexture(o, d)) ||
+              (d->getFormat() == moxx::Texture::RGB8 && !o))) {
         baseColor = addTexture(d, document);
     } else if (d || o) {
         common::TextureTarget target = targetOf(d, o);
@@ -93,8 +94,7 @@ std::int32_t GLTFEncoder::addMaterial(const std::shared_ptr<moxx::Material>& giv
             gltf().emissiveTexture.index = t;
         }
         const std::vector<double>& emissive = m.emissiveColor();
-        gltf().emissiveFactor = {component(emissive, 0, 0.0), component(emissive, 1, 0.0),
-                                 component(emissive, 2, 0.0)};
+        gltf().emissiveFactor = {component(emissive, 0, 0.0), component(emissive, 1, 0.0), component(emissive, 2, 0.0)};
         gltf().pbrMetallicRoughness.metallicFactor = static_cast<float>(m.metallic());
         gltf().pbrMetallicRoughness.roughnessFactor = static_cast<float>(m.roughness());
         const TexturePtr metal = firstValid(m.metallicMap());
@@ -112,8 +112,8 @@ std::int32_t GLTFEncoder::addMaterial(const std::shared_ptr<moxx::Material>& giv
                 gltf().occlusionTexture.index = t;
                 gltf().occlusionTexture.strength = 1.0f;
             } else {
-                const std::int32_t t = addImage(
-                    document, encodeTextureAsPNG(common::composeOcclusionRoughnessMetallic(target, nullptr, rough, metal)));
+                const std::int32_t t = addImage(document, encodeTextureAsPNG(common::composeOcclusionRoughnessMetallic(
+                                                              target, nullptr, rough, metal)));
                 gltf().pbrMetallicRoughness.metallicRoughnessTexture.index = t;
             }
         }

@@ -19,7 +19,8 @@ const std::wstring& outputFormatKey() {
 
 const moxx::StringEnum& outputFormatEnumerants() {
     static const moxx::StringEnum::PodItem rows[] = {
-        {GLTF_JSON_WITH_EXTERNAL_DATA, L"GLTF_JSON_WITH_EXTERNAL_DATA", L"glTF JSON with external geometry and textures"},
+        {GLTF_JSON_WITH_EXTERNAL_DATA, L"GLTF_JSON_WITH_EXTERNAL_DATA",
+         L"glTF JSON with external geometry and textures"},
         {GLTF_GLB_WITH_SINGLE_BUFFER, L"GLTF_GLB_WITH_SINGLE_BUFFER", L"glTF binary (GLB)"}};
     static const moxx::StringEnum enumerants(rows);
     return enumerants;
@@ -50,21 +51,21 @@ void annotateOptions(moxx::EncodeOptionsAnnotator& a) {
     using namespace common::options;
     static const std::wstring outputFormatLabel = L"GLTF Output Format";
     static const std::wstring outputFormatDescription = L"Specifies the output glTF format.";
-    common::annotateOptionRows(a, {
-                                      MOX_CODECS_OPTION_ROW(applicationString, 0.103, GROUP_GENERAL),
-                                      MOX_CODECS_OPTION_ROW(author, 0.11, GROUP_GENERAL),
-                                      MOX_CODECS_OPTION_ROW(baseName, 1010, GROUP_GENERAL),
-                                      MOX_CODECS_OPTION_ROW(fileGranularity, 3010, GROUP_GRANULARITY),
-                                      MOX_CODECS_OPTION_ROW(memoryBudget, 3020, GROUP_GRANULARITY),
-                                      MOX_CODECS_OPTION_ROW(meshGranularity, 3040, GROUP_GRANULARITY),
-                                      MOX_CODECS_OPTION_ROW(globalOffset, 7020, GROUP_GEOMETRY),
-                                      MOX_CODECS_OPTION_ROW(shapeNameDelimiter, 7060, GROUP_ADVANCED),
-                                      MOX_CODECS_OPTION_ROW(existingFiles, 7100, GROUP_ADVANCED),
-                                      MOX_CODECS_OPTION_ROW(writeLog, 7005, GROUP_ADVANCED),
-                                      {outputFormatKey(), outputFormatLabel, outputFormatDescription, 1015,
-                                       GROUP_GENERAL},
-                                      MOX_CODECS_OPTION_ROW(includeMaterials, 4010, GROUP_MATERIAL),
-                                  });
+    common::annotateOptionRows(a,
+                               {
+                                   MOX_CODECS_OPTION_ROW(applicationString, 0.103, GROUP_GENERAL),
+                                   MOX_CODECS_OPTION_ROW(author, 0.11, GROUP_GENERAL),
+                                   MOX_CODECS_OPTION_ROW(baseName, 1010, GROUP_GENERAL),
+                                   MOX_CODECS_OPTION_ROW(fileGranularity, 3010, GROUP_GRANULARITY),
+                                   MOX_CODECS_OPTION_ROW(memoryBudget, 3020, GROUP_GRANULARITY),
+                                   MOX_CODECS_OPTION_ROW(meshGranularity, 3040, GROUP_GRANULARITY),
+                                   MOX_CODECS_OPTION_ROW(globalOffset, 7020, GROUP_GEOMETRY),
+                                   MOX_CODECS_OPTION_ROW(shapeNameDelimiter, 7060, GROUP_ADVANCED),
+                                   MOX_CODECS_OPTION_ROW(existingFiles, 7100, GROUP_ADVANCED),
+                                   MOX_CODECS_OPTION_ROW(writeLog, 7005, GROUP_ADVANCED),
+                                   {outputFormatKey(), outputFormatLabel, outputFormatDescription, 1015, GROUP_GENERAL},
+                                   MOX_CODECS_OPTION_ROW(includeMaterials, 4010, GROUP_MATERIAL),
+                               });
     a.flagAsHidden(applicationStringKey());
     a.flagAsHidden(authorKey());
     a.setEnumerants(fileGranularityKey(), fileGranularityEnumerants());
@@ -115,13 +116,14 @@ void GLTFEncoderOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::
         builder->setString(baseNameKey().c_str(), baseName.c_str());
     builder->setString(existingFilesKey().c_str(),
                        existingFilesEnumerants().getCValueById(common::getExistingFiles(m)));
-    builder->setString(GLTFEncoderOptions::outputFormatKey().c_str(),
-                       GLTFEncoderOptions::outputFormatEnumerants().getCValueById(GLTFEncoderOptions::getOutputFormat(m)));
+    builder->setString(
+        GLTFEncoderOptions::outputFormatKey().c_str(),
+        GLTFEncoderOptions::outputFormatEnumerants().getCValueById(GLTFEncoderOptions::getOutputFormat(m)));
     const std::int32_t fileGranularity = common::getFileGranularity(m);
     builder->setString(fileGranularityKey().c_str(), fileGranularityEnumerants().getCValueById(fileGranularity));
     builder->setString(meshGranularityKey().c_str(),
                        meshGranularityEnumerants().getCValueById(common::getMeshGranularity(m)));
     if (states)
-        states->setState(memoryBudgetKey(), fileGranularity != MEMORY_BUDGET ? moxx::OptionStates::DISABLED
-                                                                            : moxx::OptionStates::ENABLED);
+        states->setState(memoryBudgetKey(),
+                         fileGranularity != MEMORY_BUDGET ? moxx::OptionStates::DISABLED : moxx::OptionStates::ENABLED);
 }

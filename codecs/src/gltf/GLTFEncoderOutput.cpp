@@ -10,8 +10,9 @@
 namespace {
 
 // Closes the block when the body throws, without looking at the answer, and lets the failure go on.
-template <typename Body> void closingOnFailure(mox::SimpleOutputCallbacks& output, std::uint64_t handle,
-                                               const std::vector<std::size_t>* indices, Body&& body) {
+template <typename Body>
+void closingOnFailure(mox::SimpleOutputCallbacks& output, std::uint64_t handle, const std::vector<std::size_t>* indices,
+                      Body&& body) {
     try {
         body();
     } catch (...) {
@@ -28,7 +29,7 @@ std::optional<std::uint64_t> GLTFEncoder::openBlock(mox::ContentType type, const
     mox::Status status = mox::STATUS_OK;
     const std::uint64_t handle =
         output().open(getID().c_str(), type, name.c_str(), mox::SimpleOutputCallbacks::SE_NATIVE,
-                       static_cast<mox::SimpleOutputCallbacks::OpenMode>(s.options.openMode), &status);
+                      static_cast<mox::SimpleOutputCallbacks::OpenMode>(s.options.openMode), &status);
     if (status == mox::STATUS_FILE_ALREADY_EXISTS) {
         moxx::LogWarning("Encoder '%s' : must not override, skipping write operation of '%s'.") % getID() % name;
         return std::nullopt;
@@ -56,8 +57,7 @@ void GLTFEncoder::writeBlock(std::uint64_t handle, const std::wstring& name, con
 void GLTFEncoder::closeBlock(std::uint64_t handle, const std::wstring& name, bool withIndices) {
     const std::vector<std::size_t>& indices = exportState->pendingIndices;
     const bool any = withIndices && !indices.empty();
-    if (output().close(handle, any ? indices.data() : nullptr, any ? indices.size() : 0) !=
-        mox::STATUS_OK) {
+    if (output().close(handle, any ? indices.data() : nullptr, any ? indices.size() : 0) != mox::STATUS_OK) {
         moxx::LogError("Encoder '%s' : failed to close file/block '%s'.") % getID() % name;
         throw moxx::StatusException(mox::STATUS_ENCODE_FAILED);
     }
@@ -70,8 +70,7 @@ void GLTFEncoder::writeImageFile(fx::gltf::Image& image, const std::wstring& nam
     const std::optional<std::uint64_t> handle = openBlock(mox::CT_TEXTURE, fileName, true);
     if (!handle)
         return;
-    closingOnFailure(output(), *handle, nullptr,
-                     [&] { writeBlock(*handle, fileName, bytes.data(), bytes.size()); });
+    closingOnFailure(output(), *handle, nullptr, [&] { writeBlock(*handle, fileName, bytes.data(), bytes.size()); });
     closeBlock(*handle, fileName, false);
 }
 
@@ -102,7 +101,7 @@ void GLTFEncoder::writeDocumentFile(const fx::gltf::Document& document, const mo
         const std::vector<std::size_t>& indices = s.pendingIndices;
         if (geometryReport != nullptr)
             output().logStats(*handle, indices.empty() ? nullptr : indices.data(), indices.size(), mox::CT_GEOMETRY,
-                               geometryReport);
+                              geometryReport);
         if (materialReport != nullptr)
             output().logStats(*handle, nullptr, 0, mox::CT_MATERIAL, materialReport);
         if (isGLB)

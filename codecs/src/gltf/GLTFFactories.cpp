@@ -33,8 +33,8 @@ MOX_GLTF_TEXT(adaptorDescription, L"Resolves URIs within a glTF/bin or GLB resou
 
 GLTFDecoderFactory::GLTFDecoderFactory()
     : DecoderFactorySingleton(mox::CT_GEOMETRY, decoderId(), decoderName(), decoderDescription(),
-                              moxx::FileExtensions(std::vector<std::wstring>{L".glb", L".gltf"}), common::icons::GLTF_ICON,
-                              HAS_EMBEDDED_RESOURCES) {}
+                              moxx::FileExtensions(std::vector<std::wstring>{L".glb", L".gltf"}),
+                              common::icons::GLTF_ICON, HAS_EMBEDDED_RESOURCES) {}
 
 GLTFEncoderFactory* GLTFEncoderFactory::buildEncoderInfo() {
     namespace o = common::options;

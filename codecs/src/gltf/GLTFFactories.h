@@ -7,8 +7,8 @@
 #include "gltf/GLTFEncoderOptions.h"
 #include "moxx/Decoder.h"
 #include "moxx/ResolveMapProvider.h"
-#include "moxx/StreamAdaptor.h"
 #include "moxx/Singleton.h"
+#include "moxx/StreamAdaptor.h"
 
 #include <string>
 

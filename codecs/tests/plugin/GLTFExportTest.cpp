@@ -29,8 +29,9 @@ TEST(GLTFExport, ATexturedBoxInBothFormsPassesTheValidatorAndAssimp) {
     for (const Format& f : FORMATS) {
         SCOPED_TRACE(f.name);
         OBJExport e(BOX_RULES, GLTF_ENCODER);
-        ASSERT_EQ(e.run({texturedLot(L"lot")}, [&](mox::AttributeMapBuilder& b) { b.setString(L"outputFormat", f.option); }),
-                  mox::STATUS_OK);
+        ASSERT_EQ(
+            e.run({texturedLot(L"lot")}, [&](mox::AttributeMapBuilder& b) { b.setString(L"outputFormat", f.option); }),
+            mox::STATUS_OK);
         for (const auto& error : e.output.errors)
             ADD_FAILURE() << error.status << " " << narrow(error.message);
         EXPECT_EQ(e.files(), f.files);
@@ -166,8 +167,9 @@ TEST(GLTFExport, OurDecoderReadsBackTrianglesCoordinatesAndTheImage) {
     for (const Format& f : FORMATS) {
         SCOPED_TRACE(f.name);
         OBJExport e(FOOTPRINT_RULES, GLTF_ENCODER);
-        ASSERT_EQ(e.run({texturedLot(L"lot")}, [&](mox::AttributeMapBuilder& b) { b.setString(L"outputFormat", f.option); }),
-                  mox::STATUS_OK);
+        ASSERT_EQ(
+            e.run({texturedLot(L"lot")}, [&](mox::AttributeMapBuilder& b) { b.setString(L"outputFormat", f.option); }),
+            mox::STATUS_OK);
         const std::wstring uri = fileURI(e.folderPath() / f.files[f.files.size() == 1 ? 0 : 1]);
         std::wstring warnings;
         std::shared_ptr<moxx::Geometry> geometry;
@@ -256,8 +258,9 @@ TEST(GLTFExport, AFailedDocumentDropsItsShapesAndTheNextStartsAnew) {
     OBJExport e(FOOTPRINT_RULES, GLTF_ENCODER);
     FailingFirstOpen output;
     // Each grid's estimate is above one megabyte: a document per shape.
-    EXPECT_EQ(e.run({gridLot(L"a", 60), gridLot(L"b", 60)},
-                    [](mox::AttributeMapBuilder& b) { b.setInt(L"memoryBudget", 1); }, &output),
+    EXPECT_EQ(e.run(
+                  {gridLot(L"a", 60), gridLot(L"b", 60)},
+                  [](mox::AttributeMapBuilder& b) { b.setInt(L"memoryBudget", 1); }, &output),
               mox::STATUS_NOT_ALL_IS_GENERATED);
     EXPECT_EQ(output.names, (std::vector<std::wstring>{L"base_name_0.glb", L"base_name_0_1.glb"}));
     std::size_t errors = 0;

@@ -8,9 +8,9 @@
 #include "CodecsTestSupport.h"
 #include "OutsideReaders.h"
 
+#include "mox/Cache.h"
 #include "mox/EncoderInfo.h"
 #include "mox/Extensions.h"
-#include "mox/Cache.h"
 #include "mox/Generate.h"
 #include "mox/InitialShape.h"
 #include "mox/OutputCallbacks.h"

@@ -140,8 +140,9 @@ TEST(GLTFEncoderExport, AnAssetPlacedThreeTimesIsWrittenOnceAndInstanced) {
         EXPECT_EQ(d.buffers.at(0).byteLength, 4u * 3u * 12u);
         if (materials) {
             const auto materialOf = [&](std::size_t r) {
-                return d.materials.at(static_cast<std::size_t>(
-                                          d.meshes.at(static_cast<std::size_t>(meshes[r])).primitives[0].material))
+                return d.materials
+                    .at(static_cast<std::size_t>(
+                        d.meshes.at(static_cast<std::size_t>(meshes[r])).primitives[0].material))
                     .name;
             };
             EXPECT_EQ(materialOf(0), "brick");

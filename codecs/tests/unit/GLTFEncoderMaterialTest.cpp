@@ -230,8 +230,8 @@ TEST(GLTFEncoderMaterial, TwoMaterialsWithEqualTexturesShareOneImage) {
     EXPECT_EQ(d.document.images.size(), 1u);
     EXPECT_EQ(d.document.textures.size(), 1u);
     const std::int32_t normal = d.add(material(L"n", [&](moxx::MaterialBuilder& m) {
-                                    m.setTexture(L"normalMap", first, L"zip:/made/same.raw");
-                                })).normalTexture.index;
+                                     m.setTexture(L"normalMap", first, L"zip:/made/same.raw");
+                                 })).normalTexture.index;
     EXPECT_EQ(normal, a);
     EXPECT_EQ(d.document.images.size(), 1u);
     EXPECT_NE(d.add(withMaps(L"c", other, nullptr)).pbrMetallicRoughness.baseColorTexture.index, a);

@@ -106,12 +106,12 @@ TEST(GLTFEncoderOptions, ReadingFallsBackForAbsentShortOrUnknownValues) {
     EXPECT_EQ(odd.openMode, 1);
     EXPECT_EQ(odd.meshGranularity, 2);
 
-    const GLTFExportOptions three = GLTFEncoderOptions::readOptions(mapOf([](mox::AttributeMapBuilder& b) {
-                                                                        const double xyz[] = {1.0, 2.0, 3.0};
-                                                                        b.setFloatArray(L"globalOffset", xyz, 3);
-                                                                        b.setString(L"outputFormat",
-                                                                                    L"GLTF_JSON_WITH_EXTERNAL_DATA");
-                                                                    }).get());
+    const GLTFExportOptions three =
+        GLTFEncoderOptions::readOptions(mapOf([](mox::AttributeMapBuilder& b) {
+                                            const double xyz[] = {1.0, 2.0, 3.0};
+                                            b.setFloatArray(L"globalOffset", xyz, 3);
+                                            b.setString(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA");
+                                        }).get());
     EXPECT_EQ(three.globalOffset, (std::array<double, 3>{1.0, 2.0, 3.0}));
     EXPECT_EQ(three.outputFormat, GLTF_JSON_WITH_EXTERNAL_DATA);
 }
@@ -154,7 +154,8 @@ TEST(GLTFExportStatistics, InstancedRowsCountUsesPerMaterialAndColumnsKeepKeyOrd
     const wchar_t* const* keys = materials->getKeys(&keyCount);
     std::vector<std::wstring> listed(keys, keys + keyCount);
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::wstring>{L"Name", L"Total Materials", L"baseColorTexture", L"occlusionTexture"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::wstring>{L"Name", L"Total Materials", L"baseColorTexture", L"occlusionTexture"}));
     EXPECT_EQ(strings(materials, L"baseColorTexture"), (std::vector<std::wstring>{L"", L"img_b"}));
     EXPECT_EQ(strings(materials, L"occlusionTexture"), (std::vector<std::wstring>{L"img_o", L""}));
 }
