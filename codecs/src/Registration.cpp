@@ -32,14 +32,22 @@ bool gdalRegisteredHere = false;
 
 const std::vector<RegistrationRow>& registrationList() {
     static const std::vector<RegistrationRow> rows = {
-        &addDecoderFactory<OBJDecoderFactory>,         &addDecoderFactory<MTLDecoderFactory>,
-        &addEncoderFactory<OBJEncoderFactory>,         &addEncoderFactory<MTLEncoderFactory>,
-        &textures::gdal::registerGDALDecoderFactories, &addEncoderFactory<JPGEncoderFactory>,
-        &addEncoderFactory<PNGEncoderFactory>,         &addEncoderFactory<TIFFEncoderFactory>,
-        &addEncoderFactory<RAWEncoderFactory>,         &addDecoderFactory<GLTFDecoderFactory>,
-        &addEncoderFactory<GLTFEncoderFactory>,        &addDecoderFactory<GLTFResolveMapProviderFactory>,
-        &addDecoderFactory<GLTFAdaptorFactory>,        &addDecoderFactory<ColladaDecoderFactory>,
-        &addEncoderFactory<DxtEncoderFactory>,         &addEncoderFactory<JPGAEncoderFactory>,
+        &addDecoderFactory<OBJDecoderFactory>,
+        &addDecoderFactory<MTLDecoderFactory>,
+        &addEncoderFactory<OBJEncoderFactory>,
+        &addEncoderFactory<MTLEncoderFactory>,
+        &textures::gdal::registerGDALDecoderFactories,
+        &addEncoderFactory<JPGEncoderFactory>,
+        &addEncoderFactory<PNGEncoderFactory>,
+        &addEncoderFactory<TIFFEncoderFactory>,
+        &addEncoderFactory<RAWEncoderFactory>,
+        &addDecoderFactory<GLTFDecoderFactory>,
+        &addEncoderFactory<GLTFEncoderFactory>,
+        &addDecoderFactory<GLTFResolveMapProviderFactory>,
+        &addDecoderFactory<GLTFAdaptorFactory>,
+        &addDecoderFactory<ColladaDecoderFactory>,
+        &addEncoderFactory<DxtEncoderFactory>,
+        &addEncoderFactory<JPGAEncoderFactory>,
         &addDecoderFactory<FBXDecoderFactory>,
     };
     return rows;
