@@ -184,6 +184,7 @@ TEST(GLTFExport, OurDecoderReadsBackTrianglesCoordinatesAndTheImage) {
             geometry = moxx::DataBackend::resolveGeometry(nullptr, uri, nullptr, &warnings);
         }
         ASSERT_TRUE(geometry);
+        expectValid(e.folderPath() / f.files[f.files.size() == 1 ? 0 : 1]);
         EXPECT_EQ(warnings, L"");
         ASSERT_EQ(geometry->getMeshes().size(), 1u);
         const moxx::Mesh& mesh = *geometry->getMeshes()[0];
@@ -216,6 +217,7 @@ TEST(GLTFExport, FileGranularityBudgetAndTheDefaultMaterial) {
                         [](mox::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); }),
                   mox::STATUS_OK);
         EXPECT_EQ(e.files(), (std::vector<std::string>{"base_name_a.glb", "base_name_b.glb"}));
+        expectValid(e.folderPath() / "base_name_a.glb");
         ASSERT_FALSE(e.output.filesAtProgress.empty());
         EXPECT_EQ(e.output.filesAtProgress[0], std::vector<std::string>{"base_name_a.glb"});
     }
@@ -270,6 +272,34 @@ TEST(GLTFExport, AFailedDocumentDropsItsShapesAndTheNextStartsAnew) {
     // Only shape b's 3,600 quads: 7,200 triangles of 36 bytes of positions (no normals or UVs).
     EXPECT_GE(output.position, 7200u * 36u);
     EXPECT_LT(output.position, 2u * 7200u * 36u);
+}
+
+} // namespace
+
+namespace {
+
+// A shape whose rule leaves no shape adds nothing: alone it writes no document, beside another
+// it does not delay or rename that one's.
+TEST(GLTFExport, AShapeWithoutLeavesChangesNothing) {
+    PluginLibrary library;
+    const std::vector<std::uint8_t> nil = testsupport::lbc::assemble(ruleFile("    invokestatic builtin:NIL()V\n"));
+    const Entries assets = {
+        {L"nil.lbc", moxx::URIUtils::createMemoryURI(nil.data(), nil.size(), L".lbc")->getWideString()}};
+    Lot empty = quadLot(L"empty");
+    empty.ruleFile = L"nil.lbc";
+    {
+        OBJExport e(FOOTPRINT_RULES, GLTF_ENCODER, assets);
+        ASSERT_EQ(e.run({empty}), mox::STATUS_OK);
+        EXPECT_TRUE(e.files().empty());
+    }
+    {
+        OBJExport e(FOOTPRINT_RULES, GLTF_ENCODER, assets);
+        ASSERT_EQ(e.run({empty, quadLot(L"b"), empty},
+                        [](mox::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); }),
+                  mox::STATUS_OK);
+        EXPECT_EQ(e.files(), std::vector<std::string>{"base_name_b.glb"});
+        expectValid(e.folderPath() / "base_name_b.glb");
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -207,6 +208,15 @@ TEST(GLTFEncoderExport, FailingCallbacksGiveTheSkipWarningAndTheFileErrors) {
         EXPECT_TRUE(e.output.statistics.empty());
         EXPECT_EQ(e.encoder->state()->fileCount, thrown == mox::STATUS_OK ? 1u : 0u);
     }
+}
+
+TEST(GLTFEncoderExport, WithoutWriteLogNoStatisticsReachTheHost) {
+    StartedCodecs started;
+    Export e([](mox::AttributeMapBuilder& b) { b.setBool(L"writeLog", false); });
+    e.place(0);
+    e.encoder->writeDocument(nullptr);
+    EXPECT_EQ(e.output.blocks.count(L"base_name_0.glb"), 1u);
+    EXPECT_EQ(std::count(e.output.calls.begin(), e.output.calls.end(), L"logStats"), 0);
 }
 
 // A host whose logStats throws after the document block was opened: the block is closed, the

@@ -22,11 +22,14 @@ const wchar_t* const GLTF = L"com.vorn.mox.codecs.GLTFEncoder";
 struct MaterialDocument {
     StartedCodecs started;
     RecordingOutput output;
-    MapPtr options = encoderOptions(GLTF, {});
-    GLTFEncoder encoder{GLTF, options.get(), &output};
+    MapPtr options;
+    GLTFEncoder encoder;
     fx::gltf::Document document;
 
-    MaterialDocument() { encoder.beginExport(); }
+    explicit MaterialDocument(const std::function<void(mox::AttributeMapBuilder&)>& set = {})
+        : options(encoderOptions(GLTF, set)), encoder(GLTF, options.get(), &output) {
+        encoder.beginExport();
+    }
 
     const fx::gltf::Material& add(const std::shared_ptr<moxx::Material>& material) {
         return document.materials.at(static_cast<std::size_t>(encoder.addMaterial(material, document)));
@@ -236,6 +239,28 @@ TEST(GLTFEncoderMaterial, TwoMaterialsWithEqualTexturesShareOneImage) {
     EXPECT_EQ(d.document.images.size(), 1u);
     EXPECT_NE(d.add(withMaps(L"c", other, nullptr)).pbrMetallicRoughness.baseColorTexture.index, a);
     EXPECT_EQ(d.document.images.size(), 2u);
+}
+
+// JSON output writes each image as a PNG file beside the document; one that exists and is to be
+// skipped is still the image's file.
+TEST(GLTFEncoderMaterial, JSONImagesAreFilesAndASkippedOneIsStillNamed) {
+    testsupport::CapturingLogHandler log;
+    MaterialDocument d([](mox::AttributeMapBuilder& b) {
+        b.setString(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA");
+        b.setString(L"existingFiles", L"SKIP");
+    });
+    d.output.openStatus = mox::STATUS_FILE_ALREADY_EXISTS;
+    const TexturePtr rgb = texture(2, 2, moxx::Texture::RGB8, RGB, L"rgb");
+    const std::int32_t t = d.add(withMaps(L"m", rgb, nullptr)).pbrMetallicRoughness.baseColorTexture.index;
+    ASSERT_GE(t, 0);
+    const fx::gltf::Image& image = d.document.images.at(d.document.textures.at(t).source);
+    EXPECT_EQ(image.uri, "base_name_0.png");
+    EXPECT_EQ(image.name, "base_name_0");
+    EXPECT_TRUE(image.mimeType.empty());
+    EXPECT_TRUE(d.document.buffers.empty());
+    EXPECT_EQ(d.output.calls, std::vector<std::wstring>{L"open base_name_0.png 1"});
+    EXPECT_TRUE(logged(log, L"Encoder 'com.vorn.mox.codecs.GLTFEncoder' : must not override, skipping write "
+                            L"operation of 'base_name_0.png'."));
 }
 
 } // namespace
