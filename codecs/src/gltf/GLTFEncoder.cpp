@@ -27,6 +27,15 @@ bool hasFaces(const moxx::Geometry& geometry) {
     return false;
 }
 
+// One material per mesh of the instance: a mesh beyond the instance's list has none.
+std::vector<std::shared_ptr<moxx::Material>> meshMaterials(const moxx::EncodePreparator::FinalizedInstance& instance) {
+    std::vector<std::shared_ptr<moxx::Material>> materials = instance.getMaterials();
+    const std::size_t meshes = instance.getGeometry() ? instance.getGeometry()->getMeshes().size() : 0;
+    if (materials.size() < meshes)
+        materials.resize(meshes);
+    return materials;
+}
+
 const std::wstring& materialName(const std::shared_ptr<moxx::Material>& material) {
     static const std::wstring none;
     return material ? material->name() : none;
@@ -185,90 +194,98 @@ void GLTFEncoder::writeDocument(const std::wstring* initialShapeName) {
     document.scenes.emplace_back();
     document.scene = 0;
     s.statistics = std::make_unique<GLTFExportStatistics>(opt.writeLog, opt.includeMaterials, instanced);
-    GLTFExportStatistics& statistics = *s.statistics;
 
-    if (opt.includeMaterials) {
+    translateMaterials(instances, document);
+    for (const auto& instance : instances)
+        addInstanceNodes(instance, document);
+
+    writeBufferFiles(document, isGLB);
+    const GLTFExportStatistics::MapPtr geometryReport = s.statistics->createGeometryReport();
+    const GLTFExportStatistics::MapPtr materialReport = s.statistics->createMaterialReport();
+    writeDocumentFile(document, geometryReport.get(), materialReport.get(), isGLB);
+    endDocument();
+    ++s.fileCount;
+}
+
+void GLTFEncoder::translateMaterials(const std::vector<moxx::EncodePreparator::FinalizedInstance>& instances,
+                                     fx::gltf::Document& document) {
+    State& s = *exportState;
+    if (s.options.includeMaterials) {
         for (const auto& instance : instances)
-            for (const auto& material : instance.getMaterials()) {
+            for (const auto& material : meshMaterials(instance)) {
                 if (s.materials.count(material) != 0)
                     continue;
-                statistics.addMaterial(materialName(material));
+                s.statistics->addMaterial(materialName(material));
                 const std::int32_t index = addMaterial(material, document);
                 s.materials.emplace(material, index);
             }
     } else {
         addMaterial(moxx::MaterialBuilder().createShared(), document);
     }
+}
 
-    for (const auto& instance : instances) {
-        const std::shared_ptr<moxx::Geometry>& geometry = instance.getGeometry();
-        if (!geometry || !hasFaces(*geometry))
-            continue;
-        const auto& meshes = geometry->getMeshes();
-        const auto& materials = instance.getMaterials();
-        auto materialOf = [&](std::size_t i) {
-            return i < materials.size() ? materials[i] : std::shared_ptr<moxx::Material>();
-        };
-        const auto v = static_cast<std::int32_t>(document.nodes.size());
-        document.nodes.emplace_back();
-        document.scenes[0].nodes.push_back(static_cast<std::uint32_t>(v));
-        Prototype* prototype = nullptr;
-        if (instanced) {
-            const std::vector<double>& m = instance.getTransformation();
-            for (std::size_t k = 0; k < 16 && k < m.size(); ++k)
-                document.nodes[v].matrix[k] = static_cast<float>(m[k]);
-            if (instance.getPrototypeIndex() != moxx::EncodePreparator::FinalizedInstance::NO_PROTOTYPE_INDEX) {
-                const auto found = s.prototypes.find(geometry.get());
-                if (found != s.prototypes.end()) {
-                    const Prototype& p = found->second;
-                    for (std::size_t i = 0; i < meshes.size() && i < p.childOfMesh.size(); ++i) {
-                        const std::int32_t child = p.childOfMesh[i];
-                        if (child < 0)
-                            continue;
-                        statistics.addOccurrence(p.rowOfMesh[i], materialName(materialOf(i)));
-                        std::int32_t mesh = document.nodes[child].mesh;
-                        if (opt.includeMaterials) {
-                            fx::gltf::Mesh copy = document.meshes[mesh];
-                            if (!copy.primitives.empty())
-                                copy.primitives[0].material = s.materials.at(materialOf(i));
-                            mesh = static_cast<std::int32_t>(document.meshes.size());
-                            document.meshes.push_back(std::move(copy));
-                        }
-                        fx::gltf::Node node;
-                        node.mesh = mesh;
-                        document.nodes[v].children.push_back(static_cast<std::int32_t>(document.nodes.size()));
-                        document.nodes.push_back(std::move(node));
+void GLTFEncoder::addInstanceNodes(const moxx::EncodePreparator::FinalizedInstance& instance,
+                                   fx::gltf::Document& document) {
+    State& s = *exportState;
+    const bool instanced = s.options.meshGranularity == o::INSTANCED;
+    const std::shared_ptr<moxx::Geometry>& geometry = instance.getGeometry();
+    if (!geometry || !hasFaces(*geometry))
+        return;
+    const auto& meshes = geometry->getMeshes();
+    const std::vector<std::shared_ptr<moxx::Material>> materials = meshMaterials(instance);
+    auto materialOf = [&](std::size_t i) { return materials[i]; };
+    const auto v = static_cast<std::int32_t>(document.nodes.size());
+    document.nodes.emplace_back();
+    document.scenes[0].nodes.push_back(static_cast<std::uint32_t>(v));
+    Prototype* prototype = nullptr;
+    if (instanced) {
+        const std::vector<double>& m = instance.getTransformation();
+        for (std::size_t k = 0; k < 16 && k < m.size(); ++k)
+            document.nodes[v].matrix[k] = static_cast<float>(m[k]);
+        if (instance.getPrototypeIndex() != moxx::EncodePreparator::FinalizedInstance::NO_PROTOTYPE_INDEX) {
+            const auto found = s.prototypes.find(geometry.get());
+            if (found != s.prototypes.end()) {
+                const Prototype& p = found->second;
+                for (std::size_t i = 0; i < meshes.size() && i < p.childOfMesh.size(); ++i) {
+                    const std::int32_t child = p.childOfMesh[i];
+                    if (child < 0)
+                        continue;
+                    s.statistics->addOccurrence(p.rowOfMesh[i], materialName(materialOf(i)));
+                    std::int32_t mesh = document.nodes[child].mesh;
+                    if (s.options.includeMaterials) {
+                        fx::gltf::Mesh copy = document.meshes[mesh];
+                        if (!copy.primitives.empty())
+                            copy.primitives[0].material = s.materials.at(materialOf(i));
+                        mesh = static_cast<std::int32_t>(document.meshes.size());
+                        document.meshes.push_back(std::move(copy));
                     }
-                    continue;
+                    fx::gltf::Node node;
+                    node.mesh = mesh;
+                    document.nodes[v].children.push_back(static_cast<std::int32_t>(document.nodes.size()));
+                    document.nodes.push_back(std::move(node));
                 }
-                prototype = &s.prototypes[geometry.get()];
-                prototype->geometry = geometry;
-                prototype->node = v;
+                return;
             }
-        }
-        for (std::size_t i = 0; i < meshes.size(); ++i) {
-            const moxx::Mesh& mesh = *meshes[i];
-            std::int32_t child = -1;
-            std::size_t row = 0;
-            if (mesh.getFaceCount() > 0) {
-                row = statistics.addMeshRow(mesh.getName(), static_cast<std::int32_t>(mesh.getFaceCount()),
-                                            materialName(materialOf(i)));
-                child = addMeshNode(mesh, materialOf(i), document);
-                document.nodes[v].children.push_back(child);
-            }
-            if (prototype != nullptr) {
-                prototype->childOfMesh.push_back(child);
-                prototype->rowOfMesh.push_back(row);
-            }
+            prototype = &s.prototypes[geometry.get()];
+            prototype->geometry = geometry;
+            prototype->node = v;
         }
     }
-
-    writeBufferFiles(document, isGLB);
-    const GLTFExportStatistics::MapPtr geometryReport = statistics.createGeometryReport();
-    const GLTFExportStatistics::MapPtr materialReport = statistics.createMaterialReport();
-    writeDocumentFile(document, geometryReport.get(), materialReport.get(), isGLB);
-    endDocument();
-    ++s.fileCount;
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        const moxx::Mesh& mesh = *meshes[i];
+        std::int32_t child = -1;
+        std::size_t row = 0;
+        if (mesh.getFaceCount() > 0) {
+            row = s.statistics->addMeshRow(mesh.getName(), static_cast<std::int32_t>(mesh.getFaceCount()),
+                                           materialName(materialOf(i)));
+            child = addMeshNode(mesh, materialOf(i), document);
+            document.nodes[v].children.push_back(child);
+        }
+        if (prototype != nullptr) {
+            prototype->childOfMesh.push_back(child);
+            prototype->rowOfMesh.push_back(row);
+        }
+    }
 }
 
 std::int32_t GLTFEncoder::addMeshNode(const moxx::Mesh& mesh, const std::shared_ptr<moxx::Material>& material,

@@ -119,6 +119,12 @@ private:
     // Forgets everything of the document being written.
     void endDocument();
     void clearCollection();
+    // Every distinct material of the instances once, or one default material without materials.
+    void translateMaterials(const std::vector<moxx::EncodePreparator::FinalizedInstance>& instances,
+                            fx::gltf::Document& document);
+    // The instance's node under the scene with a child node per mesh that has faces; an asset met
+    // before in the document gets children over its meshes instead of vertex data of its own.
+    void addInstanceNodes(const moxx::EncodePreparator::FinalizedInstance& instance, fx::gltf::Document& document);
     std::int32_t addMeshNode(const moxx::Mesh& mesh, const std::shared_ptr<moxx::Material>& material,
                              fx::gltf::Document& document);
     std::wstring documentName(const std::wstring& suffix, const moxx::NamePreparator::NamespaceInfoPtr& ns);
