@@ -48,14 +48,6 @@ GLTFEncoder::GLTFEncoder(const std::wstring& id, const mox::AttributeMap* option
 
 GLTFEncoder::~GLTFEncoder() = default;
 
-void GLTFEncoder::buildDefaultOptions(mox::AttributeMapBuilder& builder) {
-    GLTFEncoderOptions::buildDefaultOptions(builder);
-}
-
-void GLTFEncoder::annotateOptions(moxx::EncodeOptionsAnnotator& annotator) {
-    GLTFEncoderOptions::annotateOptions(annotator);
-}
-
 void GLTFEncoder::init(moxx::GenerateContext&) {
     beginExport();
 }

@@ -21,7 +21,6 @@ namespace mox {
 class SimpleOutputCallbacks;
 }
 namespace moxx {
-class EncodeOptionsAnnotator;
 class Geometry;
 class Mesh;
 } // namespace moxx
@@ -86,9 +85,6 @@ public:
     // Starts an export without a generate context (init does this too).
     void beginExport();
     const State* state() const { return exportState.get(); }
-
-    static void buildDefaultOptions(mox::AttributeMapBuilder& builder);
-    static void annotateOptions(moxx::EncodeOptionsAnnotator& annotator);
 
     // GLTFEncoderGeometry.cpp: the vertex streams of one triangulated mesh, three corners per
     // triangle, each attribute in its own view of the document's last buffer.

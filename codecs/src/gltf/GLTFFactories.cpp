@@ -48,14 +48,14 @@ GLTFEncoderFactory* GLTFEncoderFactory::buildEncoderInfo() {
     info.setMerit(1.0);
     moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> defaults(mox::AttributeMapBuilder::create());
     defaults->setBool(o::errorFallbackKey().c_str(), true);
-    GLTFEncoder::buildDefaultOptions(*defaults);
+    GLTFEncoderOptions::buildDefaultOptions(*defaults);
     // The validator first, so that it sees the defaults and sets their states.
     info.setValidator(std::make_shared<GLTFEncoderOptionsValidator>());
     info.setDefaultOptions(defaults->createAttributeMap());
     {
         moxx::EncodeOptionsAnnotator annotator(info);
         o::annotateErrorFallback(annotator);
-        GLTFEncoder::annotateOptions(annotator);
+        GLTFEncoderOptions::annotateOptions(annotator);
     }
     return new GLTFEncoderFactory(info.create());
 }
