@@ -2,6 +2,7 @@
 // shapes of the core's preparator tests), written into recording callbacks and read back by our
 // glTF reader.
 #include "EncoderSupport.h"
+#include "OutsideReaders.h"
 
 #include "../tests/encodeprep/PreparatorFixture.h"
 #include "gltf/GLTFContainer.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -89,6 +91,17 @@ struct Export {
         encoder->state()->preparator->add(&cache, shape, nullptr, {});
     }
 
+    // The validator finds no error in the written GLB.
+    void expectValid(const std::wstring& name = L"base_name_0.glb") const {
+        if (!gltfValidatorInstalled())
+            MOX_SKIP_WITHOUT_CHECKER("gltf-validator not installed: scripts/install-deps.sh installs it");
+        testsupport::TempDir dir;
+        const auto file = dir.path() / "document.glb";
+        std::ofstream(file, std::ios::binary) << output.blocks.at(name);
+        const ValidatorReport report = validateGLTF(file);
+        EXPECT_EQ(report.errors, 0) << report.messages;
+    }
+
     fx::gltf::Document glb(const std::wstring& name = L"base_name_0.glb") const {
         std::istringstream in(output.blocks.at(name));
         std::uint32_t offset = 0;
@@ -116,6 +129,7 @@ TEST(GLTFEncoderExport, AnAssetPlacedThreeTimesIsWrittenOnceAndInstanced) {
         e.place(3, L"glass");
         e.place(6);
         e.encoder->writeDocument(nullptr);
+        e.expectValid();
         const fx::gltf::Document d = e.glb();
         ASSERT_EQ(d.scenes.at(0).nodes.size(), 3u);
         std::vector<int> parents(d.nodes.size(), 0);
@@ -215,7 +229,7 @@ TEST(GLTFEncoderExport, WithoutWriteLogNoStatisticsReachTheHost) {
     Export e([](mox::AttributeMapBuilder& b) { b.setBool(L"writeLog", false); });
     e.place(0);
     e.encoder->writeDocument(nullptr);
-    EXPECT_EQ(e.output.blocks.count(L"base_name_0.glb"), 1u);
+    e.expectValid();
     EXPECT_EQ(std::count(e.output.calls.begin(), e.output.calls.end(), L"logStats"), 0);
 }
 
