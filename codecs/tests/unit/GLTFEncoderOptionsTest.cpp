@@ -124,7 +124,7 @@ std::vector<std::wstring> strings(const GLTFExportStatistics::MapPtr& map, const
 
 // One asset (two meshes) used three times with brick and glass; a column that a later material
 // opens has cells for the materials before it.
-TEST(GLTFExportStatistics, InstancedRowsCountUsesPerMaterialAndColumnsKeepKeyOrder) {
+TEST(GLTFExportStatistics, InstancedRowsCountUsesPerMaterialAndColumnsHaveACellPerMaterial) {
     GLTFExportStatistics s(true, true, true);
     s.addMaterial(L"glass");
     s.setTextureColumn(L"occlusionTexture", L"img_o");
