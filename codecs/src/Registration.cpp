@@ -44,6 +44,7 @@ const std::vector<RegistrationRow>& registrationList() {
         &addEncoderFactory<TIFFEncoderFactory>,
         &addEncoderFactory<RAWEncoderFactory>,
         &addDecoderFactory<GLTFDecoderFactory>,
+        &addEncoderFactory<GLTFEncoderFactory>,
         &addDecoderFactory<GLTFResolveMapProviderFactory>,
         &addDecoderFactory<GLTFAdaptorFactory>,
         &addDecoderFactory<ColladaDecoderFactory>,

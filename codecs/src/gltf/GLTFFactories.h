@@ -1,11 +1,14 @@
 #pragma once
 
 #include "common/DecoderFactorySingleton.h"
+#include "common/EncoderFactorySingleton.h"
 #include "gltf/GLTFDecoder.h"
+#include "gltf/GLTFEncoder.h"
+#include "gltf/GLTFEncoderOptions.h"
 #include "moxx/Decoder.h"
 #include "moxx/ResolveMapProvider.h"
-#include "moxx/StreamAdaptor.h"
 #include "moxx/Singleton.h"
+#include "moxx/StreamAdaptor.h"
 
 #include <string>
 
@@ -14,6 +17,13 @@
 class GLTFDecoderFactory final : public common::DecoderFactorySingleton<GLTFDecoderFactory, GLTFDecoder> {
 public:
     GLTFDecoderFactory();
+};
+
+class GLTFEncoderFactory final
+    : public common::EncoderFactorySingleton<GLTFEncoderFactory, GLTFEncoder, GLTFEncoderOptionsValidator> {
+public:
+    using EncoderFactorySingleton::EncoderFactorySingleton;
+    static GLTFEncoderFactory* buildEncoderInfo();
 };
 
 class GLTFResolveMapProviderFactory final : public moxx::ResolveMapProviderFactory,

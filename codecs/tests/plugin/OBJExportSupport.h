@@ -8,6 +8,7 @@
 #include "CodecsTestSupport.h"
 #include "OutsideReaders.h"
 
+#include "mox/Cache.h"
 #include "mox/EncoderInfo.h"
 #include "mox/Extensions.h"
 #include "mox/Generate.h"
@@ -141,6 +142,9 @@ struct Lot {
     // With a texture key: one u, v pair per corner and the texture as the colour map of every face.
     std::wstring texture = {};
     std::vector<double> uvs = {};
+    // With a key: the geometry is that asset, resolved through the export's cache (so that
+    // encoders that instance assets see it as one).
+    std::wstring geometryKey = {};
 };
 
 // A unit quad in the ground plane with its first corner at (x, 0, z).
@@ -170,28 +174,43 @@ struct PluginLibrary : Library {
     PluginLibrary() : Library({L"" MOX_CODECS_DIR}) {}
 };
 
-// A rule file served under "rules.lbc" and a private output folder (with the plug-in started).
+using Entries = std::vector<std::pair<std::wstring, std::wstring>>;
+
+// A rule file served under "rules.lbc" (and further assets) and a private output folder (with the
+// plug-in started).
 class OBJExport {
 public:
-    explicit OBJExport(const std::string& rules = FOOTPRINT_RULES)
-        : ruleBytes(testsupport::lbc::assemble(rules)),
-          resolveMap(makeResolveMap(
-              {{L"rules.lbc",
-                moxx::URIUtils::createMemoryURI(ruleBytes.data(), ruleBytes.size(), L".lbc")->getWideString()}})),
+    explicit OBJExport(const std::string& rules = FOOTPRINT_RULES, const wchar_t* encoder = OBJ_ENCODER,
+                       const Entries& assets = {})
+        : encoderId(encoder), ruleBytes(testsupport::lbc::assemble(rules)),
+          resolveMap(makeResolveMap(withRules(assets, ruleBytes))),
           emptyAttributes(BuilderPtr(mox::AttributeMapBuilder::create())->createAttributeMap()), output(folder.path()) {
     }
+    ~OBJExport() {
+        if (cache != nullptr)
+            cache->destroy();
+    }
+    OBJExport(const OBJExport&) = delete;
+    OBJExport& operator=(const OBJExport&) = delete;
 
-    // Runs one generate request with the OBJ encoder. The options are set, validated as a host
+    // Runs one generate request with the encoder. The options are set, validated as a host
     // validates them, then set once more over the result, so that keys the encoder's description
     // does not declare ("errorFallback") reach the encoder as well.
-    mox::Status run(const std::vector<Lot>& lots, const Options& set = {}) {
+    // Other callbacks than the recorder take its place when given.
+    mox::Status run(const std::vector<Lot>& lots, const Options& set = {}, mox::Callbacks* callbacks = nullptr) {
         std::vector<moxx::MOXUtils::ObjectPtr<const mox::InitialShape>> shapes;
         std::vector<const mox::InitialShape*> raw;
         for (const Lot& lot : lots) {
             mox::InitialShapeBuilder* builder = mox::InitialShapeBuilder::create();
-            EXPECT_EQ(builder->setGeometry(lot.coords.data(), lot.coords.size(), lot.indices.data(), lot.indices.size(),
-                                           lot.counts.data(), lot.counts.size(), nullptr, 0),
-                      mox::STATUS_OK);
+            if (!lot.geometryKey.empty()) {
+                if (cache == nullptr)
+                    cache = mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT);
+                EXPECT_EQ(builder->resolveGeometry(lot.geometryKey.c_str(), resolveMap.get(), cache), mox::STATUS_OK);
+            } else {
+                EXPECT_EQ(builder->setGeometry(lot.coords.data(), lot.coords.size(), lot.indices.data(),
+                                               lot.indices.size(), lot.counts.data(), lot.counts.size(), nullptr, 0),
+                          mox::STATUS_OK);
+            }
             if (!lot.texture.empty()) {
                 EXPECT_EQ(builder->setUVs(lot.uvs.data(), lot.uvs.size(), lot.indices.data(), lot.indices.size(),
                                           lot.counts.data(), lot.counts.size(), 0),
@@ -207,10 +226,10 @@ public:
             raw.push_back(shapes.back().get());
         }
         const MapPtr options = encoderOptions(set);
-        const wchar_t* ids[] = {OBJ_ENCODER};
+        const wchar_t* ids[] = {encoderId};
         const mox::AttributeMap* optionList[] = {options.get()};
-        return mox::generate(raw.data(), raw.size(), nullptr, ids, 1, optionList, &output, nullptr, nullptr, nullptr,
-                             nullptr);
+        return mox::generate(raw.data(), raw.size(), nullptr, ids, 1, optionList,
+                             callbacks != nullptr ? callbacks : &output, cache, nullptr, nullptr, nullptr);
     }
 
     // A written file's text without carriage returns, its creation date masked.
@@ -281,21 +300,29 @@ public:
         EXPECT_EQ(assimp.materials, written.materials);
     }
 
+    const wchar_t* encoderId;
     testsupport::TempDir folder;
     std::vector<std::uint8_t> ruleBytes;
     ResolveMapPtr resolveMap;
     MapPtr emptyAttributes;
     FileRecorder output;
+    mox::CacheObject* cache = nullptr;
 
 private:
-    static MapPtr encoderOptions(const Options& set) {
+    static Entries withRules(Entries entries, const std::vector<std::uint8_t>& rules) {
+        entries.emplace_back(L"rules.lbc",
+                             moxx::URIUtils::createMemoryURI(rules.data(), rules.size(), L".lbc")->getWideString());
+        return entries;
+    }
+
+    MapPtr encoderOptions(const Options& set) const {
         BuilderPtr requested(mox::AttributeMapBuilder::create());
         if (set)
             set(*requested);
         const MapPtr requestedMap(requested->createAttributeMap());
-        const mox::EncoderInfo* info = mox::createEncoderInfo(OBJ_ENCODER);
+        const mox::EncoderInfo* info = mox::createEncoderInfo(encoderId);
         if (info == nullptr) {
-            ADD_FAILURE() << "the OBJ encoder is not registered";
+            ADD_FAILURE() << "the encoder is not registered";
             return MapPtr();
         }
         const mox::AttributeMap* validated = nullptr;

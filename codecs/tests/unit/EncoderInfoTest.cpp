@@ -55,6 +55,13 @@ TEST(EncoderInformation, MTLEncoderGolden) {
     expectGolden(xmlOf(L"com.vorn.mox.codecs.MTLEncoder"), "MTLEncoderInfo.xml");
 }
 
+// Every default, order, group, enumeration and hidden flag of the glTF encoder, and the
+// decoder's icon.
+TEST(EncoderInformation, GLTFEncoderGolden) {
+    StartedCodecs started;
+    expectGolden(xmlOf(L"com.vorn.mox.codecs.GLTFEncoder"), "GLTFEncoderInfo.xml");
+}
+
 TEST(EncoderInformation, TheSharedIconIsA64By64PNG) {
     StartedCodecs started;
     std::vector<std::string> icons;

@@ -1,5 +1,6 @@
 # assimp_info(<obj file> <prefix>): runs "assimp info -r" (no post-processing) on the file and sets
-# <prefix>_FACES, <prefix>_MIN_Y and <prefix>_MAX_Y from its report; fails when assimp cannot read it.
+# <prefix>_FACES, <prefix>_MIN_Y, <prefix>_MAX_Y and <prefix>_MATERIALS (the named materials besides
+# assimp's own unnamed or default one) from its report; fails when assimp cannot read it.
 function(assimp_info file prefix)
   find_program(ASSIMP assimp REQUIRED)
   execute_process(COMMAND ${ASSIMP} info ${file} -r RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -19,4 +20,8 @@ function(assimp_info file prefix)
     message(FATAL_ERROR "assimp reports no maximum point for ${file}:\n${out}")
   endif()
   set(${prefix}_MAX_Y ${CMAKE_MATCH_2} PARENT_SCOPE)
+  string(REGEX MATCHALL "\n    '[^'\n]+' \\(prop\\)" named "${out}")
+  list(FILTER named EXCLUDE REGEX "'DefaultMaterial'")
+  list(LENGTH named materials)
+  set(${prefix}_MATERIALS ${materials} PARENT_SCOPE)
 endfunction()

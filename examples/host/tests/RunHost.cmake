@@ -7,6 +7,8 @@
 #   height    assimp reads one OBJ file whose model spans y = 0 to TOP
 #   progress  the last progress line on standard error is 100 %
 #   timing    standard output is exactly four lines, for 1, 2, 4 and 8 workers
+#   gltf      one glTF document (.glb or .gltf) that the glTF validator finds without errors and in
+#             which assimp reads FACES triangles and MATERIALS named materials
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/AssimpInfo.cmake)
 file(REMOVE_RECURSE ${WORK})
@@ -53,6 +55,26 @@ if(CHECK STREQUAL "height")
   assimp_info(${objs} model)
   if(NOT model_MIN_Y EQUAL 0 OR NOT model_MAX_Y EQUAL TOP)
     message(FATAL_ERROR "the model spans y = ${model_MIN_Y} to ${model_MAX_Y}, not 0 to ${TOP}\n${report}")
+  endif()
+elseif(CHECK STREQUAL "gltf")
+  file(GLOB documents ${WORK}/out/*.glb ${WORK}/out/*.gltf)
+  list(LENGTH documents count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one glTF document, found: ${documents}\n${report}")
+  endif()
+  find_program(NODE node REQUIRED)
+  find_program(NPM npm REQUIRED)
+  execute_process(COMMAND ${NPM} root -g OUTPUT_VARIABLE npmRoot OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${npmRoot} ${NODE}
+                          ${SOURCE_DIR}/codecs/tests/data/validate_gltf.cjs ${documents}
+                  OUTPUT_VARIABLE verdict ERROR_VARIABLE verdictErrors)
+  if(NOT verdict MATCHES "\"errors\":0,")
+    message(FATAL_ERROR "the glTF validator's verdict: ${verdict}${verdictErrors}\n${report}")
+  endif()
+  assimp_info(${documents} model)
+  if(NOT model_FACES EQUAL FACES OR NOT model_MATERIALS EQUAL MATERIALS)
+    message(FATAL_ERROR "assimp reads ${model_FACES} triangles and ${model_MATERIALS} materials, not ${FACES} and "
+                        "${MATERIALS}\n${report}")
   endif()
 elseif(CHECK STREQUAL "progress")
   string(REGEX MATCHALL "progress: [0-9]+%" lines "${err}")
