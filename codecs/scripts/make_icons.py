@@ -81,6 +81,7 @@ FAMILIES = [
     ("GLTF_ICON", wireframe_cube((46, 125, 50, 255), (250, 250, 250, 255))),
     ("TEXTURE_ICON", checkerboard((235, 200, 90, 255), (150, 90, 40, 255))),
     ("FBX_ICON", wireframe_cube((120, 48, 38, 255), (245, 235, 220, 255))),
+    ("I3S_ICON", wireframe_cube((20, 110, 130, 255), (235, 250, 250, 255))),
 ]
 
 

@@ -11,6 +11,8 @@ extern const char* const COLLADA_ICON;
 extern const char* const GLTF_ICON;
 // The FBX decoder and encoder.
 extern const char* const FBX_ICON;
+// The I3S scene layer encoder.
+extern const char* const I3S_ICON;
 
 // The texture encoders (JPEG, PNG, TIFF, RAW, JPGA and DXT).
 extern const char* const TEXTURE_ICON;
