@@ -217,9 +217,8 @@ std::wstring I3SEncoder::looseBase(std::size_t i) {
            std::to_wstring(i) + L"/";
 }
 
-void I3SEncoder::writeLayer(std::size_t i) {
+void I3SEncoder::writeLayer(std::size_t i, i3s::Serializable& element) {
     I3SEncoderState& s = *state;
-    i3s::Layer& layer = *s.layers[i];
     std::unique_ptr<i3s::Writer> writer;
     if (s.writePackage) {
         const std::wstring name = packageName(i);
@@ -232,7 +231,7 @@ void I3SEncoder::writeLayer(std::size_t i) {
     if (s.compression)
         writer = std::make_unique<i3s::GZipWriter>(std::move(writer));
     writer->open();
-    layer.serialize(*writer);
+    element.serialize(*writer);
     writer->close();
 }
 
@@ -246,6 +245,6 @@ void I3SEncoder::finish(moxx::GenerateContext&) {
                 getID() % s.layers[i]->getName();
             continue;
         }
-        writeLayer(i);
+        writeLayer(i, *s.layers[i]);
     }
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 namespace i3s {
-class Writer;
+class Serializable;
 }
 
 // Writes the shapes of a generate call as scene layers: each initial shape becomes node content
@@ -41,11 +41,14 @@ public:
     std::wstring packageName(std::size_t layerIndex);
     // The folder of a layer's loose files, ending with "/".
     std::wstring looseBase(std::size_t layerIndex);
+    // Writes an element of a layer through the layer's writer chain: package or loose files,
+    // gzip on top with "compression"; a package that exists under SKIP is left alone. finish
+    // writes the layer itself.
+    void writeLayer(std::size_t layerIndex, i3s::Serializable& element);
 
 private:
     void readOptions();
     void createLayers();
-    void writeLayer(std::size_t layerIndex);
 
     std::unique_ptr<I3SEncoderState> state;
 };
