@@ -4,6 +4,7 @@
 // them, a temporary folder as the process's TMPDIR, and reading files back.
 
 #include "CodecsTestSupport.h"
+#include "i3s/JsonElement.h"
 #include "i3s/Writer.h"
 
 #include "testsupport/AcceptingCallbacks.h"
@@ -117,6 +118,65 @@ public:
 private:
     testsupport::TempDir dir;
 };
+
+// Keeps every file a document writes, by path, in writing order.
+class MemoryWriter final : public i3s::Writer {
+public:
+    struct File {
+        std::wstring path;
+        std::vector<std::uint8_t> bytes;
+        bool compress;
+        i3s::ReportList reports;
+    };
+    std::vector<File> files;
+    bool reports = false;
+
+    void open() override {}
+    void close() override {}
+    using i3s::Writer::writeBinary;
+    using i3s::Writer::writeText;
+    bool writeText(const std::wstring& path, const std::string& text, const i3s::ReportList& r) override {
+        files.push_back({path, std::vector<std::uint8_t>(text.begin(), text.end()), false, r});
+        return true;
+    }
+    std::uint64_t writeBinary(const std::wstring& path, const std::uint8_t* data, std::uint64_t size, bool compress,
+                              const i3s::ReportList& r) override {
+        files.push_back({path, std::vector<std::uint8_t>(data, data + size), compress, r});
+        return size;
+    }
+    bool reportsEnabled() const override { return reports; }
+
+    std::string text(const std::wstring& path) const {
+        for (const File& f : files)
+            if (f.path == path)
+                return std::string(f.bytes.begin(), f.bytes.end());
+        throw std::out_of_range("no file");
+    }
+    std::vector<std::wstring> paths() const {
+        std::vector<std::wstring> out;
+        for (const File& f : files)
+            out.push_back(f.path);
+        return out;
+    }
+};
+
+// A JSON fragment written by f, as text (f gets an open writer).
+template <typename F> std::string jsonOf(F&& f) {
+    rapidjson::StringBuffer buffer;
+    i3s::JsonWriter json(buffer);
+    f(json);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+inline std::string hexOf(const std::vector<std::uint8_t>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const std::uint8_t b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
 
 inline void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
