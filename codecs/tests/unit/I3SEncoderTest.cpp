@@ -11,6 +11,7 @@
 #include "moxx/EncoderInfoBuilder.h"
 #include "moxx/URIUtils.h"
 
+#include "testsupport/CapturingLogHandler.h"
 #include "testsupport/LBCAssembler.h"
 
 #include <gtest/gtest.h>
@@ -484,6 +485,32 @@ TEST(I3SEncoder, ContentIdsGroupsAndEstimates) {
     r.run({{L"A"}, {L"B", L"", 3}},
           [](mox::AttributeMapBuilder& b) { b.setString(L"featureGranularity", L"FEATURE_PER_LEAF_SHAPE"); });
     EXPECT_TRUE(checked);
+}
+
+// Content without instances never reaches the store; a layer left with features but no stored
+// content is skipped with a warning instead of being written.
+TEST(I3SEncoder, ContentWithoutInstancesIsNotStored) {
+    harness();
+    I3SEncoderState state;
+    struct Plain final : testsupport::AcceptingCallbacks<mox::Callbacks> {} plain;
+    i3s::I3SCoordSys cs(&plain, true, L"32631", L"EPSG");
+    i3s::Layer layer("L", 0, 2, &cs);
+    i3s::MergeableNodeContent content(nullptr, &state, false, &layer);
+    // Nothing collected for the whole initial shape: no id at all.
+    content.finishInitialShape(0, nullptr);
+    state.createPreparator().swap(content.sharedPreparator());
+    content.finishInitialShape(0, nullptr);
+    EXPECT_EQ(layer.nextFeatureId, 1u);
+    EXPECT_EQ(content.featureCount(), 0u);
+    EXPECT_FALSE(content.hasInstances());
+
+    I3SRun r;
+    testsupport::CapturingLogHandler log({mox::LOG_WARNING});
+    r.hook = [](I3SEncoder& e) { e.getState().layers[0]->nextFeatureId = 5; };
+    r.run({{L"A", L"b"}}, layered({L"a", L"b"}, {L"Empty", L"Full"}));
+    EXPECT_TRUE(codecstest::logged(
+        log, L"Encoder 'com.vorn.mox.codecs.I3SEncoder' : layer 'Empty' holds no geometry, nothing written."));
+    EXPECT_EQ(r.seen.finishError, "I3S scene layer documents are not available yet (layer 'Full')");
 }
 
 } // namespace
