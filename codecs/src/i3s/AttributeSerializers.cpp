@@ -60,6 +60,13 @@ void writeOrdering(JsonWriter& json, std::initializer_list<const char*> names) {
     json.EndArray();
 }
 
+// A count header and one value per feature.
+void writeSingleValueStorageInfo(JsonWriter& json, const char* valueType) {
+    writeCountHeader(json, false);
+    writeOrdering(json, {"attributeValues"});
+    writeValueDescription(json, "attributeValues", valueType);
+}
+
 } // namespace
 
 void AttributeSerializer::writeFieldExtras(JsonWriter&, const std::wstring&) const {}
@@ -81,9 +88,7 @@ bool BoolToDomainSerializer::canSerialize(mox::Attributable::PrimitiveType type)
 }
 
 void BoolToDomainSerializer::writeStorageInfo(JsonWriter& json) const {
-    writeCountHeader(json, false);
-    writeOrdering(json, {"attributeValues"});
-    writeValueDescription(json, "attributeValues", "Int32");
+    writeSingleValueStorageInfo(json, "Int32");
 }
 
 void BoolToDomainSerializer::writeStatistics(JsonWriter& json, const AttributeStatistics& s) const {
@@ -165,9 +170,7 @@ bool DoubleSerializer::canSerialize(mox::Attributable::PrimitiveType type) const
 }
 
 void DoubleSerializer::writeStorageInfo(JsonWriter& json) const {
-    writeCountHeader(json, false);
-    writeOrdering(json, {"attributeValues"});
-    writeValueDescription(json, "attributeValues", "Float64");
+    writeSingleValueStorageInfo(json, "Float64");
 }
 
 void DoubleSerializer::writeStatistics(JsonWriter& json, const AttributeStatistics& s) const {

@@ -56,11 +56,9 @@ void GeometryFiller::addFallback(const moxx::InitialShape* shape) {
 PerInitialShapeGeometryFiller::PerInitialShapeGeometryFiller(std::shared_ptr<MergeableNodeContent> content,
                                                              InitialShapeInfo info, moxx::GenerateContext& context,
                                                              bool emitReports)
-    : GeometryFiller(std::move(content)) {
-    initialShape = std::move(info);
-    reportingStrategy = makeStrategy<moxx::AllShapesReportingStrategy, moxx::SumReportsAccumulator>(
-        context, initialShape.index, emitReports);
-}
+    : GeometryFiller(std::move(content), info,
+                     makeStrategy<moxx::AllShapesReportingStrategy, moxx::SumReportsAccumulator>(context, info.index,
+                                                                                                 emitReports)) {}
 
 void PerInitialShapeGeometryFiller::addShape(const std::shared_ptr<moxx::Shape>& shape) {
     std::shared_ptr<moxx::EncodePreparator>& preparator = content->sharedPreparator();
@@ -76,11 +74,9 @@ void PerInitialShapeGeometryFiller::endInitialShape(std::size_t initialShapeInde
 PerLeafShapeGeometryFiller::PerLeafShapeGeometryFiller(std::shared_ptr<MergeableNodeContent> content,
                                                        InitialShapeInfo info, moxx::GenerateContext& context,
                                                        bool emitReports)
-    : GeometryFiller(std::move(content)) {
-    initialShape = std::move(info);
-    reportingStrategy = makeStrategy<moxx::LeafShapeReportingStrategy, moxx::WriteFirstReportsAccumulator>(
-        context, initialShape.index, emitReports);
-}
+    : GeometryFiller(std::move(content), info,
+                     makeStrategy<moxx::LeafShapeReportingStrategy, moxx::WriteFirstReportsAccumulator>(
+                         context, info.index, emitReports)) {}
 
 void PerLeafShapeGeometryFiller::addShape(const std::shared_ptr<moxx::Shape>& shape) {
     const std::wstring featureName = initialShape.name + L"." + moxx::ShapeUtils::getRuleName(*shape);

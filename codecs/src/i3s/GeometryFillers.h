@@ -31,7 +31,9 @@ struct InitialShapeInfo {
 // endInitialShape; or addFallback once when generation failed.
 class GeometryFiller {
 public:
-    explicit GeometryFiller(std::shared_ptr<MergeableNodeContent> content) : content(std::move(content)) {}
+    GeometryFiller(std::shared_ptr<MergeableNodeContent> content, InitialShapeInfo info,
+                   std::shared_ptr<moxx::ReportingStrategy> strategy)
+        : content(std::move(content)), initialShape(std::move(info)), reportingStrategy(std::move(strategy)) {}
     virtual ~GeometryFiller() = default;
     virtual void addShape(const std::shared_ptr<moxx::Shape>& shape) = 0;
     virtual void endInitialShape(std::size_t initialShapeIndex) = 0;
@@ -40,7 +42,7 @@ public:
 
 protected:
     std::shared_ptr<MergeableNodeContent> content;
-    InitialShapeInfo initialShape{};
+    InitialShapeInfo initialShape;
     std::shared_ptr<moxx::ReportingStrategy> reportingStrategy;
 };
 
