@@ -5,6 +5,7 @@
 #include "i3s/MergeableNodeContent.h"
 #include "i3s/Store.h"
 
+#include "mox/Cache.h"
 #include "mox/Generate.h"
 #include "mox/InitialShape.h"
 #include "mox/ResolveMap.h"
@@ -34,16 +35,25 @@ std::string successor(const std::string& rule) {
     return "    sipush rule:" + rule + "\n    iconst_2\n    invokestatic builtin:_$createShape()V\n";
 }
 
+enum class Rules { PLAIN, CONFLICT };
+
 // Lot reports (s "text"), (f 2.5), (b true) and (name 1.0) and makes two Part leaves, each
-// extruded and reporting (p 1).
-std::string rules() {
+// extruded and reporting (p 1). CONFLICT makes the second leaf an Odd one that reports p as a
+// bool.
+std::string rules(Rules kind = Rules::PLAIN) {
+    const std::string leaves = kind == Rules::CONFLICT ? successor("Part()V") + successor("Odd()V")
+                                                       : successor("Part()V") + successor("Part()V");
     return "class Rules\ncompiler-version 1.16\npool rule:_$init()V\npool rule:Lot()V\npool rule:Part()V\n"
+           "pool rule:Odd()V\n"
            "method Lot ()V\n  is-rule\n  code\n" +
            report("s", "ldc \"text\"") + report("f", "ldc2_w 2.5") + report("b", "iconst_1") +
-           report("name", "ldc2_w 1.0") + successor("Part()V") + successor("Part()V") +
+           report("name", "ldc2_w 1.0") + leaves +
            "    return\n  end\nend\n"
            "method Part ()V\n  is-rule\n  code\n    ldc2_w 2.0\n    invokestatic builtin:extrude(D)V\n" +
            report("p", "ldc2_w 1.0") +
+           "    return\n  end\nend\n"
+           "method Odd ()V\n  is-rule\n  code\n    ldc2_w 2.0\n    invokestatic builtin:extrude(D)V\n" +
+           report("p", "iconst_1") +
            "    return\n  end\nend\n"
            "method _$init ()V\n  code\n    return\n  end\nend\n";
 }
@@ -182,7 +192,7 @@ public:
     // that values the validator would mend reach the encoder as given.
     mox::Status run(const std::vector<Lot>& lots, const std::function<void(mox::AttributeMapBuilder&)>& set = {},
                     bool fail = false, mox::Callbacks* callbacks = nullptr) {
-        const std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(rules());
+        const std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(rules(kind));
         const auto uri = moxx::URIUtils::createMemoryURI(bytes.data(), bytes.size(), L".lbc");
         mox::ResolveMapBuilder* rmb = mox::ResolveMapBuilder::create();
         rmb->addEntry(L"rules.lbc", uri->getWideString().c_str(), 0);
@@ -216,9 +226,13 @@ public:
         options = MapPtr(final->createAttributeMap());
         const wchar_t* ids[] = {PROBE};
         const mox::AttributeMap* optionList[] = {options.get()};
+        const moxx::MOXUtils::ObjectPtr<mox::CacheObject> cache(
+            mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
         return mox::generate(raws.data(), raws.size(), nullptr, ids, 1, optionList,
-                             callbacks != nullptr ? callbacks : &out, nullptr, nullptr, nullptr, nullptr);
+                             callbacks != nullptr ? callbacks : &out, cache.get(), nullptr, nullptr, nullptr);
     }
+
+    Rules kind = Rules::PLAIN;
 
     std::vector<MapPtr> attributeMaps;
     PrivateTmp tmp;
@@ -511,6 +525,19 @@ TEST(I3SEncoder, ContentWithoutInstancesIsNotStored) {
     EXPECT_TRUE(codecstest::logged(
         log, L"Encoder 'com.vorn.mox.codecs.I3SEncoder' : layer 'Empty' holds no geometry, nothing written."));
     EXPECT_EQ(r.seen.finishError, "I3S scene layer documents are not available yet (layer 'Full')");
+}
+
+// A fill that fails on the second leaf (a report of another type): the leaves filled before the
+// failure stay, the fallback feature comes beside them, and the host hears of it once.
+TEST(I3SEncoder, LeafFeaturesStayBesideTheFallback) {
+    I3SRun r;
+    r.kind = Rules::CONFLICT;
+    r.run({{L"Lot1"}}, [](mox::AttributeMapBuilder& b) { b.setString(L"featureGranularity", L"FEATURE_PER_LEAF_SHAPE"); });
+    ASSERT_EQ(r.out.generateErrors.size(), 1u);
+    EXPECT_NE(r.out.generateErrors[0].find(L"Two reports with same name cannot have different types"), std::wstring::npos)
+        << codecstest::narrow(r.out.generateErrors[0]);
+    ASSERT_EQ(r.seen.layers[0].contents.size(), 1u);
+    EXPECT_EQ(featureCount(r.seen.layers[0]), 3u);
 }
 
 } // namespace
