@@ -116,13 +116,13 @@ void AttributeManager::writeFeatureAttributes(const AttributeStorage& storage, s
             writeValue();
             json.EndObject();
         };
-        for (const auto& [key, value] : it->reports->bools)
-            item(key, [&] { json.Bool(value); });
-        for (const auto& [key, value] : it->reports->floats)
-            item(key, [&] { common::json::writeDouble(json, value); });
-        for (const auto& [key, value] : it->reports->strings)
-            item(key, [&] {
-                const std::string text = value ? util::StringUtils::toUTF8(*value) : std::string();
+        for (const auto& pair : it->reports->bools)
+            item(pair.first, [&] { json.Bool(pair.second); });
+        for (const auto& pair : it->reports->floats)
+            item(pair.first, [&] { common::json::writeDouble(json, pair.second); });
+        for (const auto& pair : it->reports->strings)
+            item(pair.first, [&] {
+                const std::string text = pair.second ? util::StringUtils::toUTF8(*pair.second) : std::string();
                 json.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
             });
     }

@@ -327,13 +327,14 @@ TEST(I3SEncoder, LooseOutputStaysBelowItsFolder) {
     for (const auto& [base, expected] : std::vector<std::pair<std::wstring, std::wstring>>{
              {L"scene", L"scene/layers/0/"}, {L"../x", L""}}) {
         SCOPED_TRACE(codecstest::narrow(base));
+        const std::wstring baseName = base;
         I3SRun r;
         StandIn standIn;
         r.hook = [&](I3SEncoder& e) { e.writeLayer(0, standIn); };
         r.run({{L"A"}}, [&](mox::AttributeMapBuilder& b) {
             b.setBool(L"writePackage", false);
             b.setBool(L"compression", false);
-            b.setString(L"baseName", base.c_str());
+            b.setString(L"baseName", baseName.c_str());
         });
         ASSERT_EQ(r.out.entities.size(), 1u);
         const std::wstring& name = r.out.entities[0].name;
