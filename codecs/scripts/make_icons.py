@@ -83,6 +83,7 @@ FAMILIES = [
     ("FBX_ICON", wireframe_cube((120, 48, 38, 255), (245, 235, 220, 255))),
     ("SHAPEBUFFER_ICON", wireframe_cube((90, 60, 130, 255), (235, 225, 250, 255))),
     ("VISTEL_ICON", wireframe_cube((30, 110, 130, 255), (235, 245, 250, 255))),
+    ("I3S_ICON", wireframe_cube((20, 110, 130, 255), (235, 250, 250, 255))),
 ]
 
 

@@ -3,6 +3,7 @@
 #include "collada/ColladaFactories.h"
 #include "fbx/FBXFactories.h"
 #include "gltf/GLTFFactories.h"
+#include "i3s/I3SFactory.h"
 #include "moxx/ExtensionManager.h"
 #include "moxx/LogFormatter.h"
 #include "obj/OBJFactories.h"
@@ -59,6 +60,8 @@ const std::vector<RegistrationRow>& registrationList() {
         // The scene encoder creates the object encoder, so the object encoder comes first.
         &addEncoderFactory<VistelObjectEncoderFactory>,
         &addEncoderFactory<VistelEncoderFactory>,
+        // The scene layer encoder comes after the web-scene encoders and before the FBX codec.
+        &addEncoderFactory<I3SEncoderFactory>,
         &addDecoderFactory<FBXDecoderFactory>,
     };
     return rows;

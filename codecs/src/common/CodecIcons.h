@@ -15,6 +15,8 @@ extern const char* const FBX_ICON;
 extern const char* const SHAPEBUFFER_ICON;
 // Both web scene encoders.
 extern const char* const VISTEL_ICON;
+// The I3S scene layer encoder.
+extern const char* const I3S_ICON;
 
 // The texture encoders (JPEG, PNG, TIFF, RAW, JPGA and DXT).
 extern const char* const TEXTURE_ICON;

@@ -1,0 +1,462 @@
+#include "i3s/I3sMesh.h"
+
+#include "i3s/ByteBuffer.h"
+#include "i3s/CoordinateSystem.h"
+#include "i3s/TreeNode.h"
+
+#include "common/JsonNumbers.h"
+#include "common/UVMeasures.h"
+#include "mox/AttributeMap.h"
+#include "moxx/Material.h"
+#include "moxx/Mesh.h"
+#include "moxx/MOXUtils.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+
+namespace i3s {
+
+namespace {
+
+std::uint64_t faceCountOf(const I3sMesh::Entry& e) {
+    return e.mesh ? e.mesh->getFaceCount() : 0;
+}
+
+Vec3 toVec(const std::vector<double>& v) {
+    return {v[0], v[1], v[2]};
+}
+
+std::uint8_t clampByte(double v) {
+    if (std::isnan(v))
+        return 0;
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+}
+
+std::uint16_t regionValue(double v) {
+    if (std::isnan(v))
+        return 0;
+    return static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0));
+}
+
+// A material outside the placement map samples the whole atlas unscaled.
+const common::TextureAtlas::TextureTransform& placementOf(const AtlasPlacements& placements,
+                                                          const std::shared_ptr<moxx::Material>& material) {
+    static const common::TextureAtlas::TextureTransform whole{nullptr, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0};
+    const auto it = placements.find(material);
+    return it != placements.end() ? it->second : whole;
+}
+
+void writeSectionDescription(JsonWriter& json, const SchemaAttribute& row, std::uint64_t offset, std::uint64_t count) {
+    json.Key(row.name);
+    json.StartObject();
+    json.Key("byteOffset");
+    json.Uint64(offset);
+    json.Key("count");
+    json.Uint64(count);
+    writeString(json, "valueType", row.valueType);
+    json.Key("valuesPerElement");
+    json.Uint(row.valuesPerElement);
+    json.EndObject();
+}
+
+} // namespace
+
+const std::vector<SchemaAttribute>& featureSchema() {
+    static const std::vector<SchemaAttribute> rows = {{1, "UInt64", "featureId", "id"},
+                                                      {2, "UInt32", "faceRange", "faceRange"}};
+    return rows;
+}
+
+const std::vector<SchemaAttribute>& vertexSchema() {
+    static const std::vector<SchemaAttribute> rows = {{3, "Float32", "position", "position"},
+                                                      {3, "Float32", "normal", "normal"},
+                                                      {2, "Float32", "uv0", "uv0"},
+                                                      {4, "UInt8", "color", "color"},
+                                                      {4, "UInt16", "uvRegion", "region"}};
+    return rows;
+}
+
+void writeSchemaAttribute(JsonWriter& json, const SchemaAttribute& row) {
+    json.Key(row.name);
+    json.StartObject();
+    writeString(json, "valueType", row.valueType);
+    json.Key("valuesPerElement");
+    json.Uint(row.valuesPerElement);
+    json.EndObject();
+}
+
+void writeGeometryBufferAttribute(JsonWriter& json, const SchemaAttribute& row, const char* binding) {
+    json.Key(row.bufferName);
+    json.StartObject();
+    writeString(json, "type", row.valueType);
+    json.Key("component");
+    json.Uint(row.valuesPerElement);
+    writeString(json, "binding", binding);
+    json.EndObject();
+}
+
+void writeDefaultGeometrySchema(JsonWriter& json) {
+    json.StartObject();
+    writeString(json, "geometryType", "triangles");
+    writeString(json, "topology", "PerAttributeArray");
+    json.Key("header");
+    json.StartArray();
+    for (const char* property : {"vertexCount", "featureCount"}) {
+        json.StartObject();
+        writeString(json, "property", property);
+        writeString(json, "type", "UInt32");
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("ordering");
+    json.StartArray();
+    for (const SchemaAttribute& row : vertexSchema())
+        json.String(row.name);
+    json.EndArray();
+    json.Key("vertexAttributes");
+    json.StartObject();
+    for (const SchemaAttribute& row : vertexSchema())
+        writeSchemaAttribute(json, row);
+    json.EndObject();
+    json.Key("featureAttributeOrder");
+    json.StartArray();
+    for (const SchemaAttribute& row : featureSchema())
+        json.String(row.name);
+    json.EndArray();
+    json.Key("featureAttributes");
+    json.StartObject();
+    for (const SchemaAttribute& row : featureSchema())
+        writeSchemaAttribute(json, row);
+    json.EndObject();
+    json.EndObject();
+}
+
+std::array<std::uint8_t, 4> colorBytes(const moxx::Material& material) {
+    const std::vector<double>& diffuse = material.diffuseColor();
+    std::array<std::uint8_t, 4> out{};
+    for (std::size_t i = 0; i < 3; ++i)
+        out[i] = clampByte(std::trunc((i < diffuse.size() ? diffuse[i] : 0.0) * 255.0));
+    // Ties to even, whatever rounding mode the host left behind.
+    const int previous = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    out[3] = clampByte(std::nearbyint(material.opacity() * 255.0));
+    std::fesetround(previous);
+    return out;
+}
+
+I3sMesh::I3sMesh(const FeatureInputs& inputs, std::set<std::uint64_t> initialShapes, CoordinateSystem* coordinateSystem)
+    : initialShapes(std::move(initialShapes)), coordinateSystem(coordinateSystem) {
+    for (const FeatureInput& f : inputs)
+        for (const ElementInput& e : f.elements) {
+            std::vector<Entry>& entries = features[f.featureId][e.elementId];
+            const std::size_t n = std::min(e.meshes.size(), e.materials.size());
+            for (std::size_t i = 0; i < n; ++i)
+                entries.push_back({e.meshes[i], e.materials[i]});
+        }
+}
+
+I3sMesh::I3sMesh(const I3sMesh& other)
+    : owner(other.owner), features(other.features), coordinateSystem(other.coordinateSystem),
+      boundingBox(other.boundingBox),
+      layout(other.layout ? std::make_unique<GeometryLayout>(*other.layout) : nullptr) {}
+
+I3sMesh::~I3sMesh() = default;
+
+std::vector<std::uint64_t> I3sMesh::getFeatureIds() const {
+    std::vector<std::uint64_t> ids;
+    ids.reserve(features.size());
+    for (const auto& [id, elements] : features)
+        ids.push_back(id);
+    return ids;
+}
+
+void I3sMesh::collectVertexCoordinates(std::vector<double>& out) const {
+    for (const auto& [id, elements] : features)
+        for (const auto& [elementId, entries] : elements)
+            for (const Entry& e : entries)
+                if (e.mesh) {
+                    const auto& coords = e.mesh->getVertexCoords();
+                    out.insert(out.end(), coords.begin(), coords.end());
+                }
+}
+
+moxx::BoundingBox I3sMesh::getFeatureBoundingBox(std::uint64_t featureId) const {
+    moxx::BoundingBox box;
+    const auto it = features.find(featureId);
+    if (it == features.end())
+        return box;
+    for (const auto& [elementId, entries] : it->second)
+        for (const Entry& e : entries)
+            if (e.mesh)
+                box.add(e.mesh->getBoundingBox());
+    return box;
+}
+
+moxx::BoundingBox I3sMesh::getFeatureWorldBoundingBox(std::uint64_t featureId) const {
+    const moxx::BoundingBox m = getFeatureBoundingBox(featureId);
+    const Vec3 a = coordinateSystem->toOutput(toVec(m.getMin()));
+    const Vec3 b = coordinateSystem->toOutput(toVec(m.getMax()));
+    moxx::BoundingBox box;
+    box.add(a[0], a[1], a[2]);
+    box.add(b[0], b[1], b[2]);
+    return box;
+}
+
+std::array<std::uint32_t, 2> I3sMesh::getFaceRange(std::uint64_t featureId) const {
+    std::uint64_t first = 0;
+    for (const auto& [id, elements] : features) {
+        std::uint64_t faces = 0;
+        for (const auto& [elementId, entries] : elements)
+            for (const Entry& e : entries)
+                faces += faceCountOf(e);
+        if (id == featureId)
+            return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first + faces - 1)};
+        first += faces;
+    }
+    return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first - 1)};
+}
+
+void I3sMesh::merge(const I3sMesh& other) {
+    if (!features.empty()) {
+        for (const auto& [id, otherElements] : other.features) {
+            const auto it = features.find(id);
+            if (it == features.end()) {
+                features.emplace(id, otherElements);
+                continue;
+            }
+            for (const auto& [elementId, entries] : otherElements) {
+                auto& own = it->second[elementId];
+                own.insert(own.end(), entries.begin(), entries.end());
+            }
+        }
+        layout.reset();
+    } else if (&other != this) {
+        features = other.features;
+        layout = other.layout ? std::make_unique<GeometryLayout>(*other.layout) : nullptr;
+    }
+    boundingBox = moxx::BoundingBox();
+}
+
+double I3sMesh::averageTexelSize(const AtlasPlacements& placements, double atlasWidth, double atlasHeight) const {
+    double sum = 0.0;
+    std::uint64_t count = 0;
+    for (const auto& [id, elements] : features)
+        for (const auto& [elementId, entries] : elements)
+            for (const Entry& e : entries) {
+                if (!e.mesh || e.mesh->getUVSetsCount() == 0)
+                    continue;
+                const std::array<double, 2> s = common::estimateUVScale(*e.mesh);
+                const auto& p = placementOf(placements, e.material);
+                const double su = s[0] / ((p.uMax - p.uMin) * p.scaleU);
+                const double sv = s[1] / ((p.vMax - p.vMin) * p.scaleV);
+                if (su > 0) {
+                    sum += su / atlasWidth;
+                    ++count;
+                }
+                if (sv > 0) {
+                    sum += sv / atlasHeight;
+                    ++count;
+                }
+            }
+    return count > 1 ? sum / static_cast<double>(count) : sum;
+}
+
+std::vector<I3sMesh::ElementRecord> I3sMesh::getElements() const {
+    std::vector<ElementRecord> out;
+    for (const auto& [id, elements] : features)
+        for (const auto& [elementId, entries] : elements) {
+            ElementRecord r{elementId, 0, {}};
+            for (const Entry& e : entries) {
+                r.sizeEstimate += 132 * faceCountOf(e) + 16;
+                if (e.mesh)
+                    r.box.add(e.mesh->getBoundingBox());
+            }
+            out.push_back(std::move(r));
+        }
+    return out;
+}
+
+void I3sMesh::removeElement(std::uint64_t elementId) {
+    for (auto it = features.begin(); it != features.end(); ++it) {
+        if (it->second.erase(elementId) == 0)
+            continue;
+        if (it->second.empty()) {
+            if (owner != nullptr && owner->attributes)
+                owner->attributes->remove(it->first);
+            features.erase(it);
+        }
+        break;
+    }
+    layout.reset();
+    boundingBox = moxx::BoundingBox();
+}
+
+const GeometryLayout& I3sMesh::computeLayout() {
+    if (layout)
+        return *layout;
+    auto l = std::make_unique<GeometryLayout>();
+    std::uint64_t faces = 0;
+    for (const auto& [id, elements] : features) {
+        for (const auto& [elementId, entries] : elements)
+            for (const Entry& e : entries)
+                faces += faceCountOf(e);
+        l->lastFaceOfFeature.push_back(faces - 1);
+    }
+    const std::uint64_t f = faces, n = features.size();
+    l->faceCount = f;
+    l->positionOffset = 8;
+    l->positionSize = 36 * f;
+    l->normalOffset = 36 * f + 8;
+    l->normalSize = 36 * f;
+    l->uv0Offset = 72 * f + 8;
+    l->uv0Size = 24 * f;
+    l->colorOffset = 96 * f + 8;
+    l->colorSize = 12 * f;
+    l->regionOffset = 108 * f + 8;
+    l->regionSize = 24 * f;
+    l->featureIdOffset = 132 * f + 8;
+    l->featureIdSize = 8 * n;
+    l->faceRangeOffset = 132 * f + 8 + 8 * n;
+    l->faceRangeSize = 8 * n;
+    layout = std::move(l);
+    return *layout;
+}
+
+void I3sMesh::writeGeometryDescription(JsonWriter& json) {
+    const GeometryLayout& l = computeLayout();
+    writeString(json, "type", "triangles");
+    writeString(json, "topology", "PerAttributeArray");
+    json.Key("vertexAttributes");
+    json.StartObject();
+    const std::uint64_t offsets[] = {l.positionOffset, l.normalOffset, l.uv0Offset, l.colorOffset, l.regionOffset};
+    for (std::size_t i = 0; i < vertexSchema().size(); ++i)
+        writeSectionDescription(json, vertexSchema()[i], offsets[i], 3 * l.faceCount);
+    json.EndObject();
+    json.Key("featureAttributes");
+    json.StartObject();
+    writeSectionDescription(json, featureSchema()[0], l.featureIdOffset, features.size());
+    writeSectionDescription(json, featureSchema()[1], l.faceRangeOffset, features.size());
+    json.EndObject();
+}
+
+std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& placements) {
+    const GeometryLayout& l = computeLayout();
+    std::vector<std::uint8_t> buffer(l.bufferSize());
+    std::uint8_t* base = buffer.data();
+    putValue(base, static_cast<std::uint32_t>(3 * l.faceCount));
+    putValue(base + 4, static_cast<std::uint32_t>(features.size()));
+
+    const std::vector<double> obbCenter{owner->getOrientedBox().center.x, owner->getOrientedBox().center.y,
+                                        owner->getOrientedBox().center.z};
+    const Vec3 origin = coordinateSystem->toOutput(toVec(obbCenter));
+    const Vec3 normalPoint = toVec(owner->box.getCenter());
+    const Vec3 normalPointOut = coordinateSystem->toOutput(normalPoint);
+
+    std::uint8_t* position = base + l.positionOffset;
+    std::uint8_t* normal = base + l.normalOffset;
+    std::uint8_t* uv = base + l.uv0Offset;
+    std::uint8_t* color = base + l.colorOffset;
+    std::uint8_t* region = base + l.regionOffset;
+    std::vector<float> positions, normals;
+    for (const auto& [id, elements] : features)
+        for (const auto& [elementId, entries] : elements)
+            for (const Entry& e : entries) {
+                if (!e.mesh)
+                    continue;
+                const moxx::Mesh& mesh = *e.mesh;
+                const std::vector<double>& coords = mesh.getVertexCoords();
+                positions.resize(coords.size());
+                for (std::size_t i = 0; i + 2 < coords.size(); i += 3) {
+                    const Vec3 g = coordinateSystem->toOutput({coords[i], coords[i + 1], coords[i + 2]});
+                    for (int k = 0; k < 3; ++k)
+                        positions[i + k] = static_cast<float>(g[k] - origin[k]);
+                }
+                const std::vector<double>& normalCoords = mesh.getVertexNormalsCoords();
+                normals.resize(normalCoords.size());
+                for (std::size_t i = 0; i + 2 < normalCoords.size(); i += 3) {
+                    const Vec3 n = coordinateSystem->toOutputNormal(
+                        {normalCoords[i], normalCoords[i + 1], normalCoords[i + 2]}, normalPoint, normalPointOut);
+                    for (int k = 0; k < 3; ++k)
+                        normals[i + k] = static_cast<float>(n[k]);
+                }
+                const auto& p = placementOf(placements, e.material);
+                const std::array<std::uint8_t, 4> rgba =
+                    e.material ? colorBytes(*e.material) : std::array<std::uint8_t, 4>{255, 255, 255, 255};
+                const std::uint16_t regionBounds[4] = {
+                    regionValue(std::ceil(p.uMin * 65535.0)), regionValue(std::ceil((1.0 - p.vMax) * 65535.0)),
+                    regionValue(std::floor(p.uMax * 65535.0)), regionValue(std::floor((1.0 - p.vMin) * 65535.0))};
+                const bool hasUVs = mesh.getUVSetsCount() > 0 && !mesh.getUVCoords(0).empty();
+                const std::vector<double>* uvCoords = hasUVs ? &mesh.getUVCoords(0) : nullptr;
+                for (std::size_t face = 0; face < mesh.getFaceCount(); ++face) {
+                    const std::uint32_t* vertices = mesh.getFaceVertexIndices(face);
+                    const bool faceNormals = mesh.getFaceVertexNormalCount(face) == 3;
+                    const std::uint32_t* normalIndices = faceNormals ? mesh.getFaceVertexNormalIndices(face) : nullptr;
+                    const bool faceUVs = hasUVs && mesh.getFaceUVCount(face, 0) == 3;
+                    const std::uint32_t* uvIndices = faceUVs ? mesh.getFaceUVIndices(face, 0) : nullptr;
+                    for (int corner = 0; corner < 3; ++corner) {
+                        for (int k = 0; k < 3; ++k) {
+                            putValue(position, positions[3 * vertices[corner] + k]);
+                            position += 4;
+                            putValue(normal, faceNormals ? normals[3 * normalIndices[corner] + k] : 0.0f);
+                            normal += 4;
+                        }
+                        float u = 0.5f, v = 0.5f;
+                        if (faceUVs) {
+                            u = static_cast<float>(((*uvCoords)[2 * uvIndices[corner]] - p.offsetU) * p.scaleU);
+                            v = static_cast<float>(-(((*uvCoords)[2 * uvIndices[corner] + 1] - p.offsetV) * p.scaleV));
+                        }
+                        putValue(uv, u);
+                        putValue(uv + 4, v);
+                        uv += 8;
+                        for (const std::uint16_t r : regionBounds) {
+                            putValue(region, r);
+                            region += 2;
+                        }
+                        std::copy(rgba.begin(), rgba.end(), color);
+                        color += 4;
+                    }
+                }
+            }
+    std::uint8_t* ids = base + l.featureIdOffset;
+    std::uint8_t* ranges = base + l.faceRangeOffset;
+    std::uint64_t nextFirst = 0;
+    std::size_t i = 0;
+    for (const auto& [id, elements] : features) {
+        putValue(ids, id);
+        ids += 8;
+        putValue(ranges, static_cast<std::uint32_t>(nextFirst));
+        putValue(ranges + 4, static_cast<std::uint32_t>(l.lastFaceOfFeature[i]));
+        ranges += 8;
+        nextFirst = l.lastFaceOfFeature[i] + 1;
+        ++i;
+    }
+    return buffer;
+}
+
+void I3sMesh::writeGeometry(Writer& writer, const AtlasPlacements& placements) {
+    const std::vector<std::uint8_t> buffer = buildGeometryBuffer(placements);
+    const std::wstring path = owner->getFolder() + L"geometries/0.bin";
+    ReportList reports;
+    if (writer.reportsEnabled()) {
+        moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> b(mox::AttributeMapBuilder::create());
+        b->setString(L"Path", path.c_str());
+        if (!initialShapes.empty()) {
+            std::wstring text;
+            for (const std::uint64_t index : initialShapes)
+                text += (text.empty() ? L"" : L", ") + std::to_wstring(index);
+            b->setString(L"Initial Shapes", text.c_str());
+        }
+        std::int32_t meshes = 0;
+        for (const auto& [id, elements] : features)
+            for (const auto& [elementId, entries] : elements)
+                for (const Entry& e : entries)
+                    meshes += e.mesh ? 1 : 0;
+        b->setInt(L"Total Polygons", static_cast<std::int32_t>(computeLayout().faceCount));
+        b->setInt(L"Total Meshes", meshes);
+        reports.push_back({{}, mox::CT_GEOMETRY, shareAttributeMap(b->createAttributeMap())});
+    }
+    writer.writeBinary(path, buffer.data(), buffer.size(), true, reports);
+}
+
+} // namespace i3s

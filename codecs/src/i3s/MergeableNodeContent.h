@@ -1,0 +1,116 @@
+#pragma once
+
+#include "i3s/AttributeManager.h"
+#include "i3s/I3sMesh.h"
+
+#include "moxx/BoundingBox.h"
+#include "moxx/EncodePreparator.h"
+#include "moxx/Reports.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mox {
+class AttributeMap;
+class Cache;
+} // namespace mox
+namespace moxx {
+class InitialShape;
+class Material;
+class Shape;
+} // namespace moxx
+
+struct I3SEncoderState;
+
+namespace i3s {
+
+class Layer;
+class MaterialDefinition;
+class Store;
+
+// What one node takes from a content: the geometry of one material group, its features' report
+// values and its material.
+struct NodeMeshBundle {
+    std::shared_ptr<I3sMesh> mesh;
+    std::shared_ptr<AttributeManager::AttributeStorage> attributes;
+    std::shared_ptr<MaterialDefinition> material;
+};
+
+// The unit of geometry the index trees place into nodes.
+class IMergeableNodeContent {
+public:
+    virtual ~IMergeableNodeContent() = default;
+    virtual void unite(const std::shared_ptr<IMergeableNodeContent>& other) = 0;
+    virtual std::vector<NodeMeshBundle> getMeshes() = 0;
+    virtual const AttributeManager::ReportTypes& getReportTypes() const = 0;
+    virtual std::uint64_t getSizeEstimate() const = 0;
+    virtual const moxx::BoundingBox& getBoundingBox() const = 0;
+};
+
+// Materials that share a node material: untextured before textured, then by texture pixel
+// format, opaque before transparent, reflectivity, shininess and specular colour. Diffuse
+// colour and opacity values travel per vertex and do not split groups.
+struct MaterialGroupLess {
+    bool operator()(const std::shared_ptr<moxx::Material>& a, const std::shared_ptr<moxx::Material>& b) const;
+};
+
+// Per material (under the atlas comparator): the UV extent, texture scale and use count of the
+// meshes that use it.
+struct MaterialTextureRecord {
+    std::shared_ptr<moxx::Material> material;
+    common::TextureAtlas::UVBox uvBox;
+    double scale;
+    std::uint64_t count;
+};
+std::vector<MaterialTextureRecord>
+summarizeMaterialTextures(const std::vector<std::shared_ptr<moxx::Material>>& materials,
+                          const std::vector<std::shared_ptr<moxx::Mesh>>& meshes,
+                          const common::TextureAtlas::MaterialComparator& comparator);
+
+// The prepared geometry of one initial shape, one feature at a time, until the index tree
+// decides its node; then it converts into one bundle per material group.
+class MergeableNodeContent final : public IMergeableNodeContent {
+public:
+    MergeableNodeContent(mox::Cache* cache, I3SEncoderState* encoderContext, bool backfaceCulling, Layer* layer);
+    ~MergeableNodeContent() override;
+
+    void addLeafShape(const std::shared_ptr<moxx::Shape>& shape, std::size_t initialShapeIndex,
+                      const mox::AttributeMap* preparatorArgument, const std::shared_ptr<moxx::Reports>& reports);
+    void addInitialShape(const moxx::InitialShape* initialShape, std::size_t initialShapeIndex,
+                         const std::shared_ptr<moxx::Reports>& reports);
+    void finishInitialShape(std::size_t initialShapeIndex, const std::shared_ptr<moxx::Reports>& reports);
+
+    // The per-initial-shape filler's collector (created there on first use).
+    std::shared_ptr<moxx::EncodePreparator>& sharedPreparator();
+
+    void unite(const std::shared_ptr<IMergeableNodeContent>& other) override;
+    std::vector<NodeMeshBundle> getMeshes() override;
+    const AttributeManager::ReportTypes& getReportTypes() const override { return reportTypes; }
+    std::uint64_t getSizeEstimate() const override;
+    const moxx::BoundingBox& getBoundingBox() const override { return boundingBox; }
+
+    // Texels of the first atlas page the content's textures would take.
+    std::uint32_t estimateAtlasArea() const;
+    // True when some feature holds a finalized instance.
+    bool hasInstances() const;
+    std::size_t featureCount() const;
+    const std::vector<moxx::EncodePreparator::FinalizedInstance>* instancesOf(std::uint64_t featureId) const;
+
+    Store* store = nullptr;
+    mox::Cache* cache;
+    I3SEncoderState* encoderContext;
+    moxx::BoundingBox boundingBox;
+    AttributeManager::ReportTypes reportTypes;
+    bool converted = false;
+
+private:
+    struct Details;
+    void fill(moxx::EncodePreparator& preparator, std::size_t initialShapeIndex,
+              const std::shared_ptr<moxx::Reports>& reports);
+    std::unique_ptr<Details> details;
+};
+
+} // namespace i3s

@@ -1,0 +1,147 @@
+#include "i3s/Writer.h"
+
+#include "util/common/StringUtils.h"
+
+#include <boost/filesystem.hpp>
+#include <minizip/zip.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+
+namespace i3s {
+
+namespace {
+
+constexpr std::size_t COPY_PIECE = 0x3200000; // 50 MiB
+constexpr std::uint64_t ZIP64_THRESHOLD = 0xFFFFFFFFull;
+
+// A fresh file below the temporary directory, created exclusively (0600); a name that exists
+// already is drawn again.
+std::string createTemporaryFile() {
+    const boost::filesystem::path folder = boost::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string path = (folder / boost::filesystem::unique_path("%%%%-%%%%-%%%%-%%%%")).string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST)
+            throw std::runtime_error("Error opening zip file '" + path + "'.");
+    }
+    throw std::runtime_error("Error opening zip file '" + folder.string() + "'.");
+}
+
+} // namespace
+
+PackageWriter::PackageWriter(std::wstring packageName, mox::SimpleOutputCallbacks* callbacks, bool reportsEnabled)
+    : packageName(std::move(packageName)), callbacks(callbacks), reports(reportsEnabled) {}
+
+PackageWriter::~PackageWriter() {
+    discard();
+}
+
+void PackageWriter::discard() noexcept {
+    if (zip != nullptr)
+        zipClose(static_cast<zipFile>(zip), nullptr);
+    zip = nullptr;
+    if (!tempPath.empty())
+        std::remove(tempPath.c_str());
+    tempPath.clear();
+}
+
+void PackageWriter::open() {
+    discard();
+    tempPath = createTemporaryFile();
+    zip = zipOpen64(tempPath.c_str(), APPEND_STATUS_CREATE);
+    if (zip == nullptr)
+        throw std::runtime_error("Error opening zip file '" + tempPath + "'.");
+}
+
+std::uint64_t PackageWriter::writeBinary(const std::wstring& path, const std::uint8_t* data, std::uint64_t size, bool,
+                                         const ReportList& reportList) {
+    const std::string entry = util::StringUtils::toOSNarrow(path);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    zip_fileinfo info{};
+    info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
+    info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
+    info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
+    info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
+    info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
+    info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+    auto* z = static_cast<zipFile>(zip);
+    if (zipOpenNewFileInZip64(z, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0,
+                              size > ZIP64_THRESHOLD ? 1 : 0) != ZIP_OK)
+        throw std::runtime_error("Error while opening file in zipfile");
+    std::uint64_t written = 0;
+    while (written < size) {
+        const std::uint64_t left = size - written;
+        const unsigned piece = left > UINT_MAX ? UINT_MAX : static_cast<unsigned>(left);
+        if (zipWriteInFileInZip(z, data + written, piece) < 0)
+            throw std::runtime_error("Error while writing into file in zipfile");
+        written += piece;
+    }
+    if (zipCloseFileInZip(z) != ZIP_OK)
+        throw std::runtime_error("Error while closing file in the zipfile");
+    logReports(*callbacks, 0, reportList);
+    return size;
+}
+
+bool PackageWriter::writeText(const std::wstring& path, const std::string& text, const ReportList& reportList) {
+    return writeBinary(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), false, reportList) ==
+           text.size();
+}
+
+void PackageWriter::close() {
+    const int result = zipClose(static_cast<zipFile>(zip), nullptr);
+    zip = nullptr;
+    if (result != 0)
+        throw std::runtime_error("Error in closing zip file with path '" + tempPath +
+                                 "'. zipClose errno: " + std::to_string(result));
+    copyToCallbacks();
+    if (std::remove(tempPath.c_str()) != 0)
+        throw std::runtime_error("Error while deleting temporary zip file '" + tempPath + "'. Please delete manually.");
+    tempPath.clear();
+}
+
+void PackageWriter::copyToCallbacks() {
+    auto readError = [this](int error) {
+        return std::runtime_error("Error while reading temporary zip file '" + tempPath +
+                                  "' to callbacks. Errno: " + std::to_string(error));
+    };
+    std::FILE* file = std::fopen(tempPath.c_str(), "rb");
+    if (file == nullptr)
+        throw readError(errno);
+    struct FileCloser {
+        std::FILE* f;
+        ~FileCloser() { std::fclose(f); }
+    } closer{file};
+    const std::uint64_t handle = openOutput(*callbacks, packageName, mox::SimpleOutputCallbacks::SE_NATIVE);
+    try {
+        std::vector<std::uint8_t> buffer(COPY_PIECE);
+        while (true) {
+            const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
+            if (n > 0)
+                writeOutput(*callbacks, handle, buffer.data(), n);
+            if (n < buffer.size()) {
+                if (std::ferror(file))
+                    throw readError(errno);
+                break;
+            }
+        }
+    } catch (...) {
+        callbacks->close(handle, nullptr, 0);
+        throw;
+    }
+    callbacks->close(handle, nullptr, 0);
+}
+
+} // namespace i3s

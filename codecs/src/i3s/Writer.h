@@ -1,0 +1,136 @@
+#pragma once
+
+#include "mox/AttributeMap.h"
+#include "mox/Callbacks.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace i3s {
+
+// Statistics that travel with one written file to the host's logStats: the items are always
+// empty here; the content type is 0 for node reports, 1 for geometry, 3 for texture paths.
+struct ReportRecord {
+    std::vector<std::size_t> items;
+    std::int32_t contentType = 0;
+    std::shared_ptr<const mox::AttributeMap> attributes;
+};
+using ReportList = std::vector<ReportRecord>;
+
+// Shares an attribute map built by an AttributeMapBuilder; the last holder destroys it.
+std::shared_ptr<const mox::AttributeMap> shareAttributeMap(const mox::AttributeMap* map);
+
+// The sink of every file of a scene layer. Paths are relative with "/" separators.
+class Writer {
+public:
+    virtual ~Writer();
+    virtual void open() = 0;
+    virtual void close() = 0;
+    // True when the whole text was written.
+    virtual bool writeText(const std::wstring& path, const std::string& text, const ReportList& reports) = 0;
+    bool writeText(const std::wstring& path, const std::string& text) { return writeText(path, text, {}); }
+    // The count of bytes written.
+    virtual std::uint64_t writeBinary(const std::wstring& path, const std::uint8_t* data, std::uint64_t size,
+                                      bool compress, const ReportList& reports) = 0;
+    std::uint64_t writeBinary(const std::wstring& path, const std::uint8_t* data, std::uint64_t size, bool compress) {
+        return writeBinary(path, data, size, compress, {});
+    }
+    virtual bool reportsEnabled() const = 0;
+
+protected:
+    Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+};
+
+// The identity every output entity of the writers is opened under.
+inline const wchar_t* const ENCODER_ID = L"com.vorn.mox.codecs.I3SEncoder";
+
+// Opens an output entity (content type geometry, create or overwrite); a failed open throws
+// "Error when opening output file. Name: <name>, Status: <status>".
+std::uint64_t openOutput(mox::SimpleOutputCallbacks& callbacks, const std::wstring& name,
+                         mox::SimpleOutputCallbacks::StringEncoding encoding);
+// Hands bytes to an open entity; a failed write throws "Couldn't write to callbacks. File
+// handle: <handle>, Status: <status>".
+void writeOutput(mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle, const std::uint8_t* data,
+                 std::size_t size);
+void logReports(mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle, const ReportList& reports);
+
+// Writes each file as its own output entity below a base path (ending with "/").
+class FileSystemWriter final : public Writer {
+public:
+    FileSystemWriter(std::wstring base, mox::SimpleOutputCallbacks* callbacks, bool reportsEnabled);
+    void open() override {}
+    void close() override {}
+    using Writer::writeBinary;
+    using Writer::writeText;
+    bool writeText(const std::wstring& path, const std::string& text, const ReportList& reports) override;
+    std::uint64_t writeBinary(const std::wstring& path, const std::uint8_t* data, std::uint64_t size, bool compress,
+                              const ReportList& reports) override;
+    bool reportsEnabled() const override { return reports; }
+
+private:
+    void writeEntity(const std::wstring& path, const std::uint8_t* data, std::uint64_t size,
+                     mox::SimpleOutputCallbacks::StringEncoding encoding, const ReportList& reportList);
+
+    std::wstring base;
+    mox::SimpleOutputCallbacks* callbacks;
+    bool reports;
+};
+
+// Gzip-compresses documents and the binary resources that ask for it, appending ".gz" to their
+// paths; owns the writer below it.
+class GZipWriter final : public Writer {
+public:
+    explicit GZipWriter(std::unique_ptr<Writer> inner);
+    void open() override { inner->open(); }
+    void close() override { inner->close(); }
+    using Writer::writeBinary;
+    using Writer::writeText;
+    bool writeText(const std::wstring& path, const std::string& text, const ReportList& reports) override;
+    std::uint64_t writeBinary(const std::wstring& path, const std::uint8_t* data, std::uint64_t size, bool compress,
+                              const ReportList& reports) override;
+    bool reportsEnabled() const override { return inner->reportsEnabled(); }
+
+private:
+    std::unique_ptr<Writer> inner;
+};
+
+// Deflate level 6, gzip wrapper (window bits 31), memory level 8, default strategy; out is
+// replaced by the stream. Inputs past 32 bits are fed to zlib in pieces.
+void gzipCompress(const std::uint8_t* data, std::uint64_t size, std::vector<std::uint8_t>& out);
+
+// Collects the files as stored entries of a zip archive in an exclusive temporary file, then
+// streams the archive to one output entity in 50 MiB pieces on close. A writer destroyed
+// without close (or after a failed one) closes the archive and deletes the temporary file.
+class PackageWriter final : public Writer {
+public:
+    PackageWriter(std::wstring packageName, mox::SimpleOutputCallbacks* callbacks, bool reportsEnabled);
+    ~PackageWriter() override;
+    void open() override;
+    void close() override;
+    using Writer::writeBinary;
+    using Writer::writeText;
+    bool writeText(const std::wstring& path, const std::string& text, const ReportList& reports) override;
+    std::uint64_t writeBinary(const std::wstring& path, const std::uint8_t* data, std::uint64_t size, bool compress,
+                              const ReportList& reports) override;
+    bool reportsEnabled() const override { return reports; }
+
+    // The temporary archive while the package is open (empty otherwise).
+    const std::string& temporaryPath() const { return tempPath; }
+
+private:
+    void copyToCallbacks();
+    void discard() noexcept;
+
+    std::wstring packageName;
+    std::string tempPath;
+    void* zip = nullptr;
+    mox::SimpleOutputCallbacks* callbacks;
+    bool reports;
+};
+
+} // namespace i3s

@@ -1,0 +1,90 @@
+#include "i3s/Writer.h"
+
+#include "moxx/MOXUtils.h"
+#include "util/common/StringUtils.h"
+
+#include <stdexcept>
+
+namespace i3s {
+
+Writer::~Writer() = default;
+
+std::shared_ptr<const mox::AttributeMap> shareAttributeMap(const mox::AttributeMap* map) {
+    return std::shared_ptr<const mox::AttributeMap>(map, moxx::MOXUtils::ObjectDestroyer());
+}
+
+std::uint64_t openOutput(mox::SimpleOutputCallbacks& callbacks, const std::wstring& name,
+                         mox::SimpleOutputCallbacks::StringEncoding encoding) {
+    mox::Status status = mox::STATUS_OK;
+    const std::uint64_t handle = callbacks.open(ENCODER_ID, mox::CT_GEOMETRY, name.c_str(), encoding,
+                                                mox::SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
+    if (status != mox::STATUS_OK)
+        throw std::runtime_error("Error when opening output file. Name: " + util::StringUtils::toOSNarrow(name) +
+                                 ", Status: " + std::to_string(static_cast<std::int32_t>(status)));
+    return handle;
+}
+
+void writeOutput(mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle, const std::uint8_t* data,
+                 std::size_t size) {
+    const mox::Status status = callbacks.write(handle, data, size);
+    if (status != mox::STATUS_OK)
+        throw std::runtime_error("Couldn't write to callbacks. File handle: " + std::to_string(handle) +
+                                 ", Status: " + std::to_string(static_cast<std::int32_t>(status)));
+}
+
+void logReports(mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle, const ReportList& reports) {
+    for (const ReportRecord& r : reports)
+        callbacks.logStats(handle, r.items.empty() ? nullptr : r.items.data(), r.items.size(),
+                           static_cast<mox::ContentType>(r.contentType), r.attributes.get());
+}
+
+FileSystemWriter::FileSystemWriter(std::wstring base, mox::SimpleOutputCallbacks* callbacks, bool reportsEnabled)
+    : base(std::move(base)), callbacks(callbacks), reports(reportsEnabled) {}
+
+void FileSystemWriter::writeEntity(const std::wstring& path, const std::uint8_t* data, std::uint64_t size,
+                                   mox::SimpleOutputCallbacks::StringEncoding encoding, const ReportList& reportList) {
+    const std::wstring name = base + path;
+    const std::uint64_t handle = openOutput(*callbacks, name, encoding);
+    try {
+        writeOutput(*callbacks, handle, data, static_cast<std::size_t>(size));
+        logReports(*callbacks, handle, reportList);
+    } catch (...) {
+        callbacks->close(handle, nullptr, 0);
+        throw;
+    }
+    const mox::Status status = callbacks->close(handle, nullptr, 0);
+    if (status != mox::STATUS_OK)
+        throw std::runtime_error("Error when closing output file. Name: " + util::StringUtils::toOSNarrow(name) +
+                                 ", Status: " + std::to_string(static_cast<std::int32_t>(status)));
+}
+
+bool FileSystemWriter::writeText(const std::wstring& path, const std::string& text, const ReportList& reportList) {
+    writeEntity(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                mox::SimpleOutputCallbacks::SE_UTF8, reportList);
+    return true;
+}
+
+std::uint64_t FileSystemWriter::writeBinary(const std::wstring& path, const std::uint8_t* data, std::uint64_t size,
+                                            bool, const ReportList& reportList) {
+    writeEntity(path, data, size, mox::SimpleOutputCallbacks::SE_NATIVE, reportList);
+    return size;
+}
+
+GZipWriter::GZipWriter(std::unique_ptr<Writer> inner) : inner(std::move(inner)) {}
+
+bool GZipWriter::writeText(const std::wstring& path, const std::string& text, const ReportList& reports) {
+    std::vector<std::uint8_t> z;
+    gzipCompress(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), z);
+    return inner->writeBinary(path + L".gz", z.data(), z.size(), false, reports) == z.size();
+}
+
+std::uint64_t GZipWriter::writeBinary(const std::wstring& path, const std::uint8_t* data, std::uint64_t size,
+                                      bool compress, const ReportList& reports) {
+    if (!compress)
+        return inner->writeBinary(path, data, size, false, reports);
+    std::vector<std::uint8_t> z;
+    gzipCompress(data, size, z);
+    return inner->writeBinary(path + L".gz", z.data(), z.size(), false, reports);
+}
+
+} // namespace i3s

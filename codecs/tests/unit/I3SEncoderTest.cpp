@@ -1,0 +1,544 @@
+#include "EncoderSupport.h"
+#include "I3SSupport.h"
+
+#include "i3s/I3SEncoder.h"
+#include "i3s/MergeableNodeContent.h"
+#include "i3s/Store.h"
+
+#include "mox/Cache.h"
+#include "mox/Generate.h"
+#include "mox/InitialShape.h"
+#include "mox/ResolveMap.h"
+#include "moxx/EncoderInfoBuilder.h"
+#include "moxx/URIUtils.h"
+
+#include "testsupport/CapturingLogHandler.h"
+#include "testsupport/LBCAssembler.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace i3stest;
+using codecstest::BuilderPtr;
+using codecstest::MapPtr;
+
+const wchar_t* const I3S = L"com.vorn.mox.codecs.I3SEncoder";
+const wchar_t* const PROBE = L"test.I3SProbe";
+const std::string S = "Ljava/lang/String;";
+
+std::string report(const std::string& key, const std::string& value) {
+    return "    ldc \"" + key + "\"\n    " + value + "\n    invokestatic builtin:report(" + S +
+           (value.rfind("ldc \"", 0) == 0 ? S : value.rfind("iconst", 0) == 0 ? "Z" : "D") + ")V\n";
+}
+std::string successor(const std::string& rule) {
+    return "    sipush rule:" + rule + "\n    iconst_2\n    invokestatic builtin:_$createShape()V\n";
+}
+
+enum class Rules { PLAIN, CONFLICT };
+
+// Lot reports (s "text"), (f 2.5), (b true) and (name 1.0) and makes two Part leaves, each
+// extruded and reporting (p 1). CONFLICT makes the second leaf an Odd one that reports p as a
+// bool.
+std::string rules(Rules kind = Rules::PLAIN) {
+    const std::string leaves = kind == Rules::CONFLICT ? successor("Part()V") + successor("Odd()V")
+                                                       : successor("Part()V") + successor("Part()V");
+    return "class Rules\ncompiler-version 1.16\npool rule:_$init()V\npool rule:Lot()V\npool rule:Part()V\n"
+           "pool rule:Odd()V\n"
+           "method Lot ()V\n  is-rule\n  code\n" +
+           report("s", "ldc \"text\"") + report("f", "ldc2_w 2.5") + report("b", "iconst_1") +
+           report("name", "ldc2_w 1.0") + leaves +
+           "    return\n  end\nend\n"
+           "method Part ()V\n  is-rule\n  code\n    ldc2_w 2.0\n    invokestatic builtin:extrude(D)V\n" +
+           report("p", "ldc2_w 1.0") +
+           "    return\n  end\nend\n"
+           "method Odd ()V\n  is-rule\n  code\n    ldc2_w 2.0\n    invokestatic builtin:extrude(D)V\n" +
+           report("p", "iconst_1") +
+           "    return\n  end\nend\n"
+           "method _$init ()V\n  code\n    return\n  end\nend\n";
+}
+
+// What a run left in the encoder just before finish.
+struct Seen {
+    struct Layer {
+        std::string name;
+        std::uint64_t nextFeatureId;
+        std::uint64_t nextElementId;
+        std::vector<std::shared_ptr<i3s::IMergeableNodeContent>> contents;
+        std::wstring packageName;
+        std::wstring looseBase;
+    };
+    std::vector<Layer> layers;
+    std::string finishError;
+};
+
+// Drives a real I3S encoder under another identity so that the test sees its state before
+// finish and can write a stand-in element through each layer's writer chain.
+class Probe final : public moxx::GeometryEncoder {
+public:
+    Probe(const mox::AttributeMap* options, mox::Callbacks* callbacks, Seen* seen,
+          std::function<void(I3SEncoder&)> beforeFinish)
+        : moxx::GeometryEncoder(PROBE, options, callbacks), inner(I3S, options, callbacks), seen(seen),
+          beforeFinish(std::move(beforeFinish)) {}
+    void init(moxx::GenerateContext& c) override { inner.init(c); }
+    bool validate(moxx::GenerateContext& c, std::size_t i) const override { return inner.validate(c, i); }
+    void encode(moxx::GenerateContext& c, std::size_t i) override { inner.encode(c, i); }
+    void finish(moxx::GenerateContext& c) override {
+        auto& state = const_cast<I3SEncoderState&>(inner.getState());
+        for (std::size_t i = 0; i < state.layers.size(); ++i) {
+            auto& tree = static_cast<i3s::PendingStoreTree&>(state.layers[i]->getStore().getTree());
+            // Package names are drawn from the uniquifier: only when the hook does not write.
+            seen->layers.push_back({state.layers[i]->getName(), state.layers[i]->nextFeatureId,
+                                    state.layers[i]->nextElementId, tree.getContents(),
+                                    beforeFinish ? std::wstring() : inner.packageName(i), inner.looseBase(i)});
+        }
+        if (beforeFinish)
+            beforeFinish(inner);
+        try {
+            inner.finish(c);
+        } catch (const std::exception& e) {
+            seen->finishError = e.what();
+        }
+    }
+    I3SEncoder inner;
+
+private:
+    Seen* seen;
+    std::function<void(I3SEncoder&)> beforeFinish;
+};
+
+// The library with the codecs and the probe, once per process; each run points it at its own
+// record and hook.
+struct Harness {
+    Harness();
+    codecstest::StartedCodecs started;
+    Seen* seen = nullptr;
+    std::function<void(I3SEncoder&)>* hook = nullptr;
+};
+
+class ProbeFactory final : public moxx::EncoderFactory {
+public:
+    ProbeFactory(const mox::EncoderInfo* info, Harness* harness) : moxx::EncoderFactory(info), harness(harness) {}
+    moxx::Encoder* create(const mox::AttributeMap* options, mox::Callbacks* callbacks) const override {
+        return new Probe(options, callbacks, harness->seen, *harness->hook);
+    }
+
+private:
+    Harness* harness;
+};
+
+Harness::Harness() {
+    const mox::EncoderInfo* info = mox::createEncoderInfo(I3S);
+    const mox::AttributeMap* defaults = nullptr;
+    BuilderPtr none(mox::AttributeMapBuilder::create());
+    const MapPtr empty(none->createAttributeMap());
+    info->createValidatedOptionsAndStates(empty.get(), &defaults);
+    info->destroy();
+    moxx::EncoderInfoBuilder builder;
+    builder.setType(mox::CT_GEOMETRY);
+    builder.setID(PROBE);
+    builder.setName(L"probe");
+    builder.setDescription(L"probe");
+    builder.setDefaultOptions(defaults);
+    moxx::ExtensionManager::instance()->addFactory(new ProbeFactory(builder.createAndReset(), this));
+}
+
+std::unique_ptr<Harness>& harnessSlot() {
+    static std::unique_ptr<Harness> h;
+    return h;
+}
+
+Harness& harness() {
+    if (!harnessSlot())
+        harnessSlot() = std::make_unique<Harness>();
+    return *harnessSlot();
+}
+
+// The library goes while the test program still runs, not among the static destructors.
+class HarnessEnvironment final : public ::testing::Environment {
+public:
+    void TearDown() override { harnessSlot().reset(); }
+};
+[[maybe_unused]] ::testing::Environment* const harnessEnvironment =
+    ::testing::AddGlobalTestEnvironment(new HarnessEnvironment);
+
+// A file the stand-in element writes: where the layer's chain puts it shows package and path.
+class StandIn final : public i3s::JsonElement {
+public:
+    void writeJson(i3s::JsonWriter& json, i3s::Writer&, i3s::ReportList&) override {
+        json.StartObject();
+        json.EndObject();
+    }
+    std::wstring getFolder() const override { return L"nodes/0/"; }
+    std::wstring getFileName() const override { return L"3dNodeIndexDocument.json"; }
+};
+
+struct Lot {
+    Lot(std::wstring name, std::wstring layerUID = L"", double x = 0)
+        : name(std::move(name)), layerUID(std::move(layerUID)), x(x) {}
+    std::wstring name;
+    std::wstring layerUID; // empty: no attribute
+    double x;
+};
+
+class I3SRun {
+public:
+    I3SRun() {
+        harness().seen = &seen;
+        harness().hook = &hook;
+    }
+
+    // Options are validated as a host validates them, then set once more over the result so
+    // that values the validator would mend reach the encoder as given.
+    mox::Status run(const std::vector<Lot>& lots, const std::function<void(mox::AttributeMapBuilder&)>& set = {},
+                    bool fail = false, mox::Callbacks* callbacks = nullptr) {
+        const std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(rules(kind));
+        const auto uri = moxx::URIUtils::createMemoryURI(bytes.data(), bytes.size(), L".lbc");
+        mox::ResolveMapBuilder* rmb = mox::ResolveMapBuilder::create();
+        rmb->addEntry(L"rules.lbc", uri->getWideString().c_str(), 0);
+        const moxx::MOXUtils::ObjectPtr<const mox::ResolveMap> map(rmb->createResolveMapAndReset());
+        rmb->destroy();
+        std::vector<moxx::MOXUtils::ObjectPtr<const mox::InitialShape>> shapes;
+        std::vector<const mox::InitialShape*> raws;
+        for (const Lot& lot : lots) {
+            const double coords[] = {lot.x, 0, 0, lot.x, 0, 1, lot.x + 1, 0, 1, lot.x + 1, 0, 0};
+            const std::uint32_t indices[] = {0, 1, 2, 3};
+            const std::uint32_t counts[] = {4};
+            BuilderPtr attributes(mox::AttributeMapBuilder::create());
+            if (!lot.layerUID.empty())
+                attributes->setString(L"/enc/layerUID", lot.layerUID.c_str());
+            // The initial shape keeps reading its attribute map.
+            attributeMaps.emplace_back(attributes->createAttributeMap());
+            const MapPtr& attributeMap = attributeMaps.back();
+            mox::InitialShapeBuilder* b = mox::InitialShapeBuilder::create();
+            b->setGeometry(coords, 12, indices, 4, counts, 1, nullptr, 0);
+            // A rule file nobody can resolve fails the derivation.
+            b->setAttributes(fail ? L"missing.lbc" : L"rules.lbc", L"Lot", 0, lot.name.c_str(), attributeMap.get(),
+                             map.get());
+            shapes.emplace_back(b->createInitialShapeAndReset());
+            b->destroy();
+            raws.push_back(shapes.back().get());
+        }
+        MapPtr options = codecstest::encoderOptions(I3S, set);
+        BuilderPtr final(mox::AttributeMapBuilder::createFromAttributeMap(options.get()));
+        if (set)
+            set(*final);
+        options = MapPtr(final->createAttributeMap());
+        const wchar_t* ids[] = {PROBE};
+        const mox::AttributeMap* optionList[] = {options.get()};
+        const moxx::MOXUtils::ObjectPtr<mox::CacheObject> cache(
+            mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
+        return mox::generate(raws.data(), raws.size(), nullptr, ids, 1, optionList,
+                             callbacks != nullptr ? callbacks : &out, cache.get(), nullptr, nullptr, nullptr);
+    }
+
+    Rules kind = Rules::PLAIN;
+
+    std::vector<MapPtr> attributeMaps;
+    PrivateTmp tmp;
+    EntityRecorder out;
+    Seen seen;
+    std::function<void(I3SEncoder&)> hook;
+};
+
+void strings(mox::AttributeMapBuilder& b, const wchar_t* key, std::vector<const wchar_t*> values) {
+    b.setStringArray(key, values.data(), values.size());
+}
+
+auto layered(std::vector<const wchar_t*> uids, std::vector<const wchar_t*> names) {
+    return [=](mox::AttributeMapBuilder& b) {
+        b.setBool(L"ignoreLayers", false);
+        strings(b, L"layerUID", uids);
+        if (!names.empty())
+            strings(b, L"layerName", names);
+    };
+}
+
+std::size_t featureCount(const Seen::Layer& layer) {
+    std::size_t n = 0;
+    for (const auto& c : layer.contents)
+        n += static_cast<const i3s::MergeableNodeContent&>(*c).featureCount();
+    return n;
+}
+
+TEST(I3SEncoder, DefaultsMakeOnePackageNamedAfterTheBaseName) {
+    I3SRun r;
+    StandIn standIn;
+    r.hook = [&](I3SEncoder& e) { e.writeLayer(0, standIn); };
+    EXPECT_EQ(r.run({{L"Lot1"}, {L"Lot2", L"", 3}}), mox::STATUS_OK);
+    ASSERT_EQ(r.seen.layers.size(), 1u);
+    EXPECT_EQ(r.seen.layers[0].name, "base_name");
+    EXPECT_EQ(r.seen.layers[0].contents.size(), 2u);
+    EXPECT_EQ(r.seen.layers[0].nextFeatureId, 3u);
+    ASSERT_EQ(r.out.entities.size(), 1u);
+    EXPECT_EQ(r.out.entities[0].name, L"base_name.slpk");
+    EXPECT_NE(std::string(r.out.entities[0].head.begin(), r.out.entities[0].head.end())
+                  .find("nodes/0/3dNodeIndexDocument.json.gz"),
+              std::string::npos);
+    EXPECT_EQ(r.seen.finishError, "I3S scene layer documents are not available yet (layer 'base_name')");
+    EXPECT_EQ(r.tmp.entries(), 0u);
+}
+
+TEST(I3SEncoder, LayersRouteByUIDAndNameTheirPackages) {
+    I3SRun r;
+    EXPECT_EQ(r.run({{L"A", L"b"}, {L"B", L"unknown"}, {L"C", L"b"}, {L"D"}},
+                    [](mox::AttributeMapBuilder& b) {
+                        layered({L"a", L"b"}, {L"Roofs"})(b);
+                        b.setString(L"baseName", L"city");
+                    }),
+              mox::STATUS_OK);
+    ASSERT_EQ(r.seen.layers.size(), 2u);
+    EXPECT_EQ(r.seen.layers[0].name, "Roofs");
+    EXPECT_EQ(r.seen.layers[1].name, "Layer");
+    EXPECT_EQ(r.seen.layers[0].contents.size(), 2u);
+    EXPECT_EQ(r.seen.layers[1].contents.size(), 2u);
+    EXPECT_EQ(r.seen.layers[0].packageName, L"city_0_Roofs.slpk");
+    EXPECT_EQ(r.seen.layers[1].packageName, L"city_1_Layer.slpk");
+    // Feature ids are drawn per layer.
+    EXPECT_EQ(r.seen.layers[1].nextFeatureId, 3u);
+    EXPECT_EQ(r.seen.finishError, "I3S scene layer documents are not available yet (layer 'Roofs')");
+}
+
+TEST(I3SEncoder, ADuplicateUIDTakesTheLaterLayerAndTheEarlierValues) {
+    I3SRun r;
+    EXPECT_EQ(r.run({{L"A", L"a"}}, [](mox::AttributeMapBuilder& b) {
+                  layered({L"a", L"a"}, {L"First", L"Second"})(b);
+                  strings(b, L"layerFeatureGranularity", {L"FEATURE_PER_LEAF_SHAPE", L"FEATURE_PER_SHAPE"});
+              }),
+              mox::STATUS_OK);
+    ASSERT_EQ(r.seen.layers.size(), 2u);
+    EXPECT_TRUE(r.seen.layers[0].contents.empty());
+    ASSERT_EQ(r.seen.layers[1].contents.size(), 1u);
+    // One feature per leaf: the two Part leaves.
+    EXPECT_EQ(featureCount(r.seen.layers[1]), 2u);
+    // Layer 0 drew nothing, so finish goes on to layer 1.
+    EXPECT_EQ(r.seen.finishError, "I3S scene layer documents are not available yet (layer 'Second')");
+}
+
+TEST(I3SEncoder, ValidatedOptionsWithoutLayerNamesMakeOneDefaultLayer) {
+    I3SRun r;
+    EXPECT_EQ(r.run({{L"A"}}, [](mox::AttributeMapBuilder& b) { b.setBool(L"ignoreLayers", false); }), mox::STATUS_OK);
+    ASSERT_EQ(r.seen.layers.size(), 1u);
+    EXPECT_EQ(r.seen.layers[0].packageName, L"base_name_0_Layer.slpk");
+    EXPECT_EQ(r.seen.layers[0].contents.size(), 1u);
+}
+
+TEST(I3SEncoder, LooseOutputStaysBelowItsFolder) {
+    for (const auto& [base, expected] : std::vector<std::pair<std::wstring, std::wstring>>{
+             {L"scene", L"scene/layers/0/"}, {L"../x", L""}}) {
+        SCOPED_TRACE(codecstest::narrow(base));
+        const std::wstring baseName = base;
+        I3SRun r;
+        StandIn standIn;
+        r.hook = [&](I3SEncoder& e) { e.writeLayer(0, standIn); };
+        r.run({{L"A"}}, [&](mox::AttributeMapBuilder& b) {
+            b.setBool(L"writePackage", false);
+            b.setBool(L"compression", false);
+            b.setString(L"baseName", baseName.c_str());
+        });
+        ASSERT_EQ(r.out.entities.size(), 1u);
+        const std::wstring& name = r.out.entities[0].name;
+        if (!expected.empty()) {
+            EXPECT_EQ(name, expected + L"nodes/0/3dNodeIndexDocument.json");
+        }
+        EXPECT_EQ(name.find(L".."), std::wstring::npos) << codecstest::narrow(name);
+        EXPECT_NE(name.find(L"/layers/0/nodes/0/3dNodeIndexDocument.json"), std::wstring::npos);
+    }
+}
+
+TEST(I3SEncoder, SkipLeavesAnExistingPackageAlone) {
+    I3SRun r;
+    testsupport::TempDir output;
+    std::ofstream(output.path() / "base_name.slpk") << "old";
+    StandIn standIn;
+    r.hook = [&](I3SEncoder& e) { e.writeLayer(0, standIn); };
+    r.run({{L"A"}}, [&](mox::AttributeMapBuilder& b) {
+        b.setString(L"existingFiles", L"SKIP");
+        b.setString(L"outputPath", output.path().wstring().c_str());
+    });
+    EXPECT_TRUE(r.out.entities.empty());
+    EXPECT_EQ(r.tmp.entries(), 1u); // the output folder alone
+}
+
+TEST(I3SEncoder, ARuleFailureFallsBackAndIsReportedOnce) {
+    const std::wstring granularities[] = {L"FEATURE_PER_SHAPE", L"FEATURE_PER_LEAF_SHAPE"};
+    for (const std::wstring& granularity : granularities) {
+        SCOPED_TRACE(codecstest::narrow(granularity));
+        I3SRun r;
+        r.run({{L"Lot1"}}, [&](mox::AttributeMapBuilder& b) { b.setString(L"featureGranularity", granularity.c_str()); },
+              true);
+        ASSERT_EQ(r.out.generateErrors.size(), 1u);
+        EXPECT_NE(r.out.generateErrors[0].find(L"I3SEncoder::encode"), std::wstring::npos)
+            << codecstest::narrow(r.out.generateErrors[0]);
+        ASSERT_EQ(r.seen.layers[0].contents.size(), 1u);
+        EXPECT_EQ(featureCount(r.seen.layers[0]), 1u);
+        EXPECT_TRUE(r.seen.layers[0].contents[0]->getReportTypes().empty());
+    }
+    I3SRun r;
+    r.run({{L"Lot1"}}, [](mox::AttributeMapBuilder& b) { b.setBool(L"errorFallback", false); }, true);
+    EXPECT_TRUE(r.seen.layers[0].contents.empty());
+    for (const std::wstring& e : r.out.generateErrors)
+        EXPECT_EQ(e.find(L"I3SEncoder::encode"), std::wstring::npos);
+}
+
+TEST(I3SEncoder, LayersWithoutUIDsReportEveryInitialShape) {
+    I3SRun r;
+    // Set over validated options: validation never leaves the UIDs empty.
+    r.run({{L"A"}, {L"B"}}, [](mox::AttributeMapBuilder& b) {
+        b.setBool(L"ignoreLayers", false);
+        b.setStringArray(L"layerUID", nullptr, 0);
+    });
+    EXPECT_TRUE(r.seen.layers.empty());
+    ASSERT_EQ(r.out.generateErrors.size(), 2u);
+    for (const std::wstring& e : r.out.generateErrors)
+        EXPECT_NE(e.find(L"no layer for the initial shape: \"ignoreLayers\" is false and \"layerUID\" is empty"),
+                  std::wstring::npos)
+            << codecstest::narrow(e);
+    EXPECT_TRUE(r.seen.finishError.empty());
+}
+
+TEST(I3SEncoder, CallbacksThatTakeNoOutputAreRefused) {
+    I3SRun r;
+    struct Plain final : testsupport::AcceptingCallbacks<mox::Callbacks> {} plain;
+    EXPECT_EQ(r.run({{L"A"}}, {}, false, &plain), mox::STATUS_ILLEGAL_CALLBACK_OBJECT);
+}
+
+TEST(I3SEncoder, FeatureNamesAndReportsOfTheFillers) {
+    struct Case {
+        const char* name;
+        std::function<void(mox::AttributeMapBuilder&)> set;
+        bool fail;
+        std::vector<std::pair<std::wstring, std::wstring>> names; // per feature: key, value ("" none)
+    };
+    const std::vector<Case> cases = {
+        // The float report "name" pushes the feature name to "name_1".
+        {"per initial shape", {}, false, {{L"name_1", L"Lot1"}}},
+        {"per leaf shape",
+         [](mox::AttributeMapBuilder& b) { b.setString(L"featureGranularity", L"FEATURE_PER_LEAF_SHAPE"); },
+         false,
+         {{L"name_1", L"Lot1.Part"}, {L"name_1", L"Lot1.Part"}}},
+        {"no reports", [](mox::AttributeMapBuilder& b) { b.setBool(L"emitReports", false); }, false, {{L"", L""}}},
+        {"fallback", {}, true, {{L"", L""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        I3SRun r;
+        // Converted while the encoder (and so the store) lives.
+        std::vector<std::shared_ptr<moxx::Reports>> featureReports;
+        r.hook = [&](I3SEncoder& e) {
+            auto& tree = static_cast<i3s::PendingStoreTree&>(e.getState().layers[0]->getStore().getTree());
+            ASSERT_EQ(tree.getContents().size(), 1u);
+            const auto bundles = tree.getContents()[0]->getMeshes();
+            ASSERT_FALSE(bundles.empty());
+            for (const auto& entry : static_cast<const i3s::AttributeStorageImpl&>(*bundles[0].attributes).entries)
+                featureReports.push_back(entry.reports);
+        };
+        r.run({{L"Lot1"}}, c.set, c.fail);
+        ASSERT_EQ(featureReports.size(), c.names.size());
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            const auto& reports = featureReports[i];
+            ASSERT_TRUE(reports);
+            std::wstring found;
+            for (const auto& [key, value] : reports->strings)
+                if (*key == c.names[i].first)
+                    found = *value;
+            EXPECT_EQ(found, c.names[i].second);
+            if (c.names[i].first.empty())
+                EXPECT_TRUE(reports->bools.empty() && reports->floats.empty() && reports->strings.empty());
+            else
+                EXPECT_TRUE(std::any_of(reports->floats.begin(), reports->floats.end(), [](const auto& f) {
+                    return *f.first == L"name" && f.second == 1.0; // the rule's own "name" stays
+                }));
+        }
+    }
+}
+
+TEST(I3SEncoder, ContentIdsGroupsAndEstimates) {
+    I3SRun r;
+    bool checked = false;
+    r.hook = [&](I3SEncoder& e) {
+        auto& tree = static_cast<i3s::PendingStoreTree&>(e.getState().layers[0]->getStore().getTree());
+        const auto& contents = tree.getContents();
+        ASSERT_EQ(contents.size(), 2u);
+        // Layer-wide feature ids: 1 and 2 in the first content, 3 and 4 in the second.
+        auto& first = static_cast<i3s::MergeableNodeContent&>(*contents[0]);
+        auto& second = static_cast<i3s::MergeableNodeContent&>(*contents[1]);
+        EXPECT_NE(first.instancesOf(2), nullptr);
+        EXPECT_NE(second.instancesOf(4), nullptr);
+        EXPECT_EQ(second.instancesOf(1), nullptr);
+        // Each Part is a 1 x 2 x 1 box of 12 triangles; the untextured material still takes one
+        // 64 x 64 atlas cell, which is the larger number.
+        EXPECT_EQ(first.estimateAtlasArea(), 64u * 64);
+        EXPECT_EQ(first.getSizeEstimate(), std::max<std::uint64_t>(2u * (132 * 12 + 16), 64u * 64));
+        // Uniting brings absent features over and leaves present ones.
+        second.unite(contents[0]);
+        EXPECT_EQ(second.featureCount(), 4u);
+        second.unite(contents[0]);
+        EXPECT_EQ(second.featureCount(), 4u);
+        const auto bundles = first.getMeshes();
+        ASSERT_EQ(bundles.size(), 1u);
+        EXPECT_EQ(bundles[0].mesh->getFeatureIds(), (std::vector<std::uint64_t>{1, 2}));
+        // Generated geometry shares one element per feature; element ids are drawn layer-wide.
+        std::set<std::uint64_t> elementIds;
+        for (const auto& [id, elements] : bundles[0].mesh->features) {
+            EXPECT_EQ(elements.size(), 1u);
+            elementIds.insert(elements.begin()->first);
+        }
+        EXPECT_EQ(elementIds, (std::set<std::uint64_t>{0, 1}));
+        EXPECT_EQ(bundles[0].mesh->initialShapes, (std::set<std::uint64_t>{0}));
+        EXPECT_TRUE(first.converted);
+
+        // A converted content cannot be united into another.
+        try {
+            second.unite(contents[0]);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Cannot unite with mesh - only with shape possible");
+        }
+        checked = true;
+    };
+    r.run({{L"A"}, {L"B", L"", 3}},
+          [](mox::AttributeMapBuilder& b) { b.setString(L"featureGranularity", L"FEATURE_PER_LEAF_SHAPE"); });
+    EXPECT_TRUE(checked);
+}
+
+// Content without instances never reaches the store; a layer left with features but no stored
+// content is skipped with a warning instead of being written.
+TEST(I3SEncoder, ContentWithoutInstancesIsNotStored) {
+    harness();
+    I3SEncoderState state;
+    struct Plain final : testsupport::AcceptingCallbacks<mox::Callbacks> {} plain;
+    i3s::I3SCoordSys cs(&plain, true, L"32631", L"EPSG");
+    i3s::Layer layer("L", 0, 2, &cs);
+    i3s::MergeableNodeContent content(nullptr, &state, false, &layer);
+    // Nothing collected for the whole initial shape: no id at all.
+    content.finishInitialShape(0, nullptr);
+    state.createPreparator().swap(content.sharedPreparator());
+    content.finishInitialShape(0, nullptr);
+    EXPECT_EQ(layer.nextFeatureId, 1u);
+    EXPECT_EQ(content.featureCount(), 0u);
+    EXPECT_FALSE(content.hasInstances());
+
+    I3SRun r;
+    testsupport::CapturingLogHandler log({mox::LOG_WARNING});
+    r.hook = [](I3SEncoder& e) { e.getState().layers[0]->nextFeatureId = 5; };
+    r.run({{L"A", L"b"}}, layered({L"a", L"b"}, {L"Empty", L"Full"}));
+    EXPECT_TRUE(codecstest::logged(
+        log, L"Encoder 'com.vorn.mox.codecs.I3SEncoder' : layer 'Empty' holds no geometry, nothing written."));
+    EXPECT_EQ(r.seen.finishError, "I3S scene layer documents are not available yet (layer 'Full')");
+}
+
+// A fill that fails on the second leaf (a report of another type): the leaves filled before the
+// failure stay, the fallback feature comes beside them, and the host hears of it once.
+TEST(I3SEncoder, LeafFeaturesStayBesideTheFallback) {
+    I3SRun r;
+    r.kind = Rules::CONFLICT;
+    r.run({{L"Lot1"}}, [](mox::AttributeMapBuilder& b) { b.setString(L"featureGranularity", L"FEATURE_PER_LEAF_SHAPE"); });
+    ASSERT_EQ(r.out.generateErrors.size(), 1u);
+    EXPECT_NE(r.out.generateErrors[0].find(L"Two reports with same name cannot have different types"), std::wstring::npos)
+        << codecstest::narrow(r.out.generateErrors[0]);
+    ASSERT_EQ(r.seen.layers[0].contents.size(), 1u);
+    EXPECT_EQ(featureCount(r.seen.layers[0]), 3u);
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+#include "EncoderSupport.h"
+#include "I3SSupport.h"
+
+#include "i3s/CoordinateSystem.h"
+#include "i3s/I3sMesh.h"
+#include "i3s/Layer.h"
+#include "i3s/MaterialDefinition.h"
+#include "i3s/Store.h"
+#include "i3s/TreeNode.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace {
+
+using namespace i3stest;
+using codecstest::MeshSpec;
+
+// Triangles side by side along x, each with its own three corners, normals up, UVs optional.
+MeshSpec triangles(int count, double x0, bool uvs) {
+    MeshSpec spec{L"t", {}, {}, {}, {}, {}, {}};
+    for (int i = 0; i < count; ++i) {
+        const double x = x0 + 2 * i;
+        const auto base = static_cast<std::uint32_t>(spec.positions.size() / 3);
+        spec.positions.insert(spec.positions.end(), {x, 1, 0, x + 1, 1, 0, x, 1, -1});
+        spec.faces.push_back({base, base + 1, base + 2});
+        spec.normals.insert(spec.normals.end(), {0, 1, 0});
+        spec.normalIndices.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i),
+                                      static_cast<std::uint32_t>(i)});
+        if (uvs) {
+            spec.uvs.insert(spec.uvs.end(), {0, 0, 1, 0, 0, 1});
+            spec.uvIndices.push_back({0, 1, 2});
+        }
+    }
+    return spec;
+}
+
+// A node of a layer holding a mesh of the given features (id, triangle count, with UVs).
+struct NodeFixture {
+    explicit NodeFixture(const std::vector<std::tuple<std::uint64_t, int, bool>>& features,
+                         std::function<void(moxx::MaterialBuilder&)> set = {})
+        : callbacks(), cs(&callbacks, true, L"32631", L"EPSG"), layer("L", 0, 2, &cs), node(&layer.getStore()) {
+        material = codecstest::material(L"m", set);
+        double x = 0;
+        for (const auto& [id, count, uvs] : features) {
+            inputs.push_back({id, {{{codecstest::mesh(triangles(count, x, uvs), material)}, {material}, id * 10}}});
+            x += 2 * count;
+        }
+        mesh = std::make_shared<i3s::I3sMesh>(inputs, std::set<std::uint64_t>{2, 0}, &cs);
+        std::vector<std::shared_ptr<moxx::Reports>> reports(inputs.size());
+        storage = layer.getStore().getAttributeManager().createStorage(reports, mesh->getFeatureIds());
+        node.pageIndex = 5;
+        node.setContent(mesh, std::make_shared<i3s::MaterialDefinition>(inputs, false), storage);
+    }
+
+    codecstest::Library library;
+    struct NoCalls final : testsupport::AcceptingCallbacks<mox::Callbacks> {} callbacks;
+    i3s::I3SCoordSys cs;
+    i3s::Layer layer;
+    i3s::TreeNode node;
+    std::shared_ptr<moxx::Material> material;
+    i3s::FeatureInputs inputs;
+    std::shared_ptr<i3s::I3sMesh> mesh;
+    std::shared_ptr<i3s::AttributeManager::AttributeStorage> storage;
+};
+
+// The buffer as Python's struct module reads it.
+nlohmann::json decode(const std::vector<std::uint8_t>& buffer) {
+    testsupport::TempDir dir;
+    writeFile(dir.path() / "0.bin", buffer);
+    const auto result = runPython(dir,
+                                  "import sys, struct, json\n"
+                                  "b = open(sys.argv[1], 'rb').read()\n"
+                                  "v, n = struct.unpack_from('<II', b, 0)\n"
+                                  "f = v // 3\n"
+                                  "def take(fmt, at, count):\n"
+                                  "    size = struct.calcsize('<' + fmt)\n"
+                                  "    return [list(struct.unpack_from('<' + fmt, b, at + i * size)) for i in range(count)]\n"
+                                  "o = 8\n"
+                                  "pos = take('3f', o, v); o += 12 * v\n"
+                                  "nor = take('3f', o, v); o += 12 * v\n"
+                                  "uv = take('2f', o, v); o += 8 * v\n"
+                                  "col = take('4B', o, v); o += 4 * v\n"
+                                  "reg = take('4H', o, v); o += 8 * v\n"
+                                  "ids = [x[0] for x in take('Q', o, n)]; o += 8 * n\n"
+                                  "ranges = take('2I', o, n); o += 8 * n\n"
+                                  "print(json.dumps({'size': len(b), 'end': o, 'vertices': v, 'features': n, "
+                                  "'position': pos, 'normal': nor, 'uv': uv, 'color': col, 'region': reg, "
+                                  "'id': ids, 'faceRange': ranges}))\n",
+                                  testsupport::shellQuote((dir.path() / "0.bin").string()));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return nlohmann::json::parse(result.output);
+}
+
+bool havePython() {
+    return testsupport::haveProgram("python3");
+}
+
+TEST(I3SGeometry, BufferLayoutHeaderAndFaceRanges) {
+    if (!havePython())
+        MOX_SKIP_WITHOUT_CHECKER("python3 not available");
+    NodeFixture one({{1, 1, false}});
+    const nlohmann::json a = decode(one.mesh->buildGeometryBuffer({}));
+    EXPECT_EQ(a["size"], 156);
+    EXPECT_EQ(a["end"], 156);
+    EXPECT_EQ(a["vertices"], 3);
+    EXPECT_EQ(a["features"], 1);
+    EXPECT_EQ(a["faceRange"], nlohmann::json::parse("[[0,0]]"));
+
+    NodeFixture two({{4, 2, false}, {9, 3, false}});
+    const nlohmann::json b = decode(two.mesh->buildGeometryBuffer({}));
+    EXPECT_EQ(b["size"], 132 * 5 + 8 + 16 * 2);
+    EXPECT_EQ(b["id"], nlohmann::json::parse("[4,9]"));
+    EXPECT_EQ(b["faceRange"], nlohmann::json::parse("[[0,1],[2,4]]"));
+    EXPECT_EQ(two.mesh->computeLayout().lastFaceOfFeature, (std::vector<std::uint64_t>{1, 4}));
+    EXPECT_EQ(two.mesh->getFaceRange(9), (std::array<std::uint32_t, 2>{2, 4}));
+}
+
+TEST(I3SGeometry, VertexValuesRelativeToTheOrientedBoxCentre) {
+    if (!havePython())
+        MOX_SKIP_WITHOUT_CHECKER("python3 not available");
+    NodeFixture f({{1, 1, false}, {2, 1, true}}, [](moxx::MaterialBuilder& b) {
+        b.diffuseColor({1, 0.5, 0});
+        b.opacity(0.5);
+    });
+    common::TextureAtlas::TextureTransform placement{f.material, 1.0, 0.0, 0.75, 0.25, 0.5, 0.2, 0.25, 0.1};
+    i3s::AtlasPlacements placements;
+    placements.emplace(f.material, placement);
+    const nlohmann::json g = decode(f.mesh->buildGeometryBuffer(placements));
+    // The centre the buffer is relative to, converted as the positions are: (x, -z, y).
+    const auto& c = f.node.getOrientedBox().center;
+    const i3s::Vec3 origin{c.x, -c.z, c.y};
+    const std::vector<std::array<double, 3>> corners = {{0, 1, 0}, {1, 1, 0}, {0, 1, -1},
+                                                        {2, 1, 0}, {3, 1, 0}, {2, 1, -1}};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& p = corners[i];
+        EXPECT_NEAR(g["position"][i][0].get<double>(), p[0] - origin[0], 1e-6);
+        EXPECT_NEAR(g["position"][i][1].get<double>(), -p[2] - origin[1], 1e-6);
+        EXPECT_NEAR(g["position"][i][2].get<double>(), p[1] - origin[2], 1e-6);
+        EXPECT_EQ(g["normal"][i], nlohmann::json::parse("[0.0,0.0,1.0]"));
+        EXPECT_EQ(g["color"][i], nlohmann::json::parse("[255,127,0,128]"));
+        // u bounds 0 and 65535; v counted upwards from the bottom row.
+        EXPECT_EQ(g["region"][i], nlohmann::json::parse("[0,16384,65535,49151]"));
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(g["uv"][i], nlohmann::json::parse("[0.5,0.5]"));
+    const double uvs[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(g["uv"][3 + i][0].get<double>(), (uvs[i][0] - 0.2) * 0.5, 1e-7);
+        EXPECT_NEAR(g["uv"][3 + i][1].get<double>(), -((uvs[i][1] - 0.1) * 0.25), 1e-7);
+    }
+}
+
+TEST(I3SGeometry, ColourBytesClampAndRoundHalfToEven) {
+    codecstest::Library library;
+    const struct {
+        std::vector<double> diffuse;
+        double opacity;
+        std::array<std::uint8_t, 4> bytes;
+    } cases[] = {
+        {{1, 0.5, 0}, 0.5, {255, 127, 0, 128}},
+        {{2, -1, std::nan("")}, 1.5, {255, 0, 0, 255}},
+        {{0.999, 0.001, 0.5}, std::nan(""), {254, 0, 127, 0}},
+        {{0, 0, 0}, 2.5 / 255, {0, 0, 0, 2}},
+        {{0, 0, 0}, 3.5 / 255, {0, 0, 0, 4}},
+    };
+    for (const auto& c : cases) {
+        const auto m = codecstest::material(L"m", [&](moxx::MaterialBuilder& b) {
+            b.diffuseColor(c.diffuse);
+            b.opacity(c.opacity);
+        });
+        EXPECT_EQ(i3s::colorBytes(*m), c.bytes);
+    }
+}
+
+TEST(I3SGeometry, MergeAndElementRemoval) {
+    NodeFixture f({{1, 2, false}, {2, 1, false}});
+    NodeFixture other({{2, 3, false}, {7, 1, false}});
+    f.mesh->merge(*other.mesh);
+    EXPECT_EQ(f.mesh->getFeatureIds(), (std::vector<std::uint64_t>{1, 2, 7}));
+    // Feature 2 existed: its element 20 collects the other's entries.
+    EXPECT_EQ(f.mesh->features.at(2).at(20).size(), 2u);
+    EXPECT_EQ(f.mesh->computeLayout().faceCount, 2u + 1 + 3 + 1);
+    EXPECT_FALSE(f.mesh->boundingBox.isModified());
+
+    i3s::I3sMesh empty({}, {}, &f.cs);
+    empty.merge(*other.mesh);
+    EXPECT_EQ(empty.getFeatureIds(), (std::vector<std::uint64_t>{2, 7}));
+
+    // Removing the only element of feature 1 drops the feature and its attributes.
+    EXPECT_EQ(f.layer.getStore().getAttributeManager().collectFeatureIds(*f.storage), (std::set<std::uint64_t>{1, 2}));
+    f.mesh->removeElement(10);
+    EXPECT_EQ(f.mesh->getFeatureIds(), (std::vector<std::uint64_t>{2, 7}));
+    EXPECT_EQ(f.layer.getStore().getAttributeManager().collectFeatureIds(*f.storage), (std::set<std::uint64_t>{2}));
+    f.mesh->removeElement(999);
+    EXPECT_EQ(f.mesh->getFeatureIds(), (std::vector<std::uint64_t>{2, 7}));
+    const auto elements = f.mesh->getElements();
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[0].elementId, 20u);
+    EXPECT_EQ(elements[0].sizeEstimate, (132u * 1 + 16) + (132u * 3 + 16));
+}
+
+TEST(I3SGeometry, AverageTexelSizeOfAQuad) {
+    // A 2 x 2 quad mapped once: 2 world units per unit of u and of v.
+    MeshSpec quad{L"q", {0, 0, 0, 2, 0, 0, 2, 0, -2, 0, 0, -2}, {{0, 1, 2}, {0, 2, 3}}, {}, {}, {0, 0, 1, 0, 1, 1, 0, 1},
+                  {{0, 1, 2}, {0, 2, 3}}};
+    NodeFixture f({});
+    const auto m = codecstest::material(L"q");
+    i3s::I3sMesh mesh({{1, {{{codecstest::mesh(quad, m)}, {m}, 0}}}}, {}, &f.cs);
+    i3s::AtlasPlacements placements;
+    placements.emplace(m, common::TextureAtlas::TextureTransform{m, 0.75, 0.25, 0.5, 0.0, 1, 0, 1, 0});
+    // Half the atlas each way: 4 world units per atlas unit, over 512 texels.
+    EXPECT_DOUBLE_EQ(mesh.averageTexelSize(placements, 512, 512), 4.0 / 512);
+}
+
+TEST(I3SGeometry, TheGeometryFileAndItsReport) {
+    NodeFixture f({{1, 2, false}, {3, 1, false}});
+    MemoryWriter writer;
+    writer.reports = true;
+    f.mesh->writeGeometry(writer, {});
+    ASSERT_EQ(writer.paths(), (std::vector<std::wstring>{L"nodes/5/geometries/0.bin"}));
+    EXPECT_TRUE(writer.files[0].compress);
+    ASSERT_EQ(writer.files[0].reports.size(), 1u);
+    const auto& report = writer.files[0].reports[0];
+    EXPECT_EQ(report.contentType, mox::CT_GEOMETRY);
+    EXPECT_EQ(std::wstring(report.attributes->getString(L"Path")), L"nodes/5/geometries/0.bin");
+    EXPECT_EQ(std::wstring(report.attributes->getString(L"Initial Shapes")), L"0, 2");
+    EXPECT_EQ(report.attributes->getInt(L"Total Polygons"), 3);
+    EXPECT_EQ(report.attributes->getInt(L"Total Meshes"), 2);
+
+    const i3s::I3sMesh copy(*f.mesh);
+    i3s::I3sMesh copied(copy);
+    MemoryWriter second;
+    second.reports = true;
+    copied.writeGeometry(second, {});
+    EXPECT_EQ(second.files[0].reports[0].attributes->getType(L"Initial Shapes"), mox::Attributable::PT_UNDEFINED);
+    EXPECT_EQ(second.files[0].bytes, writer.files[0].bytes);
+
+    MemoryWriter quiet;
+    f.mesh->writeGeometry(quiet, {});
+    EXPECT_TRUE(quiet.files[0].reports.empty());
+}
+
+TEST(I3SGeometry, DescriptionAndSchemaDocuments) {
+    NodeFixture f({{1, 2, false}});
+    EXPECT_EQ(jsonOf([&](i3s::JsonWriter& json) {
+                  json.StartObject();
+                  f.mesh->writeGeometryDescription(json);
+                  json.EndObject();
+              }),
+              "{\"type\":\"triangles\",\"topology\":\"PerAttributeArray\",\"vertexAttributes\":{"
+              "\"position\":{\"byteOffset\":8,\"count\":6,\"valueType\":\"Float32\",\"valuesPerElement\":3},"
+              "\"normal\":{\"byteOffset\":80,\"count\":6,\"valueType\":\"Float32\",\"valuesPerElement\":3},"
+              "\"uv0\":{\"byteOffset\":152,\"count\":6,\"valueType\":\"Float32\",\"valuesPerElement\":2},"
+              "\"color\":{\"byteOffset\":200,\"count\":6,\"valueType\":\"UInt8\",\"valuesPerElement\":4},"
+              "\"region\":{\"byteOffset\":224,\"count\":6,\"valueType\":\"UInt16\",\"valuesPerElement\":4}},"
+              "\"featureAttributes\":{\"id\":{\"byteOffset\":272,\"count\":1,\"valueType\":\"UInt64\","
+              "\"valuesPerElement\":1},\"faceRange\":{\"byteOffset\":280,\"count\":1,\"valueType\":\"UInt32\","
+              "\"valuesPerElement\":2}}}");
+    EXPECT_EQ(jsonOf([](i3s::JsonWriter& json) { i3s::writeDefaultGeometrySchema(json); }),
+              "{\"geometryType\":\"triangles\",\"topology\":\"PerAttributeArray\",\"header\":[{\"property\":"
+              "\"vertexCount\",\"type\":\"UInt32\"},{\"property\":\"featureCount\",\"type\":\"UInt32\"}],\"ordering\":"
+              "[\"position\",\"normal\",\"uv0\",\"color\",\"region\"],\"vertexAttributes\":{\"position\":{\"valueType\":"
+              "\"Float32\",\"valuesPerElement\":3},\"normal\":{\"valueType\":\"Float32\",\"valuesPerElement\":3},"
+              "\"uv0\":{\"valueType\":\"Float32\",\"valuesPerElement\":2},\"color\":{\"valueType\":\"UInt8\","
+              "\"valuesPerElement\":4},\"region\":{\"valueType\":\"UInt16\",\"valuesPerElement\":4}},"
+              "\"featureAttributeOrder\":[\"id\",\"faceRange\"],\"featureAttributes\":{\"id\":{\"valueType\":"
+              "\"UInt64\",\"valuesPerElement\":1},\"faceRange\":{\"valueType\":\"UInt32\",\"valuesPerElement\":2}}}");
+    EXPECT_EQ(jsonOf([](i3s::JsonWriter& json) {
+                  json.StartObject();
+                  i3s::writeGeometryBufferAttribute(json, i3s::vertexSchema()[4], "per-vertex");
+                  json.EndObject();
+              }),
+              "{\"uvRegion\":{\"type\":\"UInt16\",\"component\":4,\"binding\":\"per-vertex\"}}");
+}
+
+} // namespace
