@@ -8,6 +8,7 @@
 #include "obj/OBJFactories.h"
 #include "textures/TextureEncoderFactories.h"
 #include "textures/gdal/GDALDriverRegistration.h"
+#include "vask/VaskEncoderFactory.h"
 
 #include <cpl_vsi.h>
 #include <gdal.h>
@@ -46,6 +47,8 @@ const std::vector<RegistrationRow>& registrationList() {
         &addDecoderFactory<GLTFAdaptorFactory>,
         &addDecoderFactory<ColladaDecoderFactory>,
         &addEncoderFactory<DxtEncoderFactory>,
+        // The limited-error raster encoder follows the other texture encoders.
+        &addEncoderFactory<VaskEncoderFactory>,
         &addEncoderFactory<JPGAEncoderFactory>,
         &addDecoderFactory<FBXDecoderFactory>,
     };
