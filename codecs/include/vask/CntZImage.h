@@ -161,6 +161,7 @@ public:
 private:
     // The blob writer and its sizing passes.
     class Writer;
+    bool recordFor(const Writer& writer, double maxError, bool reuseRecord, bool zPartOnly, SizeRecord& record) const;
 
     SizeRecord record_;
 };

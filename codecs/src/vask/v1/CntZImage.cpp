@@ -13,6 +13,14 @@ void fail(const char* reason) {
     std::cout << WRITE_PREFIX << reason << std::endl;
 }
 
+bool hasOutputAndPixels(bool output, const CntZImage& image) {
+    if (!output)
+        fail("output stream not ok");
+    else if (image.getSize() == 0)
+        fail("no data to write");
+    return output && image.getSize() != 0;
+}
+
 } // namespace
 
 CntZImage::CntZImage() {
@@ -42,21 +50,22 @@ unsigned int CntZImage::computeNumBytesNeededToWrite(double maxError, bool zPart
     return Writer(*this).computeSize(maxError, zPartOnly, record_, total) ? total : 0;
 }
 
+// The member record when it was made for this maximum error and may be reused, else a fresh one.
+bool CntZImage::recordFor(const Writer& writer, double maxError, bool reuseRecord, bool zPartOnly,
+                          SizeRecord& record) const {
+    record = record_;
+    std::uint32_t total = 0;
+    return (reuseRecord && maxError == record_.maxError) || writer.computeSize(maxError, zPartOnly, record, total);
+}
+
 bool CntZImage::write(unsigned char** cursor, double maxError, bool reuseRecord, bool zPartOnly) const {
-    if (cursor == nullptr || *cursor == nullptr) {
-        fail("output stream not ok");
+    if (!hasOutputAndPixels(cursor != nullptr && *cursor != nullptr, *this))
         return false;
-    }
-    if (getSize() == 0) {
-        fail("no data to write");
-        return false;
-    }
     const Writer writer(*this);
     writer.writeHeader(*cursor, maxError);
     *cursor += Writer::HEADER_BYTES;
-    SizeRecord record = record_;
-    std::uint32_t total = 0;
-    if (!(reuseRecord && maxError == record_.maxError) && !writer.computeSize(maxError, zPartOnly, record, total))
+    SizeRecord record;
+    if (!recordFor(writer, maxError, reuseRecord, zPartOnly, record))
         return false;
     if (!zPartOnly && !writer.writePart(false, record, maxError, cursor))
         return false;
@@ -64,14 +73,8 @@ bool CntZImage::write(unsigned char** cursor, double maxError, bool reuseRecord,
 }
 
 bool CntZImage::write(std::FILE* file, double maxError, bool reuseRecord, bool zPartOnly) const {
-    if (file == nullptr) {
-        fail("output stream not ok");
+    if (!hasOutputAndPixels(file != nullptr, *this))
         return false;
-    }
-    if (getSize() == 0) {
-        fail("no data to write");
-        return false;
-    }
     const Writer writer(*this);
     unsigned char header[Writer::HEADER_BYTES];
     writer.writeHeader(header, maxError);
@@ -79,9 +82,8 @@ bool CntZImage::write(std::FILE* file, double maxError, bool reuseRecord, bool z
         fail("write header failed");
         return false;
     }
-    SizeRecord record = record_;
-    std::uint32_t total = 0;
-    if (!(reuseRecord && maxError == record_.maxError) && !writer.computeSize(maxError, zPartOnly, record, total))
+    SizeRecord record;
+    if (!recordFor(writer, maxError, reuseRecord, zPartOnly, record))
         return false;
     for (const bool zPart : {false, true}) {
         if (!zPart && zPartOnly)

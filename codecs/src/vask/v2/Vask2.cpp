@@ -128,8 +128,10 @@ bool Vask2::emitMask(std::uint8_t** position) const {
     return true;
 }
 
-template <class T> void Vask2::fillHistogram(const T* values, std::vector<std::int32_t>& histogram) const {
-    histogram.assign(HISTOGRAM_BINS, 0);
+// Calls visit(bin) for every valid cell in row-major order, until it returns false: the bin of
+// the cell's prediction error. A cell is predicted from the one above when that is valid and the
+// left one is not (or the cell starts its row), else from the last valid cell.
+template <class T, class Visit> bool Vask2::forEachErrorBin(const T* values, Visit&& visit) const {
     const int w = header.width, h = header.height;
     const bool everyCell = allValid();
     T prev = 0;
@@ -143,35 +145,35 @@ template <class T> void Vask2::fillHistogram(const T* values, std::vector<std::i
             const T prediction = above && !left ? values[k - w] : prev;
             const auto error = static_cast<std::uint8_t>(values[k] - prediction);
             const int bin = dataTypeOf<T>() == DT_CHAR ? 128 + static_cast<std::int8_t>(error) : error;
-            ++histogram[static_cast<std::size_t>(bin)];
+            if (!visit(bin))
+                return false;
             prev = values[k];
         }
+    return true;
+}
+
+template <class T> void Vask2::fillHistogram(const T* values, std::vector<std::int32_t>& histogram) const {
+    histogram.assign(HISTOGRAM_BINS, 0);
+    forEachErrorBin(values, [&histogram](int bin) {
+        ++histogram[static_cast<std::size_t>(bin)];
+        return true;
+    });
 }
 
 template <class T> bool Vask2::encodeCells(const T* values, std::uint8_t** position) const {
     const auto& codes = huffman.getCodes();
     if (codes.size() != HISTOGRAM_BINS)
         return false;
-    const int w = header.width, h = header.height;
-    const bool everyCell = allValid();
     WordPacker packer(*position);
-    T prev = 0;
-    for (int i = 0; i < h; ++i)
-        for (int j = 0; j < w; ++j) {
-            const std::int64_t k = static_cast<std::int64_t>(i) * w + j;
-            if (!everyCell && !mask.isValid(k))
-                continue;
-            const bool above = i > 0 && (everyCell || mask.isValid(k - w));
-            const bool left = j > 0 && (everyCell || mask.isValid(k - 1));
-            const T prediction = above && !left ? values[k - w] : prev;
-            const auto error = static_cast<std::uint8_t>(values[k] - prediction);
-            const int bin = dataTypeOf<T>() == DT_CHAR ? 128 + static_cast<std::int8_t>(error) : error;
-            const auto& entry = codes[static_cast<std::size_t>(bin)];
-            if (entry.first <= 0)
-                return false;
-            packer.add(entry.second, entry.first);
-            prev = values[k];
-        }
+    const bool coded = forEachErrorBin(values, [&](int bin) {
+        const auto& entry = codes[static_cast<std::size_t>(bin)];
+        if (entry.first <= 0)
+            return false;
+        packer.add(entry.second, entry.first);
+        return true;
+    });
+    if (!coded)
+        return false;
     std::uint8_t* at = packer.finish();
     put(at, std::uint32_t{0});
     *position = at;
