@@ -62,6 +62,42 @@ std::shared_ptr<Texture> grey8(std::uint32_t w, std::uint32_t h, const std::vect
     });
 }
 
+// A real one-pixel texture that claims a width beyond the 32-bit signed range: the converters
+// must refuse it before they read a pixel.
+class OversizedTexture final : public Texture {
+public:
+    explicit OversizedTexture(std::shared_ptr<Texture> pixel) : inner(std::move(pixel)) {}
+    const std::vector<std::wstring>& getKeys() const override { return inner->getKeys(); }
+    bool hasKey(const std::wstring& k) const override { return inner->hasKey(k); }
+    std::uint8_t getType(const std::wstring& k) const override { return inner->getType(k); }
+    std::uint8_t getBool(const std::wstring& k) const override { return inner->getBool(k); }
+    std::int32_t getInt(const std::wstring& k) const override { return inner->getInt(k); }
+    double getFloat(const std::wstring& k) const override { return inner->getFloat(k); }
+    const std::wstring& getString(const std::wstring& k) const override { return inner->getString(k); }
+    const std::vector<std::uint8_t>& getBoolArray(const std::wstring& k) const override { return inner->getBoolArray(k); }
+    const std::vector<std::int32_t>& getIntArray(const std::wstring& k) const override { return inner->getIntArray(k); }
+    const std::vector<double>& getFloatArray(const std::wstring& k) const override { return inner->getFloatArray(k); }
+    const std::vector<std::wstring>& getStringArray(const std::wstring& k) const override {
+        return inner->getStringArray(k);
+    }
+    void* getBlindData(const std::wstring& k) const override { return inner->getBlindData(k); }
+    bool operator==(const moxx::ComparableContent& o) const override { return this == &o; }
+    bool isEqual(const moxx::ComparableContent& o) const override { return this == &o; }
+    bool operator!=(const moxx::ComparableContent& o) const override { return this != &o; }
+    bool operator<(const moxx::ComparableContent& o) const override { return this < &o; }
+    std::shared_ptr<moxx::URI> getURI() const override { return inner->getURI(); }
+    bool isValid() const override { return true; }
+    const std::uint8_t* getBuffer() const override { return inner->getBuffer(); }
+    std::size_t getBufferSize() const override { return inner->getBufferSize(); }
+    std::uint32_t getWidth() const override { return 0x80000000u; }
+    std::uint32_t getHeight() const override { return 1; }
+    PixelFormat getFormat() const override { return inner->getFormat(); }
+    const std::wstring& getPayloadString() const override { return inner->getPayloadString(); }
+
+private:
+    std::shared_ptr<Texture> inner;
+};
+
 struct VaskEncoderTest : ::testing::Test {
     StartedCodecs started;
     BlobOutput output;
@@ -223,6 +259,26 @@ TEST_F(VaskEncoderTest, TexturesItCannotTakeAreRefusedBeforeAnyOutput) {
     EXPECT_EQ(output.opens, 0u);
     encode({});
     EXPECT_EQ(output.opens, 0u) << "an empty list writes nothing";
+}
+
+TEST_F(VaskEncoderTest, ImagesTheCodecsCannotTakeFailBeforeAnyOutput) {
+    const auto huge = std::make_shared<OversizedTexture>(grey8(1, 1, {7}));
+    struct Case {
+        Set options;
+        mox::Status status;
+        const char* message;
+    };
+    for (const Case& c : {Case{nullptr, mox::STATUS_OUT_OF_MEM, "cannot be held"},
+                          Case{version2, mox::STATUS_ENCODE_FAILED, "codec status 2"}}) {
+        try {
+            encode({huge}, c.options);
+            ADD_FAILURE() << "no throw";
+        } catch (const moxx::StatusException& e) {
+            EXPECT_EQ(e.getStatus(), c.status);
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(output.opens, 0u);
 }
 
 TEST_F(VaskEncoderTest, OutputFailuresAreReportedWithTheCallbacksStatus) {
