@@ -104,7 +104,9 @@ public:
     void flipUp();
 
     Element getPixel(int row, int col) const { return data_[static_cast<std::size_t>(row) * width_ + col]; }
-    void setPixel(int row, int col, const Element& value) { data_[static_cast<std::size_t>(row) * width_ + col] = value; }
+    void setPixel(int row, int col, const Element& value) {
+        data_[static_cast<std::size_t>(row) * width_ + col] = value;
+    }
     Element& operator()(int row, int col);
     const Element& operator()(int row, int col) const;
     Element* getData();

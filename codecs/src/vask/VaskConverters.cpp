@@ -85,7 +85,8 @@ std::vector<std::uint8_t> validityOf(const moxx::Texture& texture) {
     const auto mask = static_cast<std::uint32_t>(format == moxx::Texture::GREY8 ? 0xFF : 0xFFFF);
     const std::uint32_t invalid = static_cast<std::uint32_t>(truncated) & mask;
     for (std::size_t k = 0; k < count; ++k) {
-        const std::uint32_t v = format == moxx::Texture::GREY8 ? texture.getBuffer()[k] : pixelAt<std::uint16_t>(texture, k);
+        const std::uint32_t v =
+            format == moxx::Texture::GREY8 ? texture.getBuffer()[k] : pixelAt<std::uint16_t>(texture, k);
         valid[k] = v != invalid;
     }
     return valid;
@@ -142,7 +143,8 @@ ByteBuffer Vask2Converter::convert(const moxx::Texture& texture, const Settings&
     std::vector<std::uint8_t> flipped;
     std::vector<std::uint8_t> valid = validityOf(texture);
     if (settings.flipRows) {
-        const std::size_t rowBytes = static_cast<std::size_t>(width) * moxx::Texture::getBytesPerPixel(texture.getFormat());
+        const std::size_t rowBytes =
+            static_cast<std::size_t>(width) * moxx::Texture::getBytesPerPixel(texture.getFormat());
         flipped.resize(rowBytes * height);
         std::vector<std::uint8_t> flippedValid(valid.size());
         for (std::uint32_t row = 0; row < height; ++row) {

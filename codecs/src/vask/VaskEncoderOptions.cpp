@@ -66,10 +66,10 @@ Settings readSettings(const mox::AttributeMap* options) {
     s.maxError = common::readFloat(options, maxErrorKey(), DEFAULT_MAX_ERROR);
     s.version = common::readEnumOption(options, versionKey(), versionEnumerants(), 0) == 1 ? Version::V2 : Version::V1;
     s.flipRows = common::readBool(options, t::keyTextureFlipH(), false);
-    s.openMode = common::readEnumOption(options, o::existingFilesKey(), o::existingFilesEnumerants(), o::OVERWRITE) ==
-                         o::SKIP
-                     ? 1
-                     : 0;
+    s.openMode =
+        common::readEnumOption(options, o::existingFilesKey(), o::existingFilesEnumerants(), o::OVERWRITE) == o::SKIP
+            ? 1
+            : 0;
     return s;
 }
 

@@ -101,8 +101,8 @@ Bytes stuffPlain(const std::vector<std::uint32_t>& values) {
     VaskNS::BitStuffer2 stuffer;
     EXPECT_TRUE(stuffer.stuffPlain(values, &at));
     out.resize(static_cast<std::size_t>(at - out.data()));
-    EXPECT_EQ(out.size(), VaskNS::BitStuffer2::plainSize(values.size(),
-                                                         *std::max_element(values.begin(), values.end())));
+    EXPECT_EQ(out.size(),
+              VaskNS::BitStuffer2::plainSize(values.size(), *std::max_element(values.begin(), values.end())));
     return out;
 }
 
@@ -180,7 +180,8 @@ TEST(VaskHuffman, CodesAreCanonicalWithTheLowerBinFirstAmongEqualLengths) {
         int length;
         std::uint32_t code;
     };
-    for (const Expected e : {Expected{12, 3, 0b000}, Expected{13, 3, 0b001}, Expected{11, 2, 0b01}, Expected{10, 1, 1}}) {
+    for (const Expected e :
+         {Expected{12, 3, 0b000}, Expected{13, 3, 0b001}, Expected{11, 2, 0b01}, Expected{10, 1, 1}}) {
         EXPECT_EQ(codes[e.bin].first, e.length) << e.bin;
         EXPECT_EQ(codes[e.bin].second, e.code) << e.bin;
     }

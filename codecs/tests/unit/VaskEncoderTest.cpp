@@ -74,7 +74,9 @@ public:
     std::int32_t getInt(const std::wstring& k) const override { return inner->getInt(k); }
     double getFloat(const std::wstring& k) const override { return inner->getFloat(k); }
     const std::wstring& getString(const std::wstring& k) const override { return inner->getString(k); }
-    const std::vector<std::uint8_t>& getBoolArray(const std::wstring& k) const override { return inner->getBoolArray(k); }
+    const std::vector<std::uint8_t>& getBoolArray(const std::wstring& k) const override {
+        return inner->getBoolArray(k);
+    }
     const std::vector<std::int32_t>& getIntArray(const std::wstring& k) const override { return inner->getIntArray(k); }
     const std::vector<double>& getFloatArray(const std::wstring& k) const override { return inner->getFloatArray(k); }
     const std::vector<std::wstring>& getStringArray(const std::wstring& k) const override {
@@ -157,7 +159,8 @@ TEST_F(VaskEncoderTest, TheVersionOptionPicksTheFormat) {
 
     for (const bool validated : {true, false}) {
         output.entities.clear();
-        encode({grey8(9, 9, values)}, [](auto& b) { b.setString(L"vaskVersion", L"VASK_V3"); }, validated);
+        encode(
+            {grey8(9, 9, values)}, [](auto& b) { b.setString(L"vaskVersion", L"VASK_V3"); }, validated);
         const Bytes entity = only();
         ASSERT_GE(entity.size(), 10u);
         EXPECT_EQ(std::string(entity.begin(), entity.begin() + 10), "CntZImage ") << validated;
@@ -186,7 +189,9 @@ TEST_F(VaskEncoderTest, NoDataPixelsBecomeInvalid) {
     const std::vector<std::uint16_t> grey16 = {65535, 3, 65535, 7, 1000, 65534};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<float> floats = {nan, 1.5f, -2.0f, nan, 9.0f, 9.25f};
-    auto meta = [](double v) { return [v](moxx::TextureBuilder& b) { b.setFloatArray(Texture::METADATA_KEY_NODATAVALUE, {v, v, v}); }; };
+    auto meta = [](double v) {
+        return [v](moxx::TextureBuilder& b) { b.setFloatArray(Texture::METADATA_KEY_NODATAVALUE, {v, v, v}); };
+    };
     const Case cases[] = {
         {"grey8 no-data 255", grey8(3, 2, {255, 0, 255, 4, 5, 254}, {255, 255, 255}), {0, 2}},
         {"grey8 without no-data: 0 is valid", grey8(3, 2, {0, 0, 255, 4, 5, 254}), {}},
@@ -327,11 +332,10 @@ TEST_F(VaskEncoderTest, TheEncoderInformationDeclaresItsOptions) {
                                                  L"vaskVersion"}));
     const std::string xml = moxx::MOXUtils::objectToXML(info);
     info->destroy();
-    for (const char* fragment :
-         {".vask;.vask2;", "Encoding Error", "Maximum encoding error.", "15200", "Vask Version",
-          "Set the version of vask to create.", "15300", "VASK_V1", "Vask Version 1", "VASK_V2", "Vask Version 2",
-          "Texture Name", "15100", "Flip Horizontally", "15140", "Existing Files", "7100", "Texture Settings",
-          "Advanced Settings"})
+    for (const char* fragment : {".vask;.vask2;", "Encoding Error", "Maximum encoding error.", "15200", "Vask Version",
+                                 "Set the version of vask to create.", "15300", "VASK_V1", "Vask Version 1", "VASK_V2",
+                                 "Vask Version 2", "Texture Name", "15100", "Flip Horizontally", "15140",
+                                 "Existing Files", "7100", "Texture Settings", "Advanced Settings"})
         EXPECT_NE(xml.find(fragment), std::string::npos) << fragment;
     const MapPtr defaults = encoderOptions(ID, nullptr);
     EXPECT_EQ(defaults->getFloat(L"textureMaxError"), 0.10000000149011612) << "0.1 in single precision";

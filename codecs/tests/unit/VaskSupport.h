@@ -84,8 +84,7 @@ inline const char* nameOf(Validity kind) {
 }
 
 // Smooth values with noise of the given amplitude, in [lo, hi].
-inline std::vector<double> seededValues(int width, int height, double lo, double hi, double noise,
-                                        std::uint32_t seed) {
+inline std::vector<double> seededValues(int width, int height, double lo, double hi, double noise, std::uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> jitter(-noise, noise);
     std::vector<double> values;

@@ -17,7 +17,7 @@ using nlohmann::json;
 struct Raster {
     std::uint32_t dataType = 1;
     int width = 0, height = 0, bands = 1;
-    std::vector<double> values; // bands x height x width
+    std::vector<double> values;      // bands x height x width
     std::vector<std::uint8_t> valid; // empty: every cell valid
 
     Bytes elements() const {
@@ -47,12 +47,12 @@ struct Raster {
 Bytes encoded(const Raster& r, double maxError) {
     const Bytes data = r.elements();
     std::uint32_t size = 0;
-    EXPECT_EQ(computeVask2BlobSize(data.data(), r.dataType, r.width, r.height, r.bands, r.validBytes(), maxError, &size),
-              0);
+    EXPECT_EQ(
+        computeVask2BlobSize(data.data(), r.dataType, r.width, r.height, r.bands, r.validBytes(), maxError, &size), 0);
     Bytes out(size, 0xEE);
     std::int32_t written = -1;
-    EXPECT_EQ(encodeVask2Blob(data.data(), r.dataType, r.width, r.height, r.bands, r.validBytes(), maxError,
-                              out.data(), size, &written),
+    EXPECT_EQ(encodeVask2Blob(data.data(), r.dataType, r.width, r.height, r.bands, r.validBytes(), maxError, out.data(),
+                              size, &written),
               0);
     EXPECT_EQ(static_cast<std::uint32_t>(written), size);
     return out;
@@ -118,9 +118,12 @@ TEST(VaskV2Blob, WrongParametersAreStatus2WithNothingWritten) {
         double maxError;
     };
     const Case cases[] = {
-        {"no data", nullptr, 1, 4, 4, 1, 0.5},        {"type 8", data.data(), 8, 4, 4, 1, 0.5},
-        {"width 0", data.data(), 1, 0, 4, 1, 0.5},    {"height -1", data.data(), 1, 4, -1, 1, 0.5},
-        {"no band", data.data(), 1, 4, 4, 0, 0.5},    {"negative error", data.data(), 1, 4, 4, 1, -0.1},
+        {"no data", nullptr, 1, 4, 4, 1, 0.5},
+        {"type 8", data.data(), 8, 4, 4, 1, 0.5},
+        {"width 0", data.data(), 1, 0, 4, 1, 0.5},
+        {"height -1", data.data(), 1, 4, -1, 1, 0.5},
+        {"no band", data.data(), 1, 4, 4, 0, 0.5},
+        {"negative error", data.data(), 1, 4, 4, 1, -0.1},
         {"NaN error", data.data(), 1, 4, 4, 1, std::nan("")},
         {"2^31 elements", data.data(), 1, 65536, 16384, 2, 0.5},
         {"NaN in a valid cell", withNaN.data(), 6, 4, 4, 1, 0.5},
@@ -149,8 +152,8 @@ TEST(VaskV2Blob, ABufferOneByteShortIsStatus3AndEarlierBlobsStay) {
     const Bytes data = r.elements();
     Bytes out(full.size() - 1, 0);
     std::int32_t written = 7;
-    EXPECT_EQ(encodeVask2Blob(data.data(), 4, 24, 16, 2, nullptr, 0.5, out.data(), static_cast<std::uint32_t>(out.size()),
-                              &written),
+    EXPECT_EQ(encodeVask2Blob(data.data(), 4, 24, 16, 2, nullptr, 0.5, out.data(),
+                              static_cast<std::uint32_t>(out.size()), &written),
               3);
     EXPECT_EQ(written, 0);
     std::int32_t firstLength = 0;
@@ -228,7 +231,7 @@ TEST(VaskV2Blob, TheReferenceReaderRestoresEveryTypeWithinTheMaximumError) {
         double lo, hi;
     };
     const Range ranges[] = {{-128, 127}, {0, 255}, {-30000, 30000}, {0, 65535},
-                            {-2e6, 3e6}, {0, 4e9},  {-1500, 1500},  {-1e5, 1e5}};
+                            {-2e6, 3e6}, {0, 4e9}, {-1500, 1500},   {-1e5, 1e5}};
     const Validity validities[] = {Validity::All, Validity::None, Validity::TenPercentInvalid,
                                    Validity::FirstRowInvalid};
     const int width = 37, height = 29;
@@ -243,7 +246,8 @@ TEST(VaskV2Blob, TheReferenceReaderRestoresEveryTypeWithinTheMaximumError) {
                 Raster r{type, width, height, 1 + static_cast<int>(seed % 3), {}, {}};
                 for (int b = 0; b < r.bands; ++b) {
                     const double noise = (ranges[type].hi - ranges[type].lo) / (b == 0 ? 400 : 20);
-                    for (const double v : seededValues(width, height, ranges[type].lo, ranges[type].hi, noise, seed + b))
+                    for (const double v :
+                         seededValues(width, height, ranges[type].lo, ranges[type].hi, noise, seed + b))
                         r.values.push_back(representable(type, v));
                 }
                 if (validity != Validity::All)

@@ -10,7 +10,9 @@ public:
     BitMask(int width, int height);
     virtual ~BitMask();
 
-    void setInvalid(std::int64_t k) { bytes[static_cast<std::size_t>(k >> 3)] &= static_cast<std::uint8_t>(~(0x80 >> (k & 7))); }
+    void setInvalid(std::int64_t k) {
+        bytes[static_cast<std::size_t>(k >> 3)] &= static_cast<std::uint8_t>(~(0x80 >> (k & 7)));
+    }
     const std::uint8_t* data() const { return bytes.data(); }
     std::size_t size() const { return bytes.size(); }
 

@@ -131,7 +131,8 @@ bool CntZImage::Writer::writeCntTile(unsigned char** cursor, std::int64_t& numBy
         scratch.clear();
         for (int r = row0; r < row1; ++r)
             for (int c = col0; c < col1; ++c)
-                scratch.push_back(static_cast<std::uint32_t>(static_cast<int>(image.getPixel(r, c).cnt - offset + 0.5f)));
+                scratch.push_back(
+                    static_cast<std::uint32_t>(static_cast<int>(image.getPixel(r, c).cnt - offset + 0.5f)));
         const std::uint32_t maxValue = *std::max_element(scratch.begin(), scratch.end());
         numBytes = 1 + width + static_cast<std::int64_t>(BitStuffer::encodedSize(scratch.size(), maxValue));
         if (at != nullptr) {
@@ -242,9 +243,9 @@ bool CntZImage::Writer::writeTiles(bool zPart, double maxError, bool countsFract
             unsigned char* before = cursor != nullptr ? *cursor : nullptr;
             std::int64_t tileBytes = 0;
             const bool written =
-                zPart ? writeZTile(cursor, tileBytes, row0, row0 + rows, col0, col0 + cols, validCount, lo, hi,
-                                   maxError)
-                      : writeCntTile(cursor, tileBytes, row0, row0 + rows, col0, col0 + cols, lo, hi, countsFractional);
+                zPart
+                    ? writeZTile(cursor, tileBytes, row0, row0 + rows, col0, col0 + cols, validCount, lo, hi, maxError)
+                    : writeCntTile(cursor, tileBytes, row0, row0 + rows, col0, col0 + cols, lo, hi, countsFractional);
             if (!written) {
                 if (cursor != nullptr)
                     fail(TILES_PREFIX, "write tile failed");

@@ -68,8 +68,7 @@ template <class Element> bool TImage<Element>::resize(int width, int height) {
     return true;
 }
 
-template <class Element>
-bool TImage<Element>::crop(int row0, int numRows, int col0, int numCols, TImage& out) const {
+template <class Element> bool TImage<Element>::crop(int row0, int numRows, int col0, int numCols, TImage& out) const {
     if (&out == this || numRows <= 0 || numCols <= 0)
         return false;
     const std::int64_t r0 = std::max(row0, 0), c0 = std::max(col0, 0);

@@ -15,7 +15,9 @@ public:
     // Allocates anew only when the size changes; false when the grid cannot be sized.
     bool setSize(int width, int height);
     void setAllValid();
-    void setInvalid(std::int64_t k) { bits[static_cast<std::size_t>(k >> 3)] &= static_cast<std::uint8_t>(~(0x80 >> (k & 7))); }
+    void setInvalid(std::int64_t k) {
+        bits[static_cast<std::size_t>(k >> 3)] &= static_cast<std::uint8_t>(~(0x80 >> (k & 7)));
+    }
     bool isValid(std::int64_t k) const { return (bits[static_cast<std::size_t>(k >> 3)] & (0x80 >> (k & 7))) != 0; }
     // The set bits of the cells only, not of the spare bits.
     std::int64_t countValidBits() const;

@@ -173,12 +173,11 @@ bool HuffmanCoder::estimateSize(const std::vector<std::int32_t>& histogram, std:
     }
     if (cells == 0)
         return false;
-    const std::int64_t tableBytes = 16 + 1 + vask::countWidth(n) +
-                                    static_cast<std::int64_t>((n * static_cast<std::size_t>(vask::bitCount(
-                                                                       static_cast<std::uint32_t>(maxLength))) +
-                                                               7) /
-                                                              8) +
-                                    4 * ((lengthSum + 31) / 32);
+    const std::int64_t tableBytes =
+        16 + 1 + vask::countWidth(n) +
+        static_cast<std::int64_t>(
+            (n * static_cast<std::size_t>(vask::bitCount(static_cast<std::uint32_t>(maxLength))) + 7) / 8) +
+        4 * ((lengthSum + 31) / 32);
     bytes = tableBytes + 4 * ((cellBits + 31) / 32 + 1);
     return true;
 }

@@ -253,10 +253,10 @@ bool Vask2::encodeTile(const T* values, int i0, int i1, int j0, int j1, std::uin
                 if (!everyCell && !mask.isValid(k))
                     continue;
                 const T v = values[k];
-                offsets.push_back(
-                    exact ? static_cast<std::uint32_t>(static_cast<std::int64_t>(v) - static_cast<std::int64_t>(tileMin))
-                          : static_cast<std::uint32_t>((static_cast<double>(v) - static_cast<double>(tileMin)) * scale +
-                                                       0.5));
+                offsets.push_back(exact ? static_cast<std::uint32_t>(static_cast<std::int64_t>(v) -
+                                                                     static_cast<std::int64_t>(tileMin))
+                                        : static_cast<std::uint32_t>(
+                                              (static_cast<double>(v) - static_cast<double>(tileMin)) * scale + 0.5));
             }
         if (offsets.size() != static_cast<std::size_t>(valid))
             return false;

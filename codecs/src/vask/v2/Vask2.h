@@ -78,8 +78,9 @@ private:
     template <class T, class Visit> bool forEachErrorBin(const T* values, Visit&& visit) const;
     template <class T> void fillHistogram(const T* values, std::vector<std::int32_t>& histogram) const;
     template <class T> bool encodeCells(const T* values, std::uint8_t** position) const;
-    template <class T> bool encodeTile(const T* values, int i0, int i1, int j0, int j1, std::uint8_t*& at,
-                                       std::int64_t& tileBytes, double& bandMin, double& bandMax);
+    template <class T>
+    bool encodeTile(const T* values, int i0, int i1, int j0, int j1, std::uint8_t*& at, std::int64_t& tileBytes,
+                    double& bandMin, double& bandMax);
     bool allValid() const { return static_cast<std::int64_t>(header.validCount) == cellCount(); }
     std::int64_t cellCount() const { return static_cast<std::int64_t>(header.width) * header.height; }
 

@@ -83,7 +83,9 @@ std::int32_t run(const T* values, std::int32_t width, std::int32_t height, std::
 std::int32_t dispatch(const void* data, std::uint32_t dataType, std::int32_t width, std::int32_t height,
                       std::int32_t bandCount, const std::uint8_t* validBytes, double maxError, std::uint8_t* out,
                       std::uint32_t outSize, std::uint32_t& total) {
-    auto go = [&](auto* typed) { return run(typed, width, height, bandCount, validBytes, maxError, out, outSize, total); };
+    auto go = [&](auto* typed) {
+        return run(typed, width, height, bandCount, validBytes, maxError, out, outSize, total);
+    };
     switch (dataType) {
     case VaskNS::DT_CHAR: return go(static_cast<const std::int8_t*>(data));
     case VaskNS::DT_BYTE: return go(static_cast<const std::uint8_t*>(data));
