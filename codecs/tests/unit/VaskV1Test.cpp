@@ -150,6 +150,22 @@ TEST(VaskV1Blob, RemainderTilesAreWrittenAndTheBestEdgeWins) {
         EXPECT_EQ(read[0]["values"][k].get<double>(), values[k]) << k;
 }
 
+TEST(VaskV1Blob, TheSearchGoesOnPastAFirstEdgeWorseThanOneTile) {
+    // Constant 11 x 11 blocks of 0 and 3 on 70 x 70: one tile takes 1230 bytes, 8-pixel tiles more
+    // (72 of 81 cross a block edge), the 6 x 6 tiles of 11 pixels and their remainder of 4 are all
+    // constant.
+    std::vector<double> values;
+    for (int r = 0; r < 70; ++r)
+        for (int c = 0; c < 70; ++c)
+            values.push_back((r / 11 + c / 11) % 2 * 3);
+    CntZImage image = imageOf(70, 70, values, std::vector<std::uint8_t>(70 * 70, 1));
+    const auto read = readVask1({blobOf(image, 0.5)});
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0]["z"]["tilesVert"], 6);
+    EXPECT_EQ(read[0]["z"]["tilesHori"], 6);
+    EXPECT_LT(read[0]["z"]["numBytes"], 100);
+}
+
 struct Kind {
     const char* name;
     double lo, hi;
