@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -118,6 +119,29 @@ TEST(VaskV1Blob, WritingRefusesNoOutputAndNoPixels) {
     EXPECT_FALSE(none.write(&cursor, 0.5, false, false));
     EXPECT_EQ(out.text(), "Error in CntZImage::write(...): output stream not ok\n"
                           "Error in CntZImage::write(...): no data to write\n");
+}
+
+// Found by fuzzing: counts and values that are not numbers are stored raw, never quantised.
+TEST(VaskV1Blob, CountsAndValuesThatAreNotNumbersAreStoredRaw) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    CntZImage image;
+    ASSERT_TRUE(image.resize(4, 3));
+    for (int k = 0; k < 12; ++k)
+        image.getData()[k] = CntZ{k % 3 == 0 ? 1.0f : 2.0f, k * 1.5f};
+    image.getData()[1].cnt = nan;
+    image.getData()[4].z = nan;
+    image.getData()[7].z = inf;
+    for (const double maxError : {0.0, 0.5, 0.1}) {
+        const Bytes blob = blobOf(image, maxError);
+        std::int32_t countTiles = 0;
+        std::memcpy(&countTiles, blob.data() + 34, 4);
+        ASSERT_EQ(countTiles, 1);
+        EXPECT_EQ(blob[34 + 16], 0) << "the count tile is raw";
+        float count = 0;
+        std::memcpy(&count, blob.data() + 34 + 16 + 1 + 4, 4);
+        EXPECT_TRUE(std::isnan(count)) << "the second count comes back as it was";
+    }
 }
 
 TEST(VaskV1Blob, TheFileFormWritesTheSameBlob) {

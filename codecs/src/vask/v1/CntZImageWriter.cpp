@@ -36,8 +36,10 @@ template <class T> void put(unsigned char*& at, T value) {
 }
 
 // Distance of a count from its nearest integer; rounding in double also covers counts beyond
-// the 32-bit range.
+// the 32-bit range. A count that is not finite has no integer: its tiles are stored raw.
 double fractionOf(float cnt) {
+    if (!std::isfinite(cnt))
+        return HUGE_VAL;
     return std::fabs(static_cast<double>(cnt) - std::floor(static_cast<double>(cnt) + 0.5));
 }
 
@@ -152,7 +154,17 @@ bool CntZImage::Writer::writeCntTile(unsigned char** cursor, std::int64_t& numBy
 bool CntZImage::Writer::writeZTile(unsigned char** cursor, std::int64_t& numBytes, int row0, int row1, int col0,
                                    int col1, int validCount, float zMin, float zMax, double maxError) const {
     unsigned char* at = cursor != nullptr ? *cursor : nullptr;
-    if (validCount == 0 || (zMin == 0 && zMax == 0)) {
+    // Values that are not finite take part in no range and have no quantised offset: raw.
+    bool finite = true;
+    for (int r = row0; r < row1 && finite; ++r)
+        for (int c = col0; c < col1; ++c) {
+            const CntZ& p = image.data_[static_cast<std::size_t>(r) * image.width_ + c];
+            if (p.cnt > 0 && !std::isfinite(p.z)) {
+                finite = false;
+                break;
+            }
+        }
+    if (finite && (validCount == 0 || (zMin == 0 && zMax == 0))) {
         numBytes = 1;
         if (at != nullptr) {
             *at++ = 2;
@@ -162,7 +174,7 @@ bool CntZImage::Writer::writeZTile(unsigned char** cursor, std::int64_t& numByte
     }
     // Differences in double: a float difference may round a value past the maximum error.
     const double d = (static_cast<double>(zMax) - static_cast<double>(zMin)) / (2 * maxError);
-    if (maxError == 0 || !(d <= MAX_QUANTISED_RANGE)) {
+    if (!finite || maxError == 0 || !(d <= MAX_QUANTISED_RANGE)) {
         numBytes = 1 + 4 * static_cast<std::int64_t>(validCount);
         if (at == nullptr)
             return true;
