@@ -211,7 +211,8 @@ TEST(VaskV1Blob, TheReferenceReaderRestoresEveryValidPixelWithinTheMaximumError)
     std::vector<Bytes> blobs;
     std::uint32_t seed = 1;
     for (const Kind& kind : kinds)
-        for (const double maxError : {0.0, 0.5, 0.1})
+        for (const double maxError :
+             kind.integral ? std::vector<double>{0.0, 0.5, 0.7, 2.9} : std::vector<double>{0.0, 0.5, 0.1})
             for (const Validity validity : validities) {
                 Case c{std::string(kind.name) + " at " + std::to_string(maxError) + ", " + nameOf(validity),
                        seededValues(width, height, kind.lo, kind.hi, (kind.hi - kind.lo) / 50, seed),
