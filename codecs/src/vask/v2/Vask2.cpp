@@ -180,29 +180,36 @@ template <class T> bool Vask2::encodeCells(const T* values, std::uint8_t** posit
     return true;
 }
 
+// Calls visit(value) for the valid cells of the window in row-major order; without mask tests
+// when every cell is valid.
+template <class T, class Visit>
+void Vask2::forEachValidCell(const T* values, int i0, int i1, int j0, int j1, Visit&& visit) const {
+    const int w = header.width;
+    const bool everyCell = allValid();
+    for (int i = i0; i < i1; ++i) {
+        const std::int64_t row = static_cast<std::int64_t>(i) * w;
+        for (int j = j0; j < j1; ++j)
+            if (everyCell || mask.isValid(row + j))
+                visit(values[row + j]);
+    }
+}
+
 template <class T>
 bool Vask2::encodeTile(const T* values, int i0, int i1, int j0, int j1, std::uint8_t*& at, std::int64_t& tileBytes,
                        double& bandMin, double& bandMax) {
-    const int w = header.width;
-    const bool everyCell = allValid();
     int valid = 0, same = 0;
     T tileMin = 0, tileMax = 0, prev = 0;
-    for (int i = i0; i < i1; ++i)
-        for (int j = j0; j < j1; ++j) {
-            const std::int64_t k = static_cast<std::int64_t>(i) * w + j;
-            if (!everyCell && !mask.isValid(k))
-                continue;
-            const T v = values[k];
-            if (valid == 0) {
-                tileMin = tileMax = v;
-            } else {
-                tileMin = std::min(tileMin, v);
-                tileMax = std::max(tileMax, v);
-            }
-            same += v == prev ? 1 : 0;
-            prev = v;
-            ++valid;
+    forEachValidCell(values, i0, i1, j0, j1, [&](T v) {
+        if (valid == 0) {
+            tileMin = tileMax = v;
+        } else {
+            tileMin = std::min(tileMin, v);
+            tileMax = std::max(tileMax, v);
         }
+        same += v == prev ? 1 : 0;
+        prev = v;
+        ++valid;
+    });
     if (valid > 0) {
         bandMin = std::min(bandMin, static_cast<double>(tileMin));
         bandMax = std::max(bandMax, static_cast<double>(tileMax));
@@ -224,12 +231,7 @@ bool Vask2::encodeTile(const T* values, int i0, int i1, int j0, int j1, std::uin
         if (!writing)
             return true;
         *at++ = tileHeader(MODE_RAW, j0, 0);
-        for (int i = i0; i < i1; ++i)
-            for (int j = j0; j < j1; ++j) {
-                const std::int64_t k = static_cast<std::int64_t>(i) * w + j;
-                if (everyCell || mask.isValid(k))
-                    put(at, values[k]);
-            }
+        forEachValidCell(values, i0, i1, j0, j1, [&at](T v) { put(at, v); });
         return at - start == tileBytes;
     }
     const auto maxOffset = static_cast<std::uint32_t>(d + 0.5);
@@ -247,17 +249,12 @@ bool Vask2::encodeTile(const T* values, int i0, int i1, int j0, int j1, std::uin
     const bool exact = isIntegerType<T>() && maxError == 0.5;
     if (tryTable || writing) {
         offsets.clear();
-        for (int i = i0; i < i1; ++i)
-            for (int j = j0; j < j1; ++j) {
-                const std::int64_t k = static_cast<std::int64_t>(i) * w + j;
-                if (!everyCell && !mask.isValid(k))
-                    continue;
-                const T v = values[k];
-                offsets.push_back(exact ? static_cast<std::uint32_t>(static_cast<std::int64_t>(v) -
-                                                                     static_cast<std::int64_t>(tileMin))
-                                        : static_cast<std::uint32_t>(
-                                              (static_cast<double>(v) - static_cast<double>(tileMin)) * scale + 0.5));
-            }
+        forEachValidCell(values, i0, i1, j0, j1, [&](T v) {
+            offsets.push_back(
+                exact ? static_cast<std::uint32_t>(static_cast<std::int64_t>(v) - static_cast<std::int64_t>(tileMin))
+                      : static_cast<std::uint32_t>((static_cast<double>(v) - static_cast<double>(tileMin)) * scale +
+                                                   0.5));
+        });
         if (offsets.size() != static_cast<std::size_t>(valid))
             return false;
     }

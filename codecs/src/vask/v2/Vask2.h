@@ -75,6 +75,8 @@ public:
     static std::uint32_t computeChecksum(const std::uint8_t* bytes, std::size_t length);
 
 private:
+    template <class T, class Visit>
+    void forEachValidCell(const T* values, int i0, int i1, int j0, int j1, Visit&& visit) const;
     template <class T, class Visit> bool forEachErrorBin(const T* values, Visit&& visit) const;
     template <class T> void fillHistogram(const T* values, std::vector<std::int32_t>& histogram) const;
     template <class T> bool encodeCells(const T* values, std::uint8_t** position) const;
