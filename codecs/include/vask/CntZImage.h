@@ -35,29 +35,29 @@ public:
     virtual std::string getTypeString() const = 0;
     virtual std::int64_t getSizeInBytes() const = 0;
 
-    Type getType() const { return type_; }
-    int getWidth() const { return width_; }
-    int getHeight() const { return height_; }
-    std::int64_t getSize() const { return static_cast<std::int64_t>(width_) * height_; }
-    bool isInside(int row, int col) const { return row >= 0 && row < height_ && col >= 0 && col < width_; }
+    Type getType() const;
+    int getWidth() const;
+    int getHeight() const;
+    std::int64_t getSize() const;
+    bool isInside(int row, int col) const;
 
-    bool isByteImage() const { return type_ == BYTE; }
-    bool isRGBImage() const { return type_ == RGB; }
-    bool isShortImage() const { return type_ == SHORT; }
-    bool isLongImage() const { return type_ == LONG; }
-    bool isFloatImage() const { return type_ == FLOAT; }
-    bool isDoubleImage() const { return type_ == DOUBLE; }
-    bool isComplexImage() const { return type_ == COMPLEX; }
-    bool isPoint3fImage() const { return type_ == POINT3F; }
-    bool isCntZImage() const { return type_ == CNT_Z; }
-    bool isCntZXYImage() const { return type_ == CNT_ZXY; }
+    bool isByteImage() const;
+    bool isRGBImage() const;
+    bool isShortImage() const;
+    bool isLongImage() const;
+    bool isFloatImage() const;
+    bool isDoubleImage() const;
+    bool isComplexImage() const;
+    bool isPoint3fImage() const;
+    bool isCntZImage() const;
+    bool isCntZXYImage() const;
 
 protected:
     Image();
     Image(const Image& other);
     Image& operator=(const Image& other);
     bool operator==(const Image& other) const;
-    bool operator!=(const Image& other) const { return !operator==(other); }
+    bool operator!=(const Image& other) const;
 
     Type type_;
     int width_;

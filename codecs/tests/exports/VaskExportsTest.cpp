@@ -35,7 +35,8 @@ TEST(VaskExports, ThePluginExportsTheImageClassesAndNothingOfTheWriter) {
     const auto result = testsupport::runCommand("nm -DC --defined-only " + testsupport::shellQuote(MOX_CODECS_FILE));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     for (const char* symbol :
-         {"Image::operator==(Image const&) const", "TImage<CntZ>::resize(int, int)",
+         {"Image::operator==(Image const&) const", "Image::getWidth() const", "Image::isCntZImage() const",
+          "Image::isInside(int, int) const", "TImage<CntZ>::resize(int, int)",
           "TImage<CntZ>::read(std::basic_ifstream<char, std::char_traits<char> >&)",
           "TImage<CntZ>::addFrame(int, int, int, int, CntZ const&, TImage<CntZ>&) const",
           "CntZImage::CntZImage(CntZImage const&)", "CntZImage::computeNumBytesNeededToWrite(double, bool)",
