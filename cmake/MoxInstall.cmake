@@ -7,6 +7,8 @@ install(TARGETS com.vorn.mox.core EXPORT MoxTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/core/include/mox ${PROJECT_SOURCE_DIR}/core/include/moxx
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+# The header of the raster image classes the codecs plug-in exports.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/codecs/include/vask DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS com.vorn.mox.codecs com.vorn.mox.adaptors LIBRARY DESTINATION ${MOX_INSTALL_PLUGINDIR})
 install(TARGETS mox_example_host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/architecture.md

@@ -11,6 +11,7 @@
 #include "textures/TextureEncoderFactories.h"
 #include "textures/gdal/GDALDriverRegistration.h"
 #include "vistel/VistelFactories.h"
+#include "vask/VaskEncoderFactory.h"
 
 #include <cpl_vsi.h>
 #include <gdal.h>
@@ -50,6 +51,8 @@ const std::vector<RegistrationRow>& registrationList() {
         &addDecoderFactory<GLTFAdaptorFactory>,
         &addDecoderFactory<ColladaDecoderFactory>,
         &addEncoderFactory<DxtEncoderFactory>,
+        // The limited-error raster encoder follows the other texture encoders.
+        &addEncoderFactory<VaskEncoderFactory>,
         // ShapeBuffer: the provider of embedded textures right before the adaptor that reads the
         // "shp" URIs it lists; the encoder finds the JPGA encoder when it is made, not here.
         &addDecoderFactory<ShapeBufferDecoderFactory>,

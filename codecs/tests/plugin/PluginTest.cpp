@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -42,15 +44,29 @@ TEST(CodecsPlugin, LoadsFromItsFilePath) {
 }
 
 // The defined dynamic symbols of the plug-in file, as readelf lists them.
-TEST(CodecsPlugin, ExportsExactlyTheFourEntryPoints) {
+// The four entry points, and the raster image classes hosts use through codecs/include/vask/.
+TEST(CodecsPlugin, ExportsTheEntryPointsAndTheRasterImageClassesOnly) {
     if (!testsupport::haveProgram("readelf"))
         MOX_SKIP_WITHOUT_CHECKER("readelf not available");
     const auto result = testsupport::runCommand(
-        "readelf --dyn-syms --wide " + testsupport::shellQuote(MOX_CODECS_FILE) +
-        " | awk '$7 != \"UND\" && ($5 == \"GLOBAL\" || $5 == \"WEAK\") && $4 != \"SECTION\" {print $8}' | sort");
+        "readelf --dyn-syms --wide -C " + testsupport::shellQuote(MOX_CODECS_FILE) +
+        " | awk '$7 != \"UND\" && ($5 == \"GLOBAL\" || $5 == \"WEAK\") && $4 != \"SECTION\" "
+        "{$1=$2=$3=$4=$5=$6=$7=\"\"; sub(/^ +/, \"\"); print}' | sort");
     ASSERT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.output,
-              "getVersionMajor\ngetVersionMinor\nregisterExtensionFactories\nunregisterExtensionFactories\n");
+    std::istringstream lines(result.output);
+    std::string line;
+    std::vector<std::string> entryPoints;
+    std::size_t imageMembers = 0;
+    const std::regex imageClass("^((vtable|typeinfo|typeinfo name) for )?(Image|TImage<CntZ>|CntZImage)(::.*)?$");
+    while (std::getline(lines, line)) {
+        if (std::regex_match(line, imageClass))
+            ++imageMembers;
+        else
+            entryPoints.push_back(line);
+    }
+    EXPECT_EQ(entryPoints, (std::vector<std::string>{"getVersionMajor", "getVersionMinor", "registerExtensionFactories",
+                                                     "unregisterExtensionFactories"}));
+    EXPECT_GT(imageMembers, 40u);
 }
 
 TEST(CodecsPlugin, PicksTheOBJDecoderByExtension) {
