@@ -48,6 +48,8 @@ const std::vector<RegistrationRow>& registrationList() {
         &addEncoderFactory<DxtEncoderFactory>,
         &addEncoderFactory<JPGAEncoderFactory>,
         &addDecoderFactory<FBXDecoderFactory>,
+        // After its decoder, as the codec's own file layer serves both.
+        &addEncoderFactory<FBXEncoderFactory>,
     };
     return rows;
 }
