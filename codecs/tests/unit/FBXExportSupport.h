@@ -57,6 +57,7 @@ public:
     bool seekable = true;
     std::set<std::wstring> existing;            // names that open refuses with 7 under CREATE_NEW
     std::size_t failWriteAt = std::size_t(-1);  // the write (0-based) from which writes fail
+    std::uint64_t tellOffset = 0;               // added to every position the callbacks report
     std::vector<Stream> streams;
     std::vector<std::wstring> calls;            // "open <name> <type> <mode>", "write <n>", "seek", "tell", ...
     std::vector<std::size_t> writeSizes;
@@ -107,7 +108,7 @@ public:
     mox::Status seek(std::uint64_t handle, std::int64_t offset, SeekOrigin origin) override {
         calls.push_back(L"seek");
         Stream& s = streams.at(handle - 1);
-        const std::int64_t base = origin == SO_BEGIN     ? 0
+        const std::int64_t base = origin == SO_BEGIN     ? -static_cast<std::int64_t>(tellOffset)
                                   : origin == SO_CURRENT ? static_cast<std::int64_t>(s.position)
                                                          : static_cast<std::int64_t>(s.bytes.size());
         s.position = static_cast<std::uint64_t>(base + offset);
@@ -117,7 +118,7 @@ public:
         calls.push_back(L"tell");
         if (status != nullptr)
             *status = mox::STATUS_OK;
-        return streams.at(handle - 1).position;
+        return streams.at(handle - 1).position + tellOffset;
     }
     mox::Status logStats(std::uint64_t, const std::size_t* values, std::size_t count, mox::ContentType type,
                          const mox::AttributeMap* map) override {
