@@ -123,6 +123,15 @@ fbx::out::Node& addMeshNode(FBXEncodeState& state, fbx::out::Node& parent, const
 // T, R (XYZ Euler degrees) and S of the column-major matrix; a mirror becomes one negative scale.
 void setNodeTransform(fbx::out::Node& node, const std::vector<double>& transformation);
 std::string nodeNameUtf8(FBXEncodeState& state, const std::wstring& name);
+// The faces in writing order: each face that is no hole, in hole mode followed by its holes
+// (holeFlags, when given, tells which are holes).
+std::vector<std::size_t> faceOrder(const moxx::Mesh& mesh, bool holeMode, std::vector<bool>* holeFlags);
+void writePolygons(const moxx::Mesh& mesh, fbx::out::Mesh& out, bool holeMode, const std::vector<std::size_t>& order,
+                   const std::vector<bool>& holeFlags);
+// Every corner gets a normal: a face without normals of its own gets its face normal.
+void writeNormals(const moxx::Mesh& mesh, fbx::out::Mesh& out, bool indexed, const std::vector<std::size_t>& order);
+// Every corner gets a UV index per set: -1 ("unmapped") for a face without coordinates in it.
+void writeUVSets(const moxx::Mesh& mesh, fbx::out::Mesh& out, bool onlyFirst, const std::vector<std::size_t>& order);
 // The Newell normal of a polygon of the mesh, (0, 1, 0) when degenerate.
 std::array<double, 3> faceNormal(const moxx::Mesh& mesh, std::size_t face);
 

@@ -25,6 +25,10 @@ namespace {
     throw moxx::StatusException(mox::STATUS_ENCODE_FAILED);
 }
 
+} // namespace
+
+namespace fbxencode {
+
 // The faces in writing order: every face that is no hole, in hole mode followed by its holes.
 std::vector<std::size_t> faceOrder(const moxx::Mesh& mesh, bool holeMode, std::vector<bool>* holeFlags) {
     std::vector<std::size_t> order;
@@ -133,10 +137,6 @@ void writeUVSets(const moxx::Mesh& mesh, fbx::out::Mesh& out, bool onlyFirst, co
         layer->uvs = std::move(e);
     }
 }
-
-} // namespace
-
-namespace fbxencode {
 
 std::array<double, 3> faceNormal(const moxx::Mesh& mesh, std::size_t face) {
     const std::vector<double>& v = mesh.getVertexCoords();

@@ -8,6 +8,7 @@
 
 #include "fbx/file/Records.h"
 #include "fbx/file/Scene.h"
+#include "fbx/file/Stream.h"
 #include "mox/EncoderInfo.h"
 #include "mox/Extensions.h"
 #include "mox/Generate.h"
@@ -24,8 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <iomanip>
+#include <sstream>
 #include <memory>
 #include <regex>
 #include <set>
@@ -63,6 +67,8 @@ public:
     std::vector<std::size_t> writeSizes;
     std::vector<Statistics> statistics;
     std::vector<std::wstring> generateErrors;
+    std::vector<std::wstring> assetErrors; // asset and rule errors
+    std::wstring failStream;                    // writes into the stream of that name fail
 
     const Stream* find(const std::wstring& name) const {
         for (const Stream& s : streams)
@@ -90,7 +96,7 @@ public:
         return streams.size();
     }
     mox::Status write(std::uint64_t handle, const std::uint8_t* bytes, std::size_t size) override {
-        if (writeSizes.size() >= failWriteAt)
+        if (writeSizes.size() >= failWriteAt || streams.at(handle - 1).name == failStream)
             return mox::STATUS_FILE_WRITE_FAILED;
         writeSizes.push_back(size);
         calls.push_back(L"write");
@@ -135,6 +141,17 @@ public:
         s.closed = true;
         return mox::STATUS_OK;
     }
+    mox::Status assetError(std::size_t, mox::LumoErrorLevel, const wchar_t* key, const wchar_t* uri,
+                           const wchar_t* message) override {
+        assetErrors.push_back(std::wstring(key != nullptr ? key : L"") + L" " + (uri != nullptr ? uri : L"") + L" " +
+                              (message != nullptr ? message : L""));
+        return mox::STATUS_OK;
+    }
+    mox::Status lumoError(std::size_t, std::int32_t, mox::LumoErrorLevel, std::int32_t, std::int32_t,
+                          const wchar_t* message) override {
+        assetErrors.push_back(message != nullptr ? message : L"");
+        return mox::STATUS_OK;
+    }
     mox::Status generateError(std::size_t index, mox::Status status, const wchar_t* message) override {
         generateErrors.push_back(std::to_wstring(index) + L" " + std::to_wstring(status) + L" " + message);
         return mox::STATUS_OK;
@@ -156,11 +173,6 @@ inline const std::string BOX_RULES = ruleFile("    ldc2_w 2.0\n    invokestatic 
 inline std::string insertRules(const std::string& key) {
     return ruleFile("    ldc \"" + key + "\"\n    invokestatic builtin:i(Ljava/lang/String;)V\n");
 }
-// Sets a float material attribute, then a string one (when given).
-inline std::string setRules(const std::string& key, double value) {
-    return ruleFile("    ldc \"" + key + "\"\n    ldc2_w " + std::to_string(value) +
-                    "\n    invokestatic builtin:set(Ljava/lang/String;D)V\n");
-}
 
 // One initial shape: name, footprint faces, optional hole list and UV sets (set index, u v pairs
 // with the footprint's indices), and a colour-map texture key.
@@ -172,7 +184,36 @@ struct Lot {
     std::vector<std::uint32_t> holes = {};
     std::vector<std::pair<std::uint32_t, std::vector<double>>> uvSets = {};
     std::wstring texture = {};
+    std::wstring ruleFile = {}; // empty: the run's rule key
+    // Several colour-map keys, one picked per face.
+    std::vector<std::wstring> textures = {};
+    std::vector<std::uint32_t> faceTextures = {};
 };
+
+// An assembled rule file to serve as an asset.
+inline std::pair<std::wstring, std::string> ruleAsset(const std::wstring& key, const std::string& text) {
+    const std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(text);
+    return {key, std::string(bytes.begin(), bytes.end())};
+}
+
+inline std::string fixedText(double value) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(20) << value;
+    return text.str();
+}
+
+// A rule that sets float material attributes and then string ones.
+inline std::string materialRules(const std::vector<std::pair<std::string, double>>& floats,
+                                 const std::vector<std::pair<std::string, std::string>>& strings = {}) {
+    std::string code;
+    for (const auto& [key, value] : floats)
+        code += "    ldc \"" + key + "\"\n    ldc2_w " + fixedText(value) +
+                "\n    invokestatic builtin:set(Ljava/lang/String;D)V\n";
+    for (const auto& [key, value] : strings)
+        code += "    ldc \"" + key + "\"\n    ldc \"" + value +
+                "\"\n    invokestatic builtin:set(Ljava/lang/String;Ljava/lang/String;)V\n";
+    return ruleFile(code);
+}
 
 inline Lot quadLot(const std::wstring& name, double x = 0, double z = 0) {
     return Lot{name, {x, 0, z, x, 0, z + 1, x + 1, 0, z + 1, x + 1, 0, z}, {0, 1, 2, 3}, {4}};
@@ -234,7 +275,15 @@ public:
                 EXPECT_EQ(builder->resolveTextures(keys, 1, nullptr, lot.counts.size(), resolveMap.get(), nullptr),
                           mox::STATUS_OK);
             }
-            builder->setAttributes(ruleKey.c_str(), L"Lot", 0, lot.name.c_str(), emptyAttributes.get(),
+            if (!lot.textures.empty()) {
+                std::vector<const wchar_t*> keys;
+                for (const std::wstring& key : lot.textures)
+                    keys.push_back(key.c_str());
+                EXPECT_EQ(builder->resolveTextures(keys.data(), keys.size(), lot.faceTextures.data(),
+                                                   lot.faceTextures.size(), resolveMap.get(), nullptr),
+                          mox::STATUS_OK);
+            }
+            builder->setAttributes(lot.ruleFile.empty() ? ruleKey.c_str() : lot.ruleFile.c_str(), L"Lot", 0, lot.name.c_str(), emptyAttributes.get(),
                                    resolveMap.get());
             shapes.emplace_back(builder->createInitialShapeAndReset());
             builder->destroy();
@@ -253,6 +302,51 @@ private:
     ResolveMapPtr resolveMap;
     MapPtr emptyAttributes;
 };
+
+// A stream into a byte string with its own position; reports positions shifted by base.
+class StringStream final : public fbx::Stream {
+public:
+    std::string bytes;
+    std::int64_t base = 0;
+    std::size_t position = 0;
+    int state = 2;
+    bool failed = false;
+
+    int getState() override { return state; }
+    bool open(void*) override {
+        state = OPEN;
+        return true;
+    }
+    bool close() override {
+        state = CLOSED;
+        return true;
+    }
+    bool flush() override { return true; }
+    std::size_t write(const void* data, std::size_t size) override {
+        if (bytes.size() < position + size)
+            bytes.resize(position + size);
+        std::memcpy(bytes.data() + position, data, size);
+        position += size;
+        return size;
+    }
+    std::size_t read(void*, std::size_t) override { return 0; }
+    int getReaderID() const override { return -1; }
+    int getWriterID() const override { return -1; }
+    void seek(std::int64_t offset, int) override { position = static_cast<std::size_t>(offset - base); }
+    std::int64_t getPosition() const override { return base + static_cast<std::int64_t>(position); }
+    void setPosition(std::int64_t p) override { position = static_cast<std::size_t>(p - base); }
+    int getError() const override { return failed ? 1 : 0; }
+    void clearError() override { failed = false; }
+};
+
+// The bytes of the first ".fbx" stream (texture files may come first).
+inline std::string fbxBytes(const MemoryRecorder& out) {
+    for (const MemoryRecorder::Stream& s : out.streams)
+        if (s.name.size() > 4 && s.name.compare(s.name.size() - 4, 4, L".fbx") == 0)
+            return s.bytes;
+    ADD_FAILURE() << "no .fbx stream";
+    return {};
+}
 
 // A written file read back by the decoder's file layer.
 struct ReadBack {

@@ -16,42 +16,6 @@ namespace {
 using namespace fbxtest;
 using namespace fbx::out;
 
-// A stream into a byte string with its own position; reports positions shifted by base.
-class StringStream final : public fbx::Stream {
-public:
-    std::string bytes;
-    std::int64_t base = 0;
-    std::size_t position = 0;
-    int state = 2;
-    bool failed = false;
-
-    int getState() override { return state; }
-    bool open(void*) override {
-        state = OPEN;
-        return true;
-    }
-    bool close() override {
-        state = CLOSED;
-        return true;
-    }
-    bool flush() override { return true; }
-    std::size_t write(const void* data, std::size_t size) override {
-        if (bytes.size() < position + size)
-            bytes.resize(position + size);
-        std::memcpy(bytes.data() + position, data, size);
-        position += size;
-        return size;
-    }
-    std::size_t read(void*, std::size_t) override { return 0; }
-    int getReaderID() const override { return -1; }
-    int getWriterID() const override { return -1; }
-    void seek(std::int64_t offset, int) override { position = static_cast<std::size_t>(offset - base); }
-    std::int64_t getPosition() const override { return base + static_cast<std::int64_t>(position); }
-    void setPosition(std::int64_t p) override { position = static_cast<std::size_t>(p - base); }
-    int getError() const override { return failed ? 1 : 0; }
-    void clearError() override { failed = false; }
-};
-
 // A scene with what the encoder makes: a group with a mesh node (holes, normals, two UV layers
 // with an empty one between), Lambert and Phong materials, file and layered textures.
 void buildSample(Scene& scene, std::size_t gridSide = 2) {
