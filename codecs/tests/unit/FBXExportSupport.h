@@ -11,6 +11,7 @@
 #include "fbx/file/Stream.h"
 #include "mox/EncoderInfo.h"
 #include "mox/Extensions.h"
+#include "mox/Cache.h"
 #include "mox/Generate.h"
 #include "mox/InitialShape.h"
 #include "moxx/URIUtils.h"
@@ -272,7 +273,7 @@ public:
                           mox::STATUS_OK);
             if (!lot.texture.empty()) {
                 const wchar_t* keys[] = {lot.texture.c_str()};
-                EXPECT_EQ(builder->resolveTextures(keys, 1, nullptr, lot.counts.size(), resolveMap.get(), nullptr),
+                EXPECT_EQ(builder->resolveTextures(keys, 1, nullptr, lot.counts.size(), resolveMap.get(), cache.get()),
                           mox::STATUS_OK);
             }
             if (!lot.textures.empty()) {
@@ -280,7 +281,7 @@ public:
                 for (const std::wstring& key : lot.textures)
                     keys.push_back(key.c_str());
                 EXPECT_EQ(builder->resolveTextures(keys.data(), keys.size(), lot.faceTextures.data(),
-                                                   lot.faceTextures.size(), resolveMap.get(), nullptr),
+                                                   lot.faceTextures.size(), resolveMap.get(), cache.get()),
                           mox::STATUS_OK);
             }
             builder->setAttributes(lot.ruleFile.empty() ? ruleKey.c_str() : lot.ruleFile.c_str(), L"Lot", 0, lot.name.c_str(), emptyAttributes.get(),
@@ -292,8 +293,8 @@ public:
         const MapPtr options = hostOptions(set);
         const wchar_t* ids[] = {FBX};
         const mox::AttributeMap* optionList[] = {options.get()};
-        return mox::generate(raw.data(), raw.size(), nullptr, ids, 1, optionList, &output, nullptr, nullptr, nullptr,
-                             nullptr);
+        return mox::generate(raw.data(), raw.size(), nullptr, ids, 1, optionList, &output, cache.get(), nullptr,
+                             nullptr, nullptr);
     }
 
 private:
@@ -301,7 +302,18 @@ private:
     std::vector<std::pair<std::wstring, std::string>> assetBytes;
     ResolveMapPtr resolveMap;
     MapPtr emptyAttributes;
+    // Shared by the runs, so that every use of an asset is one object.
+    moxx::MOXUtils::ObjectPtr<mox::CacheObject> cache{mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT)};
 };
+
+// The name of the first stream with that extension, empty when there is none.
+inline std::wstring streamWithExtension(const MemoryRecorder& out, const std::wstring& extension) {
+    for (const MemoryRecorder::Stream& s : out.streams)
+        if (s.name.size() > extension.size() &&
+            s.name.compare(s.name.size() - extension.size(), extension.size(), extension) == 0)
+            return s.name;
+    return {};
+}
 
 // A stream into a byte string with its own position; reports positions shifted by base.
 class StringStream final : public fbx::Stream {
