@@ -1,5 +1,5 @@
 # assimp_info(<obj file> <prefix>): runs "assimp info -r" (no post-processing) on the file and sets
-# <prefix>_FACES, <prefix>_MIN_Y and <prefix>_MAX_Y from its report; fails when assimp cannot read it.
+# <prefix>_FACES, <prefix>_MATERIALS, <prefix>_MIN_Y and <prefix>_MAX_Y from its report; fails when assimp cannot read it.
 function(assimp_info file prefix)
   find_program(ASSIMP assimp REQUIRED)
   execute_process(COMMAND ${ASSIMP} info ${file} -r RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -11,6 +11,9 @@ function(assimp_info file prefix)
     message(FATAL_ERROR "assimp reports no face count for ${file}:\n${out}")
   endif()
   set(${prefix}_FACES ${CMAKE_MATCH_1} PARENT_SCOPE)
+  if(out MATCHES "\nMaterials: +([0-9]+)")
+    set(${prefix}_MATERIALS ${CMAKE_MATCH_1} PARENT_SCOPE)
+  endif()
   if(NOT out MATCHES "Minimum point +\\( *${number} +${number} +${number}\\)")
     message(FATAL_ERROR "assimp reports no minimum point for ${file}:\n${out}")
   endif()

@@ -7,6 +7,7 @@
 #   height    assimp reads one OBJ file whose model spans y = 0 to TOP
 #   progress  the last progress line on standard error is 100 %
 #   timing    standard output is exactly four lines, for 1, 2, 4 and 8 workers
+#   fbx       assimp reads one FBX file with FACES faces and MATERIALS materials
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/AssimpInfo.cmake)
 file(REMOVE_RECURSE ${WORK})
@@ -79,6 +80,17 @@ elseif(CHECK STREQUAL "timing")
     endif()
     math(EXPR index "${index} + 1")
   endforeach()
+elseif(CHECK STREQUAL "fbx")
+  file(GLOB models ${WORK}/out/*.fbx)
+  list(LENGTH models count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one FBX file, found: ${models}\n${report}")
+  endif()
+  assimp_info(${models} model)
+  if(NOT model_FACES EQUAL FACES OR NOT model_MATERIALS EQUAL MATERIALS)
+    message(FATAL_ERROR "assimp reads ${model_FACES} faces and ${model_MATERIALS} materials, not ${FACES} and "
+                        "${MATERIALS}\n${report}")
+  endif()
 elseif(DEFINED CHECK)
   message(FATAL_ERROR "unknown check '${CHECK}'")
 endif()
