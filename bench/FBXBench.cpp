@@ -2,7 +2,7 @@
 // the FBX encoder on the buildings benchmark's 1,000 sample buildings into memory, binary and
 // ASCII, in bytes per second with the callbacks' writes per MB.
 
-#include "Footprints.h"
+#include "BuildingShapes.h"
 #include "Registration.h"
 #include "fbx/FBXDecoder.h"
 #include "mox/AttributeMap.h"
@@ -222,39 +222,19 @@ public:
     mox::Status close(std::uint64_t, const std::size_t*, std::size_t) override { return mox::STATUS_OK; }
 };
 
-// The sample rule in memory and the buildings benchmark's 1,000 footprints (the host's timing
-// set and seed).
+// The sample rule and the buildings benchmark's initial shapes, in the started library with the
+// codecs (another benchmark may have started it already).
 struct SampleBuildings {
-    SampleBuildings() {
+    SampleBuildings() : shapes((start(), readSampleRule())) {}
+    static void start() {
         mox::init(nullptr, 0, mox::LOG_NONE);
         codecs::registerFactories(*moxx::ExtensionManager::instance(), codecs::registrationList());
-        std::ifstream in(MOX_HOST_SAMPLES "/building.lbc", std::ios::binary);
-        rule.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (rule.empty())
-            throw std::runtime_error("the sample rule cannot be read");
-        const auto uri = moxx::URIUtils::createMemoryURI(rule.data(), rule.size(), L".lbc");
-        Ptr<mox::ResolveMapBuilder> mapBuilder(mox::ResolveMapBuilder::create());
-        mapBuilder->addEntry(L"building.lbc", uri->getWideString().c_str(), 0);
-        map = Ptr<const mox::ResolveMap>(mapBuilder->createResolveMap());
-        Ptr<mox::AttributeMapBuilder> attributes(mox::AttributeMapBuilder::create());
-        noAttributes = Ptr<const mox::AttributeMap>(attributes->createAttributeMap());
-        Ptr<mox::InitialShapeBuilder> builder(mox::InitialShapeBuilder::create());
-        for (const host::Footprint& f : host::makeTimingFootprints(1000, 4711)) {
-            builder->setGeometry(f.coords.data(), f.coords.size(), f.indices.data(), f.indices.size(),
-                                 f.faceCounts.data(), f.faceCounts.size(), nullptr, 0);
-            const std::wstring name = L"lot" + std::to_wstring(shapes.size());
-            builder->setAttributes(L"building.lbc", L"Lot", static_cast<std::int32_t>(shapes.size()), name.c_str(),
-                                   noAttributes.get(), map.get());
-            owned.emplace_back(builder->createInitialShapeAndReset());
-            shapes.push_back(owned.back().get());
-        }
     }
-
-    std::vector<std::uint8_t> rule;
-    Ptr<const mox::ResolveMap> map;
-    Ptr<const mox::AttributeMap> noAttributes;
-    std::vector<Ptr<const mox::InitialShape>> owned;
-    std::vector<const mox::InitialShape*> shapes;
+    static std::vector<std::uint8_t> readSampleRule() {
+        std::ifstream in(MOX_HOST_SAMPLES "/building.lbc", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    benchsupport::RuleShapes shapes;
 };
 
 void encodeBuildings(benchmark::State& state, const wchar_t* fileType) {
@@ -277,7 +257,7 @@ void encodeBuildings(benchmark::State& state, const wchar_t* fileType) {
     std::uint64_t writes = 0;
     for (auto _ : state) {
         CountingOutput output;
-        if (mox::generate(buildings.shapes.data(), buildings.shapes.size(), nullptr, encoders, 1, optionList, &output,
+        if (mox::generate(buildings.shapes.shapes.data(), buildings.shapes.shapes.size(), nullptr, encoders, 1, optionList, &output,
                           cache.get(), nullptr, nullptr) != mox::STATUS_OK)
             state.SkipWithError("generate failed");
         bytes += output.bytes();

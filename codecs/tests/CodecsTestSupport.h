@@ -78,6 +78,21 @@ inline std::wstring memoryURI(const std::string& bytes, const std::wstring& exte
         ->getWideString();
 }
 
+// A rule file with an attribute initialiser without body, the never-run rule Zero at index 0
+// (a successor of rule 0 is dropped) and the start rule Lot with the given code.
+inline std::string ruleFile(const std::string& lotCode) {
+    return "class T\ncompiler-version 1.16\npool rule:_$init()V\npool rule:Lot()V\npool rule:Zero()V\n"
+           "method Zero ()V\n  is-rule\n  code\n    return\n  end\nend\n"
+           "method Lot ()V\n  is-rule\n  code\n" +
+           lotCode + "    return\n  end\nend\n";
+}
+
+// A start rule that does nothing: the footprint is the one leaf.
+inline const std::string FOOTPRINT_RULES = ruleFile("");
+
+// The footprint extruded by 2: a closed box.
+inline const std::string BOX_RULES = ruleFile("    ldc2_w 2.0\n    invokestatic builtin:extrude(D)V\n");
+
 // The blocks of memory output callbacks as text, with their names.
 struct Block {
     std::wstring name;

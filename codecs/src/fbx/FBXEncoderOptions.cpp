@@ -2,6 +2,7 @@
 
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "common/OptionAnnotationRows.h"
 #include "mox/AttributeMap.h"
 #include "mox/StringUtils.h"
 #include "moxx/EncodeOptionsAnnotator.h"
@@ -43,10 +44,6 @@ const std::wstring& fbxEmbedTexturesLabel() {
 const std::wstring& fbxEmbedTexturesDescription() {
     static const std::wstring text = L"Embeds the textures inside the binary FBX file.";
     return text;
-}
-
-double clampPrecision(double value) {
-    return std::clamp(value, 0.00001, 1.0);
 }
 
 std::string utf8Option(const mox::AttributeMap* m, const std::wstring& key) {
@@ -114,13 +111,7 @@ void buildDefaultOptions(mox::AttributeMapBuilder& b) {
 
 void annotateOptions(moxx::EncodeOptionsAnnotator& a) {
     using namespace common::options;
-    struct Row {
-        const std::wstring& key;
-        const std::wstring& label;
-        const std::wstring& description;
-        double order;
-        std::int32_t group;
-    };
+    using Row = AnnotationRow;
 #define MOX_FBX_ROW(option, order, group)                                                                              \
     Row {                                                                                                              \
         option##Key(), option##Label(), option##Description(), order, group                                            \
@@ -164,12 +155,7 @@ void annotateOptions(moxx::EncodeOptionsAnnotator& a) {
         MOX_FBX_ROW(facesWithHoles, 9080, GROUP_GEOMETRY),
     };
 #undef MOX_FBX_ROW
-    for (const Row& row : rows) {
-        a.setLabel(row.key, row.label);
-        a.setDescription(row.key, row.description);
-        a.setOrder(row.key, row.order);
-        a.setGroup(row.key, groups().getValueById(row.group), row.group);
-    }
+    annotateRows(a, rows);
     for (const std::wstring* hidden : {&applicationNameKey(), &applicationVersionKey(), &applicationStringKey(),
                                        &applicationVendorKey(), &authorKey()})
         a.flagAsHidden(*hidden);
@@ -231,9 +217,9 @@ FBXEncodeOptions readOptions(const mox::AttributeMap* m) {
     s.mergeVertices = readBool(m, o::mergeVerticesKey(), true);
     s.mergeNormals = readBool(m, o::mergeNormalsKey(), true);
     s.mergeTexcoords = readBool(m, o::mergeTexcoordsKey(), true);
-    s.vertexPrecision = clampPrecision(readFloat(m, o::vertexPrecisionKey(), 0.001));
-    s.normalPrecision = clampPrecision(readFloat(m, o::normalPrecisionKey(), 0.001));
-    s.texcoordPrecision = clampPrecision(readFloat(m, o::texcoordPrecisionKey(), 0.0001));
+    s.vertexPrecision = o::clampPrecision(readFloat(m, o::vertexPrecisionKey(), 0.001));
+    s.normalPrecision = o::clampPrecision(readFloat(m, o::normalPrecisionKey(), 0.001));
+    s.texcoordPrecision = o::clampPrecision(readFloat(m, o::texcoordPrecisionKey(), 0.0001));
     s.triangulateMeshes = readBool(m, o::triangulateMeshesKey(), false);
     s.facesWithHoles = readFacesWithHoles(m);
     return s;
@@ -278,10 +264,10 @@ void FBXEncoderOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::A
     const bool mergeVertices = common::readBool(m, mergeVerticesKey(), true);
     const bool mergeNormals = common::readBool(m, mergeNormalsKey(), true);
     const bool mergeTexcoords = common::readBool(m, mergeTexcoordsKey(), true);
-    builder->setFloat(vertexPrecisionKey().c_str(), clampPrecision(common::readFloat(m, vertexPrecisionKey(), 0.001)));
-    builder->setFloat(normalPrecisionKey().c_str(), clampPrecision(common::readFloat(m, normalPrecisionKey(), 0.001)));
+    builder->setFloat(vertexPrecisionKey().c_str(), o::clampPrecision(common::readFloat(m, vertexPrecisionKey(), 0.001)));
+    builder->setFloat(normalPrecisionKey().c_str(), o::clampPrecision(common::readFloat(m, normalPrecisionKey(), 0.001)));
     builder->setFloat(texcoordPrecisionKey().c_str(),
-                      clampPrecision(common::readFloat(m, texcoordPrecisionKey(), 0.0001)));
+                      o::clampPrecision(common::readFloat(m, texcoordPrecisionKey(), 0.0001)));
 
     const bool includeMaterials = common::readBool(m, includeMaterialsKey(), true);
     bool collectTextures = common::readBool(m, collectTexturesKey(), true);
@@ -299,10 +285,7 @@ void FBXEncoderOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::A
     const bool binary = fileType == FBXEncodeOptions::BINARY;
     const bool triangulate = common::readBool(m, triangulateMeshesKey(), false);
 
-    const auto state = [&](const std::wstring& key, bool disabled) {
-        if (states)
-            states->setState(key, disabled ? moxx::OptionStates::DISABLED : moxx::OptionStates::ENABLED);
-    };
+    const auto state = [&](const std::wstring& key, bool disabled) { setDisabled(states, key, disabled); };
     const bool noNormals = vertexNormals == NORMALS_NONE;
     const bool noUVs = textureCoordinates == UVS_NONE;
     const bool atlasOff = !(includeMaterials && collectTextures && atlases);

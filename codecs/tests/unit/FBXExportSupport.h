@@ -159,22 +159,6 @@ public:
     }
 };
 
-// A rule file with an attribute initialiser without body, the never-run rule Zero and the start
-// rule Lot with the given code.
-inline std::string ruleFile(const std::string& lotCode) {
-    return "class T\ncompiler-version 1.16\npool rule:_$init()V\npool rule:Lot()V\npool rule:Zero()V\n"
-           "method Zero ()V\n  is-rule\n  code\n    return\n  end\nend\n"
-           "method Lot ()V\n  is-rule\n  code\n" +
-           lotCode + "    return\n  end\nend\n";
-}
-
-inline const std::string FOOTPRINT_RULES = ruleFile("");
-inline const std::string BOX_RULES = ruleFile("    ldc2_w 2.0\n    invokestatic builtin:extrude(D)V\n");
-// Inserts the asset under the key in place of the footprint.
-inline std::string insertRules(const std::string& key) {
-    return ruleFile("    ldc \"" + key + "\"\n    invokestatic builtin:i(Ljava/lang/String;)V\n");
-}
-
 // One initial shape: name, footprint faces, optional hole list and UV sets (set index, u v pairs
 // with the footprint's indices), and a colour-map texture key.
 struct Lot {

@@ -15,29 +15,6 @@ using namespace codecstest;
 
 const wchar_t* const FBX = L"com.vorn.mox.codecs.FBXEncoder";
 
-struct Validated {
-    MapPtr options;
-    MapPtr states;
-};
-
-Validated validate(const std::function<void(mox::AttributeMapBuilder&)>& set) {
-    BuilderPtr builder(mox::AttributeMapBuilder::create());
-    if (set)
-        set(*builder);
-    const MapPtr requested(builder->createAttributeMap());
-    const mox::EncoderInfo* info = mox::createEncoderInfo(FBX);
-    const mox::AttributeMap* options = nullptr;
-    const mox::AttributeMap* states = nullptr;
-    EXPECT_EQ(info->createValidatedOptionsAndStates(requested.get(), &options, &states), mox::STATUS_OK);
-    info->destroy();
-    return {MapPtr(options), MapPtr(states)};
-}
-
-std::wstring text(const MapPtr& map, const wchar_t* key) {
-    const wchar_t* value = map->getString(key);
-    return value != nullptr ? value : L"(none)";
-}
-
 TEST(FBXOptions, TheValidatorNormalisesClampsAndSwitchesDependentOptions) {
     StartedCodecs started;
     using Set = std::function<void(mox::AttributeMapBuilder&)>;
@@ -115,13 +92,13 @@ TEST(FBXOptions, TheValidatorNormalisesClampsAndSwitchesDependentOptions) {
          {{L"baseName", L"a_b_"}}, {}, {}},
     };
     for (const Case& c : cases) {
-        const Validated v = validate(c.set);
+        const ValidatedOptions v = validateOptions(FBX, c.set);
         for (const auto& [key, value] : c.texts)
-            EXPECT_EQ(text(v.options, key), value) << c.name << " " << narrow(key);
+            EXPECT_EQ(optionText(v.options, key), value) << c.name << " " << narrow(key);
         for (const auto& [key, value] : c.bools)
             EXPECT_EQ(v.options->getBool(key), value) << c.name << " " << narrow(key);
         for (const auto& [key, value] : c.states)
-            EXPECT_EQ(text(v.states, key), value) << c.name << " " << narrow(key);
+            EXPECT_EQ(optionText(v.states, key), value) << c.name << " " << narrow(key);
     }
 
     struct Clamp {
@@ -131,14 +108,14 @@ TEST(FBXOptions, TheValidatorNormalisesClampsAndSwitchesDependentOptions) {
     };
     for (const Clamp& c : {Clamp{L"vertexPrecision", 0, 0.00001}, Clamp{L"vertexPrecision", 5, 1},
                            Clamp{L"texcoordPrecision", std::nan(""), 0.0001}}) {
-        const Validated v = validate([&](mox::AttributeMapBuilder& b) {
+        const ValidatedOptions v = validateOptions(FBX, [&](mox::AttributeMapBuilder& b) {
             if (!std::isnan(c.requested))
                 b.setFloat(c.key, c.requested);
         });
         EXPECT_EQ(v.options->getFloat(c.key), c.validated) << narrow(c.key) << " " << c.requested;
     }
     for (const auto& [requested, validated] : {std::pair{20, 16}, std::pair{2, 4}, std::pair{-1, 11}}) {
-        const Validated v = validate([requested = requested](mox::AttributeMapBuilder& b) {
+        const ValidatedOptions v = validateOptions(FBX, [requested = requested](mox::AttributeMapBuilder& b) {
             if (requested >= 0)
                 b.setInt(L"maxAtlasDim", requested);
         });
