@@ -110,6 +110,7 @@ void FBXEncoder::encode(moxx::GenerateContext& context, std::size_t initialShape
         }
     } catch (...) {
         s.preparator->clear();
+        s.instancesFetched = true; // nothing is pending any more
         // The failed scene's statistics must not reach the next file.
         s.log.clear();
         s.resetScene();

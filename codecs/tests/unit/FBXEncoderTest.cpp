@@ -149,7 +149,7 @@ TEST(FBXEncoder, AFailingWriteFailsTheExportAndClosesTheStream) {
     MemoryRecorder out;
     out.failWriteAt = 0;
     testsupport::CapturingLogHandler log({mox::LOG_ERROR});
-    EXPECT_NE(g.run({quadLot(L"a")}, out), mox::STATUS_OK);
+    EXPECT_EQ(g.run({quadLot(L"a")}, out), mox::STATUS_ENCODE_FAILED);
     ASSERT_EQ(out.streams.size(), 1u);
     EXPECT_TRUE(out.streams[0].closed);
     EXPECT_TRUE(loggedStart(log, L"[fbx] Failed exporting (error: "));

@@ -150,8 +150,10 @@ TEST_F(FBXMaterials, OneTextureWithTwoScalesIsTwoFileTexturesAndOneFile) {
     const auto textures = back.objects("Texture");
     ASSERT_EQ(textures.size(), 2u);
     EXPECT_EQ(text(*textures[0], "FileName"), text(*textures[1], "FileName"));
-    EXPECT_EQ(fbx::propertyNumbers(*fbx::findPropertyIn(textures[1]->child("Properties70"), "Scaling")),
-              (std::vector<double>{2, 1, 1}));
+    std::set<std::vector<double>> scales;
+    for (const fbx::Record* t : textures)
+        scales.insert(fbx::propertyNumbers(*fbx::findPropertyIn(t->child("Properties70"), "Scaling")));
+    EXPECT_EQ(scales, (std::set<std::vector<double>>{{1, 1, 1}, {2, 1, 1}}));
     EXPECT_EQ(out.streams.size(), 2u) << "one texture file and the model";
 }
 
@@ -211,6 +213,26 @@ TEST_F(FBXMaterials, TextureFilesByCollectingAndEmbedding) {
         const AssimpInfo info = expectReadersAccept(bytes, dir.path());
         MOX_FBX_NEED_ASSIMP(info);
         EXPECT_EQ(info.embedded, 1u);
+    }
+    {
+        // A temp folder that does not exist: the embedded file goes below the output path.
+        const std::string missing = (dir.path() / "no-such-folder").string();
+        std::filesystem::create_directories(outputPath);
+        MemoryRecorder out;
+        ASSERT_EQ(g.run({texturedLot(L"a")}, out,
+                        [&](mox::AttributeMapBuilder& b) {
+                            b.setBool(L"embedTextures", true);
+                            b.setBool(L"collectTextures", false);
+                            b.setString(L"tempPath", util::StringUtils::fromUTF8(missing).c_str());
+                            b.setString(L"outputPath", util::StringUtils::fromUTF8(outputPath).c_str());
+                        }),
+                  mox::STATUS_OK);
+        const ReadBack back(fbxBytes(out));
+        const std::string fileName = text(*back.objects("Texture").at(0), "FileName");
+        EXPECT_EQ(fileName.rfind(outputPath + "/", 0), 0u) << fileName;
+        EXPECT_TRUE(std::filesystem::exists(fileName));
+        EXPECT_FALSE(std::filesystem::exists(missing));
+        EXPECT_EQ(back.objects("Video").size(), 1u);
     }
     {
         // Both on (a host that sets them after validation): refused at the first texture.
