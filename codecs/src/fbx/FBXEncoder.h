@@ -80,6 +80,7 @@ public:
     void finish(moxx::GenerateContext& context) override;
 
     const FBXEncodeState* state() const { return encodeState.get(); }
+    FBXEncodeState* state() { return encodeState.get(); }
 
     // The memory-budget test, in 64 bits: a budget of 0 or less never cuts a file.
     static bool budgetReached(std::uint64_t estimatedBytes, std::int32_t budgetMegabytes);
