@@ -14,6 +14,7 @@
 #include "mox/Cache.h"
 #include "mox/Generate.h"
 #include "mox/InitialShape.h"
+#include "moxx/GenerateContext.h"
 #include "moxx/URIUtils.h"
 #include "util/common/StringUtils.h"
 
@@ -333,6 +334,11 @@ public:
     void setPosition(std::int64_t p) override { position = static_cast<std::size_t>(p - base); }
     int getError() const override { return failed ? 1 : 0; }
     void clearError() override { failed = false; }
+};
+
+// A generate context that only carries the cache.
+struct CacheContext final : moxx::GenerateContext {
+    explicit CacheContext(mox::Cache* c) { cache = c; }
 };
 
 // The bytes of the first ".fbx" stream (texture files may come first).

@@ -5,18 +5,12 @@
 #include "../../../core/tests/encodeprep/PreparatorFixture.h"
 #include "fbx/FBXEncoder.h"
 #include "fbx/FBXFactories.h"
-#include "moxx/GenerateContext.h"
 
 namespace {
 
 using namespace fbxtest;
 
 const wchar_t* const ASSET = L"file:///assets/box.obj";
-
-// A generate context that only carries the cache.
-struct CacheContext final : moxx::GenerateContext {
-    explicit CacheContext(mox::Cache* c) { cache = c; }
-};
 
 TEST(FBXInstancing, ShapesPlacingOneAssetShareItsMesh) {
     StartedCodecs started;

@@ -2,7 +2,11 @@
 #include "FBXExportSupport.h"
 
 #include "TextureFixtures.h"
+#include "fbx/FBXEncoder.h"
+#include "fbx/FBXFactories.h"
 #include "fbx/file/ObjectGraph.h"
+#include "moxx/MaterialBuilder.h"
+#include "moxx/TextureBuilder.h"
 
 namespace {
 
@@ -369,6 +373,34 @@ TEST_F(FBXMaterials, AFailedSceneLeavesNoStatisticsForTheNextFile) {
     const ReadBack back(fbxBytes(out));
     ASSERT_TRUE(back.ok()) << back.error;
     EXPECT_EQ(back.scene->meshes().size(), 1u);
+}
+
+// With collectTextures off, a texture on disk is referenced by its path and not written.
+TEST_F(FBXMaterials, CollectOffKeepsFilesWhereTheyAre) {
+    MemoryRecorder out;
+    const MapPtr options = hostOptions([](mox::AttributeMapBuilder& b) { b.setBool(L"collectTextures", false); });
+    const std::unique_ptr<moxx::Encoder> created(FBXEncoderFactory::getInstance()->create(options.get(), &out));
+    auto& encoder = dynamic_cast<FBXEncoder&>(*created);
+    CacheContext context(nullptr);
+    encoder.init(context);
+    FBXEncodeState& state = *encoder.state();
+    state.manager = std::make_unique<fbx::out::Manager>();
+    state.scene = &state.manager->createScene("s");
+    moxx::TextureBuilder textures;
+    const auto onDisk = textures.createTexture(moxx::URI::create(L"file:///textures/facade.png"), 1, 1,
+                                               moxx::Texture::RGB8, new std::uint8_t[3]{1, 2, 3});
+    moxx::MaterialBuilder builder;
+    builder.setString(L"name", L"wall");
+    builder.setTexture(L"diffuseMap", onDisk, L"file:///textures/facade.png");
+    const std::shared_ptr<moxx::Material> material = builder.createShared();
+    std::size_t textureIndex = 0;
+    fbxencode::createFileTextures(state, *material, material->diffuseMap(), 1, 0, textureIndex);
+    ASSERT_EQ(state.fileTextures.size(), 1u);
+    EXPECT_EQ(state.fileTextures.begin()->second->fileName(), "/textures/facade.png");
+    EXPECT_EQ(state.fileTextures.begin()->second->relativeFileName(), "");
+    EXPECT_EQ(state.fileTextures.begin()->second->uvSet, "uvSet0");
+    EXPECT_EQ(textureIndex, 1u);
+    EXPECT_TRUE(out.streams.empty());
 }
 
 } // namespace
