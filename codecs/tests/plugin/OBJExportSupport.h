@@ -273,25 +273,7 @@ public:
     FileRecorder output;
 
 private:
-    static MapPtr encoderOptions(const Options& set) {
-        BuilderPtr requested(mox::AttributeMapBuilder::create());
-        if (set)
-            set(*requested);
-        const MapPtr requestedMap(requested->createAttributeMap());
-        const mox::EncoderInfo* info = mox::createEncoderInfo(OBJ_ENCODER);
-        if (info == nullptr) {
-            ADD_FAILURE() << "the OBJ encoder is not registered";
-            return MapPtr();
-        }
-        const mox::AttributeMap* validated = nullptr;
-        info->createValidatedOptionsAndStates(requestedMap.get(), &validated);
-        info->destroy();
-        BuilderPtr final(mox::AttributeMapBuilder::createFromAttributeMap(validated));
-        validated->destroy();
-        if (set)
-            set(*final);
-        return MapPtr(final->createAttributeMap());
-    }
+    static MapPtr encoderOptions(const Options& set) { return hostOptions(OBJ_ENCODER, set); }
 };
 
 } // namespace objexport

@@ -207,22 +207,8 @@ inline Lot quadLot(const std::wstring& name, double x = 0, double z = 0) {
 
 using Options = std::function<void(mox::AttributeMapBuilder&)>;
 
-// The encoder's options as a host makes them: set, validated, then set once more over the
-// result, so that keys the description does not declare reach the encoder as well.
 inline MapPtr hostOptions(const Options& set) {
-    BuilderPtr requested(mox::AttributeMapBuilder::create());
-    if (set)
-        set(*requested);
-    const MapPtr requestedMap(requested->createAttributeMap());
-    const mox::EncoderInfo* info = mox::createEncoderInfo(FBX);
-    const mox::AttributeMap* validated = nullptr;
-    info->createValidatedOptionsAndStates(requestedMap.get(), &validated);
-    info->destroy();
-    BuilderPtr final(mox::AttributeMapBuilder::createFromAttributeMap(validated));
-    validated->destroy();
-    if (set)
-        set(*final);
-    return MapPtr(final->createAttributeMap());
+    return codecstest::hostOptions(FBX, set);
 }
 
 // A rule served as "rules.lbc" and assets served under their keys from memory.
