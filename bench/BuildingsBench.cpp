@@ -8,6 +8,7 @@
 #include "BuildingShapes.h"
 #include "Footprints.h"
 #include "Registration.h"
+#include "builtins/split/SSplitNode.h"
 #include "mox/AttributeMap.h"
 #include "mox/Cache.h"
 #include "mox/EncoderInfo.h"
@@ -24,7 +25,6 @@
 #include "moxx/ShapeIterator.h"
 #include "moxx/URI.h"
 #include "moxx/URIUtils.h"
-#include "builtins/split/SSplitNode.h"
 #include "rules/LBCLinker.h"
 #include "testsupport/LBCAssembler.h"
 #include "vm/DerivationContext.h"
@@ -117,10 +117,12 @@ std::vector<std::uint8_t> facadeBenchRule() {
         throw std::runtime_error("the facade sample has no window rule");
     const std::string create =
         "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Scale;DZI)Lcom/vorn/rx/SplitNode;\n";
-    std::string split = window + "  is-rule\n  code\n    getstatic enum:SplitAxis.y\n    getstatic enum:Scale.RATIO\n"
-                                 "    dconst_1\n    iconst_0\n    iconst_1\n" +
+    std::string split = window +
+                        "  is-rule\n  code\n    getstatic enum:SplitAxis.y\n    getstatic enum:Scale.RATIO\n"
+                        "    dconst_1\n    iconst_0\n    iconst_1\n" +
                         create;
-    for (const char* part : {"ABS\n    ldc2_w 0.5|Tile$0", "FLT\n    ldc2_w 1.8|Window$1", "ABS\n    ldc2_w 0.7|Tile$2"}) {
+    for (const char* part :
+         {"ABS\n    ldc2_w 0.5|Tile$0", "FLT\n    ldc2_w 1.8|Window$1", "ABS\n    ldc2_w 0.7|Tile$2"}) {
         const std::string p = part;
         const std::size_t bar = p.find('|');
         split += "    dup\n    getstatic enum:Scale." + p.substr(0, bar) + "\n    iconst_0\n    iconst_0\n" + create +
@@ -185,9 +187,9 @@ void generateBuildings(benchmark::State& state, const benchsupport::RuleShapes& 
     for (auto _ : state) {
         Ptr<mox::MemoryOutputCallbacks> output(
             mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L""));
-        const mox::Status status = mox::generate(rule.shapes.data(), rule.shapes.size(), nullptr, encoders,
-                                                 encoderCount, optionList, output.get(), cache.get(), nullptr,
-                                                 options.get());
+        const mox::Status status =
+            mox::generate(rule.shapes.data(), rule.shapes.size(), nullptr, encoders, encoderCount, optionList,
+                          output.get(), cache.get(), nullptr, options.get());
         if (status != mox::STATUS_OK)
             state.SkipWithError("generate failed");
         benchmark::DoNotOptimize(output->getNumBlocks());

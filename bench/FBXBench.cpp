@@ -208,9 +208,10 @@ public:
     mox::Status writeString(std::uint64_t, const wchar_t*) override { return mox::STATUS_OK; }
     mox::Status seek(std::uint64_t handle, std::int64_t offset, SeekOrigin origin) override {
         std::uint64_t& at = positions[handle - 1];
-        at = static_cast<std::uint64_t>((origin == SO_BEGIN     ? 0
-                                         : origin == SO_CURRENT ? static_cast<std::int64_t>(at)
-                                                                : static_cast<std::int64_t>(streams[handle - 1].size())) +
+        at = static_cast<std::uint64_t>((origin == SO_BEGIN ? 0
+                                         : origin == SO_CURRENT
+                                             ? static_cast<std::int64_t>(at)
+                                             : static_cast<std::int64_t>(streams[handle - 1].size())) +
                                         offset);
         return mox::STATUS_OK;
     }
@@ -257,8 +258,8 @@ void encodeBuildings(benchmark::State& state, const wchar_t* fileType) {
     std::uint64_t writes = 0;
     for (auto _ : state) {
         CountingOutput output;
-        if (mox::generate(buildings.shapes.shapes.data(), buildings.shapes.shapes.size(), nullptr, encoders, 1, optionList, &output,
-                          cache.get(), nullptr, nullptr) != mox::STATUS_OK)
+        if (mox::generate(buildings.shapes.shapes.data(), buildings.shapes.shapes.size(), nullptr, encoders, 1,
+                          optionList, &output, cache.get(), nullptr, nullptr) != mox::STATUS_OK)
             state.SkipWithError("generate failed");
         bytes += output.bytes();
         writes += output.writes;

@@ -1,6 +1,7 @@
 #include "HostRun.h"
 
 #include "AttributeTyping.h"
+#include "Encoders.h"
 #include "Footprints.h"
 #include "HostCallbacks.h"
 #include "InitialShapes.h"
@@ -10,7 +11,6 @@
 
 #include "mox/AttributeMap.h"
 #include "mox/Cache.h"
-#include "Encoders.h"
 #include "mox/EncoderInfo.h"
 #include "mox/Extensions.h"
 #include "mox/Generate.h"

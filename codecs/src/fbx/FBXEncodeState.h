@@ -142,8 +142,8 @@ void createFileTextures(FBXEncodeState& state, const moxx::Material& material,
                         const std::vector<std::shared_ptr<moxx::Texture>>& textures, std::int32_t slot,
                         std::size_t materialIndex, std::size_t& textureIndex);
 void connectTextures(FBXEncodeState& state, const moxx::Material& material, fbx::out::SurfaceMaterial& surface);
-TextureKey textureKey(const moxx::Material& material, const std::shared_ptr<moxx::Texture>& texture,
-                      std::int32_t slot, std::size_t index);
+TextureKey textureKey(const moxx::Material& material, const std::shared_ptr<moxx::Texture>& texture, std::int32_t slot,
+                      std::size_t index);
 
 // The two statistics maps of the file, appended to entries; the lists are emptied.
 void writeLogStatistics(FBXEncodeState& state, std::vector<StatsEntry>& entries);

@@ -264,8 +264,10 @@ void FBXEncoderOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::A
     const bool mergeVertices = common::readBool(m, mergeVerticesKey(), true);
     const bool mergeNormals = common::readBool(m, mergeNormalsKey(), true);
     const bool mergeTexcoords = common::readBool(m, mergeTexcoordsKey(), true);
-    builder->setFloat(vertexPrecisionKey().c_str(), o::clampPrecision(common::readFloat(m, vertexPrecisionKey(), 0.001)));
-    builder->setFloat(normalPrecisionKey().c_str(), o::clampPrecision(common::readFloat(m, normalPrecisionKey(), 0.001)));
+    builder->setFloat(vertexPrecisionKey().c_str(),
+                      o::clampPrecision(common::readFloat(m, vertexPrecisionKey(), 0.001)));
+    builder->setFloat(normalPrecisionKey().c_str(),
+                      o::clampPrecision(common::readFloat(m, normalPrecisionKey(), 0.001)));
     builder->setFloat(texcoordPrecisionKey().c_str(),
                       o::clampPrecision(common::readFloat(m, texcoordPrecisionKey(), 0.0001)));
 

@@ -139,7 +139,7 @@ void exportScene(FBXEncodeState& state, const std::wstring* initialShapeName) {
     for (const char* always : {"Shape", "Gobo", "Animation", "Global_Settings"})
         settings.setBoolProp(prefix + always, true);
     const int writer = fbx::out::writerIdForDescription(opt.fileType == FBXEncodeOptions::BINARY ? "FBX binary (*.fbx)"
-                                                                                                  : "FBX ascii (*.fbx)");
+                                                                                                 : "FBX ascii (*.fbx)");
     if (state.callbacks == nullptr)
         throw moxx::StatusException(mox::STATUS_ILLEGAL_CALLBACK_OBJECT);
     FBXEncoder::MoxFbxStream stream(state.encoderId, *state.callbacks, &state.encodedShapeIndices, opt.skipExisting);

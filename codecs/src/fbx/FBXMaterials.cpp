@@ -125,8 +125,8 @@ std::wstring materialKey(const moxx::Material& material) {
     return material.name() + L"_mat";
 }
 
-TextureKey textureKey(const moxx::Material& material, const std::shared_ptr<moxx::Texture>& texture,
-                      std::int32_t slot, std::size_t index) {
+TextureKey textureKey(const moxx::Material& material, const std::shared_ptr<moxx::Texture>& texture, std::int32_t slot,
+                      std::size_t index) {
     TextureKey key;
     key.texture = texture;
     key.uvSet = common::textureUsageForSlot(slot, index);
@@ -178,7 +178,8 @@ void createFileTextures(FBXEncodeState& state, const moxx::Material& material,
                 moxx::LogError("[fbx] Cannot set texture's relative filename '%s'.") % files.relativeName;
             if (!t.setFileName(files.fullPath))
                 moxx::LogError("[fbx] Cannot set texture's filename '%s'.") % files.fullPath;
-            t.textureUse = slot == SLOT_NORMAL ? fbx::out::FileTexture::BUMP_NORMAL_MAP : fbx::out::FileTexture::STANDARD;
+            t.textureUse =
+                slot == SLOT_NORMAL ? fbx::out::FileTexture::BUMP_NORMAL_MAP : fbx::out::FileTexture::STANDARD;
             t.mappingType = fbx::out::FileTexture::UV;
             t.materialUse = fbx::out::FileTexture::MODEL_MATERIAL;
             t.swapUV = false;
@@ -186,8 +187,9 @@ void createFileTextures(FBXEncodeState& state, const moxx::Material& material,
             t.rotation = {0, 0, key.rw};
             t.scaling = {key.su, key.sv, 1};
             if (slot == SLOT_OPACITY)
-                t.alphaSource = moxx::Texture::hasAlpha(textures[i]->getFormat()) ? fbx::out::FileTexture::BLACK
-                                                                                  : fbx::out::FileTexture::RGB_INTENSITY;
+                t.alphaSource = moxx::Texture::hasAlpha(textures[i]->getFormat())
+                                    ? fbx::out::FileTexture::BLACK
+                                    : fbx::out::FileTexture::RGB_INTENSITY;
             t.uvSet = "uvSet" + std::to_string(key.uvSet);
             found = state.fileTextures.emplace(key, &t).first;
         }
@@ -219,8 +221,8 @@ void connectTextures(FBXEncodeState& state, const moxx::Material& material, fbx:
         fbx::out::LayeredTexture& layered = state.scene->createLayeredTexture("DiffuseLayeredTexture");
         for (std::size_t k = 0; k < colours.size(); ++k)
             if (layered.connectSrcObject(*colours[k]))
-                layered.setTextureBlendMode(layered.layers().size() - 1,
-                                            k == 0 ? fbx::out::LayeredTexture::OVER : fbx::out::LayeredTexture::MODULATE);
+                layered.setTextureBlendMode(layered.layers().size() - 1, k == 0 ? fbx::out::LayeredTexture::OVER
+                                                                                : fbx::out::LayeredTexture::MODULATE);
         surface.connectSrcObject(fbx::out::SurfaceMaterial::DIFFUSE, layered);
     }
     firstValid(SLOT_NORMAL, fbx::out::SurfaceMaterial::NORMAL_MAP);

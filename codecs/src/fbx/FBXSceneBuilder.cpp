@@ -100,7 +100,8 @@ void writeNormals(const moxx::Mesh& mesh, fbx::out::Mesh& out, bool indexed, con
             if (indexed) {
                 e->index.push_back(own ? static_cast<std::int32_t>(indices[c]) : faceNormalIndex);
             } else if (own) {
-                e->direct.insert(e->direct.end(), normals.begin() + 3 * indices[c], normals.begin() + 3 * indices[c] + 3);
+                e->direct.insert(e->direct.end(), normals.begin() + 3 * indices[c],
+                                 normals.begin() + 3 * indices[c] + 3);
             } else {
                 e->direct.insert(e->direct.end(), faceNormal.begin(), faceNormal.end());
             }
@@ -171,19 +172,19 @@ void setNodeTransform(fbx::out::Node& node, const std::vector<double>& t) {
     for (int c = 0; c < 3; ++c) {
         for (int r = 0; r < 3; ++r)
             axes[c][r] = t[static_cast<std::size_t>(4 * c + r)];
-        scale[static_cast<std::size_t>(c)] = std::sqrt(axes[c][0] * axes[c][0] + axes[c][1] * axes[c][1] +
-                                                       axes[c][2] * axes[c][2]);
+        scale[static_cast<std::size_t>(c)] =
+            std::sqrt(axes[c][0] * axes[c][0] + axes[c][1] * axes[c][1] + axes[c][2] * axes[c][2]);
     }
     const double det = axes[0][0] * (axes[1][1] * axes[2][2] - axes[1][2] * axes[2][1]) -
                        axes[1][0] * (axes[0][1] * axes[2][2] - axes[0][2] * axes[2][1]) +
                        axes[2][0] * (axes[0][1] * axes[1][2] - axes[0][2] * axes[1][1]);
     if (det < 0)
         scale[0] = -scale[0]; // a mirror: one negative scale keeps the rest a rotation
-    double r[3][3]; // r[row][col]
+    double r[3][3];           // r[row][col]
     for (int c = 0; c < 3; ++c)
         for (int row = 0; row < 3; ++row)
             r[row][c] = scale[static_cast<std::size_t>(c)] != 0.0 ? axes[c][row] / scale[static_cast<std::size_t>(c)]
-                                                                   : (row == c ? 1.0 : 0.0);
+                                                                  : (row == c ? 1.0 : 0.0);
     // r = Rz(c) * Ry(b) * Rx(a)
     constexpr double DEGREES = 180.0 / 3.14159265358979323846;
     const double sb = std::clamp(-r[2][0], -1.0, 1.0);
@@ -272,9 +273,8 @@ void buildScene(FBXEncodeState& state, moxx::GenerateContext& context, const mox
     std::wstring initialShapeName;
     if (opt.createShapeGroups || opt.fileGranularity == o::START_SHAPE) {
         const wchar_t* name = initialShape != nullptr ? initialShape->getName() : nullptr;
-        initialShapeName = state.names.legalizedAndUniquified(name != nullptr ? name : L"",
-                                                              moxx::NamePreparator::ENTITY_SHAPE,
-                                                              state.initialShapeNamespace);
+        initialShapeName = state.names.legalizedAndUniquified(
+            name != nullptr ? name : L"", moxx::NamePreparator::ENTITY_SHAPE, state.initialShapeNamespace);
     }
     if (state.scene == nullptr) {
         std::wstring sceneName = L"scene_" + opt.baseName;

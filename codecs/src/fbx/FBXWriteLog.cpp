@@ -95,8 +95,8 @@ void writeLogStatistics(FBXEncodeState& state, std::vector<StatsEntry>& entries)
             toCStringArray(column, pointers);
             b->setStringArray((L"Texture_" + std::to_wstring(t)).c_str(), pointers.data(), pointers.size());
         }
-        entries.push_back(
-            {nullptr, 0, mox::CT_MATERIAL, moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>(b->createAttributeMap())});
+        entries.push_back({nullptr, 0, mox::CT_MATERIAL,
+                           moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>(b->createAttributeMap())});
     }
     log.materialNames.clear();
     log.textureColumns.clear();

@@ -150,9 +150,8 @@ TEST(EncoderBase, ChecksMandatoryAndOptionalInitialShapeAttributes) {
 
 TEST(EncoderBase, WithoutDeclaredAttributesEveryShapeWithAttributesIsAccepted) {
     StartedCodecs started;
-    for (moxx::EncoderFactory* factory :
-         std::vector<moxx::EncoderFactory*>{OBJEncoderFactory::getInstance(), MTLEncoderFactory::getInstance(),
-                                            FBXEncoderFactory::getInstance()}) {
+    for (moxx::EncoderFactory* factory : std::vector<moxx::EncoderFactory*>{
+             OBJEncoderFactory::getInstance(), MTLEncoderFactory::getInstance(), FBXEncoderFactory::getInstance()}) {
         const mox::EncoderInfo* info = factory->createEncoderInfo();
         const mox::AttributeMap* defaults = nullptr;
         info->createValidatedOptionsAndStates(nullptr, &defaults);

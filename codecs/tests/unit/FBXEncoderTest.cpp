@@ -81,9 +81,11 @@ TEST(FBXEncoder, FilesFollowTheGranularity) {
     const std::vector<Lot> lots{quadLot(L"a"), quadLot(L"b", 3), quadLot(L"c", 6)};
     {
         MemoryRecorder out;
-        ASSERT_EQ(g.run(lots, out, [](mox::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); }),
-                  mox::STATUS_OK);
-        EXPECT_EQ(streamNames(out), (std::vector<std::wstring>{L"base_name_a.fbx", L"base_name_b.fbx", L"base_name_c.fbx"}));
+        ASSERT_EQ(
+            g.run(lots, out, [](mox::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); }),
+            mox::STATUS_OK);
+        EXPECT_EQ(streamNames(out),
+                  (std::vector<std::wstring>{L"base_name_a.fbx", L"base_name_b.fbx", L"base_name_c.fbx"}));
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(out.streams[i].indices, std::vector<std::size_t>{i});
     }

@@ -9,9 +9,9 @@
 #include "fbx/file/Records.h"
 #include "fbx/file/Scene.h"
 #include "fbx/file/Stream.h"
+#include "mox/Cache.h"
 #include "mox/EncoderInfo.h"
 #include "mox/Extensions.h"
-#include "mox/Cache.h"
 #include "mox/Generate.h"
 #include "mox/InitialShape.h"
 #include "moxx/GenerateContext.h"
@@ -31,10 +31,10 @@
 #include <fstream>
 #include <functional>
 #include <iomanip>
-#include <sstream>
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,16 +61,16 @@ public:
     };
 
     bool seekable = true;
-    std::set<std::wstring> existing;            // names that open refuses with 7 under CREATE_NEW
-    std::size_t failWriteAt = std::size_t(-1);  // the write (0-based) from which writes fail
-    std::uint64_t tellOffset = 0;               // added to every position the callbacks report
+    std::set<std::wstring> existing;           // names that open refuses with 7 under CREATE_NEW
+    std::size_t failWriteAt = std::size_t(-1); // the write (0-based) from which writes fail
+    std::uint64_t tellOffset = 0;              // added to every position the callbacks report
     std::vector<Stream> streams;
-    std::vector<std::wstring> calls;            // "open <name> <type> <mode>", "write <n>", "seek", "tell", ...
+    std::vector<std::wstring> calls; // "open <name> <type> <mode>", "write <n>", "seek", "tell", ...
     std::vector<std::size_t> writeSizes;
     std::vector<Statistics> statistics;
     std::vector<std::wstring> generateErrors;
     std::vector<std::wstring> assetErrors; // asset and rule errors
-    std::wstring failStream;                    // writes into the stream of that name fail
+    std::wstring failStream;               // writes into the stream of that name fail
 
     const Stream* find(const std::wstring& name) const {
         for (const Stream& s : streams)
@@ -255,8 +255,8 @@ public:
                                                    lot.faceTextures.size(), resolveMap.get(), cache.get()),
                           mox::STATUS_OK);
             }
-            builder->setAttributes(lot.ruleFile.empty() ? ruleKey.c_str() : lot.ruleFile.c_str(), L"Lot", 0, lot.name.c_str(), emptyAttributes.get(),
-                                   resolveMap.get());
+            builder->setAttributes(lot.ruleFile.empty() ? ruleKey.c_str() : lot.ruleFile.c_str(), L"Lot", 0,
+                                   lot.name.c_str(), emptyAttributes.get(), resolveMap.get());
             shapes.emplace_back(builder->createInitialShapeAndReset());
             builder->destroy();
             raw.push_back(shapes.back().get());
@@ -413,8 +413,7 @@ inline AssimpInfo assimpInfo(const std::filesystem::path& file) {
     if (std::regex_search(r.output, m, std::regex("Textures \\(embed\\.\\): +([0-9]+)")))
         info.embedded = std::stoul(m[1]);
     const std::regex material("\n +'([^']*)' \\(prop\\)");
-    for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), material); it != std::sregex_iterator();
-         ++it)
+    for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), material); it != std::sregex_iterator(); ++it)
         info.materials.push_back((*it)[1]);
     return info;
 }
@@ -449,7 +448,7 @@ inline AssimpInfo expectReadersAccept(const std::string& bytes, const std::files
 #define MOX_FBX_NEED_ASSIMP(info)                                                                                      \
     do {                                                                                                               \
         if (!(info).ran)                                                                                               \
-            MOX_SKIP_WITHOUT_CHECKER("assimp not available");                                                         \
+            MOX_SKIP_WITHOUT_CHECKER("assimp not available");                                                          \
     } while (false)
 
 } // namespace fbxtest

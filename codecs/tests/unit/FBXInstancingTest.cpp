@@ -68,7 +68,8 @@ TEST(FBXInstancing, ShapesPlacingOneAssetShareItsMesh) {
     // assimp keeps the shared mesh once and places it with every node that holds it.
     EXPECT_EQ(info.faces, 1u);
     std::size_t placed = 0;
-    for (std::size_t at = info.output.find("(mesh 0)"); at != std::string::npos; at = info.output.find("(mesh 0)", at + 1))
+    for (std::size_t at = info.output.find("(mesh 0)"); at != std::string::npos;
+         at = info.output.find("(mesh 0)", at + 1))
         ++placed;
     EXPECT_EQ(placed, 10u) << info.output;
 }

@@ -54,7 +54,8 @@ protected:
     TextureFixtures fixtures;
     testsupport::TempDir dir;
 
-    std::vector<std::pair<std::wstring, std::string>> assets(std::vector<std::pair<std::wstring, std::string>> more = {}) {
+    std::vector<std::pair<std::wstring, std::string>>
+    assets(std::vector<std::pair<std::wstring, std::string>> more = {}) {
         more.push_back({L"rgb.png", fixtures.bytes("rgb.png")});
         more.push_back({L"grey.png", fixtures.bytes("grey-alpha.png")});
         return more;
@@ -69,15 +70,15 @@ TEST_F(FBXMaterials, EqualMaterialsAreOneAndTheKindFollowsTheSpecular) {
         std::vector<std::pair<std::string, double>> values;
         const char* shading;
     };
-    for (const Case& c : {Case{"defaults", {}, "lambert"},
-                          Case{"specular 1e-3", {{"material.specular.r", 0.001}}, "phong"},
-                          Case{"all 5e-7, reflectivity 0",
-                               {{"material.specular.r", 5e-7},
-                                {"material.specular.g", 5e-7},
-                                {"material.specular.b", 5e-7},
-                                {"material.reflectivity", 0}},
-                               "lambert"},
-                          Case{"reflectivity 1e-6", {{"material.reflectivity", 1e-6}}, "phong"}}) {
+    for (const Case& c :
+         {Case{"defaults", {}, "lambert"}, Case{"specular 1e-3", {{"material.specular.r", 0.001}}, "phong"},
+          Case{"all 5e-7, reflectivity 0",
+               {{"material.specular.r", 5e-7},
+                {"material.specular.g", 5e-7},
+                {"material.specular.b", 5e-7},
+                {"material.reflectivity", 0}},
+               "lambert"},
+          Case{"reflectivity 1e-6", {{"material.reflectivity", 1e-6}}, "phong"}}) {
         SCOPED_TRACE(c.name);
         Generation g(materialRules(c.values));
         MemoryRecorder out;

@@ -88,8 +88,11 @@ TEST(FBXOptions, TheValidatorNormalisesClampsAndSwitchesDependentOptions) {
          {{L"facesWithHoles", L"PASS"}},
          {},
          {{L"facesWithHoles", L"ENABLED"}}},
-        {"base name legalised", [](mox::AttributeMapBuilder& b) { b.setString(L"baseName", L"a:b?"); },
-         {{L"baseName", L"a_b_"}}, {}, {}},
+        {"base name legalised",
+         [](mox::AttributeMapBuilder& b) { b.setString(L"baseName", L"a:b?"); },
+         {{L"baseName", L"a_b_"}},
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         const ValidatedOptions v = validateOptions(FBX, c.set);

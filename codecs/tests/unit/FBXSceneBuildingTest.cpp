@@ -5,9 +5,9 @@
 #include "EncoderSupport.h"
 #include "TextureFixtures.h"
 #include "fbx/FBXEncodeState.h"
+#include "fbx/file/ObjectGraph.h"
 #include "fbx/file/SceneDocument.h"
 #include "fbx/file/Writer.h"
-#include "fbx/file/ObjectGraph.h"
 
 namespace {
 
@@ -261,7 +261,12 @@ TEST(FBXSceneBuilding, SceneNamesAndDocumentInformation) {
                     [](mox::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); }),
               mox::STATUS_OK);
     const ReadBack back(shapes.streams.at(0).bytes);
-    EXPECT_EQ(back.document.find("FBXHeaderExtension")->child("SceneInfo")->child("MetaData")->child("Title")->properties[0].text,
+    EXPECT_EQ(back.document.find("FBXHeaderExtension")
+                  ->child("SceneInfo")
+                  ->child("MetaData")
+                  ->child("Title")
+                  ->properties[0]
+                  .text,
               "scene_base_name_a");
 }
 

@@ -260,7 +260,7 @@ TEST(FBXWriter, NodeTransformsRecomposeTheMatrix) {
         fbx::Matrix::translation({1, 2, 3}) * rotation(30, 40, 50) * fbx::Matrix::scaling({2, 3, 4}),
         fbx::Matrix::translation({-5, 0, 7}) * rotation(10, -70, 120) * fbx::Matrix::scaling({-1, 1, 1}),
         rotation(0, 0, 0) * fbx::Matrix::scaling({1, -2, 1}),
-        rotation(15, 90, 0),  // gimbal lock
+        rotation(15, 90, 0), // gimbal lock
         rotation(0, -90, 45) * fbx::Matrix::scaling({1, 1, -3}),
     };
     Manager manager;
@@ -268,8 +268,8 @@ TEST(FBXWriter, NodeTransformsRecomposeTheMatrix) {
     for (const fbx::Matrix& m : cases) {
         Node& node = scene.createNode("n");
         fbxencode::setNodeTransform(node, std::vector<double>(m.m.begin(), m.m.end()));
-        const fbx::Matrix back = fbx::Matrix::translation(node.lclTranslation) * fbx::Matrix::rotation(node.lclRotation) *
-                                 fbx::Matrix::scaling(node.lclScaling);
+        const fbx::Matrix back = fbx::Matrix::translation(node.lclTranslation) *
+                                 fbx::Matrix::rotation(node.lclRotation) * fbx::Matrix::scaling(node.lclScaling);
         for (std::size_t i = 0; i < 16; ++i)
             EXPECT_NEAR(back.m[i], m.m[i], 1e-9) << i;
     }

@@ -83,16 +83,17 @@ TEST(OBJOptions, TheValidatorNormalisesAndSwitchesDependentOptions) {
     };
     for (const Clamp& c : {Clamp{L"vertexPrecision", 0, 0.00001}, Clamp{L"vertexPrecision", 5, 1},
                            Clamp{L"normalPrecision", 0.5, 0.5}, Clamp{L"texcoordPrecision", -1, 0.00001}}) {
-        const ValidatedOptions v = validateOptions(OBJ, [&](mox::AttributeMapBuilder& b) { b.setFloat(c.key, c.requested); });
+        const ValidatedOptions v =
+            validateOptions(OBJ, [&](mox::AttributeMapBuilder& b) { b.setFloat(c.key, c.requested); });
         EXPECT_EQ(v.options->getFloat(c.key), c.validated) << narrow(c.key) << " " << c.requested;
     }
     for (const auto& [requested, validated] : {std::pair{20, 16}, std::pair{2, 4}, std::pair{11, 11}}) {
-        const ValidatedOptions v =
-            validateOptions(OBJ, [requested = requested](mox::AttributeMapBuilder& b) { b.setInt(L"maxAtlasDim", requested); });
+        const ValidatedOptions v = validateOptions(
+            OBJ, [requested = requested](mox::AttributeMapBuilder& b) { b.setInt(L"maxAtlasDim", requested); });
         EXPECT_EQ(v.options->getInt(L"maxAtlasDim"), validated);
     }
-    const ValidatedOptions mtl = validateOptions(L"com.vorn.mox.codecs.MTLEncoder",
-                                   [](mox::AttributeMapBuilder& b) { b.setString(L"baseName", L"lib|1"); });
+    const ValidatedOptions mtl = validateOptions(
+        L"com.vorn.mox.codecs.MTLEncoder", [](mox::AttributeMapBuilder& b) { b.setString(L"baseName", L"lib|1"); });
     EXPECT_EQ(optionText(mtl.options, L"baseName"), L"lib_1");
 }
 

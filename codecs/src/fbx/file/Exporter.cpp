@@ -16,8 +16,8 @@ void localTimeStamp(int out[7]) {
     std::tm parts{};
     if (localtime_r(&now, &parts) == nullptr)
         return;
-    const int values[7] = {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
-                           parts.tm_sec,         0};
+    const int values[7] = {
+        parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, 0};
     for (int i = 0; i < 7; ++i)
         out[i] = values[i];
 }

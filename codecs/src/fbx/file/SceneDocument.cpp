@@ -187,10 +187,10 @@ private:
             entries.push_back(stringEntry("Original|ApplicationName", info.originalApplicationName));
         if (!info.originalApplicationVersion.empty())
             entries.push_back(stringEntry("Original|ApplicationVersion", info.originalApplicationVersion));
-        Record sceneInfo = record("SceneInfo", {text(objectName("SceneInfo", "GlobalInfo")), text("UserData")},
-                                  {record("Type", {text("UserData")}), record("Version", {integer32(100)}),
-                                   record("MetaData", {}, std::move(meta)),
-                                   record("Properties70", {}, std::move(entries))});
+        Record sceneInfo =
+            record("SceneInfo", {text(objectName("SceneInfo", "GlobalInfo")), text("UserData")},
+                   {record("Type", {text("UserData")}), record("Version", {integer32(100)}),
+                    record("MetaData", {}, std::move(meta)), record("Properties70", {}, std::move(entries))});
         return record("FBXHeaderExtension", {},
                       {record("FBXHeaderVersion", {integer32(1003)}), record("FBXVersion", {integer32(7400)}),
                        record("CreationTimeStamp", {}, std::move(stamp)), record("Creator", {text(CREATOR)}),
@@ -282,8 +282,8 @@ private:
                                         SurfaceMaterial::channelProperty(link.channel));
         for (const auto& stack : scene.animStacks()) {
             count("AnimationStack", "FbxAnimStack");
-            out.push_back(record("AnimationStack", {integer64(idOf(*stack)), text(objectName("AnimStack", stack->name())),
-                                                    text("")},
+            out.push_back(record("AnimationStack",
+                                 {integer64(idOf(*stack)), text(objectName("AnimStack", stack->name())), text("")},
                                  {record("Properties70")}));
         }
         for (const auto& layer : scene.animLayers()) {
@@ -314,14 +314,14 @@ private:
               {lclEntry("Lcl Translation", {0, 0, 0}), lclEntry("Lcl Rotation", {0, 0, 0}),
                lclEntry("Lcl Scaling", {1, 1, 1})});
         const bool mesh = node.mesh() != nullptr;
-        return record("Model", {integer64(idOf(node)), text(objectName("Model", node.name())), text(mesh ? "Mesh" : "Null")},
-                      {record("Version", {integer32(232)}),
-                       record("Properties70", {},
-                              {intEntry("DefaultAttributeIndex", mesh ? 0 : -1),
-                               lclEntry("Lcl Translation", node.lclTranslation),
-                               lclEntry("Lcl Rotation", node.lclRotation), lclEntry("Lcl Scaling", node.lclScaling)}),
-                       record("Shading", {flag(node.shadingMode() != Node::HARD_SHADING)}),
-                       record("Culling", {text("CullingOff")})});
+        return record(
+            "Model", {integer64(idOf(node)), text(objectName("Model", node.name())), text(mesh ? "Mesh" : "Null")},
+            {record("Version", {integer32(232)}),
+             record("Properties70", {},
+                    {intEntry("DefaultAttributeIndex", mesh ? 0 : -1), lclEntry("Lcl Translation", node.lclTranslation),
+                     lclEntry("Lcl Rotation", node.lclRotation), lclEntry("Lcl Scaling", node.lclScaling)}),
+             record("Shading", {flag(node.shadingMode() != Node::HARD_SHADING)}),
+             record("Culling", {text("CullingOff")})});
     }
 
     static const char* mappingText(LayerElement::Mapping m) {
@@ -370,12 +370,13 @@ private:
             const Layer& layer = *mesh.allLayers()[i];
             std::vector<Record> used{record("Version", {integer32(100)})};
             const auto use = [&](const char* type) {
-                used.push_back(record("LayerElement", {},
-                                      {record("Type", {text(type)}),
-                                       record("TypedIndex", {integer32(static_cast<std::int64_t>(i))})}));
+                used.push_back(record(
+                    "LayerElement", {},
+                    {record("Type", {text(type)}), record("TypedIndex", {integer32(static_cast<std::int64_t>(i))})}));
             };
             if (layer.normals) {
-                children.push_back(element("LayerElementNormal", i, 102, *layer.normals, "Normals", "NormalsIndex", false));
+                children.push_back(
+                    element("LayerElementNormal", i, 102, *layer.normals, "Normals", "NormalsIndex", false));
                 use("LayerElementNormal");
             }
             if (layer.uvs) {
@@ -383,7 +384,8 @@ private:
                 use("LayerElementUV");
             }
             if (layer.materials) {
-                children.push_back(element("LayerElementMaterial", i, 101, *layer.materials, nullptr, "Materials", false));
+                children.push_back(
+                    element("LayerElementMaterial", i, 101, *layer.materials, nullptr, "Materials", false));
                 use("LayerElementMaterial");
             }
             if (layer.holes) {
@@ -420,21 +422,21 @@ private:
     void fileTexture(const FileTexture& t, std::vector<Record>& out) {
         count("Texture", "FbxFileTexture");
         const std::string media = objectName("Video", t.name());
-        out.push_back(record(
-            "Texture", {integer64(idOf(t)), text(objectName("Texture", t.name())), text("")},
-            {record("Type", {text("TextureVideoClip")}), record("Version", {integer32(202)}),
-             record("TextureName", {text(objectName("Texture", t.name()))}),
-             record("Properties70", {},
-                    {enumEntry("TextureTypeUse", t.textureUse), enumEntry("CurrentMappingType", t.mappingType),
-                     enumEntry("UseMaterial", t.materialUse), boolEntry("UVSwap", t.swapUV),
-                     enumEntry("AlphaSource", t.alphaSource), vectorEntry("Translation", t.translation),
-                     vectorEntry("Rotation", t.rotation), vectorEntry("Scaling", t.scaling),
-                     stringEntry("UVSet", t.uvSet)}),
-             record("Media", {text(media)}), record("FileName", {text(t.fileName())}),
-             record("RelativeFilename", {text(t.relativeFileName())}),
-             record("ModelUVTranslation", {number(0), number(0)}), record("ModelUVScaling", {number(1), number(1)}),
-             record("Texture_Alpha_Source", {text("None")}),
-             record("Cropping", {integer32(0), integer32(0), integer32(0), integer32(0)})}));
+        out.push_back(
+            record("Texture", {integer64(idOf(t)), text(objectName("Texture", t.name())), text("")},
+                   {record("Type", {text("TextureVideoClip")}), record("Version", {integer32(202)}),
+                    record("TextureName", {text(objectName("Texture", t.name()))}),
+                    record("Properties70", {},
+                           {enumEntry("TextureTypeUse", t.textureUse), enumEntry("CurrentMappingType", t.mappingType),
+                            enumEntry("UseMaterial", t.materialUse), boolEntry("UVSwap", t.swapUV),
+                            enumEntry("AlphaSource", t.alphaSource), vectorEntry("Translation", t.translation),
+                            vectorEntry("Rotation", t.rotation), vectorEntry("Scaling", t.scaling),
+                            stringEntry("UVSet", t.uvSet)}),
+                    record("Media", {text(media)}), record("FileName", {text(t.fileName())}),
+                    record("RelativeFilename", {text(t.relativeFileName())}),
+                    record("ModelUVTranslation", {number(0), number(0)}),
+                    record("ModelUVScaling", {number(1), number(1)}), record("Texture_Alpha_Source", {text("None")}),
+                    record("Cropping", {integer32(0), integer32(0), integer32(0), integer32(0)})}));
         if (!options.embedMedia)
             return;
         std::ifstream in(t.fileName(), std::ios::binary);
@@ -444,12 +446,13 @@ private:
         bytes << in.rdbuf();
         count("Video", "FbxVideo");
         const std::uint64_t videoId = t.uniqueId() + VIDEO_ID_OFFSET;
-        out.push_back(record("Video", {integer64(static_cast<std::int64_t>(videoId)), text(media), text("Clip")},
-                             {record("Type", {text("Clip")}),
-                              record("Properties70", {}, {propertyEntry("Path", "KString", "XRefUrl", "", {text(t.fileName())})}),
-                              record("UseMipMap", {integer32(0)}), record("Filename", {text(t.fileName())}),
-                              record("RelativeFilename", {text(lastNameComponent(t.fileName()))}),
-                              record("Content", {raw(bytes.str())})}));
+        out.push_back(
+            record("Video", {integer64(static_cast<std::int64_t>(videoId)), text(media), text("Clip")},
+                   {record("Type", {text("Clip")}),
+                    record("Properties70", {}, {propertyEntry("Path", "KString", "XRefUrl", "", {text(t.fileName())})}),
+                    record("UseMipMap", {integer32(0)}), record("Filename", {text(t.fileName())}),
+                    record("RelativeFilename", {text(lastNameComponent(t.fileName()))}),
+                    record("Content", {raw(bytes.str())})}));
         connect(videoId, t.uniqueId());
     }
 
@@ -471,8 +474,8 @@ private:
                        record("BlendModes", std::move(modes)), record("Alphas", std::move(alphas))});
     }
 
-    static constexpr const char* ORDER[] = {"Model",  "Geometry", "Material",      "Texture",
-                                            "Video",  "AnimationStack", "AnimationLayer"};
+    static constexpr const char* ORDER[] = {"Model", "Geometry",       "Material",      "Texture",
+                                            "Video", "AnimationStack", "AnimationLayer"};
 
     struct TypeCount {
         std::int32_t count = 0;
