@@ -440,6 +440,8 @@ inline AssimpInfo expectReadersAccept(const std::string& bytes, const std::files
     AssimpInfo info = assimpInfo(file);
     if (info.ran) {
         EXPECT_EQ(info.exitCode, 0) << info.output;
+    } else if (testsupport::outsideCheckersRequired()) {
+        ADD_FAILURE() << "assimp not available (CI=true needs every outside checker)";
     }
     return info;
 }
