@@ -5,8 +5,10 @@
 // more and their panes extruded, at 0 to 8 workers, and count leaves per second; the layout case
 // lays a repeat out into 100,000 leaves.
 
+#include "BuildingShapes.h"
 #include "Footprints.h"
 #include "Registration.h"
+#include "builtins/split/SSplitNode.h"
 #include "mox/AttributeMap.h"
 #include "mox/Cache.h"
 #include "mox/EncoderInfo.h"
@@ -23,7 +25,6 @@
 #include "moxx/ShapeIterator.h"
 #include "moxx/URI.h"
 #include "moxx/URIUtils.h"
-#include "builtins/split/SSplitNode.h"
 #include "rules/LBCLinker.h"
 #include "testsupport/LBCAssembler.h"
 #include "vm/DerivationContext.h"
@@ -47,9 +48,6 @@ template <typename T> using Ptr = moxx::MOXUtils::ObjectPtr<T>;
 
 const wchar_t* const LEAF_PULL = L"bench.LeafPullEncoder";
 const wchar_t* const OBJ_ENCODER = L"com.vorn.mox.codecs.OBJEncoder";
-const std::size_t BUILDINGS = 1000;
-// The host's timing seed, so that the benchmark and "--timing" generate the same footprints.
-const std::uint32_t FOOTPRINT_SEED = 4711;
 
 // Derives each initial shape's tree by walking its leaves, and writes nothing.
 class LeafPullEncoder final : public moxx::GeometryEncoder {
@@ -101,39 +99,6 @@ const mox::AttributeMap* validatedOptions(const wchar_t* encoderId, const mox::A
     return validated;
 }
 
-// One rule served from memory as "building.lbc" and the 1,000 initial shapes that start it.
-struct RuleShapes {
-    explicit RuleShapes(const std::vector<std::uint8_t>& bytes) : rule(bytes) {
-        if (rule.empty())
-            throw std::runtime_error("the rule cannot be read");
-        const auto uri = moxx::URIUtils::createMemoryURI(rule.data(), rule.size(), L".lbc");
-        Ptr<mox::ResolveMapBuilder> mapBuilder(mox::ResolveMapBuilder::create());
-        mapBuilder->addEntry(L"building.lbc", uri->getWideString().c_str(), 0);
-        map = Ptr<const mox::ResolveMap>(mapBuilder->createResolveMap());
-
-        Ptr<mox::AttributeMapBuilder> attributes(mox::AttributeMapBuilder::create());
-        noAttributes = Ptr<const mox::AttributeMap>(attributes->createAttributeMap());
-        Ptr<mox::InitialShapeBuilder> builder(mox::InitialShapeBuilder::create());
-        const std::vector<host::Footprint> footprints = host::makeTimingFootprints(BUILDINGS, FOOTPRINT_SEED);
-        for (std::size_t i = 0; i < footprints.size(); ++i) {
-            const host::Footprint& f = footprints[i];
-            builder->setGeometry(f.coords.data(), f.coords.size(), f.indices.data(), f.indices.size(),
-                                 f.faceCounts.data(), f.faceCounts.size(), nullptr, 0);
-            const std::wstring name = L"lot" + std::to_wstring(i);
-            builder->setAttributes(L"building.lbc", L"Lot", static_cast<std::int32_t>(i), name.c_str(),
-                                   noAttributes.get(), map.get());
-            owned.emplace_back(builder->createInitialShapeAndReset());
-            shapes.push_back(owned.back().get());
-        }
-    }
-
-    std::vector<std::uint8_t> rule;
-    Ptr<const mox::ResolveMap> map;
-    Ptr<const mox::AttributeMap> noAttributes;
-    std::vector<Ptr<const mox::InitialShape>> owned;
-    std::vector<const mox::InitialShape*> shapes;
-};
-
 std::vector<std::uint8_t> readFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -152,10 +117,12 @@ std::vector<std::uint8_t> facadeBenchRule() {
         throw std::runtime_error("the facade sample has no window rule");
     const std::string create =
         "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Scale;DZI)Lcom/vorn/rx/SplitNode;\n";
-    std::string split = window + "  is-rule\n  code\n    getstatic enum:SplitAxis.y\n    getstatic enum:Scale.RATIO\n"
-                                 "    dconst_1\n    iconst_0\n    iconst_1\n" +
+    std::string split = window +
+                        "  is-rule\n  code\n    getstatic enum:SplitAxis.y\n    getstatic enum:Scale.RATIO\n"
+                        "    dconst_1\n    iconst_0\n    iconst_1\n" +
                         create;
-    for (const char* part : {"ABS\n    ldc2_w 0.5|Tile$0", "FLT\n    ldc2_w 1.8|Window$1", "ABS\n    ldc2_w 0.7|Tile$2"}) {
+    for (const char* part :
+         {"ABS\n    ldc2_w 0.5|Tile$0", "FLT\n    ldc2_w 1.8|Window$1", "ABS\n    ldc2_w 0.7|Tile$2"}) {
         const std::string p = part;
         const std::size_t bar = p.find('|');
         split += "    dup\n    getstatic enum:Scale." + p.substr(0, bar) + "\n    iconst_0\n    iconst_0\n" + create +
@@ -180,8 +147,8 @@ struct Buildings {
         mox::init(nullptr, 0, mox::LOG_NONE);
         codecs::registerFactories(*moxx::ExtensionManager::instance(), codecs::registrationList());
         moxx::ExtensionManager::instance()->addFactory(new LeafPullFactory(leaves));
-        sample = std::make_unique<RuleShapes>(readFile(MOX_HOST_SAMPLES "/building.lbc"));
-        facade = std::make_unique<RuleShapes>(facadeBenchRule());
+        sample = std::make_unique<benchsupport::RuleShapes>(readFile(MOX_HOST_SAMPLES "/building.lbc"));
+        facade = std::make_unique<benchsupport::RuleShapes>(facadeBenchRule());
 
         Ptr<mox::AttributeMapBuilder> attributes(mox::AttributeMapBuilder::create());
         Ptr<const mox::AttributeMap> noAttributes(attributes->createAttributeMap());
@@ -192,8 +159,8 @@ struct Buildings {
     }
 
     std::atomic<std::size_t> leaves{0};
-    std::unique_ptr<RuleShapes> sample;
-    std::unique_ptr<RuleShapes> facade;
+    std::unique_ptr<benchsupport::RuleShapes> sample;
+    std::unique_ptr<benchsupport::RuleShapes> facade;
     Ptr<const mox::AttributeMap> leafOptions;
     Ptr<const mox::AttributeMap> objOptions;
 };
@@ -205,7 +172,7 @@ Buildings& buildings() {
 
 // With countLeaves the leaf-pull encoder runs after the encoder and counts the leaves of the
 // trees it derived.
-void generateBuildings(benchmark::State& state, const RuleShapes& rule, const wchar_t* encoder,
+void generateBuildings(benchmark::State& state, const benchsupport::RuleShapes& rule, const wchar_t* encoder,
                        const mox::AttributeMap* encoderOptions, bool countLeaves = false) {
     Buildings& b = buildings();
     Ptr<mox::AttributeMapBuilder> builder(mox::AttributeMapBuilder::create());
@@ -220,9 +187,9 @@ void generateBuildings(benchmark::State& state, const RuleShapes& rule, const wc
     for (auto _ : state) {
         Ptr<mox::MemoryOutputCallbacks> output(
             mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L""));
-        const mox::Status status = mox::generate(rule.shapes.data(), rule.shapes.size(), nullptr, encoders,
-                                                 encoderCount, optionList, output.get(), cache.get(), nullptr,
-                                                 options.get());
+        const mox::Status status =
+            mox::generate(rule.shapes.data(), rule.shapes.size(), nullptr, encoders, encoderCount, optionList,
+                          output.get(), cache.get(), nullptr, options.get());
         if (status != mox::STATUS_OK)
             state.SkipWithError("generate failed");
         benchmark::DoNotOptimize(output->getNumBlocks());

@@ -1,14 +1,34 @@
-// The FBX decoder on a 10^5-polygon grid, as a 7.4 binary with compressed arrays and as ASCII.
+// The FBX decoder on a 10^5-polygon grid, as a 7.4 binary with compressed arrays and as ASCII;
+// the FBX encoder on the buildings benchmark's 1,000 sample buildings into memory, binary and
+// ASCII, in bytes per second with the callbacks' writes per MB.
 
+#include "BuildingShapes.h"
+#include "Registration.h"
 #include "fbx/FBXDecoder.h"
+#include "mox/AttributeMap.h"
+#include "mox/Cache.h"
+#include "mox/EncoderInfo.h"
+#include "mox/Extensions.h"
+#include "mox/Generate.h"
 #include "mox/Init.h"
+#include "mox/InitialShape.h"
+#include "mox/ResolveMap.h"
 #include "moxx/Content.h"
+#include "moxx/ExtensionManager.h"
+#include "moxx/MOXUtils.h"
+#include "moxx/URI.h"
+#include "moxx/URIUtils.h"
+#include "testsupport/AcceptingCallbacks.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -151,5 +171,111 @@ void BM_FBXDecodeAsciiGrid(benchmark::State& state) {
     decode(state, file);
 }
 BENCHMARK(BM_FBXDecodeAsciiGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+template <typename T> using Ptr = moxx::MOXUtils::ObjectPtr<T>;
+
+// Streams into memory, each with its position, counting the bytes and the write calls.
+class CountingOutput final : public testsupport::AcceptingCallbacks<mox::SimpleOutputCallbacks> {
+public:
+    std::vector<std::string> streams;
+    std::vector<std::uint64_t> positions;
+    std::uint64_t writes = 0;
+
+    std::uint64_t bytes() const {
+        std::uint64_t total = 0;
+        for (const std::string& s : streams)
+            total += s.size();
+        return total;
+    }
+    bool supportsSeeking() const override { return true; }
+    std::uint64_t open(const wchar_t*, mox::ContentType, const wchar_t*, StringEncoding, OpenMode,
+                       mox::Status* status) override {
+        streams.emplace_back();
+        positions.push_back(0);
+        *status = mox::STATUS_OK;
+        return streams.size();
+    }
+    mox::Status write(std::uint64_t handle, const std::uint8_t* data, std::size_t size) override {
+        ++writes;
+        std::string& s = streams[handle - 1];
+        std::uint64_t& at = positions[handle - 1];
+        if (s.size() < at + size)
+            s.resize(at + size);
+        std::copy(data, data + size, s.begin() + static_cast<std::ptrdiff_t>(at));
+        at += size;
+        return mox::STATUS_OK;
+    }
+    mox::Status writeString(std::uint64_t, const wchar_t*) override { return mox::STATUS_OK; }
+    mox::Status seek(std::uint64_t handle, std::int64_t offset, SeekOrigin origin) override {
+        std::uint64_t& at = positions[handle - 1];
+        at = static_cast<std::uint64_t>((origin == SO_BEGIN ? 0
+                                         : origin == SO_CURRENT
+                                             ? static_cast<std::int64_t>(at)
+                                             : static_cast<std::int64_t>(streams[handle - 1].size())) +
+                                        offset);
+        return mox::STATUS_OK;
+    }
+    std::uint64_t tell(std::uint64_t handle, mox::Status* status) override {
+        if (status != nullptr)
+            *status = mox::STATUS_OK;
+        return positions[handle - 1];
+    }
+    mox::Status close(std::uint64_t, const std::size_t*, std::size_t) override { return mox::STATUS_OK; }
+};
+
+// The sample rule and the buildings benchmark's initial shapes, in the started library with the
+// codecs (another benchmark may have started it already).
+struct SampleBuildings {
+    SampleBuildings() : shapes((start(), readSampleRule())) {}
+    static void start() {
+        mox::init(nullptr, 0, mox::LOG_NONE);
+        codecs::registerFactories(*moxx::ExtensionManager::instance(), codecs::registrationList());
+    }
+    static std::vector<std::uint8_t> readSampleRule() {
+        std::ifstream in(MOX_HOST_SAMPLES "/building.lbc", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    benchsupport::RuleShapes shapes;
+};
+
+void encodeBuildings(benchmark::State& state, const wchar_t* fileType) {
+    static SampleBuildings buildings;
+    const wchar_t* const id = L"com.vorn.mox.codecs.FBXEncoder";
+    Ptr<mox::AttributeMapBuilder> requested(mox::AttributeMapBuilder::create());
+    requested->setString(L"fileType", fileType);
+    Ptr<const mox::AttributeMap> requestedMap(requested->createAttributeMap());
+    Ptr<const mox::EncoderInfo> info(mox::createEncoderInfo(id));
+    const mox::AttributeMap* validated = nullptr;
+    if (!info || info->createValidatedOptionsAndStates(requestedMap.get(), &validated) != mox::STATUS_OK) {
+        state.SkipWithError("no FBX encoder");
+        return;
+    }
+    Ptr<const mox::AttributeMap> options(validated);
+    const wchar_t* encoders[] = {id};
+    const mox::AttributeMap* optionList[] = {options.get()};
+    Ptr<mox::CacheObject> cache(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
+    std::uint64_t bytes = 0;
+    std::uint64_t writes = 0;
+    for (auto _ : state) {
+        CountingOutput output;
+        if (mox::generate(buildings.shapes.shapes.data(), buildings.shapes.shapes.size(), nullptr, encoders, 1,
+                          optionList, &output, cache.get(), nullptr, nullptr) != mox::STATUS_OK)
+            state.SkipWithError("generate failed");
+        bytes += output.bytes();
+        writes += output.writes;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["writes/MB"] = bytes > 0 ? static_cast<double>(writes) / (static_cast<double>(bytes) / 1e6) : 0.0;
+}
+
+void BM_FBXEncodeBuildingsBinary(benchmark::State& state) {
+    encodeBuildings(state, L"BINARY");
+}
+BENCHMARK(BM_FBXEncodeBuildingsBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FBXEncodeBuildingsAscii(benchmark::State& state) {
+    encodeBuildings(state, L"TEXT");
+}
+BENCHMARK(BM_FBXEncodeBuildingsAscii)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

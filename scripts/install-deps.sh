@@ -61,7 +61,7 @@ packages=(
   perl
   # GDAL: the codecs plug-in registers and releases GDAL's raster drivers
   libgdal-dev
-  # codec tests read the OBJ files we write and make OBJ fixtures with assimp's command line
+  # codec tests read the OBJ and FBX files we write and make OBJ fixtures with assimp's command line
   assimp-utils
   # codec tests read the OBJ/MTL pairs we write with a second, independent reader
   python3-tinyobjloader

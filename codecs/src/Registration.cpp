@@ -66,6 +66,8 @@ const std::vector<RegistrationRow>& registrationList() {
         // The scene layer encoder comes after the web-scene encoders and before the FBX codec.
         &addEncoderFactory<I3SEncoderFactory>,
         &addDecoderFactory<FBXDecoderFactory>,
+        // After its decoder, as the codec's own file layer serves both.
+        &addEncoderFactory<FBXEncoderFactory>,
     };
     return rows;
 }

@@ -4,6 +4,8 @@
 // materials, and the outside readers that check what the writers produce.
 
 #include "mox/AttributeMap.h"
+#include "mox/EncoderInfo.h"
+#include "mox/Extensions.h"
 #include "mox/Init.h"
 #include "mox/OutputCallbacks.h"
 #include "mox/ResolveMap.h"
@@ -16,9 +18,12 @@
 #include "testsupport/Command.h"
 #include "testsupport/StartedLibrary.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +81,43 @@ inline ResolveMapPtr makeResolveMap(const std::vector<std::pair<std::wstring, st
 inline std::wstring memoryURI(const std::string& bytes, const std::wstring& extension) {
     return moxx::URIUtils::createMemoryURI(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), extension)
         ->getWideString();
+}
+
+// A rule file with an attribute initialiser without body, the never-run rule Zero at index 0
+// (a successor of rule 0 is dropped) and the start rule Lot with the given code.
+inline std::string ruleFile(const std::string& lotCode) {
+    return "class T\ncompiler-version 1.16\npool rule:_$init()V\npool rule:Lot()V\npool rule:Zero()V\n"
+           "method Zero ()V\n  is-rule\n  code\n    return\n  end\nend\n"
+           "method Lot ()V\n  is-rule\n  code\n" +
+           lotCode + "    return\n  end\nend\n";
+}
+
+// A start rule that does nothing: the footprint is the one leaf.
+inline const std::string FOOTPRINT_RULES = ruleFile("");
+
+// The footprint extruded by 2: a closed box.
+inline const std::string BOX_RULES = ruleFile("    ldc2_w 2.0\n    invokestatic builtin:extrude(D)V\n");
+
+// An encoder's options as a host makes them: set, validated, then set once more over the
+// result, so that keys the description does not declare ("errorFallback") reach the encoder too.
+inline MapPtr hostOptions(const wchar_t* encoderId, const std::function<void(mox::AttributeMapBuilder&)>& set) {
+    BuilderPtr requested(mox::AttributeMapBuilder::create());
+    if (set)
+        set(*requested);
+    const MapPtr requestedMap(requested->createAttributeMap());
+    const mox::EncoderInfo* info = mox::createEncoderInfo(encoderId);
+    if (info == nullptr) {
+        ADD_FAILURE() << "the encoder is not registered";
+        return MapPtr();
+    }
+    const mox::AttributeMap* validated = nullptr;
+    info->createValidatedOptionsAndStates(requestedMap.get(), &validated);
+    info->destroy();
+    BuilderPtr final(mox::AttributeMapBuilder::createFromAttributeMap(validated));
+    validated->destroy();
+    if (set)
+        set(*final);
+    return MapPtr(final->createAttributeMap());
 }
 
 // The blocks of memory output callbacks as text, with their names.

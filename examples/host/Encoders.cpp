@@ -10,6 +10,7 @@ const HostEncoder ENCODERS[] = {
     {"obj", L"com.vorn.mox.codecs.OBJEncoder", nullptr},
     {"gltf", L"com.vorn.mox.codecs.GLTFEncoder", L"GLTF_JSON_WITH_EXTERNAL_DATA"},
     {"glb", L"com.vorn.mox.codecs.GLTFEncoder", L"GLTF_GLB_WITH_SINGLE_BUFFER"},
+    {"fbx", L"com.vorn.mox.codecs.FBXEncoder", nullptr},
 };
 
 } // namespace

@@ -107,7 +107,7 @@ std::string usageText(const std::string& program) {
            "  --seed N            the random seed of the initial shape (default 0)\n"
            "  --attr key=value    a rule attribute, typed by its declaration in the rule file\n"
            "  --threads N         worker threads (0: rules run on the calling thread)\n"
-           "  --encoder NAME      the output format: obj (with MTL), gltf (JSON, .bin and PNG files) or glb\n"
+           "  --encoder NAME      the output format: obj (with MTL), gltf (JSON, .bin and PNG files), glb or fbx\n"
            "  --out DIR           the output folder (default: out)\n"
            "  --timing N          generate N footprints at 1, 2, 4 and 8 workers, one line each\n"
            "  --progress          print progress to standard error (default: on a terminal)\n"

@@ -2,6 +2,7 @@
 
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "common/OptionAnnotationRows.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 
@@ -53,20 +54,7 @@ void buildDefaultOptions(mox::AttributeMapBuilder& b) {
 
 namespace {
 
-struct Row {
-    const std::wstring& key;
-    const std::wstring& label;
-    const std::wstring& description;
-    double order;
-    std::int32_t group;
-};
-
-void annotateRow(moxx::EncodeOptionsAnnotator& a, const Row& row) {
-    a.setLabel(row.key, row.label);
-    a.setDescription(row.key, row.description);
-    a.setOrder(row.key, row.order);
-    a.setGroup(row.key, o::groups().getValueById(row.group), row.group);
-}
+using Row = common::options::AnnotationRow;
 
 } // namespace
 
@@ -109,8 +97,7 @@ void annotateOptions(moxx::EncodeOptionsAnnotator& a) {
         MOX_OBJ_ROW(writeLog, 7005, GROUP_ADVANCED),
     };
 #undef MOX_OBJ_ROW
-    for (const Row& row : rows)
-        annotateRow(a, row);
+    common::options::annotateRows(a, rows);
     a.flagAsHidden(applicationStringKey());
     a.flagAsHidden(applicationVendorKey());
     a.flagAsHidden(authorKey());
@@ -138,9 +125,7 @@ std::wstring libraryNameOf(const std::wstring& baseName) {
 
 namespace {
 
-double clampPrecision(double value) {
-    return std::clamp(value, 0.00001, 1.0);
-}
+using common::options::clampPrecision;
 
 } // namespace
 
@@ -218,10 +203,7 @@ void OBJOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::Attribut
                        facesWithHolesWithoutPassEnumerants().getCValueById(read.facesWithHoles));
     builder->setString(existingFilesKey().c_str(), existingFilesEnumerants().getCValueById(read.existingFiles));
 
-    auto state = [&](const std::wstring& key, bool disabled) {
-        if (states)
-            states->setState(key, disabled ? moxx::OptionStates::DISABLED : moxx::OptionStates::ENABLED);
-    };
+    auto state = [&](const std::wstring& key, bool disabled) { common::options::setDisabled(states, key, disabled); };
     const bool noNormals = read.vertexNormals == NORMALS_NONE;
     const bool noUVs = read.textureCoordinates == UVS_NONE;
     const bool includeMaterials = common::readBool(m, includeMaterialsKey(), true);

@@ -40,21 +40,6 @@ namespace fs = std::filesystem;
 
 inline const wchar_t* const OBJ_ENCODER = L"com.vorn.mox.codecs.OBJEncoder";
 
-// A rule file with an attribute initialiser without body, the never-run rule Zero at index 0
-// (a successor of rule 0 is dropped) and the start rule Lot with the given code.
-inline std::string ruleFile(const std::string& lotCode) {
-    return "class T\ncompiler-version 1.16\npool rule:_$init()V\npool rule:Lot()V\npool rule:Zero()V\n"
-           "method Zero ()V\n  is-rule\n  code\n    return\n  end\nend\n"
-           "method Lot ()V\n  is-rule\n  code\n" +
-           lotCode + "    return\n  end\nend\n";
-}
-
-// A start rule that does nothing: the footprint is the one leaf.
-inline const std::string FOOTPRINT_RULES = ruleFile("");
-
-// The footprint extruded by 2: a closed box.
-inline const std::string BOX_RULES = ruleFile("    ldc2_w 2.0\n    invokestatic builtin:extrude(D)V\n");
-
 // Output callbacks writing files below a folder, recording the rest.
 class FileRecorder final : public testsupport::AcceptingCallbacks<mox::SimpleOutputCallbacks> {
 public:
@@ -315,25 +300,7 @@ private:
         return entries;
     }
 
-    MapPtr encoderOptions(const Options& set) const {
-        BuilderPtr requested(mox::AttributeMapBuilder::create());
-        if (set)
-            set(*requested);
-        const MapPtr requestedMap(requested->createAttributeMap());
-        const mox::EncoderInfo* info = mox::createEncoderInfo(encoderId);
-        if (info == nullptr) {
-            ADD_FAILURE() << "the encoder is not registered";
-            return MapPtr();
-        }
-        const mox::AttributeMap* validated = nullptr;
-        info->createValidatedOptionsAndStates(requestedMap.get(), &validated);
-        info->destroy();
-        BuilderPtr final(mox::AttributeMapBuilder::createFromAttributeMap(validated));
-        validated->destroy();
-        if (set)
-            set(*final);
-        return MapPtr(final->createAttributeMap());
-    }
+    MapPtr encoderOptions(const Options& set) const { return hostOptions(encoderId, set); }
 };
 
 } // namespace objexport

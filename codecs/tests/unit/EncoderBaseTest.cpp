@@ -3,6 +3,7 @@
 #include "common/EncoderBase.h"
 #include "common/EncoderFactorySingleton.h"
 #include "common/EncoderOptions.h"
+#include "fbx/FBXFactories.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 #include "moxx/EncoderInfoBuilder.h"
 #include "moxx/FileExtensions.h"
@@ -149,8 +150,8 @@ TEST(EncoderBase, ChecksMandatoryAndOptionalInitialShapeAttributes) {
 
 TEST(EncoderBase, WithoutDeclaredAttributesEveryShapeWithAttributesIsAccepted) {
     StartedCodecs started;
-    for (moxx::EncoderFactory* factory :
-         std::vector<moxx::EncoderFactory*>{OBJEncoderFactory::getInstance(), MTLEncoderFactory::getInstance()}) {
+    for (moxx::EncoderFactory* factory : std::vector<moxx::EncoderFactory*>{
+             OBJEncoderFactory::getInstance(), MTLEncoderFactory::getInstance(), FBXEncoderFactory::getInstance()}) {
         const mox::EncoderInfo* info = factory->createEncoderInfo();
         const mox::AttributeMap* defaults = nullptr;
         info->createValidatedOptionsAndStates(nullptr, &defaults);

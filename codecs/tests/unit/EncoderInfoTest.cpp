@@ -50,6 +50,11 @@ TEST(EncoderInformation, OBJEncoderGolden) {
     expectGolden(xmlOf(L"com.vorn.mox.codecs.OBJEncoder"), "OBJEncoderInfo.xml");
 }
 
+TEST(EncoderInformation, FBXEncoderGolden) {
+    StartedCodecs started;
+    expectGolden(xmlOf(L"com.vorn.mox.codecs.FBXEncoder"), "FBXEncoderInfo.xml");
+}
+
 TEST(EncoderInformation, MTLEncoderGolden) {
     StartedCodecs started;
     expectGolden(xmlOf(L"com.vorn.mox.codecs.MTLEncoder"), "MTLEncoderInfo.xml");

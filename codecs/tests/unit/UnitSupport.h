@@ -2,7 +2,13 @@
 
 #include "CodecsTestSupport.h"
 #include "Registration.h"
+#include "mox/EncoderInfo.h"
+#include "mox/Extensions.h"
 #include "moxx/ExtensionManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
 
 namespace codecstest {
 
@@ -13,5 +19,30 @@ public:
     StartedCodecs() { codecs::registerFactories(*moxx::ExtensionManager::instance(), codecs::registrationList()); }
     Library library;
 };
+
+// An encoder's validated options and option states for the options that set makes.
+struct ValidatedOptions {
+    MapPtr options;
+    MapPtr states;
+};
+
+inline ValidatedOptions validateOptions(const wchar_t* id, const std::function<void(mox::AttributeMapBuilder&)>& set) {
+    BuilderPtr builder(mox::AttributeMapBuilder::create());
+    if (set)
+        set(*builder);
+    const MapPtr requested(builder->createAttributeMap());
+    const mox::EncoderInfo* info = mox::createEncoderInfo(id);
+    const mox::AttributeMap* options = nullptr;
+    const mox::AttributeMap* states = nullptr;
+    EXPECT_EQ(info->createValidatedOptionsAndStates(requested.get(), &options, &states), mox::STATUS_OK);
+    info->destroy();
+    return {MapPtr(options), MapPtr(states)};
+}
+
+// A string value of the map, "(none)" when there is none.
+inline std::wstring optionText(const MapPtr& map, const wchar_t* key) {
+    const wchar_t* value = map->getString(key);
+    return value != nullptr ? value : L"(none)";
+}
 
 } // namespace codecstest

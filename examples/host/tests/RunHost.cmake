@@ -9,6 +9,7 @@
 #   timing    standard output is exactly four lines, for 1, 2, 4 and 8 workers
 #   gltf      one glTF document (.glb or .gltf) that the glTF validator finds without errors and in
 #             which assimp reads FACES triangles and MATERIALS named materials
+#   fbx       assimp reads one FBX file with FACES faces and MATERIALS materials
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/AssimpInfo.cmake)
 file(REMOVE_RECURSE ${WORK})
@@ -101,6 +102,17 @@ elseif(CHECK STREQUAL "timing")
     endif()
     math(EXPR index "${index} + 1")
   endforeach()
+elseif(CHECK STREQUAL "fbx")
+  file(GLOB models ${WORK}/out/*.fbx)
+  list(LENGTH models count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one FBX file, found: ${models}\n${report}")
+  endif()
+  assimp_info(${models} model)
+  if(NOT model_FACES EQUAL FACES OR NOT model_MATERIALS EQUAL MATERIALS)
+    message(FATAL_ERROR "assimp reads ${model_FACES} faces and ${model_MATERIALS} materials, not ${FACES} and "
+                        "${MATERIALS}\n${report}")
+  endif()
 elseif(DEFINED CHECK)
   message(FATAL_ERROR "unknown check '${CHECK}'")
 endif()
