@@ -45,6 +45,7 @@ const std::vector<RegistrationRow>& registrationList() {
         &addDecoderFactory<GLTFResolveMapProviderFactory>,
         &addDecoderFactory<GLTFAdaptorFactory>,
         &addDecoderFactory<ColladaDecoderFactory>,
+        &addEncoderFactory<ColladaEncoderFactory>,
         &addEncoderFactory<DxtEncoderFactory>,
         &addEncoderFactory<JPGAEncoderFactory>,
         &addDecoderFactory<FBXDecoderFactory>,

@@ -55,6 +55,11 @@ TEST(EncoderInformation, MTLEncoderGolden) {
     expectGolden(xmlOf(L"com.vorn.mox.codecs.MTLEncoder"), "MTLEncoderInfo.xml");
 }
 
+TEST(EncoderInformation, ColladaEncoderGolden) {
+    StartedCodecs started;
+    expectGolden(xmlOf(L"com.vorn.mox.codecs.ColladaEncoder"), "ColladaEncoderInfo.xml");
+}
+
 TEST(EncoderInformation, TheSharedIconIsA64By64PNG) {
     StartedCodecs started;
     std::vector<std::string> icons;
