@@ -181,9 +181,9 @@ public:
           emptyAttributes(BuilderPtr(mox::AttributeMapBuilder::create())->createAttributeMap()), output(folder.path()) {
     }
 
-    // Runs one generate request with the OBJ encoder. The options are set, validated as a host
-    // validates them, then set once more over the result, so that keys the encoder's description
-    // does not declare ("errorFallback") reach the encoder as well.
+    // Runs one generate request with the encoder (the OBJ encoder unless set). The options are
+    // set, validated as a host validates them, then set once more over the result, so that keys
+    // the encoder's description does not declare ("errorFallback") reach the encoder as well.
     mox::Status run(const std::vector<Lot>& lots, const Options& set = {}) {
         std::vector<moxx::MOXUtils::ObjectPtr<const mox::InitialShape>> shapes;
         std::vector<const mox::InitialShape*> raw;
@@ -206,8 +206,8 @@ public:
             builder->destroy();
             raw.push_back(shapes.back().get());
         }
-        const MapPtr options = encoderOptions(set);
-        const wchar_t* ids[] = {OBJ_ENCODER};
+        const MapPtr options = encoderOptions(encoder, set);
+        const wchar_t* ids[] = {encoder.c_str()};
         const mox::AttributeMap* optionList[] = {options.get()};
         return mox::generate(raw.data(), raw.size(), nullptr, ids, 1, optionList, &output, nullptr, nullptr, nullptr,
                              nullptr);
@@ -282,20 +282,22 @@ public:
     }
 
     testsupport::TempDir folder;
+    // The encoder run() runs; other geometry encoders' tests reuse this harness.
+    std::wstring encoder = OBJ_ENCODER;
     std::vector<std::uint8_t> ruleBytes;
     ResolveMapPtr resolveMap;
     MapPtr emptyAttributes;
     FileRecorder output;
 
 private:
-    static MapPtr encoderOptions(const Options& set) {
+    static MapPtr encoderOptions(const std::wstring& encoder, const Options& set) {
         BuilderPtr requested(mox::AttributeMapBuilder::create());
         if (set)
             set(*requested);
         const MapPtr requestedMap(requested->createAttributeMap());
-        const mox::EncoderInfo* info = mox::createEncoderInfo(OBJ_ENCODER);
+        const mox::EncoderInfo* info = mox::createEncoderInfo(encoder.c_str());
         if (info == nullptr) {
-            ADD_FAILURE() << "the OBJ encoder is not registered";
+            ADD_FAILURE() << narrow(encoder) << " is not registered";
             return MapPtr();
         }
         const mox::AttributeMap* validated = nullptr;
