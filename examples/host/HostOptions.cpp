@@ -1,5 +1,7 @@
 #include "HostOptions.h"
 
+#include "HostEncoders.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -62,8 +64,7 @@ HostOptions parseArguments(int argc, const char* const* argv, std::vector<std::s
             o.threads = static_cast<std::int32_t>(parseInteger(option, value(), 0, 1024));
         } else if (option == "--encoder") {
             o.encoder = value();
-            if (o.encoder != "obj")
-                throw UsageError("--encoder: unknown encoder '" + o.encoder + "' (known: obj)");
+            requireHostEncoder(o.encoder);
         } else if (option == "--out") {
             o.outDir = value();
         } else if (option == "--timing") {
@@ -93,7 +94,7 @@ std::string usageText(const std::string& program) {
     return "usage: " + program +
            " --rule FILE.lbc|FILE.lmp (--footprint \"x,z x,z ...\" | --footprint-obj FILE.obj | --timing N)\n"
            "       [--plugins DIR]... [--rule-key KEY] [--start-rule NAME] [--seed N] [--attr key=value]...\n"
-           "       [--threads N] [--encoder obj] [--out DIR] [--progress]\n"
+           "       [--threads N] [--encoder obj|collada] [--out DIR] [--progress]\n"
            "\n"
            "  --plugins DIR       plug-in folder or library (repeatable; default: the plug-ins beside the host)\n"
            "  --rule FILE         a compiled rule file (.lbc) or a rule package (.lmp)\n"
@@ -104,7 +105,7 @@ std::string usageText(const std::string& program) {
            "  --seed N            the random seed of the initial shape (default 0)\n"
            "  --attr key=value    a rule attribute, typed by its declaration in the rule file\n"
            "  --threads N         worker threads (0: rules run on the calling thread)\n"
-           "  --encoder obj       the output format\n"
+           "  --encoder NAME      the output format: obj (default) or collada\n"
            "  --out DIR           the output folder (default: out)\n"
            "  --timing N          generate N footprints at 1, 2, 4 and 8 workers, one line each\n"
            "  --progress          print progress to standard error (default: on a terminal)\n"

@@ -3,6 +3,7 @@
 #include "AttributeTyping.h"
 #include "Footprints.h"
 #include "HostCallbacks.h"
+#include "HostEncoders.h"
 #include "InitialShapes.h"
 #include "Library.h"
 #include "RuleSource.h"
@@ -29,7 +30,6 @@ namespace host {
 
 namespace {
 
-const wchar_t* const OBJ_ENCODER = L"com.vorn.mox.codecs.OBJEncoder";
 // The seed of the timing footprints: the same set on every run.
 const std::uint32_t TIMING_SEED = 4711;
 const std::int32_t TIMING_WORKERS[] = {1, 2, 4, 8};
@@ -76,10 +76,11 @@ std::wstring findStartRule(const mox::RuleFileInfo& info) {
     throw UsageError("the rule file marks no start rule: name one with --start-rule");
 }
 
-Owned<const mox::AttributeMap> objEncoderOptions(const std::wstring& baseName) {
-    Owned<const mox::EncoderInfo> info(mox::createEncoderInfo(OBJ_ENCODER));
+// The encoder's defaults with the base name, validated.
+Owned<const mox::AttributeMap> encoderOptions(const HostEncoder& encoder, const std::wstring& baseName) {
+    Owned<const mox::EncoderInfo> info(mox::createEncoderInfo(encoder.id.c_str()));
     if (!info)
-        throw LibraryError("the OBJ encoder is not available (is the codecs plug-in among --plugins?)",
+        throw LibraryError("the " + encoder.name + " encoder is not available (is the codecs plug-in among --plugins?)",
                            mox::STATUS_ENCODER_NOT_FOUND);
     Owned<mox::AttributeMapBuilder> builder(mox::AttributeMapBuilder::create());
     builder->setString(L"baseName", baseName.c_str());
@@ -88,7 +89,7 @@ Owned<const mox::AttributeMap> objEncoderOptions(const std::wstring& baseName) {
     const mox::Status status = info->createValidatedOptionsAndStates(requested.get(), &validated);
     Owned<const mox::AttributeMap> owned(validated);
     if (status != mox::STATUS_OK || !owned)
-        throw LibraryError("the OBJ encoder refuses its options", status);
+        throw LibraryError("the " + encoder.name + " encoder refuses its options", status);
     return owned;
 }
 
@@ -103,10 +104,11 @@ struct Timed {
     double seconds;
 };
 
-Timed timedGenerate(const std::vector<const mox::InitialShape*>& shapes, const mox::AttributeMap& encoderOptions,
-                    HostCallbacks& callbacks, mox::Cache& cache, std::int32_t workers) {
+Timed timedGenerate(const std::vector<const mox::InitialShape*>& shapes, const HostEncoder& encoder,
+                    const mox::AttributeMap& encoderOptions, HostCallbacks& callbacks, mox::Cache& cache,
+                    std::int32_t workers) {
     const Owned<const mox::AttributeMap> options = generateOptions(workers);
-    const wchar_t* encoders[] = {OBJ_ENCODER};
+    const wchar_t* encoders[] = {encoder.id.c_str()};
     const mox::AttributeMap* encoderOptionList[] = {&encoderOptions};
     const auto start = std::chrono::steady_clock::now();
     const mox::Status status = mox::generate(shapes.data(), shapes.size(), nullptr, encoders, 1, encoderOptionList,
@@ -157,7 +159,8 @@ int runHost(const HostOptions& options) {
     for (const auto& shape : owned)
         shapes.push_back(shape.get());
 
-    const Owned<const mox::AttributeMap> encoderOptions = objEncoderOptions(baseName);
+    const HostEncoder& encoder = requireHostEncoder(options.encoder);
+    const Owned<const mox::AttributeMap> encoderOptions = host::encoderOptions(encoder, baseName);
     std::filesystem::create_directories(options.outDir);
     Owned<mox::FileOutputCallbacks> files(mox::FileOutputCallbacks::create(
         widen(options.outDir).c_str(), mox::SimpleOutputCallbacks::SE_UTF8, L"", &status));
@@ -170,7 +173,7 @@ int runHost(const HostOptions& options) {
         int exitCode = EXIT_GENERATED;
         for (std::int32_t workers : TIMING_WORKERS) {
             callbacks.resetCounts();
-            const Timed run = timedGenerate(shapes, *encoderOptions, callbacks, *cache, workers);
+            const Timed run = timedGenerate(shapes, encoder, *encoderOptions, callbacks, *cache, workers);
             std::printf("workers %d: %zu shapes in %.3f s, %.1f shapes/s, status %s (%d), %zu generate errors, %zu "
                         "rule errors\n",
                         workers, shapes.size(), run.seconds, perSecond(shapes.size(), run.seconds),
@@ -185,7 +188,7 @@ int runHost(const HostOptions& options) {
         return exitCode;
     }
 
-    const Timed run = timedGenerate(shapes, *encoderOptions, callbacks, *cache, options.threads);
+    const Timed run = timedGenerate(shapes, encoder, *encoderOptions, callbacks, *cache, options.threads);
     const std::chrono::duration<double> total = std::chrono::steady_clock::now() - start;
     std::printf("status: %s (%d)\n", mox::getStatusDescription(run.status), static_cast<int>(run.status));
     std::printf("initial shapes: %zu, generate errors: %zu, rule errors: %zu, rule warnings: %zu, asset errors: "
