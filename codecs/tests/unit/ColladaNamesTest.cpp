@@ -1,4 +1,8 @@
+#include "collada/encoder/ColladaIdList.h"
 #include "collada/encoder/ColladaNamePreparator.h"
+
+#include <COLLADABUIDList.h>
+#include <COLLADABUUtils.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,17 @@ TEST(ColladaNames, ADefaultNamespaceKeepsTheDefaultSchemeAndTheCurrentDelimiter)
     EXPECT_EQ(names.legalizedAndUniquified(L"Wall", moxx::NamePreparator::ENTITY_MESH, collada), L"Wall");
     collada->clear();
     EXPECT_EQ(names.legalizedAndUniquified(L"Wall", moxx::NamePreparator::ENTITY_MESH, collada), L"Wall");
+}
+
+// The node and id list answers what the writer library's IDList answers, name for name.
+TEST(ColladaNames, TheIdListNumbersAsTheLibrarysList) {
+    const std::vector<std::string> names = {"a", "a", "a_1", "a", "a_3", "a", "a", "1x", "1x", "a b", "a_b", "", ""};
+    COLLADABU::IDList library(COLLADABU::Utils::checkNCName);
+    collada::ColladaIdList ours;
+    for (const std::string& name : names)
+        EXPECT_EQ(ours.addId(name), library.addId(name)) << name;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(ours.addId("wall"), library.addId("wall"));
 }
 
 } // namespace

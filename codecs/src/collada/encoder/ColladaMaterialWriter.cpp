@@ -13,8 +13,8 @@
 #include "moxx/URI.h"
 #include "util/common/StringUtils.h"
 
+#include "collada/encoder/ColladaIdList.h"
 #include "collada/encoder/ColladaLibraries.h"
-#include <COLLADABUIDList.h>
 #include <COLLADABUURI.h>
 #include <COLLADABUUtils.h>
 #include <COLLADASWColorOrTexture.h>
@@ -80,7 +80,8 @@ struct ImageRecord {
 using ImageRecords = std::map<std::shared_ptr<moxx::Texture>, ImageRecord, ContentLess>;
 
 // The id of the texture's image in this document, made on first use.
-const std::string& imageIdOf(ImageRecords& images, COLLADABU::IDList& ids, const std::shared_ptr<moxx::Texture>& t) {
+const std::string& imageIdOf(ImageRecords& images, collada::ColladaIdList& ids,
+                             const std::shared_ptr<moxx::Texture>& t) {
     auto found = images.find(t);
     if (found == images.end())
         found = images.emplace(t, ImageRecord{ids.addId("Image")}).first;
@@ -89,8 +90,8 @@ const std::string& imageIdOf(ImageRecords& images, COLLADABU::IDList& ids, const
 
 // The effect of one material: colours, then the first texture of every slot.
 void writeEffect(const ColladaEncodeState& s, collada::EffectLibrary& library, const std::string& effectId,
-                 const std::shared_ptr<moxx::Material>& material, ImageRecords& images, COLLADABU::IDList& imageIds,
-                 std::vector<std::shared_ptr<moxx::Texture>>& written) {
+                 const std::shared_ptr<moxx::Material>& material, ImageRecords& images,
+                 collada::ColladaIdList& imageIds, std::vector<std::shared_ptr<moxx::Texture>>& written) {
     const moxx::Material& m = *material;
     library.openEffect(effectId);
     COLLADASW::EffectProfile profile(s.streamWriter);
@@ -215,9 +216,9 @@ materialStatistics(const ColladaEncodeState& s,
 
 void ColladaEncoder::writeMaterialLibraries(ColladaEncodeState& s, mox::SimpleOutputCallbacks& callbacks) {
     COLLADASW::StreamWriter* sw = s.streamWriter;
-    COLLADABU::IDList materialIds(COLLADABU::Utils::checkNCName);
-    COLLADABU::IDList effectIds(COLLADABU::Utils::checkNCName);
-    COLLADABU::IDList imageIds(COLLADABU::Utils::checkNCName);
+    collada::ColladaIdList materialIds;
+    collada::ColladaIdList effectIds;
+    collada::ColladaIdList imageIds;
     auto registerMaterial = [&](const std::shared_ptr<moxx::Material>& material) {
         if (material && s.materialIds.find(material) == s.materialIds.end())
             s.materialIds.emplace(material,

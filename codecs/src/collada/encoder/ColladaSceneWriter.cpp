@@ -11,8 +11,8 @@
 #include "moxx/Reports.h"
 #include "util/common/StringUtils.h"
 
+#include "collada/encoder/ColladaIdList.h"
 #include "collada/encoder/ColladaLibraries.h"
-#include <COLLADABUIDList.h>
 #include <COLLADABUURI.h>
 #include <COLLADABUUtils.h>
 #include <COLLADASWInstanceGeometry.h>
@@ -74,7 +74,7 @@ public:
             name += "_" + (s.groups.empty() ? std::string() : s.groups.front().name);
         collada::VisualSceneLibrary library(sw);
         library.openVisualScene(VISUAL_SCENE_ID, collada::nameAttribute(legalizeSceneName(name)));
-        COLLADABU::IDList topLevel(COLLADABU::Utils::checkNCName);
+        collada::ColladaIdList topLevel;
         for (const InstanceGroup& group : s.groups)
             writeGroup(group, topLevel);
         sw->openElement(EXTRA);
@@ -112,15 +112,15 @@ private:
         node.addMatrix(rows);
     }
 
-    void startNode(COLLADASW::Node& node, COLLADABU::IDList& names, const std::string& name) const {
+    void startNode(COLLADASW::Node& node, collada::ColladaIdList& names, const std::string& name) const {
         node.setType(COLLADASW::Node::NODE);
         if (!name.empty())
             node.setNodeName(collada::nameAttribute(names.addId(name)));
         node.start();
     }
 
-    void writeGroup(const InstanceGroup& group, COLLADABU::IDList& topLevel) {
-        COLLADABU::IDList groupNames(COLLADABU::Utils::checkNCName);
+    void writeGroup(const InstanceGroup& group, collada::ColladaIdList& topLevel) {
+        collada::ColladaIdList groupNames;
         std::optional<COLLADASW::Node> groupNode;
         if (s.createShapeGroups) {
             groupNode.emplace(sw);
@@ -133,21 +133,21 @@ private:
             groupNode->end();
     }
 
-    void writeInstance(const ColladaInstance& instance, COLLADABU::IDList& groupNames) {
+    void writeInstance(const ColladaInstance& instance, collada::ColladaIdList& groupNames) {
         if (!instance.geometry)
             return;
         const auto& meshes = instance.geometry->getMeshes();
         std::optional<COLLADASW::Node> instanceNode;
-        std::optional<COLLADABU::IDList> instanceNames;
+        std::optional<collada::ColladaIdList> instanceNames;
         if (meshes.size() >= 2) {
             instanceNode.emplace(sw);
             startNode(*instanceNode, groupNames, toUTF8(instance.shapeName));
             if (!s.createShapeGroups)
                 addRootScale(*instanceNode);
             addNodeMatrix(*instanceNode, instance.transformation);
-            instanceNames.emplace(COLLADABU::Utils::checkNCName);
+            instanceNames.emplace();
         }
-        COLLADABU::IDList& names = instanceNames ? *instanceNames : groupNames;
+        collada::ColladaIdList& names = instanceNames ? *instanceNames : groupNames;
         for (std::size_t k = 0; k < meshes.size(); ++k) {
             const moxx::Mesh& mesh = *meshes[k];
             const std::shared_ptr<moxx::Material> material =
