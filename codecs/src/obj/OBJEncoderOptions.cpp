@@ -2,10 +2,12 @@
 
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "common/OptionRows.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace o = common::options;
 
@@ -51,66 +53,44 @@ void buildDefaultOptions(mox::AttributeMapBuilder& b) {
     b.setBool(o::writeLogKey().c_str(), false);
 }
 
-namespace {
-
-struct Row {
-    const std::wstring& key;
-    const std::wstring& label;
-    const std::wstring& description;
-    double order;
-    std::int32_t group;
-};
-
-void annotateRow(moxx::EncodeOptionsAnnotator& a, const Row& row) {
-    a.setLabel(row.key, row.label);
-    a.setDescription(row.key, row.description);
-    a.setOrder(row.key, row.order);
-    a.setGroup(row.key, o::groups().getValueById(row.group), row.group);
-}
-
-} // namespace
+namespace {} // namespace
 
 void annotateOptions(moxx::EncodeOptionsAnnotator& a) {
     using namespace common::options;
     static const std::wstring vertexPrecisionText = L"Specifies the output precision for vertices.";
     static const std::wstring normalPrecisionText = L"Specifies the output precision for normals.";
     static const std::wstring texcoordPrecisionText = L"Specifies the output precision for texels.";
-#define MOX_OBJ_ROW(option, order, group)                                                                              \
-    Row {                                                                                                              \
-        option##Key(), option##Label(), option##Description(), order, group                                            \
-    }
-    const Row rows[] = {
-        MOX_OBJ_ROW(applicationString, 0.103, GROUP_GENERAL),
-        MOX_OBJ_ROW(applicationVendor, 0.104, GROUP_GENERAL),
-        MOX_OBJ_ROW(author, 0.11, GROUP_GENERAL),
-        MOX_OBJ_ROW(baseName, 1010, GROUP_GENERAL),
-        MOX_OBJ_ROW(fileGranularity, 3010, GROUP_GRANULARITY),
-        MOX_OBJ_ROW(memoryBudget, 3020, GROUP_GRANULARITY),
-        MOX_OBJ_ROW(meshGranularity, 3040, GROUP_GRANULARITY),
-        MOX_OBJ_ROW(vertexNormals, 5020, GROUP_GEOMETRY),
-        MOX_OBJ_ROW(textureCoordinates, 5040, GROUP_GEOMETRY),
-        MOX_OBJ_ROW(localOffset, 7010, GROUP_GEOMETRY),
-        MOX_OBJ_ROW(globalOffset, 7020, GROUP_GEOMETRY),
-        Row{vertexPrecisionKey(), vertexPrecisionLabel(), vertexPrecisionText, 9010, GROUP_GEOMETRY},
-        Row{normalPrecisionKey(), normalPrecisionLabel(), normalPrecisionText, 9020, GROUP_GEOMETRY},
-        Row{texcoordPrecisionKey(), texcoordPrecisionLabel(), texcoordPrecisionText, 9030, GROUP_GEOMETRY},
-        MOX_OBJ_ROW(mergeVertices, 9040, GROUP_GEOMETRY),
-        MOX_OBJ_ROW(mergeNormals, 9050, GROUP_GEOMETRY),
-        MOX_OBJ_ROW(mergeTexcoords, 9060, GROUP_GEOMETRY),
-        MOX_OBJ_ROW(triangulateMeshes, 9070, GROUP_GEOMETRY),
-        MOX_OBJ_ROW(facesWithHoles, 9080, GROUP_GEOMETRY),
-        MOX_OBJ_ROW(includeMaterials, 4010, GROUP_MATERIAL),
-        MOX_OBJ_ROW(collectTextures, 4020, GROUP_TEXTURE),
-        MOX_OBJ_ROW(createTextureAtlases, 4030, GROUP_TEXTURE),
-        MOX_OBJ_ROW(maxAtlasDim, 4040, GROUP_TEXTURE),
-        MOX_OBJ_ROW(atlasAddWrapBorder, 4060, GROUP_TEXTURE),
-        MOX_OBJ_ROW(shapeNameDelimiter, 7060, GROUP_ADVANCED),
-        MOX_OBJ_ROW(existingFiles, 7100, GROUP_ADVANCED),
-        MOX_OBJ_ROW(writeLog, 7005, GROUP_ADVANCED),
+    const common::OptionRow rows[] = {
+        MOX_CODECS_OPTION_ROW(applicationString, 0.103, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(applicationVendor, 0.104, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(author, 0.11, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(baseName, 1010, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(fileGranularity, 3010, GROUP_GRANULARITY),
+        MOX_CODECS_OPTION_ROW(memoryBudget, 3020, GROUP_GRANULARITY),
+        MOX_CODECS_OPTION_ROW(meshGranularity, 3040, GROUP_GRANULARITY),
+        MOX_CODECS_OPTION_ROW(vertexNormals, 5020, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(textureCoordinates, 5040, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(localOffset, 7010, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(globalOffset, 7020, GROUP_GEOMETRY),
+        common::OptionRow{vertexPrecisionKey(), vertexPrecisionLabel(), vertexPrecisionText, 9010, GROUP_GEOMETRY},
+        common::OptionRow{normalPrecisionKey(), normalPrecisionLabel(), normalPrecisionText, 9020, GROUP_GEOMETRY},
+        common::OptionRow{texcoordPrecisionKey(), texcoordPrecisionLabel(), texcoordPrecisionText, 9030,
+                          GROUP_GEOMETRY},
+        MOX_CODECS_OPTION_ROW(mergeVertices, 9040, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(mergeNormals, 9050, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(mergeTexcoords, 9060, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(triangulateMeshes, 9070, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(facesWithHoles, 9080, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(includeMaterials, 4010, GROUP_MATERIAL),
+        MOX_CODECS_OPTION_ROW(collectTextures, 4020, GROUP_TEXTURE),
+        MOX_CODECS_OPTION_ROW(createTextureAtlases, 4030, GROUP_TEXTURE),
+        MOX_CODECS_OPTION_ROW(maxAtlasDim, 4040, GROUP_TEXTURE),
+        MOX_CODECS_OPTION_ROW(atlasAddWrapBorder, 4060, GROUP_TEXTURE),
+        MOX_CODECS_OPTION_ROW(shapeNameDelimiter, 7060, GROUP_ADVANCED),
+        MOX_CODECS_OPTION_ROW(existingFiles, 7100, GROUP_ADVANCED),
+        MOX_CODECS_OPTION_ROW(writeLog, 7005, GROUP_ADVANCED),
     };
-#undef MOX_OBJ_ROW
-    for (const Row& row : rows)
-        annotateRow(a, row);
+    common::annotateRows(a, rows, std::size(rows));
     a.flagAsHidden(applicationStringKey());
     a.flagAsHidden(applicationVendorKey());
     a.flagAsHidden(authorKey());

@@ -9,26 +9,8 @@ namespace {
 
 using namespace codecstest;
 
-struct Validated {
-    MapPtr options;
-    MapPtr states;
-};
-
 Validated validate(const std::function<void(mox::AttributeMapBuilder&)>& set) {
-    BuilderPtr builder(mox::AttributeMapBuilder::create());
-    set(*builder);
-    const MapPtr requested(builder->createAttributeMap());
-    const mox::EncoderInfo* info = mox::createEncoderInfo(COLLADA_ENCODER);
-    const mox::AttributeMap* options = nullptr;
-    const mox::AttributeMap* states = nullptr;
-    EXPECT_EQ(info->createValidatedOptionsAndStates(requested.get(), &options, &states), mox::STATUS_OK);
-    info->destroy();
-    return {MapPtr(options), MapPtr(states)};
-}
-
-std::wstring text(const MapPtr& map, const wchar_t* key) {
-    const wchar_t* value = map->getString(key);
-    return value != nullptr ? value : L"(none)";
+    return validateOptions(COLLADA_ENCODER, set);
 }
 
 TEST(ColladaOptions, TheValidatorNormalisesAndSwitchesDependentOptions) {
@@ -121,9 +103,9 @@ TEST(ColladaOptions, TheValidatorNormalisesAndSwitchesDependentOptions) {
     for (const Case& c : cases) {
         const Validated v = validate(c.set);
         for (const auto& [key, value] : c.texts)
-            EXPECT_EQ(text(v.options, key), value) << c.name << " " << narrow(key);
+            EXPECT_EQ(optionText(v.options, key), value) << c.name << " " << narrow(key);
         for (const auto& [key, value] : c.states)
-            EXPECT_EQ(text(v.states, key), value) << c.name << " " << narrow(key);
+            EXPECT_EQ(optionText(v.states, key), value) << c.name << " " << narrow(key);
     }
     for (const auto& [requested, validated] : {std::pair{20, 16}, std::pair{2, 4}, std::pair{11, 11}}) {
         const Validated v =

@@ -20,6 +20,8 @@
 
 #include "testsupport/TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <regex>
 
@@ -36,6 +38,30 @@ inline MapPtr encoderOptions(const std::wstring& id, const std::function<void(mo
     info->createValidatedOptionsAndStates(requested.get(), &validated);
     info->destroy();
     return MapPtr(validated);
+}
+
+// The validated options and option states of a request.
+struct Validated {
+    MapPtr options;
+    MapPtr states;
+};
+
+inline Validated validateOptions(const wchar_t* id, const std::function<void(mox::AttributeMapBuilder&)>& set) {
+    BuilderPtr builder(mox::AttributeMapBuilder::create());
+    set(*builder);
+    const MapPtr requested(builder->createAttributeMap());
+    const mox::EncoderInfo* info = mox::createEncoderInfo(id);
+    const mox::AttributeMap* options = nullptr;
+    const mox::AttributeMap* states = nullptr;
+    EXPECT_EQ(info->createValidatedOptionsAndStates(requested.get(), &options, &states), mox::STATUS_OK);
+    info->destroy();
+    return {MapPtr(options), MapPtr(states)};
+}
+
+// A string option, or "(none)".
+inline std::wstring optionText(const MapPtr& map, const wchar_t* key) {
+    const wchar_t* value = map->getString(key);
+    return value != nullptr ? value : L"(none)";
 }
 
 inline std::shared_ptr<moxx::Encoder> createEncoder(const std::wstring& id, const MapPtr& options,

@@ -9,28 +9,6 @@ namespace {
 
 using namespace codecstest;
 
-struct Validated {
-    MapPtr options;
-    MapPtr states;
-};
-
-Validated validate(const wchar_t* id, const std::function<void(mox::AttributeMapBuilder&)>& set) {
-    BuilderPtr builder(mox::AttributeMapBuilder::create());
-    set(*builder);
-    const MapPtr requested(builder->createAttributeMap());
-    const mox::EncoderInfo* info = mox::createEncoderInfo(id);
-    const mox::AttributeMap* options = nullptr;
-    const mox::AttributeMap* states = nullptr;
-    EXPECT_EQ(info->createValidatedOptionsAndStates(requested.get(), &options, &states), mox::STATUS_OK);
-    info->destroy();
-    return {MapPtr(options), MapPtr(states)};
-}
-
-std::wstring text(const MapPtr& map, const wchar_t* key) {
-    const wchar_t* value = map->getString(key);
-    return value != nullptr ? value : L"(none)";
-}
-
 TEST(OBJOptions, TheValidatorNormalisesAndSwitchesDependentOptions) {
     StartedCodecs started;
     const wchar_t* const OBJ = L"com.vorn.mox.codecs.OBJEncoder";
@@ -92,11 +70,11 @@ TEST(OBJOptions, TheValidatorNormalisesAndSwitchesDependentOptions) {
          {}},
     };
     for (const Case& c : cases) {
-        const Validated v = validate(OBJ, c.set);
+        const Validated v = validateOptions(OBJ, c.set);
         for (const auto& [key, value] : c.texts)
-            EXPECT_EQ(text(v.options, key), value) << c.name << " " << narrow(key);
+            EXPECT_EQ(optionText(v.options, key), value) << c.name << " " << narrow(key);
         for (const auto& [key, value] : c.states)
-            EXPECT_EQ(text(v.states, key), value) << c.name << " " << narrow(key);
+            EXPECT_EQ(optionText(v.states, key), value) << c.name << " " << narrow(key);
     }
     struct Clamp {
         const wchar_t* key;
@@ -105,17 +83,17 @@ TEST(OBJOptions, TheValidatorNormalisesAndSwitchesDependentOptions) {
     };
     for (const Clamp& c : {Clamp{L"vertexPrecision", 0, 0.00001}, Clamp{L"vertexPrecision", 5, 1},
                            Clamp{L"normalPrecision", 0.5, 0.5}, Clamp{L"texcoordPrecision", -1, 0.00001}}) {
-        const Validated v = validate(OBJ, [&](mox::AttributeMapBuilder& b) { b.setFloat(c.key, c.requested); });
+        const Validated v = validateOptions(OBJ, [&](mox::AttributeMapBuilder& b) { b.setFloat(c.key, c.requested); });
         EXPECT_EQ(v.options->getFloat(c.key), c.validated) << narrow(c.key) << " " << c.requested;
     }
     for (const auto& [requested, validated] : {std::pair{20, 16}, std::pair{2, 4}, std::pair{11, 11}}) {
-        const Validated v =
-            validate(OBJ, [requested = requested](mox::AttributeMapBuilder& b) { b.setInt(L"maxAtlasDim", requested); });
+        const Validated v = validateOptions(
+            OBJ, [requested = requested](mox::AttributeMapBuilder& b) { b.setInt(L"maxAtlasDim", requested); });
         EXPECT_EQ(v.options->getInt(L"maxAtlasDim"), validated);
     }
-    const Validated mtl = validate(L"com.vorn.mox.codecs.MTLEncoder",
-                                   [](mox::AttributeMapBuilder& b) { b.setString(L"baseName", L"lib|1"); });
-    EXPECT_EQ(text(mtl.options, L"baseName"), L"lib_1");
+    const Validated mtl = validateOptions(L"com.vorn.mox.codecs.MTLEncoder",
+                                          [](mox::AttributeMapBuilder& b) { b.setString(L"baseName", L"lib|1"); });
+    EXPECT_EQ(optionText(mtl.options, L"baseName"), L"lib_1");
 }
 
 TEST(OBJOptions, NamesAndTheLibraryName) {

@@ -3,10 +3,12 @@
 #include "collada/encoder/ColladaEncodeState.h"
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "common/OptionRows.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace o = common::options;
 
@@ -66,14 +68,6 @@ std::int32_t readExistingFiles(const mox::AttributeMap* m) {
     return common::readEnumOption(m, o::existingFilesKey(), o::existingFilesEnumerants(), o::OVERWRITE);
 }
 
-struct Row {
-    const std::wstring& key;
-    const std::wstring& label;
-    const std::wstring& description;
-    double order;
-    std::int32_t group;
-};
-
 } // namespace
 
 void buildDefaultOptions(mox::AttributeMapBuilder& b) {
@@ -114,54 +108,47 @@ void buildDefaultOptions(mox::AttributeMapBuilder& b) {
 
 void annotateOptions(moxx::EncodeOptionsAnnotator& a) {
     using namespace common::options;
-#define MOX_COLLADA_ROW(option, order, group)                                                                          \
-    Row {                                                                                                              \
-        option##Key(), option##Label(), option##Description(), order, group                                            \
-    }
-    const Row rows[] = {
-        MOX_COLLADA_ROW(applicationName, 0.101, GROUP_GENERAL),
-        MOX_COLLADA_ROW(applicationVersion, 0.102, GROUP_GENERAL),
-        MOX_COLLADA_ROW(applicationString, 0.103, GROUP_GENERAL),
-        MOX_COLLADA_ROW(applicationVendor, 0.104, GROUP_GENERAL),
-        MOX_COLLADA_ROW(author, 0.11, GROUP_GENERAL),
-        MOX_COLLADA_ROW(baseName, 1010, GROUP_GENERAL),
-        MOX_COLLADA_ROW(fileGranularity, 3010, GROUP_GRANULARITY),
-        MOX_COLLADA_ROW(memoryBudget, 3020, GROUP_GRANULARITY),
-        MOX_COLLADA_ROW(createShapeGroups, 3030, GROUP_GRANULARITY),
-        MOX_COLLADA_ROW(meshGranularity, 3040, GROUP_GRANULARITY),
-        MOX_COLLADA_ROW(includeMaterials, 4010, GROUP_MATERIAL),
-        MOX_COLLADA_ROW(collectTextures, 4020, GROUP_TEXTURE),
-        MOX_COLLADA_ROW(createTextureAtlases, 4030, GROUP_TEXTURE),
-        MOX_COLLADA_ROW(maxAtlasDim, 4040, GROUP_TEXTURE),
-        MOX_COLLADA_ROW(atlasAddWrapBorder, 4060, GROUP_TEXTURE),
-        Row{vertexIndexingKey(), vertexIndexingLabel(), vertexIndexingDescription(), 5010, GROUP_GEOMETRY},
-        MOX_COLLADA_ROW(vertexNormals, 5020, GROUP_GEOMETRY),
-        MOX_COLLADA_ROW(textureCoordinates, 5040, GROUP_GEOMETRY),
-        MOX_COLLADA_ROW(localOffset, 7010, GROUP_GEOMETRY),
-        MOX_COLLADA_ROW(globalOffset, 7020, GROUP_GEOMETRY),
-        Row{globalScalingFactorKey(), globalScalingFactorLabel(), globalScalingFactorDescription(), 7025,
-            GROUP_GEOMETRY},
-        Row{colladaVersionKey(), colladaVersionLabel(), colladaVersionDescription(), 7035, GROUP_ADVANCED},
-        MOX_COLLADA_ROW(shapeNameDelimiter, 7060, GROUP_ADVANCED),
-        MOX_COLLADA_ROW(existingFiles, 7100, GROUP_ADVANCED),
-        Row{reportModeKey(), reportModeLabel(), reportModeDescription(), 7120, GROUP_ADVANCED},
-        MOX_COLLADA_ROW(writeLog, 7005, GROUP_ADVANCED),
-        MOX_COLLADA_ROW(vertexPrecision, 9010, GROUP_GEOMETRY),
-        MOX_COLLADA_ROW(normalPrecision, 9020, GROUP_GEOMETRY),
-        MOX_COLLADA_ROW(texcoordPrecision, 9030, GROUP_GEOMETRY),
-        MOX_COLLADA_ROW(mergeVertices, 9040, GROUP_GEOMETRY),
-        MOX_COLLADA_ROW(mergeNormals, 9050, GROUP_GEOMETRY),
-        MOX_COLLADA_ROW(mergeTexcoords, 9060, GROUP_GEOMETRY),
-        Row{triangulateMeshesKey(), triangulateMeshesLabel(), triangulateMeshesDescription(), 9070, GROUP_GEOMETRY},
-        MOX_COLLADA_ROW(facesWithHoles, 9080, GROUP_GEOMETRY),
+    const common::OptionRow rows[] = {
+        MOX_CODECS_OPTION_ROW(applicationName, 0.101, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(applicationVersion, 0.102, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(applicationString, 0.103, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(applicationVendor, 0.104, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(author, 0.11, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(baseName, 1010, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(fileGranularity, 3010, GROUP_GRANULARITY),
+        MOX_CODECS_OPTION_ROW(memoryBudget, 3020, GROUP_GRANULARITY),
+        MOX_CODECS_OPTION_ROW(createShapeGroups, 3030, GROUP_GRANULARITY),
+        MOX_CODECS_OPTION_ROW(meshGranularity, 3040, GROUP_GRANULARITY),
+        MOX_CODECS_OPTION_ROW(includeMaterials, 4010, GROUP_MATERIAL),
+        MOX_CODECS_OPTION_ROW(collectTextures, 4020, GROUP_TEXTURE),
+        MOX_CODECS_OPTION_ROW(createTextureAtlases, 4030, GROUP_TEXTURE),
+        MOX_CODECS_OPTION_ROW(maxAtlasDim, 4040, GROUP_TEXTURE),
+        MOX_CODECS_OPTION_ROW(atlasAddWrapBorder, 4060, GROUP_TEXTURE),
+        common::OptionRow{vertexIndexingKey(), vertexIndexingLabel(), vertexIndexingDescription(), 5010,
+                          GROUP_GEOMETRY},
+        MOX_CODECS_OPTION_ROW(vertexNormals, 5020, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(textureCoordinates, 5040, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(localOffset, 7010, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(globalOffset, 7020, GROUP_GEOMETRY),
+        common::OptionRow{globalScalingFactorKey(), globalScalingFactorLabel(), globalScalingFactorDescription(), 7025,
+                          GROUP_GEOMETRY},
+        common::OptionRow{colladaVersionKey(), colladaVersionLabel(), colladaVersionDescription(), 7035,
+                          GROUP_ADVANCED},
+        MOX_CODECS_OPTION_ROW(shapeNameDelimiter, 7060, GROUP_ADVANCED),
+        MOX_CODECS_OPTION_ROW(existingFiles, 7100, GROUP_ADVANCED),
+        common::OptionRow{reportModeKey(), reportModeLabel(), reportModeDescription(), 7120, GROUP_ADVANCED},
+        MOX_CODECS_OPTION_ROW(writeLog, 7005, GROUP_ADVANCED),
+        MOX_CODECS_OPTION_ROW(vertexPrecision, 9010, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(normalPrecision, 9020, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(texcoordPrecision, 9030, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(mergeVertices, 9040, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(mergeNormals, 9050, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(mergeTexcoords, 9060, GROUP_GEOMETRY),
+        common::OptionRow{triangulateMeshesKey(), triangulateMeshesLabel(), triangulateMeshesDescription(), 9070,
+                          GROUP_GEOMETRY},
+        MOX_CODECS_OPTION_ROW(facesWithHoles, 9080, GROUP_GEOMETRY),
     };
-#undef MOX_COLLADA_ROW
-    for (const Row& row : rows) {
-        a.setLabel(row.key, row.label);
-        a.setDescription(row.key, row.description);
-        a.setOrder(row.key, row.order);
-        a.setGroup(row.key, groups().getValueById(row.group), row.group);
-    }
+    common::annotateRows(a, rows, std::size(rows));
     for (const std::wstring* key : {&applicationNameKey(), &applicationVersionKey(), &applicationStringKey(),
                                     &applicationVendorKey(), &authorKey(), &globalScalingFactorKey()})
         a.flagAsHidden(*key);
