@@ -155,4 +155,28 @@ TEST(ColladaExport, AnUnvalidatedCentroidStillMovesTheModel) {
     EXPECT_NEAR(view.max[1], 1.0, 1e-9);
 }
 
+// Reports of the start rule reach the leaf's node under PROPAGATE_TO_LEAF, and only there.
+TEST(ColladaExport, ReportsPropagateToTheLeavesNodes) {
+    MOX_REQUIRE_COLLADA_CHECKERS();
+    PluginLibrary library;
+    const std::string S = "Ljava/lang/String;";
+    const std::string rules = ruleFile("    ldc \"h\"\n    ldc2_w 2.0\n    invokestatic builtin:report(" + S +
+                                       "D)V\n    ldc \"s\"\n    ldc \"a<b\"\n    invokestatic builtin:report(" + S + S +
+                                       ")V\n    ldc2_w 2.0\n    invokestatic builtin:extrude(D)V\n");
+    for (const wchar_t* mode : {L"PROPAGATE_TO_LEAF", L"NONE"}) {
+        SCOPED_TRACE(narrow(mode));
+        ColladaExport e(rules);
+        ASSERT_EQ(e.run({quadLot(L"a")},
+                        [&](mox::AttributeMapBuilder& b) {
+                            b.setString(L"meshGranularity", L"AS_GENERATED");
+                            b.setString(L"reportMode", mode);
+                        }),
+                  mox::STATUS_OK);
+        const json view = e.check("base_name_0.dae");
+        ASSERT_EQ(view["nodes"].size(), 1u);
+        const json expected = std::wstring(mode) == L"NONE" ? json::array() : json::array({{"h", "2"}, {"s", "a<b"}});
+        EXPECT_EQ(view["nodes"][0]["reports"], expected);
+    }
+}
+
 } // namespace

@@ -297,6 +297,34 @@ TEST(ColladaDocument, InstancedGeometryIsWrittenOncePerDocumentAndPlacedByNodes)
     }
 }
 
+// With shape groups each group is a node of its own that carries the root scale; the nodes below
+// it carry only their matrices.
+TEST(ColladaDocument, ShapeGroupsHoldTheScale) {
+    MOX_REQUIRE_COLLADA_CHECKERS();
+    StartedCodecs started;
+    const auto red = material(L"red");
+    const std::vector<InstanceGroup> groups = {
+        InstanceGroup{"lot 1", {placed({mesh(QUAD, red)}, {red}, L"s", -1, SHIFTED)}},
+        InstanceGroup{"lot 1", {placed({mesh(QUAD, red)}, {red})}}};
+    const ColladaDocuments d = colladaDocuments({groups}, [](auto& b) {
+        b.setBool(L"createShapeGroups", true);
+        b.setFloat(L"globalScalingFactor", 2.5);
+    });
+    ASSERT_EQ(d.files.size(), 1u) << d.error;
+    const json view = expectReadableCollada(d.files[0]);
+    const json& nodes = view["nodes"];
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0]["name"], "lot_1");
+    EXPECT_EQ(nodes[1]["name"], "lot_1_1");
+    for (const json& group : nodes) {
+        EXPECT_EQ(group["transforms"], json::array({"ScaleTransform"}));
+        EXPECT_EQ(group["matrix"][0], 2.5);
+        ASSERT_EQ(group["children"].size(), 1u);
+    }
+    EXPECT_EQ(nodes[0]["children"][0]["transforms"], json::array({"MatrixTransform"}));
+    EXPECT_EQ(nodes[1]["children"][0]["transforms"], json::array());
+}
+
 TEST(ColladaDocument, SceneNamesAndTextsReadBackAsWritten) {
     MOX_REQUIRE_COLLADA_CHECKERS();
     StartedCodecs started;
