@@ -200,6 +200,8 @@ TEST(ColladaMaterials, UncollectedFileTexturesKeepTheirPath) {
     EXPECT_TRUE(w.textureFiles.empty());
     ASSERT_EQ(w.views[0]["images"].size(), 1u);
     EXPECT_EQ(w.views[0]["images"][0]["source"], "file://" + wallPath);
+    // The sampler keeps the writer's default filters, which write no element.
+    EXPECT_EQ(w.documents.blocks[0].bytes.find("filter>"), std::string::npos);
 }
 
 TEST(ColladaMaterials, TheWriteLogHasMaterialAndGeometryStatistics) {

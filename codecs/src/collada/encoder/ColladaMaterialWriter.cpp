@@ -130,7 +130,7 @@ void writeEffect(const ColladaEncodeState& s, collada::EffectLibrary& library, c
             plain.setTexcoord(toUTF8(common::options::uvSetName(static_cast<unsigned int>(usage))));
             COLLADASW::Sampler sampler(COLLADASW::Sampler::SAMPLER_TYPE_2D, imageId + "-sampler", imageId + "-surface");
             sampler.setImageId(imageId);
-            sampler.setMinFilter(COLLADASW::Sampler::SAMPLER_FILTER_NEAREST);
+            // The filters stay the packaged writer's 2D defaults, which write no filter element.
             plain.setSampler(sampler);
             COLLADASW::Texture parameterised = plain;
             COLLADASW::Texture& target = bumpSlot ? parameterised : plain;
