@@ -58,6 +58,23 @@ TEST(ColladaExport, StartShapeWritesADocumentPerShape) {
     }
 }
 
+// A start rule that removes its shape leaves no leaf: nothing of that lot is written, and an
+// export of such lots alone writes no document.
+TEST(ColladaExport, ALotWithoutLeavesWritesNothing) {
+    MOX_REQUIRE_COLLADA_CHECKERS();
+    PluginLibrary library;
+    const std::string removing = ruleFile("    invokestatic builtin:NIL()V\n");
+    for (const wchar_t* granularity : {L"START_SHAPE", L"MEMORY_BUDGET"}) {
+        SCOPED_TRACE(narrow(granularity));
+        ColladaExport e(removing);
+        ASSERT_EQ(e.run({quadLot(L"a"), quadLot(L"b", 3)},
+                        [&](mox::AttributeMapBuilder& b) { b.setString(L"fileGranularity", granularity); }),
+                  mox::STATUS_OK);
+        EXPECT_TRUE(e.output.errors.empty());
+        EXPECT_TRUE(e.files().empty());
+    }
+}
+
 // A budget of one megabyte is reached by each large lot: a document per lot, numbered on; over an
 // existing first file SKIP warns and still counts it.
 TEST(ColladaExport, TheMemoryBudgetSplitsAndSkippingCounts) {
