@@ -45,7 +45,7 @@ const std::vector<RegistrationRow>& registrationList() {
         &addDecoderFactory<GLTFResolveMapProviderFactory>,
         &addDecoderFactory<GLTFAdaptorFactory>,
         &addDecoderFactory<ColladaDecoderFactory>,
-        &addEncoderFactory<ColladaEncoderFactory>,
+        &addEncoderFactory<ColladaEncoderFactory>, // beside its decoder: the COLLADA pair
         &addEncoderFactory<DxtEncoderFactory>,
         &addEncoderFactory<JPGAEncoderFactory>,
         &addDecoderFactory<FBXDecoderFactory>,

@@ -56,6 +56,7 @@ struct InstanceGroup {
 struct ColladaEncodeState {
     enum Version : std::int32_t { COLLADA_1_4_1 = 0, COLLADA_1_5_0 = 1 };
     enum ReportMode : std::int32_t { REPORTS_NONE = 0, PROPAGATE_TO_LEAF = 1 };
+    enum VertexIndexing : std::int32_t { INDEXED = 0, SEPARATED = 1 };
 
     std::string applicationString;
     std::string author;
@@ -72,7 +73,7 @@ struct ColladaEncodeState {
     bool createTextureAtlases = false;
     std::int32_t maxAtlasDim = 11;
     bool atlasAddWrapBorder = true;
-    std::int32_t vertexIndexing = 0;
+    std::int32_t vertexIndexing = INDEXED;
     std::int32_t vertexNormals = 0;
     std::int32_t textureCoordinates = 2;
     std::int32_t localOffset = 0;

@@ -93,7 +93,7 @@ void writeSource(COLLADASW::StreamWriter* sw, const std::string& id, const std::
 class MeshWriter {
 public:
     MeshWriter(const ColladaEncodeState& s, const moxx::Mesh& mesh, IDSource& sourceIds)
-        : s(s), mesh(mesh), sourceIds(sourceIds), separated(s.vertexIndexing == 1) {}
+        : s(s), mesh(mesh), sourceIds(sourceIds), separated(s.vertexIndexing == ColladaEncodeState::SEPARATED) {}
 
     void write(GeometryLibrary& library, const std::string& geometryId) {
         COLLADASW::StreamWriter* sw = s.streamWriter;

@@ -175,7 +175,7 @@ const std::pair<std::string, bool>& resolveImage(ColladaEncodeState& s, mox::Sim
     bool relative = true;
     if (shouldExportTexture(s, *texture)) {
         text = common::exportTexture(texture, callbacks, s.namePreparator, s.textureNamespace, s.baseName,
-                                     s.skipExistingFiles ? 1 : 0, nullptr);
+                                     s.skipExistingFiles ? common::options::SKIP : common::options::OVERWRITE, nullptr);
     } else {
         text = texture->getURI()->getPath();
         relative = isRelativePath(text);
