@@ -416,6 +416,18 @@ public:
     }
 };
 
+// Output callbacks that open the first entity and refuse every later one.
+class OneOpenOnly final : public RecordingOutput {
+public:
+    std::uint64_t open(const wchar_t* id, mox::ContentType type, const wchar_t* name, StringEncoding encoding,
+                       OpenMode mode, mox::Status* status) override {
+        const std::uint64_t handle = RecordingOutput::open(id, type, name, encoding, mode, status);
+        if (opens > 1)
+            *status = mox::STATUS_FILE_WRITE_FAILED;
+        return handle;
+    }
+};
+
 // Callbacks that are no output callbacks.
 class NoOutput final : public testsupport::AcceptingCallbacks<mox::Callbacks> {};
 
@@ -472,6 +484,25 @@ TEST(ColladaDocument, FailuresCloseTheEntityAndLeaveWithEncodeFailed) {
         EXPECT_TRUE(logged(log, c.logged));
         EXPECT_EQ(output->opens, 1u);
         EXPECT_EQ(output->closes, c.closes);
+    }
+    {
+        // A texture that cannot be written ends the document; its entity is closed all the same.
+        testsupport::CapturingLogHandler log;
+        OneOpenOnly output;
+        const auto wall = moxx::TextureBuilder().createTexture(moxx::URI::create(L"file:/t/wall.png"), 1, 1,
+                                                               moxx::Texture::RGB8, new std::uint8_t[3]{1, 2, 3});
+        const auto textured = material(L"t", [&](moxx::MaterialBuilder& b) {
+            b.setTextureArrayItem(L"diffuseMap", 0, wall, L"file:/t/wall.png");
+        });
+        MeshSpec withUVs = QUAD;
+        withUVs.uvs = {0, 0, 1, 0, 1, 1, 0, 1};
+        withUVs.uvIndices = {{0, 1, 2, 3}};
+        ColladaDocuments d;
+        writeColladaDocuments(d, {oneGroup({placed({mesh(withUVs, textured)}, {textured})})}, {}, output);
+        EXPECT_NE(d.error, "");
+        EXPECT_EQ(output.calls.front(), L"open base_name_0.dae 0");
+        EXPECT_EQ(output.calls.back(), L"close");
+        EXPECT_EQ(output.closes, 1u);
     }
     {
         NoOutput none;
