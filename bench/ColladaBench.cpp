@@ -1,15 +1,40 @@
 // The COLLADA decoder on a document of about 80 MB: 10,000 placed geometries of 500 triangles
 // each (the index lists make most of the text), with the texture-reference repair measured on
 // its own.
+//
+// The COLLADA encoder: the 1,000 sample buildings of the buildings benchmark (the host's timing
+// footprints and sample rule) through mox::generate into memory blocks, in bytes of COLLADA per
+// second; and the document writer alone on 10^5 prepared instances of one quad each.
 
+#include "Footprints.h"
+#include "Registration.h"
 #include "collada/ColladaDecoder.h"
 #include "collada/TextureReferenceRepair.h"
+#include "collada/encoder/ColladaEncoder.h"
+#include "mox/AttributeMap.h"
+#include "mox/Cache.h"
+#include "mox/EncoderInfo.h"
+#include "mox/Extensions.h"
+#include "mox/Generate.h"
 #include "mox/Init.h"
+#include "mox/InitialShape.h"
+#include "mox/OutputCallbacks.h"
+#include "mox/ResolveMap.h"
 #include "moxx/Content.h"
+#include "moxx/ExtensionManager.h"
+#include "moxx/GeometryBuilder.h"
+#include "moxx/MOXUtils.h"
+#include "moxx/MaterialBuilder.h"
+#include "moxx/MeshBuilder.h"
+#include "moxx/URI.h"
+#include "moxx/URIUtils.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -45,11 +70,12 @@ std::string buildDocument() {
     for (int g = 0; g < GEOMETRIES; ++g) {
         const std::string id = "g" + std::to_string(g);
         d += "<geometry id=\"" + id + "\"><mesh><source id=\"" + id + "p\"><float_array id=\"" + id + "a\" count=\"" +
-             std::to_string(GRID * GRID * 3) + "\">" + positions + "</float_array><technique_common><accessor source=\"#" +
-             id + "a\" count=\"" + count +
+             std::to_string(GRID * GRID * 3) + "\">" + positions +
+             "</float_array><technique_common><accessor source=\"#" + id + "a\" count=\"" + count +
              "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" "
              "type=\"float\"/></accessor></technique_common></source><vertices id=\"" +
-             id + "v\"><input semantic=\"POSITION\" source=\"#" + id + "p\"/></vertices><triangles material=\"s\" "
+             id + "v\"><input semantic=\"POSITION\" source=\"#" + id +
+             "p\"/></vertices><triangles material=\"s\" "
              "count=\"500\"><input semantic=\"VERTEX\" source=\"#" +
              id + "v\" offset=\"0\"/><p>" + indices + "</p></triangles></mesh></geometry>\n";
     }
@@ -97,5 +123,135 @@ void BM_ColladaRepairTextureReferences(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ColladaRepairTextureReferences)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+template <typename T> using Owned = moxx::MOXUtils::ObjectPtr<T>;
+
+const wchar_t* const COLLADA_ENCODER = L"com.vorn.mox.codecs.ColladaEncoder";
+
+std::uint64_t blockBytes(const mox::MemoryOutputCallbacks& output) {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < output.getNumBlocks(); ++i) {
+        std::size_t size = 0;
+        output.getBlock(i, &size);
+        bytes += size;
+    }
+    return bytes;
+}
+
+const mox::AttributeMap* colladaOptions() {
+    Owned<mox::AttributeMapBuilder> builder(mox::AttributeMapBuilder::create());
+    builder->setString(L"baseName", L"buildings");
+    Owned<const mox::AttributeMap> requested(builder->createAttributeMap());
+    Owned<const mox::EncoderInfo> info(mox::createEncoderInfo(COLLADA_ENCODER));
+    const mox::AttributeMap* validated = nullptr;
+    if (!info || info->createValidatedOptionsAndStates(requested.get(), &validated) != mox::STATUS_OK)
+        throw std::runtime_error("no options for the COLLADA encoder");
+    return validated;
+}
+
+// The started library with the codecs, the sample rule in memory and its 1,000 initial shapes.
+struct ColladaBuildings {
+    ColladaBuildings() {
+        mox::init(nullptr, 0, mox::LOG_NONE);
+        codecs::registerFactories(*moxx::ExtensionManager::instance(), codecs::registrationList());
+        std::ifstream in(MOX_HOST_SAMPLES "/building.lbc", std::ios::binary);
+        rule.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const auto uri = moxx::URIUtils::createMemoryURI(rule.data(), rule.size(), L".lbc");
+        Owned<mox::ResolveMapBuilder> mapBuilder(mox::ResolveMapBuilder::create());
+        mapBuilder->addEntry(L"building.lbc", uri->getWideString().c_str(), 0);
+        map = Owned<const mox::ResolveMap>(mapBuilder->createResolveMap());
+        Owned<mox::AttributeMapBuilder> attributes(mox::AttributeMapBuilder::create());
+        noAttributes = Owned<const mox::AttributeMap>(attributes->createAttributeMap());
+        Owned<mox::InitialShapeBuilder> builder(mox::InitialShapeBuilder::create());
+        for (const host::Footprint& f : host::makeTimingFootprints(1000, 4711)) {
+            builder->setGeometry(f.coords.data(), f.coords.size(), f.indices.data(), f.indices.size(),
+                                 f.faceCounts.data(), f.faceCounts.size(), nullptr, 0);
+            const std::wstring name = L"lot" + std::to_wstring(shapes.size());
+            builder->setAttributes(L"building.lbc", L"Lot", static_cast<std::int32_t>(shapes.size()), name.c_str(),
+                                   noAttributes.get(), map.get());
+            owned.emplace_back(builder->createInitialShapeAndReset());
+            shapes.push_back(owned.back().get());
+        }
+        options = Owned<const mox::AttributeMap>(colladaOptions());
+    }
+
+    std::vector<std::uint8_t> rule;
+    Owned<const mox::ResolveMap> map;
+    Owned<const mox::AttributeMap> noAttributes;
+    std::vector<Owned<const mox::InitialShape>> owned;
+    std::vector<const mox::InitialShape*> shapes;
+    Owned<const mox::AttributeMap> options;
+};
+
+ColladaBuildings& colladaBuildings() {
+    static ColladaBuildings instance;
+    return instance;
+}
+
+void BM_ColladaBuildingsInMemory(benchmark::State& state) {
+    ColladaBuildings& b = colladaBuildings();
+    Owned<mox::CacheObject> cache(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
+    const wchar_t* encoders[] = {COLLADA_ENCODER};
+    const mox::AttributeMap* optionList[] = {b.options.get()};
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        Owned<mox::MemoryOutputCallbacks> output(
+            mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L""));
+        if (mox::generate(b.shapes.data(), b.shapes.size(), nullptr, encoders, 1, optionList, output.get(), cache.get(),
+                          nullptr, nullptr) != mox::STATUS_OK)
+            state.SkipWithError("generate failed");
+        bytes += blockBytes(*output);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["buildings/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * b.shapes.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ColladaBuildingsInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 10^5 instances of one quad mesh each (distinct geometries, one shared material), written as one
+// document: the geometry, node and index output of the writer.
+void BM_ColladaWriterHundredThousandInstances(benchmark::State& state) {
+    colladaBuildings();
+    moxx::MaterialBuilder materialBuilder;
+    materialBuilder.setString(L"name", L"wall");
+    const auto material = materialBuilder.createShared();
+    InstanceGroup group;
+    for (int i = 0; i < 100000; ++i) {
+        moxx::MeshBuilder mesh;
+        mesh.setName(L"quad");
+        mesh.addMaterial(material);
+        const double x = i % 1000, z = i / 1000;
+        mesh.addVertexCoords({x, 0, z, x + 1, 0, z, x + 1, 0, z + 1, x, 0, z + 1});
+        mesh.addNormalCoords({0, 1, 0});
+        const std::size_t face = mesh.addFace();
+        mesh.setFaceVertexIndices(face, {0, 3, 2, 1});
+        mesh.setFaceNormalIndices(face, {0, 0, 0, 0});
+        mesh.setFaceMaterialIndex(face, 0);
+        moxx::GeometryBuilder geometry;
+        geometry.addMesh(mesh.createSharedAndReset());
+        group.instances.push_back(ColladaInstance{
+            geometry.createSharedAndReset(), {material}, moxx::EncodePreparator::IDENTITY, L"shape", -1, nullptr});
+    }
+    Owned<const mox::AttributeMap> options(colladaOptions());
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        Owned<mox::MemoryOutputCallbacks> output(
+            mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L""));
+        const auto encoder =
+            moxx::ExtensionManager::instance()->createEncoder(COLLADA_ENCODER, options.get(), output.get());
+        auto& collada = dynamic_cast<ColladaEncoder&>(*encoder);
+        collada.beginExport();
+        collada.state()->groups = {group};
+        collada.writeDocument(nullptr);
+        bytes += blockBytes(*output);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100000);
+}
+BENCHMARK(BM_ColladaWriterHundredThousandInstances)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -74,6 +74,8 @@ packages=(
   opencollada-dev
   libtinyxml2-dev
   opencollada-tools
+  # COLLADA encoder tests read the documents we write with a second, independent reader
+  python3-collada
   # texture codecs: DXT compression, the lossless JPEG rewrite; their tests make fixtures with
   # gdal_translate, gdal_create and Pillow and judge output with python3-gdal, gdalinfo and jpegtran
   libnvtt-dev

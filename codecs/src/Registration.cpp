@@ -50,6 +50,7 @@ const std::vector<RegistrationRow>& registrationList() {
         &addDecoderFactory<GLTFResolveMapProviderFactory>,
         &addDecoderFactory<GLTFAdaptorFactory>,
         &addDecoderFactory<ColladaDecoderFactory>,
+        &addEncoderFactory<ColladaEncoderFactory>, // beside its decoder: the COLLADA pair
         &addEncoderFactory<DxtEncoderFactory>,
         // The limited-error raster encoder follows the other texture encoders.
         &addEncoderFactory<VaskEncoderFactory>,

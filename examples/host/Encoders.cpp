@@ -11,6 +11,7 @@ const HostEncoder ENCODERS[] = {
     {"gltf", L"com.vorn.mox.codecs.GLTFEncoder", L"GLTF_JSON_WITH_EXTERNAL_DATA"},
     {"glb", L"com.vorn.mox.codecs.GLTFEncoder", L"GLTF_GLB_WITH_SINGLE_BUFFER"},
     {"fbx", L"com.vorn.mox.codecs.FBXEncoder", nullptr},
+    {"collada", L"com.vorn.mox.codecs.ColladaEncoder", nullptr},
 };
 
 } // namespace

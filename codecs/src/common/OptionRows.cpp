@@ -6,12 +6,7 @@
 namespace common {
 
 void annotateOptionRows(moxx::EncodeOptionsAnnotator& a, const std::vector<OptionRow>& rows) {
-    for (const OptionRow& row : rows) {
-        a.setLabel(row.key, row.label);
-        a.setDescription(row.key, row.description);
-        a.setOrder(row.key, row.order);
-        a.setGroup(row.key, options::groups().getValueById(row.group), row.group);
-    }
+    options::annotateRows(a, rows.data(), rows.size());
 }
 
 bool memoryBudgetReached(std::uint64_t estimatedBytes, std::int32_t budgetMegabytes) {

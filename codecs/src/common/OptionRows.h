@@ -1,23 +1,15 @@
 #pragma once
 
+#include "common/OptionAnnotationRows.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace moxx {
-class EncodeOptionsAnnotator;
-}
-
 namespace common {
 
 // One option's label, description, order and group (an id of the shared group table).
-struct OptionRow {
-    const std::wstring& key;
-    const std::wstring& label;
-    const std::wstring& description;
-    double order;
-    std::int32_t group;
-};
+using OptionRow = options::AnnotationRow;
 
 // The row of an option of the shared vocabulary, by its name there.
 #define MOX_CODECS_OPTION_ROW(option, order, group)                                                                    \

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ContentLess.h"
+
 #include "fbx/FBXEncoderOptions.h"
 #include "fbx/FBXNamePreparator.h"
 #include "fbx/file/WritableScene.h"
@@ -28,14 +30,7 @@ class Mesh;
 class Texture;
 } // namespace moxx
 
-// Value order of materials and textures; an absent one sorts first.
-struct ContentLess {
-    template <typename T> bool operator()(const std::shared_ptr<T>& a, const std::shared_ptr<T>& b) const {
-        if (!a || !b)
-            return !a && b;
-        return *a < *b;
-    }
-};
+using common::ContentLess;
 
 // One use of a texture: the texture, its UV set and its transform.
 struct TextureKey {

@@ -285,8 +285,9 @@ public:
         EXPECT_EQ(assimp.materials, written.materials);
     }
 
-    const wchar_t* encoderId;
     testsupport::TempDir folder;
+    // The encoder run() runs; other geometry encoders' tests reuse this harness.
+    const wchar_t* encoderId;
     std::vector<std::uint8_t> ruleBytes;
     ResolveMapPtr resolveMap;
     MapPtr emptyAttributes;

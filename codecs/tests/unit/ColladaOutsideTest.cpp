@@ -1,3 +1,4 @@
+#include "ColladaCheckers.h"
 #include "ColladaSupport.h"
 
 #include "testsupport/Command.h"
@@ -16,9 +17,10 @@ namespace {
 using namespace codecstest;
 
 testsupport::CommandResult validate(const std::filesystem::path& file, const std::string& schema) {
-    return testsupport::runCommand("XML_CATALOG_FILES=" + testsupport::shellQuote(colladaFixture("catalog.xml").string()) +
-                                   " xmllint --noout --nonet --schema /usr/lib/opencollada/" + schema + " " +
-                                   testsupport::shellQuote(file.string()));
+    return testsupport::runCommand(
+        "XML_CATALOG_FILES=" + testsupport::shellQuote(colladaFixture("catalog.xml").string()) +
+        " xmllint --noout --nonet --schema /usr/lib/opencollada/" + schema + " " +
+        testsupport::shellQuote(file.string()));
 }
 
 TEST(ColladaOutside, TheSchemasAcceptTheValidFixturesAndRefuseTheInvalidOne) {
@@ -38,53 +40,6 @@ TEST(ColladaOutside, TheSchemasAcceptTheValidFixturesAndRefuseTheInvalidOne) {
     EXPECT_EQ(decodeDAE(readFile(colladaFixture("invalid-up-axis.dae")))
                   .error.rfind("failed to load COLLADA file at URI 'assets/model.dae': COLLADA parsing error: ", 0),
               0u);
-}
-
-// What assimp's raw import reports: the faces of each placed node (the meshes it lists, as it
-// splits a mesh by primitive type), the named materials and the box of all points.
-struct AssimpView {
-    std::vector<std::size_t> facesPerInstance;
-    std::vector<std::wstring> materials;
-    std::vector<double> min, max;
-};
-
-AssimpView assimpView(const std::filesystem::path& file) {
-    const auto result = testsupport::runCommand("assimp info " + testsupport::shellQuote(file.string()) + " -r");
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    AssimpView view;
-    std::map<std::size_t, std::size_t> meshFaces;
-    const std::regex meshLine(R"(^    (\d+) \(.*\): \[\d+ / \d+ / (\d+) \|)");
-    const std::regex nodeLine(R"(\(mesh ([\d, ]+)\)\s*$)");
-    const std::regex pointLine(R"(^(Minimum|Maximum) point\s+\(([-\d.]+) ([-\d.]+) ([-\d.]+)\))");
-    std::istringstream in(result.output);
-    std::string line;
-    bool named = false;
-    std::smatch m;
-    while (std::getline(in, line)) {
-        if (std::regex_search(line, m, meshLine)) {
-            meshFaces[std::stoul(m[1])] = std::stoul(m[2]);
-        } else if (std::regex_search(line, m, pointLine)) {
-            const std::vector<double> point = {std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
-            if (m[1].str() == "Minimum")
-                view.min = point;
-            else
-                view.max = point;
-        } else if (line.rfind("Named Materials:", 0) == 0) {
-            named = true;
-        } else if (named && line.rfind("    '", 0) == 0) {
-            view.materials.push_back(util::StringUtils::fromUTF8(line.substr(5, line.find('\'', 5) - 5)));
-        } else if (line.rfind("Texture Refs:", 0) == 0 || line.rfind("Node hierarchy:", 0) == 0) {
-            named = false;
-        } else if (std::regex_search(line, m, nodeLine)) {
-            std::size_t faces = 0;
-            std::istringstream ids(m[1].str());
-            std::string id;
-            while (std::getline(ids, id, ','))
-                faces += meshFaces[std::stoul(id)];
-            view.facesPerInstance.push_back(faces);
-        }
-    }
-    return view;
 }
 
 AssimpView ourView(const moxx::Geometry& geometry) {

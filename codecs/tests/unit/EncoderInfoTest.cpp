@@ -67,6 +67,11 @@ TEST(EncoderInformation, GLTFEncoderGolden) {
     expectGolden(xmlOf(L"com.vorn.mox.codecs.GLTFEncoder"), "GLTFEncoderInfo.xml");
 }
 
+TEST(EncoderInformation, ColladaEncoderGolden) {
+    StartedCodecs started;
+    expectGolden(xmlOf(L"com.vorn.mox.codecs.ColladaEncoder"), "ColladaEncoderInfo.xml");
+}
+
 TEST(EncoderInformation, TheSharedIconIsA64By64PNG) {
     StartedCodecs started;
     std::vector<std::string> icons;

@@ -20,6 +20,8 @@
 
 #include "testsupport/TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <regex>
 

@@ -10,6 +10,8 @@
 #   gltf      one glTF document (.glb or .gltf) that the glTF validator finds without errors and in
 #             which assimp reads FACES triangles and MATERIALS named materials
 #   fbx       assimp reads one FBX file with FACES faces and MATERIALS materials
+#   collada   one .dae file that the COLLADA 1.4.1 schema accepts (through the XML catalog
+#             CATALOG) and in which assimp reads FACES faces and MATERIALS named materials
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/AssimpInfo.cmake)
 file(REMOVE_RECURSE ${WORK})
@@ -112,6 +114,30 @@ elseif(CHECK STREQUAL "fbx")
   if(NOT model_FACES EQUAL FACES OR NOT model_MATERIALS EQUAL MATERIALS)
     message(FATAL_ERROR "assimp reads ${model_FACES} faces and ${model_MATERIALS} materials, not ${FACES} and "
                         "${MATERIALS}\n${report}")
+  endif()
+elseif(CHECK STREQUAL "collada")
+  file(GLOB daes ${WORK}/out/*.dae)
+  list(LENGTH daes count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one .dae file, found: ${daes}\n${report}")
+  endif()
+  find_program(XMLLINT xmllint REQUIRED)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env XML_CATALOG_FILES=${CATALOG} ${XMLLINT} --noout --nonet --schema
+                          /usr/lib/opencollada/collada_schema_1_4_1.xsd ${daes}
+                  RESULT_VARIABLE valid OUTPUT_VARIABLE vout ERROR_VARIABLE verr)
+  if(NOT valid EQUAL 0)
+    message(FATAL_ERROR "xmllint refuses ${daes}:\n${vout}${verr}")
+  endif()
+  assimp_info(${daes} model)
+  if(NOT model_FACES EQUAL FACES)
+    message(FATAL_ERROR "assimp reads ${model_FACES} faces, not ${FACES}\n${report}")
+  endif()
+  execute_process(COMMAND assimp info ${daes} -r OUTPUT_VARIABLE info)
+  string(REGEX MATCHALL "\n    '[^']*'" named "${info}")
+  list(FILTER named EXCLUDE REGEX "DefaultMaterial")
+  list(LENGTH named materials)
+  if(NOT materials EQUAL MATERIALS)
+    message(FATAL_ERROR "assimp reads ${materials} named materials, not ${MATERIALS}:\n${info}")
   endif()
 elseif(DEFINED CHECK)
   message(FATAL_ERROR "unknown check '${CHECK}'")
