@@ -43,6 +43,9 @@ mox::Status HostCallbacks::lumoError(std::size_t isIndex, std::int32_t shapeID, 
         ++ruleErrorCount;
     else if (level == mox::LUMO_WARNING)
         ++ruleWarningCount;
+    if (level == mox::LUMO_ERROR || level == mox::LUMO_WARNING)
+        std::fprintf(stderr, "rule %s (initial shape %zu, shape %d): %s\n", level == mox::LUMO_ERROR ? "error" : "warning",
+                     isIndex, static_cast<int>(shapeID), narrow(message != nullptr ? message : L"").c_str());
     return files.lumoError(isIndex, shapeID, level, methodId, pc, message);
 }
 

@@ -33,6 +33,7 @@ namespace {
 // The seed of the timing footprints: the same set on every run.
 const std::uint32_t TIMING_SEED = 4711;
 const std::int32_t TIMING_WORKERS[] = {1, 2, 4, 8};
+const wchar_t* const RULE_ERROR_ENCODER = L"com.vorn.mox.core.LumoErrorEncoder";
 
 // The started library with a console handler for its warnings and errors.
 class StartedLibrary {
@@ -106,14 +107,33 @@ struct Timed {
     double seconds;
 };
 
+// The core's rule-error encoder hands every rule error and warning of the shape trees (an
+// aborted derivation's among them) to the callbacks, which count and print them, and writes them
+// to "errors.txt" below the output folder.
+Owned<const mox::AttributeMap> ruleErrorOptions() {
+    Owned<const mox::EncoderInfo> info(mox::createEncoderInfo(RULE_ERROR_ENCODER));
+    if (!info)
+        throw LibraryError("the core's rule-error encoder is not available", mox::STATUS_ENCODER_NOT_FOUND);
+    Owned<mox::AttributeMapBuilder> builder(mox::AttributeMapBuilder::create());
+    builder->setString(L"name", L"errors.txt");
+    Owned<const mox::AttributeMap> requested(builder->createAttributeMap());
+    const mox::AttributeMap* validated = nullptr;
+    const mox::Status status = info->createValidatedOptionsAndStates(requested.get(), &validated);
+    Owned<const mox::AttributeMap> owned(validated);
+    if (status != mox::STATUS_OK || !owned)
+        throw LibraryError("the core's rule-error encoder refuses its options", status);
+    return owned;
+}
+
 Timed timedGenerate(const std::vector<const mox::InitialShape*>& shapes, const HostEncoder& encoder,
                     const mox::AttributeMap& encoderOptions, HostCallbacks& callbacks, mox::Cache& cache,
                     std::int32_t workers) {
     const Owned<const mox::AttributeMap> options = generateOptions(workers);
-    const wchar_t* encoders[] = {encoder.id};
-    const mox::AttributeMap* encoderOptionList[] = {&encoderOptions};
+    const Owned<const mox::AttributeMap> errorOptions = ruleErrorOptions();
+    const wchar_t* encoders[] = {encoder.id, RULE_ERROR_ENCODER};
+    const mox::AttributeMap* encoderOptionList[] = {&encoderOptions, errorOptions.get()};
     const auto start = std::chrono::steady_clock::now();
-    const mox::Status status = mox::generate(shapes.data(), shapes.size(), nullptr, encoders, 1, encoderOptionList,
+    const mox::Status status = mox::generate(shapes.data(), shapes.size(), nullptr, encoders, 2, encoderOptionList,
                                              &callbacks, &cache, nullptr, options.get());
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return {status, elapsed.count()};

@@ -2,7 +2,8 @@
 # the files COPY names ("|"-separated) are copied first, @PACKAGE@ a rule
 # package WORK/rules.lmp made of PACKAGE, a compiled rule file, as "rules/<its name>"; @RULE@
 # the assembly of the rule text ASSEMBLE by LBCASM) in
-# SOURCE_DIR and checks its exit code (EXPECT_RC), that standard error matches STDERR_MATCH, and
+# SOURCE_DIR and checks its exit code (EXPECT_RC), that standard error matches STDERR_MATCH and
+# standard output STDOUT_MATCH, and
 # the CHECK:
 #   height    assimp reads one OBJ file whose model spans y = 0 to TOP
 #   progress  the last progress line on standard error is 100 %
@@ -47,6 +48,9 @@ if(NOT rc EQUAL EXPECT_RC)
 endif()
 if(DEFINED STDERR_MATCH AND NOT err MATCHES "${STDERR_MATCH}")
   message(FATAL_ERROR "standard error lacks '${STDERR_MATCH}'\n${report}")
+endif()
+if(DEFINED STDOUT_MATCH AND NOT out MATCHES "${STDOUT_MATCH}")
+  message(FATAL_ERROR "standard output lacks '${STDOUT_MATCH}'\n${report}")
 endif()
 
 if(CHECK STREQUAL "height")
