@@ -127,6 +127,20 @@ public:
         // `start` (cyclic), then the rest; the flag byte is other's when position is the corner
         // count. A list other lacks repeats this polygon's entry before the loop.
         void insertLoop(std::size_t position, const Polygon& other, std::size_t start);
+
+        // Face splitting (util/meshcuts/FaceCrossings.cpp). Rotates every index list right by n
+        // (the last n entries first); a polygon of exactly n corners stays as it is.
+        void rotate(std::size_t n);
+        // Capacity of all twelve lists as large as other's.
+        void reserveLike(const Polygon& other);
+        // Smallest and largest distance over the corners of an index list (FLT_MAX, -FLT_MAX for
+        // none).
+        static void getDistanceRange(const IndexList& corners, const std::vector<float>& distances, float& minimum,
+                                     float& maximum);
+        // One crossing entry per edge of an index list: -1, or the parameter in [0, 1) where the
+        // edge meets the zero level.
+        static void computeEdgeCrossings(const IndexList& corners, const std::vector<float>& distances,
+                                         std::vector<float>& crossings);
     };
     using PolygonList = std::vector<Polygon>;
 
@@ -318,6 +332,59 @@ public:
     // False, with nothing changed, when there is no such face or it has no corners
     // (MeshFaceEdgeIndices.cpp).
     bool resolveFaceEdgeIndices(int& up, int& face, int& edge) const;
+
+    // Face splitting along signed distances (util/meshcuts/FaceCrossings.cpp,
+    // util/meshcuts/FaceSplitter.cpp). Crossing lists and groups as in util/meshcuts/MeshCuts.h.
+    using CrossingGroups = std::map<float, IndexList>;
+    bool normalizeFaceCrossings(const Polygon& face, const IndexList& corners, const std::vector<float>& distances,
+                                std::vector<float>& crossings) const;
+    void groupCrossingsAlongCut(const Polygon& face, const std::vector<float>& crossings,
+                                CrossingGroups& groups) const;
+    void orderCrossingsAlongCut(const Polygon& face, const std::vector<float>& crossings, IndexList& ids) const;
+    // Appends the pieces of face (never changed) to the list of their side; the walk starts on
+    // the first side when startOnFirst is set.
+    void splitFaceAtCrossings(const Polygon& face, bool startOnFirst, const std::vector<float>& crossings,
+                              PolygonList& first, PolygonList& second);
+    // The corner where edge i of face meets the cut at parameter t: a new vertex, normal and
+    // coordinates, appended to piece.
+    void addCrossingCorner(Polygon& piece, const Polygon& face, std::size_t i, float t);
+    // Extends cache (distances to the plane of face otherFace of other) to this mesh's vertices.
+    void computeFacePlaneDistances(std::vector<float>& cache, const Mesh& other, std::size_t otherFace,
+                                   float tolerance) const;
+    // Appends piece or its pieces to out; true when it touched or crossed the cut.
+    bool cutPieceByDistances(const Polygon& piece, const std::vector<float>& distances, PolygonList& out);
+    void appendSplitPieces(const Polygon& piece, bool startOnFirst, const std::vector<float>& crossings,
+                           PolygonList& out);
+
+    // Plane cut of the whole mesh (util/meshcuts/PlaneCut.cpp). Keeps the non-negative side.
+    struct CutOptions {
+        bool closeCut = false;              // cap every opening the cut leaves (forces merging)
+        std::unique_ptr<Mesh>* other = nullptr; // receives the negative side when keepOther is set
+        bool keepOther = false;
+        int textureSet = -1;                // distances per coordinate of this set, -1 per vertex
+        bool mergeVertices = false;
+        float mergeTolerance = 8e-4f;
+        bool removeSmallFaces = false;
+        VertexSelection* onCut = nullptr;   // the cut's on-cut vertices are OR-ed into it
+    };
+    bool cutByDistances(const std::vector<float>& distances, const CutOptions& options);
+    bool splitFaceByDistances(std::size_t face, const IndexList& corners, const std::vector<float>& distances,
+                              PolygonList& otherSide);
+    void markOnCutVertices(std::size_t vertexCountBefore, std::size_t vertexCountNow,
+                           const std::vector<float>& distances, int textureSet, const PolygonList& polygons,
+                           VertexSelection& bits) const;
+    // value - coordinate on the axis, 0 below 8e-4.
+    void computeAxisDistances(int axis, float value, std::vector<float>& distances) const;
+    // value - u (or v) per coordinate of the set, 0 below the tolerance.
+    void computeUVAxisDistances(std::size_t set, bool useV, float value, float tolerance,
+                                std::vector<float>& distances) const;
+    // Plane operations on the cut (util/meshcuts/PlaneOperations.cpp).
+    void trimByPlane(const Plane& plane);
+    void cutByAxisPlane(int axis, float value, bool closeCut, std::unique_ptr<Mesh>* other, bool keepOther);
+    // Divides faces along the zero level but keeps both sides in this mesh.
+    void splitFacesAlongPlane(const std::vector<float>& distances);
+    // Moves vertices closer than the tolerance onto the plane; distances out per vertex.
+    void snapToPlane(std::vector<float>& distances, const Plane& plane, float tolerance);
 
     // Plane cuts (MeshPlaneClip.cpp). Signed distance n . p + d of every vertex, 0 below the
     // tolerance.
