@@ -333,6 +333,13 @@ public:
     // (MeshFaceEdgeIndices.cpp).
     bool resolveFaceEdgeIndices(int& up, int& face, int& edge) const;
 
+    // One face as a mesh of its own, every corner with its own vertex, normal and coordinates;
+    // with its holes (table [0, 1, ..., k, HOLE_END]) or null when the face is a hole
+    // (FaceExtraction.cpp).
+    static std::unique_ptr<Mesh> extractFaceWithHoles(const Mesh& source, const HoleMap& holeMap,
+                                                      std::uint32_t face);
+    static std::unique_ptr<Mesh> extractFace(const Mesh& source, std::uint32_t face);
+
     // Face splitting along signed distances (util/meshcuts/FaceCrossings.cpp,
     // util/meshcuts/FaceSplitter.cpp). Crossing lists and groups as in util/meshcuts/MeshCuts.h.
     using CrossingGroups = std::map<float, IndexList>;
