@@ -16,7 +16,7 @@ std::int32_t roundedEdge(double edge) {
 } // namespace
 
 void Processor::roofShed(double angle) {
-    buildShedRoof(90.0, std::fabs(angle), angle < 0.0 ? 180.0 : 0.0, nullptr, nullptr);
+    roofShed(angle, 0.0);
 }
 
 void Processor::roofShed(double angle, double edge) {
