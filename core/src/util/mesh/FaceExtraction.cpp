@@ -55,4 +55,17 @@ std::unique_ptr<Mesh> Mesh::extractFace(const Mesh& source, std::uint32_t face) 
     return out;
 }
 
+Mesh& Mesh::constructFromTransformedFace(Mesh& target, const Mesh& source, std::size_t face, const Matrix<float>& m) {
+    const Polygon& f = source.faces[face];
+    VertexList corners;
+    IndexList indices;
+    for (std::uint32_t v : f.vertexIndices) {
+        indices.push_back(static_cast<std::uint32_t>(corners.size()));
+        corners.push_back(m.transformPoint(source.vertices[v]));
+    }
+    target = Mesh("", corners, {Polygon(indices)});
+    target.updateFaceNormals();
+    return target;
+}
+
 } // namespace util

@@ -4,6 +4,53 @@
 
 namespace util {
 
+bool intersectLines3d(const Vector3<float>& p1, const Vector3<float>& p2, const Vector3<float>& q,
+                      const Vector3<float>& d, int mode, Vector3<float>& out, float& parameter) {
+    using V = Vector3<float>;
+    V d1 = p2 - p1;
+    d1.normalize();
+    const V n = V::cross(d1, d);
+    const float nn = n.lengthSquared();
+    if (nn < 1e-8f)
+        return false;
+    const V w = q - p1;
+    const float s = V::dot(V::cross(w, d), n) / nn;
+    const float t = V::dot(V::cross(w, d1), n) / nn;
+    const V c1 = p1 + d1 * s;
+    const V c2 = q + d * t;
+    if (mode == 2) {
+        out = c2;
+        parameter = t;
+        return true;
+    }
+    if (mode != 1 && (c1 - c2).lengthSquared() > 1e-6f)
+        return false;
+    out = c1;
+    parameter = s;
+    return true;
+}
+
+bool intersectPlaneSegment(Vector3<float>& out, const Vector3<float>& n, float offset, const Vector3<float>& a,
+                           const Vector3<float>& b) {
+    const float m = Vector3<float>::dot(n, b - a);
+    if (std::fabs(m) < 1e-8f)
+        return false;
+    const float t = (-offset - Vector3<float>::dot(n, a)) / m;
+    out = a + (b - a) * t;
+    return true;
+}
+
+bool isCornerNearlyStraight(const Mesh& mesh, const Mesh::Polygon& face, std::size_t corner, float limitDegrees) {
+    const Mesh::IndexList& c = face.vertexIndices;
+    const std::size_t n = c.size();
+    const std::size_t i = corner % n;
+    Vector3<float> d1 = mesh.vertices[c[i]] - mesh.vertices[c[(i + n - 1) % n]];
+    Vector3<float> d2 = mesh.vertices[c[(i + 1) % n]] - mesh.vertices[c[i]];
+    d1.normalize();
+    d2.normalize();
+    return limitDegrees > Vector3<float>::angle(d1, d2) * 57.29578f;
+}
+
 bool isReflexCorner(const Mesh::VertexList& vertices, const Mesh::Polygon& face, std::size_t corner) {
     const Mesh::IndexList& c = face.vertexIndices;
     const std::size_t n = c.size();

@@ -339,6 +339,16 @@ public:
     static std::unique_ptr<Mesh> extractFaceWithHoles(const Mesh& source, const HoleMap& holeMap,
                                                       std::uint32_t face);
     static std::unique_ptr<Mesh> extractFace(const Mesh& source, std::uint32_t face);
+    // target becomes one face of the corners of face `face` of source moved by m: no normals, an
+    // empty name, the default material, its normal recomputed.
+    static Mesh& constructFromTransformedFace(Mesh& target, const Mesh& source, std::size_t face,
+                                              const Matrix<float>& m);
+    // The prism swept by face `face` from offset a to offset b along d (not normalised), named
+    // "cut volume": ring a, ring b (same order), then the sides (FaceExtrusion.cpp).
+    static std::unique_ptr<Mesh> extrudeFaceToVolume(const Mesh& mesh, std::size_t face, const Vector3<float>& d,
+                                                     float a, float b);
+    // Corners of all faces, holes included.
+    std::uint64_t getCornerCount() const;
 
     // Face splitting along signed distances (util/meshcuts/FaceCrossings.cpp,
     // util/meshcuts/FaceSplitter.cpp). Crossing lists and groups as in util/meshcuts/MeshCuts.h.
