@@ -112,3 +112,26 @@ TEST(Primitives, NearlyStraightCornersAndPointsInFaces) {
 }
 
 } // namespace
+
+namespace {
+
+// A triangle's corner takes its neighbours' midpoint; a square's corner the plane interpolation,
+// and only where it differs from what the corner holds.
+TEST(Primitives, ReinterpolatedCornerAttributes) {
+    Mesh tri = meshOf({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {face({0, 1, 2})});
+    tri.uvSets[0] = {{0.9f, 0.9f}, {1, 0}, {0, 1}};
+    tri.faces[0].uvIndices[0] = {0, 1, 2};
+    tri.faces[0].reinterpolateCornerAttributes(tri.vertices, tri.uvSets, tri.normals, 0);
+    ASSERT_EQ(tri.uvSets[0].size(), 4u);
+    EXPECT_EQ(tri.faces[0].uvIndices[0][0], 3u);
+    EXPECT_EQ(tri.uvSets[0][3], (util::Vector2<float>{0.5f, 0.5f}));
+
+    Mesh square = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {face({0, 1, 2, 3})});
+    square.uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    square.faces[0].uvIndices[0] = {0, 1, 2, 3};
+    square.faces[0].reinterpolateCornerAttributes(square.vertices, square.uvSets, square.normals, 1);
+    EXPECT_EQ(square.uvSets[0].size(), 4u); // already linear: nothing appended
+    EXPECT_FLOAT_EQ(util::triangleNormalDot({0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 1}), 6.f);
+}
+
+} // namespace

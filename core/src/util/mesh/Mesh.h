@@ -19,6 +19,10 @@ namespace util {
 
 class MeshConnectivity;
 
+// ((b - a) x (c - a)) . d: twice the area of the triangle measured along d.
+float triangleNormalDot(const Vector3<float>& a, const Vector3<float>& b, const Vector3<float>& c,
+                        const Vector3<float>& d);
+
 // Undirected edge key ((larger vertex index << 32) | smaller vertex index) to the number of
 // times face loops use the edge.
 using EdgeUseMap = std::map<std::uint64_t, std::uint32_t>;
@@ -110,11 +114,12 @@ public:
         std::size_t insertCornerFrom(const Polygon& other, std::size_t otherCorner, std::size_t position);
         // Gives every occurrence but the last of a vertex used more than once a new copy of its
         // position.
-        void makeVerticesUnique(VertexList& vertices);
-        // For four corners or more: new texture coordinates (and a new per-corner normal) for
-        // corner k, interpolated in the face plane from its neighbours and a further corner.
-        void interpolateCornerAttributes(const VertexList& vertices, UVSetList& uvSets, VertexList& normals,
-                                         std::size_t k);
+        void duplicateRepeatedVertices(VertexList& vertices);
+        // New texture coordinates (and a new per-corner normal) for corner k where they differ from
+        // the interpolation in the face plane from its neighbours and a further corner (the
+        // neighbours' midpoint for a triangle) (MeshCornerEdits.cpp).
+        void reinterpolateCornerAttributes(const VertexList& vertices, UVSetList& uvSets, VertexList& normals,
+                                           std::size_t k);
 
         // Geometry clean-up family.
         // MeshDegenerateCorners.cpp: marks corners whose neighbours lie within the squared

@@ -426,7 +426,7 @@ namespace {
 
 // Moves the corner's vertex 0.0016 into the polygon, along the sum of the inward normals of its
 // two edges, then recomputes the polygon's normal.
-void shiftCornerInward(Mesh::VertexList& vertices, Mesh::Polygon& polygon, std::size_t corner) {
+void nudgeCornerInward(Mesh::VertexList& vertices, Mesh::Polygon& polygon, std::size_t corner) {
     const std::size_t n = polygon.vertexIndices.size();
     const Vector3<float>& p = vertices[polygon.vertexIndices[corner]];
     const Vector3<float>& prev = vertices[polygon.vertexIndices[(corner + n - 1) % n]];
@@ -516,7 +516,7 @@ void Mesh::separateHoleVertices(VertexSelection* selection) {
                         (*selection)[copy] = bit;
                     }
                     p.vertexIndices[corner] = copy;
-                    shiftCornerInward(vertices, p, corner);
+                    nudgeCornerInward(vertices, p, corner);
                 } else {
                     p.vertexIndices[corner] = copy;
                     computeFaceNormal(vertices, &p, p.normal);
