@@ -40,6 +40,28 @@ bool intersectPlaneSegment(Vector3<float>& out, const Vector3<float>& n, float o
     return true;
 }
 
+bool intersectRayTriangle(const Vector3<float>& o, const Vector3<float>& d, const Vector3<float>& a,
+                          const Vector3<float>& b, const Vector3<float>& c, float& t, float& u, float& v) {
+    using V = Vector3<float>;
+    const V e1 = b - a, e2 = c - a;
+    const V p = V::cross(d, e2);
+    const float det = V::dot(e1, p);
+    if (std::fabs(det) < 1e-5f)
+        return false;
+    const V s = o - a;
+    const float uu = V::dot(s, p) / det;
+    if (uu < 0.f || uu > 1.f)
+        return false;
+    const V q = V::cross(s, e1);
+    const float vv = V::dot(d, q) / det;
+    if (vv < 0.f || uu + vv > 1.f)
+        return false;
+    t = V::dot(e2, q) / det;
+    u = uu;
+    v = vv;
+    return true;
+}
+
 bool isCornerNearlyStraight(const Mesh& mesh, const Mesh::Polygon& face, std::size_t corner, float limitDegrees) {
     const Mesh::IndexList& c = face.vertexIndices;
     const std::size_t n = c.size();

@@ -17,6 +17,10 @@ bool intersectLines3d(const Vector3<float>& p1, const Vector3<float>& p2, const 
 // false (out untouched) when |n . (b - a)| < 1e-8.
 bool intersectPlaneSegment(Vector3<float>& out, const Vector3<float>& n, float offset, const Vector3<float>& a,
                            const Vector3<float>& b);
+// Moller-Trumbore on the line o + t d (either direction): false when |det| < 1e-5 or the line
+// misses the triangle; t, u, v out (t of any sign).
+bool intersectRayTriangle(const Vector3<float>& o, const Vector3<float>& d, const Vector3<float>& a,
+                          const Vector3<float>& b, const Vector3<float>& c, float& t, float& u, float& v);
 // True when the direction changes by less than the limit (degrees) at the corner.
 bool isCornerNearlyStraight(const Mesh& mesh, const Mesh::Polygon& face, std::size_t corner, float limitDegrees);
 
