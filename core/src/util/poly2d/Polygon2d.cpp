@@ -22,6 +22,18 @@ double length(const D2& a) {
     return std::sqrt(a.x * a.x + a.y * a.y);
 }
 
+// One pass over the ring: vertex i goes when erase(prev, cur, next) says so and four or more
+// points are left, and the same index is examined again.
+template <typename Erase> void eraseInOnePass(std::vector<Vector2<float>>& points, Erase erase) {
+    for (std::size_t i = 0; i < points.size();) {
+        const std::size_t n = points.size();
+        if (n >= 4 && erase(at(points, (i + n - 1) % n), at(points, i), at(points, (i + 1) % n)))
+            points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+}
+
 } // namespace
 
 void Polygon2d::rotate(double degrees) {
@@ -84,50 +96,34 @@ bool Polygon2d::contains(const Vector2<float>& p) const {
 void Polygon2d::simplifyByAngle(double tolerance) {
     if (tolerance < 0.0)
         return;
-    for (std::size_t i = 0; i < points.size();) {
-        const std::size_t n = points.size();
-        const D2 prev = at(points, (i + n - 1) % n), cur = at(points, i), next = at(points, (i + 1) % n);
+    eraseInOnePass(points, [&](const D2& prev, const D2& cur, const D2& next) {
         D2 u{prev.x - cur.x, prev.y - cur.y}, v{next.x - cur.x, next.y - cur.y};
         const double lu = length(u), lv = length(v);
-        bool erase = false;
-        if (lu <= 1e-25 || lv <= 1e-25) {
-            erase = n >= 4;
-        } else {
-            u = {u.x / lu, u.y / lu};
-            v = {v.x / lv, v.y / lv};
-            const double angle = u.x * v.x + u.y * v.y >= 0.0
-                                     ? 2.0 * std::asin(length({u.x - v.x, u.y - v.y}) / 2.0)
-                                     : 3.141592653589793 - 2.0 * std::asin(length({u.x + v.x, u.y + v.y}) / 2.0);
-            erase = std::fabs(angle - 3.141592653589793) <= tolerance && n >= 4;
-        }
-        if (erase)
-            points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
-        else
-            ++i;
-    }
+        if (lu <= 1e-25 || lv <= 1e-25)
+            return true;
+        u = {u.x / lu, u.y / lu};
+        v = {v.x / lv, v.y / lv};
+        const double angle = u.x * v.x + u.y * v.y >= 0.0
+                                 ? 2.0 * std::asin(length({u.x - v.x, u.y - v.y}) / 2.0)
+                                 : 3.141592653589793 - 2.0 * std::asin(length({u.x + v.x, u.y + v.y}) / 2.0);
+        return std::fabs(angle - 3.141592653589793) <= tolerance;
+    });
 }
 
 void Polygon2d::simplifyByDistance(double tolerance) {
     if (tolerance < 0.0)
         return;
-    for (std::size_t i = 0; i < points.size();) {
-        const std::size_t n = points.size();
-        const D2 prev = at(points, (i + n - 1) % n), cur = at(points, i), next = at(points, (i + 1) % n);
+    eraseInOnePass(points, [&](const D2& prev, const D2& cur, const D2& next) {
         const D2 d{next.x - prev.x, next.y - prev.y};
         const double l = length(d);
-        bool erase = false;
-        if (l > 1e-25) {
-            const D2 e{d.x / l, d.y / l};
-            const D2 w{cur.x - prev.x, cur.y - prev.y};
-            const double along = e.x * w.x + e.y * w.y;
-            const D2 r{along * e.x - w.x, along * e.y - w.y};
-            erase = r.x * r.x + r.y * r.y <= tolerance && n >= 4;
-        }
-        if (erase)
-            points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
-        else
-            ++i;
-    }
+        if (l <= 1e-25)
+            return false;
+        const D2 e{d.x / l, d.y / l};
+        const D2 w{cur.x - prev.x, cur.y - prev.y};
+        const double along = e.x * w.x + e.y * w.y;
+        const D2 r{along * e.x - w.x, along * e.y - w.y};
+        return r.x * r.x + r.y * r.y <= tolerance;
+    });
 }
 
 double Polygon2d::getLongestEdgeLength() const {
