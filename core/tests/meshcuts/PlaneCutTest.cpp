@@ -3,6 +3,7 @@
 #include "CutsTestSupport.h"
 
 #include "util/mesh/PrimitiveMeshes.h"
+#include "util/RuntimeErrorST.h"
 #include "util/meshcuts/MeshCuts.h"
 
 #include <boost/dynamic_bitset.hpp>
@@ -237,6 +238,42 @@ TEST(PlaneCut, HoleCleanupWithoutStartPointsKeepsTheGroup) {
     EXPECT_EQ(m.faces[0].vertexIndices.size(), 5u);
     EXPECT_EQ(m.faces[1].vertexIndices.size(), 5u);
     EXPECT_EQ(cutFaces, (Mesh::IndexList{0, 1}));
+}
+
+// A walk that runs off the end of the cut line returns a partial face: the group must come
+// through whole rather than be replaced by it. An exhausted walk still throws.
+TEST(PlaneCut, HoleCleanupWalkOffTheMapKeepsTheGroup) {
+    // The outer square's edge along the cut runs from (0, 0) to (1, 0); the hole's cut corners lie
+    // beyond it on the same line, so its walk ends past the last entry.
+    Mesh m = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2.5f, 0.5f, 0}, {3, 0, 0}},
+                    {face({0, 1, 2, 3}), face({4, 5, 6})}, {0, 1, Mesh::HOLE_END});
+    util::VertexSelection onCut(m.vertices.size());
+    onCut.set(0);
+    onCut.set(1);
+    onCut.set(6);
+    const Mesh::PolygonList before = m.faces;
+    util::HoleSplitHelper helper(m.holes);
+    Mesh::IndexList cutFaces{0, 1};
+    Mesh::IndexList table = m.holes;
+    std::ostringstream captured;
+    std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
+    helper.cleanupHoleTable(m.vertices, 0, onCut, m.faces, cutFaces, table);
+    std::cerr.rdbuf(old);
+    EXPECT_EQ(captured.str(), "util::HoleSplitHelper::OverlappingEdgesIterator::getNextFace: "
+                              "mCutPointDataMap.end() reached, unexpected!\n");
+    EXPECT_EQ(table, (Mesh::IndexList{0, 1, Mesh::HOLE_END}));
+    ASSERT_EQ(m.faces.size(), 2u);
+    EXPECT_EQ(m.faces[0].vertexIndices, before[0].vertexIndices);
+    EXPECT_EQ(m.faces[1].vertexIndices, before[1].vertexIndices);
+
+    util::HoleSplitHelper::OverlappingEdgesIterator walk(m.vertices, onCut, 0, {1}, m.faces);
+    Mesh::Polygon joined;
+    old = std::cerr.rdbuf(captured.rdbuf());
+    walk.getNextFace(joined);
+    walk.getNextFace(joined);
+    std::cerr.rdbuf(old);
+    EXPECT_TRUE(walk.allUsed());
+    EXPECT_THROW(walk.getNextFace(joined), util::RuntimeErrorST);
 }
 
 TEST(PlaneCut, SplitFacesAlongPlaneKeepsBothSides) {
