@@ -132,6 +132,16 @@ public:
         // `start` (cyclic), then the rest; the flag byte is other's when position is the corner
         // count. A list other lacks repeats this polygon's entry before the loop.
         void insertLoop(std::size_t position, const Polygon& other, std::size_t start);
+        // Loop merging (util/meshops/FaceLoops.cpp). The run of vertices this polygon shares with
+        // other, walked in opposite directions, found from the first corner holding `key`: its
+        // first corner here, the other's corner matching its last corner here, and its length (0
+        // for none).
+        std::size_t findSharedRun(const Polygon& other, std::uint32_t key, std::size_t& start,
+                                  std::size_t& otherStart) const;
+        // `count` corners of other from otherStart (cyclic), then this polygon's corners from the end
+        // of its run (start + run - 2) round to the run's start (start - 1), both included.
+        Polygon mergeLoopAlongRun(std::size_t start, const Polygon& other, std::size_t otherStart, std::size_t count,
+                                  std::size_t run) const;
 
         // Face splitting (util/meshcuts/FaceCrossings.cpp). Rotates every index list right by n
         // (the last n entries first); a polygon of exactly n corners stays as it is.
@@ -354,6 +364,10 @@ public:
                                                      float a, float b);
     // Corners of all faces, holes included.
     std::uint64_t getCornerCount() const;
+
+    // Moves corner `corner` 0.0016 into the polygon along the sum of its edges' inward normals and
+    // recomputes its normal; the result of that (util/meshops/FaceLoops.cpp).
+    static bool nudgeCornerInward(VertexList& vertices, Polygon& polygon, std::size_t corner);
 
     // Face splitting along signed distances (util/meshcuts/FaceCrossings.cpp,
     // util/meshcuts/FaceSplitter.cpp). Crossing lists and groups as in util/meshcuts/MeshCuts.h.
