@@ -218,26 +218,38 @@ TEST(PlaneCut, HoleMissedByTheCutStaysUnderItsPiece) {
     EXPECT_NEAR(boostArea(m, m.holes[0], {m.holes[1]}), 10.0, 1e-5);
 }
 
+// The group's cleanup on the mesh's own table, with what it writes to standard error.
+struct Cleanup {
+    Mesh::IndexList table;
+    Mesh::IndexList cutFaces{0, 1};
+    std::string errors;
+};
+Cleanup cleanUp(Mesh& m, std::size_t firstNewVertex, const util::VertexSelection& onCut) {
+    Cleanup c;
+    c.table = m.holes;
+    util::HoleSplitHelper helper(m.holes);
+    std::ostringstream captured;
+    std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
+    helper.cleanupHoleTable(m.vertices, firstNewVertex, onCut, m.faces, c.cutFaces, c.table);
+    std::cerr.rdbuf(old);
+    c.errors = captured.str();
+    return c;
+}
+
 // An outer piece without an edge along the cut gives the walk no start point: the group must come
 // through whole instead of losing the outer piece.
 TEST(PlaneCut, HoleCleanupWithoutStartPointsKeepsTheGroup) {
     Mesh m = squareWithHole();
-    util::HoleSplitHelper helper(m.holes);
     util::VertexSelection onCut(m.vertices.size()); // nothing on the cut
-    m.vertices.push_back({2, 0, 0});          // a "new" vertex used by the outer face
+    m.vertices.push_back({2, 0, 0});                // a "new" vertex used by the outer face
     m.faces[0].vertexIndices = {0, 8, 1, 2, 3};
     m.faces[1].vertexIndices = {4, 5, 6, 7, 8};
-    Mesh::IndexList cutFaces{0, 1};
-    Mesh::IndexList table = m.holes;
-    std::ostringstream captured;
-    std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
-    helper.cleanupHoleTable(m.vertices, 8, onCut, m.faces, cutFaces, table);
-    std::cerr.rdbuf(old);
-    EXPECT_EQ(captured.str(), "OverlappingEdgesIterator: did not find any startpoints!\n");
-    EXPECT_EQ(table, (Mesh::IndexList{0, 1, Mesh::HOLE_END}));
+    const Cleanup c = cleanUp(m, 8, onCut);
+    EXPECT_EQ(c.errors, "OverlappingEdgesIterator: did not find any startpoints!\n");
+    EXPECT_EQ(c.table, (Mesh::IndexList{0, 1, Mesh::HOLE_END}));
     EXPECT_EQ(m.faces[0].vertexIndices.size(), 5u);
     EXPECT_EQ(m.faces[1].vertexIndices.size(), 5u);
-    EXPECT_EQ(cutFaces, (Mesh::IndexList{0, 1}));
+    EXPECT_EQ(c.cutFaces, (Mesh::IndexList{0, 1}));
 }
 
 // A walk that runs off the end of the cut line returns a partial face: the group must come
@@ -252,23 +264,18 @@ TEST(PlaneCut, HoleCleanupWalkOffTheMapKeepsTheGroup) {
     onCut.set(1);
     onCut.set(6);
     const Mesh::PolygonList before = m.faces;
-    util::HoleSplitHelper helper(m.holes);
-    Mesh::IndexList cutFaces{0, 1};
-    Mesh::IndexList table = m.holes;
-    std::ostringstream captured;
-    std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
-    helper.cleanupHoleTable(m.vertices, 0, onCut, m.faces, cutFaces, table);
-    std::cerr.rdbuf(old);
-    EXPECT_EQ(captured.str(), "util::HoleSplitHelper::OverlappingEdgesIterator::getNextFace: "
-                              "mCutPointDataMap.end() reached, unexpected!\n");
-    EXPECT_EQ(table, (Mesh::IndexList{0, 1, Mesh::HOLE_END}));
+    const Cleanup c = cleanUp(m, 0, onCut);
+    EXPECT_EQ(c.errors, "util::HoleSplitHelper::OverlappingEdgesIterator::getNextFace: "
+                        "mCutPointDataMap.end() reached, unexpected!\n");
+    EXPECT_EQ(c.table, (Mesh::IndexList{0, 1, Mesh::HOLE_END}));
     ASSERT_EQ(m.faces.size(), 2u);
     EXPECT_EQ(m.faces[0].vertexIndices, before[0].vertexIndices);
     EXPECT_EQ(m.faces[1].vertexIndices, before[1].vertexIndices);
 
     util::HoleSplitHelper::OverlappingEdgesIterator walk(m.vertices, onCut, 0, {1}, m.faces);
     Mesh::Polygon joined;
-    old = std::cerr.rdbuf(captured.rdbuf());
+    std::ostringstream captured;
+    std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
     walk.getNextFace(joined);
     walk.getNextFace(joined);
     std::cerr.rdbuf(old);
