@@ -149,6 +149,11 @@ struct Buildings {
         moxx::ExtensionManager::instance()->addFactory(new LeafPullFactory(leaves));
         sample = std::make_unique<benchsupport::RuleShapes>(readFile(MOX_HOST_SAMPLES "/building.lbc"));
         facade = std::make_unique<benchsupport::RuleShapes>(facadeBenchRule());
+        roof = std::make_unique<benchsupport::RuleShapes>(testsupport::lbc::assemble(
+            "class Roof\ncompiler-version 1.16 2.1\npool rule:Lot()V\npool rule:_$init()V\n"
+            "method public static _$init ()V\n  code\n    return\n  end\nend\nmethod public static Lot ()V\n  is-rule\n"
+            "  startrule\n  code\n    getstatic enum:RoofValueType.byAngle\n    ldc2_w 30.0\n"
+            "    invokestatic builtin:roofRidge(Lcom/vorn/rx/RoofValueType;D)V\n    return\n  end\nend\n"));
 
         Ptr<mox::AttributeMapBuilder> attributes(mox::AttributeMapBuilder::create());
         Ptr<const mox::AttributeMap> noAttributes(attributes->createAttributeMap());
@@ -161,6 +166,7 @@ struct Buildings {
     std::atomic<std::size_t> leaves{0};
     std::unique_ptr<benchsupport::RuleShapes> sample;
     std::unique_ptr<benchsupport::RuleShapes> facade;
+    std::unique_ptr<benchsupport::RuleShapes> roof; // Lot --> roofRidge(byAngle, 30)
     Ptr<const mox::AttributeMap> leafOptions;
     Ptr<const mox::AttributeMap> objOptions;
 };
@@ -217,6 +223,11 @@ void BM_FacadesDerived(benchmark::State& state) {
 
 void BM_FacadesToOBJInMemory(benchmark::State& state) {
     generateBuildings(state, *buildings().facade, OBJ_ENCODER, buildings().objOptions.get(), true);
+}
+
+// Ridge roofs on every footprint (the plane split and snap on every face), derivation only.
+void BM_RidgeRoofsDerived(benchmark::State& state) {
+    generateBuildings(state, *buildings().roof, LEAF_PULL, buildings().leafOptions.get());
 }
 
 // The split layout alone: a repeat of one floating part over a length that holds 100,000 of it.
@@ -287,6 +298,7 @@ void BM_HugeRingDerived(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_RidgeRoofsDerived)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HugeRingDerived)->Arg(1)->Arg(4)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildingsDerived)
     ->Arg(1)

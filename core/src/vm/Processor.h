@@ -86,6 +86,8 @@ public:
 #include "builtins/comp/ProcessorComponentMembers.inc"
     // The component split, the face filter and labelled shapes (builtins/split/).
 #include "builtins/split/ProcessorSplitMembers.inc"
+    // The shed and ridge roof engine (builtins/ShedRoof.cpp).
+#include "builtins/ProcessorRoofMembers.inc"
 
     // Runs the rule method with index opSeq on the prototype (a successor shape handed over and
     // destroyed afterwards), with a successor copy of it below and the current call's arguments;

@@ -72,7 +72,8 @@ TEST(CoplanarMerge, MergeThatFlipsTheNormalIsUndone) {
 TEST(CoplanarMerge, JoinedQuadsCoverTheSameArea) {
     Mesh m = foldedPair(0.0);
     EXPECT_EQ(m.mergeCoplanarFaces(1.f, false, false), 1u);
-    EXPECT_EQ(m.faces[0].vertexIndices, (Mesh::IndexList{2, 3, 0, 1, 4, 5}));
+    // The second face's corners past the shared run, then the first face's from the run's end round to its start.
+    EXPECT_EQ(m.faces[0].vertexIndices, (Mesh::IndexList{4, 5, 2, 3, 0, 1}));
     EXPECT_NEAR(cgalArea(m), 2.0, 1e-6);
     // Kept empty faces stay in the list.
     Mesh kept = foldedPair(0.0);

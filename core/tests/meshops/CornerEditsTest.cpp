@@ -41,7 +41,7 @@ TEST(CornerEdits, InsertCornerFrom) {
 TEST(CornerEdits, MakeVerticesUnique) {
     Mesh::VertexList v{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
     Mesh::Polygon p = face({0, 1, 0, 2, 0});
-    p.makeVerticesUnique(v);
+    p.duplicateRepeatedVertices(v);
     // Every use of vertex 0 but the last gets a copy of its own.
     EXPECT_EQ(p.vertexIndices, (Mesh::IndexList{3, 1, 4, 2, 0}));
     ASSERT_EQ(v.size(), 5u);

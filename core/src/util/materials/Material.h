@@ -141,7 +141,7 @@ public:
     // coordinates in set 0 and none in the slot's own set (slot i reads set i).
     void removeUnmappedTextures(const Mesh& mesh);
     // One slot of removeUnmappedTextures: the key's texture at the element, for texture set `set`.
-    void clearTextureIfUnmapped(std::uint64_t key, std::uint64_t element, const Mesh& mesh, std::uint64_t set);
+    void clearTextureWithoutUVs(std::uint64_t key, std::uint64_t element, const Mesh& mesh, std::uint64_t set);
     // An element of a core colour or transform key. Throws "invalid shader key index" when the
     // own shader gives the key fewer elements.
     void setCoreElement(std::size_t keyRow, std::uint64_t element, double value);

@@ -19,6 +19,10 @@ namespace util {
 
 class MeshConnectivity;
 
+// ((b - a) x (c - a)) . d: twice the area of the triangle measured along d.
+float triangleNormalDot(const Vector3<float>& a, const Vector3<float>& b, const Vector3<float>& c,
+                        const Vector3<float>& d);
+
 // Undirected edge key ((larger vertex index << 32) | smaller vertex index) to the number of
 // times face loops use the edge.
 using EdgeUseMap = std::map<std::uint64_t, std::uint32_t>;
@@ -110,11 +114,12 @@ public:
         std::size_t insertCornerFrom(const Polygon& other, std::size_t otherCorner, std::size_t position);
         // Gives every occurrence but the last of a vertex used more than once a new copy of its
         // position.
-        void makeVerticesUnique(VertexList& vertices);
-        // For four corners or more: new texture coordinates (and a new per-corner normal) for
-        // corner k, interpolated in the face plane from its neighbours and a further corner.
-        void interpolateCornerAttributes(const VertexList& vertices, UVSetList& uvSets, VertexList& normals,
-                                         std::size_t k);
+        void duplicateRepeatedVertices(VertexList& vertices);
+        // New texture coordinates (and a new per-corner normal) for corner k where they differ from
+        // the interpolation in the face plane from its neighbours and a further corner (the
+        // neighbours' midpoint for a triangle) (MeshCornerEdits.cpp).
+        void reinterpolateCornerAttributes(const VertexList& vertices, UVSetList& uvSets, VertexList& normals,
+                                           std::size_t k);
 
         // Geometry clean-up family.
         // MeshDegenerateCorners.cpp: marks corners whose neighbours lie within the squared
@@ -127,6 +132,30 @@ public:
         // `start` (cyclic), then the rest; the flag byte is other's when position is the corner
         // count. A list other lacks repeats this polygon's entry before the loop.
         void insertLoop(std::size_t position, const Polygon& other, std::size_t start);
+        // Loop merging (util/meshops/FaceLoops.cpp). The run of vertices this polygon shares with
+        // other, walked in opposite directions, found from the first corner holding `key`: its
+        // first corner here, the other's corner matching its last corner here, and its length (0
+        // for none).
+        std::size_t findSharedRun(const Polygon& other, std::uint32_t key, std::size_t& start,
+                                  std::size_t& otherStart) const;
+        // `count` corners of other from otherStart (cyclic), then this polygon's corners from the end
+        // of its run (start + run - 2) round to the run's start (start - 1), both included.
+        Polygon mergeLoopAlongRun(std::size_t start, const Polygon& other, std::size_t otherStart, std::size_t count,
+                                  std::size_t run) const;
+
+        // Face splitting (util/meshcuts/FaceCrossings.cpp). Rotates every index list right by n
+        // (the last n entries first); a polygon of exactly n corners stays as it is.
+        void rotate(std::size_t n);
+        // Capacity of all twelve lists as large as other's.
+        void reserveLike(const Polygon& other);
+        // Smallest and largest distance over the corners of an index list (FLT_MAX, -FLT_MAX for
+        // none).
+        static void getDistanceRange(const IndexList& corners, const std::vector<float>& distances, float& minimum,
+                                     float& maximum);
+        // One crossing entry per edge of an index list: -1, or the parameter in [0, 1) where the
+        // edge meets the zero level.
+        static void computeEdgeCrossings(const IndexList& corners, const std::vector<float>& distances,
+                                         std::vector<float>& crossings);
     };
     using PolygonList = std::vector<Polygon>;
 
@@ -318,6 +347,80 @@ public:
     // False, with nothing changed, when there is no such face or it has no corners
     // (MeshFaceEdgeIndices.cpp).
     bool resolveFaceEdgeIndices(int& up, int& face, int& edge) const;
+
+    // One face as a mesh of its own, every corner with its own vertex, normal and coordinates;
+    // with its holes (table [0, 1, ..., k, HOLE_END]) or null when the face is a hole
+    // (FaceExtraction.cpp).
+    static std::unique_ptr<Mesh> extractFaceWithHoles(const Mesh& source, const HoleMap& holeMap,
+                                                      std::uint32_t face);
+    static std::unique_ptr<Mesh> extractFace(const Mesh& source, std::uint32_t face);
+    // target becomes one face of the corners of face `face` of source moved by m: no normals, an
+    // empty name, the default material, its normal recomputed.
+    static Mesh& constructFromTransformedFace(Mesh& target, const Mesh& source, std::size_t face,
+                                              const Matrix<float>& m);
+    // The prism swept by face `face` from offset a to offset b along d (not normalised), named
+    // "cut volume": ring a, ring b (same order), then the sides (FaceExtrusion.cpp).
+    static std::unique_ptr<Mesh> extrudeFaceToVolume(const Mesh& mesh, std::size_t face, const Vector3<float>& d,
+                                                     float a, float b);
+    // Corners of all faces, holes included.
+    std::uint64_t getCornerCount() const;
+
+    // Moves corner `corner` 0.0016 into the polygon along the sum of its edges' inward normals and
+    // recomputes its normal; the result of that (util/meshops/FaceLoops.cpp).
+    static bool nudgeCornerInward(VertexList& vertices, Polygon& polygon, std::size_t corner);
+
+    // Face splitting along signed distances (util/meshcuts/FaceCrossings.cpp,
+    // util/meshcuts/FaceSplitter.cpp). Crossing lists and groups as in util/meshcuts/MeshCuts.h.
+    using CrossingGroups = std::map<float, IndexList>;
+    bool normalizeFaceCrossings(const Polygon& face, const IndexList& corners, const std::vector<float>& distances,
+                                std::vector<float>& crossings) const;
+    void groupCrossingsAlongCut(const Polygon& face, const std::vector<float>& crossings,
+                                CrossingGroups& groups) const;
+    void orderCrossingsAlongCut(const Polygon& face, const std::vector<float>& crossings, IndexList& ids) const;
+    // Appends the pieces of face (never changed) to the list of their side; the walk starts on
+    // the first side when startOnFirst is set.
+    void splitFaceAtCrossings(const Polygon& face, bool startOnFirst, const std::vector<float>& crossings,
+                              PolygonList& first, PolygonList& second);
+    // The corner where edge i of face meets the cut at parameter t: a new vertex, normal and
+    // coordinates, appended to piece.
+    void addCrossingCorner(Polygon& piece, const Polygon& face, std::size_t i, float t);
+    // Extends cache (distances to the plane of face otherFace of other) to this mesh's vertices.
+    void computeFacePlaneDistances(std::vector<float>& cache, const Mesh& other, std::size_t otherFace,
+                                   float tolerance) const;
+    // Appends piece or its pieces to out; true when it touched or crossed the cut.
+    bool cutPieceByDistances(const Polygon& piece, const std::vector<float>& distances, PolygonList& out);
+    void appendSplitPieces(const Polygon& piece, bool startOnFirst, const std::vector<float>& crossings,
+                           PolygonList& out);
+
+    // Plane cut of the whole mesh (util/meshcuts/PlaneCut.cpp). Keeps the non-negative side.
+    struct CutOptions {
+        bool closeCut = false;              // cap every opening the cut leaves (forces merging)
+        std::unique_ptr<Mesh>* other = nullptr; // receives the negative side when keepOther is set
+        bool keepOther = false;
+        int textureSet = -1;                // distances per coordinate of this set, -1 per vertex
+        bool mergeVertices = false;
+        float mergeTolerance = 8e-4f;
+        bool removeSmallFaces = false;
+        VertexSelection* onCut = nullptr;   // the cut's on-cut vertices are OR-ed into it
+    };
+    bool cutByDistances(const std::vector<float>& distances, const CutOptions& options);
+    bool splitFaceByDistances(std::size_t face, const IndexList& corners, const std::vector<float>& distances,
+                              PolygonList& otherSide);
+    void markOnCutVertices(std::size_t vertexCountBefore, std::size_t vertexCountNow,
+                           const std::vector<float>& distances, int textureSet, const PolygonList& polygons,
+                           VertexSelection& bits) const;
+    // value - coordinate on the axis, 0 below 8e-4.
+    void computeAxisDistances(int axis, float value, std::vector<float>& distances) const;
+    // value - u (or v) per coordinate of the set, 0 below the tolerance.
+    void computeUVAxisDistances(std::size_t set, bool useV, float value, float tolerance,
+                                std::vector<float>& distances) const;
+    // Plane operations on the cut (util/meshcuts/PlaneOperations.cpp).
+    void trimByPlane(const Plane& plane);
+    void cutByAxisPlane(int axis, float value, bool closeCut, std::unique_ptr<Mesh>* other, bool keepOther);
+    // Divides faces along the zero level but keeps both sides in this mesh.
+    void splitFacesAlongPlane(const std::vector<float>& distances);
+    // Moves vertices closer than the tolerance onto the plane; distances out per vertex.
+    void snapToPlane(std::vector<float>& distances, const Plane& plane, float tolerance);
 
     // Plane cuts (MeshPlaneClip.cpp). Signed distance n . p + d of every vertex, 0 below the
     // tolerance.

@@ -21,45 +21,37 @@ Vector2<float> project(const Vector3<float>& p, int axis) {
     }
 }
 
-std::vector<Vector2<float>> projectFace(const Mesh::VertexList& vertices, const Mesh::Polygon& face, int axis) {
-    std::vector<Vector2<float>> ring;
-    ring.reserve(face.vertexIndices.size());
-    for (std::uint32_t v : face.vertexIndices)
-        ring.push_back(project(vertices[v], axis));
-    return ring;
-}
-
-bool ringContains(const std::vector<Vector2<float>>& ring, const Vector2<float>& p) {
-    const std::size_t n = ring.size();
-    if (n == 0)
-        return false;
-    bool inside = false;
-    for (std::size_t i = 0, prev = n - 1; i < n; prev = i++) {
-        const Vector2<float>& a = ring[i];
-        const Vector2<float>& b = ring[prev];
-        float lo = std::fmin(a.y, b.y), hi = std::fmax(a.y, b.y);
-        if (p.y > lo && p.y <= hi) {
-            float x = (p.y - a.y) / (b.y - a.y) * (b.x - a.x) + a.x;
-            if (p.x > x)
-                inside = !inside;
-        }
-    }
-    return inside;
-}
-
 template <bool wantInside>
 bool anyCornerOnSide(const Mesh::VertexList& vertices, const Mesh::Polygon& fa, const Mesh::Polygon& fb) {
     if (fa.vertexIndices.empty())
         return false;
-    int axis = dominantAxis(fb.normal);
-    std::vector<Vector2<float>> ring = projectFace(vertices, fb, axis);
+    int axis = 0;
+    Polygon2d ring;
+    projectFaceToDominantPlane(ring, vertices, fb, axis);
     for (std::uint32_t v : fa.vertexIndices)
-        if (ringContains(ring, project(vertices[v], axis)) == wantInside)
+        if (ring.contains(project(vertices[v], axis)) == wantInside)
             return true;
     return false;
 }
 
 } // namespace
+
+Polygon2d& projectFaceToDominantPlane(Polygon2d& ring, const Mesh::VertexList& vertices, const Mesh::Polygon& face,
+                                      int& axis) {
+    axis = dominantAxis(face.normal);
+    ring.points.clear();
+    ring.points.reserve(face.vertexIndices.size());
+    for (std::uint32_t v : face.vertexIndices)
+        ring.points.push_back(project(vertices[v], axis));
+    return ring;
+}
+
+bool isPointInsideFace(const Mesh::VertexList& vertices, const Mesh::Polygon& face, const Vector3<float>& point) {
+    int axis = 0;
+    Polygon2d ring;
+    projectFaceToDominantPlane(ring, vertices, face, axis);
+    return ring.contains(project(point, axis));
+}
 
 bool anyVertexInsidePolygon(const Mesh::VertexList& vertices, const Mesh::PolygonList& faces, std::size_t a,
                             std::size_t b) {

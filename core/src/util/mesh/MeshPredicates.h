@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/mesh/Mesh.h"
+#include "util/poly2d/Polygon2d.h"
 
 namespace util {
 
@@ -25,6 +26,12 @@ bool facesEdgesIntersect(const Mesh::VertexList& vertices, const Mesh::Polygon& 
 // dominant axis `axis`.
 bool edgeCrossesPolygonEdges(const Mesh::VertexList& vertices, std::uint32_t a0, std::uint32_t a1, int axis,
                              const Mesh::Polygon& b);
+// The face's corners as a ring on the plane of its normal's dominant axis: (z, y) for x, (x, z)
+// for y, (x, y) for z; the axis out.
+Polygon2d& projectFaceToDominantPlane(Polygon2d& ring, const Mesh::VertexList& vertices, const Mesh::Polygon& face,
+                                      int& axis);
+// The point, projected the same way, inside the face's ring.
+bool isPointInsideFace(const Mesh::VertexList& vertices, const Mesh::Polygon& face, const Vector3<float>& point);
 // z when |n.z| beats both others, else y when |n.y| beats |n.x|, else x.
 int dominantAxis(const Vector3<float>& n);
 

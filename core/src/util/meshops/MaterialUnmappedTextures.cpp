@@ -6,7 +6,7 @@
 
 namespace util {
 
-void Material::clearTextureIfUnmapped(std::uint64_t key, std::uint64_t element, const Mesh& mesh, std::uint64_t set) {
+void Material::clearTextureWithoutUVs(std::uint64_t key, std::uint64_t element, const Mesh& mesh, std::uint64_t set) {
     if (!mesh.uvSets[0].empty() || mesh.faces.empty())
         return;
     std::uint64_t count = 0;
@@ -28,7 +28,7 @@ void Material::removeUnmappedTextures(const Mesh& mesh) {
         {k.diffuseMap, 0}, {k.bumpMap, 0},     {k.diffuseMap, 1},   {k.specularMap, 0},  {k.opacityMap, 0},
         {k.normalMap, 0},  {k.emissiveMap, 0}, {k.occlusionMap, 0}, {k.roughnessMap, 0}, {k.metallicMap, 0}};
     for (std::uint64_t slot = 0; slot < Mesh::UV_SET_COUNT; ++slot)
-        clearTextureIfUnmapped(slots[slot].first, slots[slot].second, mesh, slot);
+        clearTextureWithoutUVs(slots[slot].first, slots[slot].second, mesh, slot);
 }
 
 } // namespace util

@@ -6,6 +6,7 @@
 #include "util/mesh/MeshConnectivity.h"
 #include "util/mesh/MeshMaterial.h"
 #include "util/mesh/MeshPredicates.h"
+#include "util/meshops/FaceLoops.h"
 
 #include <boost/dynamic_bitset.hpp>
 
@@ -16,117 +17,6 @@
 namespace util {
 
 namespace {
-
-// The longest run of corners around `vertex` that a and b share, walked in opposite directions:
-// corners startA, startA + 1, ... of a are corners startB, startB - 1, ... of b. Returns the
-// number of shared corners (0 when the vertex is not in both).
-std::size_t findSharedRun(const Mesh::Polygon& a, const Mesh::Polygon& b, std::uint32_t vertex, std::size_t& startA,
-                          std::size_t& startB) {
-    const Mesh::IndexList& va = a.vertexIndices;
-    const Mesh::IndexList& vb = b.vertexIndices;
-    const std::size_t n = va.size(), m = vb.size();
-    std::size_t best = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (va[i] != vertex)
-            continue;
-        for (std::size_t j = 0; j < m; ++j) {
-            if (vb[j] != vertex)
-                continue;
-            // Backwards in a (forwards in b) to the start of the run, then forwards in a.
-            std::size_t back = 0;
-            while (back + 1 < std::min(n, m) && va[(i + n - back - 1) % n] == vb[(j + back + 1) % m])
-                ++back;
-            const std::size_t si = (i + n - back) % n, sj = (j + back) % m;
-            std::size_t length = 1;
-            while (length < std::min(n, m) && va[(si + length) % n] == vb[(sj + m - length) % m])
-                ++length;
-            if (length > best) {
-                best = length;
-                startA = si;
-                startB = sj;
-            }
-        }
-    }
-    return best;
-}
-
-// Joins b into a along their common run of edges around `vertex` and empties b; when a and b are
-// one loop walked both ways both are emptied. Without a common edge nothing changes.
-void mergeFacesWithSharedEdge(const Mesh::VertexList& vertices, Mesh::Polygon& a, Mesh::Polygon& b,
-                              std::uint32_t vertex) {
-    std::size_t sa = 0, sb = 0;
-    const std::size_t run = findSharedRun(a, b, vertex, sa, sb);
-    const std::size_t n = a.vertexIndices.size(), m = b.vertexIndices.size();
-    if (run < 2)
-        return;
-    if (run == n && run == m) {
-        a.clearIndices();
-        b.clearIndices();
-        return;
-    }
-    // a's corners from the end of the run round to its start, then b's corners past the run.
-    const std::size_t ea = (sa + run - 1) % n;
-    Mesh::Polygon joined;
-    for (std::size_t k = 0; k <= n - run + 1; ++k)
-        joined.appendCornerFrom(a, (ea + k) % n, false);
-    // b's corner sb is a's corner sa, where a's part ends.
-    for (std::size_t k = 1; k <= m - run; ++k)
-        joined.appendCornerFrom(b, (sb + k) % m, false);
-    joined.edgeNormals = a.edgeNormals;
-    Mesh::computeFaceNormal(vertices, &joined, joined.normal);
-    a = std::move(joined);
-    b.clearIndices();
-}
-
-// Cuts the loops between repeated vertices out of the polygon: the loop of largest area stays in
-// the polygon, the others are returned. Loops of fewer than three corners are dropped. False when
-// nothing of three corners or more would stay.
-bool extractAndRemoveHoles(const Mesh::VertexList& vertices, Mesh::Polygon& polygon, Mesh::PolygonList& loops) {
-    Mesh::PolygonList pieces{polygon};
-    for (std::size_t p = 0; p < pieces.size(); ++p) {
-        for (;;) {
-            const Mesh::IndexList& c = pieces[p].vertexIndices;
-            std::size_t first = c.size(), second = c.size();
-            for (std::size_t i = 0; i < c.size() && first == c.size(); ++i)
-                for (std::size_t j = i + 1; j < c.size(); ++j)
-                    if (c[i] == c[j]) {
-                        first = i;
-                        second = j;
-                        break;
-                    }
-            if (first == c.size())
-                break;
-            Mesh::Polygon inner, outer;
-            for (std::size_t k = first; k < second; ++k)
-                inner.appendCornerFrom(pieces[p], k, false);
-            for (std::size_t k = second; k != first; k = (k + 1) % c.size())
-                outer.appendCornerFrom(pieces[p], k, false);
-            inner.edgeNormals = outer.edgeNormals = pieces[p].edgeNormals;
-            pieces[p] = std::move(outer);
-            pieces.push_back(std::move(inner));
-        }
-    }
-    std::size_t largest = pieces.size();
-    double largestArea = -1.0;
-    for (std::size_t p = 0; p < pieces.size(); ++p) {
-        if (pieces[p].vertexIndices.size() < 3)
-            continue;
-        Mesh::computeFaceNormal(vertices, &pieces[p], pieces[p].normal);
-        const double area = Mesh::computeFaceArea(vertices, pieces[p], pieces[p].normal);
-        if (area > largestArea) {
-            largestArea = area;
-            largest = p;
-        }
-    }
-    if (largest == pieces.size())
-        return false;
-    loops.clear();
-    for (std::size_t p = 0; p < pieces.size(); ++p)
-        if (p != largest && pieces[p].vertexIndices.size() >= 3)
-            loops.push_back(std::move(pieces[p]));
-    polygon = std::move(pieces[largest]);
-    return true;
-}
 
 std::size_t cornerOf(const Mesh::Polygon& f, std::uint32_t vertex) {
     const auto it = std::find(f.vertexIndices.begin(), f.vertexIndices.end(), vertex);
@@ -285,7 +175,7 @@ private:
             return 0;
         }
         Mesh::PolygonList loops;
-        if (!extractAndRemoveHoles(mesh.vertices, faces[a], loops)) {
+        if (!extractAndRemoveHoles(mesh.vertices, faces[a], loops, false) || faces[a].vertexIndices.size() < 3) {
             restore();
             return 0;
         }
@@ -422,29 +312,6 @@ std::uint64_t Mesh::mergeCoplanarFaces(float toleranceDegrees, bool respectTexCo
     return total;
 }
 
-namespace {
-
-// Moves the corner's vertex 0.0016 into the polygon, along the sum of the inward normals of its
-// two edges, then recomputes the polygon's normal.
-void shiftCornerInward(Mesh::VertexList& vertices, Mesh::Polygon& polygon, std::size_t corner) {
-    const std::size_t n = polygon.vertexIndices.size();
-    const Vector3<float>& p = vertices[polygon.vertexIndices[corner]];
-    const Vector3<float>& prev = vertices[polygon.vertexIndices[(corner + n - 1) % n]];
-    const Vector3<float>& next = vertices[polygon.vertexIndices[(corner + 1) % n]];
-    Vector3<float> in = p - prev, out = next - p;
-    const bool inOk = in.normalize(), outOk = out.normalize();
-    Vector3<float> a = inOk ? Vector3<float>::cross(polygon.normal, in) : Vector3<float>(0, 1, 0);
-    Vector3<float> b = outOk ? Vector3<float>::cross(polygon.normal, out) : Vector3<float>(0, 1, 0);
-    a.normalize();
-    b.normalize();
-    Vector3<float> shift = a + b;
-    if (!shift.normalize())
-        shift = out; // (0, 1, 0) when the next edge vanishes too
-    vertices[polygon.vertexIndices[corner]] = p + shift * 0.0016f;
-    Mesh::computeFaceNormal(vertices, &polygon, polygon.normal);
-}
-
-} // namespace
 
 void Mesh::separateHoleVertices(VertexSelection* selection) {
     if (holes.empty())
@@ -493,7 +360,7 @@ void Mesh::separateHoleVertices(VertexSelection* selection) {
                 if (ownHoles != nullptr && std::find(ownHoles->begin(), ownHoles->end(), list[j]) != ownHoles->end())
                     continue;
                 std::size_t sa = 0, sb = 0;
-                if (findSharedRun(polygons[list[i]], polygons[list[j]], v, sa, sb) > 2) {
+                if (polygons[list[i]].findSharedRun(polygons[list[j]], v, sa, sb) > 2) {
                     group[i] = group[j];
                     break;
                 }
@@ -516,7 +383,7 @@ void Mesh::separateHoleVertices(VertexSelection* selection) {
                         (*selection)[copy] = bit;
                     }
                     p.vertexIndices[corner] = copy;
-                    shiftCornerInward(vertices, p, corner);
+                    Mesh::nudgeCornerInward(vertices, p, corner);
                 } else {
                     p.vertexIndices[corner] = copy;
                     computeFaceNormal(vertices, &p, p.normal);

@@ -3,6 +3,7 @@
 #include "util/mesh/IndexLists.h"
 #include "util/mesh/Mesh.h"
 
+#include <cmath>
 #include <unordered_map>
 
 namespace util {
@@ -12,7 +13,7 @@ std::size_t Mesh::Polygon::insertCornerFrom(const Polygon& other, std::size_t ot
     auto at = [position](IndexList& list) { return list.begin() + static_cast<std::ptrdiff_t>(position); };
     // Every list this polygon carries gets an entry, so that it keeps one per corner; where the
     // other polygon lacks the list, the neighbouring entry (the split edge's normal with edge
-    // normals) is repeated for interpolateCornerAttributes to overwrite. A list this polygon does
+    // normals) is repeated for reinterpolateCornerAttributes to overwrite. A list this polygon does
     // not carry stays empty.
     const std::size_t neighbour = (position + n - 1) % (n == 0 ? 1 : n);
     if (n == 0 ? !other.normalIndices.empty() : !normalIndices.empty()) {
@@ -40,7 +41,7 @@ std::size_t Mesh::Polygon::insertCornerFrom(const Polygon& other, std::size_t ot
     return n;
 }
 
-void Mesh::Polygon::makeVerticesUnique(VertexList& vertices) {
+void Mesh::Polygon::duplicateRepeatedVertices(VertexList& vertices) {
     std::unordered_map<std::uint32_t, std::size_t> lastUse;
     for (std::size_t i = 0; i < vertexIndices.size(); ++i)
         lastUse[vertexIndices[i]] = i;
@@ -54,69 +55,57 @@ void Mesh::Polygon::makeVerticesUnique(VertexList& vertices) {
     }
 }
 
-void Mesh::Polygon::interpolateCornerAttributes(const VertexList& vertices, UVSetList& uvSets, VertexList& normals,
-                                                std::size_t k) {
+float triangleNormalDot(const Vector3<float>& a, const Vector3<float>& b, const Vector3<float>& c,
+                        const Vector3<float>& d) {
+    return Vector3<float>::dot(Vector3<float>::cross(b - a, c - a), d);
+}
+
+void Mesh::Polygon::reinterpolateCornerAttributes(const VertexList& vertices, UVSetList& uvSets, VertexList& normals,
+                                                  std::size_t m) {
     const std::size_t n = vertexIndices.size();
-    if (n < 4)
+    if (n < 3)
         return;
-    const bool cornerNormals = !normalIndices.empty() && edgeNormals == 0;
-    bool anyUV = false;
-    for (const IndexList& uv : uvIndices)
-        anyUV = anyUV || !uv.empty();
-    if (!anyUV && !cornerNormals)
-        return;
-
-    using V3d = Vector3<double>;
-    auto pos = [&](std::size_t corner) {
-        const Vector3<float>& p = vertices[vertexIndices[corner]];
-        return V3d(p.x, p.y, p.z);
-    };
-    const std::size_t prev = (k + n - 1) % n, next = (k + 1) % n;
-    const V3d p = pos(prev), q = pos(next), x = pos(k);
-    // Weights of prev, next and the third corner.
-    double wp = 1.0, wn = 0.0, wt = 0.0;
-    std::size_t third = next;
-    for (std::size_t j = (k + 2) % n; j != prev; j = (j + 1) % n) {
-        const V3d e0 = q - p, e1 = pos(j) - p;
-        const double d00 = V3d::dot(e0, e0), d01 = V3d::dot(e0, e1), d11 = V3d::dot(e1, e1);
-        const double denominator = d00 * d11 - d01 * d01;
-        if (V3d::cross(e0, e1).lengthSquared() <= 1e-25 || denominator == 0.0)
-            continue;
-        const V3d e2 = x - p;
-        const double d20 = V3d::dot(e2, e0), d21 = V3d::dot(e2, e1);
-        wn = (d11 * d20 - d01 * d21) / denominator;
-        wt = (d00 * d21 - d01 * d20) / denominator;
-        wp = 1.0 - wn - wt;
-        third = j;
-        break;
+    const std::size_t p = (m + n - 1) % n, q = (m + 1) % n;
+    auto at = [&](std::size_t corner) -> const Vector3<float>& { return vertices[vertexIndices[corner]]; };
+    // Weights of p, q and a third corner r in the face plane; a triangle takes the midpoint.
+    float wp = 0.5f, wq = 0.5f, wr = 0.f;
+    std::size_t r = q;
+    if (n >= 4) {
+        wp = 1.f;
+        wq = 0.f;
+        for (std::size_t k = 2; k + 1 < n; ++k) {
+            const std::size_t candidate = (m + k) % n;
+            const float h = triangleNormalDot(at(p), at(q), at(candidate), normal);
+            if (std::fabs(h) < 1e-25f)
+                continue;
+            wp = triangleNormalDot(at(m), at(q), at(candidate), normal) / h;
+            wq = triangleNormalDot(at(m), at(candidate), at(p), normal) / h;
+            wr = triangleNormalDot(at(m), at(p), at(q), normal) / h;
+            r = candidate;
+            break;
+        }
     }
-    if (third == next) {
-        // Every further corner lies on the line of the neighbours: interpolate along it.
-        const V3d e0 = q - p;
-        const double d00 = V3d::dot(e0, e0);
-        wn = d00 > 0.0 ? V3d::dot(x - p, e0) / d00 : 0.0;
-        wp = 1.0 - wn;
-        wt = 0.0;
-    }
-
     for (std::size_t s = 0; s < UV_SET_COUNT && s < uvSets.size(); ++s) {
         IndexList& list = uvIndices[s];
         if (list.empty())
             continue;
-        const Vector2<float> a = uvSets[s][list[prev]], b = uvSets[s][list[next]], c = uvSets[s][list[third]];
-        uvSets[s].push_back(
-            {static_cast<float>(wp * a.x + wn * b.x + wt * c.x), static_cast<float>(wp * a.y + wn * b.y + wt * c.y)});
-        list[k] = static_cast<std::uint32_t>(uvSets[s].size() - 1);
+        const Vector2<float> a = uvSets[s][list[p]], b = uvSets[s][list[q]], c = uvSets[s][list[r]];
+        const Vector2<float> uv{wp * a.x + wq * b.x + wr * c.x, wp * a.y + wq * b.y + wr * c.y};
+        const Vector2<float> current = uvSets[s][list[m]];
+        const float dx = uv.x - current.x, dy = uv.y - current.y;
+        if (dx * dx + dy * dy >= 1.0000001e-6f) {
+            uvSets[s].push_back(uv);
+            list[m] = static_cast<std::uint32_t>(uvSets[s].size() - 1);
+        }
     }
-    if (cornerNormals) {
-        const Vector3<float> a = normals[normalIndices[prev]], b = normals[normalIndices[next]],
-                             c = normals[normalIndices[third]];
-        Vector3<float> blended(static_cast<float>(wp * a.x + wn * b.x + wt * c.x),
-                               static_cast<float>(wp * a.y + wn * b.y + wt * c.y),
-                               static_cast<float>(wp * a.z + wn * b.z + wt * c.z));
+    if (!normalIndices.empty() && edgeNormals == 0) {
+        Vector3<float> blended = normals[normalIndices[p]] * wp + normals[normalIndices[q]] * wq +
+                                 normals[normalIndices[r]] * wr;
         blended.normalize();
-        normals.push_back(blended);
-        normalIndices[k] = static_cast<std::uint32_t>(normals.size() - 1);
+        if ((blended - normals[normalIndices[m]]).lengthSquared() > 6.3999994e-7f) {
+            normals.push_back(blended);
+            normalIndices[m] = static_cast<std::uint32_t>(normals.size() - 1);
+        }
     }
 }
 

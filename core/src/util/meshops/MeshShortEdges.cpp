@@ -251,7 +251,7 @@ std::uint64_t Mesh::collapseShortEdges(float tolerance) {
         f.removeConsecutiveDuplicates();
         if (f.vertexIndices.empty())
             continue;
-        f.makeVerticesUnique(vertices);
+        f.duplicateRepeatedVertices(vertices);
         computeFaceNormal(vertices, &f, f.normal);
     }
     removeInvalidHoles();

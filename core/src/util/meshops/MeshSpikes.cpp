@@ -105,7 +105,7 @@ std::uint64_t Mesh::removeSpikes(float toleranceDegrees) {
                 facesOfVertex[vk].insert(gi);
                 const std::size_t at = g.insertCornerFrom(faces[fi], kCorner, (j + 1) % m);
                 computeFaceNormal(vertices, &g, g.normal);
-                g.interpolateCornerAttributes(vertices, uvSets, normals, at);
+                g.reinterpolateCornerAttributes(vertices, uvSets, normals, at);
                 work.push_back(gi);
                 break;
             }
@@ -131,7 +131,7 @@ std::uint64_t Mesh::removeSpikes(float toleranceDegrees) {
         return 0;
     for (std::size_t g = 0; g < marked.size(); ++g)
         if (marked.test(g) && !faces[g].vertexIndices.empty())
-            faces[g].makeVerticesUnique(vertices);
+            faces[g].duplicateRepeatedVertices(vertices);
     removeInvalidHoles();
     removeEmptyFaces();
     removeUnusedVertices();

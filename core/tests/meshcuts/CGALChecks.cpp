@@ -1,0 +1,103 @@
+#include "CutsTestSupport.h"
+
+#include "util/mesh/MeshPredicates.h"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/clip.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
+#include <CGAL/Surface_mesh.h>
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <array>
+#include <map>
+
+namespace cutstest {
+
+namespace {
+
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+// Vertices are welded at equal positions (seams of the primitives) and only used ones are added:
+// CGAL's clip needs a clean closed surface.
+bool toSurfaceMesh(const Mesh& mesh, SurfaceMesh& out, bool weld) {
+    std::map<std::array<float, 3>, SurfaceMesh::Vertex_index> byPosition;
+    std::vector<SurfaceMesh::Vertex_index> vertices(mesh.vertices.size(), SurfaceMesh::null_vertex());
+    auto vertexOf = [&](std::uint32_t c) {
+        if (vertices[c] != SurfaceMesh::null_vertex())
+            return vertices[c];
+        const V3& v = mesh.vertices[c];
+        if (weld) {
+            const auto found = byPosition.find({v.x, v.y, v.z});
+            if (found != byPosition.end())
+                return vertices[c] = found->second;
+        }
+        vertices[c] = out.add_vertex({v.x, v.y, v.z});
+        byPosition[{v.x, v.y, v.z}] = vertices[c];
+        return vertices[c];
+    };
+    for (const Mesh::Polygon& f : mesh.faces) {
+        std::vector<SurfaceMesh::Vertex_index> corners;
+        for (std::uint32_t c : f.vertexIndices)
+            corners.push_back(vertexOf(c));
+        if (out.add_face(corners) == SurfaceMesh::null_face())
+            return false;
+    }
+    PMP::triangulate_faces(out);
+    return true;
+}
+
+} // namespace
+
+SolidVerdict judgeSolid(const Mesh& mesh) {
+    SolidVerdict verdict;
+    SurfaceMesh sm;
+    verdict.built = toSurfaceMesh(mesh, sm, false);
+    if (!verdict.built)
+        return verdict;
+    verdict.closed = CGAL::is_closed(sm);
+    if (verdict.closed) {
+        verdict.outward = PMP::is_outward_oriented(sm);
+        verdict.volume = PMP::volume(sm);
+    }
+    return verdict;
+}
+
+double cgalClippedVolume(const Mesh& mesh, const std::vector<util::Plane>& planes) {
+    SurfaceMesh sm;
+    if (!toSurfaceMesh(mesh, sm, true) || !CGAL::is_closed(sm))
+        return -1.0;
+    for (const util::Plane& p : planes) {
+        // CGAL keeps the negative side of its plane.
+        const Kernel::Plane_3 plane(-p.normal.x, -p.normal.y, -p.normal.z, -p.d);
+        if (!PMP::clip(sm, plane, CGAL::parameters::clip_volume(true)))
+            return -1.0;
+    }
+    return PMP::volume(sm);
+}
+
+double boostArea(const Mesh& mesh, std::size_t face, const Mesh::IndexList& holes) {
+    namespace bg = boost::geometry;
+    using Point = bg::model::d2::point_xy<double>;
+    using Polygon = bg::model::polygon<Point, false, false>; // any winding, open rings
+    const int axis = util::dominantAxis(mesh.faces[face].normal);
+    auto ring = [&](const Mesh::Polygon& f) {
+        Polygon::ring_type r;
+        for (std::uint32_t v : f.vertexIndices) {
+            const V3& p = mesh.vertices[v];
+            r.push_back(axis == 0 ? Point(p.y, p.z) : axis == 1 ? Point(p.z, p.x) : Point(p.x, p.y));
+        }
+        return r;
+    };
+    double area = std::abs(bg::area(ring(mesh.faces[face])));
+    for (std::uint32_t h : holes)
+        area -= std::abs(bg::area(ring(mesh.faces[h])));
+    return area;
+}
+
+} // namespace cutstest
