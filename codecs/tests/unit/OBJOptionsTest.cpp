@@ -69,13 +69,7 @@ TEST(OBJOptions, TheValidatorNormalisesAndSwitchesDependentOptions) {
          {{L"baseName", L"a_b_"}},
          {}},
     };
-    for (const Case& c : cases) {
-        const ValidatedOptions v = validateOptions(OBJ, c.set);
-        for (const auto& [key, value] : c.texts)
-            EXPECT_EQ(optionText(v.options, key), value) << c.name << " " << narrow(key);
-        for (const auto& [key, value] : c.states)
-            EXPECT_EQ(optionText(v.states, key), value) << c.name << " " << narrow(key);
-    }
+    expectValidated(OBJ, cases);
     struct Clamp {
         const wchar_t* key;
         double requested;
