@@ -47,34 +47,16 @@ GLTFEncoderFactory* GLTFEncoderFactory::buildEncoderInfo() {
                                      .annotate = GLTFEncoderOptions::annotateOptions}));
 }
 
-moxx::Extension* GLTFResolveMapProviderFactory::create() {
-    return new GLTFResolveMapProvider();
-}
-const std::wstring& GLTFResolveMapProviderFactory::getID() const {
-    return providerId();
-}
-const std::wstring& GLTFResolveMapProviderFactory::getName() const {
-    return providerName();
-}
-const std::wstring& GLTFResolveMapProviderFactory::getDescription() const {
-    return providerDescription();
-}
+GLTFResolveMapProviderFactory::GLTFResolveMapProviderFactory()
+    : ExtensionFactorySingleton(providerId(), providerName(), providerDescription()) {}
+
 bool GLTFResolveMapProviderFactory::canHandleURI(std::shared_ptr<moxx::URI> uri) const {
     return uri && (uri->getExtension() == L".glb" || uri->getExtension() == L".gltf");
 }
 
-moxx::Extension* GLTFAdaptorFactory::create() {
-    return new GLTFAdaptor();
-}
-const std::wstring& GLTFAdaptorFactory::getID() const {
-    return adaptorId();
-}
-const std::wstring& GLTFAdaptorFactory::getName() const {
-    return adaptorName();
-}
-const std::wstring& GLTFAdaptorFactory::getDescription() const {
-    return adaptorDescription();
-}
+GLTFAdaptorFactory::GLTFAdaptorFactory()
+    : ExtensionFactorySingleton(adaptorId(), adaptorName(), adaptorDescription()) {}
+
 bool GLTFAdaptorFactory::canHandleURI(std::shared_ptr<moxx::URI> uri) const {
     return uri && uri->isComposite() && uri->getScheme() == L"gltf";
 }

@@ -64,34 +64,16 @@ ShapeBufferEncoderFactory* ShapeBufferEncoderFactory::buildEncoderInfo() {
          .declareInitialShapeAttributes = declareLayerUID}));
 }
 
-moxx::Extension* ShapeBufferResolveMapProviderFactory::create() {
-    return new ShapeBufferResolveMapProvider();
-}
-const std::wstring& ShapeBufferResolveMapProviderFactory::getID() const {
-    return providerId();
-}
-const std::wstring& ShapeBufferResolveMapProviderFactory::getName() const {
-    return providerName();
-}
-const std::wstring& ShapeBufferResolveMapProviderFactory::getDescription() const {
-    return providerDescription();
-}
+ShapeBufferResolveMapProviderFactory::ShapeBufferResolveMapProviderFactory()
+    : ExtensionFactorySingleton(providerId(), providerName(), providerDescription()) {}
+
 bool ShapeBufferResolveMapProviderFactory::canHandleURI(std::shared_ptr<moxx::URI> uri) const {
     return uri && ShapeBufferDecoderFactory::extensions().contains(uri->getExtension());
 }
 
-moxx::Extension* ShapeBufferAdaptorFactory::create() {
-    return new ShapeBufferAdaptor();
-}
-const std::wstring& ShapeBufferAdaptorFactory::getID() const {
-    return adaptorId();
-}
-const std::wstring& ShapeBufferAdaptorFactory::getName() const {
-    return adaptorName();
-}
-const std::wstring& ShapeBufferAdaptorFactory::getDescription() const {
-    return adaptorDescription();
-}
+ShapeBufferAdaptorFactory::ShapeBufferAdaptorFactory()
+    : ExtensionFactorySingleton(adaptorId(), adaptorName(), adaptorDescription()) {}
+
 bool ShapeBufferAdaptorFactory::canHandleURI(std::shared_ptr<moxx::URI> uri) const {
     return uri && uri->isComposite() && uri->getScheme() == L"shp";
 }
