@@ -15,13 +15,7 @@ ValidatedOptions validate(const std::function<void(mox::AttributeMapBuilder&)>& 
 
 TEST(ColladaOptions, TheValidatorNormalisesAndSwitchesDependentOptions) {
     StartedCodecs started;
-    struct Case {
-        const char* name;
-        std::function<void(mox::AttributeMapBuilder&)> set;
-        std::vector<std::pair<const wchar_t*, std::wstring>> texts;
-        std::vector<std::pair<const wchar_t*, std::wstring>> states;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ValidationCase> cases = {
         {"per material drops reports",
          [](mox::AttributeMapBuilder& b) {
              b.setString(L"meshGranularity", L"PER_MATERIAL");

@@ -12,13 +12,7 @@ using namespace codecstest;
 TEST(OBJOptions, TheValidatorNormalisesAndSwitchesDependentOptions) {
     StartedCodecs started;
     const wchar_t* const OBJ = L"com.vorn.mox.codecs.OBJEncoder";
-    struct Case {
-        const char* name;
-        std::function<void(mox::AttributeMapBuilder&)> set;
-        std::vector<std::pair<const wchar_t*, std::wstring>> texts;
-        std::vector<std::pair<const wchar_t*, std::wstring>> states;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ValidationCase> cases = {
         {"subsets",
          [](mox::AttributeMapBuilder& b) {
              b.setString(L"meshGranularity", L"INSTANCED");

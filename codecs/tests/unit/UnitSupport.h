@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace codecstest {
@@ -45,6 +47,14 @@ inline std::wstring optionText(const MapPtr& map, const wchar_t* key) {
     const wchar_t* value = map->getString(key);
     return value != nullptr ? value : L"(none)";
 }
+
+// A validator table's case: the options it sets, then the texts and option states it expects.
+struct ValidationCase {
+    const char* name;
+    std::function<void(mox::AttributeMapBuilder&)> set;
+    std::vector<std::pair<const wchar_t*, std::wstring>> texts;
+    std::vector<std::pair<const wchar_t*, std::wstring>> states;
+};
 
 // Runs a validator table: each case's options through the encoder's validator, then its expected
 // texts, bools (where the table has them) and option states.
