@@ -2,6 +2,7 @@
 // its buffer into memory callbacks, and one document of 1,000 materials over 200 textures of
 // 256 x 256 (the PNG encoding of material translation, and the saving of the document, apart).
 
+#include "ByteCountingOutput.h"
 #include "Registration.h"
 #include "gltf/GLTFContainer.h"
 #include "gltf/GLTFEncoder.h"
@@ -32,25 +33,6 @@ void startCodecs() {
     }();
     (void)started;
 }
-
-// Output callbacks that count the bytes they receive.
-struct CountingBytes final : testsupport::AcceptingCallbacks<mox::SimpleOutputCallbacks> {
-    std::size_t bytes = 0;
-    bool supportsSeeking() const override { return false; }
-    std::uint64_t open(const wchar_t*, mox::ContentType, const wchar_t*, StringEncoding, OpenMode,
-                       mox::Status* status) override {
-        *status = mox::STATUS_OK;
-        return 1;
-    }
-    mox::Status write(std::uint64_t, const std::uint8_t*, std::size_t size) override {
-        bytes += size;
-        return mox::STATUS_OK;
-    }
-    mox::Status writeString(std::uint64_t, const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return mox::STATUS_OK; }
-    std::uint64_t tell(std::uint64_t, mox::Status*) override { return 0; }
-    mox::Status close(std::uint64_t, const std::size_t*, std::size_t) override { return mox::STATUS_OK; }
-};
 
 // A grid of triangles, two per cell, with one normal and texture coordinates per vertex.
 std::shared_ptr<moxx::Mesh> triangleGrid(std::size_t triangles) {
@@ -109,7 +91,7 @@ void BM_GLTFWriteMillionTriangles(benchmark::State& state) {
     startCodecs();
     const bool glb = state.range(0) == 1;
     const std::shared_ptr<moxx::Mesh> grid = triangleGrid(1000000);
-    CountingBytes output;
+    ByteCountingOutput output;
     for (auto _ : state) {
         fx::gltf::Document document = meshDocument(*grid);
         if (glb) {
@@ -150,7 +132,7 @@ std::vector<std::shared_ptr<moxx::Material>> texturedMaterials() {
 }
 
 struct MaterialExport {
-    CountingBytes output;
+    ByteCountingOutput output;
     moxx::MOXUtils::ObjectPtr<const mox::AttributeMap> options;
     std::unique_ptr<GLTFEncoder> encoder;
 

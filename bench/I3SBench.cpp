@@ -2,6 +2,7 @@
 // million triangles, gzip and package writing of 200 MB, attribute statistics of 100,000
 // features and the oriented box fit over a million points.
 
+#include "ByteCountingOutput.h"
 #include "Registration.h"
 #include "i3s/AttributeManager.h"
 #include "i3s/CoordinateSystem.h"
@@ -22,9 +23,9 @@
 #include "mox/OutputCallbacks.h"
 #include "mox/ResolveMap.h"
 #include "moxx/ExtensionManager.h"
+#include "moxx/MOXUtils.h"
 #include "moxx/MaterialBuilder.h"
 #include "moxx/MeshBuilder.h"
-#include "moxx/MOXUtils.h"
 #include "moxx/URIUtils.h"
 #include "testsupport/AcceptingCallbacks.h"
 #include "testsupport/LBCAssembler.h"
@@ -48,26 +49,6 @@ Started& started() {
     static Started instance;
     return instance;
 }
-
-// Output callbacks that count bytes.
-class Counting final : public testsupport::AcceptingCallbacks<mox::SimpleOutputCallbacks> {
-public:
-    std::uint64_t bytes = 0;
-    bool supportsSeeking() const override { return false; }
-    std::uint64_t open(const wchar_t*, mox::ContentType, const wchar_t*, StringEncoding, OpenMode,
-                       mox::Status* status) override {
-        *status = mox::STATUS_OK;
-        return 1;
-    }
-    mox::Status write(std::uint64_t, const std::uint8_t*, std::size_t size) override {
-        bytes += size;
-        return mox::STATUS_OK;
-    }
-    mox::Status writeString(std::uint64_t, const wchar_t*) override { return mox::STATUS_OK; }
-    mox::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return mox::STATUS_OK; }
-    std::uint64_t tell(std::uint64_t, mox::Status*) override { return 0; }
-    mox::Status close(std::uint64_t, const std::size_t*, std::size_t) override { return mox::STATUS_OK; }
-};
 
 // 10,000 footprints extruded into boxes, each one feature of node content. finish stops at the
 // layer documents, which are not written yet; the fills and their size estimates are measured.
@@ -107,7 +88,7 @@ void BM_I3SContentFills10k(benchmark::State& state) {
     const mox::AttributeMap* optionList[] = {options.get()};
     Ptr<mox::CacheObject> cache(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
     for (auto _ : state) {
-        Counting out;
+        ByteCountingOutput out;
         benchmark::DoNotOptimize(
             mox::generate(raw.data(), raw.size(), nullptr, ids, 1, optionList, &out, cache.get(), nullptr, nullptr));
     }
@@ -173,7 +154,7 @@ BENCHMARK(BM_I3SGzip200MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 void BM_I3SPackage200MB(benchmark::State& state) {
     const std::vector<std::uint8_t> data = mixedBytes(1u << 20);
     for (auto _ : state) {
-        Counting out;
+        ByteCountingOutput out;
         i3s::PackageWriter writer(L"bench.slpk", &out, false);
         writer.open();
         for (int i = 0; i < 200; ++i)

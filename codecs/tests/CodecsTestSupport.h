@@ -98,9 +98,9 @@ inline const std::string FOOTPRINT_RULES = ruleFile("");
 // The footprint extruded by 2: a closed box.
 inline const std::string BOX_RULES = ruleFile("    ldc2_w 2.0\n    invokestatic builtin:extrude(D)V\n");
 
-// An encoder's options as a host makes them: set, validated, then set once more over the
-// result, so that keys the description does not declare ("errorFallback") reach the encoder too.
-inline MapPtr hostOptions(const wchar_t* encoderId, const std::function<void(mox::AttributeMapBuilder&)>& set) {
+// An encoder's validated options for the options that set makes; null (and a failure) when the
+// encoder is not registered.
+inline MapPtr validatedOptions(const wchar_t* encoderId, const std::function<void(mox::AttributeMapBuilder&)>& set) {
     BuilderPtr requested(mox::AttributeMapBuilder::create());
     if (set)
         set(*requested);
@@ -113,8 +113,16 @@ inline MapPtr hostOptions(const wchar_t* encoderId, const std::function<void(mox
     const mox::AttributeMap* validated = nullptr;
     info->createValidatedOptionsAndStates(requestedMap.get(), &validated);
     info->destroy();
-    BuilderPtr final(mox::AttributeMapBuilder::createFromAttributeMap(validated));
-    validated->destroy();
+    return MapPtr(validated);
+}
+
+// An encoder's options as a host makes them: set, validated, then set once more over the
+// result, so that keys the description does not declare ("errorFallback") reach the encoder too.
+inline MapPtr hostOptions(const wchar_t* encoderId, const std::function<void(mox::AttributeMapBuilder&)>& set) {
+    const MapPtr validated = validatedOptions(encoderId, set);
+    if (validated.get() == nullptr)
+        return MapPtr();
+    BuilderPtr final(mox::AttributeMapBuilder::createFromAttributeMap(validated.get()));
     if (set)
         set(*final);
     return MapPtr(final->createAttributeMap());

@@ -1,5 +1,6 @@
 #include "common/EncoderHelpers.h"
 
+#include "common/EncoderOptions.h"
 #include "mox/RuleFileInfo.h"
 #include "mox/Version.h"
 #include "moxx/BoundingBox.h"
@@ -92,6 +93,14 @@ bool legalizeKeepingSuffix(std::wstring& name, const std::wstring& suffix, moxx:
         return true;
     }
     return false;
+}
+
+void legalizeBaseNameOption(const mox::AttributeMap* options, mox::AttributeMapBuilder& builder,
+                            const std::wstring& suffix, moxx::NamePreparator& preparator) {
+    std::wstring baseName;
+    getBaseName(options, baseName);
+    if (legalizeKeepingSuffix(baseName, suffix, preparator))
+        builder.setString(options::baseNameKey().c_str(), baseName.c_str());
 }
 
 std::int32_t textureUsageForSlot(std::int32_t keyIndex, std::uint64_t position) {

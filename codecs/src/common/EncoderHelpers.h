@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mox/AttributeMap.h"
 #include "mox/Callbacks.h"
 #include "mox/EncoderInfo.h"
 #include "mox/Status.h"
@@ -57,6 +58,11 @@ void getStatusText(std::wstring& out, mox::Status status);
 // longer), name becomes the result without it and the result is true. An empty suffix legalises
 // the name alone.
 bool legalizeKeepingSuffix(std::wstring& name, const std::wstring& suffix, moxx::NamePreparator& preparator);
+
+// A validator's base-name step: the requested "baseName" (or its default) legalised keeping the
+// suffix, and set on the builder whenever the suffix survives.
+void legalizeBaseNameOption(const mox::AttributeMap* options, mox::AttributeMapBuilder& builder,
+                            const std::wstring& suffix, moxx::NamePreparator& preparator);
 
 // The usage code of a material texture slot (key index of MaterialTextureEnumerator, position).
 std::int32_t textureUsageForSlot(std::int32_t keyIndex, std::uint64_t position);

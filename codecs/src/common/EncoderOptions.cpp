@@ -243,4 +243,15 @@ std::wstring readString(const mox::AttributeMap* options, const std::wstring& ke
     return value == nullptr ? std::wstring() : std::wstring(value);
 }
 
+std::vector<std::wstring> readStringArray(const mox::AttributeMap* options, const std::wstring& key) {
+    std::vector<std::wstring> out;
+    if (options == nullptr || options->getType(key.c_str()) != mox::Attributable::PT_STRING_ARRAY)
+        return out;
+    std::size_t count = 0;
+    const wchar_t* const* values = options->getStringArray(key.c_str(), &count);
+    for (std::size_t i = 0; values != nullptr && i < count; ++i)
+        out.emplace_back(values[i] != nullptr ? values[i] : L"");
+    return out;
+}
+
 } // namespace common

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace moxx {
 class EncodeOptionsAnnotator;
@@ -179,5 +180,7 @@ bool readBool(const mox::AttributeMap* options, const std::wstring& key, bool fa
 std::int32_t readInt(const mox::AttributeMap* options, const std::wstring& key, std::int32_t fallback);
 double readFloat(const mox::AttributeMap* options, const std::wstring& key, double fallback);
 std::wstring readString(const mox::AttributeMap* options, const std::wstring& key, const std::wstring& fallback);
+// The string array, empty when absent or of another type; a null item reads as an empty text.
+std::vector<std::wstring> readStringArray(const mox::AttributeMap* options, const std::wstring& key);
 
 } // namespace common

@@ -3,6 +3,8 @@
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
 #include "common/OptionAnnotationRows.h"
+#include "common/OptionRows.h"
+#include "common/SharedOptionValues.h"
 #include "mox/AttributeMap.h"
 #include "mox/StringUtils.h"
 #include "moxx/EncodeOptionsAnnotator.h"
@@ -85,9 +87,7 @@ void buildDefaultOptions(mox::AttributeMapBuilder& b) {
     b.setString(o::meshGranularityKey().c_str(), L"INSTANCED");
     b.setBool(o::includeMaterialsKey().c_str(), true);
     b.setBool(o::collectTexturesKey().c_str(), true);
-    b.setBool(o::createTextureAtlasesKey().c_str(), false);
-    b.setInt(o::maxAtlasDimKey().c_str(), 11);
-    b.setBool(o::atlasAddWrapBorderKey().c_str(), true);
+    o::setTextureAtlasDefaults(b);
     b.setString(o::vertexNormalsKey().c_str(), L"SET_MISSING");
     b.setString(o::normalsIndexingKey().c_str(), L"INDEXED");
     b.setString(o::textureCoordinatesKey().c_str(), L"ALL");
@@ -99,69 +99,58 @@ void buildDefaultOptions(mox::AttributeMapBuilder& b) {
     b.setString(o::shapeNameDelimiterKey().c_str(), o::shapeNameDelimiterDefault().c_str());
     b.setString(o::existingFilesKey().c_str(), L"OVERWRITE");
     b.setBool(o::writeLogKey().c_str(), false);
-    b.setFloat(o::vertexPrecisionKey().c_str(), 0.001);
-    b.setFloat(o::normalPrecisionKey().c_str(), 0.001);
-    b.setFloat(o::texcoordPrecisionKey().c_str(), 0.0001);
-    b.setBool(o::mergeVerticesKey().c_str(), true);
-    b.setBool(o::mergeNormalsKey().c_str(), true);
-    b.setBool(o::mergeTexcoordsKey().c_str(), true);
-    b.setBool(o::triangulateMeshesKey().c_str(), false);
+    o::setMeshCleanupDefaults(b);
     b.setString(o::facesWithHolesKey().c_str(), L"TRIANGULATE_FACES_WITH_HOLES");
 }
 
 void annotateOptions(moxx::EncodeOptionsAnnotator& a) {
     using namespace common::options;
     using Row = AnnotationRow;
-#define MOX_FBX_ROW(option, order, group)                                                                              \
-    Row {                                                                                                              \
-        option##Key(), option##Label(), option##Description(), order, group                                            \
-    }
     // In the order the annotations are applied; the order values decide the display order.
     const Row rows[] = {
-        MOX_FBX_ROW(applicationName, 0.101, GROUP_GENERAL),
-        MOX_FBX_ROW(applicationVersion, 0.102, GROUP_GENERAL),
-        MOX_FBX_ROW(applicationString, 0.103, GROUP_GENERAL),
-        MOX_FBX_ROW(applicationVendor, 0.104, GROUP_GENERAL),
-        MOX_FBX_ROW(author, 0.11, GROUP_GENERAL),
-        MOX_FBX_ROW(outputPath, 0.201, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(applicationName, 0.101, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(applicationVersion, 0.102, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(applicationString, 0.103, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(applicationVendor, 0.104, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(author, 0.11, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(outputPath, 0.201, GROUP_GENERAL),
         Row{tempPathKey(), fbxTempPathLabel(), fbxTempPathDescription(), 0.202, GROUP_GENERAL},
-        MOX_FBX_ROW(baseName, 1010, GROUP_GENERAL),
-        MOX_FBX_ROW(fileGranularity, 3010, GROUP_GRANULARITY),
-        MOX_FBX_ROW(memoryBudget, 3020, GROUP_GRANULARITY),
-        MOX_FBX_ROW(createShapeGroups, 3030, GROUP_GRANULARITY),
-        MOX_FBX_ROW(meshGranularity, 3040, GROUP_GRANULARITY),
-        MOX_FBX_ROW(includeMaterials, 4010, GROUP_MATERIAL),
-        MOX_FBX_ROW(collectTextures, 4020, GROUP_TEXTURE),
-        MOX_FBX_ROW(createTextureAtlases, 4030, GROUP_TEXTURE),
-        MOX_FBX_ROW(maxAtlasDim, 4040, GROUP_TEXTURE),
-        MOX_FBX_ROW(atlasAddWrapBorder, 4060, GROUP_TEXTURE),
-        MOX_FBX_ROW(vertexNormals, 5020, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(baseName, 1010, GROUP_GENERAL),
+        MOX_CODECS_OPTION_ROW(fileGranularity, 3010, GROUP_GRANULARITY),
+        MOX_CODECS_OPTION_ROW(memoryBudget, 3020, GROUP_GRANULARITY),
+        MOX_CODECS_OPTION_ROW(createShapeGroups, 3030, GROUP_GRANULARITY),
+        MOX_CODECS_OPTION_ROW(meshGranularity, 3040, GROUP_GRANULARITY),
+        MOX_CODECS_OPTION_ROW(includeMaterials, 4010, GROUP_MATERIAL),
+        MOX_CODECS_OPTION_ROW(collectTextures, 4020, GROUP_TEXTURE),
+        MOX_CODECS_OPTION_ROW(createTextureAtlases, 4030, GROUP_TEXTURE),
+        MOX_CODECS_OPTION_ROW(maxAtlasDim, 4040, GROUP_TEXTURE),
+        MOX_CODECS_OPTION_ROW(atlasAddWrapBorder, 4060, GROUP_TEXTURE),
+        MOX_CODECS_OPTION_ROW(vertexNormals, 5020, GROUP_GEOMETRY),
         Row{normalsIndexingKey(), fbxNormalsIndexingLabel(), fbxNormalsIndexingDescription(), 5030, GROUP_GEOMETRY},
-        MOX_FBX_ROW(textureCoordinates, 5040, GROUP_GEOMETRY),
-        MOX_FBX_ROW(localOffset, 7010, GROUP_GEOMETRY),
-        MOX_FBX_ROW(globalOffset, 7020, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(textureCoordinates, 5040, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(localOffset, 7010, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(globalOffset, 7020, GROUP_GEOMETRY),
         Row{fileTypeKey(), fbxFileTypeLabel(), fbxFileTypeDescription(), 7030, GROUP_ADVANCED},
         Row{embedTexturesKey(), fbxEmbedTexturesLabel(), fbxEmbedTexturesDescription(), 7050, GROUP_ADVANCED},
-        MOX_FBX_ROW(shapeNameDelimiter, 7060, GROUP_ADVANCED),
-        MOX_FBX_ROW(existingFiles, 7100, GROUP_ADVANCED),
-        MOX_FBX_ROW(writeLog, 7005, GROUP_ADVANCED),
-        MOX_FBX_ROW(vertexPrecision, 9010, GROUP_GEOMETRY),
-        MOX_FBX_ROW(normalPrecision, 9020, GROUP_GEOMETRY),
-        MOX_FBX_ROW(texcoordPrecision, 9030, GROUP_GEOMETRY),
-        MOX_FBX_ROW(mergeVertices, 9040, GROUP_GEOMETRY),
-        MOX_FBX_ROW(mergeNormals, 9050, GROUP_GEOMETRY),
-        MOX_FBX_ROW(mergeTexcoords, 9060, GROUP_GEOMETRY),
-        MOX_FBX_ROW(triangulateMeshes, 9070, GROUP_GEOMETRY),
-        MOX_FBX_ROW(facesWithHoles, 9080, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(shapeNameDelimiter, 7060, GROUP_ADVANCED),
+        MOX_CODECS_OPTION_ROW(existingFiles, 7100, GROUP_ADVANCED),
+        MOX_CODECS_OPTION_ROW(writeLog, 7005, GROUP_ADVANCED),
+        MOX_CODECS_OPTION_ROW(vertexPrecision, 9010, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(normalPrecision, 9020, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(texcoordPrecision, 9030, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(mergeVertices, 9040, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(mergeNormals, 9050, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(mergeTexcoords, 9060, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(triangulateMeshes, 9070, GROUP_GEOMETRY),
+        MOX_CODECS_OPTION_ROW(facesWithHoles, 9080, GROUP_GEOMETRY),
     };
-#undef MOX_FBX_ROW
     annotateRows(a, rows);
     for (const std::wstring* hidden : {&applicationNameKey(), &applicationVersionKey(), &applicationStringKey(),
                                        &applicationVendorKey(), &authorKey()})
         a.flagAsHidden(*hidden);
     a.setEnumerants(fileGranularityKey(), fileGranularityEnumerants());
     a.setEnumerants(meshGranularityKey(), meshGranularityEnumerants());
-    a.setRange(maxAtlasDimKey(), 4, 16);
+    a.setRange(maxAtlasDimKey(), ATLAS_DIM_MIN, ATLAS_DIM_MAX);
     a.setEnumerants(vertexNormalsKey(), vertexNormalsEnumerants());
     a.setEnumerants(normalsIndexingKey(), normalsIndexingEnumerants());
     a.setEnumerants(textureCoordinatesKey(), textureCoordinatesEnumerants());
@@ -199,7 +188,7 @@ FBXEncodeOptions readOptions(const mox::AttributeMap* m) {
     s.includeMaterials = readBool(m, o::includeMaterialsKey(), true);
     s.collectTextures = readBool(m, o::collectTexturesKey(), true);
     s.createTextureAtlases = readBool(m, o::createTextureAtlasesKey(), false);
-    s.maxAtlasDim = std::clamp(readInt(m, o::maxAtlasDimKey(), 11), 4, 16);
+    s.maxAtlasDim = o::readMaxAtlasDim(m);
     s.atlasAddWrapBorder = readBool(m, o::atlasAddWrapBorderKey(), true);
     s.vertexNormals = readVertexNormals(m);
     s.normalsIndexing = readNormalsIndexing(m);
@@ -236,10 +225,7 @@ void FBXEncoderOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::A
                                           std::shared_ptr<moxx::OptionStates>& states) {
     using namespace common::options;
     const mox::AttributeMap* m = options.get();
-    std::wstring baseName;
-    common::getBaseName(m, baseName);
-    if (common::legalizeKeepingSuffix(baseName, L".fbx", *namePreparator))
-        builder->setString(baseNameKey().c_str(), baseName.c_str());
+    common::legalizeBaseNameOption(m, *builder, L".fbx", *namePreparator);
 
     const std::int32_t fileGranularity = common::getFileGranularity(m);
     const std::int32_t vertexNormals = fbxoptions::readVertexNormals(m);
@@ -274,7 +260,7 @@ void FBXEncoderOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::A
     const bool includeMaterials = common::readBool(m, includeMaterialsKey(), true);
     bool collectTextures = common::readBool(m, collectTexturesKey(), true);
     bool atlases = common::readBool(m, createTextureAtlasesKey(), false);
-    builder->setInt(maxAtlasDimKey().c_str(), std::clamp(common::readInt(m, maxAtlasDimKey(), 11), 4, 16));
+    builder->setInt(maxAtlasDimKey().c_str(), readMaxAtlasDim(m));
     const bool embed = common::readBool(m, embedTexturesKey(), false);
     if (embed && collectTextures) {
         collectTextures = false;

@@ -2,6 +2,7 @@
 
 #include "common/AdaptedStream.h"
 #include "common/DestroyStream.h"
+#include "common/ResourcePath.h"
 #include "common/TextureFileExtension.h"
 #include "gltf/GLTFBufferLoading.h"
 #include "gltf/GLTFContainer.h"
@@ -123,21 +124,7 @@ const mox::ResolveMap* GLTFResolveMapProvider::createResolveMap(std::shared_ptr<
 }
 
 std::pair<std::int64_t, std::int64_t> parseEmbeddedResourcePath(const std::wstring& path) {
-    if (path.size() < 2) {
-        moxx::LogError("Resource path is too short: %1%") % path;
-        throw moxx::StatusException(mox::STATUS_ILLEGAL_VALUE);
-    }
-    std::vector<std::wstring> pieces(1);
-    for (std::size_t i = 1; i < path.size(); ++i) {
-        if (path[i] == L'/')
-            pieces.emplace_back();
-        else
-            pieces.back() += path[i];
-    }
-    if (pieces.size() != 3) {
-        moxx::LogError("Resource path does not follow offset/size/name syntax: %1%") % path;
-        throw moxx::StatusException(mox::STATUS_ILLEGAL_VALUE);
-    }
+    const std::vector<std::wstring> pieces = common::splitResourcePath(path);
     try {
         return {parsePiece(pieces[0]), parsePiece(pieces[1])};
     } catch (const std::exception& e) {

@@ -109,11 +109,8 @@ void GLTFEncoderOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::
                                            std::shared_ptr<moxx::OptionStates>& states) {
     using namespace common::options;
     const mox::AttributeMap* m = options.get();
-    std::wstring baseName;
-    common::getBaseName(m, baseName);
     // The binary suffix decides the legal form for either output format.
-    if (common::legalizeKeepingSuffix(baseName, L".glb", *namePreparator))
-        builder->setString(baseNameKey().c_str(), baseName.c_str());
+    common::legalizeBaseNameOption(m, *builder, L".glb", *namePreparator);
     builder->setString(existingFilesKey().c_str(),
                        existingFilesEnumerants().getCValueById(common::getExistingFiles(m)));
     builder->setString(

@@ -1,14 +1,10 @@
 #include "gltf/GLTFFactories.h"
 
 #include "common/CodecIcons.h"
-#include "common/EncoderOptions.h"
+#include "common/EncoderInfoAssembly.h"
 #include "gltf/GLTFDecoder.h"
 #include "gltf/GLTFEmbeddedImages.h"
-#include "mox/AttributeMap.h"
-#include "moxx/EncodeOptionsAnnotator.h"
-#include "moxx/EncoderInfoBuilder.h"
 #include "moxx/FileExtensions.h"
-#include "moxx/MOXUtils.h"
 #include "moxx/URI.h"
 
 namespace {
@@ -37,57 +33,30 @@ GLTFDecoderFactory::GLTFDecoderFactory()
                               common::icons::GLTF_ICON, HAS_EMBEDDED_RESOURCES) {}
 
 GLTFEncoderFactory* GLTFEncoderFactory::buildEncoderInfo() {
-    namespace o = common::options;
-    moxx::EncoderInfoBuilder info;
-    info.setType(mox::CT_GEOMETRY);
-    info.setID(L"com.vorn.mox.codecs.GLTFEncoder");
-    info.setName(L"Khronos Group glTF");
-    info.setDescription(L"Encodes geometry into the Khronos Group glTF 2.0 format.");
-    info.setExtensions(moxx::FileExtensions(std::vector<std::wstring>{L".glb", L".gltf"}));
-    info.setIcon(common::icons::GLTF_ICON);
-    info.setMerit(1.0);
-    moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> defaults(mox::AttributeMapBuilder::create());
-    defaults->setBool(o::errorFallbackKey().c_str(), true);
-    GLTFEncoderOptions::buildDefaultOptions(*defaults);
-    // The validator first, so that it sees the defaults and sets their states.
-    info.setValidator(std::make_shared<GLTFEncoderOptionsValidator>());
-    info.setDefaultOptions(defaults->createAttributeMap());
-    {
-        moxx::EncodeOptionsAnnotator annotator(info);
-        o::annotateErrorFallback(annotator);
-        GLTFEncoderOptions::annotateOptions(annotator);
-    }
-    return new GLTFEncoderFactory(info.create());
+    return new GLTFEncoderFactory(
+        common::assembleEncoderInfo({.type = mox::CT_GEOMETRY,
+                                     .id = L"com.vorn.mox.codecs.GLTFEncoder",
+                                     .name = L"Khronos Group glTF",
+                                     .description = L"Encodes geometry into the Khronos Group glTF 2.0 format.",
+                                     .extensions = {L".glb", L".gltf"},
+                                     .icon = common::icons::GLTF_ICON,
+                                     .hasMerit = true,
+                                     .shared = {.errorFallback = true, .annotateErrorFallback = true}},
+                                    {.buildDefaults = GLTFEncoderOptions::buildDefaultOptions,
+                                     .validator = std::make_shared<GLTFEncoderOptionsValidator>(),
+                                     .annotate = GLTFEncoderOptions::annotateOptions}));
 }
 
-moxx::Extension* GLTFResolveMapProviderFactory::create() {
-    return new GLTFResolveMapProvider();
-}
-const std::wstring& GLTFResolveMapProviderFactory::getID() const {
-    return providerId();
-}
-const std::wstring& GLTFResolveMapProviderFactory::getName() const {
-    return providerName();
-}
-const std::wstring& GLTFResolveMapProviderFactory::getDescription() const {
-    return providerDescription();
-}
+GLTFResolveMapProviderFactory::GLTFResolveMapProviderFactory()
+    : ExtensionFactorySingleton(providerId(), providerName(), providerDescription()) {}
+
 bool GLTFResolveMapProviderFactory::canHandleURI(std::shared_ptr<moxx::URI> uri) const {
     return uri && (uri->getExtension() == L".glb" || uri->getExtension() == L".gltf");
 }
 
-moxx::Extension* GLTFAdaptorFactory::create() {
-    return new GLTFAdaptor();
-}
-const std::wstring& GLTFAdaptorFactory::getID() const {
-    return adaptorId();
-}
-const std::wstring& GLTFAdaptorFactory::getName() const {
-    return adaptorName();
-}
-const std::wstring& GLTFAdaptorFactory::getDescription() const {
-    return adaptorDescription();
-}
+GLTFAdaptorFactory::GLTFAdaptorFactory()
+    : ExtensionFactorySingleton(adaptorId(), adaptorName(), adaptorDescription()) {}
+
 bool GLTFAdaptorFactory::canHandleURI(std::shared_ptr<moxx::URI> uri) const {
     return uri && uri->isComposite() && uri->getScheme() == L"gltf";
 }

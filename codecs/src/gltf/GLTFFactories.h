@@ -2,7 +2,9 @@
 
 #include "common/DecoderFactorySingleton.h"
 #include "common/EncoderFactorySingleton.h"
+#include "common/ExtensionFactorySingleton.h"
 #include "gltf/GLTFDecoder.h"
+#include "gltf/GLTFEmbeddedImages.h"
 #include "gltf/GLTFEncoder.h"
 #include "gltf/GLTFEncoderOptions.h"
 #include "moxx/Decoder.h"
@@ -26,23 +28,19 @@ public:
     static GLTFEncoderFactory* buildEncoderInfo();
 };
 
-class GLTFResolveMapProviderFactory final : public moxx::ResolveMapProviderFactory,
-                                            public moxx::Singleton<GLTFResolveMapProviderFactory> {
+class GLTFResolveMapProviderFactory final
+    : public common::ExtensionFactorySingleton<GLTFResolveMapProviderFactory, moxx::ResolveMapProviderFactory,
+                                               GLTFResolveMapProvider> {
 public:
-    moxx::Extension* create() override;
-    const std::wstring& getID() const override;
-    const std::wstring& getName() const override;
-    const std::wstring& getDescription() const override;
+    GLTFResolveMapProviderFactory();
     // The extension is exactly ".glb" or ".gltf".
     bool canHandleURI(std::shared_ptr<moxx::URI> uri) const override;
 };
 
-class GLTFAdaptorFactory final : public moxx::StreamAdaptorFactory, public moxx::Singleton<GLTFAdaptorFactory> {
+class GLTFAdaptorFactory final
+    : public common::ExtensionFactorySingleton<GLTFAdaptorFactory, moxx::StreamAdaptorFactory, GLTFAdaptor> {
 public:
-    moxx::Extension* create() override;
-    const std::wstring& getID() const override;
-    const std::wstring& getName() const override;
-    const std::wstring& getDescription() const override;
+    GLTFAdaptorFactory();
     // A "gltf" URI with a valid nested URI.
     bool canHandleURI(std::shared_ptr<moxx::URI> uri) const override;
 };

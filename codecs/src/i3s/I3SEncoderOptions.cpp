@@ -76,8 +76,7 @@ void annotateOptions(moxx::EncodeOptionsAnnotator& a) {
         {FEATURE_GRANULARITY, L"Feature Granularity", L"Set Feature Granularity.", 1033, o::GROUP_GENERAL, false},
         {o::emitReportsKey(), L"Emit Reports", L"Export Lumo reports generated on models.", 1030, o::GROUP_GENERAL,
          false},
-        {o::compressionKey(), L"Compression", L"DEBUG OPTION: Compress exported files.", 7040, o::GROUP_ADVANCED,
-         true},
+        {o::compressionKey(), L"Compression", L"DEBUG OPTION: Compress exported files.", 7040, o::GROUP_ADVANCED, true},
         {WRITE_PACKAGE, L"Write Package", L"DEBUG OPTION: Bundle the exported files into a scene package.", 7050,
          o::GROUP_ADVANCED, true},
         {SCENE_TYPE, L"Scene Environment", L"Specifies whether a local or a global scene should be created.", 7000,
@@ -129,17 +128,6 @@ std::wstring validatedWkid(const std::wstring& requested) {
     if (end == begin || errno == ERANGE || *end != L'\0' || value < 1 || value > 2147483647)
         return DEFAULT_WKID;
     return std::to_wstring(value);
-}
-
-std::vector<std::wstring> readStringArray(const mox::AttributeMap* options, const std::wstring& key) {
-    std::vector<std::wstring> out;
-    if (options == nullptr || options->getType(key.c_str()) != mox::Attributable::PT_STRING_ARRAY)
-        return out;
-    std::size_t count = 0;
-    const wchar_t* const* values = options->getStringArray(key.c_str(), &count);
-    for (std::size_t i = 0; values != nullptr && i < count; ++i)
-        out.emplace_back(values[i] != nullptr ? values[i] : L"");
-    return out;
 }
 
 std::vector<bool> readBoolArray(const mox::AttributeMap* options, const std::wstring& key) {
@@ -209,8 +197,8 @@ void I3SOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::Attribut
     builder->setString(SCENE_TYPE.c_str(), sceneTypeEnumerants().getCValueById(common::readEnumOption(
                                                m, SCENE_TYPE, sceneTypeEnumerants(), SCENE_GLOBAL)));
     builder->setString(o::existingFilesKey().c_str(),
-                       o::existingFilesEnumerants().getCValueById(
-                           common::readEnumOption(m, o::existingFilesKey(), o::existingFilesEnumerants(), o::OVERWRITE)));
+                       o::existingFilesEnumerants().getCValueById(common::readEnumOption(
+                           m, o::existingFilesKey(), o::existingFilesEnumerants(), o::OVERWRITE)));
     const std::wstring wkid = common::readString(m, SCENE_WKID, DEFAULT_WKID);
     const std::wstring validWkid = validatedWkid(wkid);
     if (validWkid != wkid)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/EncoderOptions.h"
 #include "mox/AttributeMap.h"
 #include "moxx/MOXUtils.h"
 #include "moxx/OptionStates.h"
@@ -50,8 +51,7 @@ void annotateOptions(moxx::EncodeOptionsAnnotator& annotator);
 // allowed before it) in plain decimal, "32631" for anything else.
 std::wstring validatedWkid(const std::wstring& requested);
 
-// The requested string array, empty when absent or of another type.
-std::vector<std::wstring> readStringArray(const mox::AttributeMap* options, const std::wstring& key);
+using common::readStringArray;
 // The requested bool array, empty when absent or of another type.
 std::vector<bool> readBoolArray(const mox::AttributeMap* options, const std::wstring& key);
 

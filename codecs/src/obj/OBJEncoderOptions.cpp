@@ -3,6 +3,7 @@
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
 #include "common/OptionAnnotationRows.h"
+#include "common/SharedOptionValues.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 
@@ -34,19 +35,11 @@ void buildDefaultOptions(mox::AttributeMapBuilder& b) {
     b.setString(o::localOffsetKey().c_str(), L"NONE");
     const double origin[3] = {0.0, 0.0, 0.0};
     b.setFloatArray(o::globalOffsetKey().c_str(), origin, 3);
-    b.setFloat(o::vertexPrecisionKey().c_str(), 0.001);
-    b.setFloat(o::normalPrecisionKey().c_str(), 0.001);
-    b.setFloat(o::texcoordPrecisionKey().c_str(), 0.0001);
-    b.setBool(o::mergeVerticesKey().c_str(), true);
-    b.setBool(o::mergeNormalsKey().c_str(), true);
-    b.setBool(o::mergeTexcoordsKey().c_str(), true);
-    b.setBool(o::triangulateMeshesKey().c_str(), false);
+    o::setMeshCleanupDefaults(b);
     b.setString(o::facesWithHolesKey().c_str(), L"TRIANGULATE_FACES_WITH_HOLES");
     b.setBool(o::includeMaterialsKey().c_str(), true);
     b.setBool(o::collectTexturesKey().c_str(), true);
-    b.setBool(o::createTextureAtlasesKey().c_str(), false);
-    b.setInt(o::maxAtlasDimKey().c_str(), 11);
-    b.setBool(o::atlasAddWrapBorderKey().c_str(), true);
+    o::setTextureAtlasDefaults(b);
     b.setString(o::shapeNameDelimiterKey().c_str(), o::shapeNameDelimiterDefault().c_str());
     b.setString(o::existingFilesKey().c_str(), L"OVERWRITE");
     b.setBool(o::writeLogKey().c_str(), false);
@@ -111,7 +104,7 @@ void annotateOptions(moxx::EncodeOptionsAnnotator& a) {
     a.setRange(normalPrecisionKey(), 0.00001, 1.0);
     a.setRange(texcoordPrecisionKey(), 0.00001, 1.0);
     a.setEnumerants(facesWithHolesKey(), facesWithHolesWithoutPassEnumerants());
-    a.setRange(maxAtlasDimKey(), 4, 16);
+    a.setRange(maxAtlasDimKey(), ATLAS_DIM_MIN, ATLAS_DIM_MAX);
     a.setEnumerants(existingFilesKey(), existingFilesEnumerants());
 }
 
@@ -166,7 +159,7 @@ OBJExportOptions readOptions(const mox::AttributeMap* m) {
     s.includeMaterials = readBool(m, o::includeMaterialsKey(), true);
     s.collectTextures = readBool(m, o::collectTexturesKey(), true);
     s.createAtlases = readBool(m, o::createTextureAtlasesKey(), false);
-    s.atlasDimension = std::clamp(readInt(m, o::maxAtlasDimKey(), 11), 4, 16);
+    s.atlasDimension = o::readMaxAtlasDim(m);
     s.atlasWrapBorder = readBool(m, o::atlasAddWrapBorderKey(), true);
     s.shapeNameDelimiter = readString(m, o::shapeNameDelimiterKey(), L"_");
     s.writeLog = readBool(m, o::writeLogKey(), false);

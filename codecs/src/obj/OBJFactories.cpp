@@ -1,33 +1,10 @@
 #include "obj/OBJFactories.h"
 
 #include "common/CodecIcons.h"
-#include "common/EncoderOptions.h"
-#include "mox/AttributeMap.h"
-#include "moxx/EncodeOptionsAnnotator.h"
-#include "moxx/EncoderInfoBuilder.h"
+#include "common/EncoderInfoAssembly.h"
 #include "moxx/FileExtensions.h"
-#include "moxx/MOXUtils.h"
 
 #include <memory>
-
-namespace o = common::options;
-
-namespace {
-
-// The shared annotation of one of the application options: label, description, order, group
-// "General Settings", hidden.
-void annotateApplicationOption(moxx::EncodeOptionsAnnotator& a, const std::wstring& key, const std::wstring& label,
-                               const std::wstring& description, double order) {
-    a.setLabel(key, label);
-    a.setDescription(key, description);
-    a.setOrder(key, order);
-    a.setGroup(key, o::groups().getValueById(o::GROUP_GENERAL), o::GROUP_GENERAL);
-    a.flagAsHidden(key);
-}
-
-using BuilderPtr = moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder>;
-
-} // namespace
 
 OBJDecoderFactory::OBJDecoderFactory()
     : DecoderFactorySingleton(mox::CT_GEOMETRY, L"com.vorn.mox.codecs.OBJDecoder", L"Wavefront OBJ Decoder",
@@ -40,51 +17,33 @@ MTLDecoderFactory::MTLDecoderFactory()
                               common::icons::OBJ_ICON, NO_EMBEDDED_RESOURCES) {}
 
 OBJEncoderFactory* OBJEncoderFactory::buildEncoderInfo() {
-    moxx::EncoderInfoBuilder info;
-    info.setType(mox::CT_GEOMETRY);
-    info.setID(L"com.vorn.mox.codecs.OBJEncoder");
-    info.setName(L"Wavefront OBJ");
-    info.setDescription(L"Encodes geometry into the Wavefront OBJ format.");
-    info.setExtensions(moxx::FileExtensions(L".obj"));
-    info.setIcon(common::icons::OBJ_ICON);
-    info.setMerit(1.0);
-    BuilderPtr defaults(mox::AttributeMapBuilder::create());
-    defaults->setBool(o::errorFallbackKey().c_str(), true);
-    defaults->setString(o::applicationNameKey().c_str(), o::applicationNameDefault().c_str());
-    defaults->setString(o::applicationVersionKey().c_str(), o::applicationVersionDefault().c_str());
-    defaults->setString(o::applicationStringKey().c_str(), o::applicationStringDefault().c_str());
-    OBJEncoder::buildDefaultOptions(*defaults);
-    // The validator first, so that it sees the defaults and sets their states.
-    info.setValidator(std::make_shared<OBJOptionsValidator>());
-    info.setDefaultOptions(defaults->createAttributeMap());
-    {
-        moxx::EncodeOptionsAnnotator annotator(info);
-        o::annotateErrorFallback(annotator);
-        annotateApplicationOption(annotator, o::applicationNameKey(), o::applicationNameLabel(),
-                                  o::applicationNameDescription(), 0.101);
-        annotateApplicationOption(annotator, o::applicationVersionKey(), o::applicationVersionLabel(),
-                                  o::applicationVersionDescription(), 0.102);
-        OBJEncoder::annotateOptions(annotator);
-    }
-    return new OBJEncoderFactory(info.create());
+    return new OBJEncoderFactory(
+        common::assembleEncoderInfo({.type = mox::CT_GEOMETRY,
+                                     .id = L"com.vorn.mox.codecs.OBJEncoder",
+                                     .name = L"Wavefront OBJ",
+                                     .description = L"Encodes geometry into the Wavefront OBJ format.",
+                                     .extensions = {L".obj"},
+                                     .icon = common::icons::OBJ_ICON,
+                                     .hasMerit = true,
+                                     .shared = {.errorFallback = true,
+                                                .applicationNameVersion = true,
+                                                .applicationString = true,
+                                                .annotateErrorFallback = true,
+                                                .annotateApplicationNameVersion = true}},
+                                    {.buildDefaults = OBJEncoder::buildDefaultOptions,
+                                     .validator = std::make_shared<OBJOptionsValidator>(),
+                                     .annotate = OBJEncoder::annotateOptions}));
 }
 
 MTLEncoderFactory* MTLEncoderFactory::buildEncoderInfo() {
-    moxx::EncoderInfoBuilder info;
-    info.setType(mox::CT_MATERIAL);
-    info.setID(L"com.vorn.mox.codecs.MTLEncoder");
-    info.setName(L"Wavefront MTL Material Encoder");
-    info.setDescription(L"Converts materials into Wavefront MTL format.");
-    info.setExtensions(moxx::FileExtensions(L".mtl"));
-    info.setIcon(common::icons::OBJ_ICON);
-    info.setMerit(1.0);
-    BuilderPtr defaults(mox::AttributeMapBuilder::create());
-    MTLEncoder::buildDefaultOptions(*defaults);
-    info.setValidator(std::make_shared<MTLOptionsValidator>());
-    info.setDefaultOptions(defaults->createAttributeMap());
-    {
-        moxx::EncodeOptionsAnnotator annotator(info);
-        MTLEncoder::annotateOptions(annotator);
-    }
-    return new MTLEncoderFactory(info.create());
+    return new MTLEncoderFactory(
+        common::assembleEncoderInfo({.type = mox::CT_MATERIAL,
+                                     .id = L"com.vorn.mox.codecs.MTLEncoder",
+                                     .name = L"Wavefront MTL Material Encoder",
+                                     .description = L"Converts materials into Wavefront MTL format.",
+                                     .extensions = {L".mtl"},
+                                     .icon = common::icons::OBJ_ICON},
+                                    {.buildDefaults = MTLEncoder::buildDefaultOptions,
+                                     .validator = std::make_shared<MTLOptionsValidator>(),
+                                     .annotate = MTLEncoder::annotateOptions}));
 }

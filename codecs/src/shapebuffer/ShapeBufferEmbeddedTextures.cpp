@@ -2,6 +2,7 @@
 
 #include "common/AdaptedStream.h"
 #include "common/DestroyStream.h"
+#include "common/ResourcePath.h"
 #include "mox/ResolveMap.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/StatusException.h"
@@ -100,21 +101,7 @@ const mox::ResolveMap* ShapeBufferResolveMapProvider::createResolveMap(std::shar
 }
 
 std::pair<std::int64_t, std::int64_t> ShapeBufferAdaptor::parseResourcePath(const std::wstring& path) {
-    if (path.size() <= 1) {
-        moxx::LogError("Resource path is too short: %1%") % path;
-        throw moxx::StatusException(mox::STATUS_ILLEGAL_VALUE);
-    }
-    std::vector<std::wstring> pieces(1);
-    for (std::size_t i = 1; i < path.size(); ++i) {
-        if (path[i] == L'/')
-            pieces.emplace_back();
-        else
-            pieces.back() += path[i];
-    }
-    if (pieces.size() != 3) {
-        moxx::LogError("Resource path does not follow offset/size/name syntax: %1%") % path;
-        throw moxx::StatusException(mox::STATUS_ILLEGAL_VALUE);
-    }
+    const std::vector<std::wstring> pieces = common::splitResourcePath(path);
     std::int64_t offset = -1;
     std::int64_t size = -1;
     try {

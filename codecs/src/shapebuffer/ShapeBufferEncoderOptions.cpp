@@ -128,21 +128,10 @@ void ShapeBufferEncoderOptions::annotateOptions(moxx::EncodeOptionsAnnotator& a)
 
 namespace {
 
-std::vector<std::wstring> readStrings(const mox::AttributeMap* options, const std::wstring& key) {
-    std::vector<std::wstring> out;
-    if (options == nullptr || options->getType(key.c_str()) != mox::Attributable::PT_STRING_ARRAY)
-        return out;
-    std::size_t count = 0;
-    const wchar_t* const* values = options->getStringArray(key.c_str(), &count);
-    for (std::size_t i = 0; values != nullptr && i < count; ++i)
-        out.emplace_back(values[i] != nullptr ? values[i] : L"");
-    return out;
-}
-
 std::vector<std::int32_t> readEnumArray(const mox::AttributeMap* options, const std::wstring& key,
                                         const moxx::StringEnum& enumerants) {
     std::vector<std::int32_t> ids;
-    for (const std::wstring& name : readStrings(options, key))
+    for (const std::wstring& name : common::readStringArray(options, key))
         ids.push_back(std::max(enumerants.getIdByValue(name), 0));
     return ids;
 }
@@ -173,7 +162,7 @@ std::vector<bool> ShapeBufferEncoderOptions::readGenerateModels(const mox::Attri
 }
 
 std::vector<std::wstring> ShapeBufferEncoderOptions::readLayerUIDs(const mox::AttributeMap* options) {
-    return readStrings(options, layerUIDKey());
+    return common::readStringArray(options, layerUIDKey());
 }
 
 void ShapeBufferOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>& options,
@@ -188,7 +177,7 @@ void ShapeBufferOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::
                       std::clamp(common::readFloat(m, TextureEncoderOptions::keyTextureQuality(), 1.0), 0.1, 1.0));
     builder->setFloat(o::globalScalingFactorKey().c_str(),
                       std::clamp(common::readFloat(m, o::globalScalingFactorKey(), 1.0), 0.00001, 10000.0));
-    if (readStrings(m, Options::encodeInitialShapesKey()).empty()) {
+    if (common::readStringArray(m, Options::encodeInitialShapesKey()).empty()) {
         const wchar_t* shapeNull[] = {L"shapeNull"};
         builder->setStringArray(Options::encodeInitialShapesKey().c_str(), shapeNull, 1);
     }

@@ -1,6 +1,7 @@
 #include "shapebuffer/ShapeBufferFactories.h"
 
 #include "common/CodecIcons.h"
+#include "common/EncoderInfoAssembly.h"
 #include "common/EncoderOptions.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
@@ -25,7 +26,16 @@ MOX_SHAPEBUFFER_TEXT(adaptorName, L"Shape Buffer Stream Adaptor")
 MOX_SHAPEBUFFER_TEXT(adaptorDescription, L"Resolves URIs within Shape Buffers.")
 #undef MOX_SHAPEBUFFER_TEXT
 
-using BuilderPtr = moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder>;
+// Every initial shape names the layer it belongs to.
+void declareLayerUID(moxx::EncoderInfoBuilder& info) {
+    moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> attributes(mox::AttributeMapBuilder::create());
+    attributes->setString(common::options::layerUIDKey().c_str(), L"");
+    info.setInitialShapeAttributes(attributes->createAttributeMap());
+    moxx::EncodeOptionsAnnotator annotator(info);
+    annotator.setDescription(common::options::layerUIDKey(),
+                             L"The unique ID of the layer the initial shape (object) belongs to.");
+    annotator.flagAsMandatory(common::options::layerUIDKey());
+}
 
 } // namespace
 
@@ -40,58 +50,30 @@ ShapeBufferDecoderFactory::ShapeBufferDecoderFactory()
                               common::icons::SHAPEBUFFER_ICON, HAS_EMBEDDED_RESOURCES) {}
 
 ShapeBufferEncoderFactory* ShapeBufferEncoderFactory::buildEncoderInfo() {
-    moxx::EncoderInfoBuilder info;
-    info.setType(mox::CT_GEOMETRY);
-    info.setID(ShapeBufferEncoder::ID);
-    info.setName(L"Vorn Shapebuffer Encoder");
-    info.setDescription(L"Encodes geometry into the vorn shape buffer format (revision 2012-02-17).");
-    info.setExtensions(moxx::FileExtensions(L".shapebuffer"));
-    info.setIcon(common::icons::SHAPEBUFFER_ICON);
-    BuilderPtr defaults(mox::AttributeMapBuilder::create());
-    ShapeBufferEncoderOptions::buildDefaultOptions(*defaults);
-    info.setValidator(std::make_shared<ShapeBufferOptionsValidator>());
-    info.setDefaultOptions(defaults->createAttributeMap());
-    BuilderPtr attributes(mox::AttributeMapBuilder::create());
-    attributes->setString(common::options::layerUIDKey().c_str(), L"");
-    info.setInitialShapeAttributes(attributes->createAttributeMap());
-    {
-        moxx::EncodeOptionsAnnotator annotator(info);
-        ShapeBufferEncoderOptions::annotateOptions(annotator);
-        annotator.setDescription(common::options::layerUIDKey(),
-                                 L"The unique ID of the layer the initial shape (object) belongs to.");
-        annotator.flagAsMandatory(common::options::layerUIDKey());
-    }
-    return new ShapeBufferEncoderFactory(info.create());
+    return new ShapeBufferEncoderFactory(common::assembleEncoderInfo(
+        {.type = mox::CT_GEOMETRY,
+         .id = ShapeBufferEncoder::ID,
+         .name = L"Vorn Shapebuffer Encoder",
+         .description = L"Encodes geometry into the vorn shape buffer format (revision 2012-02-17).",
+         .extensions = {L".shapebuffer"},
+         .icon = common::icons::SHAPEBUFFER_ICON,
+         .hasMerit = false},
+        {.buildDefaults = ShapeBufferEncoderOptions::buildDefaultOptions,
+         .validator = std::make_shared<ShapeBufferOptionsValidator>(),
+         .annotate = ShapeBufferEncoderOptions::annotateOptions,
+         .declareInitialShapeAttributes = declareLayerUID}));
 }
 
-moxx::Extension* ShapeBufferResolveMapProviderFactory::create() {
-    return new ShapeBufferResolveMapProvider();
-}
-const std::wstring& ShapeBufferResolveMapProviderFactory::getID() const {
-    return providerId();
-}
-const std::wstring& ShapeBufferResolveMapProviderFactory::getName() const {
-    return providerName();
-}
-const std::wstring& ShapeBufferResolveMapProviderFactory::getDescription() const {
-    return providerDescription();
-}
+ShapeBufferResolveMapProviderFactory::ShapeBufferResolveMapProviderFactory()
+    : ExtensionFactorySingleton(providerId(), providerName(), providerDescription()) {}
+
 bool ShapeBufferResolveMapProviderFactory::canHandleURI(std::shared_ptr<moxx::URI> uri) const {
     return uri && ShapeBufferDecoderFactory::extensions().contains(uri->getExtension());
 }
 
-moxx::Extension* ShapeBufferAdaptorFactory::create() {
-    return new ShapeBufferAdaptor();
-}
-const std::wstring& ShapeBufferAdaptorFactory::getID() const {
-    return adaptorId();
-}
-const std::wstring& ShapeBufferAdaptorFactory::getName() const {
-    return adaptorName();
-}
-const std::wstring& ShapeBufferAdaptorFactory::getDescription() const {
-    return adaptorDescription();
-}
+ShapeBufferAdaptorFactory::ShapeBufferAdaptorFactory()
+    : ExtensionFactorySingleton(adaptorId(), adaptorName(), adaptorDescription()) {}
+
 bool ShapeBufferAdaptorFactory::canHandleURI(std::shared_ptr<moxx::URI> uri) const {
     return uri && uri->isComposite() && uri->getScheme() == L"shp";
 }

@@ -2,10 +2,12 @@
 
 #include "common/DecoderFactorySingleton.h"
 #include "common/EncoderFactorySingleton.h"
+#include "common/ExtensionFactorySingleton.h"
 #include "moxx/ResolveMapProvider.h"
 #include "moxx/Singleton.h"
 #include "moxx/StreamAdaptor.h"
 #include "shapebuffer/ShapeBufferDecoder.h"
+#include "shapebuffer/ShapeBufferEmbeddedTextures.h"
 #include "shapebuffer/ShapeBufferEncoder.h"
 #include "shapebuffer/ShapeBufferEncoderOptions.h"
 
@@ -29,24 +31,20 @@ public:
     static ShapeBufferEncoderFactory* buildEncoderInfo();
 };
 
-class ShapeBufferResolveMapProviderFactory final : public moxx::ResolveMapProviderFactory,
-                                                   public moxx::Singleton<ShapeBufferResolveMapProviderFactory> {
+class ShapeBufferResolveMapProviderFactory final
+    : public common::ExtensionFactorySingleton<ShapeBufferResolveMapProviderFactory, moxx::ResolveMapProviderFactory,
+                                               ShapeBufferResolveMapProvider> {
 public:
-    moxx::Extension* create() override;
-    const std::wstring& getID() const override;
-    const std::wstring& getName() const override;
-    const std::wstring& getDescription() const override;
+    ShapeBufferResolveMapProviderFactory();
     // The extension is exactly one of the decoder's, letter case included.
     bool canHandleURI(std::shared_ptr<moxx::URI> uri) const override;
 };
 
-class ShapeBufferAdaptorFactory final : public moxx::StreamAdaptorFactory,
-                                        public moxx::Singleton<ShapeBufferAdaptorFactory> {
+class ShapeBufferAdaptorFactory final
+    : public common::ExtensionFactorySingleton<ShapeBufferAdaptorFactory, moxx::StreamAdaptorFactory,
+                                               ShapeBufferAdaptor> {
 public:
-    moxx::Extension* create() override;
-    const std::wstring& getID() const override;
-    const std::wstring& getName() const override;
-    const std::wstring& getDescription() const override;
+    ShapeBufferAdaptorFactory();
     // A "shp" URI with a valid nested URI.
     bool canHandleURI(std::shared_ptr<moxx::URI> uri) const override;
 };

@@ -1,17 +1,15 @@
 #include "textures/TextureEncoderFactories.h"
 
 #include "common/CodecIcons.h"
+#include "common/EncoderInfoAssembly.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
-#include "moxx/EncoderInfoBuilder.h"
-#include "moxx/FileExtensions.h"
 
 #include <memory>
 
 namespace {
 
 using Kind = TextureEncoderOptions::Kind;
-using BuilderPtr = moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder>;
 
 struct InfoText {
     const wchar_t* id;
@@ -21,23 +19,18 @@ struct InfoText {
 };
 
 template <typename Factory, typename Validator> Factory* buildTextureEncoderInfo(const InfoText& text, Kind kind) {
-    moxx::EncoderInfoBuilder info;
-    info.setType(mox::CT_TEXTURE);
-    info.setID(text.id);
-    info.setName(text.name);
-    info.setDescription(text.description);
-    info.setExtensions(moxx::FileExtensions(text.extensions));
-    info.setIcon(common::icons::TEXTURE_ICON);
-    info.setMerit(1.0);
-    BuilderPtr defaults(mox::AttributeMapBuilder::create());
-    TextureEncoderOptions::setDefaults(*defaults, kind);
-    info.setValidator(std::make_shared<Validator>());
-    info.setDefaultOptions(defaults->createAttributeMap());
-    {
-        moxx::EncodeOptionsAnnotator annotator(info);
-        TextureEncoderOptions::annotate(annotator, kind);
-    }
-    return new Factory(info.create());
+    return new Factory(common::assembleEncoderInfo(
+        {.type = mox::CT_TEXTURE,
+         .id = text.id,
+         .name = text.name,
+         .description = text.description,
+         .extensions = text.extensions,
+         .icon = common::icons::TEXTURE_ICON},
+        {.buildDefaults =
+             [kind](mox::AttributeMapBuilder& defaults) { TextureEncoderOptions::setDefaults(defaults, kind); },
+         .validator = std::make_shared<Validator>(),
+         .annotate =
+             [kind](moxx::EncodeOptionsAnnotator& annotator) { TextureEncoderOptions::annotate(annotator, kind); }}));
 }
 
 } // namespace

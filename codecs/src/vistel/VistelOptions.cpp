@@ -1,6 +1,7 @@
 #include "vistel/VistelOptions.h"
 
 #include "common/EncoderOptions.h"
+#include "common/SharedOptionValues.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 #include "moxx/EncoderInfoBuilder.h"
@@ -52,12 +53,6 @@ const std::wstring& geometryBase64Label() {
 const std::wstring& geometryBase64Description() {
     static const std::wstring text = L"Encode geometry data into Base64.";
     return text;
-}
-
-void setPrecisionDefaults(mox::AttributeMapBuilder& b) {
-    b.setFloat(o::vertexPrecisionKey().c_str(), 0.001);
-    b.setFloat(o::normalPrecisionKey().c_str(), 0.001);
-    b.setFloat(o::texcoordPrecisionKey().c_str(), 0.0001);
 }
 
 // A float clamped to [0.00001, 1]; missing or mistyped: the fallback.
@@ -141,7 +136,7 @@ void buildDefaults(mox::AttributeMapBuilder& b) {
     b.setString(objectInteractionKey().c_str(), interactionModes().getCValueById(PICKABLE));
     setObjectMetadataDefault(b);
     b.setBool(geometryBase64Key().c_str(), true);
-    setPrecisionDefaults(b);
+    o::setPrecisionDefaults(b);
     b.setBool(o::includeMaterialsKey().c_str(), true);
     setTextureEnableDefault(b);
     b.setInt(t::keyTextureMaxDimension().c_str(), 2048);
@@ -252,7 +247,7 @@ void buildDefaults(mox::AttributeMapBuilder& b) {
     b.setString(o::baseNameKey().c_str(), o::baseNameDefault().c_str());
     b.setInt(wkidKey().c_str(), 0);
     b.setBool(VistelObjectOptions::geometryBase64Key().c_str(), true);
-    setPrecisionDefaults(b);
+    o::setPrecisionDefaults(b);
     b.setBool(o::includeMaterialsKey().c_str(), true);
     b.setBool(o::compressionKey().c_str(), true);
     b.setString(o::shapeNameDelimiterKey().c_str(), o::shapeNameDelimiterDefault().c_str());

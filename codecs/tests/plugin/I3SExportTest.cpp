@@ -18,20 +18,7 @@ const wchar_t* const I3S = L"com.vorn.mox.codecs.I3SEncoder";
 
 // The options as a host passes them: validated, then set once more.
 MapPtr i3sOptions(const Options& set) {
-    BuilderPtr requested(mox::AttributeMapBuilder::create());
-    if (set)
-        set(*requested);
-    const MapPtr requestedMap(requested->createAttributeMap());
-    const mox::EncoderInfo* info = mox::createEncoderInfo(I3S);
-    EXPECT_NE(info, nullptr);
-    const mox::AttributeMap* validated = nullptr;
-    info->createValidatedOptionsAndStates(requestedMap.get(), &validated);
-    info->destroy();
-    BuilderPtr final(mox::AttributeMapBuilder::createFromAttributeMap(validated));
-    validated->destroy();
-    if (set)
-        set(*final);
-    return MapPtr(final->createAttributeMap());
+    return hostOptions(I3S, set);
 }
 
 // A private TMPDIR for the temporary package files of the run.

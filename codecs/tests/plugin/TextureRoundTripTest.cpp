@@ -31,16 +31,11 @@ TEST(TexturePlugin, APNGGoesThroughPixelsAndBackToItsBytes) {
     std::vector<std::uint8_t> pixels(size);
     ASSERT_EQ(mox::getTexturePixeldata(uri.c_str(), pixels.data(), pixels.size()), mox::STATUS_OK);
 
-    BuilderPtr requested(mox::AttributeMapBuilder::create());
-    requested->setString(L"textureName", L"again.png");
-    requested->setBool(L"textureFlipH", true);
-    const MapPtr request(requested->createAttributeMap());
-    const mox::EncoderInfo* info = mox::createEncoderInfo(L"com.vorn.mox.codecs.PNGEncoder");
-    ASSERT_NE(info, nullptr);
-    const mox::AttributeMap* validated = nullptr;
-    info->createValidatedOptionsAndStates(request.get(), &validated);
-    info->destroy();
-    const MapPtr options(validated);
+    const MapPtr options = validatedOptions(L"com.vorn.mox.codecs.PNGEncoder", [](mox::AttributeMapBuilder& b) {
+        b.setString(L"textureName", L"again.png");
+        b.setBool(L"textureFlipH", true);
+    });
+    ASSERT_NE(options.get(), nullptr);
 
     mox::MemoryOutputCallbacks* memory =
         mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, nullptr);

@@ -28,16 +28,11 @@ TEST(VaskPlugin, AHostWritesASingleBandTextureAsASecondFormatBlob) {
     const MapPtr description(metadata->createAttributeMap());
     const std::uint8_t pixels[] = {1, 2, 3, 9, 5, 6, 7, 8};
 
-    BuilderPtr requested(mox::AttributeMapBuilder::create());
-    requested->setString(L"textureName", L"dem.vask2");
-    requested->setString(L"vaskVersion", L"VASK_V2");
-    const MapPtr request(requested->createAttributeMap());
-    const mox::EncoderInfo* info = mox::createEncoderInfo(L"com.vorn.mox.codecs.VaskEncoder");
-    ASSERT_NE(info, nullptr);
-    const mox::AttributeMap* validated = nullptr;
-    info->createValidatedOptionsAndStates(request.get(), &validated);
-    info->destroy();
-    const MapPtr options(validated);
+    const MapPtr options = validatedOptions(L"com.vorn.mox.codecs.VaskEncoder", [](mox::AttributeMapBuilder& b) {
+        b.setString(L"textureName", L"dem.vask2");
+        b.setString(L"vaskVersion", L"VASK_V2");
+    });
+    ASSERT_NE(options.get(), nullptr);
 
     mox::MemoryOutputCallbacks* memory =
         mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, nullptr);

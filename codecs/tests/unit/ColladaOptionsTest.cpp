@@ -15,13 +15,7 @@ ValidatedOptions validate(const std::function<void(mox::AttributeMapBuilder&)>& 
 
 TEST(ColladaOptions, TheValidatorNormalisesAndSwitchesDependentOptions) {
     StartedCodecs started;
-    struct Case {
-        const char* name;
-        std::function<void(mox::AttributeMapBuilder&)> set;
-        std::vector<std::pair<const wchar_t*, std::wstring>> texts;
-        std::vector<std::pair<const wchar_t*, std::wstring>> states;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ValidationCase> cases = {
         {"per material drops reports",
          [](mox::AttributeMapBuilder& b) {
              b.setString(L"meshGranularity", L"PER_MATERIAL");
@@ -100,13 +94,7 @@ TEST(ColladaOptions, TheValidatorNormalisesAndSwitchesDependentOptions) {
          {{L"baseName", L""}},
          {}},
     };
-    for (const Case& c : cases) {
-        const ValidatedOptions v = validate(c.set);
-        for (const auto& [key, value] : c.texts)
-            EXPECT_EQ(optionText(v.options, key), value) << c.name << " " << narrow(key);
-        for (const auto& [key, value] : c.states)
-            EXPECT_EQ(optionText(v.states, key), value) << c.name << " " << narrow(key);
-    }
+    expectValidated(COLLADA_ENCODER, cases);
     for (const auto& [requested, validated] : {std::pair{20, 16}, std::pair{2, 4}, std::pair{11, 11}}) {
         const ValidatedOptions v =
             validate([requested = requested](mox::AttributeMapBuilder& b) { b.setInt(L"maxAtlasDim", requested); });

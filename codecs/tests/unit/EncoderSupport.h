@@ -29,15 +29,7 @@ namespace codecstest {
 
 // The encoder's complete validated options with the given values set first.
 inline MapPtr encoderOptions(const std::wstring& id, const std::function<void(mox::AttributeMapBuilder&)>& set) {
-    BuilderPtr builder(mox::AttributeMapBuilder::create());
-    if (set)
-        set(*builder);
-    const MapPtr requested(builder->createAttributeMap());
-    const mox::EncoderInfo* info = mox::createEncoderInfo(id.c_str());
-    const mox::AttributeMap* validated = nullptr;
-    info->createValidatedOptionsAndStates(requested.get(), &validated);
-    info->destroy();
-    return MapPtr(validated);
+    return validatedOptions(id.c_str(), set);
 }
 
 inline std::shared_ptr<moxx::Encoder> createEncoder(const std::wstring& id, const MapPtr& options,

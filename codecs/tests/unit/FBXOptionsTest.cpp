@@ -94,15 +94,7 @@ TEST(FBXOptions, TheValidatorNormalisesClampsAndSwitchesDependentOptions) {
          {},
          {}},
     };
-    for (const Case& c : cases) {
-        const ValidatedOptions v = validateOptions(FBX, c.set);
-        for (const auto& [key, value] : c.texts)
-            EXPECT_EQ(optionText(v.options, key), value) << c.name << " " << narrow(key);
-        for (const auto& [key, value] : c.bools)
-            EXPECT_EQ(v.options->getBool(key), value) << c.name << " " << narrow(key);
-        for (const auto& [key, value] : c.states)
-            EXPECT_EQ(optionText(v.states, key), value) << c.name << " " << narrow(key);
-    }
+    expectValidated(FBX, cases);
 
     struct Clamp {
         const wchar_t* key;

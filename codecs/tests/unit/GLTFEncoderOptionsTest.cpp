@@ -21,11 +21,6 @@ MapPtr mapOf(const Set& set) {
     return MapPtr(builder->createAttributeMap());
 }
 
-std::wstring text(const MapPtr& map, const wchar_t* key) {
-    const wchar_t* value = map ? map->getString(key) : nullptr;
-    return value != nullptr ? value : L"(none)";
-}
-
 TEST(GLTFEncoderOptions, TheValidatorNamesEnumerantsAndSwitchesTheBudget) {
     StartedCodecs started;
     struct Case {
@@ -68,18 +63,10 @@ TEST(GLTFEncoderOptions, TheValidatorNamesEnumerantsAndSwitchesTheBudget) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const mox::EncoderInfo* info = mox::createEncoderInfo(GLTF);
-        ASSERT_NE(info, nullptr);
-        const mox::AttributeMap* options = nullptr;
-        const mox::AttributeMap* states = nullptr;
-        const MapPtr requested = mapOf(c.set);
-        EXPECT_EQ(info->createValidatedOptionsAndStates(requested.get(), &options, &states), mox::STATUS_OK);
-        info->destroy();
-        const MapPtr validated(options);
-        const MapPtr stateMap(states);
+        const ValidatedOptions v = validateOptions(GLTF, c.set);
         for (const auto& [key, value] : c.texts)
-            EXPECT_EQ(text(validated, key), value) << narrow(key);
-        EXPECT_EQ(text(stateMap, L"memoryBudget"), c.memoryBudgetState);
+            EXPECT_EQ(optionText(v.options, key), value) << narrow(key);
+        EXPECT_EQ(optionText(v.states, L"memoryBudget"), c.memoryBudgetState);
     }
 }
 

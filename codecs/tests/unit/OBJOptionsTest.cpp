@@ -12,13 +12,7 @@ using namespace codecstest;
 TEST(OBJOptions, TheValidatorNormalisesAndSwitchesDependentOptions) {
     StartedCodecs started;
     const wchar_t* const OBJ = L"com.vorn.mox.codecs.OBJEncoder";
-    struct Case {
-        const char* name;
-        std::function<void(mox::AttributeMapBuilder&)> set;
-        std::vector<std::pair<const wchar_t*, std::wstring>> texts;
-        std::vector<std::pair<const wchar_t*, std::wstring>> states;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ValidationCase> cases = {
         {"subsets",
          [](mox::AttributeMapBuilder& b) {
              b.setString(L"meshGranularity", L"INSTANCED");
@@ -69,13 +63,7 @@ TEST(OBJOptions, TheValidatorNormalisesAndSwitchesDependentOptions) {
          {{L"baseName", L"a_b_"}},
          {}},
     };
-    for (const Case& c : cases) {
-        const ValidatedOptions v = validateOptions(OBJ, c.set);
-        for (const auto& [key, value] : c.texts)
-            EXPECT_EQ(optionText(v.options, key), value) << c.name << " " << narrow(key);
-        for (const auto& [key, value] : c.states)
-            EXPECT_EQ(optionText(v.states, key), value) << c.name << " " << narrow(key);
-    }
+    expectValidated(OBJ, cases);
     struct Clamp {
         const wchar_t* key;
         double requested;

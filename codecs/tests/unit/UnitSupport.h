@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace codecstest {
 
@@ -43,6 +46,30 @@ inline ValidatedOptions validateOptions(const wchar_t* id, const std::function<v
 inline std::wstring optionText(const MapPtr& map, const wchar_t* key) {
     const wchar_t* value = map->getString(key);
     return value != nullptr ? value : L"(none)";
+}
+
+// A validator table's case: the options it sets, then the texts and option states it expects.
+struct ValidationCase {
+    const char* name;
+    std::function<void(mox::AttributeMapBuilder&)> set;
+    std::vector<std::pair<const wchar_t*, std::wstring>> texts;
+    std::vector<std::pair<const wchar_t*, std::wstring>> states;
+};
+
+// Runs a validator table: each case's options through the encoder's validator, then its expected
+// texts, bools (where the table has them) and option states.
+template <typename Case> void expectValidated(const wchar_t* encoderId, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        const ValidatedOptions v = validateOptions(encoderId, c.set);
+        for (const auto& [key, value] : c.texts)
+            EXPECT_EQ(optionText(v.options, key), value) << c.name << " " << narrow(key);
+        if constexpr (requires { c.bools; }) {
+            for (const auto& [key, value] : c.bools)
+                EXPECT_EQ(v.options->getBool(key), value) << c.name << " " << narrow(key);
+        }
+        for (const auto& [key, value] : c.states)
+            EXPECT_EQ(optionText(v.states, key), value) << c.name << " " << narrow(key);
+    }
 }
 
 } // namespace codecstest

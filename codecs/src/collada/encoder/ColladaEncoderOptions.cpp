@@ -4,6 +4,7 @@
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
 #include "common/OptionRows.h"
+#include "common/SharedOptionValues.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 
@@ -53,8 +54,6 @@ const std::wstring& triangulateMeshesDescription() {
 constexpr double PRECISION_MIN = 0.00001;
 constexpr double SCALE_MIN = 0.00001;
 constexpr double SCALE_MAX = 10000.0;
-constexpr std::int32_t ATLAS_DIM_MIN = 4;
-constexpr std::int32_t ATLAS_DIM_MAX = 16;
 
 double clampPrecision(double value) {
     return std::clamp(value, PRECISION_MIN, 1.0);
@@ -81,9 +80,7 @@ void buildDefaultOptions(mox::AttributeMapBuilder& b) {
     b.setString(o::meshGranularityKey().c_str(), L"INSTANCED");
     b.setBool(o::includeMaterialsKey().c_str(), true);
     b.setBool(o::collectTexturesKey().c_str(), true);
-    b.setBool(o::createTextureAtlasesKey().c_str(), false);
-    b.setInt(o::maxAtlasDimKey().c_str(), 11);
-    b.setBool(o::atlasAddWrapBorderKey().c_str(), true);
+    o::setTextureAtlasDefaults(b);
     b.setString(o::vertexIndexingKey().c_str(), L"INDEXED");
     b.setString(o::vertexNormalsKey().c_str(), L"PASS");
     b.setString(o::textureCoordinatesKey().c_str(), L"ALL");
@@ -96,13 +93,7 @@ void buildDefaultOptions(mox::AttributeMapBuilder& b) {
     b.setString(o::existingFilesKey().c_str(), L"OVERWRITE");
     b.setString(o::reportModeKey().c_str(), L"NONE");
     b.setBool(o::writeLogKey().c_str(), false);
-    b.setFloat(o::vertexPrecisionKey().c_str(), 0.001);
-    b.setFloat(o::normalPrecisionKey().c_str(), 0.001);
-    b.setFloat(o::texcoordPrecisionKey().c_str(), 0.0001);
-    b.setBool(o::mergeVerticesKey().c_str(), true);
-    b.setBool(o::mergeNormalsKey().c_str(), true);
-    b.setBool(o::mergeTexcoordsKey().c_str(), true);
-    b.setBool(o::triangulateMeshesKey().c_str(), false);
+    o::setMeshCleanupDefaults(b);
     b.setString(o::facesWithHolesKey().c_str(), L"PASS");
 }
 
@@ -154,7 +145,7 @@ void annotateOptions(moxx::EncodeOptionsAnnotator& a) {
         a.flagAsHidden(*key);
     a.setEnumerants(fileGranularityKey(), fileGranularityEnumerants());
     a.setEnumerants(meshGranularityKey(), meshGranularityEnumerants());
-    a.setRange(maxAtlasDimKey(), ATLAS_DIM_MIN, ATLAS_DIM_MAX);
+    a.setRange(maxAtlasDimKey(), o::ATLAS_DIM_MIN, o::ATLAS_DIM_MAX);
     a.setEnumerants(vertexIndexingKey(), vertexIndexingEnumerants());
     a.setEnumerants(vertexNormalsKey(), vertexNormalsEnumerants());
     a.setEnumerants(textureCoordinatesKey(), textureCoordinatesEnumerants());
@@ -186,7 +177,7 @@ void readOptions(const mox::AttributeMap* m, ColladaEncodeState& s) {
     s.includeMaterials = readBool(m, o::includeMaterialsKey(), true);
     s.collectTextures = readBool(m, o::collectTexturesKey(), true);
     s.createTextureAtlases = readBool(m, o::createTextureAtlasesKey(), false);
-    s.maxAtlasDim = std::clamp(readInt(m, o::maxAtlasDimKey(), 11), ATLAS_DIM_MIN, ATLAS_DIM_MAX);
+    s.maxAtlasDim = o::readMaxAtlasDim(m);
     s.atlasAddWrapBorder = readBool(m, o::atlasAddWrapBorderKey(), true);
     s.vertexIndexing = common::getVertexIndexing(m);
     s.vertexNormals = readVertexNormals(m);
@@ -225,10 +216,7 @@ void ColladaEncoderOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mo
                                               std::shared_ptr<moxx::OptionStates>& states) {
     using namespace common::options;
     const mox::AttributeMap* m = options.get();
-    std::wstring baseName;
-    common::getBaseName(m, baseName);
-    if (common::legalizeKeepingSuffix(baseName, L".dae", *namePreparator))
-        builder->setString(baseNameKey().c_str(), baseName.c_str());
+    common::legalizeBaseNameOption(m, *builder, L".dae", *namePreparator);
 
     const std::int32_t fileGranularity = common::getFileGranularity(m);
     const std::int32_t meshGranularity = common::getMeshGranularity(m);
@@ -271,8 +259,7 @@ void ColladaEncoderOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mo
                       colladaoptions::clampPrecision(common::readFloat(m, normalPrecisionKey(), 0.001)));
     builder->setFloat(texcoordPrecisionKey().c_str(),
                       colladaoptions::clampPrecision(common::readFloat(m, texcoordPrecisionKey(), 0.0001)));
-    builder->setInt(maxAtlasDimKey().c_str(), std::clamp(common::readInt(m, maxAtlasDimKey(), 11),
-                                                         colladaoptions::ATLAS_DIM_MIN, colladaoptions::ATLAS_DIM_MAX));
+    builder->setInt(maxAtlasDimKey().c_str(), readMaxAtlasDim(m));
 
     const bool includeMaterials = common::readBool(m, includeMaterialsKey(), true);
     const bool collectTextures = common::readBool(m, collectTexturesKey(), true);
