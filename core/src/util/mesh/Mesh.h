@@ -1,7 +1,19 @@
 #pragma once
 
-#include "util/math/AABB.h"
+// The core's polygon mesh. Notation used throughout this header:
+// - Hole groups: the hole table `holes` is a flat list of groups (outer face, hole faces...,
+//   HOLE_END); a hole is itself a face of `faces` that the group attaches to the face it cuts.
+// - Face ranges: (faceRangeStarts[i], faceRangeMaterials[i]) gives the primary polygons from that
+//   start up to the next start material i; `material` covers every polygon before the first start.
+//   The primary polygon list is points if any, else edges if any, else faces.
+// - Merge clusters: vertex clusters of the merge are ascending vertex indices whose first vertex
+//   survives; a ClusterMap gives each vertex its cluster, -1 for none.
+// - Selections: a VertexSelection has one bit per vertex; operations taking one touch only the
+//   selected vertices.
+// Members are grouped under the file that defines them.
+
 #include "util/materials/Material.h"
+#include "util/math/AABB.h"
 #include "util/math/Matrix.h"
 #include "util/math/Vector.h"
 
@@ -19,16 +31,19 @@ namespace util {
 
 class MeshConnectivity;
 
+// ---- util/meshops/MeshCornerEdits.cpp
 // ((b - a) x (c - a)) . d: twice the area of the triangle measured along d.
 float triangleNormalDot(const Vector3<float>& a, const Vector3<float>& b, const Vector3<float>& c,
                         const Vector3<float>& d);
 
+// ---- util/mesh/MeshCache.cpp
 // Undirected edge key ((larger vertex index << 32) | smaller vertex index) to the number of
 // times face loops use the edge.
 using EdgeUseMap = std::map<std::uint64_t, std::uint32_t>;
 // Per-vertex selection of the merge and clean-up operations.
 using VertexSelection = boost::dynamic_bitset<>;
 
+// ---- util/mesh/MeshCore.cpp
 // Root of the mesh classes; holds no data.
 class MeshBase {
 public:
@@ -40,6 +55,7 @@ protected:
     MeshBase& operator=(const MeshBase&) = default;
 };
 
+// ---- util/mesh/MeshCache.cpp
 // Derived data of a mesh, computed on first use and dropped by every change. The lock guards
 // these members only.
 struct MeshCache {
@@ -51,11 +67,8 @@ struct MeshCache {
     std::unique_ptr<std::array<std::uint64_t, 5>> occluderIds;
 };
 
-// The polygon mesh of the core: float positions and normals, ten texture-coordinate sets and
-// three polygon lists (faces, edges, points). Holes are faces that the hole table attaches to
-// the face they cut: groups of (outer face, hole faces..., HOLE_END). Materials: `material` for
-// every polygon that no range of (faceRangeStarts, faceRangeMaterials) covers; ranges index the
-// primary polygon list (points if any, else edges if any, else faces).
+// Float positions and normals, ten texture-coordinate sets and three polygon lists (faces, edges,
+// points), with the hole table and the face ranges of the key above.
 class Mesh : public MeshBase {
 public:
     static constexpr std::uint32_t HOLE_END = 0xFFFFFFFFu;
@@ -76,16 +89,12 @@ public:
         Vector3<float> normal{0.f, 0.f, 0.f};
         std::uint8_t edgeNormals = 0;
 
+        // ---- util/mesh/MeshPolygon.cpp
         Polygon() = default;
         explicit Polygon(const IndexList& vertexIndices);
         // An edge between two vertices and a point at one vertex, each with a given normal.
         Polygon(std::uint32_t a, std::uint32_t b, const Vector3<float>& normal);
         Polygon(std::uint32_t v, const Vector3<float>& normal);
-        // A face from its corners, its normal and its ten texture-coordinate index lists; no
-        // normal indices (MeshPolygonRecords.cpp).
-        Polygon(const IndexList& vertexIndices, const Vector3<float>& normal,
-                const std::array<IndexList, UV_SET_COUNT>& uvIndices);
-
         // Empties all twelve index lists.
         void clearIndices();
         // Reverses the winding of every list (normals of edges stay with their edges) and negates
@@ -104,38 +113,50 @@ public:
         bool isSelfIntersecting(const Vector3<float>& normal, const VertexList& vertices) const;
         // Interior angle of every corner in degrees, from a one-degree lookup table.
         void cornerAngles(const VertexList& vertices, std::vector<float>& angles) const;
+
+        // ---- util/mesh/MeshPolygonRecords.cpp
+        // A face from its corners, its normal and its ten texture-coordinate index lists; no
+        // normal indices.
+        Polygon(const IndexList& vertexIndices, const Vector3<float>& normal,
+                const std::array<IndexList, UV_SET_COUNT>& uvIndices);
+
+        // ---- util/meshops/PolygonSideUVs.cpp
         // For a side quadrilateral built on edge i of this polygon: appends the indices of corners
         // i, i + 1, i + 1, i (cyclic) to each of the side's UV lists whose set this polygon has
-        // indices in (util/meshops/PolygonSideUVs.cpp).
+        // indices in.
         void appendSideUVs(Polygon& side, std::size_t i) const;
+
+        // ---- util/meshops/MeshCornerEdits.cpp
         // Inserts corner `otherCorner` of other at `position`; returns where it stands afterwards
         // (an insertion at 0 goes to the end so that the first corner stays first). An edge
-        // normal layout gives both halves of the split edge its normal (MeshCornerEdits.cpp).
+        // normal layout gives both halves of the split edge its normal.
         std::size_t insertCornerFrom(const Polygon& other, std::size_t otherCorner, std::size_t position);
         // Gives every occurrence but the last of a vertex used more than once a new copy of its
         // position.
         void duplicateRepeatedVertices(VertexList& vertices);
         // New texture coordinates (and a new per-corner normal) for corner k where they differ from
         // the interpolation in the face plane from its neighbours and a further corner (the
-        // neighbours' midpoint for a triangle) (MeshCornerEdits.cpp).
+        // neighbours' midpoint for a triangle).
         void reinterpolateCornerAttributes(const VertexList& vertices, UVSetList& uvSets, VertexList& normals,
                                            std::size_t k);
 
-        // Geometry clean-up family.
-        // MeshDegenerateCorners.cpp: marks corners whose neighbours lie within the squared
-        // distance of a line through them, closest first, and gives each the vertex of the kept
-        // corner before it (fewer than three kept empties the polygon). True when it had a
-        // candidate or was emptied.
+        // ---- util/meshops/MeshDegenerateCorners.cpp
+        // Marks corners whose neighbours lie within the squared distance of a line through them,
+        // closest first, and gives each the vertex of the kept corner before it (fewer than three
+        // kept empties the polygon). True when it had a candidate or was emptied.
         static bool removeDegenerateCorners(const VertexList& vertices, Polygon& polygon, float squaredTolerance,
                                             const VertexSelection* selection = nullptr);
-        // MeshOverlappingEdges.cpp: corners before `position`, then every corner of other from
-        // `start` (cyclic), then the rest; the flag byte is other's when position is the corner
-        // count. A list other lacks repeats this polygon's entry before the loop.
+
+        // ---- util/meshops/MeshOverlappingEdges.cpp
+        // Corners before `position`, then every corner of other from `start` (cyclic), then the
+        // rest; the flag byte is other's when position is the corner count. A list other lacks
+        // repeats this polygon's entry before the loop.
         void insertLoop(std::size_t position, const Polygon& other, std::size_t start);
-        // Loop merging (util/meshops/FaceLoops.cpp). The run of vertices this polygon shares with
-        // other, walked in opposite directions, found from the first corner holding `key`: its
-        // first corner here, the other's corner matching its last corner here, and its length (0
-        // for none).
+
+        // ---- util/meshops/FaceLoops.cpp
+        // The run of vertices this polygon shares with other, walked in opposite directions, found
+        // from the first corner holding `key`: its first corner here, the other's corner matching
+        // its last corner here, and its length (0 for none).
         std::size_t findSharedRun(const Polygon& other, std::uint32_t key, std::size_t& start,
                                   std::size_t& otherStart) const;
         // `count` corners of other from otherStart (cyclic), then this polygon's corners from the end
@@ -143,8 +164,9 @@ public:
         Polygon mergeLoopAlongRun(std::size_t start, const Polygon& other, std::size_t otherStart, std::size_t count,
                                   std::size_t run) const;
 
-        // Face splitting (util/meshcuts/FaceCrossings.cpp). Rotates every index list right by n
-        // (the last n entries first); a polygon of exactly n corners stays as it is.
+        // ---- util/meshcuts/FaceCrossings.cpp
+        // Rotates every index list right by n (the last n entries first); a polygon of exactly n
+        // corners stays as it is.
         void rotate(std::size_t n);
         // Capacity of all twelve lists as large as other's.
         void reserveLike(const Polygon& other);
@@ -162,34 +184,78 @@ public:
     // The hole table as two maps: outer face to its holes (table order) and hole to outer face.
     class HoleMap {
     public:
+        std::map<std::uint32_t, IndexList> holesOfFace;
+        std::map<std::uint32_t, std::uint32_t> outerOfHole;
+
+        // ---- util/meshops/MeshHoles.cpp
         explicit HoleMap(const IndexList& holes);
         // The holes of a face, or null.
         const IndexList* find(std::uint32_t face) const;
         // The outer face of a hole, or HOLE_END.
         std::uint32_t findOuterFace(std::uint32_t face) const;
 
-        std::map<std::uint32_t, IndexList> holesOfFace;
-        std::map<std::uint32_t, std::uint32_t> outerOfHole;
-
-        // Hole table building (MeshOverlappingEdges.cpp): a hole appended to its outer face's
-        // list, and the flat table (outer faces ascending, each with its holes and HOLE_END).
+        // ---- util/meshops/MeshOverlappingEdges.cpp
+        // A hole appended to its outer face's list, and the flat table (outer faces ascending,
+        // each with its holes and HOLE_END).
         void addHole(std::uint32_t outer, std::uint32_t hole);
         void toHoleList(IndexList& out) const;
     };
 
-    // Caps for cut openings (MeshCapOpenings.cpp): directed boundary edges and their loops.
+    // Types of the operations below, each with the file that uses it.
+    // util/meshops/MeshCapOpenings.cpp: directed boundary edges and their loops.
     struct DirectedEdge {
         std::uint32_t from;
         std::uint32_t to;
     };
     using DirectedEdgeList = std::vector<DirectedEdge>;
-
-    // Vertex clusters of the merge: ascending indices, the first one survives.
+    // util/meshops/MeshMerge.cpp: merge clusters and the cluster of each vertex.
     using Cluster = IndexList;
     using ClusterList = std::vector<Cluster>;
-    // Cluster of each vertex, -1 for none.
     using ClusterMap = std::vector<std::int64_t>;
+    // util/meshops/MeshCleanup.cpp.
+    struct RepairFacesOptions {
+        bool keepEmpty = false;     // keep faces left with fewer than three corners
+        bool noSplit = false;       // leave faces through a vertex twice whole
+        bool keepSmall = false;     // keep faces of (nearly) no area
+        bool skipHoleCheck = false; // trust the hole table
+    };
+    // util/meshops/MeshUV.cpp: normalizeUVs takes a UVNormalization mode and a
+    // UVNormalizationScope; other values fail (the rule numbers are passed through).
+    enum UVNormalization : int {
+        UV_NORMALIZE_U_AND_V = 0,
+        UV_NORMALIZE_UNIFORM = 1,
+        UV_NORMALIZE_U = 2,
+        UV_NORMALIZE_V = 3
+    };
+    enum UVNormalizationScope : int { UV_NORMALIZE_PER_FACE = 0, UV_NORMALIZE_WHOLE_SET = 1 };
+    // util/meshcuts/FaceCrossings.cpp: crossing lists and groups as in util/meshcuts/MeshCuts.h.
+    using CrossingGroups = std::map<float, IndexList>;
+    // util/meshcuts/PlaneCut.cpp. The cut keeps the non-negative side.
+    struct CutOptions {
+        bool closeCut = false;                  // cap every opening the cut leaves (forces merging)
+        std::unique_ptr<Mesh>* other = nullptr; // receives the negative side when keepOther is set
+        bool keepOther = false;
+        int textureSet = -1; // distances per coordinate of this set, -1 per vertex
+        bool mergeVertices = false;
+        float mergeTolerance = 8e-4f;
+        bool removeSmallFaces = false;
+        VertexSelection* onCut = nullptr; // the cut's on-cut vertices are OR-ed into it
+    };
 
+    std::string name;
+    VertexList vertices;
+    VertexList normals;
+    UVSetList uvSets;
+    PolygonList faces;
+    PolygonList edges;
+    PolygonList points;
+    Material material;
+    std::vector<Material> faceRangeMaterials;
+    IndexList faceRangeStarts;
+    IndexList holes;
+    mutable MeshCache cache;
+
+    // ---- util/mesh/MeshCore.cpp
     // Constructors from parts: every list is copied, a mesh without a given material gets one on
     // the empty shader, and the texture-coordinate sets end up exactly ten.
     Mesh();
@@ -210,19 +276,8 @@ public:
     Mesh(const VertexList& vertices, const Polygon& face, const Material& material);
     // Copies every field but the cache; face normals are copied, not recomputed.
     Mesh(const Mesh& other);
-    // Transformed copy: positions by m, normals of vertices, edges and points by m's cofactor
-    // matrix, face normals recomputed. A given material replaces the default and the ranges.
-    Mesh(const Mesh& source, const Matrix<float>& m, const Material* material = nullptr);
     ~Mesh() override;
     Mesh& operator=(const Mesh& other);
-
-    // A transformed full copy without material replacement.
-    virtual std::unique_ptr<Mesh> createTransformed(const Matrix<float>& m) const;
-    // A transformed copy holding positions and one polygon list only (points, else edges, else
-    // faces with the hole table).
-    virtual std::unique_ptr<Mesh> createTransformedGeometryOnly(const Matrix<float>& m) const;
-
-    // Data model helpers.
     void allocateUVSets();
     // Unit normal by Newell's method (in double); without a polygon the vertex list is the
     // polygon. False and (0, 1, 0) for fewer than three corners or a vanishing normal.
@@ -233,14 +288,53 @@ public:
     const PolygonList& getPrimaryPolygons() const;
     PolygonList& getPrimaryPolygons();
 
-    // Cache.
+    // ---- util/mesh/MeshTransform.cpp
+    // Transformed copy: positions by m, normals of vertices, edges and points by m's cofactor
+    // matrix, face normals recomputed. A given material replaces the default and the ranges.
+    Mesh(const Mesh& source, const Matrix<float>& m, const Material* material = nullptr);
+    // A transformed full copy without material replacement.
+    virtual std::unique_ptr<Mesh> createTransformed(const Matrix<float>& m) const;
+    // A transformed copy holding positions and one polygon list only (points, else edges, else
+    // faces with the hole table).
+    virtual std::unique_ptr<Mesh> createTransformedGeometryOnly(const Matrix<float>& m) const;
+    // Transformation in place: positions, vertex, edge and point normals (cofactor matrix), face
+    // normals recomputed.
+    void transform(const Matrix<float>& m);
+
+    // ---- util/mesh/MeshCache.cpp
     const AABB<float>& getBoundingBox() const;
     void invalidateCaches();
     bool isClosed() const;
     // Shared with the cache: the map stays valid for its holder after invalidateCaches.
     std::shared_ptr<const EdgeUseMap> getEdgeUseCounts() const;
 
-    // Hole table.
+    // ---- util/mesh/MeshAppend.cpp
+    void append(const Mesh& other, bool withMaterials);
+    void appendGeometry(const VertexList& otherVertices, const VertexList& otherNormals, const UVSetList& otherUVSets,
+                        const PolygonList& otherFaces, const PolygonList& otherPoints, const PolygonList& otherEdges,
+                        const IndexList& otherHoles, const Material& otherMaterial,
+                        const std::vector<Material>& otherRangeMaterials, const IndexList& otherRangeStarts,
+                        bool withMaterials);
+
+    // ---- util/mesh/FaceExtraction.cpp
+    // One face as a mesh of its own, every corner with its own vertex, normal and coordinates;
+    // with its holes (table [0, 1, ..., k, HOLE_END]) or null when the face is a hole.
+    static std::unique_ptr<Mesh> extractFaceWithHoles(const Mesh& source, const HoleMap& holeMap, std::uint32_t face);
+    static std::unique_ptr<Mesh> extractFace(const Mesh& source, std::uint32_t face);
+    // target becomes one face of the corners of face `face` of source moved by m: no normals, an
+    // empty name, the default material, its normal recomputed.
+    static Mesh& constructFromTransformedFace(Mesh& target, const Mesh& source, std::size_t face,
+                                              const Matrix<float>& m);
+
+    // ---- util/mesh/FaceExtrusion.cpp
+    // The prism swept by face `face` from offset a to offset b along d (not normalised), named
+    // "cut volume": ring a, ring b (same order), then the sides.
+    static std::unique_ptr<Mesh> extrudeFaceToVolume(const Mesh& mesh, std::size_t face, const Vector3<float>& d,
+                                                     float a, float b);
+    // Corners of all faces, holes included.
+    std::uint64_t getCornerCount() const;
+
+    // ---- util/meshops/MeshHoles.cpp
     std::size_t getFaceHoleCount(std::uint32_t face) const;
     std::uint32_t getFaceHoleIndex(std::uint32_t face, std::uint32_t i) const;
     bool isHoleFace(std::uint32_t face) const;
@@ -249,18 +343,7 @@ public:
     static void updateHolesAfterSplit(const std::map<std::uint32_t, IndexList>& splitFaces, const IndexList& holes,
                                       const VertexList& vertices, const PolygonList& faces, IndexList& holesOut);
 
-    // Transformation in place: positions, vertex, edge and point normals (cofactor matrix), face
-    // normals recomputed.
-    void transform(const Matrix<float>& m);
-
-    // Appending.
-    void append(const Mesh& other, bool withMaterials);
-    void appendGeometry(const VertexList& otherVertices, const VertexList& otherNormals, const UVSetList& otherUVSets,
-                        const PolygonList& otherFaces, const PolygonList& otherPoints, const PolygonList& otherEdges,
-                        const IndexList& otherHoles, const Material& otherMaterial,
-                        const std::vector<Material>& otherRangeMaterials, const IndexList& otherRangeStarts,
-                        bool withMaterials);
-
+    // ---- util/meshops/MeshMerge.cpp
     // Vertex merging; returns the number of vertices folded into others.
     std::size_t mergeVertices(float tolerance, std::size_t firstIndex = 0, std::size_t rangeStart = 0,
                               bool keepDegenerate = false, IndexList* removedFaces = nullptr,
@@ -281,13 +364,7 @@ public:
     static void separateHoleClusters(const PolygonList& faces, const HoleMap& holeMap, ClusterList& clusters,
                                      ClusterMap& clusterMap, VertexList& vertices, std::size_t firstIndex);
 
-    // Clean-up.
-    struct RepairFacesOptions {
-        bool keepEmpty = false;     // keep faces left with fewer than three corners
-        bool noSplit = false;       // leave faces through a vertex twice whole
-        bool keepSmall = false;     // keep faces of (nearly) no area
-        bool skipHoleCheck = false; // trust the hole table
-    };
+    // ---- util/meshops/MeshCleanup.cpp
     bool repairFaces(const RepairFacesOptions& options, IndexList* removedFaces = nullptr);
     bool repairFaces(); // with the default options
     std::size_t removeEmptyFaces(IndexList* removedFaces = nullptr);
@@ -299,84 +376,174 @@ public:
     void updateFaceNormals();
     void invertFaces();
 
-    // Repairs of converted and generated geometry; each returns what it removed
-    // (MeshShortEdges.cpp, MeshSpikes.cpp, MeshHoleRepair.cpp).
+    // Repairs of converted and generated geometry; each returns what it removed and changes
+    // nothing when that is 0.
+    // ---- util/meshops/MeshShortEdges.cpp
     std::uint64_t collapseShortEdges(float tolerance);
+    // ---- util/meshops/MeshSpikes.cpp
     std::uint64_t removeSpikes(float toleranceDegrees);
+    // ---- util/meshops/MeshHoleRepair.cpp
     void repairHoles(std::uint64_t& illegalEntries, std::uint64_t& removedHoles, std::uint64_t& invertedHoles,
                      bool validateTable);
     // Empties hole faces whose outer face is empty, that contain a corner of their outer face,
     // reach outside it or cross its outline.
     void removeInvalidHoles();
-    // Joining of coplanar neighbours (MeshCoplanarMerge.cpp); a negative tolerance joins only
-    // holes of one face that share edges. Returns the number of shared edges removed.
+    // ---- util/meshops/MeshSmallFaces.cpp
+    // Empties faces of area below the threshold; without keep, compacts faces and vertices.
+    std::uint64_t removeSmallFaces(float threshold, bool keep = false);
+    // ---- util/meshops/MeshSnapShortEdges.cpp
+    // Drops edge records shorter than the tolerance, or snaps the corners of short face edges
+    // onto their predecessors (snaps plus corners of emptied faces).
+    std::uint64_t snapShortEdges(float tolerance);
+    // ---- util/meshops/MeshCollinearCorners.cpp
+    // Removes fold-back corners (angle below the tolerance).
+    std::uint64_t removeCollinearCorners(float toleranceDegrees);
+    // ---- util/meshops/MeshCollinearVertices.cpp
+    // Removes, from every face using it, a vertex with exactly two neighbours whose edges meet
+    // within the tolerance of 180 degrees.
+    std::uint64_t removeCollinearVertices(float toleranceDegrees, bool respectTexCoords,
+                                          VertexSelection* selection = nullptr, bool keepBoundary = false);
+    // ---- util/meshops/MeshDegenerateCorners.cpp
+    // The polygon step on every face, then the repeats dropped.
+    void removeDegenerateCorners(float tolerance, VertexSelection* selection = nullptr);
+    // ---- util/meshops/MeshDuplicateFaces.cpp
+    // Mode 0 removes both faces of every pair over one corner cycle in opposite orientation, mode
+    // 2 the later face of every pair in either orientation; holes go with their face.
+    std::uint64_t removeDuplicateFaces(int mode, bool respectTexCoords, VertexSelection* selection = nullptr);
+
+    // ---- util/meshops/MeshOverlappingEdges.cpp
+    // Joins faces of one group whose edges lie on one line and overlap partly (a T-junction),
+    // splicing the second into the first; returns the number of joins.
+    std::uint64_t joinFacesAlongOverlappingEdges(const std::vector<IndexList>& groups, float tolerance,
+                                                 float angleLimit);
+    // The holes of every absorbed face go to the face that absorbed it (to each absorbing face
+    // containing them when there are several).
+    void moveHolesOfAbsorbedFaces(const std::map<std::uint32_t, IndexList>& absorbedBy);
+
+    // ---- util/meshops/MeshCapOpenings.cpp
+    // The edges of the listed faces whose ends are both marked, reversed (out cleared first); the
+    // same over all faces for the vertices on the plane of a polygon's first corner and normal.
+    void collectMarkedEdges(const IndexList& faceList, const VertexSelection& marked, DirectedEdgeList& edges) const;
+    void collectEdgesInPlane(const Polygon& polygon, DirectedEdgeList& edges, float tolerance) const;
+    // One cap face per closed loop of the edges (consumed), with one new normal and (0, 0) in
+    // every used set; caps below 1e-6 in area go; caps inside caps of opposite orientation become
+    // their holes.
+    void capOpenings(DirectedEdgeList& edges);
+    void assignCapHoles(std::uint32_t firstCap);
+
+    // ---- util/meshops/MeshVertexIncidence.cpp
+    // Per vertex, the connectivity edges at it (both ends of each edge in edge order) and the
+    // primary polygons using it (ascending, one entry per use, holes of the map left out); with a
+    // selection only selected vertices get entries.
+    void buildVertexEdgeLists(std::vector<IndexList>& out, const MeshConnectivity& connectivity,
+                              const VertexSelection* selection = nullptr) const;
+    void buildVertexPolygonLists(std::vector<IndexList>& out, const HoleMap* holeMap = nullptr,
+                                 const VertexSelection* selection = nullptr) const;
+
+    // ---- util/meshops/MeshCornerMatch.cpp
+    // Equal materials and, in every set face a uses, coordinates less than 0.001 apart at corner
+    // i of a and corner j of b.
+    bool faceCornersMatch(std::uint32_t a, std::uint32_t b, std::size_t i, std::size_t j) const;
+    // The corner's coordinates lie within 0.001 of the length-weighted interpolation of its
+    // neighbours' in every set the polygon uses.
+    bool cornerUVsInterpolated(const Polygon& polygon, std::size_t corner) const;
+
+    // ---- util/meshops/MeshCoplanarMerge.cpp
+    // Joining of coplanar neighbours; a negative tolerance joins only holes of one face that share
+    // edges. Returns the number of shared edges removed.
     std::uint64_t mergeCoplanarFaces(float toleranceDegrees, bool respectTexCoords, bool keepEmptyFaces,
                                      VertexSelection* selection = nullptr);
     // Gives holes that touch their outer face or another hole at one vertex their own vertex,
     // moved slightly into the hole.
     void separateHoleVertices(VertexSelection* selection = nullptr);
-    // One new mesh per face that is not a hole, with its holes (MeshSplitHoles.cpp).
+
+    // ---- util/meshops/FaceLoops.cpp
+    // Moves corner `corner` 0.0016 into the polygon along the sum of its edges' inward normals and
+    // recomputes its normal; the result of that.
+    static bool nudgeCornerInward(VertexList& vertices, Polygon& polygon, std::size_t corner);
+
+    // ---- util/meshops/MeshSplitHoles.cpp
+    // One new mesh per face that is not a hole, with its holes.
     void splitFacesWithHoles(std::vector<std::unique_ptr<Mesh>>& out) const;
+    // ---- util/meshops/MeshSplitByMaterial.cpp
     // One new mesh per distinct material of the face-range table, in material order, with the
     // faces of its ranges, their holes and only the vertices and coordinates they use; nothing
-    // without a table (MeshSplitByMaterial.cpp).
+    // without a table.
     void splitByMaterial(std::vector<std::unique_ptr<Mesh>>& out) const;
+    // ---- util/meshops/MeshJoinFaces.cpp
     // Removes faces across shared edges; mode 0 removes every pair of faces with the same corner
-    // cycle in opposite orientation, with their holes (MeshJoinFaces.cpp). Returns the number of
-    // faces removed.
+    // cycle in opposite orientation, with their holes. Returns the number of faces removed.
     std::uint64_t joinFacesAcrossSharedEdges(int mode);
 
-    // Texture coordinates. normalizeUVs takes a UVNormalization mode and a UVNormalizationScope;
-    // other values fail (the rule numbers are passed through).
-    enum UVNormalization : int { UV_NORMALIZE_U_AND_V = 0, UV_NORMALIZE_UNIFORM = 1, UV_NORMALIZE_U = 2, UV_NORMALIZE_V = 3 };
-    enum UVNormalizationScope : int { UV_NORMALIZE_PER_FACE = 0, UV_NORMALIZE_WHOLE_SET = 1 };
+    // ---- util/meshops/MeshUV.cpp
     bool normalizeUVs(std::size_t set, int mode, int collective, std::wstring* error = nullptr);
     void projectUVs(std::size_t set, const Matrix<float>& m);
     void translateUVs(std::size_t set, float du, float dv);
     void scaleUVs(std::size_t set, float su, float sv);
     void deleteUVSet(std::size_t set);
 
-    // Measures.
+    // ---- util/meshops/MeshMeasures.cpp
     static double computeFaceArea(const VertexList& vertices, const Polygon& polygon, const Vector3<float>& normal);
     double getArea() const;
     bool isFaceRectangular(std::uint32_t face, double toleranceDegrees) const;
     AABB<float> getTransformedBoundingBox(const Matrix<float>& m) const;
 
+    // ---- util/meshops/MeshFaceEdgeIndices.cpp
     // Face and edge chosen by index among the faces that are not holes, the edge index running
     // on into the rings of the face's holes; the convention `up` turns round on a hole face.
-    // False, with nothing changed, when there is no such face or it has no corners
-    // (MeshFaceEdgeIndices.cpp).
+    // False, with nothing changed, when there is no such face or it has no corners.
     bool resolveFaceEdgeIndices(int& up, int& face, int& edge) const;
 
-    // One face as a mesh of its own, every corner with its own vertex, normal and coordinates;
-    // with its holes (table [0, 1, ..., k, HOLE_END]) or null when the face is a hole
-    // (FaceExtraction.cpp).
-    static std::unique_ptr<Mesh> extractFaceWithHoles(const Mesh& source, const HoleMap& holeMap,
-                                                      std::uint32_t face);
-    static std::unique_ptr<Mesh> extractFace(const Mesh& source, std::uint32_t face);
-    // target becomes one face of the corners of face `face` of source moved by m: no normals, an
-    // empty name, the default material, its normal recomputed.
-    static Mesh& constructFromTransformedFace(Mesh& target, const Mesh& source, std::size_t face,
-                                              const Matrix<float>& m);
-    // The prism swept by face `face` from offset a to offset b along d (not normalised), named
-    // "cut volume": ring a, ring b (same order), then the sides (FaceExtrusion.cpp).
-    static std::unique_ptr<Mesh> extrudeFaceToVolume(const Mesh& mesh, std::size_t face, const Vector3<float>& d,
-                                                     float a, float b);
-    // Corners of all faces, holes included.
-    std::uint64_t getCornerCount() const;
+    // ---- util/meshops/MeshNormals.cpp
+    void softenNormals(double creaseAngleDegrees);
+    void removeAllVertexNormals();
+    void addFaceNormalsAsVertexNormals();
+    std::uint64_t countShortNormals(float tolerance) const;
+    void computeVertexNormalsFromFaces(const HoleMap& holeMap, const std::vector<IndexList>& vertexPolygons,
+                                       VertexList& out) const;
+    // ---- util/meshops/MeshOrientation.cpp
+    void conformOrientation(const Matrix<float>& m);
+    // ---- util/meshops/MeshSharedIndices.cpp
+    void unifyIndices(bool normals, bool firstUVSet);
+    void unifyAllIndices();
 
-    // Moves corner `corner` 0.0016 into the polygon along the sum of its edges' inward normals and
-    // recomputes its normal; the result of that (util/meshops/FaceLoops.cpp).
-    static bool nudgeCornerInward(VertexList& vertices, Polygon& polygon, std::size_t corner);
+    // ---- util/meshops/MeshShapeTests.cpp
+    bool isConcave() const;
+    bool hasPlanarFaces(float toleranceDegrees) const;
+    bool isSlabBetweenPlanes(int axis, float tolerance, float firstPlane, float secondPlane) const;
+    float getBoundaryLength() const;
+    float getLowerHeight() const;
+    void getUVBounds(std::size_t set, int coordinate, float& minimum, float& maximum) const;
+    Matrix<float>& getNormalizingMatrix(Matrix<float>& out) const;
 
-    // Face splitting along signed distances (util/meshcuts/FaceCrossings.cpp,
-    // util/meshcuts/FaceSplitter.cpp). Crossing lists and groups as in util/meshcuts/MeshCuts.h.
-    using CrossingGroups = std::map<float, IndexList>;
+    // ---- util/meshops/MeshLowestFace.cpp
+    void findLowestFace(std::uint32_t& face) const;
+    void findLowestEdgeOfFace(int face, std::uint32_t& corner) const;
+    void findLowestEdge(std::uint32_t& face, std::uint32_t& corner) const;
+    // ---- util/meshops/MeshFaceFrame.cpp
+    void getFaceEdgeFrame(const Polygon& face, const Matrix<float>& m, std::size_t corner, Vector3<float>& xAxis,
+                          Vector3<float>& yAxis, float& extentX, float& extentY, Vector3<float>& minPoint,
+                          Vector3<float>& maxPoint) const;
+    void getFaceExtentAlong(const Polygon& face, const Matrix<float>& m, const Vector3<float>& direction, float& offset,
+                            float& extent) const;
+
+    // ---- util/meshops/MeshPlaneClip.cpp
+    // Signed distance n . p + d of every vertex, 0 below the tolerance.
+    void computePlaneDistances(std::vector<float>& distances, const Plane& plane, float tolerance) const;
+    // Keeps the part of face `face` in front of the plane of face `sourceFace` of `source` (behind
+    // it with flip).
+    void cutByFacePlane(std::size_t face, const Mesh& source, std::size_t sourceFace, bool flip);
+    // Keeps the non-negative side of one face; the caller invalidates the caches.
+    bool clipFaceByPlane(std::size_t face, const Plane& plane, const std::vector<float>& distances, Polygon& scratch);
+
+    // Face splitting along signed distances; crossing lists as in util/meshcuts/MeshCuts.h.
+    // ---- util/meshcuts/FaceCrossings.cpp
     bool normalizeFaceCrossings(const Polygon& face, const IndexList& corners, const std::vector<float>& distances,
                                 std::vector<float>& crossings) const;
-    void groupCrossingsAlongCut(const Polygon& face, const std::vector<float>& crossings,
-                                CrossingGroups& groups) const;
+    void groupCrossingsAlongCut(const Polygon& face, const std::vector<float>& crossings, CrossingGroups& groups) const;
     void orderCrossingsAlongCut(const Polygon& face, const std::vector<float>& crossings, IndexList& ids) const;
+
+    // ---- util/meshcuts/FaceSplitter.cpp
     // Appends the pieces of face (never changed) to the list of their side; the walk starts on
     // the first side when startOnFirst is set.
     void splitFaceAtCrossings(const Polygon& face, bool startOnFirst, const std::vector<float>& crossings,
@@ -392,17 +559,8 @@ public:
     void appendSplitPieces(const Polygon& piece, bool startOnFirst, const std::vector<float>& crossings,
                            PolygonList& out);
 
-    // Plane cut of the whole mesh (util/meshcuts/PlaneCut.cpp). Keeps the non-negative side.
-    struct CutOptions {
-        bool closeCut = false;              // cap every opening the cut leaves (forces merging)
-        std::unique_ptr<Mesh>* other = nullptr; // receives the negative side when keepOther is set
-        bool keepOther = false;
-        int textureSet = -1;                // distances per coordinate of this set, -1 per vertex
-        bool mergeVertices = false;
-        float mergeTolerance = 8e-4f;
-        bool removeSmallFaces = false;
-        VertexSelection* onCut = nullptr;   // the cut's on-cut vertices are OR-ed into it
-    };
+    // ---- util/meshcuts/PlaneCut.cpp
+    // Plane cut of the whole mesh with the options above.
     bool cutByDistances(const std::vector<float>& distances, const CutOptions& options);
     bool splitFaceByDistances(std::size_t face, const IndexList& corners, const std::vector<float>& distances,
                               PolygonList& otherSide);
@@ -414,114 +572,14 @@ public:
     // value - u (or v) per coordinate of the set, 0 below the tolerance.
     void computeUVAxisDistances(std::size_t set, bool useV, float value, float tolerance,
                                 std::vector<float>& distances) const;
-    // Plane operations on the cut (util/meshcuts/PlaneOperations.cpp).
+
+    // ---- util/meshcuts/PlaneOperations.cpp
     void trimByPlane(const Plane& plane);
     void cutByAxisPlane(int axis, float value, bool closeCut, std::unique_ptr<Mesh>* other, bool keepOther);
     // Divides faces along the zero level but keeps both sides in this mesh.
     void splitFacesAlongPlane(const std::vector<float>& distances);
     // Moves vertices closer than the tolerance onto the plane; distances out per vertex.
     void snapToPlane(std::vector<float>& distances, const Plane& plane, float tolerance);
-
-    // Plane cuts (MeshPlaneClip.cpp). Signed distance n . p + d of every vertex, 0 below the
-    // tolerance.
-    void computePlaneDistances(std::vector<float>& distances, const Plane& plane, float tolerance) const;
-    // Keeps the part of face `face` in front of the plane of face `sourceFace` of `source` (behind
-    // it with flip).
-    void cutByFacePlane(std::size_t face, const Mesh& source, std::size_t sourceFace, bool flip);
-    // Keeps the non-negative side of one face; the caller invalidates the caches.
-    bool clipFaceByPlane(std::size_t face, const Plane& plane, const std::vector<float>& distances, Polygon& scratch);
-
-    std::string name;
-    VertexList vertices;
-    VertexList normals;
-    UVSetList uvSets;
-    PolygonList faces;
-    PolygonList edges;
-    PolygonList points;
-    Material material;
-    std::vector<Material> faceRangeMaterials;
-    IndexList faceRangeStarts;
-    IndexList holes;
-    mutable MeshCache cache;
-
-    // Geometry clean-up family. Each returns what it removed and changes nothing when that is 0.
-    // MeshSmallFaces.cpp: empties faces of area below the threshold; without keep, compacts
-    // faces and vertices.
-    std::uint64_t removeSmallFaces(float threshold, bool keep = false);
-    // MeshSnapShortEdges.cpp: drops edge records shorter than the tolerance, or snaps the
-    // corners of short face edges onto their predecessors (snaps plus corners of emptied faces).
-    std::uint64_t snapShortEdges(float tolerance);
-    // MeshCollinearCorners.cpp: removes fold-back corners (angle below the tolerance).
-    std::uint64_t removeCollinearCorners(float toleranceDegrees);
-    // MeshCollinearVertices.cpp: removes, from every face using it, a vertex with exactly two
-    // neighbours whose edges meet within the tolerance of 180 degrees.
-    std::uint64_t removeCollinearVertices(float toleranceDegrees, bool respectTexCoords,
-                                          VertexSelection* selection = nullptr, bool keepBoundary = false);
-    // MeshDegenerateCorners.cpp: the polygon step on every face, then the repeats dropped.
-    void removeDegenerateCorners(float tolerance, VertexSelection* selection = nullptr);
-    // MeshOverlappingEdges.cpp: joins faces of one group whose edges lie on one line and overlap
-    // partly (a T-junction), splicing the second into the first; returns the number of joins.
-    std::uint64_t joinFacesAlongOverlappingEdges(const std::vector<IndexList>& groups, float tolerance,
-                                                 float angleLimit);
-    // MeshOverlappingEdges.cpp: the holes of every absorbed face go to the face that absorbed it
-    // (to each absorbing face containing them when there are several).
-    void moveHolesOfAbsorbedFaces(const std::map<std::uint32_t, IndexList>& absorbedBy);
-    // MeshCapOpenings.cpp: the edges of the listed faces whose ends are both marked, reversed
-    // (out cleared first); the same over all faces for the vertices on the plane of a polygon's
-    // first corner and normal.
-    void collectMarkedEdges(const IndexList& faceList, const VertexSelection& marked, DirectedEdgeList& edges) const;
-    void collectEdgesInPlane(const Polygon& polygon, DirectedEdgeList& edges, float tolerance) const;
-    // MeshCapOpenings.cpp: one cap face per closed loop of the edges (consumed), with one new
-    // normal and (0, 0) in every used set; caps below 1e-6 in area go; caps inside caps of
-    // opposite orientation become their holes.
-    void capOpenings(DirectedEdgeList& edges);
-    void assignCapHoles(std::uint32_t firstCap);
-    // MeshDuplicateFaces.cpp: mode 0 removes both faces of every pair over one corner cycle in
-    // opposite orientation, mode 2 the later face of every pair in either orientation; holes go
-    // with their face.
-    std::uint64_t removeDuplicateFaces(int mode, bool respectTexCoords, VertexSelection* selection = nullptr);
-    // MeshVertexIncidence.cpp: per vertex, the connectivity edges at it (both ends of each edge
-    // in edge order) and the primary polygons using it (ascending, one entry per use, holes of
-    // the map left out); with a selection only selected vertices get entries.
-    void buildVertexEdgeLists(std::vector<IndexList>& out, const MeshConnectivity& connectivity,
-                              const VertexSelection* selection = nullptr) const;
-    void buildVertexPolygonLists(std::vector<IndexList>& out, const HoleMap* holeMap = nullptr,
-                                 const VertexSelection* selection = nullptr) const;
-    // MeshCornerMatch.cpp: equal materials and, in every set face a uses, coordinates less than
-    // 0.001 apart at corner i of a and corner j of b.
-    bool faceCornersMatch(std::uint32_t a, std::uint32_t b, std::size_t i, std::size_t j) const;
-    // MeshCornerMatch.cpp: the corner's coordinates lie within 0.001 of the length-weighted
-    // interpolation of its neighbours' in every set the polygon uses.
-    bool cornerUVsInterpolated(const Polygon& polygon, std::size_t corner) const;
-
-    // Vertex normals and face orientation (MeshNormals.cpp, MeshOrientation.cpp).
-    void softenNormals(double creaseAngleDegrees);
-    void removeAllVertexNormals();
-    void addFaceNormalsAsVertexNormals();
-    std::uint64_t countShortNormals(float tolerance) const;
-    void conformOrientation(const Matrix<float>& m);
-    void computeVertexNormalsFromFaces(const HoleMap& holeMap, const std::vector<IndexList>& vertexPolygons,
-                                       VertexList& out) const;
-    // Shared corner indices (MeshSharedIndices.cpp).
-    void unifyIndices(bool normals, bool firstUVSet);
-    void unifyAllIndices();
-    // Shape tests and measures (MeshShapeTests.cpp).
-    bool isConcave() const;
-    bool hasPlanarFaces(float toleranceDegrees) const;
-    bool isSlabBetweenPlanes(int axis, float tolerance, float firstPlane, float secondPlane) const;
-    float getBoundaryLength() const;
-    float getLowerHeight() const;
-    void getUVBounds(std::size_t set, int coordinate, float& minimum, float& maximum) const;
-    Matrix<float>& getNormalizingMatrix(Matrix<float>& out) const;
-    // Lowest face and edge (MeshLowestFace.cpp, MeshFaceFrame.cpp).
-    void findLowestFace(std::uint32_t& face) const;
-    void findLowestEdgeOfFace(int face, std::uint32_t& corner) const;
-    void findLowestEdge(std::uint32_t& face, std::uint32_t& corner) const;
-    void getFaceEdgeFrame(const Polygon& face, const Matrix<float>& m, std::size_t corner, Vector3<float>& xAxis,
-                          Vector3<float>& yAxis, float& extentX, float& extentY, Vector3<float>& minPoint,
-                          Vector3<float>& maxPoint) const;
-    void getFaceExtentAlong(const Polygon& face, const Matrix<float>& m, const Vector3<float>& direction, float& offset,
-                            float& extent) const;
 };
 
 } // namespace util
