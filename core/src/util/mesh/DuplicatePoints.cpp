@@ -21,10 +21,17 @@ int mergeOctreeDepth(std::size_t m) {
     return std::clamp(depth, 3, 8);
 }
 
-std::string mergeNotFoundMessage(const Vector3<float>& p) {
-    std::ostringstream s;
-    s << "Merge failed : Vertex (" << p.x << ", " << p.y << ", " << p.z << ") not found in octree.";
-    return s.str();
+void findMergeNeighbours(const PointOctree& octree, const Vector3<float>& p, float tolerance,
+                         std::vector<PointOctreeEntry>& found) {
+    found.clear();
+    octree.findWithinRadius(p, tolerance, found);
+    if (found.empty()) {
+        std::ostringstream s;
+        s << "Merge failed : Vertex (" << p.x << ", " << p.y << ", " << p.z << ") not found in octree.";
+        throw RuntimeErrorST(s.str());
+    }
+    std::sort(found.begin(), found.end(),
+              [](const PointOctreeEntry& a, const PointOctreeEntry& b) { return a.index < b.index; });
 }
 
 namespace {
@@ -69,12 +76,7 @@ std::size_t findDuplicatePointsInOctree(const std::vector<Vector3<float>>& point
     for (std::size_t i = start; i < points.size(); ++i) {
         if (processed[i - start])
             continue;
-        found.clear();
-        octree.findWithinRadius(points[i], tolerance, found);
-        if (found.empty())
-            throw RuntimeErrorST(mergeNotFoundMessage(points[i]));
-        std::sort(found.begin(), found.end(),
-                  [](const PointOctreeEntry& a, const PointOctreeEntry& b) { return a.index < b.index; });
+        findMergeNeighbours(octree, points[i], tolerance, found);
         const std::uint64_t lowest = found.front().index;
         if (lowest < start) {
             map[i - start] = static_cast<std::uint32_t>(lowest);

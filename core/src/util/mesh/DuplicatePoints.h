@@ -8,6 +8,9 @@
 
 namespace util {
 
+class PointOctree;
+struct PointOctreeEntry;
+
 // Finds the points from `start` on that lie within `tolerance` of an earlier point. For point
 // i >= start, map[i - start] is its new index: the index of the earlier point that absorbs it
 // (points below `start` keep theirs) or the next new index, counted from `start`.
@@ -29,7 +32,9 @@ bool useOctreeForMerging(std::size_t pointsInRange, std::size_t incomingPoints);
 // Depth of the point octree for merging m points: the octree depth for m, clamped to 3..8.
 int mergeOctreeDepth(std::size_t m);
 
-// "Merge failed : Vertex (x, y, z) not found in octree."
-std::string mergeNotFoundMessage(const Vector3<float>& p);
+// The octree's points within tolerance of p, by ascending index. Throws "Merge failed : Vertex
+// (x, y, z) not found in octree." when p does not find itself (a NaN coordinate).
+void findMergeNeighbours(const PointOctree& octree, const Vector3<float>& p, float tolerance,
+                         std::vector<PointOctreeEntry>& found);
 
 } // namespace util
