@@ -1,5 +1,6 @@
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
+#include "util/meshops/DuplicateVertices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +49,26 @@ BENCHMARK(BM_mergeVertices)
     ->Args({1000, 1000})
     ->Args({99999, 119})
     ->Args({99999, 120})
+    ->Args({100000, 119})
+    ->Args({100000, 100000})
+    ->Unit(benchmark::kMillisecond);
+
+// The welding of cut vertices on the same inputs: the duplicate search alone, no cluster trimming.
+void BM_mergeDuplicateVertices(benchmark::State& state) {
+    const auto range = static_cast<std::size_t>(state.range(0));
+    const auto incoming = static_cast<std::size_t>(state.range(1));
+    const util::Mesh source = weldInput(range, std::min(incoming, range / 3));
+    for (auto _ : state) {
+        state.PauseTiming();
+        util::Mesh::VertexList vertices = source.vertices;
+        util::Mesh::PolygonList faces = source.faces;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(util::mergeDuplicateVertices(range - incoming, vertices, faces, true));
+    }
+}
+BENCHMARK(BM_mergeDuplicateVertices)
+    ->Args({999, 999})
+    ->Args({1000, 1000})
     ->Args({100000, 119})
     ->Args({100000, 100000})
     ->Unit(benchmark::kMillisecond);

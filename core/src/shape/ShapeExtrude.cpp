@@ -33,18 +33,6 @@ V3 carriedNormal(const Matrix<float>& cofactor, const V3& n) {
     return r;
 }
 
-// The polygons that use each vertex, among the mesh's primary polygons (points, else edges, else
-// faces), one entry per use.
-std::vector<Mesh::IndexList> primaryIncidence(const Mesh& mesh) {
-    std::vector<Mesh::IndexList> incidence(mesh.vertices.size());
-    const Mesh::PolygonList& polygons = mesh.getPrimaryPolygons();
-    for (std::size_t p = 0; p < polygons.size(); ++p)
-        for (std::uint32_t v : polygons[p].vertexIndices)
-            if (v < incidence.size())
-                incidence[v].push_back(static_cast<std::uint32_t>(p));
-    return incidence;
-}
-
 // Builds the solids of one source mesh in pivot space.
 class MeshExtruder {
 public:
@@ -84,7 +72,9 @@ private:
         std::vector<V3> vertexNormals;
         if (mode == VERTEX_NORMAL) {
             const Mesh::HoleMap primaryHoles(source.holes);
-            source.computeVertexNormalsFromFaces(primaryHoles, primaryIncidence(source), vertexNormals);
+            std::vector<Mesh::IndexList> incidence;
+            source.buildVertexPolygonLists(incidence);
+            source.computeVertexNormalsFromFaces(primaryHoles, incidence, vertexNormals);
         }
         for (std::size_t i = 0; i < n; ++i) {
             const V3 v = vertices[i];

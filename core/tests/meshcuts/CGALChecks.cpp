@@ -2,6 +2,12 @@
 
 #include "util/mesh/MeshPredicates.h"
 
+// GCC 12 sees uninitialised values in CGAL's exact-kernel self-intersection code (inlined from
+// the headers) where there are none. Left on to the end of the unit, where templates instantiate.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
@@ -25,11 +31,11 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 
 // Vertices are welded at equal positions (seams of the primitives) and only used ones are added:
 // CGAL's clip needs a clean closed surface.
-bool toSurfaceMesh(const Mesh& mesh, SurfaceMesh& out, bool weld) {
-    std::map<std::array<float, 3>, SurfaceMesh::Vertex_index> byPosition;
-    std::vector<SurfaceMesh::Vertex_index> vertices(mesh.vertices.size(), SurfaceMesh::null_vertex());
+template <typename Sm> bool toSurfaceMesh(const Mesh& mesh, Sm& out, bool weld) {
+    std::map<std::array<float, 3>, typename Sm::Vertex_index> byPosition;
+    std::vector<typename Sm::Vertex_index> vertices(mesh.vertices.size(), Sm::null_vertex());
     auto vertexOf = [&](std::uint32_t c) {
-        if (vertices[c] != SurfaceMesh::null_vertex())
+        if (vertices[c] != Sm::null_vertex())
             return vertices[c];
         const V3& v = mesh.vertices[c];
         if (weld) {
@@ -42,10 +48,10 @@ bool toSurfaceMesh(const Mesh& mesh, SurfaceMesh& out, bool weld) {
         return vertices[c];
     };
     for (const Mesh::Polygon& f : mesh.faces) {
-        std::vector<SurfaceMesh::Vertex_index> corners;
+        std::vector<typename Sm::Vertex_index> corners;
         for (std::uint32_t c : f.vertexIndices)
             corners.push_back(vertexOf(c));
-        if (out.add_face(corners) == SurfaceMesh::null_face())
+        if (out.add_face(corners) == Sm::null_face())
             return false;
     }
     PMP::triangulate_faces(out);
@@ -68,8 +74,12 @@ SolidVerdict judgeSolid(const Mesh& mesh) {
     return verdict;
 }
 
+// Exact constructions: with rounded intersection points a later clip can meet an edge on its plane
+// that the rounding took out of the intersection graph, and CGAL's corefinement then walks around
+// a vertex forever (the sphere did).
 double cgalClippedVolume(const Mesh& mesh, const std::vector<util::Plane>& planes) {
-    SurfaceMesh sm;
+    using Kernel = CGAL::Exact_predicates_exact_constructions_kernel;
+    CGAL::Surface_mesh<Kernel::Point_3> sm;
     if (!toSurfaceMesh(mesh, sm, true) || !CGAL::is_closed(sm))
         return -1.0;
     for (const util::Plane& p : planes) {
@@ -78,7 +88,7 @@ double cgalClippedVolume(const Mesh& mesh, const std::vector<util::Plane>& plane
         if (!PMP::clip(sm, plane, CGAL::parameters::clip_volume(true)))
             return -1.0;
     }
-    return PMP::volume(sm);
+    return CGAL::to_double(PMP::volume(sm));
 }
 
 double boostArea(const Mesh& mesh, std::size_t face, const Mesh::IndexList& holes) {

@@ -21,8 +21,8 @@ struct SolidVerdict {
 // The faces of the mesh as a CGAL surface mesh on our vertex indices, triangulated by CGAL.
 SolidVerdict judgeSolid(const Mesh& mesh);
 
-// Volume that CGAL's clip leaves of the mesh on the side n . p + d >= 0 (the mesh triangulated by
-// CGAL first); negative when CGAL cannot clip it.
+// Volume that CGAL's clip, with exact constructions, leaves of the mesh on the side n . p + d >= 0
+// (the mesh triangulated by CGAL first); negative when CGAL cannot clip it.
 double cgalClippedVolume(const Mesh& mesh, const std::vector<util::Plane>& planes);
 
 // Area of a face (holes of the table subtracted when given) by Boost.Geometry, in the projection

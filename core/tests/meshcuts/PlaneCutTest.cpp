@@ -59,6 +59,7 @@ TEST(PlaneCut, TrimsMatchCGALClipVolumes) {
     std::vector<Case> cases;
     cases.push_back({"cube", cube()});
     cases.push_back({"cylinder", util::CylinderMesh("c", 24)});
+    cases.push_back({"sphere", util::SphereMesh("s", {16, 8})});
     // The sample L footprint extruded by 1, outward faces.
     Mesh::VertexList l{{0, 0, 0}, {1, 0, 0}, {1, 0, 0.4f}, {0.4f, 0, 0.4f}, {0.4f, 0, 1}, {0, 0, 1}};
     for (std::size_t i = 0; i < 6; ++i)

@@ -183,12 +183,8 @@ void extractFaceEdgeComponents(const Mesh& mesh, ComponentList& out, bool classi
 }
 
 void extractVertexComponents(const Mesh& mesh, ComponentList& out, bool classify) {
-    const Mesh::PolygonList& list = mesh.getPrimaryPolygons();
-    std::vector<Mesh::IndexList> vertexPolygons(mesh.vertices.size());
-    for (std::size_t p = 0; p < list.size(); ++p)
-        for (std::uint32_t v : list[p].vertexIndices)
-            if (v < vertexPolygons.size())
-                vertexPolygons[v].push_back(static_cast<std::uint32_t>(p));
+    std::vector<Mesh::IndexList> vertexPolygons;
+    mesh.buildVertexPolygonLists(vertexPolygons);
     // The hole table describes faces; it does not apply to a point or edge list.
     const Mesh::HoleMap holeMap(hasNonFaces(mesh) ? Mesh::IndexList{} : mesh.holes);
     Mesh::VertexList normals;

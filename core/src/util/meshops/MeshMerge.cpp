@@ -1,10 +1,9 @@
 // Welding close vertices. Clusters of close vertices are found by a scan (small inputs) or a
 // point octree, then trimmed so that a merge cannot pinch a face, swallow or detach a hole, or
 // flip a face; the first member of each cluster survives.
-#include "util/mesh/MergeClosePoints.h"
+#include "util/mesh/DuplicatePoints.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/PointOctree.h"
-#include "util/RuntimeErrorST.h"
 
 #include <boost/dynamic_bitset.hpp>
 
@@ -104,16 +103,11 @@ void Mesh::clusterVerticesWithOctree(const VertexList& vertices, float tolerance
     for (std::size_t i = firstIndex; i < n; ++i) {
         if (done[i - rangeStart])
             continue;
-        found.clear();
-        octree.findWithinRadius(vertices[i], tolerance, found);
-        if (found.empty())
-            throw RuntimeErrorST(mergeNotFoundMessage(vertices[i]));
+        findMergeNeighbours(octree, vertices[i], tolerance, found);
         if (found.size() == 1) {
             done[i - rangeStart] = 1;
             continue;
         }
-        std::sort(found.begin(), found.end(),
-                  [](const PointOctreeEntry& a, const PointOctreeEntry& b) { return a.index < b.index; });
         Cluster cluster;
         for (std::size_t r = 0; r < found.size(); ++r) {
             const std::size_t v = found[r].index;
