@@ -1,5 +1,7 @@
 // The planar polygon engine: trapezoidal decomposition and recursion on a star with square
-// holes, and the rectify kernel on a grid of slightly skewed cells.
+// holes, skeleton offsets of a concave footprint, and the rectify kernel on a grid of slightly
+// skewed cells.
+#include "util/cgal/SkeletonOps.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshConnectivity.h"
 #include "util/poly2d/rectify/Rectify.h"
@@ -93,5 +95,26 @@ void BM_rectifyVertices(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_rectifyVertices)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 500-corner wavy star footprint at z = 0, offset inward and outward.
+void BM_skeletonOffset(benchmark::State& state) {
+    util::Mesh footprint("footprint");
+    util::Mesh::IndexList corners;
+    constexpr int count = 500;
+    for (int k = 0; k < count; ++k) {
+        const double a = 2 * M_PI * k / count, r = 100 + 15 * std::sin(11 * a);
+        corners.push_back(static_cast<std::uint32_t>(k));
+        footprint.vertices.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)), 0});
+    }
+    footprint.faces.emplace_back(corners);
+    footprint.updateFaceNormals();
+    const util::Mesh::HoleMap holes(footprint.holes);
+    const double distance = static_cast<double>(state.range(0));
+    for (auto _ : state) {
+        auto offset = cgal::offsetMesh(footprint, holes, distance);
+        benchmark::DoNotOptimize(offset.get());
+    }
+}
+BENCHMARK(BM_skeletonOffset)->Arg(-3)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
