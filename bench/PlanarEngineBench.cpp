@@ -1,5 +1,5 @@
 // The planar polygon engine: trapezoidal decomposition and recursion on a star with square
-// holes, skeleton offsets of a concave footprint, and the rectify kernel on a grid of slightly
+// holes, skeleton offsets and roofs of a concave footprint, and the rectify kernel on a grid of slightly
 // skewed cells.
 #include "util/cgal/SkeletonOps.h"
 #include "util/mesh/Mesh.h"
@@ -96,8 +96,8 @@ void BM_rectifyVertices(benchmark::State& state) {
 }
 BENCHMARK(BM_rectifyVertices)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A 500-corner wavy star footprint at z = 0, offset inward and outward.
-void BM_skeletonOffset(benchmark::State& state) {
+// A 500-corner wavy star footprint at z = 0.
+util::Mesh concaveFootprint() {
     util::Mesh footprint("footprint");
     util::Mesh::IndexList corners;
     constexpr int count = 500;
@@ -108,6 +108,12 @@ void BM_skeletonOffset(benchmark::State& state) {
     }
     footprint.faces.emplace_back(corners);
     footprint.updateFaceNormals();
+    return footprint;
+}
+
+// Arguments: the distance, negative inward.
+void BM_skeletonOffset(benchmark::State& state) {
+    const util::Mesh footprint = concaveFootprint();
     const util::Mesh::HoleMap holes(footprint.holes);
     const double distance = static_cast<double>(state.range(0));
     for (auto _ : state) {
@@ -116,5 +122,18 @@ void BM_skeletonOffset(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_skeletonOffset)->Arg(-3)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Arguments: the roof kind (0 hip, 2 gable).
+void BM_skeletonRoof(benchmark::State& state) {
+    const util::Mesh footprint = concaveFootprint();
+    const util::Mesh::HoleMap holes(footprint.holes);
+    const auto kind = static_cast<cgal::RoofKind>(state.range(0));
+    std::vector<std::uint32_t> gableFaces;
+    for (auto _ : state) {
+        auto roof = cgal::createSkeletonRoof(footprint, holes, 0, kind, 30, false, 0.5, 0.5, gableFaces);
+        benchmark::DoNotOptimize(roof.get());
+    }
+}
+BENCHMARK(BM_skeletonRoof)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -239,9 +239,9 @@ TEST(OffsetMesh, RandomPolygonsMatchCGALsOffsetPolygons) {
 
 namespace {
 
-// Eight workers offset at once (the thread sanitizer preset watches this one); each agrees with a
-// single-threaded run.
-TEST(OffsetMesh, ConcurrentOffsetsAgreeWithASingleRun) {
+// Eight workers build roofs and offsets at once (the thread sanitizer preset watches this one);
+// the offsets agree with a single-threaded run.
+TEST(OffsetMesh, ConcurrentRoofsAndOffsetsAgreeWithASingleRun) {
     const Mesh input = planarMesh({{{0, 0}, {10, 0}, {10, 10}, {6, 10}, {6, 4}, {4, 4}, {4, 10}, {0, 10}}}, 1);
     const auto expected = offset(input, -0.5);
     ASSERT_TRUE(expected);
@@ -250,6 +250,11 @@ TEST(OffsetMesh, ConcurrentOffsetsAgreeWithASingleRun) {
     for (int w = 0; w < 8; ++w)
         workers.emplace_back([&, w] {
             for (int k = 0; k < 20; ++k) {
+                std::vector<std::uint32_t> gables;
+                const auto roof = cgal::createSkeletonRoof(input, Mesh::HoleMap(input.holes), 0, cgal::RoofKind::Gable,
+                                                           30, false, 0.3, 0.3, gables);
+                if (!roof)
+                    continue;
                 const auto m = offset(input, w % 2 ? -0.5 : 0.5);
                 if (w % 2 && m && m->vertices == expected->vertices && m->faces.size() == expected->faces.size())
                     ++agreed[w];

@@ -13,10 +13,6 @@ namespace cgal {
 
 namespace {
 
-bool atInfiniteTime(const SkeletonVertex& v) {
-    return v->has_infinite_time() || v->time() >= static_cast<double>(std::numeric_limits<float>::max());
-}
-
 // A frame corner of the exterior skeleton: the first four contour vertices.
 bool isFrameCorner(const SkeletonVertex& v) {
     return v->is_contour() && v->id() < 4;

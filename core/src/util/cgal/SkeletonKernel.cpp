@@ -64,6 +64,10 @@ void faceToPoints(const util::Mesh& mesh, std::size_t face, bool reversed, std::
     meanZ = corners.empty() ? 0.f : sum * (1.f / static_cast<float>(corners.size()));
 }
 
+bool atInfiniteTime(const SkeletonVertex& v) {
+    return v->has_infinite_time() || v->time() >= static_cast<double>(std::numeric_limits<float>::max());
+}
+
 bool isUsableRing(const std::vector<Point>& ring) {
     return finiteRing(ring) && CGAL::is_simple_2(ring.begin(), ring.end(), Kernel());
 }

@@ -28,6 +28,9 @@ using SkeletonVertex = Skeleton::Vertex_const_handle;
 // mean z of its corners (single-precision sum times 1/count).
 void faceToPoints(const util::Mesh& mesh, std::size_t face, bool reversed, std::vector<Point>& out, float& meanZ);
 
+// A vertex the wavefront never reaches: infinite, or at or beyond the single-precision maximum.
+bool atInfiniteTime(const SkeletonVertex& v);
+
 // Three points or more, all finite, and simple.
 bool isUsableRing(const std::vector<Point>& ring);
 

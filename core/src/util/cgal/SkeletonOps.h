@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace cgal {
@@ -22,5 +24,29 @@ std::unique_ptr<util::Mesh> offsetMesh(const util::Mesh& mesh, const util::Mesh:
 void computeOffsetPolygons(float distance, const float* points, std::uint64_t count, std::vector<float>& out);
 // Every interior skeleton face as triples, each face closed by one +infinity; empty on failure.
 void computeSkeletonEdges(const float* points, std::uint64_t count, std::vector<float>& out);
+
+// A roof skeleton with a vertex at infinite time on the second attempt. The roof operations do not
+// catch it.
+class SkeletonFailedRT : public std::runtime_error {
+public:
+    explicit SkeletonFailedRT(const std::string& message) : std::runtime_error(message) {}
+};
+
+enum class RoofKind : int { Hip = 0, HipLevelled = 1, Gable = 2, GableLevelled = 3 };
+
+// A roof (mesh named "Roof") over face `face` and its holes, heights along z: every skeleton vertex
+// at tan(angle) times its distance from the outline above the highest corner. `value` is the
+// angle in degrees, or with byHeight the height of the highest skeleton point. Gable kinds replace
+// the hip ends by vertical walls, whose face indices go to gableFaces. Overhangs run along the
+// slope (eaves) and across the gable walls. Null when no roof can be built.
+std::unique_ptr<util::Mesh> createSkeletonRoof(const util::Mesh& mesh, const util::Mesh::HoleMap& holes,
+                                               std::size_t face, RoofKind kind, double value, bool byHeight,
+                                               double eaveOverhang, double gableOverhang,
+                                               std::vector<std::uint32_t>& gableFaces);
+
+// Where edge (A, B) of a face crosses the edge (C, D) two corners on, the two corners between are
+// replaced by the crossing; faces of four corners and more, starting at the corner highest on
+// `axis`. True when a vertex was added.
+bool resolveFaceSelfIntersections(util::Mesh::VertexList& vertices, util::Mesh::PolygonList& faces, int axis);
 
 } // namespace cgal
