@@ -88,6 +88,31 @@ TEST(SkeletonRoof, ConvexRoofHeightsFollowTheDistanceToTheOutline) {
     }
 }
 
+// Over concave footprints every roof vertex is a node of CGAL's own skeleton of the outline, at
+// tan(angle) times that node's time.
+TEST(SkeletonRoof, ConcaveRoofNodesStandAtTheirSkeletonTimes) {
+    const std::vector<std::vector<std::pair<float, float>>> footprints = {
+        {{0, 0}, {12, 0}, {12, 4}, {4, 4}, {4, 10}, {0, 10}},
+        {{0, 0}, {9, 0}, {9, 7}, {6, 7}, {6, 3}, {3, 3}, {3, 7}, {0, 7}},
+        {{0, 0}, {10, 0}, {7, 3}, {10, 8}, {2, 9}, {4, 4}}};
+    for (const auto& corners : footprints) {
+        std::vector<cgal::Point> ring;
+        for (const auto& [x, y] : corners)
+            ring.emplace_back(x, y);
+        const auto skeleton = cgal::interiorSkeleton(ring);
+        ASSERT_TRUE(skeleton);
+        const auto r = roof(footprint(corners), RoofKind::Hip, 35);
+        ASSERT_TRUE(r.mesh);
+        for (const auto& v : r.mesh->vertices) {
+            bool found = false;
+            for (auto n = skeleton->vertices_begin(); n != skeleton->vertices_end() && !found; ++n)
+                found = std::hypot(n->point().x() - v.x, n->point().y() - v.y) < 1e-4 &&
+                        std::abs(v.z - std::tan(35 * DEG) * n->time()) < 1e-4;
+            EXPECT_TRUE(found) << v.x << " " << v.y << " " << v.z;
+        }
+    }
+}
+
 TEST(SkeletonRoof, ClosedHipRoofHasTheVolumeOfItsClosedForm) {
     const float a = 10, b = 6;
     const auto r = roof(footprint(RECTANGLE), RoofKind::Hip, 30);
