@@ -19,8 +19,7 @@ add_library(mox_glu INTERFACE)
 target_include_directories(mox_glu SYSTEM INTERFACE ${MOX_GLU_INCLUDE_DIR})
 target_link_libraries(mox_glu INTERFACE ${MOX_GLU_LIBRARY})
 
-# CGAL checks triangulations and closed meshes in the tests only (header-only, with GMP and MPFR).
-if(MOX_BUILD_TESTS)
-  set(CGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE TRUE)
-  find_package(CGAL 5.5 CONFIG REQUIRED)
-endif()
+# CGAL (header-only, with GMP and MPFR): the straight skeleton of the core's src/util/cgal/, and the
+# tests' checks of triangulations and closed meshes.
+set(CGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE TRUE)
+find_package(CGAL 5.5 CONFIG REQUIRED)

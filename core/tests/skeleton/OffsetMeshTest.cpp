@@ -1,0 +1,269 @@
+// Offsets through the straight skeleton: the border strip and the offset rings of squares, holes
+// and a closing notch, and random polygons against CGAL's own offset polygons.
+#include "util/cgal/OffsetMeshBuilder.h"
+#include "util/cgal/SkeletonOps.h"
+
+#include <CGAL/create_offset_polygons_2.h>
+#include <CGAL/random_polygon_2.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <thread>
+
+namespace {
+
+using util::Mesh;
+using V3 = util::Vector3<float>;
+
+Mesh planarMesh(const std::vector<std::vector<std::pair<float, float>>>& rings, float z = 2.f) {
+    Mesh mesh("face");
+    for (const auto& ring : rings) {
+        Mesh::IndexList corners;
+        for (const auto& [x, y] : ring) {
+            corners.push_back(static_cast<std::uint32_t>(mesh.vertices.size()));
+            mesh.vertices.push_back({x, y, z});
+        }
+        mesh.faces.emplace_back(corners);
+    }
+    for (std::uint32_t hole = 1; hole < rings.size(); ++hole)
+        mesh.holes.push_back(hole);
+    if (rings.size() > 1)
+        mesh.holes.insert(mesh.holes.begin(), 0), mesh.holes.push_back(Mesh::HOLE_END);
+    mesh.updateFaceNormals();
+    return mesh;
+}
+
+std::unique_ptr<Mesh> offset(const Mesh& mesh, double distance) {
+    return cgal::offsetMesh(mesh, Mesh::HoleMap(mesh.holes), distance);
+}
+
+V3 corner(const Mesh& m, std::size_t face, std::size_t k) {
+    return m.vertices[m.faces[face].vertexIndices[k]];
+}
+
+double twiceArea(const Mesh& m, std::size_t face) {
+    double sum = 0;
+    const auto& c = m.faces[face].vertexIndices;
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const auto& a = m.vertices[c[k]];
+        const auto& b = m.vertices[c[(k + 1) % c.size()]];
+        sum += double(a.x) * b.y - double(b.x) * a.y;
+    }
+    return sum;
+}
+
+const std::vector<std::pair<float, float>> SQUARE = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+const std::vector<std::pair<float, float>> HOLE = {{4, 4}, {4, 6}, {6, 6}, {6, 4}};
+
+TEST(OffsetMesh, InwardSquareGivesFourBorderQuadsAndTheOffsetSquare) {
+    const auto m = offset(planarMesh({SQUARE}), -1);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->faces.size(), 5u);
+    EXPECT_TRUE(m->holes.empty());
+    const V3 inner[] = {{1, 1, 2}, {9, 1, 2}, {9, 9, 2}, {1, 9, 2}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(m->faces[i].vertexIndices.size(), 4u) << i;
+        EXPECT_EQ(corner(*m, i, 0), (V3{SQUARE[i].first, SQUARE[i].second, 2}));
+        EXPECT_EQ(corner(*m, i, 1), (V3{SQUARE[(i + 1) % 4].first, SQUARE[(i + 1) % 4].second, 2}));
+        EXPECT_EQ(corner(*m, i, 2), inner[(i + 1) % 4]);
+        EXPECT_EQ(corner(*m, i, 3), inner[i]);
+        EXPECT_EQ(corner(*m, 4, i), inner[i]);
+    }
+    for (const auto& f : m->faces)
+        EXPECT_GT(f.normal.z, 0.99f);
+}
+
+TEST(OffsetMesh, InwardBeyondTheInscribedDistanceLeavesOnlyBorderFaces) {
+    const auto m = offset(planarMesh({SQUARE}), -6);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->faces.size(), 4u);
+    double covered = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        covered += twiceArea(*m, i);
+    EXPECT_NEAR(covered, 200.0, 1e-4);
+}
+
+TEST(OffsetMesh, OutwardSquareKeepsEdgeOrderAndDropsTheFrame) {
+    const auto m = offset(planarMesh({SQUARE}), 1);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->faces.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        // The face of edge i runs over corners i and i + 1, turning opposite to the input.
+        const auto& c = m->faces[i].vertexIndices;
+        const V3 a{SQUARE[i].first, SQUARE[i].second, 2};
+        const V3 b{SQUARE[(i + 1) % 4].first, SQUARE[(i + 1) % 4].second, 2};
+        EXPECT_NE(std::find_if(c.begin(), c.end(), [&](auto v) { return m->vertices[v] == a; }), c.end()) << i;
+        EXPECT_NE(std::find_if(c.begin(), c.end(), [&](auto v) { return m->vertices[v] == b; }), c.end()) << i;
+        EXPECT_LT(m->faces[i].normal.z, -0.99f) << i;
+    }
+    EXPECT_GT(m->faces[4].normal.z, 0.99f);
+    EXPECT_NEAR(twiceArea(*m, 4), 2 * 144.0, 1e-3);
+    for (const auto& v : m->vertices)
+        EXPECT_TRUE(v.x >= -1.001f && v.x <= 11.001f && v.y >= -1.001f && v.y <= 11.001f);
+}
+
+TEST(OffsetMesh, InwardWithHoleOrdersBorderFacesRingByRingAndListsTheHole) {
+    const auto m = offset(planarMesh({SQUARE, HOLE}), -1);
+    ASSERT_TRUE(m);
+    // 4 + 4 border faces, then the shrunken outer ring and the grown hole ring.
+    ASSERT_EQ(m->faces.size(), 10u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(corner(*m, i, 0), (V3{SQUARE[i].first, SQUARE[i].second, 2}));
+        EXPECT_EQ(corner(*m, 4 + i, 0), (V3{HOLE[i].first, HOLE[i].second, 2}));
+        EXPECT_EQ(corner(*m, 4 + i, 1), (V3{HOLE[(i + 1) % 4].first, HOLE[(i + 1) % 4].second, 2}));
+    }
+    EXPECT_EQ(m->holes, (Mesh::IndexList{8, 9, Mesh::HOLE_END}));
+    EXPECT_NEAR(twiceArea(*m, 8), 2 * 64.0, 1e-3);
+    EXPECT_NEAR(twiceArea(*m, 9), -2 * 16.0, 1e-3);
+}
+
+TEST(OffsetMesh, OutwardWithHoleShrinksTheHole) {
+    const auto m = offset(planarMesh({SQUARE, HOLE}), 0.5);
+    ASSERT_TRUE(m);
+    // 4 outer border faces, 4 hole border faces, the grown outer ring, the shrunken hole ring.
+    ASSERT_EQ(m->faces.size(), 10u);
+    EXPECT_EQ(m->holes, (Mesh::IndexList{8, 9, Mesh::HOLE_END}));
+    EXPECT_NEAR(twiceArea(*m, 8), 2 * 121.0, 1e-3);
+    EXPECT_NEAR(twiceArea(*m, 9), -2 * 1.0, 1e-3);
+    for (std::size_t i = 4; i < 8; ++i)
+        EXPECT_LT(m->faces[i].normal.z, -0.99f) << i;
+}
+
+TEST(OffsetMesh, RingsThatAreNotSimpleGiveNull) {
+    const std::vector<std::pair<float, float>> repeated = {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const std::vector<std::pair<float, float>> crossing = {{0, 0}, {10, 10}, {10, 0}, {0, 10}};
+    EXPECT_FALSE(offset(planarMesh({repeated}), -1));
+    EXPECT_FALSE(offset(planarMesh({crossing}), 1));
+    EXPECT_FALSE(offset(planarMesh({SQUARE, {{4, 4}, {6, 6}, {6, 4}, {4, 6}}}), -1));
+    EXPECT_FALSE(offset(planarMesh({SQUARE, {{4, 4}, {4, 6}, {4, 6}, {6, 6}, {6, 4}}}), 1));
+}
+
+TEST(OffsetMesh, ClosingNotchGivesAnEnclosingAndAnEnclosedRing) {
+    // A C whose mouth (width 1) closes at distance 1 while its inner room (4 x 4) stays open.
+    const auto m = offset(planarMesh({{{0, 0},
+                                       {10, 0},
+                                       {10, 10},
+                                       {0, 10},
+                                       {0, 5.5f},
+                                       {3, 5.5f},
+                                       {3, 8},
+                                       {7, 8},
+                                       {7, 2},
+                                       {3, 2},
+                                       {3, 4.5f},
+                                       {0, 4.5f}}}),
+                          1);
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->holes.empty());
+    std::vector<double> areas;
+    for (std::size_t f = 12; f < m->faces.size(); ++f)
+        areas.push_back(twiceArea(*m, f));
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_GT(areas[0], 0);
+    EXPECT_LT(areas[1], 0);
+}
+
+TEST(OffsetMesh, VertexKeysOfTheTwoKindsNeverMeet) {
+    using cgal::OffsetVertexKind;
+    // Ids of a million halfedges and more: crossing 5 and node 1,000,005 must stay apart.
+    EXPECT_NE(cgal::offsetVertexKey(OffsetVertexKind::Crossing, 5),
+              cgal::offsetVertexKey(OffsetVertexKind::Node, 1000005));
+    EXPECT_LT(cgal::offsetVertexKey(OffsetVertexKind::Node, 1000005),
+              cgal::offsetVertexKey(OffsetVertexKind::Node, 1000006));
+    EXPECT_LT(cgal::offsetVertexKey(OffsetVertexKind::Crossing, 7),
+              cgal::offsetVertexKey(OffsetVertexKind::Crossing, 8));
+}
+
+using cgal::Kernel;
+using cgal::Point;
+using cgal::Ring;
+
+// Our offset rings against CGAL's high-level offset polygons of the same random polygon: the same
+// number of rings, each with CGAL's area and corners; inward, border faces and rings tile the input.
+TEST(OffsetMesh, RandomPolygonsMatchCGALsOffsetPolygons) {
+    std::mt19937 random(140);
+    std::uniform_int_distribution<int> coordinate(0, 100);
+    int compared = 0;
+    for (int round = 0; round < 30; ++round) {
+        std::vector<Point> points;
+        while (points.size() < 10 + static_cast<std::size_t>(round % 8)) {
+            const Point p(coordinate(random), coordinate(random));
+            if (std::find(points.begin(), points.end(), p) == points.end())
+                points.push_back(p);
+        }
+        Ring ring;
+        CGAL::random_polygon_2(points.size(), std::back_inserter(ring), points.begin());
+        if (ring.is_clockwise_oriented())
+            ring.reverse_orientation();
+        std::vector<std::pair<float, float>> corners;
+        for (const auto& p : ring.vertices())
+            corners.emplace_back(static_cast<float>(p.x()), static_cast<float>(p.y()));
+        const Mesh input = planarMesh({corners}, 0);
+        for (const double distance : {-2.0, 3.0}) {
+            const auto ours = offset(input, distance);
+            if (!ours)
+                continue; // a skeleton that fails our checks; CGAL has no verdict to compare with
+            const auto theirs = distance < 0 ? CGAL::create_interior_skeleton_and_offset_polygons_2(-distance, ring)
+                                             : CGAL::create_exterior_skeleton_and_offset_polygons_2(distance, ring);
+            std::vector<double> theirAreas;
+            for (const auto& p : theirs)
+                theirAreas.push_back(std::abs(p->area()));
+            std::sort(theirAreas.begin(), theirAreas.end());
+            // The exterior result also holds the offset of CGAL's frame, the largest ring by far.
+            if (distance > 0 && !theirAreas.empty())
+                theirAreas.pop_back();
+            const std::size_t border = input.faces[0].vertexIndices.size();
+            std::vector<double> ourAreas;
+            for (std::size_t f = border; f < ours->faces.size(); ++f)
+                ourAreas.push_back(std::abs(twiceArea(*ours, f) / 2));
+            std::sort(ourAreas.begin(), ourAreas.end());
+            std::sort(theirAreas.begin(), theirAreas.end());
+            ASSERT_EQ(ourAreas.size(), theirAreas.size()) << round << " " << distance;
+            for (std::size_t k = 0; k < ourAreas.size(); ++k)
+                EXPECT_NEAR(ourAreas[k], theirAreas[k], 1e-3 * std::max(1.0, std::abs(theirAreas[k]))) << round;
+            if (distance < 0) {
+                double covered = 0;
+                for (std::size_t f = 0; f < ours->faces.size(); ++f)
+                    covered += twiceArea(*ours, f) / 2;
+                EXPECT_NEAR(covered, ring.area(), 1e-3 * ring.area()) << round;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 40);
+}
+
+} // namespace
+
+namespace {
+
+// Eight workers build roofs and offsets at once (the thread sanitizer preset watches this one);
+// the offsets agree with a single-threaded run.
+TEST(OffsetMesh, ConcurrentRoofsAndOffsetsAgreeWithASingleRun) {
+    const Mesh input = planarMesh({{{0, 0}, {10, 0}, {10, 10}, {6, 10}, {6, 4}, {4, 4}, {4, 10}, {0, 10}}}, 1);
+    const auto expected = offset(input, -0.5);
+    ASSERT_TRUE(expected);
+    std::vector<std::thread> workers;
+    std::vector<int> agreed(8, 0);
+    for (int w = 0; w < 8; ++w)
+        workers.emplace_back([&, w] {
+            for (int k = 0; k < 20; ++k) {
+                std::vector<std::uint32_t> gables;
+                const auto roof = cgal::createSkeletonRoof(input, Mesh::HoleMap(input.holes), 0, cgal::RoofKind::Gable,
+                                                           30, false, 0.3, 0.3, gables);
+                if (!roof)
+                    continue;
+                const auto m = offset(input, w % 2 ? -0.5 : 0.5);
+                if (w % 2 && m && m->vertices == expected->vertices && m->faces.size() == expected->faces.size())
+                    ++agreed[w];
+            }
+        });
+    for (auto& t : workers)
+        t.join();
+    for (int w = 1; w < 8; w += 2)
+        EXPECT_EQ(agreed[w], 20) << w;
+}
+
+} // namespace
