@@ -3,12 +3,14 @@
 // callbacks.
 
 #include "OBJExportSupport.h"
+#include "SlpkChecks.h"
 
 #include "mox/Generate.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -37,7 +39,8 @@ struct I3SExport {
           resolveMap(makeResolveMap(
               {{L"rules.lbc",
                 moxx::URIUtils::createMemoryURI(ruleBytes.data(), ruleBytes.size(), L".lbc")->getWideString()}})),
-          emptyAttributes(BuilderPtr(mox::AttributeMapBuilder::create())->createAttributeMap()), output(folder.path()) {}
+          emptyAttributes(BuilderPtr(mox::AttributeMapBuilder::create())->createAttributeMap()), output(folder.path()) {
+    }
 
     mox::Status run(const std::vector<Lot>& lots, const Options& set = {}, mox::Callbacks* callbacks = nullptr) {
         std::vector<moxx::MOXUtils::ObjectPtr<const mox::InitialShape>> shapes;
@@ -67,20 +70,26 @@ struct I3SExport {
     FileRecorder output;
 };
 
-TEST(I3SExport, FinishStopsAtTheMissingLayerDocumentsLeavingNothingBehind) {
+TEST(I3SExport, APackageThatOutsideReadersAccept) {
+    if (!slpktest::haveCheckers())
+        MOX_SKIP_WITHOUT_CHECKER("unzip or python3 not available");
     PluginLibrary library;
-    testsupport::CapturingLogHandler log;
     I3SExport e;
-    const mox::Status status = e.run({quadLot(L"Lot1"), quadLot(L"Lot2", 3)});
-    EXPECT_NE(status, mox::STATUS_OK);
+    ASSERT_EQ(e.run({quadLot(L"Lot1"), quadLot(L"Lot2", 3)},
+                    [](mox::AttributeMapBuilder& b) { b.setString(L"sceneType", L"Local"); }),
+              mox::STATUS_OK);
     EXPECT_TRUE(e.output.errors.empty());
-    EXPECT_TRUE(e.output.folderFiles().empty());
-    EXPECT_EQ(e.tmp.entries(), 1u); // the output folder alone
-    bool named = false;
-    for (const std::wstring& m : log.messages())
-        named = named || m.find(L"I3S scene layer documents are not available yet (layer 'base_name')") !=
-                             std::wstring::npos;
-    EXPECT_TRUE(named);
+    EXPECT_EQ(e.output.folderFiles(), std::vector<std::string>{"base_name.slpk"});
+    EXPECT_EQ(e.tmp.entries(), 1u); // the output folder alone: the temporary archive is gone
+    const nlohmann::json summary = slpktest::checkPackage(e.folder.path() / "base_name.slpk");
+    ASSERT_FALSE(summary.is_null());
+    // Two lots, each one feature, in one leaf under the root.
+    std::set<std::uint64_t> ids;
+    for (const auto& [index, node] : summary["nodes"].items())
+        if (node["children"].empty())
+            for (const auto& id : node["featureIds"])
+                ids.insert(id.get<std::uint64_t>());
+    EXPECT_EQ(ids, (std::set<std::uint64_t>{1, 2}));
 }
 
 TEST(I3SExport, AnUnresolvableRuleFileIsReportedOnceByTheEncoder) {
@@ -101,7 +110,8 @@ TEST(I3SExport, AnUnresolvableRuleFileIsReportedOnceByTheEncoder) {
 TEST(I3SExport, CallbacksWithoutOutputAreIllegal) {
     PluginLibrary library;
     I3SExport e;
-    struct Plain final : testsupport::AcceptingCallbacks<mox::Callbacks> {} plain;
+    struct Plain final : testsupport::AcceptingCallbacks<mox::Callbacks> {
+    } plain;
     EXPECT_EQ(e.run({quadLot(L"Lot1")}, {}, &plain), mox::STATUS_ILLEGAL_CALLBACK_OBJECT);
 }
 
