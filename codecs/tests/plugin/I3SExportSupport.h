@@ -6,7 +6,11 @@
 
 #include "OBJExportSupport.h"
 
+#include "mox/Cache.h"
 #include "mox/Generate.h"
+#include "moxx/URIUtils.h"
+
+#include <functional>
 
 #include <cstdlib>
 
@@ -40,14 +44,37 @@ struct I3SExport {
           emptyAttributes(BuilderPtr(mox::AttributeMapBuilder::create())->createAttributeMap()), output(folder.path()) {
     }
 
+    // Serves the file as the texture key "tex.jpg" of the lots that textured() names.
+    void addTexture(const fs::path& file) {
+        resolveMap = makeResolveMap(
+            {{L"rules.lbc",
+              moxx::URIUtils::createMemoryURI(ruleBytes.data(), ruleBytes.size(), L".lbc")->getWideString()},
+             {L"tex.jpg", moxx::URIUtils::createFileURI(file.wstring())->getWideString()}});
+    }
+
     mox::Status run(const std::vector<Lot>& lots, const Options& set = {}, mox::Callbacks* callbacks = nullptr) {
         std::vector<moxx::MOXUtils::ObjectPtr<const mox::InitialShape>> shapes;
         std::vector<const mox::InitialShape*> raw;
-        for (const Lot& lot : lots) {
+        std::vector<MapPtr> attributes;
+        const moxx::MOXUtils::ObjectPtr<mox::CacheObject> cache(
+            mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
+        for (std::size_t i = 0; i < lots.size(); ++i) {
+            const Lot& lot = lots[i];
             mox::InitialShapeBuilder* builder = mox::InitialShapeBuilder::create();
             builder->setGeometry(lot.coords.data(), lot.coords.size(), lot.indices.data(), lot.indices.size(),
                                  lot.counts.data(), lot.counts.size(), nullptr, 0);
-            builder->setAttributes(lot.ruleFile.c_str(), L"Lot", 0, lot.name.c_str(), emptyAttributes.get(),
+            if (textured && textured(i)) {
+                const double uvs[] = {0, 0, 0, 1, 1, 1, 1, 0};
+                builder->setUVs(uvs, 8, lot.indices.data(), lot.indices.size(), lot.counts.data(), lot.counts.size(),
+                                0);
+                const wchar_t* keys[] = {L"tex.jpg"};
+                builder->resolveTextures(keys, 1, nullptr, 1, resolveMap.get(), cache.get());
+            }
+            BuilderPtr a(mox::AttributeMapBuilder::createFromAttributeMap(emptyAttributes.get()));
+            if (layerOf)
+                a->setString(L"/enc/layerUID", layerOf(i).c_str());
+            attributes.emplace_back(a->createAttributeMap());
+            builder->setAttributes(lot.ruleFile.c_str(), L"Lot", 0, lot.name.c_str(), attributes.back().get(),
                                    resolveMap.get());
             shapes.emplace_back(builder->createInitialShapeAndReset());
             builder->destroy();
@@ -56,9 +83,20 @@ struct I3SExport {
         const MapPtr options = i3sOptions(set);
         const wchar_t* ids[] = {I3S};
         const mox::AttributeMap* optionList[] = {options.get()};
+        BuilderPtr generateOptions(mox::AttributeMapBuilder::create());
+        if (workers >= 0)
+            generateOptions->setInt(L"numberWorkerThreads", workers);
+        const MapPtr generateMap(generateOptions->createAttributeMap());
         return mox::generate(raw.data(), raw.size(), nullptr, ids, 1, optionList,
-                             callbacks != nullptr ? callbacks : &output, nullptr, nullptr, nullptr, nullptr);
+                             callbacks != nullptr ? callbacks : &output, cache.get(), nullptr, nullptr,
+                             generateMap.get());
     }
+
+    // Per lot index: textured (UVs and the texture "tex.jpg") and its "/enc/layerUID".
+    std::function<bool(std::size_t)> textured;
+    std::function<std::wstring(std::size_t)> layerOf;
+    // The generate call's worker threads; negative: the default.
+    std::int32_t workers = -1;
 
     PrivateTmp tmp;
     testsupport::TempDir folder;
