@@ -50,8 +50,8 @@ Started& started() {
     return instance;
 }
 
-// 10,000 footprints extruded into boxes, each one feature of node content. finish stops at the
-// layer documents, which are not written yet; the fills and their size estimates are measured.
+// 10,000 footprints extruded into boxes, each one feature of node content, through generate:
+// the fills, the node tree and the package written to counting callbacks.
 void BM_I3SContentFills10k(benchmark::State& state) {
     started();
     const std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(

@@ -88,7 +88,8 @@ packages=(
   rapidjson-dev
 )
 
-# glTF tests validate what the codec writes with the Khronos glTF validator, which runs on node.
+# glTF tests validate what the codec writes with the Khronos glTF validator, which runs on node;
+# the scene layer tests read their packages with loaders.gl, which a test fixture installs with npm.
 command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()

@@ -12,6 +12,7 @@ const HostEncoder ENCODERS[] = {
     {"glb", L"com.vorn.mox.codecs.GLTFEncoder", L"GLTF_GLB_WITH_SINGLE_BUFFER"},
     {"fbx", L"com.vorn.mox.codecs.FBXEncoder", nullptr},
     {"collada", L"com.vorn.mox.codecs.ColladaEncoder", nullptr},
+    {"i3s", L"com.vorn.mox.codecs.I3SEncoder", nullptr},
 };
 
 } // namespace

@@ -1,11 +1,50 @@
 #include "i3s/MaterialDefinition.h"
 
+#include "i3s/BinaryTexture.h"
+#include "i3s/Store.h"
+#include "i3s/TreeNode.h"
+
+#include "common/JsonNumbers.h"
 #include "moxx/Material.h"
 #include "moxx/Texture.h"
 
+#include <tuple>
+
 namespace i3s {
 
-MaterialDefinition::MaterialDefinition(const FeatureInputs& features, bool backfaceCulling) : cullBack(backfaceCulling) {
+namespace TA = common::TextureAtlas;
+
+namespace {
+
+bool hasValidTexture(const std::vector<std::shared_ptr<moxx::Texture>>& textures) {
+    for (const auto& t : textures)
+        if (t && t->isValid())
+            return true;
+    return false;
+}
+
+void writeFirstThree(JsonWriter& json, const char* key, const std::vector<double>& values) {
+    json.Key(key);
+    json.StartArray();
+    for (std::size_t i = 0; i < 3; ++i)
+        common::json::writeDouble(json, i < values.size() ? values[i] : 0.0);
+    json.EndArray();
+}
+
+void writeTextureReference(JsonWriter& json, const char* key, int textureSet) {
+    json.Key(key);
+    json.StartObject();
+    json.Key("textureSetDefinitionId");
+    json.Int(textureSet);
+    json.Key("texCoord");
+    json.Int(0);
+    json.EndObject();
+}
+
+} // namespace
+
+MaterialDefinition::MaterialDefinition(const FeatureInputs& features, bool backfaceCulling)
+    : cullBack(backfaceCulling) {
     for (const FeatureInput& f : features)
         for (const ElementInput& e : f.elements) {
             materials.insert(materials.end(), e.materials.begin(), e.materials.end());
@@ -17,6 +56,10 @@ MaterialDefinition::MaterialDefinition(const FeatureInputs& features, bool backf
     computeOpacityKind();
 }
 
+MaterialDefinition::MaterialDefinition(const MaterialDefinition& source, TreeNode* node, std::uint64_t id)
+    : node(node), material(source.material), index(source.index), id(id), semiTransparent(source.semiTransparent),
+      blend(source.blend), cullBack(source.cullBack), opacityKind(source.opacityKind) {}
+
 void MaterialDefinition::computeOpacityKind() {
     opacityKind = 1;
     for (const auto& m : materials) {
@@ -27,6 +70,171 @@ void MaterialDefinition::computeOpacityKind() {
                 opacityKind = 2;
     }
     blend = semiTransparent || opacityKind == 2;
+}
+
+void MaterialDefinition::ensureTexture() {
+    if (texture)
+        return;
+    Store& store = *node->store;
+    texture = std::make_shared<BinaryTexture>(
+        node, summarizeMaterialTextures(materials, meshes, store.getMaterialComparator()), opacityKind);
+    const moxx::Material* first = materials.empty() ? nullptr : materials.front().get();
+    LayerMaterialKey key;
+    key.blend = blend;
+    key.cullBack = cullBack;
+    key.colorKind = texture->getColorKind();
+    key.hasNormalTexture = texture->isSlotUsed(TA::NORMAL);
+    bool occlusionMaps = false, metallicRoughnessVaries = false;
+    for (const auto& m : materials) {
+        if (!m)
+            continue;
+        occlusionMaps = occlusionMaps || hasValidTexture(m->occlusionMap());
+        metallicRoughnessVaries =
+            metallicRoughnessVaries || hasValidTexture(m->metallicMap()) || hasValidTexture(m->roughnessMap()) ||
+            (first != nullptr && (m->metallic() != first->metallic() || m->roughness() != first->roughness()));
+    }
+    key.hasOcclusionTexture = texture->isSlotUsed(TA::ROUGHNESS_METALLIC) && occlusionMaps;
+    key.hasMetallicRoughnessTexture = texture->isSlotUsed(TA::ROUGHNESS_METALLIC) && metallicRoughnessVaries;
+    key.hasEmissiveTexture = texture->isSlotUsed(TA::EMISSIVE);
+    if (key.hasMetallicRoughnessTexture) {
+        key.metallic = 1.0;
+        key.roughness = 1.0;
+    } else if (first != nullptr) {
+        key.metallic = first->metallic();
+        key.roughness = first->roughness();
+    }
+    if (key.hasEmissiveTexture)
+        key.emissive = {1.0, 1.0, 1.0};
+    else if (first != nullptr)
+        key.emissive = first->emissiveColor();
+    index = store.getMaterialRegistry().registerKey(key);
+}
+
+void MaterialDefinition::writeMaterialJson(JsonWriter& json) const {
+    const std::string name = "DefaultMaterial" + std::to_string(node->pageIndex);
+    json.Key(name.c_str());
+    json.StartObject();
+    writeString(json, "name", name);
+    writeString(json, "type", "standard");
+    json.Key("params");
+    json.StartObject();
+    json.Key("vertexRegions");
+    json.Bool(true);
+    json.Key("vertexColors");
+    json.Bool(true);
+    json.Key("useVertexColorAlpha");
+    json.Bool(semiTransparent);
+    json.Key("transparency");
+    json.Int(0);
+    json.Key("reflectivity");
+    common::json::writeDouble(json, material ? material->reflectivity() : 0.0);
+    json.Key("shininess");
+    common::json::writeDouble(json, material ? material->shininess() : 0.0);
+    writeFirstThree(json, "ambient", material ? material->ambientColor() : std::vector<double>{});
+    writeFirstThree(json, "diffuse", {1.0, 1.0, 1.0});
+    writeFirstThree(json, "specular", material ? material->specularColor() : std::vector<double>{});
+    writeString(json, "renderMode", "solid");
+    json.Key("castShadows");
+    json.Bool(true);
+    json.Key("receiveShadows");
+    json.Bool(true);
+    writeString(json, "cullFace", cullBack ? "back" : "none");
+    json.EndObject();
+    json.EndObject();
+}
+
+bool LayerMaterialKey::operator<(const LayerMaterialKey& o) const {
+    return std::tie(blend, cullBack, colorKind, hasNormalTexture, hasOcclusionTexture, hasMetallicRoughnessTexture,
+                    hasEmissiveTexture, metallic, roughness, emissive) <
+           std::tie(o.blend, o.cullBack, o.colorKind, o.hasNormalTexture, o.hasOcclusionTexture,
+                    o.hasMetallicRoughnessTexture, o.hasEmissiveTexture, o.metallic, o.roughness, o.emissive);
+}
+
+std::uint64_t LayerMaterialRegistry::registerKey(const LayerMaterialKey& key) {
+    const auto [it, inserted] = indices.emplace(key, nextIndex);
+    if (inserted)
+        ++nextIndex;
+    return it->second;
+}
+
+std::vector<LayerMaterialKey> LayerMaterialRegistry::listLayerMaterials() const {
+    std::vector<LayerMaterialKey> keys(indices.size());
+    for (const auto& [key, index] : indices)
+        keys[index] = key;
+    return keys;
+}
+
+void writeLayerMaterial(JsonWriter& json, const LayerMaterialKey& key) {
+    json.StartObject();
+    writeString(json, "alphaMode", key.blend ? "blend" : key.colorKind == 2 ? "mask" : "opaque");
+    json.Key("doubleSided");
+    json.Bool(false);
+    writeString(json, "cullFace", key.cullBack ? "back" : "none");
+    if (key.hasNormalTexture)
+        writeTextureReference(json, "normalTexture", 4);
+    if (key.hasOcclusionTexture)
+        writeTextureReference(json, "occlusionTexture", 2);
+    if (key.hasEmissiveTexture)
+        writeTextureReference(json, "emissiveTexture", 3);
+    writeFirstThree(json, "emissiveFactor", key.emissive);
+    json.Key("pbrMetallicRoughness");
+    json.StartObject();
+    json.Key("baseColorFactor");
+    json.StartArray();
+    for (int i = 0; i < 4; ++i)
+        json.Int(1);
+    json.EndArray();
+    if (key.colorKind != 0)
+        writeTextureReference(json, "baseColorTexture", key.colorKind == 1 ? 0 : 1);
+    if (key.hasMetallicRoughnessTexture) {
+        json.Key("metallicFactor");
+        json.Int(1);
+        json.Key("roughnessFactor");
+        json.Int(1);
+        writeTextureReference(json, "metallicRoughnessTexture", 2);
+    } else {
+        json.Key("metallicFactor");
+        common::json::writeDouble(json, key.metallic);
+        json.Key("roughnessFactor");
+        common::json::writeDouble(json, key.roughness);
+    }
+    json.EndObject();
+    json.EndObject();
+}
+
+void writeTextureSetDefinition(JsonWriter& json, const char* firstFormat, int firstNumber) {
+    const auto format = [&json](const std::string& name, const char* type) {
+        json.StartObject();
+        writeString(json, "name", name);
+        writeString(json, "format", type);
+        json.EndObject();
+    };
+    json.StartObject();
+    json.Key("formats");
+    json.StartArray();
+    format(firstNumber == 0 ? std::string("0") : "0_0_" + std::to_string(firstNumber), firstFormat);
+    format("0_0_" + std::to_string(firstNumber + 1), "dds");
+    json.EndArray();
+    json.Key("atlas");
+    json.Bool(true);
+    json.EndObject();
+}
+
+std::wstring SharedResource::getFolder() const {
+    return owner->getFolder() + L"shared/";
+}
+
+void SharedResource::writeJson(JsonWriter& json, Writer& writer, ReportList&) {
+    json.StartObject();
+    json.Key("materialDefinitions");
+    json.StartObject();
+    material->writeMaterialJson(json);
+    json.EndObject();
+    json.Key("textureDefinitions");
+    material->ensureTexture();
+    material->texture->writeTextureDefinitions(json);
+    json.EndObject();
+    material->texture->serialize(writer);
 }
 
 } // namespace i3s

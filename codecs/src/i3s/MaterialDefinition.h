@@ -1,9 +1,11 @@
 #pragma once
 
 #include "i3s/I3sMesh.h"
+#include "i3s/JsonElement.h"
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -18,15 +20,22 @@ class BinaryTexture;
 class TreeNode;
 
 // The material of one node: the materials and meshes of a material group, its transparency and
-// culling.
+// culling, its texture once asked for and its place among the layer's material definitions.
 class MaterialDefinition {
 public:
     static constexpr std::uint64_t UNREGISTERED = std::numeric_limits<std::uint64_t>::max();
+    // Leaf definitions draw no identifier: their "Texture Id" report reads -1.
+    static constexpr std::uint64_t NO_ID = std::numeric_limits<std::uint64_t>::max();
 
     MaterialDefinition(const FeatureInputs& features, bool backfaceCulling);
+    // For an inner node: the source's first material, index and flags, empty lists, no texture.
+    MaterialDefinition(const MaterialDefinition& source, TreeNode* node, std::uint64_t id);
 
     // 2 when some material's opacity map holds a valid RGB8 or RGBA8 texture, else 1.
     void computeOpacityKind();
+    // Builds the node texture and registers the layer definition, once.
+    void ensureTexture();
+    void writeMaterialJson(JsonWriter& json) const;
 
     std::shared_ptr<BinaryTexture> texture;
     TreeNode* node = nullptr;
@@ -34,11 +43,56 @@ public:
     std::vector<std::shared_ptr<moxx::Material>> materials;
     std::vector<std::shared_ptr<moxx::Mesh>> meshes;
     std::uint64_t index = UNREGISTERED;
-    std::uint64_t id = 0;
+    std::uint64_t id = NO_ID;
     bool semiTransparent = false;
     bool blend = false;
     bool cullBack = false;
     std::uint8_t opacityKind = 1;
+};
+
+// The layer form of a material definition; equal keys are one layer definition.
+struct LayerMaterialKey {
+    bool blend = false;
+    bool cullBack = false;
+    // 0 no colour texture, 1 opaque colour texture, 2 colour texture with alpha.
+    std::int32_t colorKind = 0;
+    bool hasNormalTexture = false;
+    bool hasOcclusionTexture = false;
+    bool hasMetallicRoughnessTexture = false;
+    bool hasEmissiveTexture = false;
+    double metallic = 0.0;
+    double roughness = 0.0;
+    std::vector<double> emissive;
+
+    bool operator<(const LayerMaterialKey& other) const;
+};
+
+class LayerMaterialRegistry {
+public:
+    // The key's index, a new one on first sight.
+    std::uint64_t registerKey(const LayerMaterialKey& key);
+    // The keys indexed by their index.
+    std::vector<LayerMaterialKey> listLayerMaterials() const;
+
+private:
+    std::map<LayerMaterialKey, std::uint64_t> indices;
+    std::uint64_t nextIndex = 0;
+};
+
+void writeLayerMaterial(JsonWriter& json, const LayerMaterialKey& key);
+// {"formats":[{"name":"0" or "0_0_<n>","format":F},{"name":"0_0_<n+1>","format":"dds"}],"atlas":true}
+void writeTextureSetDefinition(JsonWriter& json, const char* firstFormat, int firstNumber);
+
+// The node's "shared/sharedResource.json"; writing it writes the node's texture files.
+class SharedResource final : public JsonElement {
+public:
+    explicit SharedResource(TreeNode* owner) : owner(owner) {}
+    void writeJson(JsonWriter& json, Writer& writer, ReportList& reports) override;
+    std::wstring getFolder() const override;
+    std::wstring getFileName() const override { return L"sharedResource.json"; }
+
+    TreeNode* owner;
+    std::shared_ptr<MaterialDefinition> material;
 };
 
 } // namespace i3s

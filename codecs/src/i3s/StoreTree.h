@@ -1,11 +1,13 @@
 #pragma once
 
+#include "moxx/BoundingBox.h"
+
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace i3s {
 
+class I3SRTree;
 class IMergeableNodeContent;
 class Store;
 class TreeNode;
@@ -19,21 +21,54 @@ public:
     virtual TreeNode* build() = 0;
 };
 
-// Stands in for every tree kind until the node tree can be built: keeps what is added and
-// refuses to build.
-class PendingStoreTree final : public StoreTree {
+// Every node mesh bundle of every content directly under the root, in adding order; no
+// finalisation.
+class StoreTreeList final : public StoreTree {
 public:
-    explicit PendingStoreTree(Store& store) : store(store) {}
-    void add(const std::shared_ptr<IMergeableNodeContent>& content) override { contents.push_back(content); }
+    explicit StoreTreeList(Store& store);
+    ~StoreTreeList() override;
+    void add(const std::shared_ptr<IMergeableNodeContent>& content) override;
+    TreeNode* build() override { return root.get(); }
+
+private:
+    Store& store;
+    std::unique_ptr<TreeNode> root;
+};
+
+// Contents placed by their ground-plane boxes in an octree whose depth grows with their count.
+class StoreTreeOctree final : public StoreTree {
+public:
+    explicit StoreTreeOctree(Store& store);
+    ~StoreTreeOctree() override;
+    void add(const std::shared_ptr<IMergeableNodeContent>& content) override;
     TreeNode* build() override;
-    const std::vector<std::shared_ptr<IMergeableNodeContent>>& getContents() const { return contents; }
 
 private:
     Store& store;
     std::vector<std::shared_ptr<IMergeableNodeContent>> contents;
+    moxx::BoundingBox box;
+    std::unique_ptr<TreeNode> root;
 };
 
-// "I3S scene layer documents are not available yet (layer '<name>')"
-std::string documentsUnavailableText(const std::string& layerName);
+// The weight-balanced R-tree of every scene layer.
+class StoreTreeRTree final : public StoreTree {
+public:
+    explicit StoreTreeRTree(Store& store);
+    ~StoreTreeRTree() override;
+    void add(const std::shared_ptr<IMergeableNodeContent>& content) override;
+    TreeNode* build() override;
+    I3SRTree& getRTree() { return *rtree; }
+
+private:
+    Store& store;
+    std::unique_ptr<I3SRTree> rtree;
+    bool finalise = true;
+};
+
+std::unique_ptr<StoreTree> createStoreTree(Store& store, int kind);
+
+// Fills the node from the content's node mesh bundles: one bundle fills the node itself, more
+// fill one new child each.
+void fillFromContent(TreeNode& node, IMergeableNodeContent& content);
 
 } // namespace i3s

@@ -6,17 +6,7 @@
 #include "i3s/OrientedBoxFit.h"
 #include "i3s/Store.h"
 
-#include <stdexcept>
-
 namespace i3s {
-
-namespace {
-
-[[noreturn]] void documentsUnavailable(Store* store) {
-    throw std::runtime_error(documentsUnavailableText(store != nullptr ? store->getLayer()->getName() : std::string()));
-}
-
-} // namespace
 
 TreeNode::TreeNode(Store* store) : store(store) {}
 
@@ -24,10 +14,6 @@ TreeNode::~TreeNode() = default;
 
 std::wstring TreeNode::getFolder() const {
     return store->getLayer()->getFolder() + L"nodes/" + std::to_wstring(pageIndex) + L"/";
-}
-
-void TreeNode::writeJson(JsonWriter&, Writer&, ReportList&) {
-    documentsUnavailable(store);
 }
 
 void TreeNode::growBoxes(const moxx::BoundingBox& other) {
@@ -64,6 +50,10 @@ void TreeNode::setContent(const std::shared_ptr<I3sMesh>& mesh, const std::share
     growBoxes(mesh->boundingBox);
     attributes = storage;
     featureData = std::make_shared<FeatureData>(this, mesh);
+    if (!sharedResource)
+        sharedResource = std::make_shared<SharedResource>(this);
+    sharedResource->material = material;
+    material->node = sharedResource->owner;
 }
 
 std::uint64_t TreeNode::countNodes() const {
@@ -105,10 +95,6 @@ FeatureData::~FeatureData() = default;
 
 std::wstring FeatureData::getFolder() const {
     return owner->getFolder() + L"features/";
-}
-
-void FeatureData::writeJson(JsonWriter&, Writer&, ReportList&) {
-    documentsUnavailable(owner->store);
 }
 
 } // namespace i3s

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace i3s {
@@ -36,6 +37,15 @@ public:
     std::uint64_t countNodes() const;
     const util::OBB<double>& getOrientedBox();
 
+    // The node document; the root form ("id" "root") serialises no child and makes no report.
+    void writeNodeDocument(JsonWriter& json, Writer& writer, ReportList& reports, bool rootForm);
+    void writeNodeReference(JsonWriter& json);
+    void writeBoundingVolumes(JsonWriter& json);
+    void writeOrientedBox(JsonWriter& json);
+    void writeNodePageEntry(JsonWriter& json);
+    // The distinct feature ids of the subtree: a leaf's storage, else the union of the children.
+    std::set<std::uint64_t> subtreeFeatureIds() const;
+
     Store* store;
     std::uint64_t pageIndex = 0;
     TreeNode* parent = nullptr;
@@ -53,6 +63,7 @@ public:
 private:
     void growBoxes(const moxx::BoundingBox& other);
     void setLevels();
+    void makeReport(ReportList& reports);
 };
 
 // The feature document of a node and the geometry it writes.

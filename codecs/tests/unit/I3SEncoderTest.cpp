@@ -1,5 +1,6 @@
 #include "EncoderSupport.h"
 #include "I3SSupport.h"
+#include "SlpkChecks.h"
 
 #include "i3s/I3SEncoder.h"
 #include "i3s/MergeableNodeContent.h"
@@ -17,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+
 namespace {
 
 using namespace i3stest;
@@ -27,9 +31,73 @@ const wchar_t* const I3S = L"com.vorn.mox.codecs.I3SEncoder";
 const wchar_t* const PROBE = L"test.I3SProbe";
 const std::string S = "Ljava/lang/String;";
 
+// The layer document of two lots in one leaf (UUIDs masked).
+const std::string GOLDEN_LAYER =
+    R"golden({"id":0,"href":"./layers/0","layerType":"3DObject","spatialReference":{"wkid":32631,"latestWkid":326)golden"
+    R"golden(31},"version":"UUID","name":"base_name","capabilities":["View"],"fields":[{"name":"OID","type":"vorn)golden"
+    R"golden(FieldTypeOID","alias":"OBJECTID"},{"name":"b","type":"vornFieldTypeInteger","alias":"b","domain":{"t)golden"
+    R"golden(ype":"codedValue","name":"b","fieldType":"vornFieldTypeInteger","codedValues":[{"name":"Disabled","c)golden"
+    R"golden(ode":-1},{"name":"Unknown","code":0},{"name":"Enabled","code":1}]}},{"name":"f","type":"vornFieldTyp)golden"
+    R"golden(eDouble","alias":"f"},{"name":"name","type":"vornFieldTypeDouble","alias":"name"},{"name":"name_1",")golden"
+    R"golden(type":"vornFieldTypeString","alias":"name_1"},{"name":"p","type":"vornFieldTypeDouble","alias":"p"},)golden"
+    R"golden({"name":"s","type":"vornFieldTypeString","alias":"s"}],"attributeStorageInfo":[{"name":"OID","key":")golden"
+    R"golden(f_0","header":[{"property":"count","valueType":"UInt32"}],"ordering":["ObjectIds"],"objectIds":{"val)golden"
+    R"golden(ueType":"UInt32","valuesPerElement":1}},{"name":"b","key":"f_1","header":[{"property":"count","value)golden"
+    R"golden(Type":"UInt32"}],"ordering":["attributeValues"],"attributeValues":{"valueType":"Int32","valuesPerEle)golden"
+    R"golden(ment":1}},{"name":"f","key":"f_2","header":[{"property":"count","valueType":"UInt32"}],"ordering":[")golden"
+    R"golden(attributeValues"],"attributeValues":{"valueType":"Float64","valuesPerElement":1}},{"name":"name","ke)golden"
+    R"golden(y":"f_3","header":[{"property":"count","valueType":"UInt32"}],"ordering":["attributeValues"],"attrib)golden"
+    R"golden(uteValues":{"valueType":"Float64","valuesPerElement":1}},{"name":"name_1","key":"f_4","header":[{"pr)golden"
+    R"golden(operty":"count","valueType":"UInt32"},{"property":"attributeValuesByteCount","valueType":"UInt32"}],)golden"
+    R"golden("ordering":["attributeByteCounts","attributeValues"],"attributeByteCounts":{"valueType":"UInt32","va)golden"
+    R"golden(luesPerElement":1},"attributeValues":{"valueType":"String","encoding":"UTF-8","valuesPerElement":1}})golden"
+    R"golden(,{"name":"p","key":"f_5","header":[{"property":"count","valueType":"UInt32"}],"ordering":["attribute)golden"
+    R"golden(Values"],"attributeValues":{"valueType":"Float64","valuesPerElement":1}},{"name":"s","key":"f_6","he)golden"
+    R"golden(ader":[{"property":"count","valueType":"UInt32"},{"property":"attributeValuesByteCount","valueType":)golden"
+    R"golden("UInt32"}],"ordering":["attributeByteCounts","attributeValues"],"attributeByteCounts":{"valueType":")golden"
+    R"golden(UInt32","valuesPerElement":1},"attributeValues":{"valueType":"String","encoding":"UTF-8","valuesPerE)golden"
+    R"golden(lement":1}}],"popupInfo":{"fieldInfos":[{"fieldName":"OID","label":"OBJECTID","visible":false},{"fie)golden"
+    R"golden(ldName":"b","label":"b","visible":true},{"fieldName":"f","label":"f","visible":true},{"fieldName":"n)golden"
+    R"golden(ame","label":"name","visible":true},{"fieldName":"name_1","label":"name_1","visible":true},{"fieldNa)golden"
+    R"golden(me":"p","label":"p","visible":true},{"fieldName":"s","label":"s","visible":true}],"showAttachments":)golden"
+    R"golden(true,"title":"{name_1}"},"store":{"id":"UUID","profile":"meshpyramids","resourcePattern":["3dNodeInd)golden"
+    R"golden(exDocument","SharedResource","Geometry","Texture","Attributes"],"rootNode":"./nodes/root","version":)golden"
+    R"golden("1.7","extent":[0.0,-1.0,4.0,1.2167964413833943e-08],"indexCRS":"http://www.opengis.net/def/crs/EPSG)golden"
+    R"golden(/0/32631","vertexCRS":"http://www.opengis.net/def/crs/EPSG/0/32631","normalReferenceFrame":"vertex-r)golden"
+    R"golden(eference-frame","nidEncoding":"application/vnd.vorn.i3s.json+gzip; version=1.7","featureEncoding":"a)golden"
+    R"golden(pplication/vnd.vorn.i3s.json+gzip; version=1.7","geometryEncoding":"application/octet-stream+gzip; v)golden"
+    R"golden(ersion=1.7","textureEncoding":["image/jpeg","image/png","image/vnd-ms.dds"],"lodType":"MeshPyramid",)golden"
+    R"golden("lodModel":"node-switching","defaultGeometrySchema":{"geometryType":"triangles","topology":"PerAttri)golden"
+    R"golden(buteArray","header":[{"property":"vertexCount","type":"UInt32"},{"property":"featureCount","type":"U)golden"
+    R"golden(Int32"}],"ordering":["position","normal","uv0","color","region"],"vertexAttributes":{"position":{"va)golden"
+    R"golden(lueType":"Float32","valuesPerElement":3},"normal":{"valueType":"Float32","valuesPerElement":3},"uv0")golden"
+    R"golden(:{"valueType":"Float32","valuesPerElement":2},"color":{"valueType":"UInt8","valuesPerElement":4},"re)golden"
+    R"golden(gion":{"valueType":"UInt16","valuesPerElement":4}},"featureAttributeOrder":["id","faceRange"],"featu)golden"
+    R"golden(reAttributes":{"id":{"valueType":"UInt64","valuesPerElement":1},"faceRange":{"valueType":"UInt32","v)golden"
+    R"golden(aluesPerElement":2}}}},"materialDefinitions":[{"alphaMode":"opaque","doubleSided":false,"cullFace":")golden"
+    R"golden(none","emissiveFactor":[0.0,0.0,0.0],"pbrMetallicRoughness":{"baseColorFactor":[1,1,1,1],"metallicFa)golden"
+    R"golden(ctor":0.0,"roughnessFactor":1.0}}],"textureSetDefinitions":[{"formats":[{"name":"0","format":"jpg"},)golden"
+    R"golden({"name":"0_0_1","format":"dds"}],"atlas":true},{"formats":[{"name":"0","format":"png"},{"name":"0_0_)golden"
+    R"golden(1","format":"dds"}],"atlas":true},{"formats":[{"name":"0_0_3","format":"png"},{"name":"0_0_4","forma)golden"
+    R"golden(t":"dds"}],"atlas":true},{"formats":[{"name":"0_0_6","format":"png"},{"name":"0_0_7","format":"dds"})golden"
+    R"golden(],"atlas":true},{"formats":[{"name":"0_0_9","format":"png"},{"name":"0_0_10","format":"dds"}],"atlas)golden"
+    R"golden(":true}],"geometryDefinitions":[{"geometryBuffers":[{"offset":8,"position":{"type":"Float32","compon)golden"
+    R"golden(ent":3,"binding":"per-vertex"},"normal":{"type":"Float32","component":3,"binding":"per-vertex"},"uv0)golden"
+    R"golden(":{"type":"Float32","component":2,"binding":"per-vertex"},"color":{"type":"UInt8","component":4,"bin)golden"
+    R"golden(ding":"per-vertex"},"uvRegion":{"type":"UInt16","component":4,"binding":"per-vertex"},"featureId":{")golden"
+    R"golden(type":"UInt64","component":1,"binding":"per-feature"},"faceRange":{"type":"UInt32","component":2,"bi)golden"
+    R"golden(nding":"per-feature"}}]}],"nodePages":{"nodesPerPage":64,"rootIndex":0,"lodSelectionMetricType":"max)golden"
+    R"golden(ScreenThreshold"},"statisticsInfo":[{"key":"f_1","name":"b","href":"./statistics/f_1/0"},{"key":"f_2)golden"
+    R"golden(","name":"f","href":"./statistics/f_2/0"},{"key":"f_3","name":"name","href":"./statistics/f_3/0"},{")golden"
+    R"golden(key":"f_4","name":"name_1","href":"./statistics/f_4/0"},{"key":"f_5","name":"p","href":"./statistics)golden"
+    R"golden(/f_5/0"},{"key":"f_6","name":"s","href":"./statistics/f_6/0"}]})golden";
+
 std::string report(const std::string& key, const std::string& value) {
     return "    ldc \"" + key + "\"\n    " + value + "\n    invokestatic builtin:report(" + S +
-           (value.rfind("ldc \"", 0) == 0 ? S : value.rfind("iconst", 0) == 0 ? "Z" : "D") + ")V\n";
+           (value.rfind("ldc \"", 0) == 0   ? S
+            : value.rfind("iconst", 0) == 0 ? "Z"
+                                            : "D") +
+           ")V\n";
 }
 std::string successor(const std::string& rule) {
     return "    sipush rule:" + rule + "\n    iconst_2\n    invokestatic builtin:_$createShape()V\n";
@@ -86,10 +154,10 @@ public:
     void finish(moxx::GenerateContext& c) override {
         auto& state = const_cast<I3SEncoderState&>(inner.getState());
         for (std::size_t i = 0; i < state.layers.size(); ++i) {
-            auto& tree = static_cast<i3s::PendingStoreTree&>(state.layers[i]->getStore().getTree());
+            const auto contents = i3stest::storedContents(state.layers[i]->getStore().getTree());
             // Package names are drawn from the uniquifier: only when the hook does not write.
             seen->layers.push_back({state.layers[i]->getName(), state.layers[i]->nextFeatureId,
-                                    state.layers[i]->nextElementId, tree.getContents(),
+                                    state.layers[i]->nextElementId, contents,
                                     beforeFinish ? std::wstring() : inner.packageName(i), inner.looseBase(i)});
         }
         if (beforeFinish)
@@ -173,6 +241,13 @@ public:
     std::wstring getFileName() const override { return L"3dNodeIndexDocument.json"; }
 };
 
+// Writes the stand-in through layer 0's chain; finish then finds no layer to write.
+void writeStandInOnly(I3SEncoder& e, StandIn& standIn) {
+    e.writeLayer(0, standIn);
+    for (const auto& layer : e.getState().layers)
+        layer->nextFeatureId = 1;
+}
+
 struct Lot {
     Lot(std::wstring name, std::wstring layerUID = L"", double x = 0)
         : name(std::move(name)), layerUID(std::move(layerUID)), x(x) {}
@@ -228,11 +303,17 @@ public:
         const mox::AttributeMap* optionList[] = {options.get()};
         const moxx::MOXUtils::ObjectPtr<mox::CacheObject> cache(
             mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
+        BuilderPtr generateOptions(mox::AttributeMapBuilder::create());
+        if (workers >= 0)
+            generateOptions->setInt(L"numberWorkerThreads", workers);
+        const MapPtr generateMap(generateOptions->createAttributeMap());
         return mox::generate(raws.data(), raws.size(), nullptr, ids, 1, optionList,
-                             callbacks != nullptr ? callbacks : &out, cache.get(), nullptr, nullptr, nullptr);
+                             callbacks != nullptr ? callbacks : &out, cache.get(), nullptr, nullptr, generateMap.get());
     }
 
     Rules kind = Rules::PLAIN;
+    // The generate call's worker threads; negative: the default.
+    std::int32_t workers = -1;
 
     std::vector<MapPtr> attributeMaps;
     PrivateTmp tmp;
@@ -264,7 +345,7 @@ std::size_t featureCount(const Seen::Layer& layer) {
 TEST(I3SEncoder, DefaultsMakeOnePackageNamedAfterTheBaseName) {
     I3SRun r;
     StandIn standIn;
-    r.hook = [&](I3SEncoder& e) { e.writeLayer(0, standIn); };
+    r.hook = [&](I3SEncoder& e) { writeStandInOnly(e, standIn); };
     EXPECT_EQ(r.run({{L"Lot1"}, {L"Lot2", L"", 3}}), mox::STATUS_OK);
     ASSERT_EQ(r.seen.layers.size(), 1u);
     EXPECT_EQ(r.seen.layers[0].name, "base_name");
@@ -275,7 +356,7 @@ TEST(I3SEncoder, DefaultsMakeOnePackageNamedAfterTheBaseName) {
     EXPECT_NE(std::string(r.out.entities[0].head.begin(), r.out.entities[0].head.end())
                   .find("nodes/0/3dNodeIndexDocument.json.gz"),
               std::string::npos);
-    EXPECT_EQ(r.seen.finishError, "I3S scene layer documents are not available yet (layer 'base_name')");
+    EXPECT_TRUE(r.seen.finishError.empty()) << r.seen.finishError;
     EXPECT_EQ(r.tmp.entries(), 0u);
 }
 
@@ -296,15 +377,16 @@ TEST(I3SEncoder, LayersRouteByUIDAndNameTheirPackages) {
     EXPECT_EQ(r.seen.layers[1].packageName, L"city_1_Layer.slpk");
     // Feature ids are drawn per layer.
     EXPECT_EQ(r.seen.layers[1].nextFeatureId, 3u);
-    EXPECT_EQ(r.seen.finishError, "I3S scene layer documents are not available yet (layer 'Roofs')");
+    EXPECT_TRUE(r.seen.finishError.empty()) << r.seen.finishError;
 }
 
 TEST(I3SEncoder, ADuplicateUIDTakesTheLaterLayerAndTheEarlierValues) {
     I3SRun r;
-    EXPECT_EQ(r.run({{L"A", L"a"}}, [](mox::AttributeMapBuilder& b) {
-                  layered({L"a", L"a"}, {L"First", L"Second"})(b);
-                  strings(b, L"layerFeatureGranularity", {L"FEATURE_PER_LEAF_SHAPE", L"FEATURE_PER_SHAPE"});
-              }),
+    EXPECT_EQ(r.run({{L"A", L"a"}},
+                    [](mox::AttributeMapBuilder& b) {
+                        layered({L"a", L"a"}, {L"First", L"Second"})(b);
+                        strings(b, L"layerFeatureGranularity", {L"FEATURE_PER_LEAF_SHAPE", L"FEATURE_PER_SHAPE"});
+                    }),
               mox::STATUS_OK);
     ASSERT_EQ(r.seen.layers.size(), 2u);
     EXPECT_TRUE(r.seen.layers[0].contents.empty());
@@ -312,7 +394,7 @@ TEST(I3SEncoder, ADuplicateUIDTakesTheLaterLayerAndTheEarlierValues) {
     // One feature per leaf: the two Part leaves.
     EXPECT_EQ(featureCount(r.seen.layers[1]), 2u);
     // Layer 0 drew nothing, so finish goes on to layer 1.
-    EXPECT_EQ(r.seen.finishError, "I3S scene layer documents are not available yet (layer 'Second')");
+    EXPECT_TRUE(r.seen.finishError.empty()) << r.seen.finishError;
 }
 
 TEST(I3SEncoder, ValidatedOptionsWithoutLayerNamesMakeOneDefaultLayer) {
@@ -324,13 +406,13 @@ TEST(I3SEncoder, ValidatedOptionsWithoutLayerNamesMakeOneDefaultLayer) {
 }
 
 TEST(I3SEncoder, LooseOutputStaysBelowItsFolder) {
-    for (const auto& [base, expected] : std::vector<std::pair<std::wstring, std::wstring>>{
-             {L"scene", L"scene/layers/0/"}, {L"../x", L""}}) {
+    for (const auto& [base, expected] :
+         std::vector<std::pair<std::wstring, std::wstring>>{{L"scene", L"scene/layers/0/"}, {L"../x", L""}}) {
         SCOPED_TRACE(codecstest::narrow(base));
         const std::wstring baseName = base;
         I3SRun r;
         StandIn standIn;
-        r.hook = [&](I3SEncoder& e) { e.writeLayer(0, standIn); };
+        r.hook = [&](I3SEncoder& e) { writeStandInOnly(e, standIn); };
         r.run({{L"A"}}, [&](mox::AttributeMapBuilder& b) {
             b.setBool(L"writePackage", false);
             b.setBool(L"compression", false);
@@ -351,7 +433,7 @@ TEST(I3SEncoder, SkipLeavesAnExistingPackageAlone) {
     testsupport::TempDir output;
     std::ofstream(output.path() / "base_name.slpk") << "old";
     StandIn standIn;
-    r.hook = [&](I3SEncoder& e) { e.writeLayer(0, standIn); };
+    r.hook = [&](I3SEncoder& e) { writeStandInOnly(e, standIn); };
     r.run({{L"A"}}, [&](mox::AttributeMapBuilder& b) {
         b.setString(L"existingFiles", L"SKIP");
         b.setString(L"outputPath", output.path().wstring().c_str());
@@ -365,8 +447,9 @@ TEST(I3SEncoder, ARuleFailureFallsBackAndIsReportedOnce) {
     for (const std::wstring& granularity : granularities) {
         SCOPED_TRACE(codecstest::narrow(granularity));
         I3SRun r;
-        r.run({{L"Lot1"}}, [&](mox::AttributeMapBuilder& b) { b.setString(L"featureGranularity", granularity.c_str()); },
-              true);
+        r.run(
+            {{L"Lot1"}}, [&](mox::AttributeMapBuilder& b) { b.setString(L"featureGranularity", granularity.c_str()); },
+            true);
         ASSERT_EQ(r.out.generateErrors.size(), 1u);
         EXPECT_NE(r.out.generateErrors[0].find(L"I3SEncoder::encode"), std::wstring::npos)
             << codecstest::narrow(r.out.generateErrors[0]);
@@ -375,7 +458,8 @@ TEST(I3SEncoder, ARuleFailureFallsBackAndIsReportedOnce) {
         EXPECT_TRUE(r.seen.layers[0].contents[0]->getReportTypes().empty());
     }
     I3SRun r;
-    r.run({{L"Lot1"}}, [](mox::AttributeMapBuilder& b) { b.setBool(L"errorFallback", false); }, true);
+    r.run(
+        {{L"Lot1"}}, [](mox::AttributeMapBuilder& b) { b.setBool(L"errorFallback", false); }, true);
     EXPECT_TRUE(r.seen.layers[0].contents.empty());
     for (const std::wstring& e : r.out.generateErrors)
         EXPECT_EQ(e.find(L"I3SEncoder::encode"), std::wstring::npos);
@@ -399,7 +483,8 @@ TEST(I3SEncoder, LayersWithoutUIDsReportEveryInitialShape) {
 
 TEST(I3SEncoder, CallbacksThatTakeNoOutputAreRefused) {
     I3SRun r;
-    struct Plain final : testsupport::AcceptingCallbacks<mox::Callbacks> {} plain;
+    struct Plain final : testsupport::AcceptingCallbacks<mox::Callbacks> {
+    } plain;
     EXPECT_EQ(r.run({{L"A"}}, {}, false, &plain), mox::STATUS_ILLEGAL_CALLBACK_OBJECT);
 }
 
@@ -426,9 +511,9 @@ TEST(I3SEncoder, FeatureNamesAndReportsOfTheFillers) {
         // Converted while the encoder (and so the store) lives.
         std::vector<std::shared_ptr<moxx::Reports>> featureReports;
         r.hook = [&](I3SEncoder& e) {
-            auto& tree = static_cast<i3s::PendingStoreTree&>(e.getState().layers[0]->getStore().getTree());
-            ASSERT_EQ(tree.getContents().size(), 1u);
-            const auto bundles = tree.getContents()[0]->getMeshes();
+            const auto contents = i3stest::storedContents(e.getState().layers[0]->getStore().getTree());
+            ASSERT_EQ(contents.size(), 1u);
+            const auto bundles = contents[0]->getMeshes();
             ASSERT_FALSE(bundles.empty());
             for (const auto& entry : static_cast<const i3s::AttributeStorageImpl&>(*bundles[0].attributes).entries)
                 featureReports.push_back(entry.reports);
@@ -457,8 +542,7 @@ TEST(I3SEncoder, ContentIdsGroupsAndEstimates) {
     I3SRun r;
     bool checked = false;
     r.hook = [&](I3SEncoder& e) {
-        auto& tree = static_cast<i3s::PendingStoreTree&>(e.getState().layers[0]->getStore().getTree());
-        const auto& contents = tree.getContents();
+        const auto contents = i3stest::storedContents(e.getState().layers[0]->getStore().getTree());
         ASSERT_EQ(contents.size(), 2u);
         // Layer-wide feature ids: 1 and 2 in the first content, 3 and 4 in the second.
         auto& first = static_cast<i3s::MergeableNodeContent&>(*contents[0]);
@@ -507,7 +591,8 @@ TEST(I3SEncoder, ContentIdsGroupsAndEstimates) {
 TEST(I3SEncoder, ContentWithoutInstancesIsNotStored) {
     harness();
     I3SEncoderState state;
-    struct Plain final : testsupport::AcceptingCallbacks<mox::Callbacks> {} plain;
+    struct Plain final : testsupport::AcceptingCallbacks<mox::Callbacks> {
+    } plain;
     i3s::I3SCoordSys cs(&plain, true, L"32631", L"EPSG");
     i3s::Layer layer("L", 0, 2, &cs);
     i3s::MergeableNodeContent content(nullptr, &state, false, &layer);
@@ -525,7 +610,7 @@ TEST(I3SEncoder, ContentWithoutInstancesIsNotStored) {
     r.run({{L"A", L"b"}}, layered({L"a", L"b"}, {L"Empty", L"Full"}));
     EXPECT_TRUE(codecstest::logged(
         log, L"Encoder 'com.vorn.mox.codecs.I3SEncoder' : layer 'Empty' holds no geometry, nothing written."));
-    EXPECT_EQ(r.seen.finishError, "I3S scene layer documents are not available yet (layer 'Full')");
+    EXPECT_TRUE(r.seen.finishError.empty()) << r.seen.finishError;
 }
 
 // A fill that fails on the second leaf (a report of another type): the leaves filled before the
@@ -533,12 +618,196 @@ TEST(I3SEncoder, ContentWithoutInstancesIsNotStored) {
 TEST(I3SEncoder, LeafFeaturesStayBesideTheFallback) {
     I3SRun r;
     r.kind = Rules::CONFLICT;
-    r.run({{L"Lot1"}}, [](mox::AttributeMapBuilder& b) { b.setString(L"featureGranularity", L"FEATURE_PER_LEAF_SHAPE"); });
+    r.run({{L"Lot1"}},
+          [](mox::AttributeMapBuilder& b) { b.setString(L"featureGranularity", L"FEATURE_PER_LEAF_SHAPE"); });
     ASSERT_EQ(r.out.generateErrors.size(), 1u);
-    EXPECT_NE(r.out.generateErrors[0].find(L"Two reports with same name cannot have different types"), std::wstring::npos)
+    EXPECT_NE(r.out.generateErrors[0].find(L"Two reports with same name cannot have different types"),
+              std::wstring::npos)
         << codecstest::narrow(r.out.generateErrors[0]);
     ASSERT_EQ(r.seen.layers[0].contents.size(), 1u);
     EXPECT_EQ(featureCount(r.seen.layers[0]), 3u);
+}
+
+// The package an entity holds, checked by the outside readers.
+nlohmann::json checkEntity(const EntityRecorder::Entity& entity) {
+    testsupport::TempDir dir;
+    const auto path = dir.path() / "layer.slpk";
+    writeFile(path, entity.head);
+    return slpktest::checkPackage(path);
+}
+
+std::string maskUUIDs(std::string text) {
+    static const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    return std::regex_replace(text, uuid, "UUID");
+}
+
+TEST(I3SEncoder, TwoLayersWriteCheckedPackagesOfTheirOwn) {
+    if (!slpktest::haveCheckers())
+        MOX_SKIP_WITHOUT_CHECKER("unzip or python3 not available");
+    I3SRun r;
+    ASSERT_EQ(r.run({{L"A", L"a"}, {L"B", L"b", 3}, {L"C", L"a", 6}},
+                    [](mox::AttributeMapBuilder& b) {
+                        layered({L"a", L"b"}, {L"First", L"Second"})(b);
+                        b.setString(L"sceneType", L"Local");
+                        b.setBool(L"writeLog", true);
+                    }),
+              mox::STATUS_OK);
+    ASSERT_TRUE(r.seen.finishError.empty()) << r.seen.finishError;
+    ASSERT_EQ(r.out.entities.size(), 2u);
+    std::set<std::string> versions;
+    for (const auto& entity : r.out.entities) {
+        const nlohmann::json summary = checkEntity(entity);
+        ASSERT_FALSE(summary.is_null());
+        EXPECT_EQ(summary["layer"]["id"], 0);
+        EXPECT_EQ(summary["layer"]["href"], "./layers/0");
+        EXPECT_EQ(summary["layer"]["spatialReference"], nlohmann::json::parse(R"({"wkid":32631,"latestWkid":32631})"));
+        versions.insert(summary["layer"]["version"].get<std::string>());
+        EXPECT_EQ(summary["layer"]["store"]["indexCRS"], "http://www.opengis.net/def/crs/EPSG/0/32631");
+        EXPECT_EQ(summary["entries"].back(), "metadata.json");
+    }
+    EXPECT_EQ(versions.size(), 2u);
+    // Node reports (0) and geometry reports (1) went to the host.
+    std::set<mox::ContentType> types;
+    for (const auto& [handle, type] : r.out.statistics)
+        types.insert(type);
+    EXPECT_EQ(types, (std::set<mox::ContentType>{mox::CT_UNDEFINED, mox::CT_GEOMETRY}));
+}
+
+TEST(I3SEncoder, TheEntriesOfASmallSceneInTheirOrder) {
+    if (!slpktest::haveCheckers())
+        MOX_SKIP_WITHOUT_CHECKER("unzip or python3 not available");
+    I3SRun r;
+    ASSERT_EQ(r.run({{L"A"}, {L"B", L"", 3}}, [](mox::AttributeMapBuilder& b) { b.setString(L"sceneType", L"Local"); }),
+              mox::STATUS_OK);
+    ASSERT_EQ(r.out.entities.size(), 1u);
+    const nlohmann::json summary = checkEntity(r.out.entities[0]);
+    ASSERT_FALSE(summary.is_null());
+    // One R-tree leaf (both lots) wrapped under a new root: the leaf is node 1.
+    const std::vector<std::string> expected = {
+        "nodes/1/shared/sharedResource.json.gz",
+        "nodes/1/attributes/f_0/0.bin.gz",
+        "nodes/1/attributes/f_1/0.bin.gz",
+        "nodes/1/attributes/f_2/0.bin.gz",
+        "nodes/1/attributes/f_3/0.bin.gz",
+        "nodes/1/attributes/f_4/0.bin.gz",
+        "nodes/1/attributes/f_5/0.bin.gz",
+        "nodes/1/attributes/f_6/0.bin.gz",
+        "nodes/1/geometries/0.bin.gz",
+        "nodes/1/features/0.json.gz",
+        "nodes/1/3dNodeIndexDocument.json.gz",
+        "nodes/0/3dNodeIndexDocument.json.gz",
+        "nodes/root/3dNodeIndexDocument.json.gz",
+        "nodepages/0.json.gz",
+        "statistics/f_1/0.json.gz",
+        "statistics/f_2/0.json.gz",
+        "statistics/f_3/0.json.gz",
+        "statistics/f_4/0.json.gz",
+        "statistics/f_5/0.json.gz",
+        "statistics/f_6/0.json.gz",
+        "3dSceneLayer.json.gz",
+        "metadata.json",
+    };
+    EXPECT_EQ(summary["entries"].get<std::vector<std::string>>(), expected);
+    EXPECT_EQ(summary["metadata"], nlohmann::json::parse(R"({"nodeCount":2})"));
+    EXPECT_EQ(summary["nodes"]["1"]["featureIds"], nlohmann::json::parse("[1,2]"));
+    const nlohmann::json layer = summary["layer"];
+    EXPECT_EQ(layer["store"]["resourcePattern"],
+              nlohmann::json::parse(R"(["3dNodeIndexDocument","SharedResource","Geometry","Texture","Attributes"])"));
+    EXPECT_EQ(
+        layer["nodePages"],
+        nlohmann::json::parse(R"({"nodesPerPage":64,"rootIndex":0,"lodSelectionMetricType":"maxScreenThreshold"})"));
+    EXPECT_EQ(maskUUIDs(summary["layerText"].get<std::string>()), GOLDEN_LAYER) << summary["layerText"];
+    // The second root document: "root", no lodSelection, geometryData though nothing is written there.
+    const nlohmann::json root = nlohmann::json::parse(summary["rootText"].get<std::string>());
+    EXPECT_EQ(root["id"], "root");
+    EXPECT_FALSE(root.contains("lodSelection"));
+    EXPECT_EQ(root["geometryData"], nlohmann::json::parse(R"([{"href":"./geometries/0"}])"));
+    EXPECT_EQ(root["parentNode"], nullptr);
+    EXPECT_EQ(root["sharedResource"], nullptr);
+    EXPECT_EQ(root["featureData"], nullptr);
+    EXPECT_EQ(root["neighbors"], nlohmann::json::array());
+    EXPECT_EQ(root["textureData"], nlohmann::json::array());
+    EXPECT_EQ(root["attributeData"], nlohmann::json::array());
+    EXPECT_EQ(root["children"].size(), 1u);
+}
+
+TEST(I3SEncoder, LooseOutputAndNoCompression) {
+    if (!slpktest::haveCheckers())
+        MOX_SKIP_WITHOUT_CHECKER("unzip or python3 not available");
+    for (const bool compression : {true, false}) {
+        SCOPED_TRACE(compression);
+        I3SRun r;
+        ASSERT_EQ(r.run({{L"A"}, {L"B", L"", 3}},
+                        [&](mox::AttributeMapBuilder& b) {
+                            b.setString(L"sceneType", L"Local");
+                            b.setBool(L"writePackage", false);
+                            b.setBool(L"compression", compression);
+                            b.setString(L"baseName", L"scene");
+                        }),
+                  mox::STATUS_OK);
+        testsupport::TempDir dir;
+        for (const auto& entity : r.out.entities) {
+            const std::wstring prefix = L"scene/layers/0/";
+            ASSERT_EQ(entity.name.rfind(prefix, 0), 0u) << codecstest::narrow(entity.name);
+            EXPECT_EQ(entity.name.find(L".gz") != std::wstring::npos,
+                      compression && entity.name != prefix + L"metadata.json")
+                << codecstest::narrow(entity.name);
+            const auto path = dir.path() / codecstest::narrow(entity.name.substr(prefix.size()));
+            std::filesystem::create_directories(path.parent_path());
+            writeFile(path, entity.head);
+        }
+        const nlohmann::json summary = slpktest::checkPackage(dir.path());
+        ASSERT_FALSE(summary.is_null());
+        EXPECT_EQ(summary["metadata"], nlohmann::json::parse(R"({"nodeCount":2})"));
+    }
+}
+
+// What a package holds, entry by entry in order, gzip members decompressed and UUIDs masked.
+std::vector<std::pair<std::string, std::string>> packageContents(const EntityRecorder::Entity& entity) {
+    testsupport::TempDir dir;
+    writeFile(dir.path() / "p.slpk", entity.head);
+    const auto result = runPython(dir,
+                                  "import sys, zipfile, gzip, json\n"
+                                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                                  "out = []\n"
+                                  "for i in z.infolist():\n"
+                                  "    d = z.read(i)\n"
+                                  "    if i.filename.endswith('.gz'):\n"
+                                  "        d = gzip.decompress(d)\n"
+                                  "    out.append([i.filename, d.hex()])\n"
+                                  "print(json.dumps(out))\n",
+                                  testsupport::shellQuote((dir.path() / "p.slpk").string()));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& e : nlohmann::json::parse(result.output)) {
+        std::string bytes;
+        const std::string hex = e[1].get<std::string>();
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        entries.emplace_back(e[0].get<std::string>(), maskUUIDs(bytes));
+    }
+    return entries;
+}
+
+TEST(I3SEncoder, WorkerThreadsDoNotChangeThePackage) {
+    if (!slpktest::haveCheckers())
+        MOX_SKIP_WITHOUT_CHECKER("unzip or python3 not available");
+    std::vector<Lot> lots;
+    for (int i = 0; i < 50; ++i)
+        lots.push_back({L"Lot" + std::to_wstring(i), L"", 3.0 * i});
+    std::vector<std::vector<std::pair<std::string, std::string>>> runs;
+    for (const std::int32_t workers : {0, 4}) {
+        SCOPED_TRACE(workers);
+        I3SRun r;
+        r.workers = workers;
+        ASSERT_EQ(r.run(lots, [](mox::AttributeMapBuilder& b) { b.setString(L"sceneType", L"Local"); }),
+                  mox::STATUS_OK);
+        ASSERT_EQ(r.out.entities.size(), 1u);
+        ASSERT_FALSE(checkEntity(r.out.entities[0]).is_null());
+        runs.push_back(packageContents(r.out.entities[0]));
+    }
+    ASSERT_FALSE(runs[0].empty());
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "EncoderSupport.h"
 #include "I3SSupport.h"
+#include "I3STreeFixtures.h"
 
 #include "i3s/CoordinateSystem.h"
 #include "i3s/I3sMesh.h"
@@ -17,25 +18,6 @@ namespace {
 
 using namespace i3stest;
 using codecstest::MeshSpec;
-
-// Triangles side by side along x, each with its own three corners, normals up, UVs optional.
-MeshSpec triangles(int count, double x0, bool uvs) {
-    MeshSpec spec{L"t", {}, {}, {}, {}, {}, {}};
-    for (int i = 0; i < count; ++i) {
-        const double x = x0 + 2 * i;
-        const auto base = static_cast<std::uint32_t>(spec.positions.size() / 3);
-        spec.positions.insert(spec.positions.end(), {x, 1, 0, x + 1, 1, 0, x, 1, -1});
-        spec.faces.push_back({base, base + 1, base + 2});
-        spec.normals.insert(spec.normals.end(), {0, 1, 0});
-        spec.normalIndices.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i),
-                                      static_cast<std::uint32_t>(i)});
-        if (uvs) {
-            spec.uvs.insert(spec.uvs.end(), {0, 0, 1, 0, 0, 1});
-            spec.uvIndices.push_back({0, 1, 2});
-        }
-    }
-    return spec;
-}
 
 // A node of a layer holding a mesh of the given features (id, triangle count, with UVs).
 struct NodeFixture {
@@ -56,7 +38,8 @@ struct NodeFixture {
     }
 
     codecstest::Library library;
-    struct NoCalls final : testsupport::AcceptingCallbacks<mox::Callbacks> {} callbacks;
+    struct NoCalls final : testsupport::AcceptingCallbacks<mox::Callbacks> {
+    } callbacks;
     i3s::I3SCoordSys cs;
     i3s::Layer layer;
     i3s::TreeNode node;
@@ -70,26 +53,27 @@ struct NodeFixture {
 nlohmann::json decode(const std::vector<std::uint8_t>& buffer) {
     testsupport::TempDir dir;
     writeFile(dir.path() / "0.bin", buffer);
-    const auto result = runPython(dir,
-                                  "import sys, struct, json\n"
-                                  "b = open(sys.argv[1], 'rb').read()\n"
-                                  "v, n = struct.unpack_from('<II', b, 0)\n"
-                                  "f = v // 3\n"
-                                  "def take(fmt, at, count):\n"
-                                  "    size = struct.calcsize('<' + fmt)\n"
-                                  "    return [list(struct.unpack_from('<' + fmt, b, at + i * size)) for i in range(count)]\n"
-                                  "o = 8\n"
-                                  "pos = take('3f', o, v); o += 12 * v\n"
-                                  "nor = take('3f', o, v); o += 12 * v\n"
-                                  "uv = take('2f', o, v); o += 8 * v\n"
-                                  "col = take('4B', o, v); o += 4 * v\n"
-                                  "reg = take('4H', o, v); o += 8 * v\n"
-                                  "ids = [x[0] for x in take('Q', o, n)]; o += 8 * n\n"
-                                  "ranges = take('2I', o, n); o += 8 * n\n"
-                                  "print(json.dumps({'size': len(b), 'end': o, 'vertices': v, 'features': n, "
-                                  "'position': pos, 'normal': nor, 'uv': uv, 'color': col, 'region': reg, "
-                                  "'id': ids, 'faceRange': ranges}))\n",
-                                  testsupport::shellQuote((dir.path() / "0.bin").string()));
+    const auto result =
+        runPython(dir,
+                  "import sys, struct, json\n"
+                  "b = open(sys.argv[1], 'rb').read()\n"
+                  "v, n = struct.unpack_from('<II', b, 0)\n"
+                  "f = v // 3\n"
+                  "def take(fmt, at, count):\n"
+                  "    size = struct.calcsize('<' + fmt)\n"
+                  "    return [list(struct.unpack_from('<' + fmt, b, at + i * size)) for i in range(count)]\n"
+                  "o = 8\n"
+                  "pos = take('3f', o, v); o += 12 * v\n"
+                  "nor = take('3f', o, v); o += 12 * v\n"
+                  "uv = take('2f', o, v); o += 8 * v\n"
+                  "col = take('4B', o, v); o += 4 * v\n"
+                  "reg = take('4H', o, v); o += 8 * v\n"
+                  "ids = [x[0] for x in take('Q', o, n)]; o += 8 * n\n"
+                  "ranges = take('2I', o, n); o += 8 * n\n"
+                  "print(json.dumps({'size': len(b), 'end': o, 'vertices': v, 'features': n, "
+                  "'position': pos, 'normal': nor, 'uv': uv, 'color': col, 'region': reg, "
+                  "'id': ids, 'faceRange': ranges}))\n",
+                  testsupport::shellQuote((dir.path() / "0.bin").string()));
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return nlohmann::json::parse(result.output);
 }
@@ -205,7 +189,12 @@ TEST(I3SGeometry, MergeAndElementRemoval) {
 
 TEST(I3SGeometry, AverageTexelSizeOfAQuad) {
     // A 2 x 2 quad mapped once: 2 world units per unit of u and of v.
-    MeshSpec quad{L"q", {0, 0, 0, 2, 0, 0, 2, 0, -2, 0, 0, -2}, {{0, 1, 2}, {0, 2, 3}}, {}, {}, {0, 0, 1, 0, 1, 1, 0, 1},
+    MeshSpec quad{L"q",
+                  {0, 0, 0, 2, 0, 0, 2, 0, -2, 0, 0, -2},
+                  {{0, 1, 2}, {0, 2, 3}},
+                  {},
+                  {},
+                  {0, 0, 1, 0, 1, 1, 0, 1},
                   {{0, 1, 2}, {0, 2, 3}}};
     NodeFixture f({});
     const auto m = codecstest::material(L"q");
@@ -260,15 +249,16 @@ TEST(I3SGeometry, DescriptionAndSchemaDocuments) {
               "\"featureAttributes\":{\"id\":{\"byteOffset\":272,\"count\":1,\"valueType\":\"UInt64\","
               "\"valuesPerElement\":1},\"faceRange\":{\"byteOffset\":280,\"count\":1,\"valueType\":\"UInt32\","
               "\"valuesPerElement\":2}}}");
-    EXPECT_EQ(jsonOf([](i3s::JsonWriter& json) { i3s::writeDefaultGeometrySchema(json); }),
-              "{\"geometryType\":\"triangles\",\"topology\":\"PerAttributeArray\",\"header\":[{\"property\":"
-              "\"vertexCount\",\"type\":\"UInt32\"},{\"property\":\"featureCount\",\"type\":\"UInt32\"}],\"ordering\":"
-              "[\"position\",\"normal\",\"uv0\",\"color\",\"region\"],\"vertexAttributes\":{\"position\":{\"valueType\":"
-              "\"Float32\",\"valuesPerElement\":3},\"normal\":{\"valueType\":\"Float32\",\"valuesPerElement\":3},"
-              "\"uv0\":{\"valueType\":\"Float32\",\"valuesPerElement\":2},\"color\":{\"valueType\":\"UInt8\","
-              "\"valuesPerElement\":4},\"region\":{\"valueType\":\"UInt16\",\"valuesPerElement\":4}},"
-              "\"featureAttributeOrder\":[\"id\",\"faceRange\"],\"featureAttributes\":{\"id\":{\"valueType\":"
-              "\"UInt64\",\"valuesPerElement\":1},\"faceRange\":{\"valueType\":\"UInt32\",\"valuesPerElement\":2}}}");
+    EXPECT_EQ(
+        jsonOf([](i3s::JsonWriter& json) { i3s::writeDefaultGeometrySchema(json); }),
+        "{\"geometryType\":\"triangles\",\"topology\":\"PerAttributeArray\",\"header\":[{\"property\":"
+        "\"vertexCount\",\"type\":\"UInt32\"},{\"property\":\"featureCount\",\"type\":\"UInt32\"}],\"ordering\":"
+        "[\"position\",\"normal\",\"uv0\",\"color\",\"region\"],\"vertexAttributes\":{\"position\":{\"valueType\":"
+        "\"Float32\",\"valuesPerElement\":3},\"normal\":{\"valueType\":\"Float32\",\"valuesPerElement\":3},"
+        "\"uv0\":{\"valueType\":\"Float32\",\"valuesPerElement\":2},\"color\":{\"valueType\":\"UInt8\","
+        "\"valuesPerElement\":4},\"region\":{\"valueType\":\"UInt16\",\"valuesPerElement\":4}},"
+        "\"featureAttributeOrder\":[\"id\",\"faceRange\"],\"featureAttributes\":{\"id\":{\"valueType\":"
+        "\"UInt64\",\"valuesPerElement\":1},\"faceRange\":{\"valueType\":\"UInt32\",\"valuesPerElement\":2}}}");
     EXPECT_EQ(jsonOf([](i3s::JsonWriter& json) {
                   json.StartObject();
                   i3s::writeGeometryBufferAttribute(json, i3s::vertexSchema()[4], "per-vertex");

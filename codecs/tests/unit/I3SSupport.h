@@ -4,7 +4,9 @@
 // them, a temporary folder as the process's TMPDIR, and reading files back.
 
 #include "CodecsTestSupport.h"
+#include "i3s/I3SRTree.h"
 #include "i3s/JsonElement.h"
+#include "i3s/StoreTree.h"
 #include "i3s/Writer.h"
 
 #include "testsupport/AcceptingCallbacks.h"
@@ -179,13 +181,29 @@ inline std::string hexOf(const std::vector<std::uint8_t>& bytes) {
 }
 
 inline void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The contents a layer's R-tree holds, leaf by leaf in tree order (adding order within a leaf).
+inline void collectContents(util::INode<util::AABBox>& node,
+                            std::vector<std::shared_ptr<i3s::IMergeableNodeContent>>& out) {
+    for (const auto& child : node.childList()) {
+        if (auto* inner = dynamic_cast<util::INode<util::AABBox>*>(child.get()))
+            collectContents(*inner, out);
+        else
+            out.push_back(static_cast<const i3s::RTreeEntry&>(*child).getContent());
+    }
+}
+inline std::vector<std::shared_ptr<i3s::IMergeableNodeContent>> storedContents(i3s::StoreTree& tree) {
+    std::vector<std::shared_ptr<i3s::IMergeableNodeContent>> out;
+    collectContents(dynamic_cast<i3s::StoreTreeRTree&>(tree).getRTree().getRoot(), out);
+    return out;
 }
 
 inline std::string python() {

@@ -11,6 +11,8 @@
 #   gltf      one glTF document (.glb or .gltf) that the glTF validator finds without errors and in
 #             which assimp reads FACES triangles and MATERIALS named materials
 #   fbx       assimp reads one FBX file with FACES faces and MATERIALS materials
+#   slpk      one .slpk package that unzip tests and SLPK_CHECKER accepts, with one leaf of VERTICES
+#             vertices and FEATURES features
 #   collada   one .dae file that the COLLADA 1.4.1 schema accepts (through the XML catalog
 #             CATALOG) and in which assimp reads FACES faces and MATERIALS named materials
 cmake_minimum_required(VERSION 3.25)
@@ -142,6 +144,38 @@ elseif(CHECK STREQUAL "collada")
   list(LENGTH named materials)
   if(NOT materials EQUAL MATERIALS)
     message(FATAL_ERROR "assimp reads ${materials} named materials, not ${MATERIALS}:\n${info}")
+  endif()
+elseif(CHECK STREQUAL "slpk")
+  file(GLOB packages ${WORK}/out/*.slpk)
+  list(LENGTH packages count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one .slpk package, found: ${packages}\n${report}")
+  endif()
+  execute_process(COMMAND unzip -t ${packages} RESULT_VARIABLE tested OUTPUT_VARIABLE tout ERROR_VARIABLE terr)
+  if(NOT tested EQUAL 0)
+    message(FATAL_ERROR "unzip -t refuses ${packages}:\n${tout}${terr}")
+  endif()
+  execute_process(COMMAND python3 ${SLPK_CHECKER} ${packages} RESULT_VARIABLE checked OUTPUT_VARIABLE summary
+                  ERROR_VARIABLE cerr)
+  if(NOT checked EQUAL 0)
+    message(FATAL_ERROR "check_slpk.py refuses ${packages}:\n${summary}${cerr}")
+  endif()
+  set(leaves 0)
+  string(JSON nodes GET "${summary}" nodes)
+  string(JSON n LENGTH "${nodes}")
+  math(EXPR last "${n} - 1")
+  foreach(i RANGE ${last})
+    string(JSON key MEMBER "${nodes}" ${i})
+    string(JSON children LENGTH "${nodes}" ${key} children)
+    if(children EQUAL 0)
+      math(EXPR leaves "${leaves} + 1")
+      string(JSON vertices GET "${nodes}" ${key} vertexCount)
+      string(JSON features LENGTH "${nodes}" ${key} featureIds)
+    endif()
+  endforeach()
+  if(NOT leaves EQUAL 1 OR NOT vertices EQUAL VERTICES OR NOT features EQUAL FEATURES)
+    message(FATAL_ERROR "expected one leaf of ${VERTICES} vertices and ${FEATURES} features, found ${leaves} "
+                        "leaves (the last: ${vertices} vertices, ${features} features)\n${summary}")
   endif()
 elseif(DEFINED CHECK)
   message(FATAL_ERROR "unknown check '${CHECK}'")
