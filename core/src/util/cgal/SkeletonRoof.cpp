@@ -3,7 +3,7 @@
 #include "util/cgal/RoofSkeleton.h"
 #include "util/cgal/SkeletonOps.h"
 #include "util/mesh/GeometricPrimitives.h"
-#include "util/mesh/MergeClosePoints.h"
+#include "util/meshops/DuplicateVertices.h"
 
 #include <cmath>
 #include <limits>
@@ -46,26 +46,6 @@ bool anyAtInfiniteTime(const Skeleton& skeleton) {
         if (atInfiniteTime(v))
             return true;
     return false;
-}
-
-// Vertices within 8e-4 of an earlier one folded into it; faces renumbered and their repeated
-// corners dropped (a face left with fewer than three corners stays, empty).
-std::size_t mergeDuplicateVertices(util::Mesh::VertexList& vertices, util::Mesh::PolygonList& faces) {
-    std::vector<std::uint32_t> indexMap, survivors;
-    const std::size_t merged = util::mergeClosePoints(vertices, indexMap, survivors, 8e-4f, 0);
-    if (merged == 0)
-        return 0;
-    util::Mesh::VertexList kept;
-    kept.reserve(survivors.size());
-    for (const std::uint32_t old : survivors)
-        kept.push_back(vertices[old]);
-    vertices.swap(kept);
-    for (auto& face : faces) {
-        for (auto& i : face.vertexIndices)
-            i = indexMap[i];
-        face.removeConsecutiveDuplicates();
-    }
-    return merged;
 }
 
 struct RoofRequest {
@@ -158,7 +138,7 @@ std::unique_ptr<util::Mesh> attemptRoof(const RoofRequest& r, int attempt, std::
     bool added = false;
     if (r.eaveOverhang != 0 || r.gableOverhang != 0)
         added = resolveFaceSelfIntersections(builder.vertices, builder.faces, 2);
-    const bool merged = mergeDuplicateVertices(builder.vertices, builder.faces) != 0;
+    const bool merged = util::mergeDuplicateVertices(0, builder.vertices, builder.faces, false) != 0;
     builder.buildGableWalls(angle, r.gableOverhang);
 
     auto roof = std::make_unique<util::Mesh>("Roof", builder.vertices, builder.faces, util::Mesh::IndexList{});
