@@ -15,6 +15,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
 using namespace occltest;
@@ -134,6 +135,25 @@ TEST(InterOccluder, NonFiniteShapesAreLeftOut) {
     intra.add(7, {cube.get()}, translation(0, nan, 0), util::Matrix<float>(), 0, nullptr);
     EXPECT_TRUE(intra.entries.empty());
     EXPECT_TRUE(std::isfinite(intra.shapeOctree.getCenter().y));
+}
+
+TEST(InterOccluder, AFailedAddLeavesNothingBehind) {
+    const auto cube = box();
+    // A hole table naming a face that does not exist: its triangulation fails, after the cube of
+    // the same model was triangulated and given normals.
+    const auto broken = std::make_unique<util::Mesh>("broken", cube->vertices, cube->faces,
+                                                     util::Mesh::IndexList{0, 99, util::Mesh::HOLE_END});
+    InterOccluder occluder;
+    EXPECT_THROW(occluder.add({group(*cube), group(*broken)}, ORIGIN, "broken"), std::runtime_error);
+    EXPECT_EQ(occluder.getModelCount(), 0u);
+    EXPECT_EQ(occluder.getMeshCacheSize(), 0u);
+    EXPECT_EQ(occluder.getInflationNormalCacheSize(), 0u);
+    std::vector<util::BBoxOctreeEntry<InterOccluder::ShapeTreeEntry*, double>> models;
+    occluder.getShapeTrees().collectAll(models);
+    EXPECT_TRUE(models.empty());
+    // The set stays usable.
+    EXPECT_NE(occluder.add({group(*cube)}, ORIGIN, "sound"), 0u);
+    EXPECT_EQ(occluder.getModelCount(), 1u);
 }
 
 TEST(OcclusionSet, XMLListsModelsInOctreeOrder) {
