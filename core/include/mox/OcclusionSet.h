@@ -14,6 +14,9 @@ namespace mox {
 // holds is named by the occlusion handle that generateOccluders handed out.
 class MOX_CORE_API OcclusionSet : public Object {
 public:
+    // A new empty set, or null with the failure in status.
+    static OcclusionSet* create(Status* status = nullptr);
+
     // Removes the models of the given handles; 0 entries are skipped.
     virtual Status dispose(const std::uint64_t* handles, std::size_t count) = 0;
 

@@ -11,10 +11,7 @@ std::shared_ptr<DerivationContext> createDerivationContext(const moxx::InitialSh
                                                            const std::vector<const mox::OcclusionSet*>& occlusionSets,
                                                            std::uint64_t occlusionHandle, std::size_t index,
                                                            bool trackReadAttributes) {
-    // The occluders of the sets join once occlusion across models exists; until then none.
-    (void)occlusionSets;
-    auto context = std::make_shared<DerivationContext>(shape, callbacks, cache, std::vector<const mox::OcclusionSet*>(),
-                                                       occlusionHandle, index);
+    auto context = std::make_shared<DerivationContext>(shape, callbacks, cache, occlusionSets, occlusionHandle, index);
     context->initializeFromLBC(trackReadAttributes);
     return context;
 }

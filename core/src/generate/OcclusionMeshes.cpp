@@ -1,7 +1,6 @@
 #include "generate/OcclusionMeshes.h"
 
 #include "util/mesh/Mesh.h"
-#include "util/mesh/TriangleMesh.h"
 
 namespace {
 
@@ -22,12 +21,6 @@ bool hasCoincidentVertices(const util::Mesh::VertexList& vertices) {
 }
 
 } // namespace
-
-void TriangleMeshCache::purgeUnused() {
-    std::lock_guard<std::mutex> lock(mutex);
-    for (auto it = meshes.begin(); it != meshes.end();)
-        it = (it->second && it->second.use_count() == 1) ? meshes.erase(it) : std::next(it);
-}
 
 const util::Mesh* getOcclusionMesh(const util::Mesh* mesh, std::map<const util::Mesh*, const util::Mesh*>& cache,
                                    std::vector<std::unique_ptr<util::Mesh>>& storage) {

@@ -4,7 +4,10 @@
 #include "generate/MergeRun.h"
 #include "generate/ShapeTree.h"
 #include "moxx/LogFormatter.h"
+#include "occlusion/IntraOccluder.h"
+#include "occlusion/PrepareOcclusion.h"
 #include "util/RuntimeErrorST.h"
+#include "util/mesh/CoreGeometry.h"
 #include "vm/DerivationContext.h"
 #include "vm/Processor.h"
 
@@ -122,10 +125,37 @@ bool ShapeTree::generate(DerivationRun& run) {
     return !abort;
 }
 
-void intraOcclusionPass(ShapeTree& tree, DerivationRun&) {
-    throw util::RuntimeErrorST("generateShapeTree() : occlusion within a model is not available; " +
-                               std::to_string(tree.intraOcclusionShapeIds.size()) +
-                               " shape(s) asked occlusion questions about their own model.");
+namespace {
+
+// The box of the root's geometry under pivot x scope x geometry-to-scope (the initial shape's
+// transformation left out).
+util::AABB<float> rootGeometryBox(const Shape& root) {
+    util::Matrix<float> m;
+    util::Matrix<float>::multiply(m, root.getPivotScopeMatrix(), root.geometry->getGeometryToScopeTrafo());
+    util::AABB<float> box;
+    for (const auto& mesh : root.geometry->meshes)
+        for (const util::Vector3<float>& v : mesh->vertices)
+            box.add(m.transformPoint(v));
+    return box;
+}
+
+} // namespace
+
+void intraOcclusionPass(ShapeTree& tree, DerivationRun& run) {
+    tree.keepTopmostIntraOcclusionShapes();
+    const util::AABB<float> box = rootGeometryBox(*tree.root);
+    util::Vector3<float> center;
+    float extent = 0;
+    for (int a = 0; a < 3; ++a) {
+        center[a] = box.min[a] + 0.5f * (box.max[a] - box.min[a]);
+        extent = std::max(extent, box.max[a] - box.min[a]);
+    }
+    auto occluder = std::make_unique<IntraOccluder>(center, 0.55f * extent);
+    const std::vector<Shape*> again = prepareIntraOcclusion(tree, *occluder);
+    IntraOccluder& installed = *occluder;
+    run.context->setIntraOccluder(std::move(occluder));
+    rederiveWithIntraOcclusion(run, tree, again,
+                               [&](std::int32_t id, bool enabled) { installed.switchEntries(id, enabled); });
 }
 
 bool rederiveWithIntraOcclusion(DerivationRun& run, ShapeTree& tree, const std::vector<Shape*>& shapes,

@@ -69,7 +69,8 @@ std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std
                                            bool trackAttributeAccessLocations, const RunSeam& beforeMerge = {});
 
 // The second pass over the shapes whose rules asked occlusion questions about their own model:
-// not available yet, so it fails rather than hand out first-pass results as final.
+// the tree's intra occluder is built from the first pass and installed in the context, then each
+// asking shape is derived again with its own parts switched off.
 void intraOcclusionPass(ShapeTree& tree, DerivationRun& run);
 
 // Derives the given shapes again: their subtrees go, then each one is queued and derived with its

@@ -2,16 +2,25 @@
 
 #include "mox/OcclusionSet.h"
 
+#include <memory>
+
 class InterOccluder;
 
-// The library's occlusion sets: each holds the occluder of other models that derivations given
-// the set consult. The occlusion subsystem completes the class.
-class OcclusionSetImpl : public mox::OcclusionSet {
+// The library's occlusion sets: each owns the occluder of other models that derivations given the
+// set consult.
+class OcclusionSetImpl final : public mox::OcclusionSet {
 public:
-    // The inter-occlusion data of the set; never null for a set made by the library.
-    virtual InterOccluder* getInterOccluder() const = 0;
+    OcclusionSetImpl();
+
+    char* toXML(char* buffer, std::size_t* capacity, mox::Status* status = nullptr) const override;
+    mox::Status dispose(const std::uint64_t* handles, std::size_t count) override;
+
+    // Never null.
+    InterOccluder* getInterOccluder() const { return occluder.get(); }
 
 protected:
-    OcclusionSetImpl() = default;
-    ~OcclusionSetImpl() override = default;
+    ~OcclusionSetImpl() override;
+
+private:
+    std::unique_ptr<InterOccluder> occluder;
 };

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "util/math/RandomGenerator.h"
-#include "util/math/AABB.h"
-#include "util/mesh/CoreGeometryRef.h"
 #include "util/materials/Material.h"
+#include "util/math/AABB.h"
 #include "util/math/Matrix.h"
+#include "util/math/RandomGenerator.h"
+#include "util/math/Vector.h"
+#include "util/mesh/CoreGeometryRef.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshConnectivity.h"
-#include "util/math/Vector.h"
 #include "vm/AttributeStore.h"
 #include "vm/OperandStack.h"
 
@@ -137,6 +137,10 @@ public:
 
     // Pivot on a scope corner (ShapeSetPivot.cpp): axis map 1 xyz, 2 yzx, 3 (and others) zxy.
     void setPivot(int axisMap, int corner);
+
+    // Surface area of the geometry scaled by the scope size, without rotation or translation
+    // (ShapeArea.cpp).
+    double getArea() const;
 
     // The box the scope occupies, computed on a work cube.
     void getScopeBoundingBox(util::AABB<float>& box, util::BasicCubeMesh& cube) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "builtins/MaterialEditCache.h"
+#include "util/mesh/Triangulator.h"
 #include "vm/ValueTypes.h"
 
 #include <cstdint>
@@ -21,6 +22,14 @@ struct ProcRunCacheContent {
     std::weak_ptr<const LBC> staticStoreRule;
     // The worker's last material edits; they carry over from run to run.
     MaterialEditCaches materialEdits;
+    // Builds the query meshes of the occlusion builtins; made on first use.
+    std::unique_ptr<util::Triangulator> triangulator;
+
+    util::Triangulator& getTriangulator() {
+        if (!triangulator)
+            triangulator = std::make_unique<util::Triangulator>();
+        return *triangulator;
+    }
 };
 
 // Empties the static store when the scratch state is installed for another rule than the one it

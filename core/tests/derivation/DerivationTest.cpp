@@ -342,41 +342,28 @@ TEST(Derivation, ReadAttributeNamesFollowDependencies) {
     }
 }
 
-TEST(Derivation, OcclusionWithinAModelIsRefusedNotFaked) {
-    RuleRunner runner(ruleFile({"Lot()V"}, method("Lot", "()V", "")));
-    util::ThreadedExecutor executor(0);
-    auto tree = derive(runner, executor, LOT);
-    tree->intraOcclusionShapeIds.insert(1);
-    DerivationRun run(executor, runner.context, false, false);
-    try {
-        intraOcclusionPass(*tree, run);
-        FAIL() << "no failure";
-    } catch (const util::RuntimeErrorST& e) {
-        EXPECT_NE(std::string(e.what()).find("occlusion within a model is not available"), std::string::npos);
-    }
-}
-
 namespace {
 
 // A rule function whose component pattern names the function itself: every level is a natively
 // nested interpretation, far below the level counts' limits when the thread's stack is small.
 std::string selfCompFile() {
-    const std::string comp = "    getstatic enum:CompSelector.f\n"
-                             "    iconst_0\n"
-                             "    invokestatic builtin:_$createSplitRoot(I)Lcom/vorn/rx/SplitNode;\n"
-                             "    dup\n"
-                             "    getstatic enum:Comp.all\n"
-                             "    dconst_0\n"
-                             "    iconst_1\n"
-                             "    iconst_0\n"
-                             "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Comp;DZI)Lcom/vorn/rx/SplitNode;\n"
-                             "    dup\n"
-                             "    sipush rule:Rec()D\n"
-                             "    invokestatic builtin:_$addOpSeq(Lcom/vorn/rx/SplitNode;I)V\n"
-                             "    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V\n"
-                             "    invokestatic builtin:_$compFloat(Lcom/vorn/rx/CompSelector;Lcom/vorn/rx/SplitNode;)"
-                             "Lcom/vorn/rx/FloatArray;\n"
-                             "    pop\n";
+    const std::string comp =
+        "    getstatic enum:CompSelector.f\n"
+        "    iconst_0\n"
+        "    invokestatic builtin:_$createSplitRoot(I)Lcom/vorn/rx/SplitNode;\n"
+        "    dup\n"
+        "    getstatic enum:Comp.all\n"
+        "    dconst_0\n"
+        "    iconst_1\n"
+        "    iconst_0\n"
+        "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Comp;DZI)Lcom/vorn/rx/SplitNode;\n"
+        "    dup\n"
+        "    sipush rule:Rec()D\n"
+        "    invokestatic builtin:_$addOpSeq(Lcom/vorn/rx/SplitNode;I)V\n"
+        "    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V\n"
+        "    invokestatic builtin:_$compFloat(Lcom/vorn/rx/CompSelector;Lcom/vorn/rx/SplitNode;)"
+        "Lcom/vorn/rx/FloatArray;\n"
+        "    pop\n";
     return ruleFile({LOT, "Rec()D"}, method("Lot", "()V", comp) + "method Rec ()D\n  is-rule\n  code\n" + comp +
                                          "    dconst_0\n    dreturn\n  end\nend\n");
 }

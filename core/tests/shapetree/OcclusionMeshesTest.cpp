@@ -1,6 +1,5 @@
 #include "generate/OcclusionMeshes.h"
 #include "util/mesh/Mesh.h"
-#include "util/mesh/TriangleMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +24,6 @@ std::unique_ptr<Mesh> strip(std::size_t n) {
         indices.push_back(static_cast<std::uint32_t>(i));
     }
     return std::make_unique<Mesh>("strip", vertices, Mesh::PolygonList{Mesh::Polygon(indices)});
-}
-
-std::shared_ptr<util::TriangleMesh> triangleMesh() {
-    return std::make_shared<util::TriangleMesh>(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 } // namespace
@@ -63,19 +58,4 @@ TEST(OcclusionMesh, CleanSmallMeshIsItsOwnAndOthersAreMergedCopies) {
     Mesh empty("empty", {{0, 0, 0}, {0, 0, 0}}, Mesh::PolygonList{});
     EXPECT_EQ(getOcclusionMesh(&empty, cache, storage), &empty);
     EXPECT_EQ(cache.count(&empty), 0u);
-}
-
-TEST(TriangleMeshCache, PurgeDropsOnlyMeshesNobodyElseHolds) {
-    TriangleMeshCache cache;
-    auto held = triangleMesh();
-    cache.meshes[1] = triangleMesh();
-    cache.meshes[2] = held;
-    cache.meshes[3] = nullptr;
-    cache.meshes[4] = triangleMesh();
-    std::weak_ptr<util::TriangleMesh> unused = cache.meshes[1];
-    cache.purgeUnused();
-    EXPECT_TRUE(unused.expired());
-    ASSERT_EQ(cache.meshes.size(), 2u);
-    EXPECT_EQ(cache.meshes.count(2), 1u);
-    EXPECT_EQ(cache.meshes.count(3), 1u);
 }

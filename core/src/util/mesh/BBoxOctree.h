@@ -3,8 +3,8 @@
 // Header-only so that the codecs library can instantiate it too: it depends on nothing but the
 // octree base and the box and vector templates.
 #include "util/math/AABB.h"
-#include "util/mesh/Octree.h"
 #include "util/math/Vector.h"
+#include "util/mesh/Octree.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -80,32 +80,11 @@ public:
     // The node the box belongs to, visiting the nodes on the way (created as needed). The box is
     // not required to lie inside the root cube.
     std::uint32_t locate(const Box& box, IOctreeVisitor& visitor) {
-        std::uint32_t index = 0;
-        Vector3<S> ctr = center;
-        S h = halfSize;
-        for (int level = 0; level + 1 < this->depth; ++level) {
-            unsigned octant = 0;
-            bool straddles = false;
-            for (int a = 0; a < 3; ++a) {
-                // Touching a centre plane with the maximum is still the lower side.
-                if (ctr[a] >= box.max[a])
-                    continue;
-                if (ctr[a] <= box.min[a]) {
-                    octant |= 1u << a;
-                    continue;
-                }
-                straddles = true;
-                break;
-            }
-            if (straddles)
-                break;
-            visitor.visitPassing(index, this->getNode(index));
-            ctr = Node::getChildCenter(ctr, h, octant);
-            h /= 2;
-            index = 8 * index + octant + 1;
-        }
-        visitor.visitFinal(index, this->getNode(index));
-        return index;
+        const std::vector<std::uint32_t> path = pathTo(box);
+        for (std::size_t i = 0; i + 1 < path.size(); ++i)
+            visitor.visitPassing(path[i], this->getNode(path[i]));
+        visitor.visitFinal(path.back(), this->getNode(path.back()));
+        return path.back();
     }
 
     void insert(const Box& box, const T& key) {
@@ -141,6 +120,62 @@ public:
             insert(e.box, e.key);
     }
 
+    // Grows the cube to hold the box (growToContain), then inserts it.
+    void insertGrowing(const Box& box, const T& key) {
+        growToContain(box);
+        insert(box, key);
+    }
+
+    // Removes the first entry of the key in the node the box belongs to, keeping the order of the
+    // others; nodes whose count drops to 0 go. False (nothing changed) when it is not there.
+    bool remove(const Box& box, const T& key) {
+        std::vector<std::uint32_t> path = pathTo(box);
+        Node* last = this->nodes[path.back()].get();
+        if (last == nullptr)
+            return false;
+        auto found =
+            std::find_if(last->entries.begin(), last->entries.end(), [&](const Entry& e) { return e.key == key; });
+        if (found == last->entries.end())
+            return false;
+        last->entries.erase(found);
+        for (std::uint32_t index : path) {
+            std::unique_ptr<Node>& node = this->nodes[index];
+            if (--node->count == 0)
+                node.reset();
+        }
+        return true;
+    }
+
+    // The keys of the entries whose boxes meet the query box (closed), in node order, then in
+    // entry order.
+    void query(const Box& q, std::vector<T>& out) const {
+        for (std::uint32_t index : queryBox(0, 0, center, halfSize, q))
+            for (const Entry& e : this->nodes[index]->entries)
+                if (overlaps(e.box, q))
+                    out.push_back(e.key);
+    }
+
+    // Every entry, nodes in pre-order (collectOccupiedNodes), each node's entries in order.
+    void collectAll(std::vector<Entry>& out) const {
+        for (std::uint32_t index : collectOccupiedNodes(0, 0))
+            out.insert(out.end(), this->nodes[index]->entries.begin(), this->nodes[index]->entries.end());
+    }
+
+    // Drops every node and places the cube anew.
+    void reset(const Vector3<S>& newCenter, S newHalfSize) {
+        for (auto& node : this->nodes)
+            node.reset();
+        center = newCenter;
+        halfSize = newHalfSize;
+    }
+
+    static bool overlaps(const Box& a, const Box& b) {
+        for (int k = 0; k < 3; ++k)
+            if (!(std::max(a.min[k], b.min[k]) <= std::min(a.max[k], b.max[k])))
+                return false;
+        return true;
+    }
+
     // Takes every entry out of the octree, emptying it.
     std::vector<Entry> extractEntries() {
         std::vector<Entry> result;
@@ -170,6 +205,35 @@ public:
     }
 
 private:
+    // The nodes a box passes on the way down, the one it belongs to last; creates nothing.
+    // Touching a centre plane with the maximum is still the lower side.
+    std::vector<std::uint32_t> pathTo(const Box& box) const {
+        std::vector<std::uint32_t> path;
+        std::uint32_t index = 0;
+        Vector3<S> ctr = center;
+        S h = halfSize;
+        for (int level = 0; level + 1 < this->depth; ++level) {
+            unsigned octant = 0;
+            bool straddles = false;
+            for (int a = 0; a < 3 && !straddles; ++a) {
+                if (ctr[a] >= box.max[a])
+                    continue;
+                if (ctr[a] <= box.min[a])
+                    octant |= 1u << a;
+                else
+                    straddles = true;
+            }
+            if (straddles)
+                break;
+            path.push_back(index);
+            ctr = Node::getChildCenter(ctr, h, octant);
+            h /= 2;
+            index = 8 * index + octant + 1;
+        }
+        path.push_back(index);
+        return path;
+    }
+
     void collect(std::uint32_t index, int level, std::vector<std::uint32_t>& out) const {
         const Node* node = this->findNode(index);
         if (node == nullptr || node->count == 0)

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "util/mesh/Mesh.h"
+#include "util/math/AABB.h"
 #include "util/math/Vector.h"
+#include "util/mesh/Mesh.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,14 +42,23 @@ public:
 
     std::size_t getTriangleCount() const { return indices->size() / 3; }
 
+    // Occlusion tests (TriangleMeshOcclusion.cpp). The box of the positions, made on first
+    // request and kept in the user block (empty mesh: the empty box).
+    const AABB<float>& getBoundingBox() const;
+    // Whether any triangle of this mesh intersects any triangle of the other mesh.
+    bool intersectsAnyTriangle(const VertexList& otherPositions, const IndexList& otherIndices) const;
+    // Whether a triangle of the other mesh lies within 2 x maxDistance of a triangle's plane of
+    // this mesh with all three corners and its projection onto that plane overlaps the triangle.
+    bool touchesAnyTriangle(const VertexList& otherPositions, const IndexList& otherIndices, double maxDistance) const;
+
     std::unique_ptr<VertexList> vertices;
     std::unique_ptr<VertexList> normals;
     std::unique_ptr<UVLists> uvLists;
     std::unique_ptr<IndexList> indices;
     std::unique_ptr<EdgeList> edges;
-    // Empty at creation; filled by users under userBlockLock.
-    std::unique_ptr<UserBlock> userBlock;
-    std::mutex userBlockLock;
+    // Empty at creation; filled by users under userBlockLock, also through const meshes.
+    mutable std::unique_ptr<UserBlock> userBlock;
+    mutable std::mutex userBlockLock;
 };
 
 } // namespace util

@@ -17,6 +17,9 @@ public:
     mox::ContentType getContentType() const override;
     // One handle per initial shape of the request; handles already held keep their values.
     void init(moxx::GenerateContext& context) override;
+    // Adds the tree of initial shape i to the request's target set as one model and keeps its
+    // handle; nothing without a target set.
+    void encode(moxx::GenerateContext& context, std::size_t initialShapeIndex) override;
     // Nothing to finish.
     void finish(moxx::GenerateContext& context) override;
 
