@@ -1,4 +1,4 @@
-#include "util/mesh/MergeClosePoints.h"
+#include "util/mesh/DuplicatePoints.h"
 #include "util/mesh/PointOctree.h"
 
 #include <gtest/gtest.h>
@@ -103,13 +103,13 @@ TEST(MeshOctree, CrowdedLeavesGetNestedOctrees) {
     EXPECT_EQ(found.size(), 9u);
 }
 
-TEST(MeshOctree, MergeClosePointsScanAndOctree) {
+TEST(MeshOctree, FindDuplicatePointsScanAndOctree) {
     // Existing points 0, 1; from index 2: a copy of 0, a new point, a copy of the new point.
     const std::vector<V3> points{{0, 0, 0}, {5, 0, 0}, {0, 0, 0.001f}, {9, 9, 9}, {9, 9, 9.001f}};
-    std::vector<std::uint32_t> map, survivors;
-    EXPECT_EQ(util::mergeClosePoints(points, map, survivors, 0.01f, 2), 2u);
+    std::vector<std::uint32_t> map, representatives;
+    EXPECT_EQ(util::findDuplicatePoints(points, map, representatives, 0.01f, 2), 2u);
     EXPECT_EQ(map, (std::vector<std::uint32_t>{0, 2, 2}));
-    EXPECT_EQ(survivors, (std::vector<std::uint32_t>{3}));
+    EXPECT_EQ(representatives, (std::vector<std::uint32_t>{3, 0, 0}));
 
     // The same choices through the octree: 1000 points, 200 from the start.
     std::vector<V3> many;
@@ -120,21 +120,53 @@ TEST(MeshOctree, MergeClosePointsScanAndOctree) {
     many[902] = many[901];
     EXPECT_TRUE(util::useOctreeForMerging(1000, 200));
     EXPECT_FALSE(util::useOctreeForMerging(1000, 119));
-    EXPECT_EQ(util::mergeClosePoints(many, map, survivors, 0.01f, 800), 3u);
+    EXPECT_EQ(util::findDuplicatePoints(many, map, representatives, 0.01f, 800), 3u);
+    ASSERT_EQ(map.size(), 200u);
+    ASSERT_EQ(representatives.size(), 200u);
     EXPECT_EQ(map[100], 3u);
     EXPECT_EQ(map[101], 0u);
     EXPECT_EQ(map[102], 0u);
     EXPECT_EQ(map[103], 900u);
-    EXPECT_EQ(survivors.front(), 800u);
+    EXPECT_EQ(representatives.front(), 800u);
+    EXPECT_EQ(representatives[196], 999u);
 
     std::vector<V3> nan = many;
     nan[950] = {std::nanf(""), 1.5f, 2.f};
     try {
-        util::mergeClosePoints(nan, map, survivors, 0.01f, 800);
+        util::findDuplicatePoints(nan, map, representatives, 0.01f, 800);
         FAIL();
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Merge failed : Vertex (nan, 1.5, 2) not found in octree.");
     }
+}
+
+// A chain a - b - c whose ends lie farther apart than the tolerance: the direct scan follows b
+// and puts c with a, the octree gives a's neighbourhood to a and keeps c apart. So the count of
+// candidates decides which search runs.
+TEST(MeshOctree, SearchChosenByCandidateCount) {
+    std::vector<V3> points;
+    for (int i = 0; i < 1000; ++i)
+        points.push_back({float(i), 0.f, 0.f});
+    points[997] = {500.5f, 0.f, 0.f};
+    points[998] = {500.508f, 0.f, 0.f};
+    points[999] = {500.516f, 0.f, 0.f};
+    struct Case {
+        std::size_t start;
+        std::size_t merged;
+        std::uint32_t lastPointGoesTo;
+    } cases[] = {{800, 1, 998}, {881, 2, 997}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::vector<std::uint32_t> map, representatives;
+        EXPECT_EQ(util::findDuplicatePoints(points, map, representatives, 0.01f, c.start), c.merged);
+        EXPECT_EQ(map[998 - c.start], 997u);
+        EXPECT_EQ(map[999 - c.start], c.lastPointGoesTo);
+    }
+    std::vector<std::uint32_t> map, representatives;
+    EXPECT_EQ(util::findDuplicatePointsInOctree(points, map, representatives, 0.01f, 881), 999u);
+    EXPECT_EQ(map[999 - 881], 998u);
+    EXPECT_EQ(util::findDuplicatePoints(points, map, representatives, 0.01f, 1000), 0u);
+    EXPECT_TRUE(map.empty());
 }
 
 } // namespace

@@ -97,6 +97,9 @@ public:
         // Drops corners repeating the previous corner's vertex (and a last corner equal to the
         // first); fewer than three corners left empties the polygon. True when it changed.
         bool removeConsecutiveDuplicates();
+        // n entries in the vertex list, the normal list and every texture list in use (new entries
+        // 0); lists left empty stay empty.
+        void resize(std::size_t n);
         // Appends corner i of source (all its index lists, its flag and its normal).
         void appendCornerFrom(const Polygon& source, std::size_t i, bool skipDuplicate);
         // True when two non-adjacent edges cross in the projection along the normal's dominant

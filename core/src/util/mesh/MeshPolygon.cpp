@@ -86,19 +86,26 @@ bool Mesh::Polygon::removeConsecutiveDuplicates() {
     if (kept.size() == n)
         return false;
 
-    auto compact = [&](IndexList& list, const std::vector<std::size_t>& from) {
-        if (list.empty())
-            return;
-        IndexList out(from.size());
-        for (std::size_t i = 0; i < from.size(); ++i)
-            out[i] = list[from[i]];
-        list.swap(out);
-    };
-    compact(vertexIndices, kept);
-    compact(normalIndices, normalFrom);
-    for (IndexList& uv : uvIndices)
-        compact(uv, kept);
+    // Kept corners never lie ahead of their source, so the lists compact in place.
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        vertexIndices[i] = vertexIndices[kept[i]];
+        if (!normalIndices.empty())
+            normalIndices[i] = normalIndices[normalFrom[i]];
+        for (IndexList& uv : uvIndices)
+            if (!uv.empty())
+                uv[i] = uv[kept[i]];
+    }
+    resize(kept.size());
     return true;
+}
+
+void Mesh::Polygon::resize(std::size_t n) {
+    vertexIndices.resize(n, 0);
+    if (!normalIndices.empty())
+        normalIndices.resize(n, 0);
+    for (IndexList& uv : uvIndices)
+        if (!uv.empty())
+            uv.resize(n, 0);
 }
 
 void Mesh::Polygon::appendCornerFrom(const Polygon& source, std::size_t i, bool skipDuplicate) {

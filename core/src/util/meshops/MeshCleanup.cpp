@@ -1,7 +1,7 @@
 // Keeping a mesh consistent after changes: face repair, removal of empty faces with the range
 // and hole tables in step, removal of unreferenced vertices, normals and texture coordinates,
 // merging of equal normals and coordinates, face normals and face inversion.
-#include "util/mesh/MergeClosePoints.h"
+#include "util/mesh/DuplicatePoints.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshMaterial.h"
 #include "util/mesh/MeshPredicates.h"
@@ -337,28 +337,29 @@ std::size_t Mesh::removeUnusedUVs(std::size_t set) {
 namespace {
 
 template <typename T, typename Select>
-void applyMerge(std::vector<T>& list, const std::vector<std::uint32_t>& indexMap,
-                const std::vector<std::uint32_t>& survivors, std::size_t first,
+void applyMerge(std::vector<T>& list, std::size_t merged, const std::vector<std::uint32_t>& indexMap,
+                const std::vector<std::uint32_t>& representatives, std::size_t first,
                 std::array<Mesh::PolygonList*, 3> polygons, Select select) {
     for (Mesh::PolygonList* polys : polygons)
         for (Mesh::Polygon& p : *polys)
             for (std::uint32_t& i : select(p))
                 if (i >= first && i - first < indexMap.size())
                     i = indexMap[i - first];
-    for (std::size_t k = 0; k < survivors.size(); ++k)
-        list[first + k] = list[survivors[k]];
-    list.resize(first + survivors.size());
+    const std::size_t kept = list.size() - merged;
+    for (std::size_t k = first; k < kept; ++k)
+        list[k] = list[representatives[k - first]];
+    list.resize(kept);
     list.shrink_to_fit();
 }
 
 } // namespace
 
 std::size_t Mesh::mergeNormals(float tolerance, std::size_t firstIndex) {
-    std::vector<std::uint32_t> indexMap, survivors;
-    std::size_t merged = mergeClosePoints(normals, indexMap, survivors, tolerance, firstIndex);
+    std::vector<std::uint32_t> indexMap, representatives;
+    std::size_t merged = findDuplicatePoints(normals, indexMap, representatives, tolerance, firstIndex);
     if (merged == 0)
         return 0;
-    applyMerge(normals, indexMap, survivors, firstIndex, {&faces, &points, &edges},
+    applyMerge(normals, merged, indexMap, representatives, firstIndex, {&faces, &points, &edges},
                [](Polygon& p) -> IndexList& { return p.normalIndices; });
     return merged;
 }
@@ -371,11 +372,11 @@ std::size_t Mesh::mergeUVs(std::size_t set, float tolerance, std::size_t firstIn
     asPoints.reserve(uvs.size());
     for (const Vector2<float>& uv : uvs)
         asPoints.emplace_back(uv.x, uv.y, 0.f);
-    std::vector<std::uint32_t> indexMap, survivors;
-    std::size_t merged = mergeClosePoints(asPoints, indexMap, survivors, tolerance, firstIndex);
+    std::vector<std::uint32_t> indexMap, representatives;
+    std::size_t merged = findDuplicatePoints(asPoints, indexMap, representatives, tolerance, firstIndex);
     if (merged == 0)
         return 0;
-    applyMerge(uvs, indexMap, survivors, firstIndex, {&faces, &points, &edges},
+    applyMerge(uvs, merged, indexMap, representatives, firstIndex, {&faces, &points, &edges},
                [set](Polygon& p) -> IndexList& { return p.uvIndices[set]; });
     return merged;
 }

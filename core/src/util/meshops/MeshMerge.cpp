@@ -1,10 +1,10 @@
 // Welding close vertices. Clusters of close vertices are found by a scan (small inputs) or a
 // point octree, then trimmed so that a merge cannot pinch a face, swallow or detach a hole, or
 // flip a face; the first member of each cluster survives.
-#include "util/mesh/MergeClosePoints.h"
+#include "util/RuntimeErrorST.h"
+#include "util/mesh/DuplicatePoints.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/PointOctree.h"
-#include "util/RuntimeErrorST.h"
 
 #include <boost/dynamic_bitset.hpp>
 
