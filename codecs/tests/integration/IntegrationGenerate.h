@@ -19,6 +19,7 @@ struct Footprint {
     std::vector<double> coords;
     std::vector<std::uint32_t> indices;
     std::vector<std::uint32_t> faceCounts;
+    std::vector<std::uint32_t> holes{}; // groups of a face, its hole faces and 0xFFFFFFFF
 };
 
 struct Model {
@@ -38,6 +39,11 @@ std::string withoutCreationDate(const std::string& text);
 void expectSameFilesButTheDate(const Model& model, std::map<std::wstring, std::string>& reference);
 // Writes the model's files into the folder; returns the OBJ file.
 std::filesystem::path writeModel(const Model& model, const std::filesystem::path& dir);
+// Generates the model, expects success, the reference's files but the date and an OBJ file that
+// assimp reads with faces, and writes it into dir; the OBJ file's path, empty on failure.
+std::filesystem::path generateAndRead(const std::vector<std::uint8_t>& rule, const Footprint& footprint,
+                                      std::int32_t workers, std::map<std::wstring, std::string>& reference,
+                                      const std::filesystem::path& dir, Model& model);
 // The bytes of the first file whose name ends in the extension, empty when there is none.
 std::string key(const std::map<std::wstring, std::string>& files, const std::wstring& extension);
 

@@ -74,6 +74,40 @@ TEST(GeometrySplit, TheTransformScalesBeforeTheCut) {
     EXPECT_NEAR(judgeSolid(*out[1]->meshes[0]).volume, 7.5, 1e-4);
 }
 
+TEST(GeometrySplit, AnExtrudedLFallsIntoClosedSlabsOfItsVolume) {
+    // The L footprint 20 x 20 less its 10 x 10 corner, extruded by 10, in slabs of 5 along x.
+    const std::vector<std::pair<float, float>> ring{{0, 0}, {0, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 0}};
+    Mesh::VertexList v;
+    for (const float y : {0.f, 10.f})
+        for (const auto& [x, z] : ring)
+            v.push_back({x, y, z});
+    Mesh::PolygonList faces{face({5, 4, 3, 2, 1, 0}), face({6, 7, 8, 9, 10, 11})};
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        const std::uint32_t j = (i + 1) % 6;
+        faces.push_back(face({i, j, j + 6, i + 6}));
+    }
+    auto prism = std::make_unique<Mesh>(meshOf(v, faces));
+    if (!judgeSolid(*prism).outward)
+        prism->invertFaces();
+    ASSERT_NEAR(judgeSolid(*prism).volume, 3000.0, 1e-3);
+    // The geometry's own box is its scope: the size matrix takes it back to 20 x 10 x 20.
+    std::vector<CoreGeometryRef> out;
+    splitGeometryAlongAxis(geometryOf(*prism), scale(20.f, 10.f, 20.f), 0, {5.f, 10.f, 15.f, 21.f}, out);
+    ASSERT_EQ(out.size(), 5u);
+    const double expected[] = {1000.0, 1000.0, 500.0, 500.0};
+    double sum = 0.0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(out[i]->meshes.size(), 1u);
+        const SolidVerdict v = judgeSolid(*out[i]->meshes[0]);
+        EXPECT_TRUE(v.built && v.closed && v.outward);
+        EXPECT_NEAR(v.volume, expected[i], 1e-3);
+        sum += v.volume;
+    }
+    EXPECT_NEAR(sum, 3000.0, 1e-3);
+    EXPECT_TRUE(out[4]->meshes.empty());
+}
+
 TEST(GeometrySplit, TextureCoordinatesCutWithinTheirScaledTolerance) {
     // A 10 wide box whose u runs 0 .. 2 along x: 8e-4 units are 1.6e-4 in u.
     Mesh m = cube();
