@@ -66,31 +66,18 @@ double footprintArea(const Footprint& f) {
 
 // The faces of an OBJ text whose corners all lie at height y, as (x, z) rings.
 std::vector<std::vector<std::array<double, 2>>> facesAtHeight(const std::string& obj, double y) {
-    std::vector<std::array<double, 3>> v;
+    const ObjPolygons polygons = readObjPolygons(obj);
     std::vector<std::vector<std::array<double, 2>>> faces;
-    std::istringstream in(obj);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string tag;
-        words >> tag;
-        if (tag == "v") {
-            std::array<double, 3> p{};
-            words >> p[0] >> p[1] >> p[2];
-            v.push_back(p);
-        } else if (tag == "f") {
-            std::vector<std::array<double, 2>> ring;
-            bool level = true;
-            std::string corner;
-            while (words >> corner) {
-                const long i = std::stol(corner.substr(0, corner.find('/')));
-                const auto& p = v[static_cast<std::size_t>(i > 0 ? i - 1 : static_cast<long>(v.size()) + i)];
-                level = level && std::fabs(p[1] - y) < 1e-4;
-                ring.push_back({p[0], p[2]});
-            }
-            if (level)
-                faces.push_back(ring);
+    for (const std::vector<std::size_t>& f : polygons.faces) {
+        std::vector<std::array<double, 2>> ring;
+        bool level = true;
+        for (std::size_t i : f) {
+            const auto& p = polygons.positions[i];
+            level = level && std::fabs(p[1] - y) < 1e-4;
+            ring.push_back({p[0], p[2]});
         }
+        if (level)
+            faces.push_back(ring);
     }
     return faces;
 }

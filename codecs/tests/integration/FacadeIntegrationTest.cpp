@@ -195,31 +195,15 @@ end
 // caps between slabs cancel, so this checks the mass's outside; each slab's caps are checked where
 // the geometry split is tested (CGAL on the slabs of an extruded L).
 double enclosedVolume(const std::string& obj) {
-    std::vector<std::array<double, 3>> v;
+    const ObjPolygons polygons = readObjPolygons(obj);
     double volume = 0.0;
-    std::istringstream in(obj);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string tag;
-        words >> tag;
-        if (tag == "v") {
-            std::array<double, 3> p{};
-            words >> p[0] >> p[1] >> p[2];
-            v.push_back(p);
-        } else if (tag == "f") {
-            std::vector<std::array<double, 3>> corners;
-            std::string corner;
-            while (words >> corner)
-                corners.push_back(v[std::stoul(corner.substr(0, corner.find('/'))) - 1]);
-            for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
-                const auto &a = corners[0], &b = corners[k], &c = corners[k + 1];
-                volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                           a[2] * (b[0] * c[1] - b[1] * c[0])) /
-                          6.0;
-            }
+    for (const std::vector<std::size_t>& f : polygons.faces)
+        for (std::size_t k = 1; k + 1 < f.size(); ++k) {
+            const auto &a = polygons.positions[f[0]], &b = polygons.positions[f[k]], &c = polygons.positions[f[k + 1]];
+            volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                       a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                      6.0;
         }
-    }
     return volume;
 }
 

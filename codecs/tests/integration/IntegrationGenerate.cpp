@@ -110,6 +110,32 @@ std::filesystem::path generateAndRead(const std::vector<std::uint8_t>& rule, con
     return obj;
 }
 
+ObjPolygons readObjPolygons(const std::string& obj) {
+    ObjPolygons out;
+    std::istringstream in(obj);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string tag;
+        words >> tag;
+        if (tag == "v") {
+            std::array<double, 3> p{};
+            words >> p[0] >> p[1] >> p[2];
+            out.positions.push_back(p);
+        } else if (tag == "f") {
+            std::vector<std::size_t> corners;
+            std::string corner;
+            while (words >> corner) {
+                const long i = std::stol(corner.substr(0, corner.find('/')));
+                corners.push_back(
+                    static_cast<std::size_t>(i > 0 ? i - 1 : static_cast<long>(out.positions.size()) + i));
+            }
+            out.faces.push_back(std::move(corners));
+        }
+    }
+    return out;
+}
+
 AssimpCounts assimpInfo(const std::filesystem::path& obj) {
     const auto result = testsupport::runCommand("assimp info " + testsupport::shellQuote(obj.string()) + " -r");
     AssimpCounts counts;

@@ -6,6 +6,7 @@
 
 #include "mox/Status.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -54,6 +55,13 @@ struct AssimpCounts {
 };
 // assimp's raw import (no post-processing).
 AssimpCounts assimpInfo(const std::filesystem::path& obj);
+
+// The positions and faces (0-based position indices per corner) of an OBJ text.
+struct ObjPolygons {
+    std::vector<std::array<double, 3>> positions;
+    std::vector<std::vector<std::size_t>> faces;
+};
+ObjPolygons readObjPolygons(const std::string& obj);
 
 // Faces per diffuse colour: "usemtl" groups of the OBJ text with the "Kd" of their material in
 // the MTL text, each channel rounded to three decimals (lines end in CR LF or LF).
