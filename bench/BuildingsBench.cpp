@@ -154,6 +154,10 @@ struct Buildings {
             "method public static _$init ()V\n  code\n    return\n  end\nend\nmethod public static Lot ()V\n  is-rule\n"
             "  startrule\n  code\n    getstatic enum:RoofValueType.byAngle\n    ldc2_w 30.0\n"
             "    invokestatic builtin:roofRidge(Lcom/vorn/rx/RoofValueType;D)V\n    return\n  end\nend\n"));
+        convexified = std::make_unique<benchsupport::RuleShapes>(testsupport::lbc::assemble(
+            "class Convexify\ncompiler-version 1.16 2.1\npool rule:Lot()V\npool rule:_$init()V\n"
+            "method public static _$init ()V\n  code\n    return\n  end\nend\nmethod public static Lot ()V\n  is-rule\n"
+            "  startrule\n  code\n    invokestatic builtin:convexify()V\n    return\n  end\nend\n"));
 
         Ptr<mox::AttributeMapBuilder> attributes(mox::AttributeMapBuilder::create());
         Ptr<const mox::AttributeMap> noAttributes(attributes->createAttributeMap());
@@ -166,7 +170,8 @@ struct Buildings {
     std::atomic<std::size_t> leaves{0};
     std::unique_ptr<benchsupport::RuleShapes> sample;
     std::unique_ptr<benchsupport::RuleShapes> facade;
-    std::unique_ptr<benchsupport::RuleShapes> roof; // Lot --> roofRidge(byAngle, 30)
+    std::unique_ptr<benchsupport::RuleShapes> roof;        // Lot --> roofRidge(byAngle, 30)
+    std::unique_ptr<benchsupport::RuleShapes> convexified; // Lot --> convexify()
     Ptr<const mox::AttributeMap> leafOptions;
     Ptr<const mox::AttributeMap> objOptions;
 };
@@ -228,6 +233,11 @@ void BM_FacadesToOBJInMemory(benchmark::State& state) {
 // Ridge roofs on every footprint (the plane split and snap on every face), derivation only.
 void BM_RidgeRoofsDerived(benchmark::State& state) {
     generateBuildings(state, *buildings().roof, LEAF_PULL, buildings().leafOptions.get());
+}
+
+// convexify on every footprint (the L-shapes are laid flat, cut and rebuilt), derivation only.
+void BM_ConvexifyDerived(benchmark::State& state) {
+    generateBuildings(state, *buildings().convexified, LEAF_PULL, buildings().leafOptions.get());
 }
 
 // The split layout alone: a repeat of one floating part over a length that holds 100,000 of it.
@@ -299,6 +309,7 @@ void BM_HugeRingDerived(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_RidgeRoofsDerived)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvexifyDerived)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HugeRingDerived)->Arg(1)->Arg(4)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildingsDerived)
     ->Arg(1)

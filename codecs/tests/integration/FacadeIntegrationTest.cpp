@@ -10,14 +10,15 @@
 #include "moxx/ExtensionManager.h"
 #include "moxx/MOXUtils.h"
 #include "moxx/ShapeIterator.h"
-#include "testsupport/OutsideChecker.h"
 #include "testsupport/Command.h"
 #include "testsupport/LBCAssembler.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/StartedLibrary.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -80,9 +81,9 @@ Footprint lot() {
 
 // Diffuse colour -> summed face area, as tinyobjloader reads the OBJ file.
 std::map<std::string, double> areasByColour(const std::filesystem::path& obj) {
-    const auto result = testsupport::runCommand("/usr/bin/python3 " +
-                                                testsupport::shellQuote(MOX_CODECS_TEST_DATA "/read_obj.py") + " " +
-                                                testsupport::shellQuote(obj.string()) + " --areas");
+    const auto result =
+        testsupport::runCommand("/usr/bin/python3 " + testsupport::shellQuote(MOX_CODECS_TEST_DATA "/read_obj.py") +
+                                " " + testsupport::shellQuote(obj.string()) + " --areas");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     std::map<std::string, double> areas;
     std::istringstream in(result.output);
@@ -190,19 +191,40 @@ method public static Lot$0 ()V
 end
 )";
 
-TEST(FacadeIntegration, SlabsOfAnLShapedMassNeedTheMeshCutEngine) {
+// The signed volume that the faces of an OBJ text enclose (divergence theorem over fans). The
+// caps between slabs cancel, so this checks the mass's outside; each slab's caps are checked where
+// the geometry split is tested (CGAL on the slabs of an extruded L).
+double enclosedVolume(const std::string& obj) {
+    const ObjPolygons polygons = readObjPolygons(obj);
+    double volume = 0.0;
+    for (const std::vector<std::size_t>& f : polygons.faces)
+        for (std::size_t k = 1; k + 1 < f.size(); ++k) {
+            const auto &a = polygons.positions[f[0]], &b = polygons.positions[f[k]], &c = polygons.positions[f[k + 1]];
+            volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                       a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                      6.0;
+        }
+    return volume;
+}
+
+TEST(FacadeIntegration, SlabsOfAnLShapedMassFillItsVolume) {
+    if (!testsupport::haveProgram("assimp"))
+        MOX_SKIP_WITHOUT_CHECKER("assimp not available");
     Library library;
     ASSERT_NE(library.handle, nullptr);
+    moxx::ExtensionManager::instance()->addFactory(new LeafCountFactory());
     const Footprint l = {{0, 0, 0, 0, 0, 20, 10, 0, 20, 10, 0, 10, 20, 0, 10, 20, 0, 0}, {0, 1, 2, 3, 4, 5}, {6}};
-    for (std::int32_t workers : {0, 1, 4}) {
+    const std::vector<std::uint8_t> rule = testsupport::lbc::assemble(SLABS);
+    std::map<std::wstring, std::string> reference;
+    for (std::int32_t workers : {0, 4}) {
         SCOPED_TRACE(workers);
-        const Model model =
-            generateModel(testsupport::lbc::assemble(SLABS), l, workers, L"com.vorn.mox.core.LumoErrorEncoder");
-        ASSERT_EQ(model.status, mox::STATUS_OK);
-        const std::string errors = key(model.files, L".txt");
-        EXPECT_NE(errors.find("split: this geometry needs the mesh cut engine, which is not available yet"),
-                  std::string::npos)
-            << errors;
+        leavesCounted = 0;
+        EXPECT_EQ(generateModel(rule, l, workers, LEAF_COUNT).status, mox::STATUS_OK);
+        EXPECT_EQ(leavesCounted.load(), 4u);
+        testsupport::TempDir dir;
+        Model model;
+        ASSERT_FALSE(generateAndRead(rule, l, workers, reference, dir.path(), model).empty());
+        EXPECT_NEAR(enclosedVolume(key(model.files, L".obj")), 3000.0, 1e-2);
     }
 }
 

@@ -34,9 +34,11 @@ Model generateModel(const std::vector<std::uint8_t>& rule, const Footprint& foot
     Ptr<const mox::AttributeMap> noAttributes(attributes->createAttributeMap());
 
     Ptr<mox::InitialShapeBuilder> shapeBuilder(mox::InitialShapeBuilder::create());
-    EXPECT_EQ(shapeBuilder->setGeometry(footprint.coords.data(), footprint.coords.size(), footprint.indices.data(),
-                                      footprint.indices.size(), footprint.faceCounts.data(),
-                                      footprint.faceCounts.size(), nullptr, 0), mox::STATUS_OK);
+    EXPECT_EQ(
+        shapeBuilder->setGeometry(footprint.coords.data(), footprint.coords.size(), footprint.indices.data(),
+                                  footprint.indices.size(), footprint.faceCounts.data(), footprint.faceCounts.size(),
+                                  footprint.holes.empty() ? nullptr : footprint.holes.data(), footprint.holes.size()),
+        mox::STATUS_OK);
     EXPECT_EQ(shapeBuilder->setAttributes(L"rules/building.lbc", L"Lot", 7, L"lot", noAttributes.get(), map.get()),
               mox::STATUS_OK);
     Ptr<const mox::InitialShape> shape(shapeBuilder->createInitialShapeAndReset());
@@ -91,6 +93,47 @@ std::filesystem::path writeModel(const Model& model, const std::filesystem::path
             obj = file;
     }
     return obj;
+}
+
+std::filesystem::path generateAndRead(const std::vector<std::uint8_t>& rule, const Footprint& footprint,
+                                      std::int32_t workers, std::map<std::wstring, std::string>& reference,
+                                      const std::filesystem::path& dir, Model& model) {
+    model = generateModel(rule, footprint, workers);
+    EXPECT_EQ(model.status, mox::STATUS_OK);
+    if (model.status != mox::STATUS_OK)
+        return {};
+    expectSameFilesButTheDate(model, reference);
+    const std::filesystem::path obj = writeModel(model, dir);
+    const AssimpCounts counts = assimpInfo(obj);
+    EXPECT_EQ(counts.exitCode, 0);
+    EXPECT_GT(counts.faces, 0u);
+    return obj;
+}
+
+ObjPolygons readObjPolygons(const std::string& obj) {
+    ObjPolygons out;
+    std::istringstream in(obj);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string tag;
+        words >> tag;
+        if (tag == "v") {
+            std::array<double, 3> p{};
+            words >> p[0] >> p[1] >> p[2];
+            out.positions.push_back(p);
+        } else if (tag == "f") {
+            std::vector<std::size_t> corners;
+            std::string corner;
+            while (words >> corner) {
+                const long i = std::stol(corner.substr(0, corner.find('/')));
+                corners.push_back(
+                    static_cast<std::size_t>(i > 0 ? i - 1 : static_cast<long>(out.positions.size()) + i));
+            }
+            out.faces.push_back(std::move(corners));
+        }
+    }
+    return out;
 }
 
 AssimpCounts assimpInfo(const std::filesystem::path& obj) {

@@ -6,6 +6,7 @@
 
 #include "mox/Status.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -19,6 +20,7 @@ struct Footprint {
     std::vector<double> coords;
     std::vector<std::uint32_t> indices;
     std::vector<std::uint32_t> faceCounts;
+    std::vector<std::uint32_t> holes{}; // groups of a face, its hole faces and 0xFFFFFFFF
 };
 
 struct Model {
@@ -38,6 +40,11 @@ std::string withoutCreationDate(const std::string& text);
 void expectSameFilesButTheDate(const Model& model, std::map<std::wstring, std::string>& reference);
 // Writes the model's files into the folder; returns the OBJ file.
 std::filesystem::path writeModel(const Model& model, const std::filesystem::path& dir);
+// Generates the model, expects success, the reference's files but the date and an OBJ file that
+// assimp reads with faces, and writes it into dir; the OBJ file's path, empty on failure.
+std::filesystem::path generateAndRead(const std::vector<std::uint8_t>& rule, const Footprint& footprint,
+                                      std::int32_t workers, std::map<std::wstring, std::string>& reference,
+                                      const std::filesystem::path& dir, Model& model);
 // The bytes of the first file whose name ends in the extension, empty when there is none.
 std::string key(const std::map<std::wstring, std::string>& files, const std::wstring& extension);
 
@@ -48,6 +55,13 @@ struct AssimpCounts {
 };
 // assimp's raw import (no post-processing).
 AssimpCounts assimpInfo(const std::filesystem::path& obj);
+
+// The positions and faces (0-based position indices per corner) of an OBJ text.
+struct ObjPolygons {
+    std::vector<std::array<double, 3>> positions;
+    std::vector<std::vector<std::size_t>> faces;
+};
+ObjPolygons readObjPolygons(const std::string& obj);
 
 // Faces per diffuse colour: "usemtl" groups of the OBJ text with the "Kd" of their material in
 // the MTL text, each channel rounded to three decimals (lines end in CR LF or LF).

@@ -74,14 +74,10 @@ TEST(RoofIntegration, ShedAndRidgeRoofsAreClosedOutwardBodiesOfTheirVolume) {
         std::map<std::wstring, std::string> reference;
         for (std::int32_t workers : {0, 4}) {
             SCOPED_TRACE(workers);
-            const Model model = generateModel(rule, c.footprint, workers);
-            ASSERT_EQ(model.status, mox::STATUS_OK);
-            expectSameFilesButTheDate(model, reference);
             testsupport::TempDir dir;
-            const std::filesystem::path obj = writeModel(model, dir.path());
-            const AssimpCounts counts = assimpInfo(obj);
-            EXPECT_EQ(counts.exitCode, 0);
-            EXPECT_GT(counts.faces, 0u);
+            Model model;
+            const std::filesystem::path obj = generateAndRead(rule, c.footprint, workers, reference, dir.path(), model);
+            ASSERT_FALSE(obj.empty());
             const MeshVerdict verdict = judgeWithCGAL(obj);
             ASSERT_TRUE(verdict.read);
             EXPECT_TRUE(verdict.closed);

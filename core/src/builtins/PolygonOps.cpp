@@ -1,8 +1,10 @@
 // The polygon-operation builtins' row bodies: each maps its arguments onto its engine.
 #include "vm/Processor.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 
 namespace {
 
@@ -41,4 +43,14 @@ void Processor::roofRidge(std::int32_t valueType, double value) {
         buildShedRoof(value, value, 0.0, nullptr, nullptr);
     else
         buildShedRoof(45.0, 45.0, 0.0, nullptr, &value);
+}
+
+void Processor::convexify() {
+    convexify(static_cast<double>(FLT_MAX));
+}
+
+void Processor::convexify(double maxCutLength) {
+    if (shapeStack.empty())
+        throw std::runtime_error("SPU: convexify without a current shape");
+    convexifyShape(*shapeStack.back(), maxCutLength);
 }

@@ -14,8 +14,8 @@
 #include <deque>
 #include <memory>
 #include <ostream>
-#include <string>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -88,6 +88,8 @@ public:
 #include "builtins/split/ProcessorSplitMembers.inc"
     // The shed and ridge roof engine (builtins/ShedRoof.cpp).
 #include "builtins/ProcessorRoofMembers.inc"
+    // The convexify engine (builtins/Convexify.cpp).
+#include "builtins/ProcessorConvexifyMembers.inc"
 
     // Runs the rule method with index opSeq on the prototype (a successor shape handed over and
     // destroyed afterwards), with a successor copy of it below and the current call's arguments;

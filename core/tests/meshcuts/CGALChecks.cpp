@@ -91,6 +91,15 @@ double cgalClippedVolume(const Mesh& mesh, const std::vector<util::Plane>& plane
     return CGAL::to_double(PMP::volume(sm));
 }
 
+double cgalAreaInside(const Mesh& surface, const Mesh& closedVolume) {
+    SurfaceMesh sm, clipper;
+    if (!toSurfaceMesh(surface, sm, true) || !toSurfaceMesh(closedVolume, clipper, true))
+        return -1.0;
+    if (!PMP::clip(sm, clipper, CGAL::parameters::clip_volume(false)))
+        return -1.0;
+    return PMP::area(sm);
+}
+
 double boostArea(const Mesh& mesh, std::size_t face, const Mesh::IndexList& holes) {
     namespace bg = boost::geometry;
     using Point = bg::model::d2::point_xy<double>;

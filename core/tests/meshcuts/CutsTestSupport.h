@@ -12,7 +12,7 @@ namespace cutstest {
 using namespace meshtest;
 
 struct SolidVerdict {
-    bool built = false;   // every face went into a CGAL surface mesh
+    bool built = false; // every face went into a CGAL surface mesh
     bool closed = false;
     bool outward = false;
     double volume = 0.0;
@@ -24,6 +24,9 @@ SolidVerdict judgeSolid(const Mesh& mesh);
 // Volume that CGAL's clip, with exact constructions, leaves of the mesh on the side n . p + d >= 0
 // (the mesh triangulated by CGAL first); negative when CGAL cannot clip it.
 double cgalClippedVolume(const Mesh& mesh, const std::vector<util::Plane>& planes);
+
+// Area of the surface that CGAL's clip keeps inside the closed volume; negative when it cannot.
+double cgalAreaInside(const Mesh& surface, const Mesh& closedVolume);
 
 // Area of a face (holes of the table subtracted when given) by Boost.Geometry, in the projection
 // along the dominant axis of its normal.

@@ -1,5 +1,6 @@
 // The split along scope axes and texture directions on assembled rules: slices of prism geometry,
-// the refusals, the width limit, the random steps and what still needs the mesh cut engine.
+// the cut path (negative scopes, adjust and noAdjust, empty pieces, texture-coordinate slices),
+// the refusals, the width limit and the random steps.
 #include "SplitTestSupport.h"
 
 #include "shape/Shape.h"
@@ -14,7 +15,7 @@ namespace {
 
 using splittest::Part;
 
-const char* const CUT_ENGINE = "split: this geometry needs the mesh cut engine, which is not available yet";
+const char* const UNWARPER = "split: a unitSpace split needs the texture-coordinate unwarper";
 
 // Runs Start on the unit cube stretched to the scope size (the split's shape).
 Processor& runOnCube(testsupport::RuleRunner& r, const util::Vector3<float>& size) {
@@ -43,8 +44,13 @@ TEST(SplitXYZ, PrismSlicesShareTheGeometryAndGetTheirScope) {
     const std::vector<SliceCase> cases = {
         {"two parts short of the end", false, {{"ABS", 2}, {"ABS", 3}}, {{2, 0, 0, 2}, {3, 2, 1, 2}}},
         {"two parts to the end", false, {{"ABS", 4}, {"ABS", 6}}, {{4, 0, 0, 2}, {6, 4, 1, 2}}},
-        {"floating part between", false, {{"ABS", 2}, {"FLT", 1}, {"ABS", 3}}, {{2, 0, 0, 3}, {5, 2, 1, 3}, {3, 7, 2, 3}}},
-        {"too small a part is skipped and not counted, the last truncated", false, {{"ABS", 4}, {"ABS", 0.0005}, {"ABS", 6}},
+        {"floating part between",
+         false,
+         {{"ABS", 2}, {"FLT", 1}, {"ABS", 3}},
+         {{2, 0, 0, 3}, {5, 2, 1, 3}, {3, 7, 2, 3}}},
+        {"too small a part is skipped and not counted, the last truncated",
+         false,
+         {{"ABS", 4}, {"ABS", 0.0005}, {"ABS", 6}},
          {{4, 0, 0, 2}, {5.9995, 4, 1, 2}}},
         {"repeat with a remainder", true, {{"ABS", 3}}, {{3, 0, 0, 4}, {3, 3, 1, 4}, {3, 6, 2, 4}, {1, 9, 3, 4}}},
     };
@@ -144,36 +150,112 @@ TEST(SplitXYZ, EveryKeptLeafTakesOneRandomStep) {
     EXPECT_EQ(splittest::printedLines(p).size(), 12u);
 }
 
-TEST(SplitXYZ, GeometryOffThePrismPathFailsTheRunWithoutASlice) {
-    struct CutCase {
-        const char* name;
-        util::Vector3<float> size;
-        void (*prepare)(Shape&);
-    };
-    const std::vector<CutCase> cases = {
-        {"negative scope size", {-10.f, 1.f, 1.f}, [](Shape&) {}},
-        {"texture coordinates", {10.f, 1.f, 1.f},
-         [](Shape& s) {
-             auto m = splittest::cube();
-             m->uvSets.resize(util::Mesh::UV_SET_COUNT);
-             m->uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}};
-             splittest::putMesh(s, std::move(m));
-         }},
-        {"fit box of its own", {10.f, 1.f, 1.f},
-         [](Shape& s) { CoreGeometry::setFitBox(s.geometry, {0.5f, 1.f, 1.f}, {0.f, 0.f, 0.f}); }},
-        {"not a prism along the axis", {10.f, 1.f, 1.f},
-         [](Shape& s) { splittest::putMesh(s, splittest::mesh({{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}}, {{0, 1, 2}})); }},
-    };
-    for (const CutCase& c : cases) {
-        testsupport::RuleRunner r(splittest::splitXRules(false, {{"ABS", 4}, {"ABS", 6}}));
-        splittest::putMesh(r.shape, splittest::cube());
-        c.prepare(r.shape);
-        r.shape.scopeSize = c.size;
-        Processor& p = r.run("Start");
-        EXPECT_EQ(p.error, -1) << c.name;
-        EXPECT_NE(text(p).find(CUT_ENGINE), std::string::npos) << c.name << ": " << text(p);
-        EXPECT_TRUE(p.printOutput.empty()) << c.name;
+// Per successor: scope x size, x translation, split.index, split.total, from the printed lines.
+std::vector<std::vector<double>> successorLines(const Processor& p) {
+    const std::vector<std::string> lines = splittest::printedLines(p);
+    std::vector<std::vector<double>> out;
+    for (std::size_t i = 0; i + 3 < lines.size(); i += 4)
+        out.push_back({number(lines[i]), number(lines[i + 1]), number(lines[i + 2]), number(lines[i + 3])});
+    return out;
+}
+
+void expectSuccessors(const Processor& p, const std::vector<std::vector<double>>& expected, const char* name) {
+    ASSERT_EQ(p.error, 0) << name << ": " << text(p);
+    const auto got = successorLines(p);
+    ASSERT_EQ(got.size(), expected.size()) << name;
+    for (std::size_t s = 0; s < got.size(); ++s)
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[s][k], expected[s][k], 1e-4) << name << " successor " << s << " value " << k;
+}
+
+// Two unit-high boxes along x, 0..0.3 and 0.7..1: no prism, so the split cuts.
+std::unique_ptr<util::Mesh> twoBoxes() {
+    std::vector<util::Vector3<float>> v;
+    std::vector<std::vector<std::uint32_t>> f;
+    for (const float x0 : {0.f, 0.7f}) {
+        const float x1 = x0 + 0.3f;
+        const auto b = static_cast<std::uint32_t>(v.size());
+        for (const float z : {0.f, 1.f})
+            for (const float y : {0.f, 1.f}) {
+                v.push_back({x0, y, z});
+                v.push_back({x1, y, z});
+            }
+        // Corners: b + 0 (x0,0,0) 1 (x1,0,0) 2 (x0,1,0) 3 (x1,1,0) 4..7 the same at z = 1.
+        for (const std::vector<std::uint32_t>& q : std::vector<std::vector<std::uint32_t>>{
+                 {0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}}) {
+            f.push_back({});
+            for (std::uint32_t c : q)
+                f.back().push_back(b + c);
+        }
     }
+    return splittest::mesh(v, f);
+}
+
+std::string adjustRules(const char* selector, const std::vector<Part>& parts) {
+    return splittest::splitRules(
+        std::string("    getstatic enum:SplitAxis.x\n    getstatic enum:AdjustSelector.") + selector + "\n", false,
+        parts, "split(Lcom/vorn/rx/SplitAxis;Lcom/vorn/rx/AdjustSelector;Lcom/vorn/rx/SplitNode;)V");
+}
+
+TEST(SplitXYZ, TheCutPathFitsScopesToTheSlicesOrToTheirGeometry) {
+    struct Case {
+        const char* name;
+        std::string rules;
+        bool boxes;
+        util::Vector3<float> size;
+        std::vector<std::vector<double>> successors;
+    };
+    const std::vector<Case> cases = {
+        {"negative size, mirrored, adjust",
+         adjustRules("adjust", {{"ABS", 4}, {"ABS", 6}}),
+         false,
+         {-10.f, 1.f, 1.f},
+         {{-4, 0, 0, 2}, {-6, -4, 1, 2}}},
+        {"negative size keeps its sign with noAdjust",
+         adjustRules("noAdjust", {{"ABS", 4}, {"ABS", 6}}),
+         false,
+         {-10.f, 1.f, 1.f},
+         {{-4, 0, 0, 2}, {-6, -4, 1, 2}}},
+        {"adjust fits the geometry",
+         adjustRules("adjust", {{"ABS", 5}, {"ABS", 5}}),
+         true,
+         {10.f, 1.f, 1.f},
+         {{3, 0, 0, 2}, {3, 7, 1, 2}}},
+        {"noAdjust keeps the slice",
+         adjustRules("noAdjust", {{"ABS", 5}, {"ABS", 5}}),
+         true,
+         {10.f, 1.f, 1.f},
+         {{5, 0, 0, 2}, {5, 5, 1, 2}}},
+        {"an empty piece takes no index",
+         adjustRules("adjust", {{"ABS", 3}, {"ABS", 3}, {"ABS", 4}}),
+         true,
+         {10.f, 1.f, 1.f},
+         {{3, 0, 0, 2}, {3, 7, 1, 2}}},
+    };
+    for (const Case& c : cases) {
+        testsupport::RuleRunner r(c.rules);
+        splittest::putMesh(r.shape, c.boxes ? twoBoxes() : splittest::cube());
+        r.shape.scopeSize = c.size;
+        expectSuccessors(r.run("Start"), c.successors, c.name);
+    }
+}
+
+TEST(SplitXYZ, FastAndCutPathAgreeOnABox) {
+    const std::vector<Part> parts{{"ABS", 2}, {"FLT", 1}, {"ABS", 3}};
+    testsupport::RuleRunner fast(splittest::splitXRules(false, parts));
+    Processor& f = runOnCube(fast, {10.f, 2.f, 3.f});
+    testsupport::RuleRunner cut(splittest::splitXRules(false, parts));
+    auto textured = splittest::cube();
+    textured->uvSets.resize(util::Mesh::UV_SET_COUNT);
+    textured->uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (auto& face : textured->faces)
+        face.uvIndices[0] = face.vertexIndices;
+    splittest::putMesh(cut.shape, std::move(textured));
+    cut.shape.scopeSize = {10.f, 2.f, 3.f};
+    Processor& c = cut.run("Start");
+    ASSERT_EQ(c.error, 0) << text(c);
+    expectSuccessors(f, successorLines(c), "fast against cut");
+    EXPECT_EQ(successorLines(f).size(), 3u);
 }
 
 TEST(SplitXYZ, ATopThatIsNoSplitNodeFailsTheRun) {
@@ -195,9 +277,10 @@ std::string uvRules(const std::string& set) {
         "split(Lcom/vorn/rx/SplitDirection;Lcom/vorn/rx/SurfaceParameterization;DLcom/vorn/rx/SplitNode;)V");
 }
 
-TEST(SplitUV, IllegalSetsAreWarnedOfAndTexturedGeometryNeedsTheCutEngine) {
+TEST(SplitUV, IllegalSetsAndMissingCoordinatesAreWarnedOf) {
     const std::vector<std::pair<std::string, std::string>> illegal = {
-        {"-1", "illegal uv set -1,  aborting"}, {"10", "illegal uv set 10,  aborting"},
+        {"-1", "illegal uv set -1,  aborting"},
+        {"10", "illegal uv set 10,  aborting"},
         {"1e300", "illegal uv set -2147483648,  aborting"}};
     for (const auto& [set, expected] : illegal) {
         testsupport::RuleRunner r(uvRules(set));
@@ -211,17 +294,42 @@ TEST(SplitUV, IllegalSetsAreWarnedOfAndTexturedGeometryNeedsTheCutEngine) {
     auto messages = splittest::ruleMessages(runOnCube(untextured, {1.f, 1.f, 1.f}));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("mesh 0 has no texture coords on uv set 0,  aborting"), std::string::npos);
+}
 
-    testsupport::RuleRunner textured(uvRules("0"));
+// The unit cube with u = x in set 0 at every corner.
+std::unique_ptr<util::Mesh> cubeWithUEqualX() {
     auto m = splittest::cube();
     m->uvSets.resize(util::Mesh::UV_SET_COUNT);
-    m->uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const util::Vector3<float>& v : m->vertices)
+        m->uvSets[0].emplace_back(v.x, v.y);
     for (auto& f : m->faces)
         f.uvIndices[0] = f.vertexIndices;
-    splittest::putMesh(textured.shape, std::move(m));
-    Processor& p = textured.run("Start");
-    EXPECT_EQ(p.error, -1);
-    EXPECT_NE(text(p).find(CUT_ENGINE), std::string::npos) << text(p);
+    return m;
+}
+
+TEST(SplitUV, TexturedGeometryIsCutInUVSpace) {
+    // 0.5 and 0.0005: the tiny leaf is kept in a texture-coordinate split.
+    testsupport::RuleRunner r(uvRules("0"));
+    splittest::putMesh(r.shape, cubeWithUEqualX());
+    r.shape.scopeSize = {4.f, 1.f, 1.f};
+    Processor& p = r.run("Start");
+    ASSERT_EQ(p.error, 0) << text(p);
+    EXPECT_TRUE(splittest::ruleMessages(p).empty());
+    const auto got = successorLines(p);
+    ASSERT_GE(got.size(), 1u);
+    EXPECT_NEAR(got[0][0], 2.0, 1e-4); // u 0 .. 0.5 of a 4 wide cube
+    EXPECT_NEAR(got[0][1], 0.0, 1e-4);
+    EXPECT_EQ(got[0][3], static_cast<double>(got.size()));
+
+    testsupport::RuleRunner unit(splittest::splitRules(
+        "    getstatic enum:SplitDirection.u\n    getstatic enum:SurfaceParameterization.unitSpace\n"
+        "    ldc2_w double:0\n",
+        false, {{"ABS", 0.5}},
+        "split(Lcom/vorn/rx/SplitDirection;Lcom/vorn/rx/SurfaceParameterization;DLcom/vorn/rx/SplitNode;)V"));
+    splittest::putMesh(unit.shape, cubeWithUEqualX());
+    Processor& q = unit.run("Start");
+    EXPECT_EQ(q.error, -1);
+    EXPECT_NE(text(q).find(UNWARPER), std::string::npos) << text(q);
 }
 
 } // namespace

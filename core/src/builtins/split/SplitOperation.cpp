@@ -3,16 +3,17 @@
 // becomes a successor on which the leaf's operation sequence runs.
 //
 // Slices of a prism along the axis (untextured, default fit box, positive size) share the
-// geometry and differ only in their scope; everything else needs the mesh cut engine.
+// geometry and differ only in their scope; everything else is cut into one geometry per slice.
 #include "vm/Processor.h"
 
 #include "builtins/split/ResolveSplitPattern.h"
 #include "builtins/split/SSplitNode.h"
 #include "shape/Shape.h"
 #include "util/RuntimeErrorST.h"
-#include "util/mesh/CoreGeometry.h"
 #include "util/math/NumberConversions.h"
+#include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
+#include "util/meshcuts/GeometrySplit.h"
 #include "vm/DerivationContext.h"
 #include "vm/SRTracker.h"
 
@@ -29,8 +30,12 @@ namespace {
 
 // The minimum leaf size and end tolerance of the axis split (0.0008 in single precision).
 constexpr double AXIS_SPLIT_TOLERANCE = static_cast<double>(0.0008f);
-constexpr const char* CUT_ENGINE_MISSING =
-    "split: this geometry needs the mesh cut engine, which is not available yet";
+constexpr const char* UNWARPER_MISSING =
+    "split: a unitSpace split needs the texture-coordinate unwarper, which is not available yet";
+// The minimum leaf size and end tolerance of the texture-coordinate split (1e-8 in single precision).
+constexpr double UV_SPLIT_TOLERANCE = static_cast<double>(1e-8f);
+// The smallest scope size by which a fit box is divided.
+constexpr float MIN_FIT_SCOPE = 1e-25f;
 
 bool hasElements(const CoreGeometry& g) {
     for (const auto& mesh : g.meshes)
@@ -130,6 +135,84 @@ void runOperationSequences(Processor& p, std::vector<std::unique_ptr<Shape>>& su
     }
 }
 
+bool hasElements(const CoreGeometryRef& g) {
+    return hasElements(*g);
+}
+
+// The successors of the non-empty pieces among the first kept.size(): each gets its piece as
+// geometry and its scope from `place`; an empty piece takes its random step but no index.
+template <typename Place>
+void runOnPieces(Processor& p, Shape& shape, const std::vector<CoreGeometryRef>& pieces,
+                 const std::vector<std::size_t>& kept, const LaidOutLeaves& leaves, Place place) {
+    std::int32_t total = 0;
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        total += hasElements(pieces[k]) ? 1 : 0;
+    std::vector<std::unique_ptr<Shape>> successors;
+    std::vector<std::size_t> used;
+    std::int32_t index = 0;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        auto successor = makeSuccessor(shape, leaves, kept[k]);
+        if (!hasElements(pieces[k]))
+            continue;
+        successor->setGeometry(pieces[k]);
+        place(*successor, k);
+        successor->splitIndex = index++;
+        successor->splitTotal = total;
+        successors.push_back(std::move(successor));
+        used.push_back(kept[k]);
+    }
+    runOperationSequences(p, successors, used, leaves);
+}
+
+// The axis split's cut path: the geometry cut at the positions in the space of the size matrix
+// (mirrored on the axis for a negative size, so slices run from the mirrored side).
+void splitXYZByCuts(Processor& p, Shape& shape, int axis, bool adjust, bool negative, float m,
+                    const std::vector<float>& positions, const std::vector<std::size_t>& kept,
+                    const LaidOutLeaves& leaves) {
+    util::Matrix<float> t = shape.getSizeMatrix();
+    if (negative) {
+        util::Matrix<float> mirror;
+        mirror(axis, axis) = -1.f;
+        util::Matrix<float>::multiply(t, mirror, shape.getSizeMatrix());
+    }
+    std::vector<CoreGeometryRef> pieces;
+    splitGeometryAlongAxis(shape.geometry, t, axis, positions, pieces);
+    runOnPieces(p, shape, pieces, kept, leaves, [&](Shape& s, std::size_t k) {
+        const util::AABB<float> b = s.geometry->getBoundingBox();
+        util::Vector3<float> min = b.min, extent = b.max - b.min;
+        if (adjust) {
+            if (negative) {
+                min[axis] = -min[axis];
+                extent[axis] = -extent[axis];
+            }
+            s.translateLocal(min);
+            s.scopeSize = extent;
+            CoreGeometry::setFitBox(s.geometry, {1.f, 1.f, 1.f}, {0.f, 0.f, 0.f});
+            return;
+        }
+        const float near = k == 0 ? 0.f : positions[k - 1];
+        const float far = k + 1 < kept.size() ? positions[k] : m;
+        float size = far - near, shift = near;
+        if (negative) {
+            size = -size;
+            shift = -shift;
+        }
+        s.scopeSize[axis] = size;
+        util::Vector3<float> move(0.f, 0.f, 0.f);
+        move[axis] = shift;
+        s.translateLocal(move);
+        min[axis] -= near;
+        util::Vector3<float> fitSize, fitOffset;
+        for (int j = 0; j < 3; ++j) {
+            const float scope = j == axis && negative ? std::fabs(s.scopeSize[j]) : s.scopeSize[j];
+            const bool usable = std::fabs(scope) > MIN_FIT_SCOPE;
+            fitOffset[j] = usable ? min[j] / scope : 0.f;
+            fitSize[j] = usable ? extent[j] / scope : 1.f;
+        }
+        CoreGeometry::setFitBox(s.geometry, fitSize, fitOffset);
+    });
+}
+
 } // namespace
 
 void Processor::split(std::int32_t axis, std::int32_t adjust, const vm::SplitNodeRef& pattern) {
@@ -206,9 +289,10 @@ void Processor::splitXYZ(std::int32_t axis, bool adjust, RX::SSplitNode& top) {
     bool prism = g.hasDefaultFitBox() && !negative;
     for (const auto& mesh : g.meshes)
         prism = prism && !hasTextureCoordinates(*mesh) && mesh->isSlabBetweenPlanes(axis, tolerance, lo, hi);
-    if (!prism)
-        throw util::RuntimeErrorST(CUT_ENGINE_MISSING);
-    (void)adjust; // adjust and noAdjust differ only on the cut path
+    if (!prism) {
+        splitXYZByCuts(*this, shape, axis, adjust, negative, m, positions, kept, leaves);
+        return;
+    }
 
     std::vector<std::unique_ptr<Shape>> successors;
     successors.reserve(kept.size());
@@ -228,7 +312,7 @@ void Processor::splitXYZ(std::int32_t axis, bool adjust, RX::SSplitNode& top) {
     runOperationSequences(*this, successors, kept, leaves);
 }
 
-void Processor::splitUV(std::uint64_t uvSet, bool, std::int32_t direction, RX::SSplitNode&) {
+void Processor::splitUV(std::uint64_t uvSet, bool unitSpace, std::int32_t direction, RX::SSplitNode& top) {
     const TrackerPosition trackerPosition(srTracker.get());
     const CoreGeometry& g = *shapeStack.back()->geometry;
     if (!hasElements(g))
@@ -263,6 +347,33 @@ void Processor::splitUV(std::uint64_t uvSet, bool, std::int32_t direction, RX::S
         addWarning(L"splitUV operation did not find any uv coordinates, aborting execution of operation.");
         return;
     }
-    // Geometry with texture coordinates always takes the cut path.
-    throw util::RuntimeErrorST(CUT_ENGINE_MISSING);
+    if (unitSpace)
+        throw util::RuntimeErrorST(UNWARPER_MISSING);
+    Shape& shape = *shapeStack.back();
+    LaidOutLeaves leaves;
+    if (!collectWithinWidth(*this, top, static_cast<double>(hi - lo), leaves))
+        return;
+
+    std::vector<std::size_t> kept;
+    std::vector<float> positions;
+    double sum = lo;
+    const std::size_t count = leaves.records.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto size = static_cast<double>(static_cast<float>(leaves.records[i].size));
+        if (size <= UV_SPLIT_TOLERANCE) {
+            addWarning(leafTooSmall(L"SplitUV", i, size));
+            continue;
+        }
+        kept.push_back(i);
+        sum += size;
+        const bool last = i + 1 == count;
+        positions.push_back(last && static_cast<double>(hi) - sum <= UV_SPLIT_TOLERANCE ? hi + 1.f
+                                                                                        : static_cast<float>(sum));
+    }
+    if (kept.empty())
+        return;
+    std::vector<CoreGeometryRef> pieces;
+    splitGeometryAlongUV(shape.geometry, shape.getSizeMatrix(), static_cast<std::size_t>(uvSet), direction == 1,
+                         positions, hi - lo, pieces);
+    runOnPieces(*this, shape, pieces, kept, leaves, [](Shape& s, std::size_t) { s.adaptScopeToGeometry(); });
 }
