@@ -157,6 +157,15 @@ TEST(SplitArea, LeavesTooSmallAndTooMany) {
               std::string::npos)
         << messages[0];
     EXPECT_TRUE(q.printOutput.empty());
+
+    // 10^9 leaves are refused on their count, before any record is made.
+    testsupport::RuleRunner huge(rules({{"ABS", 1e-6}}, true));
+    flatSquare(huge.shape, 100.f, 10.f);
+    Processor& h = huge.run("Start");
+    messages = splittest::ruleMessages(h);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("(1000000000) than maximum derivation width (100000)"), std::string::npos)
+        << messages[0];
 }
 
 TEST(SplitArea, TouchingFacesAreSeparatedOnRetry) {

@@ -6,6 +6,7 @@
 #include "builtins/split/ResolveSplitPattern.h"
 #include "builtins/split/SSplitNode.h"
 #include "builtins/split/SplitAreaGeometry.h"
+#include "builtins/split/SplitOperationSupport.h"
 #include "shape/Shape.h"
 #include "util/RuntimeErrorST.h"
 #include "util/mesh/CoreGeometry.h"
@@ -23,19 +24,15 @@
 
 namespace {
 
+using splitop::hasElements;
+using splitop::TrackerPosition;
+
 using util::poly2d::OwnedMultiPolygonList;
 
 constexpr wchar_t PREFIX[] = L"splitArea ";
 constexpr double SMALLEST_PIECE_AREA = static_cast<double>(1e-6f);
 constexpr float FIRST_SEPARATION = 4e-8f;
 constexpr int ATTEMPTS = 6;
-
-bool hasElements(const CoreGeometry& g) {
-    for (const auto& mesh : g.meshes)
-        if (!mesh->faces.empty() || !mesh->edges.empty() || !mesh->points.empty())
-            return true;
-    return false;
-}
 
 std::wstring widened(const std::string& s) {
     return std::wstring(s.begin(), s.end());
@@ -96,21 +93,6 @@ bool collectAreaLeaves(Processor& p, double total, RX::SSplitNode& top, AreaLeav
     }
     return true;
 }
-
-class TrackerPosition {
-public:
-    explicit TrackerPosition(SRTracker* tracker) : tracker(tracker), node(tracker ? tracker->current : nullptr) {}
-    ~TrackerPosition() {
-        if (tracker != nullptr)
-            tracker->current = node;
-    }
-    TrackerPosition(const TrackerPosition&) = delete;
-    TrackerPosition& operator=(const TrackerPosition&) = delete;
-
-private:
-    SRTracker* tracker;
-    SRTrackerNode* node;
-};
 
 } // namespace
 

@@ -8,6 +8,7 @@
 
 #include "builtins/split/ResolveSplitPattern.h"
 #include "builtins/split/SSplitNode.h"
+#include "builtins/split/SplitOperationSupport.h"
 #include "shape/Shape.h"
 #include "util/RuntimeErrorST.h"
 #include "util/mesh/CoreGeometry.h"
@@ -27,17 +28,13 @@
 
 namespace {
 
+using splitop::hasElements;
+using splitop::TrackerPosition;
+
 // The minimum leaf size and end tolerance of the axis split (0.0008 in single precision).
 constexpr double AXIS_SPLIT_TOLERANCE = static_cast<double>(0.0008f);
 constexpr const char* CUT_ENGINE_MISSING =
     "split: this geometry needs the mesh cut engine, which is not available yet";
-
-bool hasElements(const CoreGeometry& g) {
-    for (const auto& mesh : g.meshes)
-        if (!mesh->faces.empty() || !mesh->edges.empty() || !mesh->points.empty())
-            return true;
-    return false;
-}
 
 bool hasTextureCoordinates(const util::Mesh& mesh) {
     for (const auto& set : mesh.uvSets)
@@ -61,21 +58,6 @@ std::wstring leafTooSmall(const wchar_t* operation, std::size_t index, double si
     return text;
 }
 
-// Puts the tracker's current node back when the operation ends, also by a throw.
-class TrackerPosition {
-public:
-    explicit TrackerPosition(SRTracker* tracker) : tracker(tracker), node(tracker ? tracker->current : nullptr) {}
-    ~TrackerPosition() {
-        if (tracker != nullptr)
-            tracker->current = node;
-    }
-    TrackerPosition(const TrackerPosition&) = delete;
-    TrackerPosition& operator=(const TrackerPosition&) = delete;
-
-private:
-    SRTracker* tracker;
-    SRTrackerNode* node;
-};
 
 // The laid-out leaves of a pattern, counted before they are collected so that a pattern wider
 // than the derivation may be refused without allocating its records.

@@ -411,20 +411,10 @@ void PropertyDataBitVector::insertSelected(const PropertyData& source, Index fir
     const bool self = &source == this;
     openGap(position, k);
     const Word* from = asBits(source).words;
+    const auto copy = [&](Index to, Index at, Index count) { copyBlock(words, to, from, at, count); };
     Index write = position;
-    selection.forEachRun([&](Index p, Index q) {
-        Index a = first + p;
-        const Index b = first + q;
-        if (self && a < position) {
-            const Index split = std::min(b, position);
-            copyForward(words, write, from, a, split - a);
-            write += split - a;
-            a = split;
-        }
-        const Index shift = self && a >= position ? k : 0;
-        copyBlock(words, write, from, a + shift, b - a);
-        write += b - a;
-    });
+    selection.forEachRun(
+        [&](Index p, Index q) { write = copyIntoGap(first + p, first + q, position, k, self, write, copy); });
 }
 
 void PropertyDataBitVector::insertRange(const PropertyData& source, Index first, Index last, Index position) {
@@ -434,16 +424,8 @@ void PropertyDataBitVector::insertRange(const PropertyData& source, Index first,
     const bool self = &source == this;
     openGap(position, k);
     const Word* from = asBits(source).words;
-    Index a = first;
-    Index write = position;
-    if (self && a < position) {
-        const Index split = std::min(last, position);
-        copyForward(words, write, from, a, split - a);
-        write += split - a;
-        a = split;
-    }
-    const Index shift = self && a >= position ? k : 0;
-    copyBlock(words, write, from, a + shift, last - a);
+    copyIntoGap(first, last, position, k, self, position,
+                [&](Index to, Index at, Index count) { copyBlock(words, to, from, at, count); });
 }
 
 } // namespace util::poly2d

@@ -281,21 +281,10 @@ void PropertyDataVector<T>::insertSelected(const PropertyData& source, Index fir
     const bool self = &source == this;
     openGap(position, k);
     const auto& from = static_cast<const PropertyDataVector&>(source).items;
+    const auto copy = [&](Index to, Index at, Index count) { moveBlock(items.data() + to, from.data() + at, count); };
     Index write = position;
-    selection.forEachRun([&](Index p, Index q) {
-        Index a = first + p;
-        const Index b = first + q;
-        if (self && a < position) {
-            // The part before the position stayed in place; the rest moved up by k.
-            const Index split = std::min(b, position);
-            moveBlock(items.data() + write, from.data() + a, split - a);
-            write += split - a;
-            a = split;
-        }
-        const Index shift = self && a >= position ? k : 0;
-        moveBlock(items.data() + write, from.data() + a + shift, b - a);
-        write += b - a;
-    });
+    selection.forEachRun(
+        [&](Index p, Index q) { write = copyIntoGap(first + p, first + q, position, k, self, write, copy); });
 }
 
 template <typename T>
@@ -306,16 +295,8 @@ void PropertyDataVector<T>::insertRange(const PropertyData& source, Index first,
     const bool self = &source == this;
     openGap(position, k);
     const auto& from = static_cast<const PropertyDataVector&>(source).items;
-    Index a = first;
-    Index write = position;
-    if (self && a < position) {
-        const Index split = std::min(last, position);
-        moveBlock(items.data() + write, from.data() + a, split - a);
-        write += split - a;
-        a = split;
-    }
-    const Index shift = self && a >= position ? k : 0;
-    moveBlock(items.data() + write, from.data() + a + shift, last - a);
+    copyIntoGap(first, last, position, k, self, position,
+                [&](Index to, Index at, Index count) { moveBlock(items.data() + to, from.data() + at, count); });
 }
 
 template class PropertyDataVector<Vector2<float>>;

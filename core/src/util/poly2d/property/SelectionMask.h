@@ -66,4 +66,24 @@ private:
     }
 };
 
+// Writes source elements [a, b) (numbered as before a gap of k was opened at `position`) from
+// `write` on, through copy(write, from, count); when the source is the target itself, elements at
+// or past the position are read at their moved place, and a range straddling it in two pieces.
+// Returns the next write position.
+template <typename Copy>
+std::uint64_t copyIntoGap(std::uint64_t a, std::uint64_t b, std::uint64_t position, std::uint64_t k, bool self,
+                          std::uint64_t write, Copy&& copy) {
+    if (self && a < position) {
+        const std::uint64_t split = b < position ? b : position;
+        copy(write, a, split - a);
+        write += split - a;
+        a = split;
+    }
+    if (b > a) {
+        copy(write, a + (self && a >= position ? k : 0), b - a);
+        write += b - a;
+    }
+    return write;
+}
+
 } // namespace util::poly2d
