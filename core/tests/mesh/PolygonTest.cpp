@@ -207,6 +207,29 @@ TEST(MeshPolygon, RotateIndices) {
     EXPECT_TRUE(empty.empty());
 }
 
+TEST(MeshPolygon, RotateMovesEveryListInStep) {
+    Mesh::Polygon p = tagged({0, 1, 2, 3});
+    p.rotate(p.vertexIndices.size() - 2);
+    EXPECT_EQ(p.vertexIndices, (List{2, 3, 0, 1}));
+    EXPECT_EQ(p.normalIndices, (List{12, 13, 10, 11}));
+    EXPECT_EQ(p.uvIndices[0], (List{22, 23, 20, 21}));
+    EXPECT_EQ(p.uvIndices[3], (List{32, 33, 30, 31}));
+    EXPECT_TRUE(p.uvIndices[1].empty());
+    EXPECT_EQ(p.normal, (util::Vector3<float>{0.f, 0.f, 1.f}));
+
+    // By the corner count nothing moves, not even a list of another length.
+    Mesh::Polygon q = tagged({0, 1, 2, 3});
+    q.uvIndices[5] = {1, 2, 3};
+    q.rotate(4);
+    EXPECT_EQ(q.vertexIndices, (List{0, 1, 2, 3}));
+    EXPECT_EQ(q.uvIndices[5], (List{1, 2, 3}));
+
+    Mesh::Polygon bare(List{0, 1, 2, 3});
+    bare.rotate(1);
+    EXPECT_EQ(bare.vertexIndices, (List{3, 0, 1, 2}));
+    EXPECT_TRUE(bare.normalIndices.empty());
+}
+
 TEST(MeshPolygon, ConcaveFacesTrustTheStoredNormal) {
     const Mesh::VertexList l{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
     Mesh mesh = meshOf(l, {face({0, 1, 2, 3, 4, 5}), face({0, 1, 2}), face({0, 1, 2, 5})});

@@ -8,6 +8,7 @@
 
 #include "builtins/split/ResolveSplitPattern.h"
 #include "builtins/split/SSplitNode.h"
+#include "builtins/split/SplitOperationSupport.h"
 #include "shape/Shape.h"
 #include "util/RuntimeErrorST.h"
 #include "util/math/NumberConversions.h"
@@ -28,6 +29,9 @@
 
 namespace {
 
+using splitop::hasElements;
+using splitop::TrackerPosition;
+
 // The minimum leaf size and end tolerance of the axis split (0.0008 in single precision).
 constexpr double AXIS_SPLIT_TOLERANCE = static_cast<double>(0.0008f);
 constexpr const char* UNWARPER_MISSING =
@@ -36,13 +40,6 @@ constexpr const char* UNWARPER_MISSING =
 constexpr double UV_SPLIT_TOLERANCE = static_cast<double>(1e-8f);
 // The smallest scope size by which a fit box is divided.
 constexpr float MIN_FIT_SCOPE = 1e-25f;
-
-bool hasElements(const CoreGeometry& g) {
-    for (const auto& mesh : g.meshes)
-        if (!mesh->faces.empty() || !mesh->edges.empty() || !mesh->points.empty())
-            return true;
-    return false;
-}
 
 bool hasTextureCoordinates(const util::Mesh& mesh) {
     for (const auto& set : mesh.uvSets)
@@ -66,21 +63,6 @@ std::wstring leafTooSmall(const wchar_t* operation, std::size_t index, double si
     return text;
 }
 
-// Puts the tracker's current node back when the operation ends, also by a throw.
-class TrackerPosition {
-public:
-    explicit TrackerPosition(SRTracker* tracker) : tracker(tracker), node(tracker ? tracker->current : nullptr) {}
-    ~TrackerPosition() {
-        if (tracker != nullptr)
-            tracker->current = node;
-    }
-    TrackerPosition(const TrackerPosition&) = delete;
-    TrackerPosition& operator=(const TrackerPosition&) = delete;
-
-private:
-    SRTracker* tracker;
-    SRTrackerNode* node;
-};
 
 // The laid-out leaves of a pattern, counted before they are collected so that a pattern wider
 // than the derivation may be refused without allocating its records.

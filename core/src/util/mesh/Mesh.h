@@ -341,6 +341,10 @@ public:
     std::size_t getFaceHoleCount(std::uint32_t face) const;
     std::uint32_t getFaceHoleIndex(std::uint32_t face, std::uint32_t i) const;
     bool isHoleFace(std::uint32_t face) const;
+    // MeshPlanarWithin.cpp: whether every face normal (hole faces negated) lies within the angle
+    // (degrees) of the average normal, which goes to `average` either way ((0, 1, 0) when the
+    // normals cancel).
+    bool isPlanarWithin(float degrees, Vector3<float>& average) const;
     void removeHoles(IndexList* removedFaces = nullptr);
     // Rewrites a hole table after faces were split (split face -> its new faces).
     static void updateHolesAfterSplit(const std::map<std::uint32_t, IndexList>& splitFaces, const IndexList& holes,
