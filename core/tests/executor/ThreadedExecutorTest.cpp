@@ -248,6 +248,37 @@ TEST(ThreadedExecutor, SingleCommandRunsInlineWhileWorkersAreIdle) {
     EXPECT_TRUE(executor.isClear());
 }
 
+// Once commands are measured as cheap, a small batch for idle workers is less work than a
+// hand-over and runs on the calling thread; a submitted command goes to a worker all the same.
+TEST(ThreadedExecutor, CheapBatchRunsInlineOnceMeasuredButSubmittedOnesGoOut) {
+    ThreadedExecutor executor(3);
+    Caches caches(3);
+    auto first = makeCommands(30);
+    runAll(executor, pointersOf(first), caches);
+    while (executor.outstandingCount() != 0)
+        std::this_thread::yield();
+    auto batch = makeCommands(4);
+    std::vector<ThreadedExecutor::Command*> handed = pointersOf(batch);
+    executor.execute(handed, caches.pointers);
+    ASSERT_EQ(handed.size(), 4u);
+    for (auto& c : batch) {
+        EXPECT_EQ(c->ranOn, std::this_thread::get_id());
+        EXPECT_EQ(c->ranWith, caches.pointers[0]);
+    }
+
+    RecordingCommand submitted;
+    executor.submit(&submitted, caches.pointers);
+    std::vector<ThreadedExecutor::Command*> back;
+    executor.execute(back, caches.pointers);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0], &submitted);
+    EXPECT_NE(submitted.ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(executor.isClear());
+
+    ThreadedExecutor none(0);
+    EXPECT_THROW(none.submit(&submitted, caches.pointers), util::RuntimeErrorST);
+}
+
 TEST(ThreadedExecutor, WaitingWithNothingOutstandingFailsInsteadOfHanging) {
     for (std::size_t workers : {0u, 2u}) {
         ThreadedExecutor executor(workers);
