@@ -112,6 +112,15 @@ std::vector<ThreadedExecutor::Command*> runAll(ThreadedExecutor& executor,
     return back;
 }
 
+// Runs a round of n commands on the workers and waits until every worker has lowered its
+// counter (a worker reports its batch before it does).
+void runRoundAndSettle(ThreadedExecutor& executor, std::size_t n, const Caches& caches) {
+    auto commands = makeCommands(n);
+    runAll(executor, pointersOf(commands), caches);
+    while (executor.outstandingCount() != 0)
+        std::this_thread::yield();
+}
+
 } // namespace
 
 TEST(ThreadedExecutor, NoWorkersRunsInlineInOrderWithCacheZero) {
@@ -231,11 +240,7 @@ TEST(ThreadedExecutor, SingleCommandRunsInlineWhileWorkersAreIdle) {
     ThreadedExecutor executor(3);
     Caches caches(3);
     // After a distributed round the counters are read once more, then the idle flag holds.
-    auto first = makeCommands(4);
-    runAll(executor, pointersOf(first), caches);
-    // A worker reports its batch before it lowers its counter; wait for the counters to settle.
-    while (executor.outstandingCount() != 0)
-        std::this_thread::yield();
+    runRoundAndSettle(executor, 4, caches);
     for (int round = 0; round < 2; ++round) {
         RecordingCommand single;
         std::vector<ThreadedExecutor::Command*> batch{&single};
@@ -253,10 +258,7 @@ TEST(ThreadedExecutor, SingleCommandRunsInlineWhileWorkersAreIdle) {
 TEST(ThreadedExecutor, CheapBatchRunsInlineOnceMeasuredButSubmittedOnesGoOut) {
     ThreadedExecutor executor(3);
     Caches caches(3);
-    auto first = makeCommands(30);
-    runAll(executor, pointersOf(first), caches);
-    while (executor.outstandingCount() != 0)
-        std::this_thread::yield();
+    runRoundAndSettle(executor, 30, caches);
     auto batch = makeCommands(4);
     std::vector<ThreadedExecutor::Command*> handed = pointersOf(batch);
     executor.execute(handed, caches.pointers);
