@@ -1,10 +1,11 @@
 // Buildings per second through mox::generate: 1,000 footprints (the example host's timing set of
 // rectangles and L-shapes) with the host's sample rule (extrude, comp(f), top and walls coloured),
-// at 1, 2, 4 and 8 workers; derivation only (an encoder that pulls every leaf) and with the OBJ
+// at 0 (the calling thread), 1, 2, 4 and 8 workers; derivation only (an encoder that pulls every leaf) and with the OBJ
 // encoder writing into memory. The facade cases run the facade sample with its windows split once
 // more and their panes extruded, at 0 to 8 workers, and count leaves per second; the layout case
 // lays a repeat out into 100,000 leaves.
 
+#include "AllocationCounter.h"
 #include "BuildingShapes.h"
 #include "Footprints.h"
 #include "Registration.h"
@@ -195,6 +196,7 @@ void generateBuildings(benchmark::State& state, const benchsupport::RuleShapes& 
     // One cache for the whole run, as a host keeps one: the rule file is read and linked once.
     Ptr<mox::CacheObject> cache(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
     b.leaves = 0;
+    const std::uint64_t allocationsBefore = bench::allocationCount();
     for (auto _ : state) {
         Ptr<mox::MemoryOutputCallbacks> output(
             mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L""));
@@ -205,6 +207,9 @@ void generateBuildings(benchmark::State& state, const benchsupport::RuleShapes& 
             state.SkipWithError("generate failed");
         benchmark::DoNotOptimize(output->getNumBlocks());
     }
+    const double perShape = static_cast<double>(state.iterations() * rule.shapes.size());
+    // Every thread's calls of operator new, the first round's reading and linking of the rule included.
+    state.counters["allocs/shape"] = static_cast<double>(bench::allocationCount() - allocationsBefore) / perShape;
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rule.shapes.size()));
     state.SetLabel("items: buildings");
     if (b.leaves > 0)
@@ -312,6 +317,7 @@ BENCHMARK(BM_RidgeRoofsDerived)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchm
 BENCHMARK(BM_ConvexifyDerived)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HugeRingDerived)->Arg(1)->Arg(4)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildingsDerived)
+    ->Arg(0)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)
@@ -320,6 +326,7 @@ BENCHMARK(BM_BuildingsDerived)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_BuildingsToOBJInMemory)
+    ->Arg(0)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)

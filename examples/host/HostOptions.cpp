@@ -110,7 +110,7 @@ std::string usageText(const std::string& program) {
            "  --encoder NAME      the output format: obj (with MTL), gltf (JSON, .bin and PNG files), glb, fbx,\n"
            "                      collada or i3s (one scene layer package, .slpk)\n"
            "  --out DIR           the output folder (default: out)\n"
-           "  --timing N          generate N footprints at 1, 2, 4 and 8 workers, one line each\n"
+           "  --timing N          generate N footprints at 0, 1, 2, 4 and 8 workers, one line each\n"
            "  --progress          print progress to standard error (default: on a terminal)\n"
            "\n"
            "Exit codes: 0 success, 1 the library failed (its status text is printed), 2 usage error.\n";

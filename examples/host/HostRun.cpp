@@ -32,7 +32,7 @@ namespace {
 
 // The seed of the timing footprints: the same set on every run.
 const std::uint32_t TIMING_SEED = 4711;
-const std::int32_t TIMING_WORKERS[] = {1, 2, 4, 8};
+const std::int32_t TIMING_WORKERS[] = {0, 1, 2, 4, 8};
 const wchar_t* const RULE_ERROR_ENCODER = L"com.vorn.mox.core.LumoErrorEncoder";
 
 // The started library with a console handler for its warnings and errors.

@@ -72,6 +72,7 @@ mox::Status encodeInitialShapes(GenerateContextImpl& context, const std::vector<
         progress += 75.0f / static_cast<float>(n);
         const mox::Callbacks::Continuation answer = callbacks->progress(progress);
         if (answer != mox::Callbacks::CONTINUE) {
+            context.stopLookAhead();
             moxx::LogDebug("%1%() was cancelled.") % narrowName;
             if (answer != mox::Callbacks::ABORT)
                 finishAll(context, encoderList);

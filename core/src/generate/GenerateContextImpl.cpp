@@ -1,5 +1,6 @@
 #include "generate/GenerateContextImpl.h"
 
+#include "generate/LookAheadWindow.h"
 #include "generate/ShapeTree.h"
 #include "generate/ThreadedExecutor.h"
 #include "mox/Cache.h"
@@ -24,6 +25,7 @@ GenerateContextImpl::GenerateContextImpl(const mox::InitialShape* const* shapes,
     : moxx::GenerateContext(shapes, count, callbacks, cache, target), deriveTree(&deriveShapeTreeOf) {}
 
 GenerateContextImpl::~GenerateContextImpl() {
+    lookAhead.reset();
     util::releaseExecutor(executor);
     executor = nullptr;
     currentTree.reset();
@@ -39,7 +41,7 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::getShapeTree(std::size_t i) {
     if (cacheShapeTree && cache != nullptr)
         currentTree = takeFromCacheOrDerive(i);
     else
-        currentTree = std::shared_ptr<ShapeTree>(deriveTree(*this, i));
+        currentTree = std::shared_ptr<ShapeTree>(derive(i));
     currentIndex = i;
     return currentTree;
 }
@@ -57,7 +59,7 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::takeFromCacheOrDerive(std::size_
         if (tree)
             return tree;
     }
-    tree = std::shared_ptr<ShapeTree>(deriveTree(*this, i));
+    tree = std::shared_ptr<ShapeTree>(derive(i));
     auto made = std::make_unique<TreeEntry>(tree, std::wstring());
     const void* kept = cache->insertTransientBlob(mox::CT_SHAPETREE, key, made->asBlob());
     if (kept == made->asBlob())
@@ -67,4 +69,23 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::takeFromCacheOrDerive(std::size_
         result = keptEntry->content;
     cache->releaseTransientBlob(mox::CT_SHAPETREE, key);
     return result;
+}
+
+std::unique_ptr<ShapeTree> GenerateContextImpl::derive(std::size_t i) {
+    using Deriver = std::unique_ptr<ShapeTree> (*)(GenerateContextImpl&, std::size_t);
+    const Deriver* deriver = deriveTree.target<Deriver>();
+    const bool ownDeriver = deriver != nullptr && *deriver == &deriveShapeTreeOf;
+    if (!lookAhead && !lookAheadStopped && ownDeriver && executor != nullptr && executor->getWorkerCount() > 0 &&
+        getInitialShapeCount() > 1)
+        // Twice the workers: each has a tree waiting while the next one is derived.
+        lookAhead = std::make_unique<LookAheadWindow>(*this, *executor, 2 * executor->getWorkerCount());
+    if (lookAhead)
+        return lookAhead->derive(i);
+    return deriveTree(*this, i);
+}
+
+void GenerateContextImpl::stopLookAhead() {
+    lookAheadStopped = true;
+    if (lookAhead)
+        lookAhead->stop();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class LookAheadWindow;
 class ShapeTree;
 
 namespace util {
@@ -15,7 +16,9 @@ class ThreadedExecutor;
 
 // The generate context of one request as the core sees it: the request's options, the
 // executor lent by the pool, and the one current shape tree, derived on demand or taken from
-// the cache. Used by the request's thread only.
+// the cache. Used by the request's thread only. With workers and more than one initial shape,
+// the trees of the shapes after the current one are derived ahead on the workers (see
+// LookAheadWindow); a replaced deriveTree turns that off.
 class GenerateContextImpl final : public moxx::GenerateContext {
 public:
     // Derives the tree of initial shape i of the context; replaceable so that tests can count
@@ -27,7 +30,8 @@ public:
                         const std::vector<std::vector<const mox::OcclusionSet*>>& sets);
     GenerateContextImpl(const mox::InitialShape* const* shapes, std::size_t count, mox::Callbacks* callbacks,
                         mox::Cache* cache, mox::OcclusionSet* target);
-    // Gives the executor back to the pool, then lets go of the current tree.
+    // Stops the look-ahead and waits for it, gives the executor back to the pool, then lets go
+    // of the current tree.
     ~GenerateContextImpl() override;
 
     // The tree of initial shape i: the current one when i is the current index, else taken from
@@ -36,6 +40,9 @@ public:
     std::shared_ptr<ShapeTree> getShapeTree(std::size_t i);
 
     mox::OcclusionSet* getTargetOcclusionSet() const { return targetOcclusionSet; }
+
+    // No more trees are derived ahead (cancellation); asked-for trees are still derived.
+    void stopLookAhead();
 
     bool cacheShapeTree = false;
     std::uint64_t currentIndex = 0;
@@ -47,7 +54,14 @@ public:
 
 private:
     std::shared_ptr<ShapeTree> takeFromCacheOrDerive(std::size_t i);
+    std::unique_ptr<ShapeTree> derive(std::size_t i);
+
+    std::unique_ptr<LookAheadWindow> lookAhead;
+    bool lookAheadStopped = false;
 };
 
 // The derivation of the request's tree for initial shape i, on the context's executor.
 std::unique_ptr<ShapeTree> deriveShapeTreeOf(GenerateContextImpl& context, std::size_t i);
+// The same on the given executor; safe on any thread while the context lives.
+std::unique_ptr<ShapeTree> deriveShapeTreeOn(GenerateContextImpl& context, std::size_t i,
+                                             util::ThreadedExecutor& executor);

@@ -29,7 +29,12 @@ std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor& executor, c
 }
 
 std::unique_ptr<ShapeTree> deriveShapeTreeOf(GenerateContextImpl& context, std::size_t i) {
-    return generateShapeTree(*context.executor, *context.getInitialShape(i), context.getCallbacks(), context.getCache(),
+    return deriveShapeTreeOn(context, i, *context.executor);
+}
+
+std::unique_ptr<ShapeTree> deriveShapeTreeOn(GenerateContextImpl& context, std::size_t i,
+                                             util::ThreadedExecutor& executor) {
+    return generateShapeTree(executor, *context.getInitialShape(i), context.getCallbacks(), context.getCache(),
                              context.getOcclusionSets(i), context.getOcclusionHandle(i), i, context.trackReadAttributes,
                              context.trackAttributeAccessLocations);
 }

@@ -107,6 +107,7 @@ void ThreadedExecutor::runWorker(WorkerEntry& entry) {
             entry.queue->popAll(batch);
             done.clear();
             std::int64_t counted = 0;
+            std::int64_t timedCount = 0;
             const auto started = std::chrono::steady_clock::now();
             for (Command* command : batch) {
                 if (command == entry.shutdown.get()) {
@@ -114,6 +115,8 @@ void ThreadedExecutor::runWorker(WorkerEntry& entry) {
                     continue;
                 }
                 ++counted;
+                if (command->timed)
+                    ++timedCount;
                 if (!ownShutdown) {
                     try {
                         command->execute();
@@ -123,7 +126,7 @@ void ThreadedExecutor::runWorker(WorkerEntry& entry) {
                 }
                 done.push_back(command);
             }
-            if (counted > 0)
+            if (timedCount == counted && counted > 0)
                 recordBatchTime(std::chrono::steady_clock::now() - started, counted);
             if (!done.empty())
                 completed.push(done.data(), done.size());
@@ -146,11 +149,19 @@ void ThreadedExecutor::recordBatchTime(std::chrono::steady_clock::duration elaps
 }
 
 void ThreadedExecutor::runInline(std::vector<Command*>& commands, const std::vector<ThreadCache*>& caches) {
+    // Timed as well, so that the prediction follows commands that grow costlier while they run here.
+    const auto started = std::chrono::steady_clock::now();
     for (Command* command : commands) {
         command->threadCache = caches.at(0);
         command->failure = nullptr;
         command->execute();
     }
+    if (!workers.empty() && !commands.empty())
+        recordBatchTime(std::chrono::steady_clock::now() - started, static_cast<std::int64_t>(commands.size()));
+}
+
+bool ThreadedExecutor::cheaperInline(std::int64_t nanos, std::size_t n) {
+    return nanos > 0 && static_cast<std::int64_t>(n) < (BATCH_WORK_NANOS + nanos - 1) / nanos;
 }
 
 std::size_t ThreadedExecutor::minimumBatch(std::int64_t nanos, std::size_t n) {
@@ -195,7 +206,7 @@ void ThreadedExecutor::execute(std::vector<Command*>& commands, const std::vecto
             pendingSnapshot[i] = workers[i].pending->load(std::memory_order_acquire);
             sum += pendingSnapshot[i];
         }
-        if (sum == 0 && n == 1) {
+        if (sum == 0 && (n == 1 || cheaperInline(nanosPerCommand.load(std::memory_order_relaxed), n))) {
             runInline(commands, caches);
             workersIdle = true;
             return;
@@ -222,6 +233,25 @@ void ThreadedExecutor::execute(std::vector<Command*>& commands, const std::vecto
     if (outstandingCount() == 0 && completed.size() == 0)
         throw RuntimeErrorST("ThreadedExecutor::execute() : no command is outstanding, nothing to wait for!");
     completed.popAll(commands);
+}
+
+void ThreadedExecutor::submit(Command* command, const std::vector<ThreadCache*>& caches) {
+    if (workers.empty())
+        throw RuntimeErrorST("ThreadedExecutor::submit() : no worker to hand the command to!");
+    std::size_t best = 0;
+    std::int64_t least = workers[0].pending->load(std::memory_order_acquire);
+    for (std::size_t i = 1; i < workers.size() && least > 0; ++i) {
+        const std::int64_t pending = workers[i].pending->load(std::memory_order_acquire);
+        if (pending < least) {
+            least = pending;
+            best = i;
+        }
+    }
+    command->threadCache = caches.at(best);
+    command->failure = nullptr;
+    workers[best].pending->fetch_add(1, std::memory_order_relaxed);
+    workers[best].queue->push(&command, 1);
+    workersIdle = false;
 }
 
 std::int64_t ThreadedExecutor::outstandingCount() const {

@@ -42,6 +42,9 @@ public:
 
         // Set by the executor right before the command runs; not owned.
         ThreadCache* threadCache = nullptr;
+        // False for commands of a different grain (whole derivations) that must not move the
+        // measured time per command.
+        bool timed = true;
         // What escaped execute() on a worker; the driver rethrows it once all its commands are
         // back. Inline runs let failures out instead.
         std::exception_ptr failure;
@@ -80,9 +83,14 @@ public:
 
     // Hands commands to the workers (or runs them inline) and returns, in commands, commands
     // that have finished. caches holds at least max(1, worker count) entries; entry i serves
-    // worker i, entry 0 also inline runs. An empty vector waits for outstanding commands;
-    // util::RuntimeErrorST when nothing is outstanding (the wait would never end).
+    // worker i, entry 0 also inline runs. While the workers are idle, a batch whose predicted
+    // work (measured time per command times count) is below the cost of a hand-over runs inline.
+    // An empty vector waits for outstanding commands; util::RuntimeErrorST when nothing is
+    // outstanding (the wait would never end).
     void execute(std::vector<Command*>& commands, const std::vector<ThreadCache*>& caches);
+    // Hands one command to the least loaded worker, never inline; it comes back through execute
+    // like any other. util::RuntimeErrorST without workers.
+    void submit(Command* command, const std::vector<ThreadCache*>& caches);
     // True when no finished command waits; otherwise destroys the waiting ones and says false.
     bool isClear();
 
@@ -101,6 +109,9 @@ public:
     // worker batch should carry at least BATCH_WORK_NANOS of work (waking a thread and reporting
     // back costs tens of microseconds, more on a loaded machine). 1 while nothing is measured.
     static std::size_t minimumBatch(std::int64_t nanosPerCommand, std::size_t n);
+    // Whether n commands of the measured time each are less work than one hand-over; false
+    // while nothing is measured.
+    static bool cheaperInline(std::int64_t nanosPerCommand, std::size_t n);
     static constexpr std::int64_t BATCH_WORK_NANOS = 100000;
 
     // Rule recursion is bounded by the native stack too (util::nativeStackBelow): workers get a
@@ -132,8 +143,9 @@ private:
     bool workersIdle = true;
     std::vector<WorkerEntry> workers;
     CommandQueue completed;
-    // Smoothed wall time per command that workers measured over their batches, 0 until the first
-    // batch is done. Written by every worker; a lost update only delays the average.
+    // Smoothed wall time per command measured over the batches of workers and of inline runs, 0
+    // until the first batch is done. Written by every worker; a lost update only delays the
+    // average.
     std::atomic<std::int64_t> nanosPerCommand{0};
     std::atomic<bool> broken{false};
 };

@@ -119,10 +119,12 @@ public:
                                                                const util::Matrix<float>& q,
                                                                const util::Matrix<float>& m,
                                                                const util::Vector3<float>& pivotPosition);
-    // The plane along the edge from vs to ve between the face and its neighbour, or null.
+    // The plane along the edge from vs to ve between the face and its neighbour, or null; the
+    // face's normals move by cofactors, the cofactor matrix of k.
     static std::shared_ptr<util::TrimPlane> makeEdgeTrimPlane(const util::Mesh& mesh, std::size_t faceIndex,
                                                               std::uint32_t vs, std::uint32_t ve,
-                                                              const util::Matrix<float>& k, float size,
+                                                              const util::Matrix<float>& k,
+                                                              const util::Matrix<float>& cofactors, float size,
                                                               util::MeshConnectivityCache& connectivityCache);
 
     // Every face becomes a solid (ShapeExtrude.cpp). Modes: 0, 1, 3 along the world x, y, z

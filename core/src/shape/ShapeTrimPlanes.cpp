@@ -186,7 +186,8 @@ private:
 } // namespace
 
 std::shared_ptr<util::TrimPlane> Shape::makeEdgeTrimPlane(const Mesh& mesh, std::size_t faceIndex, std::uint32_t vs,
-                                                          std::uint32_t ve, const Matrix<float>& k, float size,
+                                                          std::uint32_t ve, const Matrix<float>& k,
+                                                          const Matrix<float>& cofactors, float size,
                                                           util::MeshConnectivityCache& connectivityCache) {
     std::uint32_t neighbour = 0;
     // A boundary edge has no trim plane.
@@ -194,7 +195,6 @@ std::shared_ptr<util::TrimPlane> Shape::makeEdgeTrimPlane(const Mesh& mesh, std:
                                                    connectivityCache, neighbour))
         return nullptr;
     const V s = k.transformPoint(mesh.vertices[vs]), e = k.transformPoint(mesh.vertices[ve]);
-    const Matrix<float> cofactors = k.cofactorMatrix();
     const V a = normalized(cofactors.transformDirection(mesh.faces[faceIndex].normal));
     const V b = normalized(cofactors.transformDirection(mesh.faces[neighbour].normal));
     const float angle = V::angle(a, b) * 57.29578f;
@@ -220,8 +220,10 @@ Shape::TrimPlanes Shape::makeFaceTrimPlanes(const Mesh& mesh, const Mesh::Polygo
     const Mesh::IndexList& corners = polygon.vertexIndices;
     const std::size_t n = corners.size();
     std::vector<std::shared_ptr<util::TrimPlane>> planes(n);
+    const Matrix<float> cofactors = k.cofactorMatrix();
     for (std::size_t i = 0; i < n; ++i)
-        planes[i] = makeEdgeTrimPlane(mesh, polygonIndex, corners[i], corners[(i + 1) % n], k, size, connectivityCache);
+        planes[i] = makeEdgeTrimPlane(mesh, polygonIndex, corners[i], corners[(i + 1) % n], k, cofactors, size,
+                                      connectivityCache);
 
     if (mesh.isFaceConcave(polygon)) {
         std::vector<V> transformed(n);

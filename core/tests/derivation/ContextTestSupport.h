@@ -33,7 +33,7 @@ public:
     std::int32_t getRandomSeed() const override { return seed; }
     const mox::AttributeMap* getAttributeMap() const override { return attributes; }
     const mox::ResolveMap* getResolveMap() const override { return nullptr; }
-    const wchar_t* getCacheKey() const override { return L"test"; }
+    const wchar_t* getCacheKey() const override { return cacheKey.c_str(); }
     std::shared_ptr<moxx::Geometry> getGeometry() const override { return geometry; }
     const std::wstring& getWarnings() const override { return warnings; }
     const moxx::ResolveMap* getExtensionResolveMap() const override { return nullptr; }
@@ -41,6 +41,7 @@ public:
     std::wstring ruleFile = L"test:/rule.lbc";
     std::wstring startRule;
     std::wstring name = L"shape";
+    std::wstring cacheKey = L"test";
     std::int32_t seed = 0;
     const mox::AttributeMap* attributes = nullptr;
     std::shared_ptr<moxx::Geometry> geometry;

@@ -112,6 +112,15 @@ std::vector<ThreadedExecutor::Command*> runAll(ThreadedExecutor& executor,
     return back;
 }
 
+// Runs a round of n commands on the workers and waits until every worker has lowered its
+// counter (a worker reports its batch before it does).
+void runRoundAndSettle(ThreadedExecutor& executor, std::size_t n, const Caches& caches) {
+    auto commands = makeCommands(n);
+    runAll(executor, pointersOf(commands), caches);
+    while (executor.outstandingCount() != 0)
+        std::this_thread::yield();
+}
+
 } // namespace
 
 TEST(ThreadedExecutor, NoWorkersRunsInlineInOrderWithCacheZero) {
@@ -231,11 +240,7 @@ TEST(ThreadedExecutor, SingleCommandRunsInlineWhileWorkersAreIdle) {
     ThreadedExecutor executor(3);
     Caches caches(3);
     // After a distributed round the counters are read once more, then the idle flag holds.
-    auto first = makeCommands(4);
-    runAll(executor, pointersOf(first), caches);
-    // A worker reports its batch before it lowers its counter; wait for the counters to settle.
-    while (executor.outstandingCount() != 0)
-        std::this_thread::yield();
+    runRoundAndSettle(executor, 4, caches);
     for (int round = 0; round < 2; ++round) {
         RecordingCommand single;
         std::vector<ThreadedExecutor::Command*> batch{&single};
@@ -246,6 +251,34 @@ TEST(ThreadedExecutor, SingleCommandRunsInlineWhileWorkersAreIdle) {
         EXPECT_EQ(single.ranWith, caches.pointers[0]);
     }
     EXPECT_TRUE(executor.isClear());
+}
+
+// Once commands are measured as cheap, a small batch for idle workers is less work than a
+// hand-over and runs on the calling thread; a submitted command goes to a worker all the same.
+TEST(ThreadedExecutor, CheapBatchRunsInlineOnceMeasuredButSubmittedOnesGoOut) {
+    ThreadedExecutor executor(3);
+    Caches caches(3);
+    runRoundAndSettle(executor, 30, caches);
+    auto batch = makeCommands(4);
+    std::vector<ThreadedExecutor::Command*> handed = pointersOf(batch);
+    executor.execute(handed, caches.pointers);
+    ASSERT_EQ(handed.size(), 4u);
+    for (auto& c : batch) {
+        EXPECT_EQ(c->ranOn, std::this_thread::get_id());
+        EXPECT_EQ(c->ranWith, caches.pointers[0]);
+    }
+
+    RecordingCommand submitted;
+    executor.submit(&submitted, caches.pointers);
+    std::vector<ThreadedExecutor::Command*> back;
+    executor.execute(back, caches.pointers);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0], &submitted);
+    EXPECT_NE(submitted.ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(executor.isClear());
+
+    ThreadedExecutor none(0);
+    EXPECT_THROW(none.submit(&submitted, caches.pointers), util::RuntimeErrorST);
 }
 
 TEST(ThreadedExecutor, WaitingWithNothingOutstandingFailsInsteadOfHanging) {

@@ -7,7 +7,7 @@
 # the CHECK:
 #   height    assimp reads one OBJ file whose model spans y = 0 to TOP
 #   progress  the last progress line on standard error is 100 %
-#   timing    standard output is exactly four lines, for 1, 2, 4 and 8 workers
+#   timing    standard output is exactly five lines, for 0, 1, 2, 4 and 8 workers
 #   gltf      one glTF document (.glb or .gltf) that the glTF validator finds without errors and in
 #             which assimp reads FACES triangles and MATERIALS named materials
 #   fbx       assimp reads one FBX file with FACES faces and MATERIALS materials
@@ -99,11 +99,11 @@ elseif(CHECK STREQUAL "timing")
   string(REGEX REPLACE "\n$" "" trimmed "${out}")
   string(REPLACE "\n" ";" lines "${trimmed}")
   list(LENGTH lines count)
-  if(NOT count EQUAL 4)
-    message(FATAL_ERROR "expected four lines, got ${count}\n${report}")
+  if(NOT count EQUAL 5)
+    message(FATAL_ERROR "expected five lines, got ${count}\n${report}")
   endif()
   set(index 0)
-  foreach(workers 1 2 4 8)
+  foreach(workers 0 1 2 4 8)
     list(GET lines ${index} line)
     if(NOT line MATCHES "^workers ${workers}: 10 shapes in [0-9.]+ s, [0-9.]+ shapes/s, status Ok\\. \\(0\\)")
       message(FATAL_ERROR "line ${index} is '${line}'\n${report}")

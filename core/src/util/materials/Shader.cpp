@@ -149,6 +149,8 @@ Shader*& defaultShaderSlot() {
     return slot;
 }
 
+std::atomic<std::uint64_t> installedDefaultShaders{0};
+
 } // namespace
 
 Shader::Shader(const detail::ShaderContainer& definition) : handle(definition) {}
@@ -164,6 +166,11 @@ void Shader::installDefaultShader(const Shader& shader) {
     Shader* previous = slot;
     slot = new Shader(shader);
     delete previous;
+    installedDefaultShaders.fetch_add(1, std::memory_order_release);
+}
+
+std::uint64_t Shader::defaultShaderGeneration() {
+    return installedDefaultShaders.load(std::memory_order_acquire);
 }
 
 std::uint64_t Shader::addKey(const std::wstring& name, ShaderKeyType kind, std::uint64_t count) {

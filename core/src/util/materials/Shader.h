@@ -97,6 +97,8 @@ public:
     static Shader& getEmptyShader();
     // Replaces the default shader. Only start-up calls it, before other threads run.
     static void installDefaultShader(const Shader& shader);
+    // Counts the replacements, so that what was made from the default shader can tell it is stale.
+    static std::uint64_t defaultShaderGeneration();
 
     std::uint64_t addKey(const std::wstring& name, ShaderKeyType kind, std::uint64_t count);
     void setName(const std::wstring& name);

@@ -1,0 +1,191 @@
+// Requests of many initial shapes, whose later trees the workers derive ahead of the encoders:
+// what the host and the encoders see is the same at every worker count, the window stays
+// bounded, cancellation stops it and cached trees are not derived again.
+#include "../generate/GenerateTestSupport.h"
+#include "ContextTestSupport.h"
+#include "DerivationTestSupport.h"
+
+#include "mox/Cache.h"
+#include "mox/Generate.h"
+#include "moxx/Shape.h"
+#include "moxx/ShapeIterator.h"
+#include "moxx/ShapeUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace derivationtest;
+using namespace derivtest;
+
+namespace {
+
+// The start rule asks the host for a coordinate once, so the host counts the derivations that
+// ran, on whatever thread.
+class CountingCallbacks final : public gentest::DriverCallbacks {
+public:
+    double lumoGetCoord(std::size_t, CoordSelector, double, double, double, mox::Status* status) override {
+        ++derivations;
+        if (status != nullptr)
+            *status = mox::STATUS_OK;
+        return 0.0;
+    }
+    std::atomic<std::size_t> derivations{0};
+};
+
+// The fan-out fixture (with its failing run and "NIL" shapes), its start rule asking first.
+std::string countedFanOut() {
+    std::string text = fanOutFile(2, 4);
+    const std::string lot = "method Lot ()V\n  is-rule\n  code\n";
+    text.insert(text.find(lot) + lot.size(),
+                "    ldc \"lat\"\n    invokestatic selector:GeoCoordSelector\n"
+                "    invokestatic builtin:getGeoCoord(Lcom/vorn/rx/GeoCoordSelector;)D\n    pop2\n");
+    return text;
+}
+
+struct Outcome {
+    mox::Status status = mox::STATUS_OK;
+    std::vector<std::wstring> journal;
+    std::vector<std::tuple<std::size_t, mox::Status, std::wstring>> errors;
+    std::vector<float> progress;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+// Shapes with the counted rule, each its own cache key.
+struct Shapes {
+    explicit Shapes(std::size_t n) {
+        putRule(L"test:/rule.lbc", countedFanOut());
+        for (std::size_t i = 0; i < n; ++i) {
+            owned.push_back(std::make_unique<TestInitialShape>());
+            TestInitialShape& shape = *owned.back();
+            shape.geometry = lot(10.0 * static_cast<double>(i));
+            shape.attributes = &attributes;
+            shape.startRule = L"Lot";
+            shape.seed = static_cast<std::int32_t>(i);
+            shape.cacheKey = L"shape" + std::to_wstring(i);
+            list.push_back(&shape);
+        }
+    }
+    backendtest::Started library;
+    FakeAttributeMap attributes;
+    std::vector<std::unique_ptr<TestInitialShape>> owned;
+    std::vector<const mox::InitialShape*> list;
+};
+
+// An encoder that writes what it reads of each tree into the journal: every leaf's id, parent,
+// rule and error count. check, when set, runs at each encode first.
+struct Request {
+    std::shared_ptr<testsupport::EncoderScript> script = std::make_shared<testsupport::EncoderScript>();
+    gentest::MapPtr options = gentest::emptyMap();
+    CountingCallbacks callbacks;
+    std::function<void(std::size_t)> check;
+
+    Request() {
+        script->onEncode = [this](moxx::GenerateContext& context, std::size_t i) {
+            if (check)
+                check(i);
+            std::wstring line = L"tree " + std::to_wstring(i) + L":";
+            auto leaves = moxx::LeafIterator::create(context, i);
+            while (auto leaf = leaves->getNext())
+                line += L" " + std::to_wstring(leaf->getID()) + L"<" + std::to_wstring(leaf->getParentID()) + L" " +
+                        moxx::ShapeUtils::getRuleName(*leaf) + L" " + std::to_wstring(leaf->getLumoErrors().size());
+            script->journal->push_back(line);
+        };
+        testsupport::registerRecordingEncoder(L"Ahead", script);
+    }
+
+    Outcome run(const std::vector<const mox::InitialShape*>& shapes, std::int32_t workers,
+                mox::Cache* cache = nullptr) {
+        mox::AttributeMapBuilder* builder = mox::AttributeMapBuilder::create();
+        builder->setInt(L"numberWorkerThreads", workers);
+        builder->setBool(L"cacheShapeTree", cache != nullptr);
+        gentest::MapPtr generateOptions(builder->createAttributeMap());
+        builder->destroy();
+        const wchar_t* ids[] = {L"Ahead"};
+        const mox::AttributeMap* optionList[] = {options.get()};
+        script->journal->clear();
+        callbacks.errors.clear();
+        callbacks.progressValues.clear();
+        Outcome outcome;
+        outcome.status = mox::generate(shapes.data(), shapes.size(), nullptr, ids, 1, optionList, &callbacks, cache,
+                                       nullptr, nullptr, generateOptions.get());
+        outcome.journal = *script->journal;
+        for (const auto& e : callbacks.errors)
+            outcome.errors.emplace_back(e.index, e.status, e.message);
+        outcome.progress = callbacks.progressValues;
+        return outcome;
+    }
+};
+
+using CachePtr = moxx::MOXUtils::ObjectPtr<mox::CacheObject>;
+
+CachePtr newCache() {
+    return CachePtr(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
+}
+
+} // namespace
+
+// Shape 5 fails to derive (no such start rule), shape 8 is missing, shapes 2 and 3 share a cache
+// key: files, errors, progress and the count of derivations are those of the inline request.
+TEST(LookAhead, SameRequestAtEveryWorkerCount) {
+    Shapes shapes(12);
+    shapes.owned[5]->startRule = L"Missing";
+    shapes.list[8] = nullptr;
+    shapes.owned[3]->cacheKey = shapes.owned[2]->cacheKey;
+    Request request;
+    for (const bool cached : {false, true}) {
+        CachePtr inlineCache = newCache();
+        request.callbacks.derivations = 0;
+        const Outcome expected = request.run(shapes.list, 0, cached ? inlineCache.get() : nullptr);
+        const std::size_t derivations = cached ? 9u : 10u;
+        EXPECT_EQ(request.callbacks.derivations, derivations);
+        ASSERT_EQ(expected.status, mox::STATUS_NOT_ALL_IS_GENERATED);
+        ASSERT_EQ(expected.errors.size(), 2u);
+        EXPECT_EQ(std::get<0>(expected.errors[0]), 5u);
+        EXPECT_EQ(std::get<1>(expected.errors[0]), mox::STATUS_UNKNOWN_RULE);
+        EXPECT_EQ(std::get<0>(expected.errors[1]), 8u);
+        EXPECT_EQ(expected.journal.size(), 1u + 2u * 11u + 10u + 1u); // init, validate + encode, trees, finish
+        for (const std::int32_t workers : {1, 4, 15}) {
+            CachePtr cache = newCache();
+            request.callbacks.derivations = 0;
+            EXPECT_EQ(request.run(shapes.list, workers, cached ? cache.get() : nullptr), expected)
+                << workers << " workers, cached " << cached;
+            EXPECT_EQ(request.callbacks.derivations, derivations) << workers << " workers, cached " << cached;
+        }
+    }
+}
+
+// At shape s no more than s + 1 shapes and the window of twice the workers have been derived,
+// and a cancellation at the first shape leaves the rest of the window underived.
+TEST(LookAhead, WindowIsBoundedAndStopsOnCancellation) {
+    Shapes shapes(60);
+    Request request;
+    const std::size_t workers = 3, window = 2 * workers;
+    request.check = [&](std::size_t s) { EXPECT_LE(request.callbacks.derivations, s + 1 + window) << "shape " << s; };
+    EXPECT_EQ(request.run(shapes.list, workers).status, mox::STATUS_OK);
+    EXPECT_EQ(request.callbacks.derivations, 60u);
+
+    request.callbacks.derivations = 0;
+    request.callbacks.answers = {mox::Callbacks::CANCEL};
+    const Outcome cancelled = request.run(shapes.list, workers);
+    EXPECT_EQ(cancelled.status, mox::STATUS_CANCELED);
+    EXPECT_EQ(cancelled.progress.size(), 1u);
+    EXPECT_GE(request.callbacks.derivations, 1u);
+    EXPECT_LE(request.callbacks.derivations, 1u + window);
+}
+
+TEST(LookAhead, LaterRequestReusesTheCachedTrees) {
+    Shapes shapes(6);
+    Request request;
+    CachePtr cache = newCache();
+    const Outcome first = request.run(shapes.list, 4, cache.get());
+    EXPECT_EQ(request.callbacks.derivations, 6u);
+    request.callbacks.derivations = 0;
+    EXPECT_EQ(request.run(shapes.list, 4, cache.get()), first);
+    EXPECT_EQ(request.callbacks.derivations, 0u);
+}
