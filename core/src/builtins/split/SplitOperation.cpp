@@ -10,8 +10,8 @@
 #include "builtins/split/SSplitNode.h"
 #include "shape/Shape.h"
 #include "util/RuntimeErrorST.h"
-#include "util/mesh/CoreGeometry.h"
 #include "util/math/NumberConversions.h"
+#include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
 #include "vm/DerivationContext.h"
 #include "vm/SRTracker.h"
@@ -130,12 +130,20 @@ void runOperationSequences(Processor& p, std::vector<std::unique_ptr<Shape>>& su
     }
 }
 
+// Rule code can nest pattern groups without end; the layout recurses once per level.
+void refuseDeepPattern(const RX::SSplitNode& top) {
+    if (RX::patternDepth(top) > RX::MAX_SPLIT_PATTERN_DEPTH)
+        throw util::RuntimeErrorST("split pattern nested deeper than " + std::to_string(RX::MAX_SPLIT_PATTERN_DEPTH) +
+                                   " levels");
+}
+
 } // namespace
 
 void Processor::split(std::int32_t axis, std::int32_t adjust, const vm::SplitNodeRef& pattern) {
     auto* top = dynamic_cast<RX::SSplitNode*>(pattern.get());
     if (top == nullptr)
         throw util::RuntimeErrorST("illegal split pattern node");
+    refuseDeepPattern(*top);
     const vm::SplitNodeRef held = pattern;
     splitXYZ(axis, adjust == 0, *top);
 }
@@ -149,6 +157,7 @@ void Processor::split(std::int32_t direction, std::int32_t parameterization, dou
     auto* top = dynamic_cast<RX::SSplitNode*>(pattern.get());
     if (top == nullptr)
         throw util::RuntimeErrorST("illegal split pattern node");
+    refuseDeepPattern(*top);
     const vm::SplitNodeRef held = pattern;
     // Rounded half to even; a set that no unsigned 64-bit number holds is refused with the value
     // the machine's checked conversion gives it, like any other illegal set.
