@@ -2,6 +2,7 @@
 
 #include "BufferStream.h"
 #include "ContainerStream.h"
+#include "EntryStream.h"
 #include "ZipArchive.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/StatusException.h"
@@ -17,17 +18,17 @@ std::istream* openEntry(const std::shared_ptr<moxx::URI>& uri, std::uint64_t max
     if (!path.empty() && path[0] == L'/')
         path.erase(0, 1);
     const std::string entry = util::StringUtils::toUTF8(path);
-    ContainerStream container(uri->getNestedURI());
-    ZipArchive archive(container.get());
-    std::vector<char> bytes;
-    if (!archive.isOpen() || !archive.readEntry(entry, bytes, maxEntryBytes)) {
-        if (archive.entryMissing())
+    auto container = std::make_unique<ContainerStream>(uri->getNestedURI());
+    auto archive = std::make_unique<ZipArchive>(container->get());
+    std::uint64_t size = 0;
+    if (!archive->isOpen() || !archive->openEntry(entry, maxEntryBytes, size)) {
+        if (archive->entryMissing())
             throw moxx::StatusException(mox::STATUS_FILE_NOT_FOUND,
                                         "no entry '" + entry + "' in '" + uri->getNestedURI()->getUTF8String() + "'");
-        cause = archive.error();
+        cause = archive->error();
         return nullptr;
     }
-    return new BufferStream(std::move(bytes));
+    return new EntryStream(std::move(container), std::move(archive), size, uri->getUTF8String());
 }
 
 } // namespace

@@ -10,11 +10,11 @@ namespace adaptors {
 
 // Opens entries of zip archives: "zip" and "lmp" (rule package) composite URIs. The archive is
 // the nested URI, read through the extension manager's adaptor for it, so archives nest; the
-// entry is the outer path without its leading "/", matched exactly, and is inflated into a
-// buffer the returned seekable stream owns.
+// entry is the outer path without its leading "/", matched exactly, and is inflated as the
+// returned seekable stream is read.
 class ArchiveAdaptor final : public moxx::StreamAdaptor {
 public:
-    // maxEntryBytes: the largest entry inflated (whole entries and unpacking alike).
+    // maxEntryBytes: the largest entry opened (refused before anything is inflated).
     explicit ArchiveAdaptor(std::uint64_t maxEntryBytes) : maxEntryBytes(maxEntryBytes) {}
 
     // Throws moxx::StatusException "File not found." (6) when the archive holds no such entry,

@@ -110,8 +110,11 @@ ZipArchive::ZipArchive(std::istream& stream) : source{&stream} {
 }
 
 ZipArchive::~ZipArchive() {
-    if (handle != nullptr)
+    if (handle != nullptr) {
+        if (entryOpen)
+            unzCloseCurrentFile(handle);
         unzClose(handle);
+    }
 }
 
 bool ZipArchive::fail(const std::string& why) {
@@ -137,9 +140,11 @@ bool ZipArchive::listFiles(std::vector<std::string>& names) {
     return true;
 }
 
-bool ZipArchive::readEntry(const std::string& name, std::vector<char>& bytes, std::uint64_t maxBytes) {
+bool ZipArchive::openEntry(const std::string& name, std::uint64_t maxBytes, std::uint64_t& size) {
     if (handle == nullptr)
         return false;
+    if (entryOpen)
+        closeEntry();
     unz_file_info64 info{};
     bool found = false;
     for (int result = unzGoToFirstFile(handle); result == UNZ_OK && !found;) {
@@ -159,7 +164,7 @@ bool ZipArchive::readEntry(const std::string& name, std::vector<char>& bytes, st
         return fail("'" + name + "' is encrypted");
     if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
         return fail("'" + name + "' uses an unknown compression method");
-    // Declared sizes are checked against what the data can hold before anything is allocated:
+    // Declared sizes are checked against what the data can hold before anything is read:
     // deflate expands at most 1032 times (plus a few bytes), stored data not at all.
     if (info.compressed_size > archiveSize)
         return fail("'" + name + "' declares more compressed data than the archive holds");
@@ -170,26 +175,50 @@ bool ZipArchive::readEntry(const std::string& name, std::vector<char>& bytes, st
     if (info.uncompressed_size > maxBytes)
         return fail("'" + name + "' inflates to " + std::to_string(info.uncompressed_size) +
                     " bytes, more than the cap of " + std::to_string(maxBytes) + " bytes per entry");
+    entryName = name;
+    if (!reopenEntry())
+        return false;
+    size = info.uncompressed_size;
+    return true;
+}
 
-    if (unzOpenCurrentFile(handle) != UNZ_OK)
-        return fail("'" + name + "' cannot be opened");
-    std::vector<char> data(static_cast<std::size_t>(info.uncompressed_size));
-    std::uint64_t done = 0;
-    int read = 1;
-    while (done < data.size() && read > 0) {
-        const auto want = static_cast<unsigned>(std::min<std::uint64_t>(data.size() - done, INT_MAX));
-        read = unzReadCurrentFile(handle, data.data() + done, want);
-        if (read > 0)
-            done += static_cast<std::uint64_t>(read);
+long ZipArchive::readEntry(char* into, std::uint64_t count) {
+    if (!entryOpen) {
+        fail("no entry is open");
+        return -1;
     }
+    const auto want = static_cast<unsigned>(std::min<std::uint64_t>(count, INT_MAX));
+    const int read = unzReadCurrentFile(handle, into, want);
+    if (read < 0)
+        fail("'" + entryName + "' is damaged");
+    else if (read == 0 && want > 0)
+        fail("'" + entryName + "' is truncated");
+    return read;
+}
+
+bool ZipArchive::closeEntry() {
+    if (!entryOpen)
+        return true;
+    entryOpen = false;
     const int closed = unzCloseCurrentFile(handle);
-    if (read < 0 || done != data.size())
-        return fail("'" + name + "' is truncated or damaged");
     if (closed == UNZ_CRCERROR)
-        return fail("'" + name + "' fails its CRC check");
+        return fail("'" + entryName + "' fails its CRC check");
     if (closed != UNZ_OK)
-        return fail("'" + name + "' cannot be read");
-    bytes = std::move(data);
+        return fail("'" + entryName + "' cannot be read");
+    return true;
+}
+
+bool ZipArchive::reopenEntry() {
+    if (handle == nullptr || entryName.empty())
+        return false;
+    if (entryOpen) {
+        // Closed before its end: no CRC verdict to keep.
+        entryOpen = false;
+        unzCloseCurrentFile(handle);
+    }
+    if (unzOpenCurrentFile(handle) != UNZ_OK)
+        return fail("'" + entryName + "' cannot be opened");
+    entryOpen = true;
     return true;
 }
 

@@ -22,17 +22,23 @@ public:
 
     // The names of the file entries (directories left out), as stored, in archive order.
     bool listFiles(std::vector<std::string>& names);
-    // Entries are read whole: without a cap a small deflated entry could claim gigabytes.
+    // The largest entry opened by default: readers stream entries, but a reader that keeps what it
+    // reads, or an unpacking, would otherwise take all that a small deflated entry claims.
     static constexpr std::uint64_t DEFAULT_MAX_ENTRY_BYTES = std::uint64_t(256) << 20;
 
-    // The bytes of the entry whose stored name is exactly name. Refuses a missing or directory
-    // entry, encryption, a method other than stored or deflate, a declared size the compressed
-    // data cannot give or beyond maxBytes (before anything is allocated), truncated data and a
-    // CRC mismatch. Never writes past the declared size.
-    bool readEntry(const std::string& name, std::vector<char>& bytes,
-                   std::uint64_t maxBytes = DEFAULT_MAX_ENTRY_BYTES);
-    // Whether the last readEntry failed because the archive holds no entry of that name.
+    // Opens the entry whose stored name is exactly name for reading from its start and gives its
+    // size. Refuses a missing or directory entry, encryption, a method other than stored or
+    // deflate, and a declared size the compressed data cannot give or beyond maxBytes.
+    bool openEntry(const std::string& name, std::uint64_t maxBytes, std::uint64_t& size);
+    // Whether the last openEntry failed because the archive holds no entry of that name.
     bool entryMissing() const { return missing; }
+    // Reads up to `count` bytes of the open entry, never past its declared size: the count read,
+    // 0 when the data ends early, negative for damaged data (error() says why).
+    long readEntry(char* into, std::uint64_t count);
+    // Closes the open entry; false when it fails its CRC check (made once the whole entry was read).
+    bool closeEntry();
+    // Opens the last opened entry again at its start.
+    bool reopenEntry();
 
 private:
     bool fail(const std::string& why);
@@ -44,6 +50,8 @@ private:
     void* handle = nullptr;
     std::string cause;
     bool missing = false;
+    bool entryOpen = false;
+    std::string entryName;
 };
 
 } // namespace adaptors

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 using namespace adaptorstest;
@@ -27,11 +29,22 @@ std::string zipBytes(const testsupport::TempDir& dir, const std::vector<ZipEntry
 }
 
 struct Opened {
+    // Opened and read to its end without going bad.
     bool good = false;
     std::string bytes;
     // The status the adaptor raised instead of giving a stream.
     mox::Status raised = mox::STATUS_OK;
 };
+
+// Reads what is left of the stream as a decoder would; false when it goes bad on the way.
+bool readRest(std::istream& stream, std::string& out) {
+    char chunk[4096];
+    while (stream.good()) {
+        stream.read(chunk, sizeof chunk);
+        out.append(chunk, static_cast<std::size_t>(stream.gcount()));
+    }
+    return !stream.bad() && stream.eof();
+}
 
 Opened open(const std::wstring& text) {
     const auto uri = moxx::URI::create(text);
@@ -45,9 +58,7 @@ Opened open(const std::wstring& text) {
         return opened;
     }
     EXPECT_NE(stream, nullptr);
-    opened.good = stream != nullptr && !stream->fail() && !stream->bad();
-    if (opened.good)
-        opened.bytes.assign(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
+    opened.good = stream != nullptr && !stream->fail() && !stream->bad() && readRest(*stream, opened.bytes);
     adaptor->destroyStream(stream);
     return opened;
 }
@@ -131,7 +142,13 @@ TEST(ArchiveAdaptors, DamagedArchivesGiveErrorStreams) {
     }
     for (const wchar_t* name : {L"folder", L"missing.txt"})
         EXPECT_EQ(open(base + name).raised, mox::STATUS_FILE_NOT_FOUND) << std::string(name, name + std::wcslen(name));
-    EXPECT_TRUE(loggedStart(log, L"Cannot open archive entry '" + base + L"bad-crc.txt': "));
+    // Damage in the data shows only as the entry is read.
+    EXPECT_TRUE(
+        logged(log, L"Cannot read archive entry '" + base + L"bad-crc.txt': 'bad-crc.txt' fails its CRC check"));
+    EXPECT_TRUE(logged(log, L"Cannot read archive entry '" + base +
+                                L"short-deflate.txt': 'short-deflate.txt' is "
+                                L"truncated"));
+    EXPECT_TRUE(loggedStart(log, L"Cannot open archive entry '" + base + L"forged-deflate.txt': "));
 
     // Truncated archives and files that are no archive.
     const auto bytes = testsupport::readFileBytes(archive);
@@ -192,6 +209,64 @@ TEST(ArchiveAdaptors, Zip64PackagesMadeByPython) {
         expected += "rule ";
     EXPECT_EQ(open(base + L"bin/r.txt").bytes, expected);
     EXPECT_EQ(open(base + L"s.txt").bytes, "x");
+}
+
+} // namespace
+
+namespace {
+
+struct Step {
+    std::streamoff offset;
+    std::ios_base::seekdir from;
+    std::streamsize length;
+};
+
+// Entries are inflated as they are read, several windows long here: every seek and read gives
+// what a string stream over the same bytes gives, stored or deflated, backwards and forwards.
+TEST(ArchiveAdaptors, EntriesStreamAndSeekLikeAStringStream) {
+    Library library;
+    testsupport::TempDir dir;
+    std::string content;
+    for (int i = 0; content.size() < 300000; ++i)
+        content += std::to_string(i * 7919 % 100003) + (i % 13 == 0 ? "\n" : " ");
+    const auto archive = dir.path() / "big.zip";
+    testsupport::writeZip(archive, {{"deflated.txt", content}, {"stored.txt", content, 0}});
+    const std::vector<Step> steps = {
+        {0, std::ios::end, 0},          {-10, std::ios::end, 10},  {5, std::ios::beg, 100},
+        {200000, std::ios::beg, 70000}, {-50, std::ios::cur, 120}, {70000, std::ios::beg, 1},
+        {60000, std::ios::beg, 200000}, {-1, std::ios::beg, 10},   {1, std::ios::end, 10},
+        {0, std::ios::beg, 400000},     {1000, std::ios::cur, 10}, {0, std::ios::cur, 0},
+    };
+    for (const wchar_t* name : {L"deflated.txt", L"stored.txt"}) {
+        SCOPED_TRACE(std::string(name, name + std::wcslen(name)));
+        const auto uri = moxx::URI::create(L"zip:" + fileURI(archive) + L"!/" + name);
+        const auto adaptor = moxx::ExtensionManager::instance()->createStreamAdaptor(uri);
+        std::istream* stream = adaptor->createStream(uri);
+        ASSERT_TRUE(stream != nullptr && stream->good());
+        std::istringstream expected(content);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Step& step = steps[i];
+            stream->clear();
+            expected.clear();
+            stream->seekg(step.offset, step.from);
+            expected.seekg(step.offset, step.from);
+            ASSERT_EQ(stream->fail(), expected.fail());
+            ASSERT_EQ(stream->tellg(), expected.tellg());
+            std::string got(static_cast<std::size_t>(step.length), '\0'), want = got;
+            stream->read(got.data(), step.length);
+            expected.read(want.data(), step.length);
+            ASSERT_EQ(stream->gcount(), expected.gcount());
+            EXPECT_EQ(got, want);
+            EXPECT_EQ(stream->rdstate(), expected.rdstate());
+        }
+        stream->clear();
+        stream->seekg(0);
+        std::string all;
+        EXPECT_TRUE(readRest(*stream, all));
+        EXPECT_EQ(all, content);
+        adaptor->destroyStream(stream);
+    }
 }
 
 } // namespace

@@ -160,8 +160,34 @@ bool OCDAEImportWriter::writeScene(const COLLADAFW::Scene* scene) {
     });
 }
 
+namespace {
+
+// One level of the native scene walk, refused beyond the limit.
+class NodeLevel {
+public:
+    NodeLevel(std::size_t& depth, std::size_t limit, const std::string& uri) : depth(depth) {
+        if (depth >= limit)
+            throw std::runtime_error("COLLADA decoder: nodes nested deeper than " + std::to_string(limit) +
+                                     " levels; uri = " + uri);
+        ++depth;
+    }
+    ~NodeLevel() { --depth; }
+    NodeLevel(const NodeLevel&) = delete;
+    NodeLevel& operator=(const NodeLevel&) = delete;
+
+private:
+    std::size_t& depth;
+};
+
+} // namespace
+
 void OCDAEImportWriter::processNodes(const COLLADAFW::NodePointerArray& list, const Transform& parent) {
+    if (list.getCount() == 0)
+        return;
+    const NodeLevel level(nodeDepth, MAX_NODE_DEPTH, uriText);
     for (std::size_t i = 0; i < list.getCount(); ++i) {
+        if (++nodeVisits > MAX_NODE_VISITS)
+            throw std::runtime_error("COLLADA decoder: too many node visits; uri = " + uriText);
         const COLLADAFW::Node& node = *list[i];
         if (pass == ImportPass::COLLECT)
             nodes[node.getUniqueId()] = &node;
@@ -206,8 +232,11 @@ void OCDAEImportWriter::processInstanceNodes(const COLLADAFW::Node& node, const 
             warnings.raise(ImportWarnings::NODE_REFERENCE_UNRESOLVED);
             continue;
         }
+        if (++nodeVisits > MAX_NODE_VISITS)
+            throw std::runtime_error("COLLADA decoder: too many node visits; uri = " + uriText);
         const COLLADAFW::Node& referenced = *found->second;
         const Transform placed = world * Transform::of(referenced.getTransformationMatrix());
+        const NodeLevel level(nodeDepth, MAX_NODE_DEPTH, uriText);
         expanding.push_back(target);
         recordGeometryInstances(referenced, placed);
         processNodes(referenced.getChildNodes(), placed);

@@ -98,11 +98,19 @@ struct GeometryInstance {
 class OCDAEImportWriter final : public COLLADAFW::IWriter {
 public:
     static constexpr std::size_t MAX_GEOMETRY_INSTANCES = 1048576;
+    // Node children and node instances nest the scene walk natively, and instances of instances
+    // multiply: both are bounded, as for the other scene formats. Visits that place geometry meet
+    // the instance limit first.
+    static constexpr std::size_t MAX_NODE_DEPTH = 1024;
+    static constexpr std::size_t MAX_NODE_VISITS = 4 * MAX_GEOMETRY_INSTANCES;
 
     OCDAEImportWriter(std::wstring key, const moxx::ResolveMap* resolveMap, mox::Cache* cache, std::string uriText);
     ~OCDAEImportWriter() override;
 
-    void setPass(ImportPass p) { pass = p; }
+    void setPass(ImportPass p) {
+        pass = p;
+        nodeVisits = 0;
+    }
     bool sawGlobalAsset() const { return globalAssetSeen; }
     // Rethrows what a callback kept, once.
     void rethrowPendingFailure();
@@ -167,6 +175,8 @@ private:
     std::map<COLLADAFW::UniqueId, const COLLADAFW::VisualScene*> visualScenes;
     std::map<COLLADAFW::UniqueId, const COLLADAFW::Node*> nodes;
     std::vector<COLLADAFW::UniqueId> expanding;
+    std::size_t nodeDepth = 0;
+    std::size_t nodeVisits = 0;
     std::vector<GeometryInstance> geometryInstances;
     std::map<COLLADAFW::UniqueId, ConvertedGeometry> geometries;
     std::map<COLLADAFW::UniqueId, EffectRecord> effects;

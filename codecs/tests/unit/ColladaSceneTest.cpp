@@ -93,6 +93,48 @@ TEST(ColladaScene, InstanceNodesExpandLibraryNodesAndEndOnCycles) {
     }
 }
 
+// Library nodes instancing one another nest the scene walk: a long chain fails the decode before
+// the native stack runs out, and instances that double at every level fail before their count
+// explodes. A chain within the limit still places its geometry.
+TEST(ColladaScene, DeepOrMultiplyingNodeInstancesFailTheDecode) {
+    Library library;
+    struct Case {
+        const char* name;
+        int levels;
+        int instancesPerLevel;
+        const char* error; // empty: decodes
+    };
+    const std::vector<Case> cases = {
+        {"chain within the limit", 1000, 1, ""},
+        {"chain beyond the limit", 20000, 1, "COLLADA decoder: nodes nested deeper than 1024 levels"},
+        {"doubling at every level", 40, 2, "COLLADA decoder: too many node visits"},
+    };
+    for (const Case& c : cases) {
+        std::string nodes = "<library_nodes>";
+        for (int i = 0; i < c.levels; ++i) {
+            nodes += "<node id=\"n" + std::to_string(i) + "\">";
+            for (int k = 0; k < c.instancesPerLevel; ++k)
+                nodes += "<instance_node url=\"#n" + std::to_string(i + 1) + "\"/>";
+            nodes += "</node>";
+        }
+        // Doubling instances end in an empty node: only the walk itself can stop them.
+        nodes += "<node id=\"n" + std::to_string(c.levels) + "\">" +
+                 (c.instancesPerLevel == 1 ? "<instance_geometry url=\"#g\"/>" : "") + "</node>";
+        nodes += "</library_nodes>";
+        const std::string body = meshLibrary("0 0 0 1 0 0 0 1 0", 3, ONE_TRIANGLE) + nodes +
+                                 "<library_visual_scenes><visual_scene id=\"s\"><node id=\"top\"><instance_node "
+                                 "url=\"#n0\"/></node></visual_scene></library_visual_scenes><scene>"
+                                 "<instance_visual_scene url=\"#s\"/></scene>";
+        const Decoded d = decodeDAE(colladaDocument(body));
+        if (*c.error == '\0') {
+            ASSERT_EQ(d.error, "") << c.name;
+            EXPECT_EQ(d.geometry->getMeshes().size(), 1u) << c.name;
+        } else {
+            EXPECT_EQ(d.error.rfind(c.error, 0), 0u) << c.name << ": " << d.error;
+        }
+    }
+}
+
 // The core's geometries hold at least one mesh, so a document that places nothing fails to make
 // its geometry; the error quotes the warnings.
 TEST(ColladaScene, ADocumentThatPlacesNothingFailsToMakeItsGeometry) {

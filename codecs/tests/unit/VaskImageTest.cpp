@@ -28,7 +28,8 @@ TEST(VaskImage, CopiesAndSizesKeepOrRefuse) {
     EXPECT_EQ(target.getWidth(), 3) << "an empty source leaves the target unchanged";
     EXPECT_EQ(target.getPixel(1, 2).z, 102);
     CntZImage copy(target);
-    EXPECT_TRUE(copy == target);
+    // Called as a member: C++20's reversed candidate of the base-typed operator is ambiguous (clang).
+    EXPECT_TRUE(copy.operator==(target));
     EXPECT_TRUE(copy.isCntZImage());
     EXPECT_EQ(copy.getSizeInBytes(), 8 * 6 + 32);
 
@@ -74,7 +75,7 @@ TEST(VaskImage, GeometricHelpers) {
     CntZImage rows = numbered(2, 3);
     rows.fillRow(3, border);
     rows.fillCol(2, border);
-    EXPECT_TRUE(rows == numbered(2, 3)) << "indices outside the image change nothing";
+    EXPECT_TRUE(rows.operator==(numbered(2, 3))) << "indices outside the image change nothing";
     rows.flipUp();
     EXPECT_EQ(rows.getPixel(0, 1).z, 201);
     EXPECT_EQ(rows.getPixel(1, 1).z, 101);
@@ -111,7 +112,7 @@ TEST(VaskImage, TheFileRoundTripsAndRefusesOtherFiles) {
     ASSERT_TRUE(original.write(path));
     CntZImage back;
     ASSERT_TRUE(back.read(path));
-    EXPECT_TRUE(back == original);
+    EXPECT_TRUE(back.operator==(original));
     const auto bytes = testsupport::readFileBytes(path);
     EXPECT_EQ(bytes.size(), 10u + 16 + 8 * 20) << "type string without terminator, four numbers, the pixels";
 

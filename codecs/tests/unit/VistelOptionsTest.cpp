@@ -250,17 +250,17 @@ Options strings(const wchar_t* key, const std::vector<std::wstring>& values) {
 
 TEST(VistelOptions, SceneValidatorCorrectsExistingFilesAndPrecisions) {
     StartedCodecs started;
-    for (const auto& [requested, expected] : std::vector<std::pair<std::wstring, std::wstring>>{
+    // Pairs, not structured bindings: clang 14 cannot capture a binding in a lambda.
+    for (const auto& pair : std::vector<std::pair<std::wstring, std::wstring>>{
              {L"skip", L"OVERWRITE"}, {L"APPEND", L"OVERWRITE"}, {L"SKIP", L"SKIP"}, {L"OVERWRITE", L"OVERWRITE"}})
         EXPECT_EQ(validatedString(
-                      SCENE, [&](mox::AttributeMapBuilder& b) { b.setString(L"existingFiles", requested.c_str()); },
+                      SCENE, [&](mox::AttributeMapBuilder& b) { b.setString(L"existingFiles", pair.first.c_str()); },
                       L"existingFiles"),
-                  expected);
-    for (const auto& [requested, expected] :
-         std::vector<std::pair<double, double>>{{0.0, 0.00001}, {5.0, 1.0}, {0.5, 0.5}}) {
+                  pair.second);
+    for (const auto& pair : std::vector<std::pair<double, double>>{{0.0, 0.00001}, {5.0, 1.0}, {0.5, 0.5}}) {
         const MapPtr m =
-            encoderOptions(SCENE, [&](mox::AttributeMapBuilder& b) { b.setFloat(L"vertexPrecision", requested); });
-        EXPECT_EQ(m->getFloat(L"vertexPrecision"), expected) << requested;
+            encoderOptions(SCENE, [&](mox::AttributeMapBuilder& b) { b.setFloat(L"vertexPrecision", pair.first); });
+        EXPECT_EQ(m->getFloat(L"vertexPrecision"), pair.second) << pair.first;
     }
     EXPECT_EQ(encoderOptions(SCENE, {})->getFloat(L"texcoordPrecision"), 0.0001);
     // A value of another kind is replaced by the default.
@@ -298,12 +298,12 @@ TEST(VistelOptions, SceneValidatorMakesLayerNamesUnique) {
 
 TEST(VistelOptions, ObjectValidatorSanitizesThePrefix) {
     StartedCodecs started;
-    for (const auto& [requested, expected] : std::vector<std::pair<std::wstring, std::wstring>>{
+    for (const auto& pair : std::vector<std::pair<std::wstring, std::wstring>>{
              {L"my/obj prefix", L"my_obj prefix"}, {L"gr\u00fcn-\u5927_9", L"gr_n-__9"}, {L"ok_-1", L"ok_-1"}})
         EXPECT_EQ(validatedString(
-                      OBJECTS, [&](mox::AttributeMapBuilder& b) { b.setString(L"objectPrefix", requested.c_str()); },
+                      OBJECTS, [&](mox::AttributeMapBuilder& b) { b.setString(L"objectPrefix", pair.first.c_str()); },
                       L"objectPrefix"),
-                  expected);
+                  pair.second);
 }
 
 TEST(VistelOptions, LayerEnabledIsPaddedWithTrue) {

@@ -33,6 +33,14 @@ void StreamAdaptor::resolve(std::vector<std::shared_ptr<Content>>& results, mox:
         const std::shared_ptr<Decoder> decoder = manager.createDecoder(type, uri);
         resources::DecodeScope scope;
         decoder->decode(results, *stream, cache, key, resolveMap, warnings);
+        // A stream that goes bad while it is read (an archive entry found damaged only then) lost
+        // data the decoder may have taken for the end.
+        if (stream->bad()) {
+            const std::string text =
+                "StreamAdaptor::resolve() : the stream failed while decoding uri '" + uri->getUTF8String() + "'";
+            LogError("%1%") % text;
+            throw std::runtime_error(text);
+        }
     } catch (...) {
         adaptor.destroyStream(stream);
         if (results.size() > resultCount)

@@ -473,6 +473,36 @@ TEST(DataBackend, ResolveHandsTheStreamBackAndLeavesNothingOnFailure) {
     EXPECT_EQ(sources().opened, sources().closed);
 }
 
+// A decoder that reads lines until the stream is no longer good takes a failed read for the end;
+// the resolve still fails instead of handing back the part read.
+TEST(DataBackend, AStreamGoneBadWhileDecodingFailsTheResolve) {
+    Started library;
+    testsupport::CapturingLogHandler log;
+    library.decoder(L"t.lines", mox::CT_STRING, {L".txt"},
+                    [](Results& results, std::istream& stream, mox::Cache*, const std::wstring&,
+                       const moxx::ResolveMap*, std::wstring&) {
+                        std::string all, line;
+                        while (std::getline(stream, line))
+                            all += line;
+                        results.push_back(text(std::wstring(all.begin(), all.end())));
+                    });
+    sources().put(L"test:/cut.txt", "first line\nsecond", Source::BAD_WHILE_READING);
+    sources().put(L"test:/whole.txt", "first line\nsecond");
+    const auto adaptor = moxx::ExtensionManager::instance()->createStreamAdaptor(moxx::URI::create(L"test:/cut.txt"));
+    Results results;
+    std::wstring warnings;
+    EXPECT_THROW(adaptor->resolve(results, nullptr, L"test:/cut.txt", mox::CT_STRING, nullptr, warnings),
+                 std::runtime_error);
+    EXPECT_TRUE(results.empty());
+    const auto messages = log.messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        L"StreamAdaptor::resolve() : the stream failed while decoding uri 'test:/cut.txt'"),
+              messages.end());
+    adaptor->resolve(results, nullptr, L"test:/whole.txt", mox::CT_STRING, nullptr, warnings);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(sources().opened, sources().closed);
+}
+
 TEST(DataBackend, WithoutAManagerAResolveFailsWithNotInitialized) {
     // Before start-up.
     EXPECT_EQ(statusOf([] { DB::resolveText(nullptr, L"test:/a.txt", nullptr, nullptr); }),

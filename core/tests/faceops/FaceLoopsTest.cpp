@@ -1,6 +1,7 @@
 // Loops split off faces that visit a vertex twice, and faces joined along shared runs.
-#include "../mesh/MeshTestSupport.h"
 #include "util/meshops/FaceLoops.h"
+#include "../mesh/MeshTestSupport.h"
+#include "util/NativeStack.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST(FaceLoops, BridgeToAnInnerSquareBecomesAHole) {
                     {face({0, 1, 2, 3, 0, 4, 5, 6, 7, 4})});
     m.faces[0].normal = {0, 0, 1};
     Mesh::PolygonList holes;
-    EXPECT_TRUE(util::extractAndRemoveHoles(m.vertices, m.faces[0], holes, false));
+    util::extractAndRemoveHoles(m.vertices, m.faces[0], holes, false);
     EXPECT_EQ(cornerSet(m.faces[0]), (std::set<std::uint32_t>{0, 1, 2, 3}));
     EXPECT_EQ(m.faces[0].vertexIndices.size(), 4u);
     ASSERT_EQ(holes.size(), 1u);
@@ -38,7 +39,7 @@ TEST(FaceLoops, TouchingLoopsOfOneOrientation) {
         Mesh m = meshOf(v, {face({0, 1, 2, 4, 5, 6, 2, 3})});
         m.faces[0].normal = {0, 0, 1};
         Mesh::PolygonList holes;
-        EXPECT_TRUE(util::extractAndRemoveHoles(m.vertices, m.faces[0], holes, spikes));
+        util::extractAndRemoveHoles(m.vertices, m.faces[0], holes, spikes);
         EXPECT_NEAR(Mesh::computeFaceArea(m.vertices, m.faces[0], m.faces[0].normal), 4.0, 1e-6);
         ASSERT_EQ(holes.size(), 1u);
         EXPECT_EQ(holes[0].vertexIndices.size(), 4u);
@@ -62,7 +63,7 @@ TEST(FaceLoops, SpikeAtTheSharedVertexIsRemovedFirst) {
                     {face({0, 1, 2, 4, 5, 2, 3})});
     m.faces[0].normal = {0, 0, 1};
     Mesh::PolygonList holes;
-    EXPECT_TRUE(util::extractAndRemoveHoles(m.vertices, m.faces[0], holes, true));
+    util::extractAndRemoveHoles(m.vertices, m.faces[0], holes, true);
     EXPECT_TRUE(holes.empty());
     EXPECT_EQ(m.faces[0].vertexIndices, (Mesh::IndexList{0, 1, 4, 5, 2, 3}));
     // Without spike handling the small loop is split off.
@@ -93,6 +94,40 @@ TEST(FaceLoops, MergeAlongSharedRuns) {
         EXPECT_EQ(m.faces[0].vertexIndices, (Mesh::IndexList{0, 1, 2, 3}));
         EXPECT_EQ(m.faces[1].vertexIndices, (Mesh::IndexList{2, 5, 6}));
     }
+}
+
+// A face walking up a diagonal chain of unit squares and back visits every shared corner twice.
+// Each loop split off is one more step, so the count must not cost native stack: a small thread
+// splits a long chain.
+TEST(FaceLoops, LongChainsOfTouchingLoopsSplitOnASmallThread) {
+    constexpr std::uint32_t squares = 1500;
+    Mesh::VertexList v;
+    for (std::uint32_t i = 0; i <= squares; ++i)
+        v.push_back({float(i), float(i), 0.f}); // the shared corners
+    for (std::uint32_t i = 0; i < squares; ++i)
+        v.push_back({float(i + 1), float(i), 0.f});
+    for (std::uint32_t i = 0; i < squares; ++i)
+        v.push_back({float(i), float(i + 1), 0.f});
+    Mesh::Polygon chain;
+    for (std::uint32_t i = 0; i < squares; ++i)
+        chain.vertexIndices.insert(chain.vertexIndices.end(), {i, squares + 1 + i});
+    for (std::uint32_t i = squares; i > 0; --i)
+        chain.vertexIndices.insert(chain.vertexIndices.end(), {i, 2 * squares + i});
+    chain.normal = {0, 0, 1};
+    Mesh m = meshOf(v, {chain});
+    Mesh::PolygonList holes;
+    util::SizedThread worker(std::size_t(128) << 10,
+                             [&] { util::extractAndRemoveHoles(m.vertices, m.faces[0], holes, false); });
+    worker.join();
+    ASSERT_EQ(holes.size(), squares - 1);
+    holes.push_back(m.faces[0]);
+    std::set<std::uint32_t> corners;
+    for (const Mesh::Polygon& loop : holes) {
+        ASSERT_EQ(loop.vertexIndices.size(), 4u);
+        EXPECT_NEAR(Mesh::computeFaceArea(m.vertices, loop, loop.normal), 1.0, 1e-5);
+        corners.insert(loop.vertexIndices.begin(), loop.vertexIndices.end());
+    }
+    EXPECT_EQ(corners.size(), v.size());
 }
 
 TEST(FaceLoops, CornerAngles) {

@@ -4,6 +4,8 @@
 #include "SplitTestSupport.h"
 
 #include "shape/Shape.h"
+#include "util/NativeStack.h"
+#include "util/RuntimeErrorST.h"
 #include "util/mesh/CoreGeometry.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +269,46 @@ TEST(SplitXYZ, ATopThatIsNoSplitNodeFailsTheRun) {
     Processor& p = r.run("Start");
     EXPECT_EQ(p.error, -1);
     EXPECT_NE(text(p).find("illegal split pattern node"), std::string::npos) << text(p);
+}
+
+// A pattern of `levels` nodes in one chain: groups down to a leaf.
+std::shared_ptr<RX::SSplitNode> chain(std::size_t levels) {
+    auto top = std::make_shared<RX::SSplitNode>(RX::RATIO, -1, 1.0, false);
+    RX::SSplitNode* last = top.get();
+    for (std::size_t i = 2; i < levels; ++i) {
+        auto next = std::make_shared<RX::SSplitNode>(RX::RATIO, -1, 1.0, false);
+        last->addChild(next);
+        last = next.get();
+    }
+    last->addChild(splittest::leaf(RX::ABS, 1.0));
+    return top;
+}
+
+// Rule code can nest pattern groups without end, and every layout pass recurses once per level:
+// a split takes a pattern at the depth limit and refuses a deeper one before laying it out, and a
+// chain of any length is freed without one nested destructor per level (on a small thread too).
+TEST(SplitXYZ, DeepPatternsAreRefusedAndFreedWithoutRecursion) {
+    EXPECT_EQ(RX::patternDepth(*chain(RX::MAX_SPLIT_PATTERN_DEPTH)), RX::MAX_SPLIT_PATTERN_DEPTH);
+    EXPECT_EQ(RX::patternDepth(*splittest::group(false, {splittest::leaf(RX::ABS, 1), chain(3)})), 4u);
+
+    testsupport::RuleRunner r(splittest::splitXRules(false, {{"ABS", 1}}));
+    splittest::putMesh(r.shape, splittest::cube());
+    r.shape.scopeSize = {10.f, 1.f, 1.f};
+    Processor& p = splittest::insideStart(r);
+    EXPECT_NO_THROW(p.split(0, chain(RX::MAX_SPLIT_PATTERN_DEPTH)));
+    for (std::size_t levels : {RX::MAX_SPLIT_PATTERN_DEPTH + 1, std::size_t(100000)}) {
+        try {
+            p.split(0, chain(levels));
+            ADD_FAILURE() << levels << " levels were laid out";
+        } catch (const util::RuntimeErrorST& e) {
+            EXPECT_STREQ(e.what(), "split pattern nested deeper than 256 levels");
+        }
+    }
+
+    std::shared_ptr<RX::SSplitNode> longChain = chain(200000);
+    util::SizedThread worker(std::size_t(128) << 10, [&] { longChain.reset(); });
+    worker.join();
+    EXPECT_FALSE(longChain);
 }
 
 std::string uvRules(const std::string& set) {

@@ -61,6 +61,11 @@ void SSplitNode::addChild(std::shared_ptr<SplitNode> child) {
     splitChildren.push_back(std::move(part));
 }
 
+void SSplitNode::releaseChildren(std::vector<std::shared_ptr<SplitNode>>& out) {
+    splitChildren.clear();
+    SplitNodeParent::releaseChildren(out);
+}
+
 void SSplitNode::evaluate(Processor& processor) {
     SRTracker* const tracker = processor.srTracker.get();
     SRTrackerNode* const remembered = tracker != nullptr ? tracker->current : nullptr;

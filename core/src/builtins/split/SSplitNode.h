@@ -82,6 +82,7 @@ public:
     std::vector<std::unique_ptr<SSplitNode>> mRemainderLeaves; // copies of leaves
 
 protected:
+    void releaseChildren(std::vector<std::shared_ptr<SplitNode>>& out) override;
     void resetLayout();
     // The parts of collectLeaves: the whole repetitions, the withdrawal of the tracker nodes of a
     // repeat laid out no whole time, and the records of the remainder leaves.

@@ -100,6 +100,7 @@ void Processor::splitArea(std::int32_t axis, std::int32_t adjust, const vm::Spli
     auto* top = dynamic_cast<RX::SSplitNode*>(pattern.get());
     if (top == nullptr)
         throw util::RuntimeErrorST("illegal split pattern node");
+    splitop::refuseDeepPattern(*top);
     const vm::SplitNodeRef held = pattern;
     splitAreaAlongAxis(axis, adjust == 0, *top);
 }

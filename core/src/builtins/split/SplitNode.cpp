@@ -4,6 +4,8 @@
 #include "util/RuntimeErrorST.h"
 #include "vm/Processor.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -27,9 +29,24 @@ SplitNodeParent::SplitNodeParent(std::int32_t constraint, std::int32_t valueMeth
     : SplitNode(constraint, valueMethod, value, repeat) {}
 
 SplitNodeParent::~SplitNodeParent() {
-    for (const auto& child : children)
+    std::vector<std::shared_ptr<SplitNode>> doomed;
+    releaseChildren(doomed);
+    while (!doomed.empty()) {
+        const std::shared_ptr<SplitNode> node = std::move(doomed.back());
+        doomed.pop_back();
+        if (node.use_count() == 1)
+            if (auto* owner = dynamic_cast<SplitNodeParent*>(node.get()))
+                owner->releaseChildren(doomed);
+    }
+}
+
+void SplitNodeParent::releaseChildren(std::vector<std::shared_ptr<SplitNode>>& out) {
+    for (auto& child : children) {
         if (child->parent == this)
             child->parent = nullptr;
+        out.push_back(std::move(child));
+    }
+    children.clear();
 }
 
 namespace {
@@ -60,6 +77,32 @@ void SplitNodeParent::addChild(std::shared_ptr<SplitNode> child) {
         throw util::RuntimeErrorST("illegal split pattern node");
     child->parent = this;
     children.push_back(std::move(child));
+}
+
+std::size_t patternDepth(const SplitNode& top) {
+    std::unordered_map<const SplitNode*, std::size_t> depthOf;
+    // Post-order: a node is seen once to put its children above it, then again to take theirs.
+    std::vector<std::pair<const SplitNode*, bool>> open{{&top, false}};
+    while (!open.empty()) {
+        const auto [node, childrenDone] = open.back();
+        open.pop_back();
+        if (depthOf.count(node) != 0)
+            continue;
+        const auto* owner = dynamic_cast<const SplitNodeParent*>(node);
+        if (owner != nullptr && !childrenDone) {
+            open.emplace_back(node, true);
+            for (const auto& child : owner->children)
+                if (depthOf.count(child.get()) == 0)
+                    open.emplace_back(child.get(), false);
+            continue;
+        }
+        std::size_t depth = 1;
+        if (owner != nullptr)
+            for (const auto& child : owner->children)
+                depth = std::max(depth, depthOf.at(child.get()) + 1);
+        depthOf.emplace(node, depth);
+    }
+    return depthOf.at(&top);
 }
 
 } // namespace RX

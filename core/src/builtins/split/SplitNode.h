@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,7 +40,9 @@ public:
     // An empty root: constraint -1, value 0 from method 0 (never evaluated), no repeat.
     SplitNodeParent();
     SplitNodeParent(std::int32_t constraint, std::int32_t valueMethod, double value, bool repeat);
-    // Children that outlive the node (still held elsewhere) no longer point to it.
+    // Children that outlive the node (still held elsewhere) no longer point to it. Descendants
+    // held by nothing else go with it, freed one after another rather than by nested destructors,
+    // so that a chain of any length costs no native stack.
     ~SplitNodeParent() override;
 
     // Appends the child and makes this node its parent. A child that is this node or one of its
@@ -48,6 +51,18 @@ public:
     virtual void addChild(std::shared_ptr<SplitNode> child);
 
     std::vector<std::shared_ptr<SplitNode>> children;
+
+protected:
+    // Moves the children into `out` and drops every other hold this node has on them.
+    virtual void releaseChildren(std::vector<std::shared_ptr<SplitNode>>& out);
 };
+
+// Patterns deeper than this are refused by the operations that lay them out: every layout pass
+// recurses once per level.
+inline constexpr std::size_t MAX_SPLIT_PATTERN_DEPTH = 256;
+
+// The number of nodes on the longest path down from the node (1 for a node without children),
+// found without recursion.
+std::size_t patternDepth(const SplitNode& top);
 
 } // namespace RX

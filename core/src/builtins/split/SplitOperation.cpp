@@ -31,6 +31,7 @@ namespace {
 
 using splitop::hasElements;
 using splitop::TrackerPosition;
+using splitop::refuseDeepPattern;
 
 // The minimum leaf size and end tolerance of the axis split (0.0008 in single precision).
 constexpr double AXIS_SPLIT_TOLERANCE = static_cast<double>(0.0008f);
@@ -197,10 +198,17 @@ void splitXYZByCuts(Processor& p, Shape& shape, int axis, bool adjust, bool nega
 
 } // namespace
 
+void splitop::refuseDeepPattern(const RX::SSplitNode& top) {
+    if (RX::patternDepth(top) > RX::MAX_SPLIT_PATTERN_DEPTH)
+        throw util::RuntimeErrorST("split pattern nested deeper than " + std::to_string(RX::MAX_SPLIT_PATTERN_DEPTH) +
+                                   " levels");
+}
+
 void Processor::split(std::int32_t axis, std::int32_t adjust, const vm::SplitNodeRef& pattern) {
     auto* top = dynamic_cast<RX::SSplitNode*>(pattern.get());
     if (top == nullptr)
         throw util::RuntimeErrorST("illegal split pattern node");
+    refuseDeepPattern(*top);
     const vm::SplitNodeRef held = pattern;
     splitXYZ(axis, adjust == 0, *top);
 }
@@ -214,6 +222,7 @@ void Processor::split(std::int32_t direction, std::int32_t parameterization, dou
     auto* top = dynamic_cast<RX::SSplitNode*>(pattern.get());
     if (top == nullptr)
         throw util::RuntimeErrorST("illegal split pattern node");
+    refuseDeepPattern(*top);
     const vm::SplitNodeRef held = pattern;
     // Rounded half to even; a set that no unsigned 64-bit number holds is refused with the value
     // the machine's checked conversion gives it, like any other illegal set.

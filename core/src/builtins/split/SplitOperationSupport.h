@@ -5,7 +5,15 @@
 #include "util/mesh/Mesh.h"
 #include "vm/SRTracker.h"
 
+namespace RX {
+class SSplitNode;
+}
+
 namespace splitop {
+
+// Rule code can nest pattern groups without end, and the layout recurses once per level: deeper
+// patterns fail the operation.
+void refuseDeepPattern(const RX::SSplitNode& top);
 
 // Some mesh has a face, an edge or a point.
 inline bool hasElements(const CoreGeometry& g) {

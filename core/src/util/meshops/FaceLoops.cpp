@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace util {
 
@@ -119,11 +120,19 @@ void mergeFacesWithSharedEdge(const Mesh::VertexList& vertices, Mesh::Polygon& f
     face2.clearIndices();
 }
 
-bool extractAndRemoveHoles(Mesh::VertexList& vertices, Mesh::Polygon& face, Mesh::PolygonList& holes,
-                           bool spikeHandling) {
+namespace {
+
+enum class LoopSplit {
+    DONE,  // the face visits no vertex twice (or is what was left of it)
+    AGAIN, // the face changed and may still visit a vertex twice
+    SPLIT, // a loop was split off into the hole; both may still visit a vertex twice
+};
+
+// One step of extractAndRemoveHoles on the face.
+LoopSplit splitOffOneLoop(Mesh::VertexList& vertices, Mesh::Polygon& face, Mesh::Polygon& hole, bool spikeHandling) {
     const Mesh::IndexList& c = face.vertexIndices;
     if (allDistinct(c))
-        return true;
+        return LoopSplit::DONE;
     const std::size_t n = c.size();
     std::size_t d = n, i = n;
     for (std::size_t a = 0; a < n && d == n; ++a)
@@ -150,7 +159,7 @@ bool extractAndRemoveHoles(Mesh::VertexList& vertices, Mesh::Polygon& face, Mesh
         for (std::size_t corner : {d, i})
             if (cornerAngleDegrees(vertices, c[prev(corner, n)], c[corner], c[next(corner, n)]) < 0.5f) {
                 face.removeCorner(corner, vertices);
-                return extractAndRemoveHoles(vertices, face, holes, spikeHandling);
+                return LoopSplit::AGAIN;
             }
     }
 
@@ -178,18 +187,18 @@ bool extractAndRemoveHoles(Mesh::VertexList& vertices, Mesh::Polygon& face, Mesh
             face = std::move(loop2);
         else
             face.clearIndices();
-        return true;
+        return LoopSplit::DONE;
     }
     if (loop2.vertexIndices.size() < 3) {
         face = std::move(loop1);
-        return true;
+        return LoopSplit::DONE;
     }
     const V n0 = face.normal;
     const bool ok1 = Mesh::computeFaceNormal(vertices, &loop1, loop1.normal);
     const bool ok2 = Mesh::computeFaceNormal(vertices, &loop2, loop2.normal);
     if (ok1 != ok2) {
         face = std::move(ok1 ? loop1 : loop2);
-        return extractAndRemoveHoles(vertices, face, holes, spikeHandling);
+        return LoopSplit::AGAIN;
     }
     const float s1 = V::dot(loop1.normal, n0), s2 = V::dot(loop2.normal, n0);
     bool firstIsHole = true;
@@ -201,7 +210,7 @@ bool extractAndRemoveHoles(Mesh::VertexList& vertices, Mesh::Polygon& face, Mesh
         firstIsHole = Mesh::computeFaceArea(vertices, loop2, loop2.normal) >
                       Mesh::computeFaceArea(vertices, loop1, loop1.normal);
     const bool bySize = !((s2 > 0.f && s1 < 0.f) || (s1 > 0.f && s2 < 0.f));
-    Mesh::Polygon hole = std::move(firstIsHole ? loop1 : loop2);
+    hole = std::move(firstIsHole ? loop1 : loop2);
     face = std::move(firstIsHole ? loop2 : loop1);
     if (spikeHandling && singleVertex) {
         // By size the first loop is the one detached, whichever stays.
@@ -214,10 +223,33 @@ bool extractAndRemoveHoles(Mesh::VertexList& vertices, Mesh::Polygon& face, Mesh
             Mesh::nudgeCornerInward(vertices, detached, static_cast<std::size_t>(at - detached.vertexIndices.begin()));
         }
     }
-    if (!extractAndRemoveHoles(vertices, hole, holes, spikeHandling))
-        return false;
-    holes.push_back(std::move(hole));
-    return extractAndRemoveHoles(vertices, face, holes, spikeHandling);
+    return LoopSplit::SPLIT;
+}
+
+} // namespace
+
+// A face may visit thousands of vertices twice: the loops are worked off from a list, not by
+// recursion. The list ends with the loop being worked on; the face is its first element, and
+// every other loop joins the holes once it is done (after the holes split off it).
+void extractAndRemoveHoles(Mesh::VertexList& vertices, Mesh::Polygon& face, Mesh::PolygonList& holes,
+                           bool spikeHandling) {
+    std::vector<Mesh::Polygon> open;
+    open.push_back(std::move(face));
+    for (;;) {
+        Mesh::Polygon hole;
+        switch (splitOffOneLoop(vertices, open.back(), hole, spikeHandling)) {
+        case LoopSplit::AGAIN: break;
+        case LoopSplit::SPLIT: open.push_back(std::move(hole)); break;
+        case LoopSplit::DONE:
+            if (open.size() == 1) {
+                face = std::move(open.front());
+                return;
+            }
+            holes.push_back(std::move(open.back()));
+            open.pop_back();
+            break;
+        }
+    }
 }
 
 } // namespace util

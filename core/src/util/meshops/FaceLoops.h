@@ -11,8 +11,8 @@ float cornerAngleDegrees(const Mesh::VertexList& vertices, std::uint32_t a, std:
 // face's orientation (else the larger) stays the face, the others are appended to holes (holes
 // inside a hole loop before it). With spike handling, corners enclosing less than 0.5 degrees at a
 // single shared vertex are removed first and a detached hole gets its own copy of that vertex,
-// nudged into it. False only when a nested extraction failed.
-bool extractAndRemoveHoles(Mesh::VertexList& vertices, Mesh::Polygon& face, Mesh::PolygonList& holes,
+// nudged into it.
+void extractAndRemoveHoles(Mesh::VertexList& vertices, Mesh::Polygon& face, Mesh::PolygonList& holes,
                            bool spikeHandling);
 
 // Face 1 becomes the union of both faces along the run of edges they share from `key`; face 2 is

@@ -175,7 +175,8 @@ private:
             return 0;
         }
         Mesh::PolygonList loops;
-        if (!extractAndRemoveHoles(mesh.vertices, faces[a], loops, false) || faces[a].vertexIndices.size() < 3) {
+        extractAndRemoveHoles(mesh.vertices, faces[a], loops, false);
+        if (faces[a].vertexIndices.size() < 3) {
             restore();
             return 0;
         }
@@ -311,7 +312,6 @@ std::uint64_t Mesh::mergeCoplanarFaces(float toleranceDegrees, bool respectTexCo
         separateHoleVertices(selection);
     return total;
 }
-
 
 void Mesh::separateHoleVertices(VertexSelection* selection) {
     if (holes.empty())
