@@ -2,6 +2,8 @@
 
 #include "util/poly2d/Polygon2d.h"
 
+// Boost.Geometry reaches a Boost header that announces its own deprecation.
+#define BOOST_ALLOW_DEPRECATED_HEADERS
 // The packaged Boost.Geometry's envelope and rescaling read members GCC cannot see set.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
