@@ -37,4 +37,10 @@ Processor& RuleRunner::run(const std::string& name, const std::string& descripto
     return processor;
 }
 
+std::unique_ptr<RuleRunner> startRule(const std::string& code) {
+    return std::make_unique<RuleRunner>(
+        "class R\ncompiler-version 1.16\npool rule:Start()V\nmethod Start ()V\n  is-rule\n  code\n" + code +
+        "    return\n  end\nend\n");
+}
+
 } // namespace testsupport

@@ -16,11 +16,7 @@ namespace {
 
 using namespace meshtest;
 
-std::unique_ptr<testsupport::RuleRunner> startRule(const std::string& code) {
-    return std::make_unique<testsupport::RuleRunner>(
-        "class R\ncompiler-version 1.16\npool rule:Start()V\nmethod Start ()V\n  is-rule\n  code\n" + code +
-        "    return\n  end\nend\n");
-}
+using testsupport::startRule;
 
 const std::string CONVEXIFY = "    invokestatic builtin:convexify()V\n";
 std::string convexifyWithin(double limit) {

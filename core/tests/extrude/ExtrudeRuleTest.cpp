@@ -15,11 +15,7 @@ using util::Matrix;
 using util::Mesh;
 using V3 = util::Vector3<float>;
 
-std::unique_ptr<testsupport::RuleRunner> startRule(const std::string& code) {
-    return std::make_unique<testsupport::RuleRunner>(
-        "class R\ncompiler-version 1.16\npool rule:Start()V\nmethod Start ()V\n  is-rule\n  code\n" + code +
-        "    return\n  end\nend\n");
-}
+using testsupport::startRule;
 
 std::string extrudeAlong(const std::string& axis, double distance) {
     return "    getstatic enum:AxisWorld." + axis + "\n    ldc2_w " + std::to_string(distance) +

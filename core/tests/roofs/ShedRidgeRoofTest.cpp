@@ -17,11 +17,7 @@ namespace {
 
 using namespace meshtest;
 
-std::unique_ptr<testsupport::RuleRunner> startRule(const std::string& code) {
-    return std::make_unique<testsupport::RuleRunner>(
-        "class R\ncompiler-version 1.16\npool rule:Start()V\nmethod Start ()V\n  is-rule\n  code\n" + code +
-        "    return\n  end\nend\n");
-}
+using testsupport::startRule;
 
 std::string number(double v) {
     return "    ldc2_w " + std::to_string(v) + "\n";
@@ -163,9 +159,8 @@ TEST(ShedRidgeRoof, EdgeIndicesWrapAroundTheFace) {
         Processor& p = r->run("Start");
         EXPECT_EQ(p.error, 0) << text(p.errorText);
         std::vector<V3> v = objectVertices(*p.shapeStack.back());
-        std::sort(v.begin(), v.end(), [](const V3& a, const V3& b) {
-            return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
-        });
+        std::sort(v.begin(), v.end(),
+                  [](const V3& a, const V3& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
         return v;
     };
     const std::vector<V3> edge1 = verticesFor(shedOnEdge(30, 1));

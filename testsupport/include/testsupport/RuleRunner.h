@@ -32,4 +32,7 @@ public:
     Processor processor;
 };
 
+// A runner of the class R whose one rule Start()V runs `code` and returns.
+std::unique_ptr<RuleRunner> startRule(const std::string& code);
+
 } // namespace testsupport
