@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -16,38 +15,51 @@ namespace {
     throw std::runtime_error("not an ELF shared object");
 }
 
+// Reads the ranges it is asked for, never the whole file: a shared object built with debug
+// information can be hundreds of megabytes, and only its headers and dynamic symbols are needed.
 class Image {
 public:
-    explicit Image(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
+    explicit Image(const std::string& path) : in(path, std::ios::binary) {
+        if (!in || !in.seekg(0, std::ios::end))
             notElf();
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::streamoff end = in.tellg();
+        if (end < 0)
+            notElf();
+        fileSize = static_cast<std::uint64_t>(end);
     }
 
-    // Copies a record at offset, refusing any read outside the file.
-    template <typename T> T read(std::uint64_t offset) const {
-        if (offset > bytes.size() || bytes.size() - offset < sizeof(T))
+    // The bytes of a range, refusing any read outside the file.
+    std::vector<char> bytes(std::uint64_t offset, std::uint64_t size) {
+        if (!rangeInside(offset, size))
             notElf();
+        std::vector<char> out(size);
+        if (size > 0 && (!in.seekg(static_cast<std::streamoff>(offset)) ||
+                         !in.read(out.data(), static_cast<std::streamsize>(size))))
+            notElf();
+        return out;
+    }
+
+    // Copies a record at offset.
+    template <typename T> T read(std::uint64_t offset) {
+        const std::vector<char> raw = bytes(offset, sizeof(T));
         T value;
-        std::memcpy(&value, bytes.data() + offset, sizeof(T));
+        std::memcpy(&value, raw.data(), sizeof(T));
         return value;
     }
 
     bool rangeInside(std::uint64_t offset, std::uint64_t size) const {
-        return offset <= bytes.size() && size <= bytes.size() - offset;
+        return offset <= fileSize && size <= fileSize - offset;
     }
 
-    const char* at(std::uint64_t offset) const { return bytes.data() + offset; }
-
 private:
-    std::vector<char> bytes;
+    std::ifstream in;
+    std::uint64_t fileSize = 0;
 };
 
 } // namespace
 
 std::set<std::string> readElfExports(const std::string& path) {
-    const Image image(path);
+    Image image(path);
     const auto header = image.read<Elf64_Ehdr>(0);
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
         header.e_ident[EI_DATA] != ELFDATA2LSB || header.e_type != ET_DYN || header.e_shentsize != sizeof(Elf64_Shdr))
@@ -69,15 +81,18 @@ std::set<std::string> readElfExports(const std::string& path) {
         if (strings.sh_type != SHT_STRTAB || !image.rangeInside(strings.sh_offset, strings.sh_size))
             notElf();
         foundTable = true;
+        const std::vector<char> symbols = image.bytes(section.sh_offset, section.sh_size);
+        const std::vector<char> stringTable = image.bytes(strings.sh_offset, strings.sh_size);
         const std::uint64_t count = section.sh_size / sizeof(Elf64_Sym);
         for (std::uint64_t k = 0; k < count; ++k) {
-            const auto sym = image.read<Elf64_Sym>(section.sh_offset + k * sizeof(Elf64_Sym));
+            Elf64_Sym sym;
+            std::memcpy(&sym, symbols.data() + k * sizeof(Elf64_Sym), sizeof(Elf64_Sym));
             const unsigned bind = ELF64_ST_BIND(sym.st_info);
             if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE))
                 continue;
             if (sym.st_name >= strings.sh_size)
                 notElf();
-            const char* name = image.at(strings.sh_offset + sym.st_name);
+            const char* name = stringTable.data() + sym.st_name;
             const std::size_t maxLen = strings.sh_size - sym.st_name;
             const std::size_t len = strnlen(name, maxLen);
             if (len == maxLen)
