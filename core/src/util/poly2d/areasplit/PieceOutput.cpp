@@ -116,8 +116,7 @@ bool idLess(const MultiPolygonVertexIdentifier& a, const MultiPolygonVertexIdent
 
 } // namespace
 
-RingRelations::RingRelations(const EdgeGraph& g, const InputSpaceVertices& table, const std::vector<Point>& p)
-    : graph(g), inputSpace(table), positions(p) {}
+RingRelations::RingRelations(const EdgeGraph& g, const std::vector<Point>& p) : graph(g), positions(p) {}
 
 bool RingRelations::isSharedVertexOf(FaceRing& r, std::uint32_t vertex) {
     if (cached != &r) {
@@ -292,7 +291,7 @@ MultiPolygonList* assembleMultiPolygons(FaceRingList& rings, const EdgeGraph& gr
     if (positionProperty == nullptr)
         return nullptr;
     const std::vector<Point>& positions = positionProperty->values();
-    RingRelations relations(graph, inputSpace, positions);
+    RingRelations relations(graph, positions);
 
     for (auto& r : rings)
         r->orientation = orientationOf(*r, positions);

@@ -33,8 +33,7 @@ MultiPolygonList* assembleMultiPolygons(FaceRingList& rings, const EdgeGraph& gr
 // shared list between calls with the same container.
 class RingRelations {
 public:
-    RingRelations(const EdgeGraph& graph, const InputSpaceVertices& inputSpace,
-                  const std::vector<Vector2<double>>& positions);
+    RingRelations(const EdgeGraph& graph, const std::vector<Vector2<double>>& positions);
     // P lies in R.
     bool ringContains(FaceRing& r, FaceRing& p);
     // R lies in C; may set R's inside link.
@@ -48,7 +47,6 @@ private:
     bool isSharedVertexOf(FaceRing& r, std::uint32_t vertex);
 
     const EdgeGraph& graph;
-    const InputSpaceVertices& inputSpace;
     const std::vector<Vector2<double>>& positions;
     const FaceRing* cached = nullptr;
     std::vector<std::uint32_t> cachedShared;

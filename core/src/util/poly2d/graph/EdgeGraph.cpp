@@ -11,8 +11,6 @@ namespace util::poly2d {
 
 namespace {
 
-constexpr std::uint32_t NONE = EdgeGraph::NONE;
-
 template <typename T>
 PropertyDataVector<T>* vectorProperty(PropertyStore& store, std::int32_t key, const char* name, const T& fallback) {
     if (store.findEntry(key) == nullptr)

@@ -49,7 +49,13 @@ bool PropertyStore::addMissingProperties(const PropertyStore& other, const std::
             (onlyOwned && !entry->owned))
             continue;
         if (const Entry* mine = findEntry(entry->keyId)) {
-            if (mine->property == nullptr || typeid(*mine->property) != typeid(*entry->property))
+            if (mine->property == nullptr) {
+                sameClasses = false;
+                continue;
+            }
+            const PropertyData& theirs = *entry->property;
+            const PropertyData& ours = *mine->property;
+            if (typeid(ours) != typeid(theirs))
                 sameClasses = false;
             continue;
         }
