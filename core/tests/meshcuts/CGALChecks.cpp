@@ -14,6 +14,7 @@
 #include <CGAL/Polygon_mesh_processing/clip.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Surface_mesh.h>
 #include <boost/geometry.hpp>
@@ -61,6 +62,13 @@ template <typename Sm> bool toSurfaceMesh(const Mesh& mesh, Sm& out, bool weld) 
 }
 
 } // namespace
+
+bool cgalSelfIntersects(const Mesh& mesh) {
+    SurfaceMesh sm;
+    if (!toSurfaceMesh(mesh, sm, true))
+        return true;
+    return PMP::does_self_intersect(sm);
+}
 
 SolidVerdict judgeSolid(const Mesh& mesh) {
     SolidVerdict verdict;

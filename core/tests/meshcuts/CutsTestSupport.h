@@ -32,4 +32,8 @@ double cgalAreaInside(const Mesh& surface, const Mesh& closedVolume);
 // along the dominant axis of its normal.
 double boostArea(const Mesh& mesh, std::size_t face, const Mesh::IndexList& holes = {});
 
+// Whether CGAL finds two faces of the (triangulated) mesh that intersect other than along shared
+// edges and vertices; vertices at equal positions are welded first.
+bool cgalSelfIntersects(const Mesh& mesh);
+
 } // namespace cutstest
