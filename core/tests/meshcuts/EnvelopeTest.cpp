@@ -3,6 +3,9 @@
 // user messages, the sweep limit and the failures that give no volume.
 #include "util/meshops/envelope/Envelope.h"
 #include "CutsTestSupport.h"
+#include "util/cgal/SkeletonOps.h"
+#include "util/mesh/Triangulator.h"
+#include "util/meshops/envelope/EnvelopeSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +73,11 @@ std::vector<EdgeSlope> all(std::size_t n, double angle, double baseHeight) {
     return std::vector<EdgeSlope>(n, EdgeSlope{angle, baseHeight});
 }
 
-void expectSolid(const Mesh& volume, double expectedVolume) {
+// Faces with holes (the tunnels' openings) are triangulated first.
+void expectSolid(const Mesh& envelope, double expectedVolume) {
+    util::Triangulator triangulator;
+    const std::unique_ptr<Mesh> triangulated = triangulator.triangulateFacesWithHoles(envelope);
+    const Mesh& volume = envelope.holes.empty() ? envelope : *triangulated;
     const SolidVerdict verdict = judgeSolid(volume);
     ASSERT_TRUE(verdict.built);
     EXPECT_TRUE(verdict.closed);
@@ -124,6 +131,175 @@ TEST(Envelope, ClosedFormVolumes) {
         EXPECT_NEAR(highestZ(*e.volume), c.top, 1e-3f);
         EXPECT_EQ(e.volume->faces.size(), c.faces);
     }
+}
+
+// The volume under the straight-skeleton hip roof at 45 degrees, the roof closed with its footprint.
+double skeletonRoofVolume(const Mesh& footprint) {
+    std::vector<std::uint32_t> gables;
+    std::unique_ptr<Mesh> roof = cgal::createSkeletonRoof(footprint, Mesh::HoleMap(footprint.holes), 0,
+                                                          cgal::RoofKind::Hip, 45.0, false, 0.0, 0.0, gables);
+    if (!roof)
+        return -1.0;
+    Mesh bottom = footprint;
+    bottom.invertFaces();
+    roof->append(bottom, false);
+    roof->mergeVertices(1e-4f);
+    return judgeSolid(*roof).volume;
+}
+
+Mesh polygon(const Mesh::VertexList& corners) {
+    Mesh::IndexList c;
+    for (std::uint32_t i = 0; i < corners.size(); ++i)
+        c.push_back(i);
+    return meshOf(corners, {Mesh::Polygon(c)});
+}
+
+// Concave footprints at 45 degrees sweep through reflex-corner events and outline splits; below a
+// high top they are the straight-skeleton roof.
+TEST(Envelope, ConcaveFootprintsMatchTheSkeletonRoof) {
+    const std::vector<std::pair<const char*, Mesh>> cases{
+        {"L", polygon({{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {4, 4, 0}, {4, 10, 0}, {0, 10, 0}})},
+        {"dumbbell", polygon({{0, 0, 0},
+                              {10, 0, 0},
+                              {10, 4, 0},
+                              {14, 4, 0},
+                              {14, 0, 0},
+                              {24, 0, 0},
+                              {24, 10, 0},
+                              {14, 10, 0},
+                              {14, 6, 0},
+                              {10, 6, 0},
+                              {10, 10, 0},
+                              {0, 10, 0}})},
+        {"U", polygon({{0, 0, 0}, {12, 0, 0}, {12, 9, 0}, {8, 9, 0}, {8, 3, 0}, {4, 3, 0}, {4, 9, 0}, {0, 9, 0}})},
+    };
+    for (const auto& [name, footprint] : cases) {
+        SCOPED_TRACE(name);
+        const Envelope e = envelopeOf(footprint, all(footprint.vertices.size(), 45, 0), 100);
+        ASSERT_TRUE(e.volume);
+        expectSolid(*e.volume, skeletonRoofVolume(footprint));
+    }
+}
+
+TEST(Envelope, AFlatAngleIsClampedAndReportedPerEdgeAndStage) {
+    const Envelope e = envelopeOf(rectangle(10, 10), all(4, 0, 0), 100);
+    ASSERT_TRUE(e.volume);
+    std::wstring expected;
+    for (int k = 0; k < 4; ++k)
+        expected +=
+            L"Edge " + std::to_wstring(k) + L": angle 0 leads to a too small polygon angle 0, using polygonAngle 1\n";
+    EXPECT_EQ(e.errors, expected);
+    const double apex = 5.0 * std::tan(1.0 * M_PI / 180.0);
+    expectSolid(*e.volume, 100.0 * apex / 3.0);
+}
+
+TEST(Envelope, TablesThatDoNotCoverTheFaceGiveNoVolume) {
+    const Mesh square = rectangle(10, 10);
+    const std::vector<EnvelopeLevel> levels{{0.f, {90.f}}};
+    std::unique_ptr<Mesh> out = std::make_unique<Mesh>();
+    auto run = [&](const std::vector<EnvelopeLevel>& l, const std::vector<std::uint32_t>& entries) {
+        util::computeEnvelope(square, 0, Mesh::HoleMap(square.holes), 10.f, l, {100.0}, {90.0}, entries, {0, 0, 1}, out,
+                              nullptr);
+        return out != nullptr;
+    };
+    EXPECT_TRUE(run(levels, {0, 0, 0, 0}));
+    EXPECT_FALSE(run({}, {0, 0, 0, 0}));
+    EXPECT_FALSE(run(levels, {0, 0, 1, 0}));
+    EXPECT_FALSE(run(levels, {0, 0, 0}));
+}
+
+// A rule may ask for a top that would take millions of stages; the sweep stops and closes there.
+TEST(Envelope, TheSweepStopsAfterTenThousandStages) {
+    const Envelope e = envelopeOf(rectangle(100, 100), all(4, 90, 1e9), 1e9f);
+    ASSERT_TRUE(e.volume);
+    EXPECT_EQ(e.errors, L"Envelope: stopped after 10000 sweep stages.");
+    EXPECT_NEAR(highestZ(*e.volume), 10000 * 20.f, 1.f);
+    // Float positions 2e5 up carry about 0.02 of rounding in x and y.
+    const SolidVerdict verdict = judgeSolid(*e.volume);
+    EXPECT_TRUE(verdict.closed && verdict.outward);
+    EXPECT_NEAR(verdict.volume, 1e4 * 10000 * 20.0, 1e-3 * 1e4 * 10000 * 20.0);
+}
+
+TEST(Envelope, AHoleBecomesATunnelLinedWithFourWalls) {
+    const Mesh holed =
+        meshOf({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {3, 3, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0}},
+               {face({0, 1, 2, 3}), face({4, 5, 6, 7})}, {0, 1, Mesh::HOLE_END});
+    const Envelope e = envelopeOf(holed, all(4, 90, 100), 5);
+    ASSERT_TRUE(e.volume);
+    EXPECT_TRUE(e.errors.empty()) << std::string(e.errors.begin(), e.errors.end());
+    EXPECT_EQ(e.volume->name, "EnvelopeWithInnerFaces");
+    expectSolid(*e.volume, 5.0 * (100.0 - 16.0));
+    // Each wall is a quad over one hole edge from z 0 to z 5.
+    std::size_t walls = 0;
+    for (const Mesh::Polygon& f : e.volume->faces) {
+        bool inner = true;
+        float low = 1e9f, high = -1e9f;
+        for (std::uint32_t v : f.vertexIndices) {
+            const V3& p = e.volume->vertices[v];
+            inner = inner && p.x >= 3 - 1e-3f && p.x <= 7 + 1e-3f && p.y >= 3 - 1e-3f && p.y <= 7 + 1e-3f;
+            low = std::min(low, p.z);
+            high = std::max(high, p.z);
+        }
+        if (inner && std::fabs(f.normal.z) < 1e-3f) {
+            ++walls;
+            EXPECT_EQ(f.vertexIndices.size(), 4u);
+            EXPECT_NEAR(low, 0.f, 1e-4f);
+            EXPECT_NEAR(high, 5.f, 1e-4f);
+        }
+    }
+    EXPECT_EQ(walls, 4u);
+}
+
+TEST(Envelope, AFailingPunchKeepsTheVolumeAndSaysWhy) {
+    // The hole lies beside the face: no volume vertex stands over its corners.
+    const Mesh holed =
+        meshOf({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {20, 3, 0}, {20, 7, 0}, {24, 7, 0}, {24, 3, 0}},
+               {face({0, 1, 2, 3}), face({4, 5, 6, 7})}, {0, 1, Mesh::HOLE_END});
+    const Envelope e = envelopeOf(holed, all(4, 90, 100), 5);
+    ASSERT_TRUE(e.volume);
+    EXPECT_EQ(e.errors,
+              L"\nPunching holes failed: addInnerSideFacesAndNonplanarizeHoles(): failed to find volume vertices.");
+    expectSolid(*e.volume, 500.0);
+}
+
+// Area of a polygon's projection onto the plane of its Newell normal: the length of that normal.
+double newellArea(const Mesh::VertexList& c) {
+    double x = 0, y = 0, z = 0;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const V3 &a = c[i], &b = c[(i + 1) % c.size()];
+        x += (double(a.y) - b.y) * (double(a.z) + b.z);
+        y += (double(a.z) - b.z) * (double(a.x) + b.x);
+        z += (double(a.x) - b.x) * (double(a.y) + b.y);
+    }
+    return 0.5 * std::sqrt(x * x + y * y + z * z);
+}
+
+TEST(Envelope, ATwistedFaceCarriesTheWholeVolume) {
+    const Mesh::VertexList corners{{0, 0, 0}, {10, 0, 0}, {10, 10, 1}, {0, 10, 0}};
+    const Mesh twisted = polygon(corners);
+    const V3 n = twisted.faces[0].normal;
+    const Envelope e = envelopeOf(twisted, all(4, 90, 100), 5, n);
+    ASSERT_TRUE(e.volume);
+    // The bottom runs through every corner of the face; each column moves as a whole.
+    for (const V3& c : corners) {
+        bool found = false;
+        for (const V3& v : e.volume->vertices)
+            found = found || (v - c).length() < 1e-3f;
+        EXPECT_TRUE(found) << c.x << " " << c.y << " " << c.z;
+    }
+    const SolidVerdict verdict = judgeSolid(*e.volume);
+    EXPECT_TRUE(verdict.closed);
+    EXPECT_TRUE(verdict.outward);
+    EXPECT_NEAR(verdict.volume, newellArea(corners) * 5.0, 1e-2);
+
+    // A corner within 8e-4 of the plane is not fitted: the bottom stays one plane.
+    const Mesh nearlyFlat = polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 7e-4f}, {0, 10, 0}});
+    const Envelope flat = envelopeOf(nearlyFlat, all(4, 90, 100), 5, nearlyFlat.faces[0].normal);
+    ASSERT_TRUE(flat.volume);
+    const Mesh::Polygon& bottom = flat.volume->faces[0];
+    const V3 p0 = flat.volume->vertices[bottom.vertexIndices[0]];
+    for (std::uint32_t v : bottom.vertexIndices)
+        EXPECT_NEAR(V3::dot(flat.volume->vertices[v] - p0, bottom.normal), 0.f, 1e-6f);
 }
 
 } // namespace

@@ -121,8 +121,9 @@ std::unique_ptr<Mesh> addInnerSideFacesAndNonplanarizeHoles(const Mesh& volume, 
             volume.collectEdgesInPlane(plane, edges, tolerance);
             next.clear();
             auto over = [&](std::uint32_t v) { return isOverSegment(volume.vertices, g, h, v, d); };
+            // The plane's edges come as (end, start) pairs: a is an edge's start, b its end.
             for (const Mesh::DirectedEdge& e : edges) {
-                const std::uint32_t a = e.from, b = e.to;
+                const std::uint32_t a = e.to, b = e.from;
                 if ((b == l && (a == m || over(a))) || (over(b) && (a == m || over(a))))
                     next[b] = a;
             }

@@ -75,13 +75,22 @@ std::unique_ptr<Mesh> combineSideFaces(const EnvelopeRows& rows, std::uint32_t f
                 continue;
             Mesh::IndexList face{nearestPoint(points, previousRow, position(0)),
                                  nearestPoint(points, previousRow, position(1))};
-            const auto split = std::find(stage.splitEdgeIds.begin(), stage.splitEdgeIds.end(), faceEdge);
+            // Every split of this edge's top, in order from corner 2 to corner 3: an outline split
+            // twice on one edge (a strip whose sides met) would otherwise leave a T-junction.
+            std::vector<V3> splits;
+            for (std::size_t q = 0; q < stage.splitEdgeIds.size(); ++q)
+                if (stage.splitEdgeIds[q] == faceEdge)
+                    splits.push_back(stage.splitPoints[q]);
             bool inserted = false;
-            if (split != stage.splitEdgeIds.end()) {
+            if (!splits.empty()) {
                 if (c.size() == 4) {
+                    const V3 from = position(2);
+                    std::stable_sort(splits.begin(), splits.end(), [&](const V3& p, const V3& q) {
+                        return (p - from).lengthSquared() < (q - from).lengthSquared();
+                    });
                     face.push_back(addPoint(position(2)));
-                    face.push_back(
-                        addPoint(stage.splitPoints[static_cast<std::size_t>(split - stage.splitEdgeIds.begin())]));
+                    for (const V3& p : splits)
+                        face.push_back(addPoint(p));
                     face.push_back(addPoint(position(3)));
                     inserted = true;
                 } else {
