@@ -302,4 +302,143 @@ TEST(Envelope, ATwistedFaceCarriesTheWholeVolume) {
         EXPECT_NEAR(V3::dot(flat.volume->vertices[v] - p0, bottom.normal), 0.f, 1e-6f);
 }
 
+// Collinear neighbouring edges have parallel side planes: a bisector separates them.
+TEST(Envelope, CollinearEdgesAreSeparatedByABisector) {
+    const Mesh footprint = polygon({{0, 0, 0}, {4, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+    const Envelope e = envelopeOf(footprint, all(5, 45, 0), 100);
+    ASSERT_TRUE(e.volume);
+    expectSolid(*e.volume, 1000.0 / 6.0);
+    EXPECT_NEAR(highestZ(*e.volume), 5.f, 1e-3f);
+}
+
+// A 30-high box: the first stage ends where its side quads end (20), the second at the top, where
+// its outline becomes a cap.
+struct SeededRows {
+    util::EnvelopeRows rows{1};
+    V3 up;
+};
+
+// Row 0 holds the stage on the 10 x 10 square.
+SeededRows seedSquare() {
+    Matrix<float> frame;
+    std::vector<float> offsets;
+    SeededRows seeded;
+    seeded.rows[0].emplace_back();
+    seeded.rows[0][0].baseMesh = util::flattenFace(rectangle(10, 10), 0, frame, offsets);
+    seeded.rows[0][0].edgeIds = {0, 1, 2, 3};
+    seeded.up = frame.transformDirection({0, 0, 1});
+    return seeded;
+}
+
+TEST(EnvelopeStage, AStageRisesAtMostTwentyAndCapsAtTheTop) {
+    SeededRows seeded = seedSquare();
+    util::EnvelopeRows& rows = seeded.rows;
+    const V3 up = seeded.up;
+    const std::vector<EnvelopeLevel> levels{{0.f, {90.f, 90.f, 90.f, 90.f}}};
+    const std::vector<float> angles(4, 90.f);
+    EXPECT_EQ(util::processEnvelopeStage(rows, 0, 0, 30.f, angles, levels, up, nullptr), 0);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[1].size(), 1u);
+    EXPECT_FALSE(rows[1][0].isTop);
+    for (const V3& v : rows[1][0].baseMesh->vertices)
+        EXPECT_NEAR(v.y, 20.f, 1e-4f);
+    EXPECT_EQ(util::processEnvelopeStage(rows, 1, 0, 30.f, angles, levels, up, nullptr), 0);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[2][0].isTop);
+    for (const V3& v : rows[2][0].baseMesh->vertices)
+        EXPECT_NEAR(v.y, 30.f, 1e-4f);
+    EXPECT_EQ(rows[2][0].edgeIds, (std::vector<std::uint32_t>{0, 1, 2, 3}));
+}
+
+// A level starting within 8e-4 above the stage's event height takes its place, so the next stage
+// already leans.
+TEST(EnvelopeStage, ALevelJustAboveTheEventHeightTakesItsPlace) {
+    for (const auto& [levelHeight, expectedLevel] : {std::pair{20.0005f, 1u}, std::pair{20.0009f, 0u}}) {
+        SCOPED_TRACE(levelHeight);
+        SeededRows seeded = seedSquare();
+        const std::vector<EnvelopeLevel> levels{{0.f, std::vector<float>(4, 90.f)},
+                                                {levelHeight, std::vector<float>(4, 45.f)}};
+        ASSERT_EQ(util::processEnvelopeStage(seeded.rows, 0, 0, 100.f, std::vector<float>(4, 90.f), levels, seeded.up,
+                                             nullptr),
+                  0);
+        ASSERT_EQ(seeded.rows.size(), 2u);
+        EXPECT_EQ(seeded.rows[1][0].levelIndex, expectedLevel);
+    }
+}
+
+// Side faces whose top starts (corner 3) are the given outline points.
+Mesh sideFacesOver(const Mesh::VertexList& outline) {
+    Mesh::VertexList v;
+    Mesh::PolygonList f;
+    for (const V3& p : outline) {
+        const auto i = static_cast<std::uint32_t>(v.size());
+        v.insert(v.end(), {p - V3(0, 1, 0), p - V3(0, 1, 0) + V3(1, 0, 0), p + V3(1, 0, 0), p});
+        f.push_back(face({i, i + 1, i + 2, i + 3}));
+    }
+    return Mesh("sides", v, f);
+}
+
+TEST(EnvelopeOutlines, SplitsWhereTheOutlineRepeatsOrTouchesItself) {
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    std::vector<std::vector<std::uint32_t>> ids;
+    std::vector<std::uint32_t> splitIds;
+    std::vector<V3> splitPoints;
+    const std::vector<std::uint32_t> edgeIds{10, 11, 12, 13, 14, 15, 16, 17};
+
+    // Three points pass as they are.
+    util::extractNewBaseMeshes(sideFacesOver({{0, 1, 0}, {4, 1, 0}, {0, 1, 4}}), edgeIds, meshes, ids, splitIds,
+                               splitPoints);
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_EQ(meshes[0]->name, "baseMesh");
+    EXPECT_EQ(ids[0], (std::vector<std::uint32_t>{10, 11, 12}));
+    EXPECT_TRUE(splitIds.empty());
+
+    // Two squares joined at one point (within 8e-4): two polygons, one split at the shared point.
+    util::extractNewBaseMeshes(
+        sideFacesOver(
+            {{0, 1, 0}, {2, 1, 0}, {2, 1, 2}, {4, 1, 2}, {4, 1, 4}, {2.0005f, 1, 4}, {2.0005f, 1, 2}, {0, 1, 2}}),
+        edgeIds, meshes, ids, splitIds, splitPoints);
+    ASSERT_EQ(meshes.size(), 2u);
+    EXPECT_EQ(ids[0], (std::vector<std::uint32_t>{10, 11, 16, 17}));
+    EXPECT_EQ(ids[1], (std::vector<std::uint32_t>{12, 13, 14, 15}));
+    EXPECT_EQ(splitIds, (std::vector<std::uint32_t>{16}));
+    ASSERT_EQ(splitPoints.size(), 1u);
+    EXPECT_NEAR((splitPoints[0] - V3(2, 1, 2)).length(), 0.f, 1e-6f);
+
+    // A corner 0.003 from a non-adjacent edge, between its ends, splits there; the loops share it.
+    util::extractNewBaseMeshes(sideFacesOver({{0, 1, 0}, {6, 1, 0}, {6, 1, 4}, {3, 1, 0.003f}, {0, 1, 4}}), edgeIds,
+                               meshes, ids, splitIds, splitPoints);
+    ASSERT_EQ(meshes.size(), 2u);
+    EXPECT_EQ(splitIds, (std::vector<std::uint32_t>{10}));
+    EXPECT_NEAR((splitPoints[0] - V3(3, 1, 0.003f)).length(), 0.f, 1e-6f);
+    EXPECT_EQ(ids[0], (std::vector<std::uint32_t>{10, 11, 12}));
+    EXPECT_EQ(ids[1], (std::vector<std::uint32_t>{13, 14, 10}));
+}
+
+TEST(EnvelopeOutlines, CrossingsComeBeforeTouchingCorners) {
+    // Edges 3 and 5 cross edge 0 at x 8 and 7; corner 8 touches it 0.003 away at x 2.
+    Mesh::VertexList points{{0, 0, 0},  {10, 0, 0}, {10, 0, 6}, {8, 0, 6},      {8, 0, -1},
+                            {7, 0, -1}, {7, 0, 3},  {2, 0, 3},  {2, 0, 0.003f}, {0, 0, 5}};
+    const Mesh::IndexList corners{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    std::size_t edge = 99, corner = 99;
+    ASSERT_TRUE(util::findSplitCorners(points, corners, edge, corner));
+    EXPECT_NE(corner, 8u);
+    EXPECT_TRUE(edge == 0u || edge == 3u || edge == 5u) << edge;
+    // Lifted above edge 0, the two edges cross nothing: the touching corner splits.
+    points[4].z = points[5].z = 1.f;
+    ASSERT_TRUE(util::findSplitCorners(points, corners, edge, corner));
+    EXPECT_EQ(edge, 0u);
+    EXPECT_EQ(corner, 8u);
+}
+
+TEST(Envelope, AStraightHoleCornerGetsNoWallOfItsOwn) {
+    const Mesh holed =
+        meshOf({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {3, 3, 0}, {3, 5, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0}},
+               {face({0, 1, 2, 3}), face({4, 5, 6, 7, 8})}, {0, 1, Mesh::HOLE_END});
+    const Envelope e = envelopeOf(holed, all(4, 90, 100), 5);
+    ASSERT_TRUE(e.volume);
+    EXPECT_TRUE(e.errors.empty()) << std::string(e.errors.begin(), e.errors.end());
+    expectSolid(*e.volume, 5.0 * (100.0 - 16.0));
+}
+
 } // namespace
