@@ -262,6 +262,18 @@ TEST(Envelope, AFailingPunchKeepsTheVolumeAndSaysWhy) {
     expectSolid(*e.volume, 500.0);
 }
 
+// A chamfer far below the point tolerance: trimming loses its side face at every parallel
+// tolerance, and the face gets no volume (nor a message: the caller reports the failure).
+TEST(Envelope, ASideFaceLostInTheFirstStageGivesNoVolume) {
+    for (const auto& [chamfer, built] : {std::pair{3e-4f, false}, std::pair{0.01f, true}}) {
+        SCOPED_TRACE(chamfer);
+        const Mesh f = polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {chamfer, 10, 0}, {0, 10 - chamfer, 0}});
+        const Envelope e = envelopeOf(f, all(5, 90, 100), 5);
+        EXPECT_EQ(e.volume != nullptr, built);
+        EXPECT_TRUE(e.errors.empty());
+    }
+}
+
 // Area of a polygon's projection onto the plane of its Newell normal: the length of that normal.
 double newellArea(const Mesh::VertexList& c) {
     double x = 0, y = 0, z = 0;
