@@ -1,9 +1,10 @@
 // The planar polygon engine: trapezoidal decomposition and recursion on a star with square
 // holes, skeleton offsets and roofs of a concave footprint, and the rectify kernel on a grid of slightly
-// skewed cells.
+// skewed cells, and the building envelope of a concave 20-edge footprint.
 #include "util/cgal/SkeletonOps.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshConnectivity.h"
+#include "util/meshops/envelope/Envelope.h"
 #include "util/poly2d/rectify/Rectify.h"
 #include "util/poly2d/trapezoid/Trapezoidalization.h"
 
@@ -135,5 +136,31 @@ void BM_skeletonRoof(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_skeletonRoof)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A star of 20 edges (radius 60 and 80), walls to 20, then 80 degrees up to a flat top at 200.
+void BM_envelope(benchmark::State& state) {
+    util::Mesh::VertexList corners;
+    util::Mesh::IndexList face;
+    for (int k = 0; k < 20; ++k) {
+        const double a = 2 * M_PI * k / 20, r = k % 2 == 0 ? 80 : 60;
+        corners.emplace_back(static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)), 0.f);
+        face.push_back(static_cast<std::uint32_t>(k));
+    }
+    util::Mesh footprint("footprint", corners, {util::Mesh::Polygon(face)});
+    footprint.updateFaceNormals();
+    const std::vector<util::EnvelopeLevel> levels{{0.f, {90.f}}, {20.f, {80.f}}};
+    const util::Mesh::HoleMap holes(footprint.holes);
+    for (auto _ : state) {
+        std::unique_ptr<util::Mesh> out;
+        util::computeEnvelope(footprint, 0, holes, 200.f, levels, {20.0}, {80.0}, std::vector<std::uint32_t>(20, 0),
+                              {0.f, 0.f, 1.f}, out, nullptr);
+        if (!out) {
+            state.SkipWithError("no envelope");
+            break;
+        }
+        benchmark::DoNotOptimize(out->faces.size());
+    }
+}
+BENCHMARK(BM_envelope)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -181,6 +181,27 @@ TEST(Envelope, ConcaveFootprintsMatchTheSkeletonRoof) {
     }
 }
 
+// Walls to 20, then 80 degrees to a flat top at 200, over a concave star of 20 edges: many stages
+// and caps, and the walls stacked into one face per edge below the slopes.
+TEST(Envelope, AStarWithWallsAndSteepSlopesIsClosed) {
+    Mesh::VertexList corners;
+    for (int k = 0; k < 20; ++k) {
+        const double a = 2 * M_PI * k / 20, r = k % 2 == 0 ? 80 : 60;
+        corners.emplace_back(static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)), 0.f);
+    }
+    const Envelope e = envelopeOf(polygon(corners), all(20, 80, 20), 200);
+    ASSERT_TRUE(e.volume);
+    const SolidVerdict verdict = judgeSolid(*e.volume);
+    EXPECT_TRUE(verdict.closed);
+    EXPECT_TRUE(verdict.outward);
+    EXPECT_FALSE(cgalSelfIntersects(*e.volume));
+    EXPECT_NEAR(highestZ(*e.volume), 200.f, 1e-3f);
+    std::size_t walls = 0;
+    for (const Mesh::Polygon& f : e.volume->faces)
+        walls += std::fabs(f.normal.z) < 1e-4f ? 1 : 0;
+    EXPECT_EQ(walls, 20u);
+}
+
 TEST(Envelope, AFlatAngleIsClampedAndReportedPerEdgeAndStage) {
     const Envelope e = envelopeOf(rectangle(10, 10), all(4, 0, 0), 100);
     ASSERT_TRUE(e.volume);
