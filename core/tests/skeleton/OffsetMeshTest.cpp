@@ -1,10 +1,19 @@
 // Offsets through the straight skeleton: the border strip and the offset rings of squares, holes
-// and a closing notch, and random polygons against CGAL's own offset polygons.
+// and a closing notch, random polygons against CGAL's own offset polygons, and random convex
+// polygons against Boost.Geometry's mitred buffer.
 #include "util/cgal/OffsetMeshBuilder.h"
 #include "util/cgal/SkeletonOps.h"
 
 #include <CGAL/create_offset_polygons_2.h>
 #include <CGAL/random_polygon_2.h>
+// GCC 12 sees uninitialised box corners in Boost.Geometry's envelope strategy (inlined from the
+// headers) where there are none. Left on to the end of the unit, where templates instantiate.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +247,87 @@ TEST(OffsetMesh, RandomPolygonsMatchCGALsOffsetPolygons) {
 } // namespace
 
 namespace {
+
+namespace bg = boost::geometry;
+using BoostPoint = bg::model::d2::point_xy<double>;
+using BoostPolygon = bg::model::polygon<BoostPoint>;
+
+BoostPolygon boostRing(const Mesh& m, std::size_t face) {
+    BoostPolygon p;
+    for (std::uint32_t v : m.faces[face].vertexIndices)
+        bg::append(p.outer(), BoostPoint(m.vertices[v].x, m.vertices[v].y));
+    bg::correct(p);
+    return p;
+}
+
+// The convex polygon cut back to the side of every edge line moved d inward (Boost.Geometry's
+// intersection with one large half-plane quad per edge): the exact inward offset of a convex
+// polygon, also where short edges vanish. Boost's negative buffer is not: it keeps traces of them.
+BoostPolygon inwardHalfPlanes(const BoostPolygon& convex, double d) {
+    std::vector<BoostPolygon> current{convex};
+    const auto& ring = convex.outer();
+    for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+        const double ax = ring[i].x(), ay = ring[i].y(), bx = ring[i + 1].x(), by = ring[i + 1].y();
+        const double length = std::hypot(bx - ax, by - ay);
+        const double ux = (bx - ax) / length, uy = (by - ay) / length;
+        // Boost's rings run clockwise: the inside lies to the right of each edge.
+        // Large enough to cover the polygon, small enough for Boost's rescaling to keep its precision.
+        const double nx = uy, ny = -ux, far = 300;
+        const double px = ax + nx * d, py = ay + ny * d;
+        BoostPolygon half;
+        for (const auto& [x, y] : {std::pair{px - ux * far, py - uy * far}, std::pair{px + ux * far, py + uy * far},
+                                   std::pair{px + ux * far + nx * far, py + uy * far + ny * far},
+                                   std::pair{px - ux * far + nx * far, py - uy * far + ny * far}})
+            bg::append(half.outer(), BoostPoint(x, y));
+        bg::correct(half);
+        std::vector<BoostPolygon> next;
+        for (const BoostPolygon& piece : current)
+            bg::intersection(piece, half, next);
+        current = next;
+    }
+    return current.empty() ? BoostPolygon() : current.front();
+}
+
+// On a convex polygon the skeleton's offset is the mitred offset: outward Boost.Geometry's buffer
+// with a mitre join whose limit never cuts a corner, inward the intersection of the moved
+// half-planes.
+TEST(OffsetMesh, ConvexOffsetsMatchBoostGeometry) {
+    std::mt19937 random(1402);
+    std::uniform_real_distribution<double> angle(0.0, 2 * M_PI);
+    int compared = 0;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<double> angles(5 + round % 9);
+        for (double& a : angles)
+            a = angle(random);
+        std::sort(angles.begin(), angles.end());
+        std::vector<std::pair<float, float>> corners;
+        for (double a : angles)
+            corners.emplace_back(static_cast<float>(50 + 40 * std::cos(a)), static_cast<float>(50 + 25 * std::sin(a)));
+        const Mesh input = planarMesh({corners}, 0);
+        const BoostPolygon footprint = boostRing(input, 0);
+        for (const double distance : {-2.0, 3.0}) {
+            SCOPED_TRACE(testing::Message() << round << " " << distance);
+            const auto ours = offset(input, distance);
+            ASSERT_TRUE(ours);
+            const std::size_t border = input.faces[0].vertexIndices.size();
+            ASSERT_EQ(ours->faces.size(), border + 1);
+            bg::model::multi_polygon<BoostPolygon> theirs;
+            if (distance > 0)
+                bg::buffer(footprint, theirs, bg::strategy::buffer::distance_symmetric<double>(distance),
+                           bg::strategy::buffer::side_straight(), bg::strategy::buffer::join_miter(1e6),
+                           bg::strategy::buffer::end_flat(), bg::strategy::buffer::point_square());
+            else
+                theirs.push_back(inwardHalfPlanes(footprint, -distance));
+            ASSERT_EQ(theirs.size(), 1u);
+            bg::model::multi_polygon<BoostPolygon> difference;
+            bg::sym_difference(boostRing(*ours, border), theirs, difference);
+            // Our rings hold floats: about 4e-6 of rounding along a perimeter of some 150 units.
+            EXPECT_LT(bg::area(difference), 1e-5 * bg::area(theirs));
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 40);
+}
 
 // Eight workers build roofs and offsets at once (the thread sanitizer preset watches this one);
 // the offsets agree with a single-threaded run.
