@@ -282,3 +282,37 @@ TEST(SkeletonRoof, FaceIndexRemapAndGroupMergeKeepTheirOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// A 10 x 6 rectangle whose bottom edge bends up by `rise` at x 5 (a turn far below 2 degrees).
+// At 0.01 the first attempt keeps the corner (five roof faces, though the second attempt would
+// leave it out); at 1e-4 the first attempt fails and the second, without nearly straight corners,
+// builds four faces. The gable faces of the retried roof are those of the second attempt.
+TEST(SkeletonRoof, ANearlyStraightCornerThatFailsTheFirstAttemptIsLeftOutInTheSecond) {
+    for (const auto& [rise, firstAttempt] : {std::pair{1e-2f, true}, std::pair{1e-4f, false}}) {
+        SCOPED_TRACE(rise);
+        Mesh m("f", {{0, 0, 0}, {5, rise, 0}, {10, 0, 0}, {10, 6, 0}, {0, 6, 0}}, {Mesh::Polygon({0, 1, 2, 3, 4})});
+        m.updateFaceNormals();
+        std::vector<std::uint32_t> gables;
+        const auto hip =
+            cgal::createSkeletonRoof(m, Mesh::HoleMap(m.holes), 0, cgal::RoofKind::Hip, 30, false, 0, 0, gables);
+        ASSERT_TRUE(hip);
+        bool cornerKept = false;
+        for (const V3& v : hip->vertices)
+            cornerKept = cornerKept || (std::fabs(v.x - 5) < 1e-3f && std::fabs(v.y - rise) < 1e-6f && v.z == 0);
+        EXPECT_EQ(cornerKept, firstAttempt);
+        EXPECT_EQ(hip->faces.size(), firstAttempt ? 5u : 4u);
+
+        const auto gable =
+            cgal::createSkeletonRoof(m, Mesh::HoleMap(m.holes), 0, cgal::RoofKind::Gable, 30, false, 0, 0, gables);
+        ASSERT_TRUE(gable);
+        ASSERT_EQ(gables.size(), 2u);
+        for (std::uint32_t g : gables) {
+            ASSERT_LT(g, gable->faces.size());
+            EXPECT_NEAR(gable->faces[g].normal.z, 0.f, 1e-4f);
+        }
+    }
+}
+
+} // namespace
