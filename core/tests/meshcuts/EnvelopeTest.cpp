@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
+#include <set>
 
 namespace {
 
@@ -27,11 +27,11 @@ struct EdgeSlope {
 // a sloped entry, carrying the angles of every entry that has started sloping there.
 std::vector<EnvelopeLevel> levelsFor(const std::vector<EdgeSlope>& slopes) {
     std::vector<EnvelopeLevel> levels{{0.f, std::vector<float>(slopes.size(), 90.f)}};
-    std::map<float, bool> starts;
+    std::set<float> starts;
     for (const EdgeSlope& s : slopes)
         if (s.angle != 90.0)
-            starts[static_cast<float>(s.baseHeight)] = true;
-    for (const auto& [height, unused] : starts) {
+            starts.insert(static_cast<float>(s.baseHeight));
+    for (const float height : starts) {
         EnvelopeLevel level{height, std::vector<float>(slopes.size(), 90.f)};
         for (std::size_t e = 0; e < slopes.size(); ++e)
             if (slopes[e].angle != 90.0 && static_cast<float>(slopes[e].baseHeight) <= height)
@@ -324,6 +324,22 @@ TEST(Envelope, ATwistedFaceCarriesTheWholeVolume) {
     EXPECT_TRUE(verdict.closed);
     EXPECT_TRUE(verdict.outward);
     EXPECT_NEAR(verdict.volume, newellArea(corners) * 5.0, 1e-2);
+
+    // Rising along a tilted direction, the bottom still runs through every corner and the volume
+    // stays closed: each vertex moves along the direction and within its faces.
+    V3 tilted = n + V3(0.2f, 0.1f, 0.f);
+    tilted.normalize();
+    const Envelope leaning = envelopeOf(twisted, all(4, 90, 100), 5, tilted);
+    ASSERT_TRUE(leaning.volume);
+    for (const V3& c : corners) {
+        bool found = false;
+        for (const V3& v : leaning.volume->vertices)
+            found = found || (v - c).length() < 1e-3f;
+        EXPECT_TRUE(found) << c.x << " " << c.y << " " << c.z;
+    }
+    const SolidVerdict leaningVerdict = judgeSolid(*leaning.volume);
+    EXPECT_TRUE(leaningVerdict.closed);
+    EXPECT_TRUE(leaningVerdict.outward);
 
     // A corner within 8e-4 of the plane is not fitted: the bottom stays one plane.
     const Mesh nearlyFlat = polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 7e-4f}, {0, 10, 0}});

@@ -6,6 +6,7 @@
 #include "util/meshops/envelope/EnvelopeSteps.h"
 
 #include <cfloat>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
 
