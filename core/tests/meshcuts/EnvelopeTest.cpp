@@ -480,6 +480,46 @@ TEST(EnvelopeOutlines, CrossingsComeBeforeTouchingCorners) {
     EXPECT_EQ(corner, 8u);
 }
 
+// Internal diagnostics go to standard error as one line each, never into the user's text.
+TEST(EnvelopeStage, DiagnosticsGoToStandardError) {
+    const Mesh two("two", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {face({0, 1, 2, 3}), face({3, 2, 1, 0})});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(util::findSplitEventHeight(two), 100000.f);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "something went wrong, only 2 sidefaces!\n");
+
+    Mesh pentagon = sideFacesOver({{0, 1, 0}, {4, 1, 0}, {4, 1, 4}, {0, 1, 4}});
+    pentagon.faces[1].vertexIndices.push_back(0);
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    std::vector<std::vector<std::uint32_t>> ids;
+    std::vector<std::uint32_t> splitIds;
+    std::vector<V3> splitPoints;
+    testing::internal::CaptureStderr();
+    util::extractNewBaseMeshes(pentagon, {0, 1, 2, 3}, meshes, ids, splitIds, splitPoints);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              " extractNewBaseMeshes(): something went wrong! face 1 has 5 vertices.\n");
+    // The points before the odd face are dropped: two remain, too few for a polygon.
+    EXPECT_TRUE(meshes.empty());
+}
+
+// A top edge shorter than 0.0064 between two quads becomes an apex at the midpoint of the
+// neighbours' top corners, which both move there.
+TEST(EnvelopeStage, AShortTopBecomesAnApexSharedWithItsNeighbours) {
+    // Four side faces around a square at heights 0 to 1; face 1's top is 0.004 long.
+    const Mesh::VertexList v{{0, 0, 0}, {4, 0, 0},    {4, 0, 4},      {0, 0, 4}, // base
+                             {1, 1, 1}, {3.9f, 1, 1}, {3.9f, 1, 2.f}, {3.9f, 1, 2.004f},
+                             {3, 1, 3}, {1, 1, 3}}; // vertices 5 and 8 stay unused
+    Mesh::PolygonList f{face({0, 1, 6, 4}), face({1, 2, 7, 6}), face({2, 3, 9, 7}), face({3, 0, 4, 9})};
+    auto sides = std::make_unique<Mesh>("cut", v, f);
+    util::enforceSideFaces(sides, 0.0064f);
+    EXPECT_EQ(sides->name, "enforced sidefaces");
+    ASSERT_EQ(sides->faces.size(), 4u);
+    ASSERT_EQ(sides->faces[1].vertexIndices.size(), 3u);
+    const V3 apex = sides->vertices[sides->faces[1].vertexIndices[2]];
+    EXPECT_NEAR((apex - V3(3.9f, 1, 2.002f)).length(), 0.f, 1e-6f);
+    EXPECT_EQ(sides->vertices[sides->faces[0].vertexIndices[2]], apex);
+    EXPECT_EQ(sides->vertices[sides->faces[2].vertexIndices[3]], apex);
+}
+
 TEST(Envelope, AStraightHoleCornerGetsNoWallOfItsOwn) {
     const Mesh holed =
         meshOf({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {3, 3, 0}, {3, 5, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0}},
