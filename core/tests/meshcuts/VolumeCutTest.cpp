@@ -1,8 +1,8 @@
 // Cut of a mesh with a closed volume: volumes that miss, contain or halve a face, pierced faces,
 // holes far away, crossed or passed as the face, faces in a volume plane, new collinear vertices,
 // and a grid with a courtyard against CGAL's clip.
-#include "util/meshcuts/VolumeCut.h"
 #include "CutsTestSupport.h"
+#include "util/mesh/Mesh.h"
 #include "util/mesh/TriangleTests.h"
 #include "util/mesh/Triangulator.h"
 
@@ -38,24 +38,24 @@ TEST(VolumeCut, FacesAgainstBoxVolumes) {
         std::size_t holeEntries;
     };
     const Case cases[] = {
-        {"misses", square(2), box(5, 6, 0, 1), util::CUT_UNCHANGED, 4.0, 0},
-        {"contains everything", square(2), box(-1, 3, -1, 3), util::CUT_EMPTIED, 0.0, 0},
-        {"left half", square(2), box(-1, 1, -1, 3), util::CUT_REPLACED, 2.0, 0},
-        {"pierced", square(2), box(0.5f, 1.5f, 0.5f, 1.5f), util::CUT_REPLACED, 3.0, 3},
-        {"far hole", square(4, 3, 3.5f), box(-1, 1, -1, 5), util::CUT_REPLACED, 12.0 - 0.25, 3},
-        {"crossed hole", square(4, 1, 3), box(-1, 2, -1, 5), util::CUT_REPLACED, 6.0, 0},
-        {"in a volume plane, outside", square(2), box(3, 4, 0, 2), util::CUT_UNCHANGED, 4.0, 0},
+        {"misses", square(2), box(5, 6, 0, 1), Mesh::CUT_UNCHANGED, 4.0, 0},
+        {"contains everything", square(2), box(-1, 3, -1, 3), Mesh::CUT_EMPTIED, 0.0, 0},
+        {"left half", square(2), box(-1, 1, -1, 3), Mesh::CUT_REPLACED, 2.0, 0},
+        {"pierced", square(2), box(0.5f, 1.5f, 0.5f, 1.5f), Mesh::CUT_REPLACED, 3.0, 3},
+        {"far hole", square(4, 3, 3.5f), box(-1, 1, -1, 5), Mesh::CUT_REPLACED, 12.0 - 0.25, 3},
+        {"crossed hole", square(4, 1, 3), box(-1, 2, -1, 5), Mesh::CUT_REPLACED, 6.0, 0},
+        {"in a volume plane, outside", square(2), box(3, 4, 0, 2), Mesh::CUT_UNCHANGED, 4.0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Mesh m = c.mesh;
         m.vertices.push_back({9, 9, 9}); // unused: always goes
-        EXPECT_EQ(util::cutWithVolume(m, c.volume, nullptr, -30.f, 30.f, 8e-4f), c.code);
+        EXPECT_EQ(m.cutWithVolume(c.volume, nullptr, -30.f, 30.f, 8e-4f), c.code);
         EXPECT_NEAR(m.getArea(), c.area, 1e-5);
         EXPECT_EQ(m.holes.size(), c.holeEntries);
         for (const V3& v : m.vertices)
             EXPECT_NE(v.x, 9.f);
-        if (c.code == util::CUT_EMPTIED) {
+        if (c.code == Mesh::CUT_EMPTIED) {
             EXPECT_TRUE(m.faces.empty());
             EXPECT_TRUE(m.vertices.empty());
         }
@@ -72,12 +72,12 @@ TEST(VolumeCut, AHolePassedAsTheFaceIsLeftToItsOuterFace) {
     const Mesh volume = box(-1, 2, -1, 5);
     util::Triangulator triangulator;
     const auto triangles = triangulator.createTriangleMesh(volume, volume.vertices, 0);
-    util::DistanceCaches caches(volume.faces.size());
+    Mesh::DistanceCaches caches(volume.faces.size());
     const Mesh::HoleMap holeMap(m.holes);
-    util::FaceHoleMap out;
-    EXPECT_EQ(util::cutFaceWithVolume(m, 1, volume, *triangles, caches, holeMap, triangulator, out, V3(0, 0, -1), -30.f,
-                                      30.f, 8e-4f),
-              util::CUT_UNCHANGED);
+    Mesh::FaceHoleMap out;
+    EXPECT_EQ(m.cutFaceWithVolume(1, volume, *triangles, caches, holeMap, triangulator, out, V3(0, 0, -1), -30.f, 30.f,
+                                  8e-4f),
+              Mesh::CUT_UNCHANGED);
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(m.faces.size(), 2u);
 }
@@ -85,7 +85,7 @@ TEST(VolumeCut, AHolePassedAsTheFaceIsLeftToItsOuterFace) {
 TEST(VolumeCut, NewCollinearVerticesGo) {
     // The plane y = 1 splits the left part too; re-joined, its vertex on the left side is straight.
     Mesh m = square(2);
-    ASSERT_EQ(util::cutWithVolume(m, box(1, 3, -1, 1), nullptr, -30.f, 30.f, 8e-4f), util::CUT_REPLACED);
+    ASSERT_EQ(m.cutWithVolume(box(1, 3, -1, 1), nullptr, -30.f, 30.f, 8e-4f), Mesh::CUT_REPLACED);
     ASSERT_EQ(m.faces.size(), 1u);
     EXPECT_EQ(m.faces[0].vertexIndices.size(), 6u);
     EXPECT_NEAR(m.getArea(), 3.0, 1e-6);
@@ -99,7 +99,7 @@ TEST(VolumeCut, AGridWithACourtyardKeepsWhatCGALClipsAway) {
     const double inside = cgalAreaInside(grid10, volume);
     ASSERT_GT(inside, 1.0);
     Mesh m = grid10;
-    ASSERT_EQ(util::cutWithVolume(m, volume, nullptr, -30.f, 30.f, 8e-4f), util::CUT_REPLACED);
+    ASSERT_EQ(m.cutWithVolume(volume, nullptr, -30.f, 30.f, 8e-4f), Mesh::CUT_REPLACED);
     EXPECT_NEAR(m.getArea(), 100.0 - inside, 1e-6 * 100.0);
 }
 
