@@ -1,7 +1,7 @@
 // The facade sample end to end: a 20 by 14 lot extruded by 24, its walls split into floors, tiles,
 // walls and windows, generated with 0, 1 and 4 workers through the real codecs plug-in; assimp
-// and tinyobjloader read the files, an encoder of the test counts the leaves. A split that needs
-// the mesh cut engine fails the run with its text.
+// and tinyobjloader read the files, an encoder of the test counts the leaves. Splits of an
+// L-shaped mass and of a gable take the cut path.
 #include "IntegrationGenerate.h"
 
 #include "mox/AttributeMap.h"
@@ -225,6 +225,117 @@ TEST(FacadeIntegration, SlabsOfAnLShapedMassFillItsVolume) {
         Model model;
         ASSERT_FALSE(generateAndRead(rule, l, workers, reference, dir.path(), model).empty());
         EXPECT_NEAR(enclosedVolume(key(model.files, L".obj")), 3000.0, 1e-2);
+    }
+}
+
+// Lot --> comp(f) { all : Facade }, Facade --> split(y) { ~2.2 : Piece }*: the gable's slabs above
+// the eaves are no rectangles, so the split takes the cut path.
+const char* const GABLE = R"(class Gable
+compiler-version 1.16 2.1
+pool rule:_$init()V
+pool rule:Lot()V
+pool rule:Facade()V
+pool rule:Piece()V
+pool rule:Lot$0()V
+pool rule:Facade$0()V
+method public static _$init ()V
+  code
+    return
+  end
+end
+method public static Lot ()V
+  is-rule
+  startrule
+  code
+    getstatic enum:CompSelector.f
+    iconst_0
+    invokestatic builtin:_$createSplitRoot(I)Lcom/vorn/rx/SplitNode;
+    dup
+    getstatic enum:Comp.all
+    dconst_0
+    iconst_1
+    iconst_0
+    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Comp;DZI)Lcom/vorn/rx/SplitNode;
+    dup
+    sipush rule:Lot$0()V
+    invokestatic builtin:_$addOpSeq(Lcom/vorn/rx/SplitNode;I)V
+    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V
+    invokestatic builtin:comp(Lcom/vorn/rx/CompSelector;Lcom/vorn/rx/SplitNode;)V
+    return
+  end
+end
+method public static Facade ()V
+  is-rule
+  code
+    getstatic enum:SplitAxis.y
+    getstatic enum:Scale.RATIO
+    dconst_1
+    iconst_1
+    iconst_1
+    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Scale;DZI)Lcom/vorn/rx/SplitNode;
+    dup
+    getstatic enum:Scale.FLT
+    ldc2_w 2.2
+    iconst_0
+    iconst_0
+    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Scale;DZI)Lcom/vorn/rx/SplitNode;
+    dup
+    sipush rule:Facade$0()V
+    invokestatic builtin:_$addOpSeq(Lcom/vorn/rx/SplitNode;I)V
+    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V
+    invokestatic builtin:split(Lcom/vorn/rx/SplitAxis;Lcom/vorn/rx/SplitNode;)V
+    return
+  end
+end
+method public static Piece ()V
+  is-rule
+  code
+    return
+  end
+end
+method public static Lot$0 ()V
+  code
+    sipush rule:Facade()V
+    iconst_2
+    invokestatic builtin:_$createShape(I)V
+    return
+  end
+end
+method public static Facade$0 ()V
+  code
+    sipush rule:Piece()V
+    iconst_2
+    invokestatic builtin:_$createShape(I)V
+    return
+  end
+end
+)";
+
+TEST(FacadeIntegration, AGableSplitInYKeepsTheGablesArea) {
+    if (!testsupport::haveProgram("assimp"))
+        MOX_SKIP_WITHOUT_CHECKER("assimp not available");
+    Library library;
+    ASSERT_NE(library.handle, nullptr);
+    moxx::ExtensionManager::instance()->addFactory(new LeafCountFactory());
+    // A wall 10 wide with eaves at 6 and the ridge at 9, standing in the plane z = 0: area 75.
+    const Footprint gable = {{0, 0, 0, 10, 0, 0, 10, 6, 0, 5, 9, 0, 0, 6, 0}, {0, 1, 2, 3, 4}, {5}};
+    const std::vector<std::uint8_t> rule = testsupport::lbc::assemble(GABLE);
+    std::map<std::wstring, std::string> reference;
+    for (std::int32_t workers : {0, 4}) {
+        SCOPED_TRACE(workers);
+        leavesCounted = 0;
+        EXPECT_EQ(generateModel(rule, gable, workers, LEAF_COUNT).status, mox::STATUS_OK);
+        // Slabs of 9 / 4 = 2.25: two below the eaves, one across them, the triangle at the top.
+        EXPECT_EQ(leavesCounted.load(), 4u);
+        testsupport::TempDir dir;
+        Model model;
+        const std::filesystem::path obj = generateAndRead(rule, gable, workers, reference, dir.path(), model);
+        ASSERT_FALSE(obj.empty());
+        EXPECT_EQ(assimpInfo(obj).faces, 4u);
+        double total = 0.0;
+        for (const auto& [colour, area] : areasByColour(obj))
+            total += area;
+        EXPECT_NEAR(total, 75.0, 1e-3);
     }
 }
 

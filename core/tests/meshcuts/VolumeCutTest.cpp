@@ -1,12 +1,16 @@
 // Cut of a mesh with a closed volume: volumes that miss, contain or halve a face, pierced faces,
-// holes far away, crossed or passed as the face, faces in a volume plane, new collinear vertices,
-// and a grid with a courtyard against CGAL's clip.
+// holes far away, crossed or passed as the face, faces in a volume plane, new collinear vertices
+// (kept on volume edges), and a grid with a courtyard against CGAL's clip.
 #include "CutsTestSupport.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/TriangleTests.h"
 #include "util/mesh/Triangulator.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -89,6 +93,41 @@ TEST(VolumeCut, NewCollinearVerticesGo) {
     ASSERT_EQ(m.faces.size(), 1u);
     EXPECT_EQ(m.faces[0].vertexIndices.size(), 6u);
     EXPECT_NEAR(m.getArea(), 3.0, 1e-6);
+}
+
+TEST(VolumeCut, NewVerticesOnVolumeEdgesStayWhereOthersGo) {
+    // A prism of diamond section along x in [1, 3] whose side edges y = 0 and y = 2 lie in the
+    // face's plane, so it pierces the opening [1, 3] x [0, 2]. A far box adds the planes x = 2 and
+    // x = 2.5, which cut the whole face: their crossings on the opening's sides lie on the prism's
+    // edges and stay though straight; those on the outline go, as do the outline's other new
+    // vertices.
+    Mesh volume = meshOf({{1, 0, 0}, {1, 1, -1}, {1, 2, 0}, {1, 1, 1}, {3, 0, 0}, {3, 1, -1}, {3, 2, 0}, {3, 1, 1}},
+                         {face({3, 2, 1, 0}), face({4, 5, 6, 7}), face({0, 1, 5, 4}), face({1, 2, 6, 5}),
+                          face({2, 3, 7, 6}), face({3, 0, 4, 7})});
+    Mesh far = cube();
+    far.transform(scale(0.5f, 1.f, 2.f));
+    far.transform(translation(2.f, 10.f, -1.f));
+    volume.append(far, false);
+    const SolidVerdict solid = judgeSolid(volume);
+    ASSERT_TRUE(solid.closed && solid.outward);
+
+    Mesh m = meshOf({{0, -1, 0}, {4, -1, 0}, {4, 4, 0}, {0, 4, 0}}, {face({0, 1, 2, 3})});
+    ASSERT_EQ(m.cutWithVolume(volume, nullptr, -30.f, 30.f, 8e-4f), Mesh::CUT_REPLACED);
+    ASSERT_EQ(m.faces.size(), 2u);
+    ASSERT_EQ(m.holes, (Mesh::IndexList{0, 1, Mesh::HOLE_END}));
+    EXPECT_EQ(m.faces[0].vertexIndices.size(), 4u);
+    std::vector<std::pair<float, float>> opening;
+    for (std::uint32_t v : m.faces[1].vertexIndices)
+        opening.emplace_back(m.vertices[v].x, m.vertices[v].y);
+    std::sort(opening.begin(), opening.end());
+    const std::vector<std::pair<float, float>> expected{{1, 0},    {1, 2},    {2, 0}, {2, 2},
+                                                        {2.5f, 0}, {2.5f, 2}, {3, 0}, {3, 2}};
+    ASSERT_EQ(opening.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(opening[i].first, expected[i].first, 1e-5f);
+        EXPECT_NEAR(opening[i].second, expected[i].second, 1e-5f);
+    }
+    EXPECT_NEAR(m.getArea(), 20.0 - 4.0, 1e-5);
 }
 
 TEST(VolumeCut, AGridWithACourtyardKeepsWhatCGALClipsAway) {
