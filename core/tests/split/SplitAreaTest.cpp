@@ -168,17 +168,60 @@ TEST(SplitArea, LeavesTooSmallAndTooMany) {
         << messages[0];
 }
 
-TEST(SplitArea, TouchingFacesAreSeparatedOnRetry) {
-    testsupport::RuleRunner r(rules({{"REL", 0.25}}, true));
-    splittest::putMesh(r.shape, splittest::mesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}, {0, 0, 1}},
-                                                {{0, 1, 4, 5}, {1, 2, 3, 4}}));
-    r.shape.scopeSize = {20.f, 0.f, 10.f};
+TEST(SplitArea, LastLeafWithinTheSmallestAreaTakesTheRest) {
+    // A square of area 1e-4: a rest of 9e-7 goes to the last piece, a rest of 2e-6 does not.
+    struct Case {
+        double second;
+        double width;
+    } cases[] = {{4.91e-5, 0.005}, {4.8e-5, 0.0048}};
+    for (const Case& c : cases) {
+        testsupport::RuleRunner r(rules({{"ABS", 5e-5}, {"ABS", c.second}}));
+        flatSquare(r.shape, 0.01f, 0.01f);
+        Processor& p = r.run("Start");
+        EXPECT_TRUE(splittest::ruleMessages(p).empty()) << c.second;
+        const auto got = successors(p);
+        ASSERT_EQ(got.size(), 2u) << c.second;
+        EXPECT_NEAR(got[0][0], 0.005, 1e-7) << c.second;
+        EXPECT_NEAR(got[1][0], c.width, 1e-7) << c.second;
+    }
+}
+
+TEST(SplitArea, NegativeScopeSizesKeepTheirSign) {
+    testsupport::RuleRunner r(rules({{"ABS", 20}, {"ABS", 30}}, false, "x", "noAdjust"));
+    flatSquare(r.shape, -10.f, 10.f);
     Processor& p = r.run("Start");
     EXPECT_TRUE(splittest::ruleMessages(p).empty());
     const auto got = successors(p);
-    ASSERT_EQ(got.size(), 4u);
-    for (const auto& s : got)
-        EXPECT_NEAR(s[0], 5, 1e-3);
+    ASSERT_EQ(got.size(), 2u);
+    const std::vector<std::vector<double>> expected = {{-2, 0, 0, 2}, {-8, -2, 1, 2}};
+    for (std::size_t s = 0; s < got.size(); ++s)
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[s][k], expected[s][k], 1e-4) << "successor " << s << " value " << k;
+}
+
+TEST(SplitArea, TouchingFacesAreSeparatedOnRetry) {
+    // Two faces of 10 x 10 side by side; the scope x sizes of the pieces.
+    struct Case {
+        const char* name;
+        std::vector<Part> parts;
+        bool repeat;
+        std::vector<double> widths;
+    } cases[] = {
+        {"REL 0.25 repeated", {{"REL", 0.25}}, true, {5, 5, 5, 5}},
+        {"a piece over both faces", {{"ABS", 150}, {"FLT", 1}}, false, {15, 5}},
+    };
+    for (const Case& c : cases) {
+        testsupport::RuleRunner r(rules(c.parts, c.repeat));
+        splittest::putMesh(r.shape, splittest::mesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}, {0, 0, 1}},
+                                                    {{0, 1, 4, 5}, {1, 2, 3, 4}}));
+        r.shape.scopeSize = {20.f, 0.f, 10.f};
+        Processor& p = r.run("Start");
+        EXPECT_TRUE(splittest::ruleMessages(p).empty()) << c.name;
+        const auto got = successors(p);
+        ASSERT_EQ(got.size(), c.widths.size()) << c.name;
+        for (std::size_t s = 0; s < got.size(); ++s)
+            EXPECT_NEAR(got[s][0], c.widths[s], 1e-3) << c.name << " successor " << s;
+    }
 }
 
 } // namespace
