@@ -404,28 +404,17 @@ void PropertyDataBitVector::insertSelected(const PropertyData& source, Index fir
                                            Index position) {
     if (n == 0)
         return;
-    const SelectionMask selection{mask, n};
-    const Index k = selection.count();
-    if (k == 0)
-        return;
-    const bool self = &source == this;
-    openGap(position, k);
-    const Word* from = asBits(source).words;
-    const auto copy = [&](Index to, Index at, Index count) { copyBlock(words, to, from, at, count); };
-    Index write = position;
-    selection.forEachRun(
-        [&](Index p, Index q) { write = copyIntoGap(first + p, first + q, position, k, self, write, copy); });
+    const PropertyDataBitVector& from = asBits(source);
+    insertSelectedRuns(
+        SelectionMask{mask, n}, first, position, &source == this, [&](Index p, Index k) { openGap(p, k); },
+        [&](Index to, Index at, Index count) { copyBlock(words, to, from.words, at, count); });
 }
 
 void PropertyDataBitVector::insertRange(const PropertyData& source, Index first, Index last, Index position) {
-    if (last <= first)
-        return;
-    const Index k = last - first;
-    const bool self = &source == this;
-    openGap(position, k);
-    const Word* from = asBits(source).words;
-    copyIntoGap(first, last, position, k, self, position,
-                [&](Index to, Index at, Index count) { copyBlock(words, to, from, at, count); });
+    const PropertyDataBitVector& from = asBits(source);
+    insertRangeRuns(
+        first, last, position, &source == this, [&](Index p, Index k) { openGap(p, k); },
+        [&](Index to, Index at, Index count) { copyBlock(words, to, from.words, at, count); });
 }
 
 } // namespace util::poly2d

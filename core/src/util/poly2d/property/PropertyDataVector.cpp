@@ -274,29 +274,18 @@ void PropertyDataVector<T>::insertSelected(const PropertyData& source, Index fir
                                            Index position) {
     if (n == 0)
         return;
-    const SelectionMask selection{mask, n};
-    const Index k = selection.count();
-    if (k == 0)
-        return;
-    const bool self = &source == this;
-    openGap(position, k);
     const auto& from = static_cast<const PropertyDataVector&>(source).items;
-    const auto copy = [&](Index to, Index at, Index count) { moveBlock(items.data() + to, from.data() + at, count); };
-    Index write = position;
-    selection.forEachRun(
-        [&](Index p, Index q) { write = copyIntoGap(first + p, first + q, position, k, self, write, copy); });
+    insertSelectedRuns(
+        SelectionMask{mask, n}, first, position, &source == this, [&](Index p, Index k) { openGap(p, k); },
+        [&](Index to, Index at, Index count) { moveBlock(items.data() + to, from.data() + at, count); });
 }
 
 template <typename T>
 void PropertyDataVector<T>::insertRange(const PropertyData& source, Index first, Index last, Index position) {
-    if (last <= first)
-        return;
-    const Index k = last - first;
-    const bool self = &source == this;
-    openGap(position, k);
     const auto& from = static_cast<const PropertyDataVector&>(source).items;
-    copyIntoGap(first, last, position, k, self, position,
-                [&](Index to, Index at, Index count) { moveBlock(items.data() + to, from.data() + at, count); });
+    insertRangeRuns(
+        first, last, position, &source == this, [&](Index p, Index k) { openGap(p, k); },
+        [&](Index to, Index at, Index count) { moveBlock(items.data() + to, from.data() + at, count); });
 }
 
 template class PropertyDataVector<Vector2<float>>;

@@ -86,4 +86,29 @@ std::uint64_t copyIntoGap(std::uint64_t a, std::uint64_t b, std::uint64_t positi
     return write;
 }
 
+// The insertions of both property kinds: a gap for the elements is opened at `position` through
+// openGap(position, k), then filled through copy(write, from, count), which must read the source
+// at call time (opening the gap may move a source that is the target itself).
+template <typename OpenGap, typename Copy>
+void insertSelectedRuns(const SelectionMask& selection, std::uint64_t first, std::uint64_t position, bool self,
+                        OpenGap&& openGap, Copy&& copy) {
+    const std::uint64_t k = selection.count();
+    if (k == 0)
+        return;
+    openGap(position, k);
+    std::uint64_t write = position;
+    selection.forEachRun([&](std::uint64_t p, std::uint64_t q) {
+        write = copyIntoGap(first + p, first + q, position, k, self, write, copy);
+    });
+}
+
+template <typename OpenGap, typename Copy>
+void insertRangeRuns(std::uint64_t first, std::uint64_t last, std::uint64_t position, bool self, OpenGap&& openGap,
+                     Copy&& copy) {
+    if (last <= first)
+        return;
+    openGap(position, last - first);
+    copyIntoGap(first, last, position, last - first, self, position, copy);
+}
+
 } // namespace util::poly2d
