@@ -242,13 +242,11 @@ void PropertyDataBitVector::copySelected(const PropertyData& source, Index first
     if (n == 0)
         return;
     const SelectionMask selection{mask, n};
-    const Index selected = selection.count();
-    if (selected == 0)
-        return;
     const Word* from = asBits(source).words;
-    if (packed && selected != n) {
-        if (&source == this && to > first) {
-            // Packing upwards within the vector could overwrite a selected bit before it is read.
+    copySelectedRuns(
+        selection, first, to, packed, &source == this,
+        [&](Index t, Index at, Index count) { copyBlock(words, t, from, at, count); },
+        [&](Index selected) {
             std::vector<Word> gathered(static_cast<std::size_t>(wordsFor(selected)), 0);
             Index written = 0;
             selection.forEachRun([&](Index p, Index q) {
@@ -256,23 +254,7 @@ void PropertyDataBitVector::copySelected(const PropertyData& source, Index first
                 written += q - p;
             });
             copyForward(words, to, gathered.data(), 0, selected);
-            return;
-        }
-        Index written = 0;
-        selection.forEachRun([&](Index p, Index q) {
-            copyBlock(words, to + written, from, first + p, q - p);
-            written += q - p;
         });
-        return;
-    }
-    const auto runs = selection.runs();
-    if (&source == this && to >= first && to < first + n) {
-        for (auto r = runs.rbegin(); r != runs.rend(); ++r)
-            copyBlock(words, to + r->first, from, first + r->first, r->second - r->first);
-    } else {
-        for (const auto& [p, q] : runs)
-            copyBlock(words, to + p, from, first + p, q - p);
-    }
 }
 
 void PropertyDataBitVector::copyRange(const PropertyData& source, Index first, Index last, Index to) {
