@@ -20,11 +20,11 @@ const std::string AREA_ADJUST =
     "splitArea(Lcom/vorn/rx/SplitAxis;Lcom/vorn/rx/AdjustSelector;Lcom/vorn/rx/SplitNode;)V";
 
 std::string rules(const std::vector<Part>& parts, bool repeat = false, const char* axis = "x",
-                  const char* adjust = nullptr) {
+                  const char* adjust = nullptr, const std::string& showTail = "") {
     std::string before = std::string("    getstatic enum:SplitAxis.") + axis + "\n";
     if (adjust != nullptr)
         before += std::string("    getstatic enum:AdjustSelector.") + adjust + "\n";
-    return splittest::splitRules(before, repeat, parts, adjust != nullptr ? AREA_ADJUST : AREA_X);
+    return splittest::splitRules(before, repeat, parts, adjust != nullptr ? AREA_ADJUST : AREA_X, showTail);
 }
 
 // The unit square on the x-z plane, stretched by the scope to size x size.
@@ -187,16 +187,31 @@ TEST(SplitArea, LastLeafWithinTheSmallestAreaTakesTheRest) {
 }
 
 TEST(SplitArea, NegativeScopeSizesKeepTheirSign) {
-    testsupport::RuleRunner r(rules({{"ABS", 20}, {"ABS", 30}}, false, "x", "noAdjust"));
-    flatSquare(r.shape, -10.f, 10.f);
-    Processor& p = r.run("Start");
-    EXPECT_TRUE(splittest::ruleMessages(p).empty());
-    const auto got = successors(p);
-    ASSERT_EQ(got.size(), 2u);
-    const std::vector<std::vector<double>> expected = {{-2, 0, 0, 2}, {-8, -2, 1, 2}};
-    for (std::size_t s = 0; s < got.size(); ++s)
-        for (std::size_t k = 0; k < 4; ++k)
-            EXPECT_NEAR(got[s][k], expected[s][k], 1e-4) << "successor " << s << " value " << k;
+    // After the four values each successor aligns its scope to the world axes around its geometry
+    // and prints the x size and the new origin's x: where the piece really lies.
+    const std::string whereItLies =
+        "    invokestatic builtin:alignScopeToAxes()V\n"
+        "    invokestatic builtin:scope$sx()D\n    invokestatic builtin:print(D)D\n    pop2\n"
+        "    invokestatic builtin:pivot$px()D\n    invokestatic builtin:print(D)D\n    pop2\n";
+    struct Case {
+        const char* adjust;
+        std::vector<std::vector<double>> expected; // per successor: the four values, then the piece's x size and start
+    } cases[] = {
+        {"noAdjust", {{-2, 0, 0, 2, 2, -2}, {-8, -2, 1, 2, 3, -5}}},
+        {"adjust", {{2, -2, 0, 2, 2, -2}, {3, -5, 1, 2, 3, -5}}},
+    };
+    for (const Case& c : cases) {
+        testsupport::RuleRunner r(rules({{"ABS", 20}, {"ABS", 30}}, false, "x", c.adjust, whereItLies));
+        flatSquare(r.shape, -10.f, 10.f);
+        Processor& p = r.run("Start");
+        EXPECT_TRUE(splittest::ruleMessages(p).empty()) << c.adjust;
+        const auto lines = splittest::printedLines(p);
+        ASSERT_EQ(lines.size(), 12u) << c.adjust;
+        for (std::size_t s = 0; s < 2; ++s)
+            for (std::size_t k = 0; k < 6; ++k)
+                EXPECT_NEAR(std::stod(lines[6 * s + k]), c.expected[s][k], 1e-4)
+                    << c.adjust << " successor " << s << " value " << k;
+    }
 }
 
 TEST(SplitArea, TouchingFacesAreSeparatedOnRetry) {
