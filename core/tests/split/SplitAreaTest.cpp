@@ -215,18 +215,22 @@ TEST(SplitArea, NegativeScopeSizesKeepTheirSign) {
 }
 
 TEST(SplitArea, TouchingFacesAreSeparatedOnRetry) {
-    // Two faces of 10 x 10 side by side; the scope x sizes of the pieces.
+    // Two faces of 10 x 10 side by side; per piece its scope x size and its faces. Each piece
+    // leaves a successor shape behind, whose geometry is counted.
+    const std::string leaveShape =
+        "    sipush rule:Show()V\n    iconst_2\n    invokestatic builtin:_$createShape(I)V\n";
     struct Case {
         const char* name;
         std::vector<Part> parts;
         bool repeat;
         std::vector<double> widths;
+        std::vector<std::size_t> faces;
     } cases[] = {
-        {"REL 0.25 repeated", {{"REL", 0.25}}, true, {5, 5, 5, 5}},
-        {"a piece over both faces", {{"ABS", 150}, {"FLT", 1}}, false, {15, 5}},
+        {"REL 0.25 repeated", {{"REL", 0.25}}, true, {5, 5, 5, 5}, {1, 1, 1, 1}},
+        {"a piece over both faces holds a face of each", {{"ABS", 150}, {"FLT", 1}}, false, {15, 5}, {2, 1}},
     };
     for (const Case& c : cases) {
-        testsupport::RuleRunner r(rules(c.parts, c.repeat));
+        testsupport::RuleRunner r(rules(c.parts, c.repeat, "x", nullptr, leaveShape));
         splittest::putMesh(r.shape, splittest::mesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}, {0, 0, 1}},
                                                     {{0, 1, 4, 5}, {1, 2, 3, 4}}));
         r.shape.scopeSize = {20.f, 0.f, 10.f};
@@ -234,8 +238,11 @@ TEST(SplitArea, TouchingFacesAreSeparatedOnRetry) {
         EXPECT_TRUE(splittest::ruleMessages(p).empty()) << c.name;
         const auto got = successors(p);
         ASSERT_EQ(got.size(), c.widths.size()) << c.name;
-        for (std::size_t s = 0; s < got.size(); ++s)
+        ASSERT_EQ(p.successors.size(), c.faces.size()) << c.name;
+        for (std::size_t s = 0; s < got.size(); ++s) {
             EXPECT_NEAR(got[s][0], c.widths[s], 1e-3) << c.name << " successor " << s;
+            EXPECT_EQ(p.successors[s]->geometry->getFaceCount(), c.faces[s]) << c.name << " successor " << s;
+        }
     }
 }
 
