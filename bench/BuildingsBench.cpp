@@ -2,8 +2,8 @@
 // rectangles and L-shapes) with the host's sample rule (extrude, comp(f), top and walls coloured),
 // at 0 (the calling thread), 1, 2, 4 and 8 workers; derivation only (an encoder that pulls every leaf) and with the OBJ
 // encoder writing into memory. The facade cases run the facade sample with its windows split once
-// more and their panes extruded, at 0 to 8 workers, and count leaves per second; the layout case
-// lays a repeat out into 100,000 leaves.
+// more and their panes extruded, at 0 to 8 workers, and count leaves per second; the parcels case
+// splits every lot by area into four parcels; the layout case lays a repeat out into 100,000 leaves.
 
 #include "AllocationCounter.h"
 #include "BuildingShapes.h"
@@ -28,6 +28,7 @@
 #include "moxx/URIUtils.h"
 #include "rules/LBCLinker.h"
 #include "testsupport/LBCAssembler.h"
+#include "testsupport/ParcelRule.h"
 #include "vm/DerivationContext.h"
 #include "vm/Processor.h"
 
@@ -159,6 +160,7 @@ struct Buildings {
             "class Convexify\ncompiler-version 1.16 2.1\npool rule:Lot()V\npool rule:_$init()V\n"
             "method public static _$init ()V\n  code\n    return\n  end\nend\nmethod public static Lot ()V\n  is-rule\n"
             "  startrule\n  code\n    invokestatic builtin:convexify()V\n    return\n  end\nend\n"));
+        parcels = std::make_unique<benchsupport::RuleShapes>(testsupport::lbc::assemble(testsupport::PARCEL_RULE));
 
         Ptr<mox::AttributeMapBuilder> attributes(mox::AttributeMapBuilder::create());
         Ptr<const mox::AttributeMap> noAttributes(attributes->createAttributeMap());
@@ -173,6 +175,7 @@ struct Buildings {
     std::unique_ptr<benchsupport::RuleShapes> facade;
     std::unique_ptr<benchsupport::RuleShapes> roof;        // Lot --> roofRidge(byAngle, 30)
     std::unique_ptr<benchsupport::RuleShapes> convexified; // Lot --> convexify()
+    std::unique_ptr<benchsupport::RuleShapes> parcels;     // splitArea into four quarters, each extruded
     Ptr<const mox::AttributeMap> leafOptions;
     Ptr<const mox::AttributeMap> objOptions;
 };
@@ -245,6 +248,11 @@ void BM_ConvexifyDerived(benchmark::State& state) {
     generateBuildings(state, *buildings().convexified, LEAF_PULL, buildings().leafOptions.get());
 }
 
+// Every footprint split by area into four parcels, each extruded, derivation only.
+void BM_ParcelsDerived(benchmark::State& state) {
+    generateBuildings(state, *buildings().parcels, LEAF_PULL, buildings().leafOptions.get());
+}
+
 // The split layout alone: a repeat of one floating part over a length that holds 100,000 of it.
 void BM_RepeatLayout100kLeaves(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(
@@ -315,6 +323,7 @@ void BM_HugeRingDerived(benchmark::State& state) {
 
 BENCHMARK(BM_RidgeRoofsDerived)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvexifyDerived)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParcelsDerived)->Arg(0)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HugeRingDerived)->Arg(1)->Arg(4)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildingsDerived)
     ->Arg(0)

@@ -3,8 +3,6 @@
 #include "util/materials/Shader.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/TrimPlane.h"
-#include "util/meshcuts/TrimPlanes.h"
-#include "util/meshcuts/VolumeCut.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +56,7 @@ void BM_CutWithVolumeFaceWithHoles(benchmark::State& state) {
     const Mesh volume = box(-3.f, 7.f, -2.f, 4.f);
     for (auto _ : state) {
         Mesh m = source;
-        benchmark::DoNotOptimize(util::cutWithVolume(m, volume, nullptr, -30.f, 30.f, 8e-4f));
+        benchmark::DoNotOptimize(m.cutWithVolume(volume, nullptr, -30.f, 30.f, 8e-4f));
     }
 }
 
@@ -79,7 +77,7 @@ void BM_TrimByTrimPlanes10kFaces(benchmark::State& state) {
         return std::make_shared<util::TrimPlane>(c[0], c[1], c, Mesh::Polygon({0, 1, 2, 3}), material);
     };
     // Planes through the grid at 25.5 and 74.5 in x and y, facing the middle, bounded to it.
-    const util::TrimPlaneGroup group{
+    const Mesh::TrimPlaneGroup group{
         plane({{25.5f, 0, -1}, {25.5f, 0, 1}, {25.5f, 100, 1}, {25.5f, 100, -1}}),
         plane({{74.5f, 0, -1}, {74.5f, 100, -1}, {74.5f, 100, 1}, {74.5f, 0, 1}}),
         plane({{0, 25.5f, -1}, {100, 25.5f, -1}, {100, 25.5f, 1}, {0, 25.5f, 1}}),
@@ -87,7 +85,7 @@ void BM_TrimByTrimPlanes10kFaces(benchmark::State& state) {
     };
     for (auto _ : state) {
         Mesh m = source;
-        benchmark::DoNotOptimize(util::trimByTrimPlanes(m, {group}));
+        benchmark::DoNotOptimize(m.trimByTrimPlanes({group}));
     }
 }
 

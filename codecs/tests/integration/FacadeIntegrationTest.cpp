@@ -1,7 +1,7 @@
 // The facade sample end to end: a 20 by 14 lot extruded by 24, its walls split into floors, tiles,
 // walls and windows, generated with 0, 1 and 4 workers through the real codecs plug-in; assimp
-// and tinyobjloader read the files, an encoder of the test counts the leaves. A split that needs
-// the mesh cut engine fails the run with its text.
+// and tinyobjloader read the files, an encoder of the test counts the leaves. Splits of an
+// L-shaped mass and of a gable take the cut path.
 #include "IntegrationGenerate.h"
 
 #include "mox/AttributeMap.h"
@@ -21,8 +21,10 @@
 #include <array>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -137,25 +139,10 @@ TEST(FacadeIntegration, FloorsTilesAndWindowsAreTheSameForEveryWorkerCount) {
     }
 }
 
-// Lot --> extrude(10) split(x) { ~5 : Slab }* on the host's L: the L is no prism along x.
-const char* const SLABS = R"(class Slabs
-compiler-version 1.16 2.1
-pool rule:_$init()V
-pool rule:Lot()V
-pool rule:Slab()V
-pool rule:Lot$0()V
-method public static _$init ()V
-  code
-    return
-  end
-end
-method public static Lot ()V
-  is-rule
-  startrule
-  code
-    ldc2_w 10.0
-    invokestatic builtin:extrude(D)V
-    getstatic enum:SplitAxis.x
+// split(axis) { ~size : part }* in the assembler's text: the part runs the operation sequence
+// `part`.
+std::string repeatSplit(const std::string& axis, const std::string& size, const std::string& part) {
+    return "    getstatic enum:SplitAxis." + axis + R"(
     getstatic enum:Scale.RATIO
     dconst_1
     iconst_1
@@ -163,33 +150,44 @@ method public static Lot ()V
     invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Scale;DZI)Lcom/vorn/rx/SplitNode;
     dup
     getstatic enum:Scale.FLT
-    ldc2_w 5.0
+    ldc2_w )" +
+           size + R"(
     iconst_0
     iconst_0
     invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Scale;DZI)Lcom/vorn/rx/SplitNode;
     dup
-    sipush rule:Lot$0()V
+    sipush rule:)" +
+           part + R"(()V
     invokestatic builtin:_$addOpSeq(Lcom/vorn/rx/SplitNode;I)V
     invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V
     invokestatic builtin:split(Lcom/vorn/rx/SplitAxis;Lcom/vorn/rx/SplitNode;)V
-    return
-  end
-end
-method public static Slab ()V
-  is-rule
-  code
-    return
-  end
-end
-method public static Lot$0 ()V
-  code
-    sipush rule:Slab()V
-    iconst_2
-    invokestatic builtin:_$createShape(I)V
-    return
-  end
-end
 )";
+}
+
+// An empty rule, and an operation sequence that starts rule `successor`.
+std::string emptyRule(const std::string& name) {
+    return "method public static " + name + " ()V\n  is-rule\n  code\n    return\n  end\nend\n";
+}
+std::string startingSequence(const std::string& name, const std::string& successor) {
+    return "method public static " + name + " ()V\n  code\n    sipush rule:" + successor +
+           "()V\n    iconst_2\n    invokestatic builtin:_$createShape(I)V\n    return\n  end\nend\n";
+}
+
+// The head of a rule file of one class up to the code of its start rule Lot: the pool entries of
+// _$init, Lot and the further rules, and an empty _$init.
+std::string startRuleHead(const std::string& className, const std::vector<std::string>& rules) {
+    std::string text = "class " + className + "\ncompiler-version 1.16 2.1\npool rule:_$init()V\npool rule:Lot()V\n";
+    for (const std::string& r : rules)
+        text += "pool rule:" + r + "()V\n";
+    return text + "method public static _$init ()V\n  code\n    return\n  end\nend\n"
+                  "method public static Lot ()V\n  is-rule\n  startrule\n  code\n";
+}
+
+// Lot --> extrude(10) split(x) { ~5 : Slab }* on the host's L: the L is no prism along x.
+const std::string SLABS = startRuleHead("Slabs", {"Slab", "Lot$0"}) + R"(    ldc2_w 10.0
+    invokestatic builtin:extrude(D)V
+)" + repeatSplit("x", "5.0", "Lot$0") +
+                          "    return\n  end\nend\n" + emptyRule("Slab") + startingSequence("Lot$0", "Slab");
 
 // The signed volume that the faces of an OBJ text enclose (divergence theorem over fans). The
 // caps between slabs cancel, so this checks the mass's outside; each slab's caps are checked where
@@ -207,25 +205,75 @@ double enclosedVolume(const std::string& obj) {
     return volume;
 }
 
-TEST(FacadeIntegration, SlabsOfAnLShapedMassFillItsVolume) {
+// The rule on the footprint at 0 and 4 workers through the codecs plug-in: `leaves` leaves, the
+// same files but for the date, and an OBJ file that assimp reads, handed to check.
+void generateSplit(const std::string& rule, const Footprint& footprint, std::size_t leaves,
+                   const std::function<void(const Model&, const std::filesystem::path&)>& check) {
     if (!testsupport::haveProgram("assimp"))
         MOX_SKIP_WITHOUT_CHECKER("assimp not available");
     Library library;
     ASSERT_NE(library.handle, nullptr);
     moxx::ExtensionManager::instance()->addFactory(new LeafCountFactory());
-    const Footprint l = {{0, 0, 0, 0, 0, 20, 10, 0, 20, 10, 0, 10, 20, 0, 10, 20, 0, 0}, {0, 1, 2, 3, 4, 5}, {6}};
-    const std::vector<std::uint8_t> rule = testsupport::lbc::assemble(SLABS);
+    const std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(rule);
     std::map<std::wstring, std::string> reference;
     for (std::int32_t workers : {0, 4}) {
         SCOPED_TRACE(workers);
         leavesCounted = 0;
-        EXPECT_EQ(generateModel(rule, l, workers, LEAF_COUNT).status, mox::STATUS_OK);
-        EXPECT_EQ(leavesCounted.load(), 4u);
+        EXPECT_EQ(generateModel(bytes, footprint, workers, LEAF_COUNT).status, mox::STATUS_OK);
+        EXPECT_EQ(leavesCounted.load(), leaves);
         testsupport::TempDir dir;
         Model model;
-        ASSERT_FALSE(generateAndRead(rule, l, workers, reference, dir.path(), model).empty());
-        EXPECT_NEAR(enclosedVolume(key(model.files, L".obj")), 3000.0, 1e-2);
+        const std::filesystem::path obj = generateAndRead(bytes, footprint, workers, reference, dir.path(), model);
+        ASSERT_FALSE(obj.empty());
+        check(model, obj);
     }
+}
+
+TEST(FacadeIntegration, SlabsOfAnLShapedMassFillItsVolume) {
+    const Footprint l = {{0, 0, 0, 0, 0, 20, 10, 0, 20, 10, 0, 10, 20, 0, 10, 20, 0, 0}, {0, 1, 2, 3, 4, 5}, {6}};
+    generateSplit(SLABS, l, 4, [](const Model& model, const std::filesystem::path&) {
+        EXPECT_NEAR(enclosedVolume(key(model.files, L".obj")), 3000.0, 1e-2);
+    });
+}
+
+// Lot --> comp(f) { all : Facade }, Facade --> split(y) { ~2.2 : Piece }*: the gable's slabs above
+// the eaves are no rectangles, so the split takes the cut path.
+const std::string GABLE = startRuleHead("Gable", {"Facade", "Piece", "Lot$0", "Facade$0"}) +
+                          R"(    getstatic enum:CompSelector.f
+    iconst_0
+    invokestatic builtin:_$createSplitRoot(I)Lcom/vorn/rx/SplitNode;
+    dup
+    getstatic enum:Comp.all
+    dconst_0
+    iconst_1
+    iconst_0
+    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Comp;DZI)Lcom/vorn/rx/SplitNode;
+    dup
+    sipush rule:Lot$0()V
+    invokestatic builtin:_$addOpSeq(Lcom/vorn/rx/SplitNode;I)V
+    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V
+    invokestatic builtin:comp(Lcom/vorn/rx/CompSelector;Lcom/vorn/rx/SplitNode;)V
+    return
+  end
+end
+method public static Facade ()V
+  is-rule
+  code
+)" + repeatSplit("y", "2.2", "Facade$0") +
+                          "    return\n  end\nend\n" + emptyRule("Piece") + startingSequence("Lot$0", "Facade") +
+                          startingSequence("Facade$0", "Piece");
+
+TEST(FacadeIntegration, AGableSplitInYKeepsTheGablesArea) {
+    // A wall 10 wide with eaves at 6 and the ridge at 9, standing in the plane z = 0: area 75.
+    // Slabs of 9 / 4 = 2.25: two below the eaves, one across them, the triangle at the top.
+    const Footprint gable = {{0, 0, 0, 10, 0, 0, 10, 6, 0, 5, 9, 0, 0, 6, 0}, {0, 1, 2, 3, 4}, {5}};
+    generateSplit(GABLE, gable, 4, [](const Model&, const std::filesystem::path& obj) {
+        EXPECT_EQ(assimpInfo(obj).faces, 4u);
+        double total = 0.0;
+        for (const auto& [colour, area] : areasByColour(obj))
+            total += area;
+        EXPECT_NEAR(total, 75.0, 1e-3);
+    });
 }
 
 } // namespace

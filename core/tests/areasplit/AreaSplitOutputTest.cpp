@@ -78,6 +78,21 @@ TEST(AreaSplitOutput, JoinsAndOrder) {
          25,
          {3},
          {0}},
+        // A figure eight pinched at the hole's corner traces as two islands: the second touches
+        // the hole where the first was joined, a vertex the hole then passes twice, and stays a
+        // polygon of its own.
+        {"two islands at one hole corner",
+         {{outer6, hole}, {{{1, 1}, {4, 1.2}, {4, 1.8}, {1, 1}, {3, 2}, {2, 3}}}},
+         19.4,
+         {2, 1},
+         {0, 1}},
+        // A C whose tips meet at the hole's corner: its inner side becomes a hole of its own, its
+        // outer side is joined into the hole.
+        {"an island through the hole's corner twice",
+         {{outer6, hole}, {{{1, 1}, {4, 1.5}, {4, 4}, {1.5, 4}, {1, 1}, {2, 3}, {3, 3}, {3, 2}}}},
+         22.5,
+         {3},
+         {0}},
         {"an island apart from its hole is its own polygon",
          {{outer6, hole}, {square(2, 2, 3, 3)}},
          18,

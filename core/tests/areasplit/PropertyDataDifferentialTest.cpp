@@ -279,7 +279,10 @@ private:
             const std::vector<Word> mk = randomMask(rng, count);
             if (count > size)
                 break;
-            const Index to = pick(size - count + 1);
+            // Within one array, half the targets start inside the source range, where a run can
+            // overwrite a later run's source.
+            const bool self = within || &source == &target;
+            const Index to = self && rng() % 2 == 0 ? std::min(size - count, f + pick(count)) : pick(size - count + 1);
             const bool packed = rng() % 2 == 0;
             Index picked = 0;
             for (Index i = 0; i < count; ++i)

@@ -37,7 +37,7 @@ TEST(PropertyData, EditCases) {
         std::function<void(Ints&)> edit;
         List expected;
     };
-    const Word bits13 = 0b1010, bits02 = 0b0101;
+    const Word bits13 = 0b1010, bits02 = 0b0101, bits013 = 0b1011;
     const Case cases[] = {
         {"resize grows with the default", {1, 2, 3}, [](Ints& p) { p.resize(5); }, {1, 2, 3, D, D}},
         {"resize shrinks to the head", {1, 2, 3}, [](Ints& p) { p.resize(1); }, {1}},
@@ -58,6 +58,11 @@ TEST(PropertyData, EditCases) {
              l[3] = 13;
              return l;
          }()},
+        // The first run's target covers the last run's source: the runs go from the top down.
+        {"scattered copy of bits 0, 1 and 3 two places up within the array",
+         range(8),
+         [&](Ints& p) { p.copySelected(0, &bits013, 4, 2, false); },
+         {0, 1, 0, 1, 4, 3, 6, 7}},
         {"erase selected 2 and 4",
          range(10),
          [&](Ints& p) { p.eraseSelected(2, &bits02, 4); },

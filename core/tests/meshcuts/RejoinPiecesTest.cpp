@@ -1,7 +1,7 @@
 // Re-joining of cut pieces: joins along shared edges, the loops a ring of pieces encloses, pieces
 // left alone, and pairs whose merge is declined.
-#include "util/meshcuts/RejoinPieces.h"
 #include "../mesh/MeshTestSupport.h"
+#include "util/mesh/Mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(RejoinPieces, SinglePiecesAndPiecesWithoutSharedEdgesStayAsTheyAre) {
          {Mesh::PolygonList{cell(3, 1, 1)}, Mesh::PolygonList{cell(3, 0, 0), cell(3, 2, 0), cell(3, 1, 2)}}) {
         Mesh::PolygonList pieces = input;
         HoleMap holes{{7, {1}}};
-        util::rejoinPieces(v, pieces, holes);
+        Mesh::rejoinPieces(v, pieces, holes);
         ASSERT_EQ(pieces.size(), input.size());
         for (std::size_t i = 0; i < input.size(); ++i)
             EXPECT_EQ(pieces[i].vertexIndices, input[i].vertexIndices);
@@ -49,7 +49,7 @@ TEST(RejoinPieces, TwoTrianglesBecomeOneQuad) {
     Mesh::VertexList v = gridVertices(1);
     Mesh::PolygonList pieces{face({0, 1, 3}), face({0, 3, 2})};
     HoleMap holes;
-    util::rejoinPieces(v, pieces, holes);
+    Mesh::rejoinPieces(v, pieces, holes);
     ASSERT_EQ(pieces.size(), 1u);
     Mesh::IndexList corners = pieces[0].vertexIndices;
     std::sort(corners.begin(), corners.end());
@@ -66,7 +66,7 @@ TEST(RejoinPieces, EightSquaresAroundACentreGiveOneFaceAndOneHole) {
             if (x != 1 || y != 1)
                 pieces.push_back(cell(3, x, y));
     HoleMap holes;
-    util::rejoinPieces(v, pieces, holes);
+    Mesh::rejoinPieces(v, pieces, holes);
     ASSERT_EQ(pieces.size(), 2u);
     ASSERT_EQ(holes.size(), 1u);
     EXPECT_EQ(holes.at(0), (Mesh::IndexList{1}));
@@ -82,7 +82,7 @@ TEST(RejoinPieces, ADeclinedMergeEndsTheWork) {
     const Mesh::PolygonList input{face({0, 1, 4, 3}), face({1, 4, 5, 2})};
     Mesh::PolygonList pieces = input;
     HoleMap holes;
-    util::rejoinPieces(v, pieces, holes);
+    Mesh::rejoinPieces(v, pieces, holes);
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].vertexIndices, input[0].vertexIndices);
     EXPECT_EQ(pieces[1].vertexIndices, input[1].vertexIndices);

@@ -3,6 +3,7 @@
 #include "util/meshcuts/TrimPlanes.h"
 #include "CutsTestSupport.h"
 #include "util/materials/BuiltinMaterial.h"
+#include "util/mesh/TrimPlane.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace {
 
 using namespace cutstest;
-using util::TrimPlaneGroup;
+using TrimPlaneGroup = Mesh::TrimPlaneGroup;
 
 // A trim plane through the four corners (counter-clockwise about its normal).
 std::shared_ptr<const util::TrimPlane> plane(const Mesh::VertexList& corners) {
@@ -53,36 +54,36 @@ TEST(TrimPlanes, WhichPiecesAGroupRemoves) {
         double area;
     };
     const Case cases[] = {
-        {"all in front", {facingPlusX(-1, -5, 5)}, util::CUT_UNCHANGED, 4.0},
-        {"halved: the piece the plane faces away from goes", {facingMinusX(1, -1, 3)}, util::CUT_REPLACED, 2.0},
-        {"bounded plane ending before the look ray", {facingMinusX(1, 3, 5)}, util::CUT_UNCHANGED, 4.0},
-        {"parallel plane", {plane({{-1, -1, 1}, {-1, 3, 1}, {3, 3, 1}, {3, -1, 1}})}, util::CUT_UNCHANGED, 4.0},
-        {"no plane", {}, util::CUT_UNCHANGED, 4.0},
+        {"all in front", {facingPlusX(-1, -5, 5)}, Mesh::CUT_UNCHANGED, 4.0},
+        {"halved: the piece the plane faces away from goes", {facingMinusX(1, -1, 3)}, Mesh::CUT_REPLACED, 2.0},
+        {"bounded plane ending before the look ray", {facingMinusX(1, 3, 5)}, Mesh::CUT_UNCHANGED, 4.0},
+        {"parallel plane", {plane({{-1, -1, 1}, {-1, 3, 1}, {3, 3, 1}, {3, -1, 1}})}, Mesh::CUT_UNCHANGED, 4.0},
+        {"no plane", {}, Mesh::CUT_UNCHANGED, 4.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Mesh m = square(2);
-        util::DistanceCaches caches(c.group.size());
-        EXPECT_EQ(util::trimFace(m, 0, c.group, caches), c.code);
-        if (c.code == util::CUT_REPLACED) {
+        Mesh::DistanceCaches caches(c.group.size());
+        EXPECT_EQ(m.trimFace(0, c.group, caches), c.code);
+        if (c.code == Mesh::CUT_REPLACED) {
             ASSERT_EQ(m.faces.size(), 1u);
             EXPECT_NEAR(maxX(m, m.faces[0]), 1.f, 1e-6);
         }
         Mesh whole = square(2);
-        EXPECT_EQ(util::trimByTrimPlanes(whole, {c.group}), c.code);
+        EXPECT_EQ(whole.trimByTrimPlanes({c.group}), c.code);
         EXPECT_NEAR(whole.getArea(), c.area, 1e-6);
     }
     Mesh empty = square(2);
     empty.faces[0].clearIndices();
-    util::DistanceCaches none;
-    EXPECT_EQ(util::trimFace(empty, 0, {}, none), util::CUT_EMPTIED);
+    Mesh::DistanceCaches none;
+    EXPECT_EQ(empty.trimFace(0, {}, none), Mesh::CUT_EMPTIED);
 }
 
 TEST(TrimPlanes, APiercedFaceKeepsTheOpeningAsAHole) {
     // Four planes bound the centre cell of a 3 x 3 square and face away from it.
     const TrimPlaneGroup box{facingMinusX(1, 1, 2), facingPlusX(2, 1, 2), facingMinusY(1, 1, 2), facingPlusY(2, 1, 2)};
     Mesh m = square(3);
-    EXPECT_EQ(util::trimByTrimPlanes(m, {box}), util::CUT_REPLACED);
+    EXPECT_EQ(m.trimByTrimPlanes({box}), Mesh::CUT_REPLACED);
     ASSERT_EQ(m.faces.size(), 2u);
     EXPECT_EQ(m.holes, (Mesh::IndexList{0, 1, Mesh::HOLE_END}));
     EXPECT_NEAR(m.getArea(), 8.0, 1e-5);

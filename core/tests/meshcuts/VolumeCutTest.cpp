@@ -1,12 +1,16 @@
 // Cut of a mesh with a closed volume: volumes that miss, contain or halve a face, pierced faces,
-// holes far away, crossed or passed as the face, faces in a volume plane, new collinear vertices,
-// and a grid with a courtyard against CGAL's clip.
-#include "util/meshcuts/VolumeCut.h"
+// holes far away, crossed or passed as the face, faces in a volume plane, new collinear vertices
+// (kept on volume edges), and a grid with a courtyard against CGAL's clip.
 #include "CutsTestSupport.h"
+#include "util/mesh/Mesh.h"
 #include "util/mesh/TriangleTests.h"
 #include "util/mesh/Triangulator.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,24 +42,24 @@ TEST(VolumeCut, FacesAgainstBoxVolumes) {
         std::size_t holeEntries;
     };
     const Case cases[] = {
-        {"misses", square(2), box(5, 6, 0, 1), util::CUT_UNCHANGED, 4.0, 0},
-        {"contains everything", square(2), box(-1, 3, -1, 3), util::CUT_EMPTIED, 0.0, 0},
-        {"left half", square(2), box(-1, 1, -1, 3), util::CUT_REPLACED, 2.0, 0},
-        {"pierced", square(2), box(0.5f, 1.5f, 0.5f, 1.5f), util::CUT_REPLACED, 3.0, 3},
-        {"far hole", square(4, 3, 3.5f), box(-1, 1, -1, 5), util::CUT_REPLACED, 12.0 - 0.25, 3},
-        {"crossed hole", square(4, 1, 3), box(-1, 2, -1, 5), util::CUT_REPLACED, 6.0, 0},
-        {"in a volume plane, outside", square(2), box(3, 4, 0, 2), util::CUT_UNCHANGED, 4.0, 0},
+        {"misses", square(2), box(5, 6, 0, 1), Mesh::CUT_UNCHANGED, 4.0, 0},
+        {"contains everything", square(2), box(-1, 3, -1, 3), Mesh::CUT_EMPTIED, 0.0, 0},
+        {"left half", square(2), box(-1, 1, -1, 3), Mesh::CUT_REPLACED, 2.0, 0},
+        {"pierced", square(2), box(0.5f, 1.5f, 0.5f, 1.5f), Mesh::CUT_REPLACED, 3.0, 3},
+        {"far hole", square(4, 3, 3.5f), box(-1, 1, -1, 5), Mesh::CUT_REPLACED, 12.0 - 0.25, 3},
+        {"crossed hole", square(4, 1, 3), box(-1, 2, -1, 5), Mesh::CUT_REPLACED, 6.0, 0},
+        {"in a volume plane, outside", square(2), box(3, 4, 0, 2), Mesh::CUT_UNCHANGED, 4.0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Mesh m = c.mesh;
         m.vertices.push_back({9, 9, 9}); // unused: always goes
-        EXPECT_EQ(util::cutWithVolume(m, c.volume, nullptr, -30.f, 30.f, 8e-4f), c.code);
+        EXPECT_EQ(m.cutWithVolume(c.volume, nullptr, -30.f, 30.f, 8e-4f), c.code);
         EXPECT_NEAR(m.getArea(), c.area, 1e-5);
         EXPECT_EQ(m.holes.size(), c.holeEntries);
         for (const V3& v : m.vertices)
             EXPECT_NE(v.x, 9.f);
-        if (c.code == util::CUT_EMPTIED) {
+        if (c.code == Mesh::CUT_EMPTIED) {
             EXPECT_TRUE(m.faces.empty());
             EXPECT_TRUE(m.vertices.empty());
         }
@@ -72,12 +76,12 @@ TEST(VolumeCut, AHolePassedAsTheFaceIsLeftToItsOuterFace) {
     const Mesh volume = box(-1, 2, -1, 5);
     util::Triangulator triangulator;
     const auto triangles = triangulator.createTriangleMesh(volume, volume.vertices, 0);
-    util::DistanceCaches caches(volume.faces.size());
+    Mesh::DistanceCaches caches(volume.faces.size());
     const Mesh::HoleMap holeMap(m.holes);
-    util::FaceHoleMap out;
-    EXPECT_EQ(util::cutFaceWithVolume(m, 1, volume, *triangles, caches, holeMap, triangulator, out, V3(0, 0, -1), -30.f,
-                                      30.f, 8e-4f),
-              util::CUT_UNCHANGED);
+    Mesh::FaceHoleMap out;
+    EXPECT_EQ(m.cutFaceWithVolume(1, volume, *triangles, caches, holeMap, triangulator, out, V3(0, 0, -1), -30.f, 30.f,
+                                  8e-4f),
+              Mesh::CUT_UNCHANGED);
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(m.faces.size(), 2u);
 }
@@ -85,10 +89,45 @@ TEST(VolumeCut, AHolePassedAsTheFaceIsLeftToItsOuterFace) {
 TEST(VolumeCut, NewCollinearVerticesGo) {
     // The plane y = 1 splits the left part too; re-joined, its vertex on the left side is straight.
     Mesh m = square(2);
-    ASSERT_EQ(util::cutWithVolume(m, box(1, 3, -1, 1), nullptr, -30.f, 30.f, 8e-4f), util::CUT_REPLACED);
+    ASSERT_EQ(m.cutWithVolume(box(1, 3, -1, 1), nullptr, -30.f, 30.f, 8e-4f), Mesh::CUT_REPLACED);
     ASSERT_EQ(m.faces.size(), 1u);
     EXPECT_EQ(m.faces[0].vertexIndices.size(), 6u);
     EXPECT_NEAR(m.getArea(), 3.0, 1e-6);
+}
+
+TEST(VolumeCut, NewVerticesOnVolumeEdgesStayWhereOthersGo) {
+    // A prism of diamond section along x in [1, 3] whose side edges y = 0 and y = 2 lie in the
+    // face's plane, so it pierces the opening [1, 3] x [0, 2]. A far box adds the planes x = 2 and
+    // x = 2.5, which cut the whole face: their crossings on the opening's sides lie on the prism's
+    // edges and stay though straight; those on the outline go, as do the outline's other new
+    // vertices.
+    Mesh volume = meshOf({{1, 0, 0}, {1, 1, -1}, {1, 2, 0}, {1, 1, 1}, {3, 0, 0}, {3, 1, -1}, {3, 2, 0}, {3, 1, 1}},
+                         {face({3, 2, 1, 0}), face({4, 5, 6, 7}), face({0, 1, 5, 4}), face({1, 2, 6, 5}),
+                          face({2, 3, 7, 6}), face({3, 0, 4, 7})});
+    Mesh far = cube();
+    far.transform(scale(0.5f, 1.f, 2.f));
+    far.transform(translation(2.f, 10.f, -1.f));
+    volume.append(far, false);
+    const SolidVerdict solid = judgeSolid(volume);
+    ASSERT_TRUE(solid.closed && solid.outward);
+
+    Mesh m = meshOf({{0, -1, 0}, {4, -1, 0}, {4, 4, 0}, {0, 4, 0}}, {face({0, 1, 2, 3})});
+    ASSERT_EQ(m.cutWithVolume(volume, nullptr, -30.f, 30.f, 8e-4f), Mesh::CUT_REPLACED);
+    ASSERT_EQ(m.faces.size(), 2u);
+    ASSERT_EQ(m.holes, (Mesh::IndexList{0, 1, Mesh::HOLE_END}));
+    EXPECT_EQ(m.faces[0].vertexIndices.size(), 4u);
+    std::vector<std::pair<float, float>> opening;
+    for (std::uint32_t v : m.faces[1].vertexIndices)
+        opening.emplace_back(m.vertices[v].x, m.vertices[v].y);
+    std::sort(opening.begin(), opening.end());
+    const std::vector<std::pair<float, float>> expected{{1, 0},    {1, 2},    {2, 0}, {2, 2},
+                                                        {2.5f, 0}, {2.5f, 2}, {3, 0}, {3, 2}};
+    ASSERT_EQ(opening.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(opening[i].first, expected[i].first, 1e-5f);
+        EXPECT_NEAR(opening[i].second, expected[i].second, 1e-5f);
+    }
+    EXPECT_NEAR(m.getArea(), 20.0 - 4.0, 1e-5);
 }
 
 TEST(VolumeCut, AGridWithACourtyardKeepsWhatCGALClipsAway) {
@@ -99,7 +138,7 @@ TEST(VolumeCut, AGridWithACourtyardKeepsWhatCGALClipsAway) {
     const double inside = cgalAreaInside(grid10, volume);
     ASSERT_GT(inside, 1.0);
     Mesh m = grid10;
-    ASSERT_EQ(util::cutWithVolume(m, volume, nullptr, -30.f, 30.f, 8e-4f), util::CUT_REPLACED);
+    ASSERT_EQ(m.cutWithVolume(volume, nullptr, -30.f, 30.f, 8e-4f), Mesh::CUT_REPLACED);
     EXPECT_NEAR(m.getArea(), 100.0 - inside, 1e-6 * 100.0);
 }
 

@@ -20,11 +20,11 @@ const std::string AREA_ADJUST =
     "splitArea(Lcom/vorn/rx/SplitAxis;Lcom/vorn/rx/AdjustSelector;Lcom/vorn/rx/SplitNode;)V";
 
 std::string rules(const std::vector<Part>& parts, bool repeat = false, const char* axis = "x",
-                  const char* adjust = nullptr) {
+                  const char* adjust = nullptr, const std::string& showTail = "") {
     std::string before = std::string("    getstatic enum:SplitAxis.") + axis + "\n";
     if (adjust != nullptr)
         before += std::string("    getstatic enum:AdjustSelector.") + adjust + "\n";
-    return splittest::splitRules(before, repeat, parts, adjust != nullptr ? AREA_ADJUST : AREA_X);
+    return splittest::splitRules(before, repeat, parts, adjust != nullptr ? AREA_ADJUST : AREA_X, showTail);
 }
 
 // The unit square on the x-z plane, stretched by the scope to size x size.
@@ -168,17 +168,82 @@ TEST(SplitArea, LeavesTooSmallAndTooMany) {
         << messages[0];
 }
 
+TEST(SplitArea, LastLeafWithinTheSmallestAreaTakesTheRest) {
+    // A square of area 1e-4: a rest of 9e-7 goes to the last piece, a rest of 2e-6 does not.
+    struct Case {
+        double second;
+        double width;
+    } cases[] = {{4.91e-5, 0.005}, {4.8e-5, 0.0048}};
+    for (const Case& c : cases) {
+        testsupport::RuleRunner r(rules({{"ABS", 5e-5}, {"ABS", c.second}}));
+        flatSquare(r.shape, 0.01f, 0.01f);
+        Processor& p = r.run("Start");
+        EXPECT_TRUE(splittest::ruleMessages(p).empty()) << c.second;
+        const auto got = successors(p);
+        ASSERT_EQ(got.size(), 2u) << c.second;
+        EXPECT_NEAR(got[0][0], 0.005, 1e-7) << c.second;
+        EXPECT_NEAR(got[1][0], c.width, 1e-7) << c.second;
+    }
+}
+
+TEST(SplitArea, NegativeScopeSizesKeepTheirSign) {
+    // After the four values each successor aligns its scope to the world axes around its geometry
+    // and prints the x size and the new origin's x: where the piece really lies.
+    const std::string whereItLies =
+        "    invokestatic builtin:alignScopeToAxes()V\n"
+        "    invokestatic builtin:scope$sx()D\n    invokestatic builtin:print(D)D\n    pop2\n"
+        "    invokestatic builtin:pivot$px()D\n    invokestatic builtin:print(D)D\n    pop2\n";
+    struct Case {
+        const char* adjust;
+        std::vector<std::vector<double>> expected; // per successor: the four values, then the piece's x size and start
+    } cases[] = {
+        {"noAdjust", {{-2, 0, 0, 2, 2, -2}, {-8, -2, 1, 2, 3, -5}}},
+        {"adjust", {{2, -2, 0, 2, 2, -2}, {3, -5, 1, 2, 3, -5}}},
+    };
+    for (const Case& c : cases) {
+        testsupport::RuleRunner r(rules({{"ABS", 20}, {"ABS", 30}}, false, "x", c.adjust, whereItLies));
+        flatSquare(r.shape, -10.f, 10.f);
+        Processor& p = r.run("Start");
+        EXPECT_TRUE(splittest::ruleMessages(p).empty()) << c.adjust;
+        const auto lines = splittest::printedLines(p);
+        ASSERT_EQ(lines.size(), 12u) << c.adjust;
+        for (std::size_t s = 0; s < 2; ++s)
+            for (std::size_t k = 0; k < 6; ++k)
+                EXPECT_NEAR(std::stod(lines[6 * s + k]), c.expected[s][k], 1e-4)
+                    << c.adjust << " successor " << s << " value " << k;
+    }
+}
+
 TEST(SplitArea, TouchingFacesAreSeparatedOnRetry) {
-    testsupport::RuleRunner r(rules({{"REL", 0.25}}, true));
-    splittest::putMesh(r.shape, splittest::mesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}, {0, 0, 1}},
-                                                {{0, 1, 4, 5}, {1, 2, 3, 4}}));
-    r.shape.scopeSize = {20.f, 0.f, 10.f};
-    Processor& p = r.run("Start");
-    EXPECT_TRUE(splittest::ruleMessages(p).empty());
-    const auto got = successors(p);
-    ASSERT_EQ(got.size(), 4u);
-    for (const auto& s : got)
-        EXPECT_NEAR(s[0], 5, 1e-3);
+    // Two faces of 10 x 10 side by side; per piece its scope x size and its faces. Each piece
+    // leaves a successor shape behind, whose geometry is counted.
+    const std::string leaveShape =
+        "    sipush rule:Show()V\n    iconst_2\n    invokestatic builtin:_$createShape(I)V\n";
+    struct Case {
+        const char* name;
+        std::vector<Part> parts;
+        bool repeat;
+        std::vector<double> widths;
+        std::vector<std::size_t> faces;
+    } cases[] = {
+        {"REL 0.25 repeated", {{"REL", 0.25}}, true, {5, 5, 5, 5}, {1, 1, 1, 1}},
+        {"a piece over both faces holds a face of each", {{"ABS", 150}, {"FLT", 1}}, false, {15, 5}, {2, 1}},
+    };
+    for (const Case& c : cases) {
+        testsupport::RuleRunner r(rules(c.parts, c.repeat, "x", nullptr, leaveShape));
+        splittest::putMesh(r.shape, splittest::mesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}, {0, 0, 1}},
+                                                    {{0, 1, 4, 5}, {1, 2, 3, 4}}));
+        r.shape.scopeSize = {20.f, 0.f, 10.f};
+        Processor& p = r.run("Start");
+        EXPECT_TRUE(splittest::ruleMessages(p).empty()) << c.name;
+        const auto got = successors(p);
+        ASSERT_EQ(got.size(), c.widths.size()) << c.name;
+        ASSERT_EQ(p.successors.size(), c.faces.size()) << c.name;
+        for (std::size_t s = 0; s < got.size(); ++s) {
+            EXPECT_NEAR(got[s][0], c.widths[s], 1e-3) << c.name << " successor " << s;
+            EXPECT_EQ(p.successors[s]->geometry->getFaceCount(), c.faces[s]) << c.name << " successor " << s;
+        }
+    }
 }
 
 } // namespace

@@ -71,8 +71,9 @@ std::string printed(const char* getter) {
 } // namespace
 
 std::string splitRules(const std::string& before, bool repeat, const std::vector<Part>& parts,
-                       const std::string& splitCall) {
-    const std::string create = "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Scale;DZI)Lcom/vorn/rx/SplitNode;\n";
+                       const std::string& splitCall, const std::string& showTail) {
+    const std::string create =
+        "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Scale;DZI)Lcom/vorn/rx/SplitNode;\n";
     std::string code = before + "    getstatic enum:Scale.RATIO\n    dconst_1\n    iconst_" +
                        std::to_string(repeat ? 1 : 0) + "\n    iconst_1\n" + create;
     for (const Part& part : parts)
@@ -84,7 +85,7 @@ std::string splitRules(const std::string& before, bool repeat, const std::vector
     return "class R\ncompiler-version 1.16\npool rule:Start()V\npool rule:Show()V\n"
            "method Start ()V\n  is-rule\n  code\n" +
            code + "  end\nend\nmethod Show ()V\n  is-rule\n  code\n" + printed("scope$sx") + printed("scope$tx") +
-           printed("split$index") + printed("split$total") + "    return\n  end\nend\n";
+           printed("split$index") + printed("split$total") + showTail + "    return\n  end\nend\n";
 }
 
 std::string splitXRules(bool repeat, const std::vector<Part>& parts) {

@@ -38,9 +38,9 @@ struct Part {
 // A rule file whose Start()V builds a split pattern (a top group, repeated or not, over the
 // parts, each part running Show) and calls `splitCall` on it, after pushing the code in
 // `before` (the enum arguments). Show prints scope x size and x translation, split.index and
-// split.total, one per line.
+// split.total, one per line, then runs the assembler code `showTail`.
 std::string splitRules(const std::string& before, bool repeat, const std::vector<Part>& parts,
-                       const std::string& splitCall);
+                       const std::string& splitCall, const std::string& showTail = "");
 // split(x) { parts } or its repeat.
 std::string splitXRules(bool repeat, const std::vector<Part>& parts);
 

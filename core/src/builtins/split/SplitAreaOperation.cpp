@@ -165,14 +165,24 @@ void Processor::splitAreaAlongAxis(std::int32_t axis, bool adjust, RX::SSplitNod
         cuts.push_back({e - previous, false});
         previous = e;
     }
+    // A negative size mirrors the scope on the axis: as a split's slices, the pieces then run from
+    // the scope's origin, and under noAdjust each piece is stored mirrored, so that its negative
+    // size puts it back in place.
+    const bool negative = shape.scopeSize[axis] < 0.f;
+    const util::Vector2<double> sweep = negative ? util::Vector2<double>{-direction.x, -direction.y} : direction;
+    util::Matrix<float> placement = back;
+    if (negative && !adjust) {
+        util::Matrix<float> mirror;
+        mirror(axis, axis) = -1.f;
+        util::Matrix<float>::multiply(placement, mirror, back);
+    }
     std::vector<OwnedMultiPolygonList> pieces;
     std::vector<std::uint32_t> indices;
-    if (!util::poly2d::AreaSplit(*polygons, direction, cuts, pieces, indices, &message)) {
+    if (!util::poly2d::AreaSplit(*polygons, sweep, cuts, pieces, indices, &message)) {
         addWarning(std::wstring(PREFIX) + L" computation failed, aborting execution of operation: " + message);
         return;
     }
 
-    const bool negative = shape.scopeSize[axis] < 0.f;
     const std::size_t count = std::min(pieces.size(), leaves.leaves.size());
     float prev = 0.f;
     for (std::size_t i = 0; i < count; ++i) {
@@ -181,7 +191,7 @@ void Processor::splitAreaAlongAxis(std::int32_t axis, bool adjust, RX::SSplitNod
         std::unique_ptr<util::Mesh> piece = splitarea::meshFromMultiPolygons(*pieces[i], g.meshes.front()->material);
         if (piece == nullptr)
             continue;
-        piece = std::make_unique<util::Mesh>(*piece, back);
+        piece = std::make_unique<util::Mesh>(*piece, placement);
         const AreaLeaf& leaf = leaves.leaves[i];
         std::unique_ptr<Shape> successor;
         if (leaf.shape == &shape) {

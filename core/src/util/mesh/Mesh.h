@@ -30,6 +30,9 @@
 namespace util {
 
 class MeshConnectivity;
+class TrimPlane;
+class TriangleMesh;
+class Triangulator;
 
 // ---- util/meshops/MeshCornerEdits.cpp
 // ((b - a) x (c - a)) . d: twice the area of the triangle measured along d.
@@ -231,6 +234,13 @@ public:
         UV_NORMALIZE_V = 3
     };
     enum UVNormalizationScope : int { UV_NORMALIZE_PER_FACE = 0, UV_NORMALIZE_WHOLE_SET = 1 };
+    // util/meshcuts/VolumeCut.cpp and TrimPlanes.cpp: the result code of a face and of a run, one
+    // plane-distance cache per volume face or trim plane (extended as vertices are added), a
+    // group of trim planes, and the holes kept or made per face.
+    enum CutResult : std::uint8_t { CUT_UNCHANGED = 0, CUT_EMPTIED = 1, CUT_REPLACED = 2 };
+    using DistanceCaches = std::vector<std::vector<float>>;
+    using TrimPlaneGroup = std::vector<std::shared_ptr<const TrimPlane>>;
+    using FaceHoleMap = std::map<std::uint32_t, IndexList>;
     // util/meshcuts/FaceCrossings.cpp: crossing lists and groups as in util/meshcuts/MeshCuts.h.
     using CrossingGroups = std::map<float, IndexList>;
     // util/meshcuts/PlaneCut.cpp. The cut keeps the non-negative side.
@@ -587,6 +597,46 @@ public:
     void splitFacesAlongPlane(const std::vector<float>& distances);
     // Moves vertices closer than the tolerance onto the plane; distances out per vertex.
     void snapToPlane(std::vector<float>& distances, const Plane& plane, float tolerance);
+
+    // ---- util/meshcuts/VolumeCut.cpp
+    // Removes what lies inside the closed volume: every face is cut by the planes of all volume
+    // faces and the pieces whose corner centroid lies inside go. A hole the volume touches is
+    // swept along `direction` (each face's negated normal when null) from offset a to b into a cut
+    // volume whose inside goes as well, so the opening stays free once the survivors are
+    // re-joined. Vertices the cut creates on volume edges are kept even where they are collinear.
+    std::uint32_t cutWithVolume(const Mesh& volume, const Vector3<float>* direction, float a, float b, float tolerance);
+    // The per-face step: face f (with its holes) cut by the volume; holes to keep are added to
+    // holesOut under their face.
+    std::uint8_t cutFaceWithVolume(std::uint32_t f, const Mesh& volume, const TriangleMesh& volumeTriangles,
+                                   DistanceCaches& caches, const HoleMap& holeMap, Triangulator& triangulator,
+                                   FaceHoleMap& holesOut, const Vector3<float>& direction, float a, float b,
+                                   float tolerance);
+    // Every piece cut by the plane of every volume face; true when a piece touched or crossed one.
+    bool cutPiecesByVolumePlanes(PolygonList& pieces, const Mesh& volume, DistanceCaches& caches, float tolerance);
+    // Removes the pieces whose corner centroid lies inside the triangles; returns how many went.
+    std::size_t removePiecesInsideVolume(const TriangleMesh& volumeTriangles, PolygonList& pieces) const;
+
+    // ---- util/meshcuts/TrimPlanes.cpp
+    // Combines the code of a further face (or group) into the running code of a run.
+    static std::uint32_t combineCutResults(std::uint32_t running, std::uint32_t next);
+    // The whole mesh trimmed group by group: each face is cut by the infinite planes of a group,
+    // and a piece goes when the look from its centroid along the group's in-plane direction first
+    // meets a trim plane's bounded face that faces away from it; the survivors are re-joined and
+    // the loops they enclose become holes of their face. Then the new vertices are merged and
+    // empty faces and unused vertices removed. 1 for a mesh without vertices.
+    std::uint32_t trimByTrimPlanes(const std::vector<TrimPlaneGroup>& groups);
+    // Face f cut by one group: 0 unchanged, 1 emptied (or was empty), 2 replaced by the first
+    // surviving piece with the others appended.
+    std::uint8_t trimFace(std::uint32_t f, const TrimPlaneGroup& group, DistanceCaches& caches);
+    bool isPieceKeptByTrimPlanes(const Polygon& piece, const TrimPlaneGroup& group) const;
+
+    // ---- util/meshcuts/RejoinPieces.cpp
+    // Joins pieces of one cut face that share an edge: first while every join keeps a piece a
+    // simple loop, then one join at a time with the loops it encloses split off as holes. On
+    // return the non-empty pieces in input order, then the holes; holeMap lists each returned
+    // piece's holes by their returned index. Spike handling may append nudged vertex copies to
+    // vertices.
+    static void rejoinPieces(VertexList& vertices, PolygonList& pieces, FaceHoleMap& holeMap);
 };
 
 } // namespace util

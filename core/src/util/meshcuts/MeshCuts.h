@@ -22,6 +22,9 @@
 //   cutByDistances             the cut of a whole mesh (PlaneCut.cpp)
 //   trimByPlane, cutByAxisPlane, splitFacesAlongPlane, snapToPlane   (PlaneOperations.cpp)
 //   splitFaceAtCrossings, cutPieceByDistances                          (FaceSplitter.cpp)
+//   cutWithVolume, cutFaceWithVolume                                   (VolumeCut.cpp)
+//   trimByTrimPlanes, trimFace                                         (TrimPlanes.cpp)
+//   rejoinPieces                                                       (RejoinPieces.cpp)
 // Hole tables across a cut: util::HoleSplitHelper (HoleSplitHelper.h).
 
 #include "util/mesh/Mesh.h"

@@ -1,6 +1,5 @@
 // Re-joining of the surviving pieces of one cut face along their shared edges.
-#include "util/meshcuts/RejoinPieces.h"
-
+#include "util/mesh/Mesh.h"
 #include "util/mesh/MeshConnectivity.h"
 #include "util/meshops/FaceLoops.h"
 
@@ -34,10 +33,9 @@ void moveHoles(std::map<std::uint32_t, Mesh::IndexList>& holesOf, std::uint32_t 
 
 } // namespace
 
-void rejoinPieces(Mesh::VertexList& vertices, Mesh::PolygonList& pieces,
-                  std::map<std::uint32_t, Mesh::IndexList>& holeMap) {
-    std::map<std::uint32_t, Mesh::IndexList> holesOf;
-    Mesh::PolygonList extracted;
+void Mesh::rejoinPieces(VertexList& vertices, PolygonList& pieces, FaceHoleMap& holeMap) {
+    FaceHoleMap holesOf;
+    PolygonList extracted;
     for (int pass = 0; pass < 2; ++pass) {
         for (bool changed = true; changed;) {
             changed = false;
@@ -52,7 +50,7 @@ void rejoinPieces(Mesh::VertexList& vertices, Mesh::PolygonList& pieces,
                 const std::uint64_t key = pairKey(m, o);
                 if (pieces[m].vertexIndices.empty() || pieces[o].vertexIndices.empty() || tried.count(key) != 0)
                     continue;
-                const Mesh::Polygon keptM = pieces[m], keptO = pieces[o];
+                const Polygon keptM = pieces[m], keptO = pieces[o];
                 mergeFacesWithSharedEdge(vertices, pieces[m], pieces[o], edge.first);
                 // A merge that left o standing changed nothing; counting it would meet the same
                 // pair in every sweep.
@@ -67,11 +65,11 @@ void rejoinPieces(Mesh::VertexList& vertices, Mesh::PolygonList& pieces,
                 changed = true;
                 if (pass == 0)
                     continue;
-                Mesh::PolygonList loops;
+                PolygonList loops;
                 if (repeated)
                     extractAndRemoveHoles(vertices, pieces[m], loops, true);
                 moveHoles(holesOf, o, m);
-                for (Mesh::Polygon& loop : loops) {
+                for (Polygon& loop : loops) {
                     holesOf[m].push_back(static_cast<std::uint32_t>(extracted.size()));
                     extracted.push_back(std::move(loop));
                 }
@@ -79,9 +77,9 @@ void rejoinPieces(Mesh::VertexList& vertices, Mesh::PolygonList& pieces,
             }
         }
     }
-    Mesh::PolygonList out;
-    std::map<std::uint32_t, Mesh::IndexList> map;
-    std::vector<std::uint32_t> newIndex(pieces.size(), Mesh::HOLE_END);
+    PolygonList out;
+    FaceHoleMap map;
+    std::vector<std::uint32_t> newIndex(pieces.size(), HOLE_END);
     for (std::uint32_t i = 0; i < pieces.size(); ++i)
         if (!pieces[i].vertexIndices.empty()) {
             newIndex[i] = static_cast<std::uint32_t>(out.size());
@@ -89,10 +87,10 @@ void rejoinPieces(Mesh::VertexList& vertices, Mesh::PolygonList& pieces,
         }
     const auto c = static_cast<std::uint32_t>(out.size());
     for (const auto& [old, holes] : holesOf)
-        if (old < newIndex.size() && newIndex[old] != Mesh::HOLE_END)
+        if (old < newIndex.size() && newIndex[old] != HOLE_END)
             for (std::uint32_t h : holes)
                 map[newIndex[old]].push_back(c + h);
-    for (Mesh::Polygon& h : extracted)
+    for (Polygon& h : extracted)
         out.push_back(std::move(h));
     pieces = std::move(out);
     holeMap = std::move(map);

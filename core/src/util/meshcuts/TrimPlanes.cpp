@@ -2,7 +2,7 @@
 #include "util/meshcuts/TrimPlanes.h"
 
 #include "util/mesh/GeometricPrimitives.h"
-#include "util/meshcuts/RejoinPieces.h"
+#include "util/mesh/TrimPlane.h"
 #include "util/meshops/DuplicateVertices.h"
 
 #include <algorithm>
@@ -70,7 +70,7 @@ bool isHoleOfAnother(const Mesh& mesh, std::uint32_t f) {
 
 } // namespace
 
-std::uint32_t combineCutResults(std::uint32_t running, std::uint32_t next) {
+std::uint32_t Mesh::combineCutResults(std::uint32_t running, std::uint32_t next) {
     return next == CUT_REPLACED || next != running ? static_cast<std::uint32_t>(CUT_REPLACED) : running;
 }
 
@@ -99,11 +99,11 @@ void getLineCrossingsOfFace(const Mesh& trimPlane, std::size_t face, const V& p,
     }
 }
 
-bool isPieceKeptByTrimPlanes(const Mesh& mesh, const Mesh::Polygon& piece, const TrimPlaneGroup& group) {
+bool Mesh::isPieceKeptByTrimPlanes(const Polygon& piece, const TrimPlaneGroup& group) const {
     if (group.empty())
         return true;
     const V& n = piece.normal;
-    const V& p0 = mesh.vertices[piece.vertexIndices[0]];
+    const V& p0 = vertices[piece.vertexIndices[0]];
     V sum(0.f, 0.f, 0.f);
     for (const auto& plane : group) {
         const V g = V::cross(n, plane->faces[0].normal);
@@ -114,7 +114,7 @@ bool isPieceKeptByTrimPlanes(const Mesh& mesh, const Mesh::Polygon& piece, const
     const V w = unit(V::cross(u, n));
     V m(0.f, 0.f, 0.f);
     for (std::uint32_t v : piece.vertexIndices)
-        m = m + mesh.vertices[v];
+        m = m + vertices[v];
     m = m * (1.f / static_cast<float>(piece.vertexIndices.size()));
     const V r = unit((m + w * LOOK_DISTANCE) - m);
 
@@ -152,79 +152,79 @@ bool isPieceKeptByTrimPlanes(const Mesh& mesh, const Mesh::Polygon& piece, const
     return nearest == nullptr || V::dot(w, nearest->faces[0].normal) < 0.f;
 }
 
-std::uint8_t trimFace(Mesh& mesh, std::uint32_t f, const TrimPlaneGroup& group, DistanceCaches& caches) {
-    if (mesh.faces[f].vertexIndices.empty())
+std::uint8_t Mesh::trimFace(std::uint32_t f, const TrimPlaneGroup& group, DistanceCaches& caches) {
+    if (faces[f].vertexIndices.empty())
         return CUT_EMPTIED;
-    const std::size_t v0 = mesh.vertices.size();
-    const auto f0 = static_cast<std::uint32_t>(mesh.faces.size());
-    Mesh::PolygonList pieces{mesh.faces[f]};
+    const std::size_t v0 = vertices.size();
+    const auto f0 = static_cast<std::uint32_t>(faces.size());
+    PolygonList pieces{faces[f]};
     for (std::size_t k = 0; k < group.size(); ++k) {
-        mesh.computeFacePlaneDistances(caches[k], *group[k], 0, PLANE_TOLERANCE);
-        Mesh::PolygonList next;
-        for (const Mesh::Polygon& piece : pieces)
-            mesh.cutPieceByDistances(piece, caches[k], next);
+        computeFacePlaneDistances(caches[k], *group[k], 0, PLANE_TOLERANCE);
+        PolygonList next;
+        for (const Polygon& piece : pieces)
+            cutPieceByDistances(piece, caches[k], next);
         pieces.swap(next);
     }
-    Mesh::PolygonList survivors;
-    for (const Mesh::Polygon& piece : pieces)
-        if (isPieceKeptByTrimPlanes(mesh, piece, group))
+    PolygonList survivors;
+    for (const Polygon& piece : pieces)
+        if (isPieceKeptByTrimPlanes(piece, group))
             survivors.push_back(piece);
     if (survivors.size() == pieces.size())
         return CUT_UNCHANGED;
-    mergeCutVertices(v0, mesh.vertices, caches, survivors, true);
+    mergeCutVertices(v0, vertices, caches, survivors, true);
     if (survivors.empty()) {
-        mesh.faces[f].clearIndices();
+        faces[f].clearIndices();
         return CUT_EMPTIED;
     }
-    std::map<std::uint32_t, Mesh::IndexList> loops;
-    rejoinPieces(mesh.vertices, survivors, loops);
-    const bool fIsHole = isHoleOfAnother(mesh, f);
-    mesh.faces[f] = survivors[0];
+    FaceHoleMap loops;
+    rejoinPieces(vertices, survivors, loops);
+    const bool fIsHole = isHoleOfAnother(*this, f);
+    faces[f] = survivors[0];
     for (std::size_t i = 1; i < survivors.size(); ++i)
-        mesh.faces.push_back(survivors[i]);
+        faces.push_back(survivors[i]);
     // Loops the re-joining encloses are holes of their piece's face; without an entry in the hole
     // table a loop would stand as a face over the area its outer piece already covers.
     auto faceOf = [&](std::uint32_t piece) { return piece == 0 ? f : f0 + piece - 1; };
     if (!fIsHole)
-        for (const auto& [piece, holes] : loops) {
-            Mesh::IndexList added;
-            for (std::uint32_t h : holes)
+        for (const auto& [piece, loopPieces] : loops) {
+            IndexList added;
+            for (std::uint32_t h : loopPieces)
                 added.push_back(faceOf(h));
-            addToHoleTable(mesh.holes, faceOf(piece), added);
+            addToHoleTable(holes, faceOf(piece), added);
         }
     return CUT_REPLACED;
 }
 
-std::uint32_t trimByTrimPlanes(Mesh& mesh, const std::vector<TrimPlaneGroup>& groups) {
-    if (mesh.vertices.empty())
+std::uint32_t Mesh::trimByTrimPlanes(const std::vector<TrimPlaneGroup>& groups) {
+    if (vertices.empty())
         return CUT_EMPTIED;
-    const std::size_t v0 = mesh.vertices.size();
+    const std::size_t v0 = vertices.size();
     std::uint32_t overall = CUT_UNCHANGED;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         DistanceCaches caches(groups[g].size());
-        const auto faceCount = static_cast<std::uint32_t>(mesh.faces.size());
+        const auto faceCount = static_cast<std::uint32_t>(faces.size());
         std::uint32_t code = CUT_EMPTIED;
         for (std::uint32_t f = 0; f < faceCount; ++f) {
-            const std::uint8_t c = trimFace(mesh, f, groups[g], caches);
+            const std::uint8_t c = trimFace(f, groups[g], caches);
             code = f == 0 ? c : combineCutResults(code, c);
         }
         if (g == 0 || (overall != CUT_REPLACED && code != CUT_UNCHANGED))
             overall = code;
     }
     if (overall == CUT_REPLACED) {
-        mesh.mergeVertices(8e-4f, v0, 0, true, nullptr, true, false, nullptr);
-        mesh.removeUnusedVertices();
-        mesh.removeCollinearVertices(0.5f, false);
-        mesh.removeEmptyFaces();
-        mesh.invalidateCaches();
+        mergeVertices(8e-4f, v0, 0, true, nullptr, true, false, nullptr);
+        removeUnusedVertices();
+        removeCollinearVertices(0.5f, false);
+        removeEmptyFaces();
+        invalidateCaches();
         return CUT_REPLACED;
     }
     if (overall == CUT_EMPTIED && !groups.empty()) {
-        mesh.removeEmptyFaces();
-        mesh.removeUnusedVertices();
+        removeEmptyFaces();
+        removeUnusedVertices();
         return CUT_EMPTIED;
     }
-    mesh.removeUnusedVertices();
+    removeUnusedVertices();
     return CUT_UNCHANGED;
 }
 

@@ -329,13 +329,19 @@ MultiPolygonList* assembleMultiPolygons(FaceRingList& rings, const EdgeGraph& gr
                 continue;
             FaceRing* hole = island->parent;
             std::vector<TouchPoint> touches = relations.findTouchPoints(*island, *hole, true, false);
-            bool onOuter = false;
-            if (hole->parent != nullptr)
-                for (const TouchPoint& t : touches)
-                    if (std::find(hole->parent->shared.begin(), hole->parent->shared.end(),
-                                  island->shared[t.sharedA]) != hole->parent->shared.end())
-                        onOuter = true;
-            if (touches.empty() || onOuter) {
+            // An island touching where the hole's parent also passes, or where the hole already
+            // passes twice (an earlier island joined there), has no single cyclic order of touches
+            // to join along: it stays a polygon of its own, which keeps its area.
+            bool tangled = false;
+            for (const TouchPoint& t : touches) {
+                const std::uint32_t v = island->shared[t.sharedA];
+                if (hole->parent != nullptr && std::find(hole->parent->shared.begin(), hole->parent->shared.end(), v) !=
+                                                   hole->parent->shared.end())
+                    tangled = true;
+                if (std::count(hole->shared.begin(), hole->shared.end(), v) > 1)
+                    tangled = true;
+            }
+            if (touches.empty() || tangled) {
                 island->parent = nullptr;
                 island->insideLink = hole->parent;
                 released = changed = true;

@@ -242,13 +242,11 @@ void PropertyDataBitVector::copySelected(const PropertyData& source, Index first
     if (n == 0)
         return;
     const SelectionMask selection{mask, n};
-    const Index selected = selection.count();
-    if (selected == 0)
-        return;
     const Word* from = asBits(source).words;
-    if (packed && selected != n) {
-        if (&source == this && to > first) {
-            // Packing upwards within the vector could overwrite a selected bit before it is read.
+    copySelectedRuns(
+        selection, first, to, packed, &source == this,
+        [&](Index t, Index at, Index count) { copyBlock(words, t, from, at, count); },
+        [&](Index selected) {
             std::vector<Word> gathered(static_cast<std::size_t>(wordsFor(selected)), 0);
             Index written = 0;
             selection.forEachRun([&](Index p, Index q) {
@@ -256,23 +254,7 @@ void PropertyDataBitVector::copySelected(const PropertyData& source, Index first
                 written += q - p;
             });
             copyForward(words, to, gathered.data(), 0, selected);
-            return;
-        }
-        Index written = 0;
-        selection.forEachRun([&](Index p, Index q) {
-            copyBlock(words, to + written, from, first + p, q - p);
-            written += q - p;
         });
-        return;
-    }
-    const auto runs = selection.runs();
-    if (&source == this && to >= first && to < first + n) {
-        for (auto r = runs.rbegin(); r != runs.rend(); ++r)
-            copyBlock(words, to + r->first, from, first + r->first, r->second - r->first);
-    } else {
-        for (const auto& [p, q] : runs)
-            copyBlock(words, to + p, from, first + p, q - p);
-    }
 }
 
 void PropertyDataBitVector::copyRange(const PropertyData& source, Index first, Index last, Index to) {
@@ -404,28 +386,17 @@ void PropertyDataBitVector::insertSelected(const PropertyData& source, Index fir
                                            Index position) {
     if (n == 0)
         return;
-    const SelectionMask selection{mask, n};
-    const Index k = selection.count();
-    if (k == 0)
-        return;
-    const bool self = &source == this;
-    openGap(position, k);
-    const Word* from = asBits(source).words;
-    const auto copy = [&](Index to, Index at, Index count) { copyBlock(words, to, from, at, count); };
-    Index write = position;
-    selection.forEachRun(
-        [&](Index p, Index q) { write = copyIntoGap(first + p, first + q, position, k, self, write, copy); });
+    const PropertyDataBitVector& from = asBits(source);
+    insertSelectedRuns(
+        SelectionMask{mask, n}, first, position, &source == this, [&](Index p, Index k) { openGap(p, k); },
+        [&](Index to, Index at, Index count) { copyBlock(words, to, from.words, at, count); });
 }
 
 void PropertyDataBitVector::insertRange(const PropertyData& source, Index first, Index last, Index position) {
-    if (last <= first)
-        return;
-    const Index k = last - first;
-    const bool self = &source == this;
-    openGap(position, k);
-    const Word* from = asBits(source).words;
-    copyIntoGap(first, last, position, k, self, position,
-                [&](Index to, Index at, Index count) { copyBlock(words, to, from, at, count); });
+    const PropertyDataBitVector& from = asBits(source);
+    insertRangeRuns(
+        first, last, position, &source == this, [&](Index p, Index k) { openGap(p, k); },
+        [&](Index to, Index at, Index count) { copyBlock(words, to, from.words, at, count); });
 }
 
 } // namespace util::poly2d

@@ -100,36 +100,17 @@ void PropertyDataVector<T>::copySelected(const PropertyData& source, Index first
     if (n == 0)
         return;
     const SelectionMask selection{mask, n};
-    const Index selected = selection.count();
-    if (selected == 0)
-        return;
-    const T* from = static_cast<const PropertyDataVector&>(source).items.data() + first;
-    T* target = items.data() + to;
-    if (packed && selected != n) {
-        if (&source == this && to > first) {
-            // Packing upwards within the array could overwrite a selected element before it is read.
+    const T* from = static_cast<const PropertyDataVector&>(source).items.data();
+    copySelectedRuns(
+        selection, first, to, packed, &source == this,
+        [&](Index t, Index at, Index count) { moveBlock(items.data() + t, from + at, count); },
+        [&](Index selected) {
             std::vector<T> gathered;
             gathered.reserve(static_cast<std::size_t>(selected));
-            selection.forEachRun([&](Index p, Index q) { gathered.insert(gathered.end(), from + p, from + q); });
-            moveBlock(target, gathered.data(), selected);
-            return;
-        }
-        Index written = 0;
-        selection.forEachRun([&](Index p, Index q) {
-            moveBlock(target + written, from + p, q - p);
-            written += q - p;
+            selection.forEachRun(
+                [&](Index p, Index q) { gathered.insert(gathered.end(), from + first + p, from + first + q); });
+            moveBlock(items.data() + to, gathered.data(), selected);
         });
-        return;
-    }
-    // Scattered: runs move by to - first; upward moves inside the range go from the top run down.
-    const auto runs = selection.runs();
-    if (&source == this && to >= first && to < first + n) {
-        for (auto r = runs.rbegin(); r != runs.rend(); ++r)
-            moveBlock(target + r->first, from + r->first, r->second - r->first);
-    } else {
-        for (const auto& [p, q] : runs)
-            moveBlock(target + p, from + p, q - p);
-    }
 }
 
 template <typename T>
@@ -274,29 +255,18 @@ void PropertyDataVector<T>::insertSelected(const PropertyData& source, Index fir
                                            Index position) {
     if (n == 0)
         return;
-    const SelectionMask selection{mask, n};
-    const Index k = selection.count();
-    if (k == 0)
-        return;
-    const bool self = &source == this;
-    openGap(position, k);
     const auto& from = static_cast<const PropertyDataVector&>(source).items;
-    const auto copy = [&](Index to, Index at, Index count) { moveBlock(items.data() + to, from.data() + at, count); };
-    Index write = position;
-    selection.forEachRun(
-        [&](Index p, Index q) { write = copyIntoGap(first + p, first + q, position, k, self, write, copy); });
+    insertSelectedRuns(
+        SelectionMask{mask, n}, first, position, &source == this, [&](Index p, Index k) { openGap(p, k); },
+        [&](Index to, Index at, Index count) { moveBlock(items.data() + to, from.data() + at, count); });
 }
 
 template <typename T>
 void PropertyDataVector<T>::insertRange(const PropertyData& source, Index first, Index last, Index position) {
-    if (last <= first)
-        return;
-    const Index k = last - first;
-    const bool self = &source == this;
-    openGap(position, k);
     const auto& from = static_cast<const PropertyDataVector&>(source).items;
-    copyIntoGap(first, last, position, k, self, position,
-                [&](Index to, Index at, Index count) { moveBlock(items.data() + to, from.data() + at, count); });
+    insertRangeRuns(
+        first, last, position, &source == this, [&](Index p, Index k) { openGap(p, k); },
+        [&](Index to, Index at, Index count) { moveBlock(items.data() + to, from.data() + at, count); });
 }
 
 template class PropertyDataVector<Vector2<float>>;

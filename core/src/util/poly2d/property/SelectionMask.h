@@ -86,4 +86,61 @@ std::uint64_t copyIntoGap(std::uint64_t a, std::uint64_t b, std::uint64_t positi
     return write;
 }
 
+// The selective copy of both property kinds through copy(to, from, count): packed runs one after
+// another from `to`, scattered runs at their offsets (upward moves inside one array from the top
+// run down). Packing upwards inside one array goes through gatherThenCopy(selected), which must
+// read every selected element before it writes one.
+template <typename Copy, typename Gather>
+void copySelectedRuns(const SelectionMask& selection, std::uint64_t first, std::uint64_t to, bool packed, bool self,
+                      Copy&& copy, Gather&& gatherThenCopy) {
+    const std::uint64_t selected = selection.count();
+    if (selected == 0)
+        return;
+    if (packed && selected != selection.n) {
+        if (self && to > first) {
+            gatherThenCopy(selected);
+            return;
+        }
+        std::uint64_t written = 0;
+        selection.forEachRun([&](std::uint64_t p, std::uint64_t q) {
+            copy(to + written, first + p, q - p);
+            written += q - p;
+        });
+        return;
+    }
+    const auto runs = selection.runs();
+    if (self && to >= first && to < first + selection.n) {
+        for (auto r = runs.rbegin(); r != runs.rend(); ++r)
+            copy(to + r->first, first + r->first, r->second - r->first);
+    } else {
+        for (const auto& [p, q] : runs)
+            copy(to + p, first + p, q - p);
+    }
+}
+
+// The insertions of both property kinds: a gap for the elements is opened at `position` through
+// openGap(position, k), then filled through copy(write, from, count), which must read the source
+// at call time (opening the gap may move a source that is the target itself).
+template <typename OpenGap, typename Copy>
+void insertSelectedRuns(const SelectionMask& selection, std::uint64_t first, std::uint64_t position, bool self,
+                        OpenGap&& openGap, Copy&& copy) {
+    const std::uint64_t k = selection.count();
+    if (k == 0)
+        return;
+    openGap(position, k);
+    std::uint64_t write = position;
+    selection.forEachRun([&](std::uint64_t p, std::uint64_t q) {
+        write = copyIntoGap(first + p, first + q, position, k, self, write, copy);
+    });
+}
+
+template <typename OpenGap, typename Copy>
+void insertRangeRuns(std::uint64_t first, std::uint64_t last, std::uint64_t position, bool self, OpenGap&& openGap,
+                     Copy&& copy) {
+    if (last <= first)
+        return;
+    openGap(position, last - first);
+    copyIntoGap(first, last, position, last - first, self, position, copy);
+}
+
 } // namespace util::poly2d
