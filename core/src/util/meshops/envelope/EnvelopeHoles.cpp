@@ -2,7 +2,6 @@
 // hole edge from the volume's bottom to its top.
 #include "util/common/StringUtils.h"
 #include "util/mesh/GeometricPrimitives.h"
-#include "util/meshcuts/VolumeCut.h"
 #include "util/meshops/envelope/EnvelopeSteps.h"
 
 #include <cfloat>
@@ -18,7 +17,7 @@ using V3 = Vector3<float>;
 
 // The one place the envelope reaches the volume cut.
 void cutAwayVolume(Mesh& mesh, const Mesh& volume, const V3& direction, float from, float to) {
-    cutWithVolume(mesh, volume, &direction, from, to, 0.0008f);
+    mesh.cutWithVolume(volume, &direction, from, to, 0.0008f);
 }
 
 struct HoleCornerRecord {
