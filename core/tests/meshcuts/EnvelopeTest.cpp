@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -528,6 +529,27 @@ TEST(Envelope, AStraightHoleCornerGetsNoWallOfItsOwn) {
     ASSERT_TRUE(e.volume);
     EXPECT_TRUE(e.errors.empty()) << std::string(e.errors.begin(), e.errors.end());
     expectSolid(*e.volume, 5.0 * (100.0 - 16.0));
+}
+
+// Rule runs on several workers build envelopes at once: eight threads agree with a single run.
+TEST(Envelope, ConcurrentEnvelopesAgreeWithASingleRun) {
+    const Mesh u = polygon({{0, 0, 0}, {12, 0, 0}, {12, 9, 0}, {8, 9, 0}, {8, 3, 0}, {4, 3, 0}, {4, 9, 0}, {0, 9, 0}});
+    const Envelope expected = envelopeOf(u, all(8, 45, 1), 100);
+    ASSERT_TRUE(expected.volume);
+    std::vector<int> agreed(8, 0);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 8; ++w)
+        workers.emplace_back([&, w] {
+            for (int k = 0; k < 10; ++k) {
+                const Envelope e = envelopeOf(u, all(8, 45, 1), 100);
+                if (e.volume && e.volume->vertices == expected.volume->vertices &&
+                    e.volume->faces.size() == expected.volume->faces.size())
+                    ++agreed[w];
+            }
+        });
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(agreed, std::vector<int>(8, 10));
 }
 
 } // namespace
