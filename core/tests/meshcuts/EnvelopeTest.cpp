@@ -242,22 +242,15 @@ TEST(Envelope, TheSweepStopsAfterTenThousandStages) {
     EXPECT_NEAR(verdict.volume, 1e4 * 10000 * 20.0, 1e-3 * 1e4 * 10000 * 20.0);
 }
 
-TEST(Envelope, AHoleBecomesATunnelLinedWithFourWalls) {
-    const Mesh holed =
-        meshOf({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {3, 3, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0}},
-               {face({0, 1, 2, 3}), face({4, 5, 6, 7})}, {0, 1, Mesh::HOLE_END});
-    const Envelope e = envelopeOf(holed, all(4, 90, 100), 5);
-    ASSERT_TRUE(e.volume);
-    EXPECT_TRUE(e.errors.empty()) << std::string(e.errors.begin(), e.errors.end());
-    EXPECT_EQ(e.volume->name, "EnvelopeWithInnerFaces");
-    expectSolid(*e.volume, 5.0 * (100.0 - 16.0));
-    // Each wall is a quad over one hole edge from z 0 to z 5.
+// The walls of the tunnel through [3, 7]^2: four quads, one per side of the hole, each from z 0
+// to z 5.
+void expectFourWallsAroundTheHole(const Mesh& volume) {
     std::size_t walls = 0;
-    for (const Mesh::Polygon& f : e.volume->faces) {
+    for (const Mesh::Polygon& f : volume.faces) {
         bool inner = true;
         float low = 1e9f, high = -1e9f;
         for (std::uint32_t v : f.vertexIndices) {
-            const V3& p = e.volume->vertices[v];
+            const V3& p = volume.vertices[v];
             inner = inner && p.x >= 3 - 1e-3f && p.x <= 7 + 1e-3f && p.y >= 3 - 1e-3f && p.y <= 7 + 1e-3f;
             low = std::min(low, p.z);
             high = std::max(high, p.z);
@@ -270,6 +263,18 @@ TEST(Envelope, AHoleBecomesATunnelLinedWithFourWalls) {
         }
     }
     EXPECT_EQ(walls, 4u);
+}
+
+TEST(Envelope, AHoleBecomesATunnelLinedWithFourWalls) {
+    const Mesh holed =
+        meshOf({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {3, 3, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0}},
+               {face({0, 1, 2, 3}), face({4, 5, 6, 7})}, {0, 1, Mesh::HOLE_END});
+    const Envelope e = envelopeOf(holed, all(4, 90, 100), 5);
+    ASSERT_TRUE(e.volume);
+    EXPECT_TRUE(e.errors.empty()) << std::string(e.errors.begin(), e.errors.end());
+    EXPECT_EQ(e.volume->name, "EnvelopeWithInnerFaces");
+    expectSolid(*e.volume, 5.0 * (100.0 - 16.0));
+    expectFourWallsAroundTheHole(*e.volume);
 }
 
 TEST(Envelope, AFailingPunchKeepsTheVolumeAndSaysWhy) {
@@ -529,6 +534,8 @@ TEST(Envelope, AStraightHoleCornerGetsNoWallOfItsOwn) {
     ASSERT_TRUE(e.volume);
     EXPECT_TRUE(e.errors.empty()) << std::string(e.errors.begin(), e.errors.end());
     expectSolid(*e.volume, 5.0 * (100.0 - 16.0));
+    // One wall runs across the straight corner (3, 5).
+    expectFourWallsAroundTheHole(*e.volume);
 }
 
 // Rule runs on several workers build envelopes at once: eight threads agree with a single run.
