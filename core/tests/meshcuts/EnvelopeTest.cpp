@@ -4,6 +4,7 @@
 #include "util/meshops/envelope/Envelope.h"
 #include "CutsTestSupport.h"
 #include "util/cgal/SkeletonOps.h"
+#include "util/mesh/MeshMaterial.h"
 #include "util/mesh/Triangulator.h"
 #include "util/meshops/envelope/EnvelopeSteps.h"
 
@@ -213,6 +214,18 @@ TEST(Envelope, AFlatAngleIsClampedAndReportedPerEdgeAndStage) {
     EXPECT_EQ(e.errors, expected);
     const double apex = 5.0 * std::tan(1.0 * M_PI / 180.0);
     expectSolid(*e.volume, 100.0 * apex / 3.0);
+}
+
+// The volume carries the face's material through the welding (30 high: the stacked walls leave
+// vertices with two neighbours to drop) and the hole walls.
+TEST(Envelope, TheVolumeKeepsTheFacesMaterial) {
+    Mesh holed = meshOf({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {3, 3, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0}},
+                        {face({0, 1, 2, 3}), face({4, 5, 6, 7})}, {0, 1, Mesh::HOLE_END});
+    holed.material = coloured(0.25);
+    const Envelope e = envelopeOf(holed, all(4, 90, 100), 30);
+    ASSERT_TRUE(e.volume);
+    EXPECT_TRUE(util::haveEqualOwnValues(e.volume->material, holed.material));
+    expectSolid(*e.volume, 30.0 * (100.0 - 16.0));
 }
 
 TEST(Envelope, TablesThatDoNotCoverTheFaceGiveNoVolume) {
