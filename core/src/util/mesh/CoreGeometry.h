@@ -47,6 +47,9 @@ public:
     // starts at 0 on that axis); windings and vertex normals stay.
     static void mirror(CoreGeometryRef& handle, bool x, bool y, bool z);
     static void invertFaces(CoreGeometryRef& handle);
+    // Turns a geometry modelled with z up into the y-up convention: (x, y, z) becomes (x, z, -y),
+    // normals with it (CoreGeometryZUp.cpp).
+    static void convertZUpToYUp(CoreGeometryRef& handle);
     // Copies nothing when the values are the current ones.
     static void setFitBox(CoreGeometryRef& handle, const util::Vector3<float>& size,
                           const util::Vector3<float>& offset);
