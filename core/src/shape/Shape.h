@@ -149,6 +149,12 @@ public:
     // size 0 (ShapeTrim.cpp). The one place that calls the mesh trim engine.
     void trim();
 
+    // World measures (ShapeWorldMeasures.cpp), with the initial shape's origin rotation: the
+    // vertical extent of the meshes' boxes, and for selector 0 the largest slope of the primary
+    // polygons, 1 its azimuth from -z, 2 its zenith (others -1), in degrees.
+    double getHeight(const util::Matrix<float>& originRotation) const;
+    double getAngle(int selector, const util::Matrix<float>& originRotation) const;
+
     // Surface area of the geometry scaled by the scope size, without rotation or translation
     // (ShapeArea.cpp).
     double getArea() const;
