@@ -58,6 +58,20 @@ Vector3<float> f3(double x, double y, double z) {
 
 } // namespace
 
+namespace {
+
+// A cone or cylinder of the given sides, 2 radius wide and height high.
+void insertRoundPrimitive(Processor& processor, const std::wstring& prefix, double sides, double radius,
+                          double height) {
+    std::int32_t n;
+    if (!processor.checkPrimitiveCount(sides, 3, L"sides", n))
+        return;
+    const Vector3<float> d = f3(2.0 * radius, height, 2.0 * radius);
+    processor.insertPrimitive(prefix + std::to_wstring(n), &d, KEEP_Y);
+}
+
+} // namespace
+
 void Processor::insertAsset(const std::wstring& name, const CoreGeometryRef& geometry, const Vector3<float>* target,
                             bool align, int keptAxis) {
     Shape& shape = currentShape(shapeStack);
@@ -165,11 +179,7 @@ void Processor::primitiveCone(double sides) {
 }
 
 void Processor::primitiveCone(double sides, double radius, double height) {
-    std::int32_t n;
-    if (!checkPrimitiveCount(sides, 3, L"sides", n))
-        return;
-    const Vector3<float> d = f3(2.0 * radius, height, 2.0 * radius);
-    insertPrimitive(L"builtin:cone_" + std::to_wstring(n), &d, KEEP_Y);
+    insertRoundPrimitive(*this, L"builtin:cone_", sides, radius, height);
 }
 
 void Processor::primitiveCylinder() {
@@ -183,11 +193,7 @@ void Processor::primitiveCylinder(double sides) {
 }
 
 void Processor::primitiveCylinder(double sides, double radius, double height) {
-    std::int32_t n;
-    if (!checkPrimitiveCount(sides, 3, L"sides", n))
-        return;
-    const Vector3<float> d = f3(2.0 * radius, height, 2.0 * radius);
-    insertPrimitive(L"builtin:cylinder_" + std::to_wstring(n), &d, KEEP_Y);
+    insertRoundPrimitive(*this, L"builtin:cylinder_", sides, radius, height);
 }
 
 void Processor::primitiveDisk() {
