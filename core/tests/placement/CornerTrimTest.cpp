@@ -12,6 +12,43 @@ namespace {
 
 using namespace shapetest;
 
+// The L-shaped mass, in its component meshes.
+std::unique_ptr<Mesh> lMass(Shape& mass) {
+    auto footprint =
+        meshOf({{0, 0, 0}, {0, 0, 2}, {1, 0, 2}, {1, 0, 1}, {2, 0, 1}, {2, 0, 0}}, {face({0, 1, 2, 3, 4, 5})});
+    mass.setGeometry(geometryOf(std::move(footprint)));
+    mass.scopeSize = {2, 0, 2};
+    std::wstring error;
+    EXPECT_TRUE(mass.extrude(3.0, Matrix<float>(), &error, 1));
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    mass.getComponentMeshes(meshes);
+    return std::move(meshes.at(0));
+}
+
+// Fails for now: the group of the two limited planes at the notch is formed, but the group trim
+// keeps every piece (see the README's known gaps).
+TEST(CornerTrim, DISABLED_TheRoofOfAnLKeepsItsNotch) {
+    Shape mass;
+    const std::unique_ptr<Mesh> m = lMass(mass);
+    std::size_t top = m->faces.size();
+    for (std::size_t f = 0; f < m->faces.size(); ++f)
+        if (m->faces[f].normal.y > 0.9f)
+            top = f;
+    ASSERT_LT(top, m->faces.size());
+    util::MeshConnectivityCache cache;
+    std::unique_ptr<Shape> roof = mass.polyToShape(*m, m->faces[top], top, 100.0, cache);
+    ASSERT_TRUE(roof);
+    ASSERT_TRUE(std::any_of(roof->trimPlanes.begin(), roof->trimPlanes.end(),
+                            [](const Shape::TrimPlanePtr& p) { return p->limited; }));
+    // A slab over the whole 2 x 2 square, 0.5 thick: the notch must be cut out of it.
+    roof->setGeometry(geometryOf(box({0, 0, 0}, {1, 1, 1})));
+    roof->scopeSize.z = 0.5f;
+    roof->trimHorizontal = true;
+    roof->trim();
+    for (const V3& p : objectPositions(*roof))
+        EXPECT_FALSE(p.x > 1.001f && p.z > 1.001f) << p.x << " " << p.z;
+}
+
 TEST(CornerTrim, AWindowPastTheCornerIsCutOnTheBisector) {
     // The L footprint (0,0) (2,0) (2,1) (1,1) (1,2) (0,2) in xz, extruded 3 up.
     Shape mass;
