@@ -75,7 +75,7 @@ void dispatch(ShapeTree& tree, DerivationRun& run) {
         shape->random.state = shape->random.seed;
         command->shape = shape;
         // The machine's path queries answer from this, so no worker reads a tree container.
-        if (command->processor->srTracker)
+        if (command->processor->srTracker || run.context->lbc->linksTreeKey)
             computeShapePath(shape, command->processor->runShapePath);
         run.commands.push_back(command);
     }

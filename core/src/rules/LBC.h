@@ -137,6 +137,7 @@ public:
     std::vector<std::int32_t> attributeFieldRefs;
     std::vector<std::string> enumTypeNames;
     std::vector<std::int32_t> handleCallSites; // sorted ascending
+    bool linksTreeKey = false;                 // some entry calls "getTreeKey"
     RuleFileInfoPtr ruleFileInfo;
     std::map<std::wstring, std::int32_t> methodsByKey;
     util::Version compilerVersion;

@@ -182,6 +182,8 @@ private:
             const std::int32_t id = findBuiltin(m.name, m.descriptor);
             if (id >= 0) {
                 put(j, LBC::CPEntry::BUILTIN_CALL, std::make_unique<std::int32_t>(id));
+                if (m.name == "getTreeKey")
+                    lbc.linksTreeKey = true;
                 if (m.name == "_$getHandle" && m.descriptor != "(Ljava/lang/String;)D") {
                     auto& sites = lbc.handleCallSites;
                     sites.insert(std::upper_bound(sites.begin(), sites.end(), j), j);

@@ -140,6 +140,21 @@ public:
     // Pivot on a scope corner (ShapeSetPivot.cpp): axis map 1 xyz, 2 yzx, 3 (and others) zxy.
     void setPivot(int axisMap, int corner);
 
+    // Fitting an inserted geometry (ShapeInsertGeometry.cpp): scope axes under 1e-4 take their
+    // size from the asset extent and the set axes' stretch; the asset's own origin then stays at
+    // the scope origin on those axes.
+    void insertGeometry(const util::Vector3<float>& assetSize);
+    // Cuts the geometry by the applicable trim planes and refits the scope to what is left; a
+    // geometry cut away completely becomes one empty mesh "empty asset after trim" with scope
+    // size 0 (ShapeTrim.cpp). The one place that calls the mesh trim engine.
+    void trim();
+
+    // World measures (ShapeWorldMeasures.cpp), with the initial shape's origin rotation: the
+    // vertical extent of the meshes' boxes, and for selector 0 the largest slope of the primary
+    // polygons, 1 its azimuth from -z, 2 its zenith (others -1), in degrees.
+    double getHeight(const util::Matrix<float>& originRotation) const;
+    double getAngle(int selector, const util::Matrix<float>& originRotation) const;
+
     // Surface area of the geometry scaled by the scope size, without rotation or translation
     // (ShapeArea.cpp).
     double getArea() const;
@@ -186,6 +201,9 @@ private:
                                          std::size_t polygonIndex, const util::Matrix<float>& newPivot,
                                          const util::Matrix<float>& m, float size,
                                          util::MeshConnectivityCache& connectivityCache);
+    // Takes a trimmed geometry given in the scope's unscaled space: the scope moves onto its box,
+    // negative sizes keep their sign, and an odd number of them mirrors the geometry to match.
+    void fitScopeToTrimmedGeometry(CoreGeometryRef trimmed);
     // The geometry replaced by a copy transformed by m.
     void replaceGeometryTransformed(const util::Matrix<float>& m);
 };

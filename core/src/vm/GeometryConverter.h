@@ -27,6 +27,8 @@ class GeometryConverter {
 public:
     // Knows the builtin cube, the geometry of shapes that never got another one.
     GeometryConverter();
+    // Drops the trim-plane views, then the geometries.
+    ~GeometryConverter();
     GeometryConverter(const GeometryConverter&) = delete;
     GeometryConverter& operator=(const GeometryConverter&) = delete;
 
@@ -40,11 +42,16 @@ public:
     void registerGeometry(const std::shared_ptr<moxx::Geometry>& geometry);
     // Whether the core geometry was converted or registered.
     bool contains(const CoreGeometryRef& geometry);
-    // A new view of a trim plane with its mesh, edge end points and flags.
-    std::shared_ptr<moxx::TrimPlane> convertTrimPlane(const util::TrimPlane& plane);
+    // The view of a trim plane with its one-face mesh, edge end points and flags, made once per
+    // plane.
+    std::shared_ptr<moxx::TrimPlane> convertTrimPlane(const std::shared_ptr<const util::TrimPlane>& plane);
 
 protected:
     std::mutex mutex;
     // Keyed by the core geometry, which the entry keeps alive so that its address is not reused.
     std::map<const CoreGeometry*, std::pair<CoreGeometryRef, std::shared_ptr<moxx::Geometry>>> geometries;
+    // Keyed by the plane, which the entry keeps alive for the same reason.
+    std::map<const util::TrimPlane*,
+             std::pair<std::shared_ptr<const util::TrimPlane>, std::shared_ptr<moxx::TrimPlane>>>
+        trimPlanes;
 };

@@ -4,6 +4,8 @@
 #include "moxx/LumoError.h"
 #include "moxx/Reports.h"
 #include "rules/LBC.h"
+#include "util/math/Vector.h"
+#include "util/mesh/CoreGeometryRef.h"
 #include "vm/CallFrame.h"
 #include "vm/OperandStack.h"
 #include "vm/ProcRunCache.h"
@@ -90,6 +92,8 @@ public:
 #include "builtins/ProcessorRoofMembers.inc"
     // The convexify engine (builtins/Convexify.cpp).
 #include "builtins/ProcessorConvexifyMembers.inc"
+    // Asset and primitive placement (builtins/Insertion.cpp).
+#include "builtins/ProcessorInsertionMembers.inc"
 
     // Runs the rule method with index opSeq on the prototype (a successor shape handed over and
     // destroyed afterwards), with a successor copy of it below and the current call's arguments;

@@ -1,6 +1,8 @@
 #include "core/moxx/geometry/GeometryImpl.h"
 #include "core/moxx/geometry/MeshConversion.h"
 #include "core/moxx/geometry/TrimPlaneImpl.h"
+#include "moxx/MaterialBuilder.h"
+#include "moxx/MeshBuilder.h"
 #include "moxx/URI.h"
 #include "moxx/URIUtils.h"
 #include "resources/BuiltinAssets.h"
@@ -40,18 +42,45 @@ bool GeometryConverter::contains(const CoreGeometryRef& geometry) {
     return geometries.count(geometry.get()) != 0;
 }
 
-std::shared_ptr<moxx::TrimPlane> GeometryConverter::convertTrimPlane(const util::TrimPlane& plane) {
+std::shared_ptr<moxx::TrimPlane>
+GeometryConverter::convertTrimPlane(const std::shared_ptr<const util::TrimPlane>& plane) {
+    std::lock_guard<std::mutex> held(mutex);
+    auto found = trimPlanes.find(plane.get());
+    if (found != trimPlanes.end())
+        return found->second.second;
+
+    moxx::MeshBuilder builder;
+    // Mesh names are bytes; each becomes one wide character.
+    std::wstring name;
+    for (const unsigned char c : plane->name)
+        name += static_cast<wchar_t>(c);
+    builder.setName(name);
+    builder.addMaterial(moxx::MaterialBuilder().createShared());
+    for (const util::Vector3<float>& v : plane->vertices) {
+        const double xyz[3] = {v.x, v.y, v.z};
+        builder.addVertexCoords(xyz);
+    }
+    if (!plane->faces.empty()) {
+        const std::size_t face = builder.addFace();
+        builder.setFaceVertexIndices(face, plane->faces.front().vertexIndices);
+        builder.setFaceMaterialIndex(face, 0);
+    }
+    builder.checkAndClean(nullptr);
+
     auto payload = std::make_unique<moxx::TrimPlane::Payload>();
-    payload->origEdgeCoords = {plane.edgeStart.x, plane.edgeStart.y, plane.edgeStart.z,
-                               plane.edgeEnd.x,   plane.edgeEnd.y,   plane.edgeEnd.z};
-    payload->isHorizontal = plane.horizontal;
-    payload->isVertical = plane.vertical;
-    payload->isLimited = plane.limited;
-    const CoreGeometryRef planeGeometry(new CoreGeometry("trimPlane", std::make_unique<util::Mesh>(plane)));
-    std::vector<std::shared_ptr<moxx::Mesh>> meshes;
-    const double noOffset[3] = {0.0, 0.0, 0.0};
-    convertCoreGeometryToMeshes(planeGeometry, {}, noOffset, meshes, nullptr);
-    if (!meshes.empty())
-        payload->mesh = meshes.front();
-    return std::make_shared<TrimPlaneImpl>(payload.release());
+    payload->origEdgeCoords = {plane->edgeStart.x, plane->edgeStart.y, plane->edgeStart.z,
+                               plane->edgeEnd.x,   plane->edgeEnd.y,   plane->edgeEnd.z};
+    payload->isHorizontal = plane->horizontal;
+    payload->isVertical = plane->vertical;
+    payload->isLimited = plane->limited;
+    payload->mesh = builder.createShared();
+    auto converted = std::make_shared<TrimPlaneImpl>(payload.release());
+    // The entry keeps the plane alive, so a new plane never meets a freed one's view.
+    trimPlanes.emplace(plane.get(), std::make_pair(plane, converted));
+    return converted;
+}
+
+GeometryConverter::~GeometryConverter() {
+    trimPlanes.clear();
+    geometries.clear();
 }

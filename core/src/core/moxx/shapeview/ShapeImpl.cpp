@@ -1,7 +1,7 @@
 #include "core/moxx/shapeview/ShapeImpl.h"
 
-#include "core/moxx/materials/MaterialImpl.h"
 #include "core/moxx/extensions/UnknownKeyMessage.h"
+#include "core/moxx/materials/MaterialImpl.h"
 #include "generate/HostRequests.h"
 #include "generate/ShapeTree.h"
 #include "moxx/Geometry.h"
@@ -319,7 +319,7 @@ const moxx::Shape::TrimPlanes& ShapeImpl::getTrimPlanes() const {
     if (trimPlanes.size() != shape->trimPlanes.size()) {
         trimPlanes.clear();
         for (const auto& plane : shape->trimPlanes)
-            trimPlanes.push_back(derivationContext->geometryConverter.convertTrimPlane(*plane));
+            trimPlanes.push_back(derivationContext->geometryConverter.convertTrimPlane(plane));
     }
     return trimPlanes;
 }

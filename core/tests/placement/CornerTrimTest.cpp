@@ -1,0 +1,108 @@
+// A piece of an L-shaped mass cut off by the component split carries trim planes along its
+// corners; geometry inserted into it and reaching past a corner is cut on the corner's bisector.
+#include "../shape/ShapeTestSupport.h"
+
+#include "util/mesh/CoreGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace shapetest;
+
+// The L-shaped mass, in its component meshes.
+std::unique_ptr<Mesh> lMass(Shape& mass) {
+    auto footprint =
+        meshOf({{0, 0, 0}, {0, 0, 2}, {1, 0, 2}, {1, 0, 1}, {2, 0, 1}, {2, 0, 0}}, {face({0, 1, 2, 3, 4, 5})});
+    mass.setGeometry(geometryOf(std::move(footprint)));
+    mass.scopeSize = {2, 0, 2};
+    std::wstring error;
+    EXPECT_TRUE(mass.extrude(3.0, Matrix<float>(), &error, 1));
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    mass.getComponentMeshes(meshes);
+    return std::move(meshes.at(0));
+}
+
+// Fails for now: the group of the two limited planes at the notch is formed, but the group trim
+// keeps every piece (see the README's known gaps).
+TEST(CornerTrim, DISABLED_TheRoofOfAnLKeepsItsNotch) {
+    Shape mass;
+    const std::unique_ptr<Mesh> m = lMass(mass);
+    std::size_t top = m->faces.size();
+    for (std::size_t f = 0; f < m->faces.size(); ++f)
+        if (m->faces[f].normal.y > 0.9f)
+            top = f;
+    ASSERT_LT(top, m->faces.size());
+    util::MeshConnectivityCache cache;
+    std::unique_ptr<Shape> roof = mass.polyToShape(*m, m->faces[top], top, 100.0, cache);
+    ASSERT_TRUE(roof);
+    ASSERT_TRUE(std::any_of(roof->trimPlanes.begin(), roof->trimPlanes.end(),
+                            [](const Shape::TrimPlanePtr& p) { return p->limited; }));
+    // A slab over the whole 2 x 2 square, 0.5 thick: the notch must be cut out of it.
+    roof->setGeometry(geometryOf(box({0, 0, 0}, {1, 1, 1})));
+    roof->scopeSize.z = 0.5f;
+    roof->trimHorizontal = true;
+    roof->trim();
+    for (const V3& p : objectPositions(*roof))
+        EXPECT_FALSE(p.x > 1.001f && p.z > 1.001f) << p.x << " " << p.z;
+}
+
+TEST(CornerTrim, AWindowPastTheCornerIsCutOnTheBisector) {
+    // The L footprint (0,0) (2,0) (2,1) (1,1) (1,2) (0,2) in xz, extruded 3 up.
+    Shape mass;
+    auto footprint =
+        meshOf({{0, 0, 0}, {0, 0, 2}, {1, 0, 2}, {1, 0, 1}, {2, 0, 1}, {2, 0, 0}}, {face({0, 1, 2, 3, 4, 5})});
+    ASSERT_GT(footprint->faces[0].normal.y, 0.f);
+    mass.setGeometry(geometryOf(std::move(footprint)));
+    mass.scopeSize = {2, 0, 2};
+    std::wstring error;
+    ASSERT_TRUE(mass.extrude(3.0, Matrix<float>(), &error, 1));
+
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    mass.getComponentMeshes(meshes);
+    ASSERT_FALSE(meshes.empty());
+    const Mesh& m = *meshes[0];
+    // The front wall: z = 0 from x = 0 to 2, facing -z; both of its corners are convex.
+    std::size_t front = m.faces.size();
+    for (std::size_t f = 0; f < m.faces.size(); ++f) {
+        float maxAbsZ = 0.f;
+        for (std::uint32_t v : m.faces[f].vertexIndices)
+            maxAbsZ = std::max(maxAbsZ, std::fabs(m.vertices[v].z));
+        if (m.faces[f].normal.z < -0.9f && maxAbsZ < 1e-5f)
+            front = f;
+    }
+    ASSERT_LT(front, m.faces.size());
+    util::MeshConnectivityCache cache;
+    std::unique_ptr<Shape> wall = mass.polyToShape(m, m.faces[front], front, 100.0, cache);
+    ASSERT_TRUE(wall);
+    ASSERT_FALSE(wall->trimPlanes.empty());
+    expectNear(wall->scopeSize, {2, 3, 0}, 1e-4f);
+
+    // A box 0.5 wider than the wall on each side and 0.2 deep.
+    wall->setGeometry(geometryOf(box({0, 0, 0}, {1, 1, 1})));
+    wall->translateLocal({-0.5f, 0.f, 0.f});
+    wall->scopeSize = {3, 3, 0.2f};
+    const auto reach = [](const std::vector<V3>& points, auto measure) {
+        float worst = -INFINITY;
+        for (const V3& p : points)
+            worst = std::max(worst, measure(p));
+        return worst;
+    };
+    const auto pastRight = [](const V3& p) { return p.x - std::fabs(p.z) - 2.f; };
+    const auto pastLeft = [](const V3& p) { return -p.x - std::fabs(p.z); };
+    ASSERT_GT(reach(objectPositions(*wall), pastRight), 0.4f);
+    ASSERT_GT(reach(objectPositions(*wall), pastLeft), 0.4f);
+
+    wall->trim();
+    const std::vector<V3> after = objectPositions(*wall);
+    ASSERT_FALSE(after.empty());
+    // Nothing lies beyond either bisector, and the cut follows it out to the box's depth.
+    EXPECT_LT(reach(after, pastRight), 1e-3f);
+    EXPECT_LT(reach(after, pastLeft), 1e-3f);
+    EXPECT_NEAR(reach(after, [](const V3& p) { return p.x; }), 2.2f, 1e-3f);
+    EXPECT_NEAR(reach(after, [](const V3& p) { return -p.x; }), 0.2f, 1e-3f);
+}
+
+} // namespace
