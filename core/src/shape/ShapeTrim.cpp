@@ -7,7 +7,6 @@
 #include "moxx/LogFormatter.h"
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/TrimPlane.h"
-#include "util/meshcuts/TrimPlanes.h"
 
 #include <cmath>
 #include <memory>
@@ -126,7 +125,7 @@ void Shape::trim() {
         return;
 
     // Second pass: groups of limited planes.
-    std::vector<util::TrimPlaneGroup> groups;
+    std::vector<util::Mesh::TrimPlaneGroup> groups;
     const std::size_t n = trimPlanes.size();
     const auto inScopeSpace = [&](std::size_t i) {
         return std::make_shared<const TrimPlane>(*trimPlanes[i], space.inverse);
@@ -149,7 +148,7 @@ void Shape::trim() {
                 return;
             }
             if (e != b && (applicable(*trimPlanes[i]) || applicable(*trimPlanes[e]))) {
-                util::TrimPlaneGroup group;
+                util::Mesh::TrimPlaneGroup group;
                 for (std::size_t k = b; k != e; k = (k + 1) % n)
                     group.push_back(inScopeSpace(k));
                 groups.push_back(std::move(group));
@@ -157,7 +156,7 @@ void Shape::trim() {
             i = e;
         } while (i != start);
     } else if (limitedCount == n && trimHorizontal && trimVertical) {
-        util::TrimPlaneGroup group;
+        util::Mesh::TrimPlaneGroup group;
         for (std::size_t k = 0; k < n; ++k)
             group.push_back(inScopeSpace(k));
         groups.push_back(std::move(group));
@@ -168,15 +167,15 @@ void Shape::trim() {
     Matrix<float> toScope;
     Matrix<float>::multiply(toScope, space.size, geometry->getGeometryToScopeTrafo());
     auto copy = std::make_unique<CoreGeometry>(*geometry, toScope);
-    std::uint32_t result = copy->meshes.empty() ? std::uint32_t{util::CUT_EMPTIED} : std::uint32_t{util::CUT_UNCHANGED};
+    std::uint32_t result = copy->meshes.empty() ? std::uint32_t{util::Mesh::CUT_EMPTIED} : std::uint32_t{util::Mesh::CUT_UNCHANGED};
     for (std::size_t m = 0; m < copy->meshes.size(); ++m) {
-        const std::uint32_t r = util::trimByTrimPlanes(*copy->meshes[m], groups);
-        result = m == 0 || r == result ? r : std::uint32_t{util::CUT_REPLACED};
+        const std::uint32_t r = copy->meshes[m]->trimByTrimPlanes(groups);
+        result = m == 0 ? r : util::Mesh::combineCutResults(result, r);
     }
-    if (result == util::CUT_UNCHANGED)
+    if (result == util::Mesh::CUT_UNCHANGED)
         return;
     copy->removeFacelessMeshes();
-    if (result == util::CUT_EMPTIED) {
+    if (result == util::Mesh::CUT_EMPTIED) {
         setGeometry(emptyTrimResult());
         scopeSize = {0.f, 0.f, 0.f};
         return;
