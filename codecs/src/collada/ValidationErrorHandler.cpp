@@ -34,6 +34,9 @@ bool ValidationErrorHandler::handleError(const COLLADASaxFWL::IError* error) {
                 .getError();
         if (!isIgnored(parserError))
             append("COLLADA parsing error: " + parserError.getErrorMessage());
+        // The loader reads a required attribute without looking whether the parser found it.
+        if (parserError.getErrorType() == GeneratedSaxParser::ParserError::ERROR_REQUIRED_ATTRIBUTE_MISSING)
+            return true;
     } else if (error->getErrorClass() == COLLADASaxFWL::IError::ERROR_SAXFWL) {
         const auto& loaderError = static_cast<const COLLADASaxFWL::SaxFWLError&>(*error);
         append("COLLADA loader detected invalid file structure or references at location (" +

@@ -102,6 +102,15 @@ TEST(ColladaDecoder, ArrayCountsTheDocumentCannotHoldAreRefusedBeforeLoading) {
         << inflated.error;
 }
 
+// The fuzzer's input: an accessor parameter whose type attribute is misspelt. The loader would read
+// the missing attribute as a string; the parse stops at the parser's report instead.
+TEST(ColladaDecoder, AMissingRequiredAttributeStopsTheLoad) {
+    Library library;
+    const Decoded d = decodeDAE(readFile(colladaFixture("fuzz-param-without-type.dae")));
+    EXPECT_EQ(d.geometry, nullptr);
+    EXPECT_NE(d.error.find("COLLADA parsing error: "), std::string::npos) << d.error;
+}
+
 TEST(ColladaDecoder, ParserErrorsFailTheLoadButTwoCommonViolationsAreIgnored) {
     Library library;
     struct Case {
