@@ -104,15 +104,17 @@ URIPtr rebuildURI(const URIPtr& source, const Replacement& newPath, const Replac
         text += fragment;
     }
 
+    if (impl.isComposite()) {
+        // The parts go in as they are: parsed after "scheme:" alone, a path starting with "//"
+        // would turn into an authority and be lost. The composite parses its own joined text.
+        auto wide = [](std::string_view s) { return util::StringUtils::fromUTF8(s); };
+        return createCompositeURI(impl.getNestedURI(), wide(raw.scheme()),
+                                  wide(newPath.replace ? std::string_view(newPath.value) : raw.path()), wide(query),
+                                  wide(fragment));
+    }
     // Normalised as a parse normalises, so the result is the URI its own text parses to.
     resources::normaliseText(text);
-    std::shared_ptr<const URIParseResult> parsed = URIParseResult::parse(std::move(text));
-    if (impl.isComposite()) {
-        auto wide = [](std::string_view s) { return util::StringUtils::fromUTF8(s); };
-        return createCompositeURI(impl.getNestedURI(), wide(parsed->scheme()), wide(parsed->path()),
-                                  wide(parsed->query()), wide(parsed->fragment()));
-    }
-    return std::make_shared<URIImpl>(std::move(parsed));
+    return std::make_shared<URIImpl>(URIParseResult::parse(std::move(text)));
 }
 
 // Turns the changed local path into the raw path of a URI: "/" separators, a "/" before a drive

@@ -290,7 +290,8 @@ TEST(URIUtils, AddAndRemoveFragment) {
 // What an editor returns is what its own text parses to: outside text with "!" never turns a
 // plain URI into a composite (or re-targets a composite), whatever else it holds.
 TEST(URIUtils, EditedURIsParseBackToThemselves) {
-    const std::wstring names[] = {L"bang!dir", L"a#b", L"a?b", L"100%", L"a b", L"h\u00e4us", L"!", L"x!/0/4", L"d/./e"};
+    const std::wstring names[] = {L"bang!dir",  L"a#b", L"a?b",    L"100%", L"a b",
+                                  L"h\u00e4us", L"!",   L"x!/0/4", L"d/./e"};
     const URIPtr sources[] = {URI::create(L"file:/d/a.png"), URI::create(L"memory://2a0/10.raw"),
                               URI::create(L"lmp:file:/p/x.lmp!/t/a.png"), URI::create(L"zip:file:/p/x.zip!//h/a.png"),
                               URI::create(L"zip:file:/p/x.zip!/:d/a.png")};
@@ -328,6 +329,11 @@ TEST(URIUtils, EditedURIsParseBackToThemselves) {
             check(U::addFragment(source, name), composite);
         }
     }
+    // The fuzzer's input: a new name starting with "//" in a composite without a path used to be
+    // read as an authority, and the composite lost its nested URI.
+    const auto renamed = U::replaceFilename(URI::create(L"zip:e:x.lmml!"), L"///.//f.:cp'/./'/");
+    check(renamed, true);
+    EXPECT_EQ(renamed->getWideString(), L"zip:e:x.lmml!/f.:cp'/'/");
 }
 
 TEST(URIUtils, PercentEncodeAndDecode) {
