@@ -6,6 +6,7 @@
 #include "util/Base64.h"
 #include "util/common/StringUtils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <stdexcept>
@@ -105,12 +106,14 @@ URIPtr rebuildURI(const URIPtr& source, const Replacement& newPath, const Replac
     }
 
     if (impl.isComposite()) {
-        // The parts go in as they are: parsed after "scheme:" alone, a path starting with "//"
-        // would turn into an authority and be lost. The composite parses its own joined text.
+        // The composite parses its own joined text. Its path keeps one leading "/": after the "!",
+        // "//" would start an authority, which the parse drops with what follows up to the next "/".
+        std::string_view path = newPath.replace ? std::string_view(newPath.value) : raw.path();
+        const std::size_t slashes = std::min(path.find_first_not_of('/'), path.size());
+        if (slashes > 1)
+            path.remove_prefix(slashes - 1);
         auto wide = [](std::string_view s) { return util::StringUtils::fromUTF8(s); };
-        return createCompositeURI(impl.getNestedURI(), wide(raw.scheme()),
-                                  wide(newPath.replace ? std::string_view(newPath.value) : raw.path()), wide(query),
-                                  wide(fragment));
+        return createCompositeURI(impl.getNestedURI(), wide(raw.scheme()), wide(path), wide(query), wide(fragment));
     }
     // Normalised as a parse normalises, so the result is the URI its own text parses to.
     resources::normaliseText(text);

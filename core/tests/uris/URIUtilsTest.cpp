@@ -329,11 +329,22 @@ TEST(URIUtils, EditedURIsParseBackToThemselves) {
             check(U::addFragment(source, name), composite);
         }
     }
-    // The fuzzer's input: a new name starting with "//" in a composite without a path used to be
-    // read as an authority, and the composite lost its nested URI.
-    const auto renamed = U::replaceFilename(URI::create(L"zip:e:x.lmml!"), L"///.//f.:cp'/./'/");
-    check(renamed, true);
-    EXPECT_EQ(renamed->getWideString(), L"zip:e:x.lmml!/f.:cp'/'/");
+    // The fuzzer's inputs: a new name starting with "//" in a composite without a path was read
+    // as an authority, and the composite lost its nested URI or its validity.
+    const std::pair<const wchar_t*, std::wstring> renames[] = {
+        {L"zip:e:x.lmml!", L"///.//f.:cp'/./'/"},
+        {L"zip:ai:i!", L"//!\x90i$p\xea"
+                       L"lmp:file%p:/!\xc5\xc5\\\\p\\/"},
+    };
+    for (const auto& [source, name] : renames) {
+        SCOPED_TRACE(testing::Message() << source << " renamed " << name);
+        const auto renamed = U::replaceFilename(URI::create(source), name);
+        check(renamed, true);
+        EXPECT_EQ(renamed->getNestedURI()->getWideString(), URI::create(source)->getNestedURI()->getWideString());
+        EXPECT_EQ(renamed->getPath().substr(0, 2).find(L"//"), std::wstring::npos) << renamed->getPath();
+    }
+    // Nor does a leading "//" drop the name's first folder as an authority.
+    EXPECT_EQ(U::replaceFilename(URI::create(L"zip:ai:i!"), L"//h/a.png")->getPath(), L"/h/a.png");
 }
 
 TEST(URIUtils, PercentEncodeAndDecode) {
