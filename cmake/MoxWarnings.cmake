@@ -8,3 +8,9 @@ set(MOX_NO_UNDEFINED_LINK_FLAG "-Wl,--no-undefined")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
   set(MOX_NO_UNDEFINED_LINK_FLAG "")
 endif()
+
+# clang's UBSan stops in outside headers whose undefined behaviour we cannot mend; the list names
+# them. gcc takes no such list; its UBSan does not stop on these cases.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*undefined")
+  add_compile_options("-fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignorelist.txt")
+endif()

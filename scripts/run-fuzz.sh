@@ -7,12 +7,14 @@
 # run is repeatable: the same build meets the same inputs on any machine. A slow machine that
 # reaches the time cap first runs a prefix of the same sequence.
 #   usage: scripts/run-fuzz.sh [BUILD_DIR]
-#   (default build-fuzz; FUZZ_RUNS, default 20000 inputs; FUZZ_SECONDS, the cap, default 60)
+#   (default build-fuzz; FUZZ_RUNS, default 20000 inputs; FUZZ_SECONDS, the cap, default 60;
+#   FUZZ_SEED, default 1: another seed meets inputs CI has not tried)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
 runs=${FUZZ_RUNS:-20000}
 seconds=${FUZZ_SECONDS:-60}
+seed=${FUZZ_SEED:-1}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/mox-fuzz.XXXXXX")
 targets=()
 for program in "$build"/fuzz/fuzz_*; do
@@ -31,7 +33,7 @@ for target in "${targets[@]}"; do
   if [[ -d fuzz/corpus/$name ]]; then
     cp -r "fuzz/corpus/$name/." "$scratch/$target/"
   fi
-  options=(-runs="$runs" -max_total_time="$seconds" -seed=1 -reload=0 -rss_limit_mb=2048 -timeout=10 -entropic=0 -print_final_stats=1
+  options=(-runs="$runs" -max_total_time="$seconds" -seed="$seed" -reload=0 -rss_limit_mb=2048 -timeout=10 -entropic=0 -print_final_stats=1
            -artifact_prefix="$scratch/$target-")
   [[ -f fuzz/$name.dict ]] && options+=(-dict="fuzz/$name.dict")
   "$build/fuzz/$target" "${options[@]}" "$scratch/$target" > "$scratch/$target.log" 2>&1 &

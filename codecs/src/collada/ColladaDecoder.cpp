@@ -2,7 +2,9 @@
 
 #include "collada/ArrayCountCheck.h"
 #include "collada/ExtraDataCallbackHandler.h"
+#include "collada/MeshVertexCheck.h"
 #include "collada/OCDAEImportWriter.h"
+#include "collada/SamplerSourceCheck.h"
 #include "collada/TextureReferenceRepair.h"
 #include "collada/ValidationErrorHandler.h"
 #include "moxx/Geometry.h"
@@ -69,8 +71,10 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results
     // The loader takes the length as an int; the repair may have grown the text.
     if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': document too large");
-    if (const std::optional<std::string> problem = collada::findArrayCountProblem(document))
-        throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
+    for (const auto check :
+         {collada::findArrayCountProblem, collada::findSamplerSourceProblem, collada::findMeshVertexProblem})
+        if (const std::optional<std::string> problem = check(document))
+            throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
 
     collada::ValidationErrorHandler errorHandler;
     collada::ExtraDataCallbackHandler extraData;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -100,6 +102,115 @@ TEST(ColladaDecoder, ArrayCountsTheDocumentCannotHoldAreRefusedBeforeLoading) {
     const Decoded inflated = decodeDAE(honest);
     EXPECT_NE(inflated.error.find("': array count " + tooMany + " exceeds the document"), std::string::npos)
         << inflated.error;
+}
+
+// A texture's sampler whose source names no surface left the loader a wild sampler pointer, which
+// the decoder and the loader's clean-up followed (the fuzzer's input: textured.dae with the
+// source misspelt, and the same with a broken end tag that fails the parse later). Names compare
+// as the parser delivers them; a sampler no texture uses stays harmless and loads.
+TEST(ColladaDecoder, ATextureSamplerWithoutASurfaceIsRefusedBeforeLoading) {
+    Library library;
+    const std::string textured = readFile(colladaFixture("textured.dae"));
+    const std::string source = "<source>wall-surface</source>";
+    const std::string surfaceParam = "<newparam sid=\"wall-surface\">\n"
+                                     "          <surface type=\"2D\"><init_from>wall</init_from></surface>\n"
+                                     "        </newparam>";
+    const std::string textures =
+        "<diffuse><texture texture=\"wall-sampler\" texcoord=\"CH1\"/></diffuse>\n"
+        "            <specular><texture texture=\"wall-sampler\" texcoord=\"CH1\"/></specular>";
+    ASSERT_NE(textured.find(surfaceParam), std::string::npos);
+    ASSERT_NE(textured.find(textures), std::string::npos);
+    const auto edited = [&](std::vector<std::pair<std::string, std::string>> edits) {
+        std::string text = textured;
+        for (const auto& [from, to] : edits)
+            text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const auto brokenEndTag = [&] {
+        std::string text = edited({{source, "<source>wall-srrface</source>"}});
+        text.replace(text.rfind("</source>"), 9, "</so\xffrce>");
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string document;
+        bool refused;
+    } cases[] = {
+        {"misspelt source", edited({{source, "<source>wall-srrface</source>"}}), true},
+        {"misspelt source, broken end tag", brokenEndTag(), true},
+        {"no source", edited({{source, ""}}), true},
+        {"source names the sampler", edited({{source, "<source>wall-sampler</source>"}}), true},
+        {"source padded", edited({{source, "<source> wall-surface </source>"}}), true},
+        {"texture by character reference",
+         edited({{source, "<source>none</source>"}, {"texture=\"wall-sampler\"", "texture=\"wall&#45;sampler\""}}),
+         true},
+        {"texture with a prefix",
+         edited({{source, "<source>none</source>"},
+                 {"<COLLADA ", "<COLLADA xmlns:c=\"http://www.collada.org/2005/11/COLLADASchema\" "},
+                 {"<diffuse><texture ", "<diffuse><c:texture "}}),
+         true},
+        {"as written", textured, false},
+        {"source in a CDATA section", edited({{source, "<source><![CDATA[wall-surface]]></source>"}}), false},
+        {"surface among the effect's own parameters",
+         edited({{surfaceParam, ""}, {"<effect id=\"wall-fx\">", "<effect id=\"wall-fx\">" + surfaceParam}}), false},
+        {"misspelt source in a sampler no texture uses",
+         edited({{source, "<source>none</source>"}, {textures, "<diffuse><color>1 0 0 1</color></diffuse>"}}), false},
+        {"misspelt source in a comment", edited({{source, source + "<!-- <source>none</source> -->"}}), false},
+    };
+    for (const auto& c : cases) {
+        const Decoded d = decodeDAE(c.document);
+        if (c.refused) {
+            EXPECT_EQ(d.geometry, nullptr) << c.name;
+            EXPECT_NE(d.error.find("': texture sampler 'wall-sampler' names no surface"), std::string::npos)
+                << c.name << ": " << d.error;
+        } else {
+            EXPECT_EQ(d.error, "") << c.name;
+            EXPECT_NE(d.geometry, nullptr) << c.name;
+        }
+    }
+}
+
+// A mesh without vertices, or whose vertices have no POSITION input (the fuzzer's input: the
+// 1.5 twin with the semantic misspelt), made the loader follow a null pointer at its first
+// primitive. Only a POSITION input of the vertices element itself counts.
+TEST(ColladaDecoder, AMeshWithoutVertexPositionsIsRefusedBeforeLoading) {
+    Library library;
+    const std::string vertices =
+        "<vertices id=\"block-vtx\"><input semantic=\"POSITION\" source=\"#block-pos\"/></vertices>";
+    const std::string position = "semantic=\"POSITION\"";
+    const auto edited = [&](const char* fixture, const std::string& from, const std::string& to) {
+        std::string text = readFile(colladaFixture(fixture));
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << fixture;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* name;
+        std::string document;
+        bool refused;
+    } cases[] = {
+        {"1.5, semantic misspelt", edited("placed-instances-1.5.dae", position, "semantic=\"PISITION\""), true},
+        {"1.4, semantic misspelt", edited("placed-instances.dae", position, "semantic=\"PISITION\""), true},
+        {"no vertices", edited("placed-instances.dae", vertices, ""), true},
+        {"position inside an extra",
+         edited("placed-instances.dae", vertices,
+                "<vertices id=\"block-vtx\"><extra><technique profile=\"x\"><input semantic=\"POSITION\" "
+                "source=\"#block-pos\"/></technique></extra></vertices>"),
+         true},
+        {"semantic by character reference", edited("placed-instances.dae", position, "semantic=\"POSITI&#79;N\""),
+         false},
+        {"as written", readFile(colladaFixture("placed-instances.dae")), false},
+    };
+    for (const auto& c : cases) {
+        const Decoded d = decodeDAE(c.document);
+        if (c.refused) {
+            EXPECT_EQ(d.geometry, nullptr) << c.name;
+            EXPECT_NE(d.error.find("': mesh without vertex positions"), std::string::npos) << c.name << ": " << d.error;
+        } else {
+            EXPECT_EQ(d.error, "") << c.name;
+            EXPECT_NE(d.geometry, nullptr) << c.name;
+        }
+    }
 }
 
 // The fuzzer's input: an accessor parameter whose type attribute is misspelt. The loader would read

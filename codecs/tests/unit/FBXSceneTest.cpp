@@ -151,7 +151,7 @@ TEST(FBXSceneTransforms, EachMeshNodeMatchesAssimpsNodeChain) {
 }
 
 TEST(FBXSceneTransforms, UnitsAndAxesGoInFrontOfEveryNode) {
-    const auto settings = [](const std::string& unit, const std::vector<int>& axes) {
+    const auto settings = [](const std::string& unit, const std::vector<long long>& axes) {
         std::string s = unit.empty() ? "" : "\t\tP: \"UnitScaleFactor\", \"double\", \"Number\", \"\"," + unit + "\n";
         const char* names[] = {"UpAxis", "UpAxisSign", "FrontAxis", "FrontAxisSign", "CoordAxis", "CoordAxisSign"};
         for (std::size_t i = 0; i < axes.size(); ++i)
@@ -175,6 +175,13 @@ TEST(FBXSceneTransforms, UnitsAndAxesGoInFrontOfEveryNode) {
         {"left-handed is mirrored", settings("100", {1, 1, 2, -1, 0, 1}), 100.0, {1, 2, 3}, {1, 2, -3}, -1},
         {"repeated axis counts as default", settings("100", {1, 1, 1, 1, 0, 1}), 100.0, {1, 2, 3}, {1, 2, 3}, 1},
         {"invalid sign counts as default", settings("100", {2, 1, 1, 3, 0, 1}), 100.0, {1, 2, 3}, {1, 2, 3}, 1},
+        // The fuzzer's axis: converting it to an int was undefined (clang's UBSan stops there).
+        {"axis beyond int counts as default",
+         settings("100", {46186200000, 1, 1, 1, 0, 1}),
+         100.0,
+         {1, 2, 3},
+         {1, 2, 3},
+         1},
     };
     for (const Case& c : cases) {
         fbx::Scene scene;

@@ -6,6 +6,7 @@
 #include "util/Base64.h"
 #include "util/common/StringUtils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <stdexcept>
@@ -104,15 +105,19 @@ URIPtr rebuildURI(const URIPtr& source, const Replacement& newPath, const Replac
         text += fragment;
     }
 
+    if (impl.isComposite()) {
+        // The composite parses its own joined text. Its path keeps one leading "/": after the "!",
+        // "//" would start an authority, which the parse drops with what follows up to the next "/".
+        std::string_view path = newPath.replace ? std::string_view(newPath.value) : raw.path();
+        const std::size_t slashes = std::min(path.find_first_not_of('/'), path.size());
+        if (slashes > 1)
+            path.remove_prefix(slashes - 1);
+        auto wide = [](std::string_view s) { return util::StringUtils::fromUTF8(s); };
+        return createCompositeURI(impl.getNestedURI(), wide(raw.scheme()), wide(path), wide(query), wide(fragment));
+    }
     // Normalised as a parse normalises, so the result is the URI its own text parses to.
     resources::normaliseText(text);
-    std::shared_ptr<const URIParseResult> parsed = URIParseResult::parse(std::move(text));
-    if (impl.isComposite()) {
-        auto wide = [](std::string_view s) { return util::StringUtils::fromUTF8(s); };
-        return createCompositeURI(impl.getNestedURI(), wide(parsed->scheme()), wide(parsed->path()),
-                                  wide(parsed->query()), wide(parsed->fragment()));
-    }
-    return std::make_shared<URIImpl>(std::move(parsed));
+    return std::make_shared<URIImpl>(URIParseResult::parse(std::move(text)));
 }
 
 // Turns the changed local path into the raw path of a URI: "/" separators, a "/" before a drive

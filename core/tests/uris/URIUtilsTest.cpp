@@ -290,7 +290,8 @@ TEST(URIUtils, AddAndRemoveFragment) {
 // What an editor returns is what its own text parses to: outside text with "!" never turns a
 // plain URI into a composite (or re-targets a composite), whatever else it holds.
 TEST(URIUtils, EditedURIsParseBackToThemselves) {
-    const std::wstring names[] = {L"bang!dir", L"a#b", L"a?b", L"100%", L"a b", L"h\u00e4us", L"!", L"x!/0/4", L"d/./e"};
+    const std::wstring names[] = {L"bang!dir",  L"a#b", L"a?b",    L"100%", L"a b",
+                                  L"h\u00e4us", L"!",   L"x!/0/4", L"d/./e"};
     const URIPtr sources[] = {URI::create(L"file:/d/a.png"), URI::create(L"memory://2a0/10.raw"),
                               URI::create(L"lmp:file:/p/x.lmp!/t/a.png"), URI::create(L"zip:file:/p/x.zip!//h/a.png"),
                               URI::create(L"zip:file:/p/x.zip!/:d/a.png")};
@@ -328,6 +329,22 @@ TEST(URIUtils, EditedURIsParseBackToThemselves) {
             check(U::addFragment(source, name), composite);
         }
     }
+    // The fuzzer's inputs: a new name starting with "//" in a composite without a path was read
+    // as an authority, and the composite lost its nested URI or its validity.
+    const std::pair<const wchar_t*, std::wstring> renames[] = {
+        {L"zip:e:x.lmml!", L"///.//f.:cp'/./'/"},
+        {L"zip:ai:i!", L"//!\x90i$p\xea"
+                       L"lmp:file%p:/!\xc5\xc5\\\\p\\/"},
+    };
+    for (const auto& [source, name] : renames) {
+        SCOPED_TRACE(testing::Message() << source << " renamed " << name);
+        const auto renamed = U::replaceFilename(URI::create(source), name);
+        check(renamed, true);
+        EXPECT_EQ(renamed->getNestedURI()->getWideString(), URI::create(source)->getNestedURI()->getWideString());
+        EXPECT_EQ(renamed->getPath().substr(0, 2).find(L"//"), std::wstring::npos) << renamed->getPath();
+    }
+    // Nor does a leading "//" drop the name's first folder as an authority.
+    EXPECT_EQ(U::replaceFilename(URI::create(L"zip:ai:i!"), L"//h/a.png")->getPath(), L"/h/a.png");
 }
 
 TEST(URIUtils, PercentEncodeAndDecode) {

@@ -104,8 +104,10 @@ private:
             const double axis = number(NAMES[i][0], scene.axes[i][0]);
             const double sign = number(NAMES[i][1], scene.axes[i][1]);
             valid = (axis == 0 || axis == 1 || axis == 2) && (sign == 1 || sign == -1);
-            axes[i][0] = static_cast<int>(axis);
-            axes[i][1] = static_cast<int>(sign);
+            if (valid) { // only then does the value fit an int
+                axes[i][0] = static_cast<int>(axis);
+                axes[i][1] = static_cast<int>(sign);
+            }
         }
         valid = valid && axes[0][0] != axes[1][0] && axes[0][0] != axes[2][0] && axes[1][0] != axes[2][0];
         if (valid)

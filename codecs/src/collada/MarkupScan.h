@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace collada {
+
+// A light walk over a document's markup for the checks that must run before the packaged loader
+// sees it. Comments, processing instructions and the document type are skipped; CDATA sections
+// count as text. Element names reach the visitor without their prefix, as the loader matches them.
+// It reads a malformed document to its end: the loader acts on such a document up to its fault.
+class MarkupVisitor {
+public:
+    virtual ~MarkupVisitor() = default;
+    // attributes: the start tag's text after its name. An empty element also gets its end.
+    virtual void start(std::string_view name, std::string_view attributes) = 0;
+    virtual void end(std::string_view name) = 0;
+    virtual void text(std::string_view content) = 0;
+};
+
+void scanMarkup(const std::string& document, MarkupVisitor& visitor);
+
+std::string_view localName(std::string_view name);
+
+// Character and predefined entity references decoded; in an attribute value, literal white
+// space becomes a space as the parser normalises it. Unknown references stay as written.
+std::string decodeReferences(std::string_view text, bool attribute);
+
+// The decoded value of an attribute in a start tag's attribute text; withPrefix also matches
+// "prefix:name".
+std::optional<std::string> attributeValue(std::string_view attributes, std::string_view wanted, bool withPrefix);
+
+} // namespace collada

@@ -1,0 +1,68 @@
+#include "collada/MeshVertexCheck.h"
+
+#include "collada/MarkupScan.h"
+
+#include <string_view>
+#include <vector>
+
+namespace collada {
+
+namespace {
+
+class MeshVertices : public MarkupVisitor {
+public:
+    void start(std::string_view name, std::string_view attributes) override {
+        const std::string_view parent = open.empty() ? std::string_view() : std::string_view(open.back());
+        if (name == "mesh") {
+            meshes.push_back({open.size(), false});
+        } else if (!meshes.empty() && name == "input" && parent == "vertices" && open.size() >= 2 &&
+                   open[open.size() - 2] == "mesh" && open.size() - 1 == meshes.back().depth + 1 &&
+                   attributeValue(attributes, "semantic", false) == "POSITION") {
+            meshes.back().positions = true;
+        }
+        open.emplace_back(name);
+    }
+
+    void end(std::string_view name) override {
+        // A stray end tag closes nothing; the loader reports it.
+        std::size_t at = open.size();
+        while (at > 0 && open[at - 1] != name)
+            --at;
+        if (at == 0)
+            return;
+        open.resize(at - 1);
+        while (!meshes.empty() && meshes.back().depth >= open.size()) {
+            if (!meshes.back().positions && !found)
+                found = "mesh without vertex positions";
+            meshes.pop_back();
+        }
+    }
+
+    void text(std::string_view) override {}
+
+    std::optional<std::string> problem() const {
+        for (const Mesh& mesh : meshes)
+            if (!mesh.positions && !found)
+                return "mesh without vertex positions";
+        return found;
+    }
+
+private:
+    struct Mesh {
+        std::size_t depth; // open elements outside it
+        bool positions;
+    };
+    std::vector<std::string> open;
+    std::vector<Mesh> meshes;
+    std::optional<std::string> found;
+};
+
+} // namespace
+
+std::optional<std::string> findMeshVertexProblem(const std::string& document) {
+    MeshVertices check;
+    scanMarkup(document, check);
+    return check.problem();
+}
+
+} // namespace collada
