@@ -1,9 +1,9 @@
 #pragma once
 
 #include "util/math/AABB.h"
-#include "util/mesh/CoreGeometryRef.h"
 #include "util/math/Matrix.h"
 #include "util/math/Vector.h"
+#include "util/mesh/CoreGeometryRef.h"
 
 #include <cstdint>
 #include <memory>
@@ -65,6 +65,11 @@ public:
     // holds one (the caller owns it).
     int classifyAgainstPlane(const util::Matrix<float>& a, const util::Matrix<float>& b, const util::Plane& plane,
                              std::unique_ptr<CoreGeometry>& copy) const;
+    // Merges the range of one texture coordinate (axis 0 u, 1 v) of set `set` over the
+    // coordinates that faces reference, all meshes, into minimum and maximum: callers start from
+    // +FLT_MAX and -FLT_MAX, so an unreferenced set leaves minimum > maximum
+    // (CoreGeometryUVBounds.cpp).
+    void getUVBounds(std::size_t set, int axis, float& minimum, float& maximum) const;
     // True when at least one mesh has polygons and every such mesh is closed.
     bool isClosedSurface() const;
     // Deletes meshes without faces (edge- or point-only meshes too); returns how many.
