@@ -155,6 +155,16 @@ UVUnwarper::UVUnwarper(const CoreGeometry& geometry, const Matrix<float>& sizeMa
     collector.max = s;
 }
 
+float UVUnwarper::toTextureCoordinate(float unwarped) const {
+    if (isEmpty())
+        return unwarped;
+    const float h = std::clamp(unwarped, collector.min, collector.max);
+    for (const auto& [start, k] : collector.ranges)
+        if (k.unwarpedEnd >= h)
+            return (h - k.unwarpedStart) / (k.scaleSum / static_cast<float>(k.count)) + k.start;
+    return std::prev(collector.ranges.end())->second.end;
+}
+
 void UVUnwarper::addMesh(const Mesh& mesh, std::size_t set, bool v) {
     if (set >= mesh.uvSets.size() || mesh.uvSets[set].empty())
         return;

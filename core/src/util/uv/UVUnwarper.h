@@ -57,6 +57,10 @@ public:
     bool isEmpty() const { return collector.min > collector.max; }
     float length() const { return isEmpty() ? 0.f : collector.max - collector.min; }
 
+    // The texture coordinate of an unwarped position, clamped to the range: within the first piece
+    // whose unwarped end reaches it (gaps have no length). The position itself for an empty range.
+    float toTextureCoordinate(float unwarped) const;
+
     RangeCollector collector;
 };
 
