@@ -53,6 +53,9 @@ public:
     // fallback stays. Values with nothing to merge give a copy of this material.
     Material applyValues(const MaterialContainerFlyweight& values) const;
 
+    // This material when its own values flag the key's element as set, else the alternative.
+    const Material& selectSourceForElement(const Material& alternative, std::uint64_t key, std::uint64_t element) const;
+
     // A key's run, own values first, then the fallback; null when neither holds the key. The
     // element count goes to count when given. Pointers stay valid while a handle on the value
     // set lives (this material, for one).
