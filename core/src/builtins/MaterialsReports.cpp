@@ -9,13 +9,18 @@
 #include "builtins/values/SharedValues.h"
 #include "shape/Shape.h"
 #include "util/materials/BuiltinMaterial.h"
+#include "util/materials/MaterialListing.h"
+#include "util/materials/Shader.h"
 #include "util/materials/Texture.h"
 #include "util/materials/TextureAtlasLayers.h"
 #include "util/materials/TextureHeader.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
 #include "vm/DerivationContext.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -144,4 +149,29 @@ void Processor::texture(const vm::StringRef& keyRef) {
     else
         // The empty key resolves to the empty texture: the opacity map is cleared.
         editMaterialTexture(L"material.opacitymap", std::wstring(), setMap(opacityMap));
+}
+
+vm::StringArrayRef Processor::getMaterial(std::int32_t selector, std::int32_t mode) {
+    enum { USED = 0, SHAPE = 1, GEOMETRY = 2 };
+    constexpr std::int32_t CHANGED = 0;
+    const Shape& shape = currentShape(*this);
+    const CoreGeometry* geometry = shape.geometry.get();
+    const util::Mesh* mesh =
+        geometry != nullptr && !geometry->meshes.empty() ? geometry->meshes.front().get() : nullptr;
+    std::optional<util::Material> chosen;
+    switch (selector) {
+    case USED:
+        // Without a mesh the shape's material is the one in use.
+        chosen = mesh != nullptr ? mesh->material.applyValues(shape.material.getOwnValues()) : shape.material;
+        break;
+    case SHAPE: chosen = shape.material; break;
+    case GEOMETRY: chosen = mesh != nullptr ? mesh->material : util::Material(util::Shader::getEmptyShader()); break;
+    default: return RX::StringArray::emptyArray();
+    }
+    auto pairs = std::make_shared<RX::StringArray::Data>();
+    chosen->listAttributes(mode == CHANGED, *pairs);
+    if (pairs->empty())
+        return RX::StringArray::emptyArray();
+    const std::uint64_t rows = pairs->size() / 2;
+    return std::make_shared<const RX::StringArray>(std::move(pairs), rows);
 }
