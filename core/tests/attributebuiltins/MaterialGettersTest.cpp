@@ -1,5 +1,7 @@
 // The material getters on a shape over one mesh: which of the two materials answers each
 // element, the shared texts, and a geometry without meshes.
+#include "MaterialShapeFixture.h"
+
 #include "builtins/materials/MaterialAttributeWriters.h"
 #include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
@@ -17,33 +19,9 @@
 
 namespace {
 
-std::uint64_t key(std::uint64_t row) {
-    return util::coreShaderKeyIndexTable[row];
-}
+using namespace materialtest;
 
-const char* const EMPTY_RULE = "class R\ncompiler-version 1.16\npool rule:Start()V\nmethod Start ()V\n  is-rule\n"
-                               "  code\n    return\n  end\nend\n";
-
-// A processor whose current shape holds `own` over a quad whose mesh has `meshMaterial`.
-struct Machine {
-    testsupport::RuleRunner runner{EMPTY_RULE};
-    Machine(const util::Material& own, const util::Material* meshMaterial) {
-        auto shape = std::make_unique<Shape>(runner.shape, false);
-        CoreGeometry::MeshList meshes;
-        if (meshMaterial != nullptr)
-            meshes.push_back(std::make_unique<util::Mesh>(util::Mesh::VertexList{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},
-                                                          util::Mesh::Polygon(util::Mesh::IndexList{0, 1, 2}),
-                                                          *meshMaterial));
-        shape->setGeometry(CoreGeometryRef(new CoreGeometry("g", std::move(meshes))));
-        shape->material = own;
-        runner.processor.shapeStack.push_back(std::move(shape));
-    }
-    Processor& p() { return runner.processor; }
-};
-
-util::Material plain() {
-    return util::Material(util::Shader::getEmptyShader());
-}
+using Machine = MaterialShape;
 
 using Getter = std::function<std::variant<double, std::wstring>(Processor&)>;
 Getter number(double (Processor::*get)()) {

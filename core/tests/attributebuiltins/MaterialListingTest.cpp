@@ -1,6 +1,8 @@
 // The material listing: groups in order, only-set selection, shared value texts, and getMaterial's
 // three materials.
 #include "util/materials/MaterialListing.h"
+#include "MaterialShapeFixture.h"
+
 #include "builtins/Array.h"
 #include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
@@ -17,13 +19,7 @@
 
 namespace {
 
-std::uint64_t key(std::uint64_t row) {
-    return util::coreShaderKeyIndexTable[row];
-}
-
-util::Material plain() {
-    return util::Material(util::Shader::getEmptyShader());
-}
+using namespace materialtest;
 
 using Texts = std::vector<std::wstring>;
 
@@ -80,24 +76,10 @@ TEST(MaterialListing, ZeroAndOneAreSharedTexts) {
     EXPECT_EQ(*util::formatMaterialNumber(0.5), *util::makeNumberString(0.5));
 }
 
-const char* const EMPTY_RULE = "class R\ncompiler-version 1.16\npool rule:Start()V\nmethod Start ()V\n  is-rule\n"
-                               "  code\n    return\n  end\nend\n";
-
-struct Machine {
-    testsupport::RuleRunner runner{EMPTY_RULE};
-    Machine(const util::Material& own, const util::Material* meshMaterial) {
-        auto shape = std::make_unique<Shape>(runner.shape, false);
-        CoreGeometry::MeshList meshes;
-        if (meshMaterial != nullptr)
-            meshes.push_back(std::make_unique<util::Mesh>(util::Mesh::VertexList{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},
-                                                          util::Mesh::Polygon(util::Mesh::IndexList{0, 1, 2}),
-                                                          *meshMaterial));
-        shape->setGeometry(CoreGeometryRef(new CoreGeometry("g", std::move(meshes))));
-        shape->material = own;
-        runner.processor.shapeStack.push_back(std::move(shape));
-    }
+struct Machine : MaterialShape {
+    using MaterialShape::MaterialShape;
     Texts get(std::int32_t selector, std::int32_t mode) {
-        const vm::StringArrayRef a = runner.processor.getMaterial(selector, mode);
+        const vm::StringArrayRef a = p().getMaterial(selector, mode);
         Texts texts;
         for (const auto& t : a->getData())
             texts.push_back(*t);
