@@ -3,6 +3,7 @@
 #include "builtins/materials/MaterialAttributeTables.h"
 #include "generate/ThreadedExecutor.h"
 #include "util/materials/BuiltinMaterial.h"
+#include "util/materials/MaterialListing.h"
 
 namespace StartupHooks {
 
@@ -10,6 +11,7 @@ void buildBuiltinShaderAndMaterial() {
     util::initBuiltinShaderAndMaterial();
     // The rule language's material attribute tables read the shader's key indices.
     materials::buildMaterialAttributeTable();
+    util::buildMaterialShortNameTable();
 }
 
 // Every pooled executor stops and joins its workers.

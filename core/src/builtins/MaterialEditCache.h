@@ -91,13 +91,18 @@ public:
     }
 
     // Fills the current key of the array-edit cache: the material, the decimal text of a hash of
-    // the array's concatenated texts as the name, and the concatenated texts as the value.
+    // the array's texts as the name, and the texts as the value. Each text is written after its
+    // length and a colon, so that ["a", "bc"] and ["ab", "c"] are different keys.
     void setArrayKey(const util::Material& material, const std::vector<std::shared_ptr<const std::wstring>>& array) {
         static_assert(std::is_same_v<Value, std::wstring>, "array keys are text keys");
         std::wstring joined;
-        for (const auto& text : array)
-            if (text != nullptr)
+        for (const auto& text : array) {
+            const std::size_t length = text != nullptr ? text->size() : 0;
+            joined += std::to_wstring(length);
+            joined += L':';
+            if (length != 0)
                 joined += *text;
+        }
         std::size_t hash = 0;
         boost::hash_combine(hash, boost::hash_range(joined.begin(), joined.end()));
         assign(material, std::to_wstring(static_cast<std::uint64_t>(hash)), joined);

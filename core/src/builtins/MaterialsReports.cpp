@@ -1,13 +1,27 @@
-// Colour and report builtins. color writes the diffuse colour (and with an alpha the opacity)
-// through the cached material edits. Each report appends (name, value) to the processor's list
-// of the value's type, in call order; equal names are kept side by side. The float report takes
-// its value unchecked, so NaN and infinities are recorded as they are.
+// Colour, material and report builtins. color, texture and setMaterial write through the cached
+// material edits; resetMaterial goes back to the root shape's material as the derivation began. Each report appends
+// (name, value) to the processor's list of the value's type, in call order; equal names are kept side by side. The
+// float report takes its value unchecked, so NaN and infinities are recorded as they are.
 #include "vm/Processor.h"
 
+#include "builtins/Array.h"
+#include "builtins/materials/MaterialAttributeWriters.h"
 #include "builtins/values/SharedValues.h"
+#include "shape/Shape.h"
+#include "util/materials/BuiltinMaterial.h"
+#include "util/materials/MaterialListing.h"
+#include "util/materials/Shader.h"
+#include "util/materials/Texture.h"
+#include "util/materials/TextureAtlasLayers.h"
+#include "util/materials/TextureHeader.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
+#include "vm/DerivationContext.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -27,6 +41,30 @@ bool outsideUnit(double x) {
 
 double clampUnit(double x) {
     return std::clamp(x, 0.0, 1.0);
+}
+
+constexpr std::size_t DIFFUSE_MAP_ROW = 25, OPACITY_MAP_ROW = 30;
+
+Shape& currentShape(Processor& processor) {
+    if (processor.shapeStack.empty())
+        throw std::runtime_error("SPU: material builtin without a current shape");
+    return *processor.shapeStack.back();
+}
+
+// Whether the texture has pixels of four bytes each (RGBA8, FLOAT32): its alpha then drives the
+// opacity.
+bool hasFourBytePixels(const util::Material::TexturePtr& texture) {
+    if (texture == nullptr)
+        return false;
+    const std::shared_ptr<util::Datablock> pixels = texture->getPixelData();
+    util::TextureHeader header;
+    if (pixels == nullptr || pixels->getSize() == 0 || !util::readTextureHeader(*texture, header))
+        return false;
+    try {
+        return util::pixelFormatBytesPerPixel(header.format) == 4;
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
 }
 
 std::wstring sixDecimals(double x) {
@@ -83,4 +121,57 @@ void Processor::report(const vm::StringRef& name, const vm::StringRef& value) {
 
 void Processor::report(const vm::StringRef& name, double value) {
     floatReports.emplace_back(name, value);
+}
+
+void Processor::setMaterial(const vm::StringArrayRef& pairs) {
+    static const std::vector<vm::StringRef> none;
+    setMaterialAttributes(pairs != nullptr ? pairs->getData() : none);
+}
+
+void Processor::resetMaterial() {
+    currentShape(*this).material = derivationContext->rootShape->material;
+}
+
+void Processor::texture(const vm::StringRef& keyRef) {
+    const std::wstring& key = values::textOf(keyRef);
+    const std::uint64_t diffuseMap = util::coreShaderKeyIndexTable[DIFFUSE_MAP_ROW];
+    const std::uint64_t opacityMap = util::coreShaderKeyIndexTable[OPACITY_MAP_ROW];
+    const auto setMap = [](std::uint64_t mapKey) {
+        return [mapKey](util::Material& material, const util::Material::TexturePtr& texture, const std::wstring& uri) {
+            material.setTextureArrayItem(mapKey, 0, texture, uri);
+        };
+    };
+    editMaterialTexture(L"material.colormap", key, setMap(diffuseMap));
+    util::Material& material = currentShape(*this).material;
+    const util::Material::TexturePtr* diffuse = material.findTextureArray(diffuseMap);
+    if (diffuse != nullptr && hasFourBytePixels(diffuse[0]))
+        editMaterialTexture(L"material.opacitymap", key, setMap(opacityMap));
+    else
+        // The empty key resolves to the empty texture: the opacity map is cleared.
+        editMaterialTexture(L"material.opacitymap", std::wstring(), setMap(opacityMap));
+}
+
+vm::StringArrayRef Processor::getMaterial(std::int32_t selector, std::int32_t mode) {
+    enum { USED = 0, SHAPE = 1, GEOMETRY = 2 };
+    constexpr std::int32_t CHANGED = 0;
+    const Shape& shape = currentShape(*this);
+    const CoreGeometry* geometry = shape.geometry.get();
+    const util::Mesh* mesh =
+        geometry != nullptr && !geometry->meshes.empty() ? geometry->meshes.front().get() : nullptr;
+    std::optional<util::Material> chosen;
+    switch (selector) {
+    case USED:
+        // Without a mesh the shape's material is the one in use.
+        chosen = mesh != nullptr ? mesh->material.applyValues(shape.material.getOwnValues()) : shape.material;
+        break;
+    case SHAPE: chosen = shape.material; break;
+    case GEOMETRY: chosen = mesh != nullptr ? mesh->material : util::Material(util::Shader::getEmptyShader()); break;
+    default: return RX::StringArray::emptyArray();
+    }
+    auto pairs = std::make_shared<RX::StringArray::Data>();
+    chosen->listAttributes(mode == CHANGED, *pairs);
+    if (pairs->empty())
+        return RX::StringArray::emptyArray();
+    const std::uint64_t rows = pairs->size() / 2;
+    return std::make_shared<const RX::StringArray>(std::move(pairs), rows);
 }

@@ -198,15 +198,19 @@ TEST(MaterialEdits, RepeatedEditsHandOutTheCachedMaterial) {
     EXPECT_EQ(applied, 1);
 }
 
-TEST(MaterialEditCache, ArrayKeysHashTheConcatenatedTexts) {
+TEST(MaterialEditCache, ArrayKeysKeepTheTextsApart) {
     TextEditCache cache;
     const util::Material start(util::emptyMaterialContainer(), util::emptyMaterialContainer());
     const auto text = [](const wchar_t* s) { return std::make_shared<const std::wstring>(s); };
     cache.setArrayKey(start, {text(L"color.r"), text(L"1")});
     cache.insert(start);
-    // Another split of the same texts is the same key; another text is not.
-    cache.setArrayKey(start, {text(L"color."), text(L"r1")});
+    cache.setArrayKey(start, {text(L"color.r"), text(L"1")});
     EXPECT_NE(cache.find(), nullptr);
+    // Another split of the same characters is another key, and so is another text.
+    cache.setArrayKey(start, {text(L"color."), text(L"r1")});
+    EXPECT_EQ(cache.find(), nullptr);
+    cache.setArrayKey(start, {text(L"color.r1")});
+    EXPECT_EQ(cache.find(), nullptr);
     cache.setArrayKey(start, {text(L"color.r"), text(L"2")});
     EXPECT_EQ(cache.find(), nullptr);
 }

@@ -45,10 +45,10 @@ def check_real_tables(generator, rule_tables, text, folder):
     section = text.split("\n[bodies]\n")[1].split("\n[")[0]
     listed = [line for line in section.splitlines() if line.strip() and not line.startswith("#")]
     with open(bodies, encoding="utf-8") as f:
-        declarations = [line for line in f if re.match(r"^[\w:<>]+ \w+\(.*\); // \d+ ", line)]
+        declarations = [line for line in f if re.match(r"^[\w:<>]+ [\w$]+\(.*\); // \d+ ", line)]
     if len(declarations) != len(listed):
         faults.append(f"{len(declarations)} body declarations for {len(listed)} listed bodies")
-    calls = re.findall(r"this->(\w+)\(", code)
+    calls = re.findall(r"this->([\w$]+)\(", code)
     if len(calls) != len(listed):
         faults.append(f"{len(calls)} body calls for {len(listed)} listed bodies")
     pending = code.count("vm::throwPendingBuiltin(id)")

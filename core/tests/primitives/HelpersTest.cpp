@@ -1,9 +1,9 @@
 #include "MeshFixtures.h"
 #include "util/MimeTypes.h"
+#include "util/VectorStream.h"
 #include "util/materials/RectanglePacking.h"
 #include "util/mesh/SelectionBits.h"
 #include "util/meshops/SteepestFace.h"
-#include "util/VectorStream.h"
 
 #include <boost/dynamic_bitset.hpp>
 #include <gtest/gtest.h>
@@ -98,8 +98,9 @@ TEST(MeshHelpers, RectanglePackingOrder) {
         order.push_back(r.index);
     // Area 256, then area 16: taller first (2 x 8), then 4 x 4 (twice, stable), then 8 x 2.
     EXPECT_EQ(order, (std::vector<std::uint32_t>{3, 2, 0, 5, 1, 4}));
-    // Areas are compared in 32-bit arithmetic: 65536 x 65536 wraps to 0.
-    EXPECT_TRUE(util::compareRectanglesForPacking({0, 1, 1, 1}, {1, 65536, 65536, 1}));
+    // Areas are compared in 64 bits: 65536 x 65536 does not wrap to 0.
+    EXPECT_TRUE(util::compareRectanglesForPacking({1, 65536, 65536, 1}, {0, 1, 1, 1}));
+    EXPECT_FALSE(util::compareRectanglesForPacking({0, 1, 1, 1}, {1, 65536, 65536, 1}));
 }
 
 } // namespace

@@ -17,8 +17,6 @@ namespace {
 
 using splittest::Part;
 
-const char* const UNWARPER = "split: a unitSpace split needs the texture-coordinate unwarper";
-
 // Runs Start on the unit cube stretched to the scope size (the split's shape).
 Processor& runOnCube(testsupport::RuleRunner& r, const util::Vector3<float>& size) {
     splittest::putMesh(r.shape, splittest::cube());
@@ -368,10 +366,16 @@ TEST(SplitUV, TexturedGeometryIsCutInUVSpace) {
         "    ldc2_w double:0\n",
         false, {{"ABS", 0.5}},
         "split(Lcom/vorn/rx/SplitDirection;Lcom/vorn/rx/SurfaceParameterization;DLcom/vorn/rx/SplitNode;)V"));
+    // In unit space 0.5 is an unwarped length: u 0 .. 0.125 of the 4 wide cube, 0.5 wide.
     splittest::putMesh(unit.shape, cubeWithUEqualX());
+    unit.shape.scopeSize = {4.f, 1.f, 1.f};
     Processor& q = unit.run("Start");
-    EXPECT_EQ(q.error, -1);
-    EXPECT_NE(text(q).find(UNWARPER), std::string::npos) << text(q);
+    ASSERT_EQ(q.error, 0) << text(q);
+    EXPECT_TRUE(splittest::ruleMessages(q).empty());
+    const auto unitLines = successorLines(q);
+    ASSERT_GE(unitLines.size(), 1u);
+    EXPECT_NEAR(unitLines[0][0], 0.5, 1e-4);
+    EXPECT_NEAR(unitLines[0][1], 0.0, 1e-4);
 }
 
 } // namespace

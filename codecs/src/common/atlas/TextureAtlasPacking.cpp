@@ -132,17 +132,9 @@ ItemViews createItemViews(const std::vector<AtlasItem>& items) {
 void packCells(std::uint32_t widthLimit, std::uint32_t heightLimit, const std::vector<CellSize>& rectangles,
                std::vector<PageRecord>& pages, std::vector<Cell>& cells) {
     std::vector<util::PlacementItem> items;
-    for (std::size_t i = 0; i < rectangles.size(); ++i) {
-        bool wide = false, tall = false;
-        const std::uint32_t w = util::roundUpToPowerOfTwo(rectangles[i].width, &wide);
-        const std::uint32_t h = util::roundUpToPowerOfTwo(rectangles[i].height, &tall);
-        items.push_back({static_cast<std::uint32_t>(i), w, h, rectangles[i].tag, wide || tall});
-    }
-    std::sort(items.begin(), items.end(), [](const util::PlacementItem& a, const util::PlacementItem& b) {
-        const std::uint64_t areaA = std::uint64_t{a.width} * a.height;
-        const std::uint64_t areaB = std::uint64_t{b.width} * b.height;
-        return areaA != areaB ? areaA > areaB : a.height > b.height;
-    });
+    for (std::size_t i = 0; i < rectangles.size(); ++i)
+        items.push_back(util::makePlacementItem(i, rectangles[i].width, rectangles[i].height, rectangles[i].tag));
+    util::sortForPlacement(items);
     std::vector<util::PlacementPage> placedPages;
     std::vector<util::PagePlacement> placements;
     util::placeOnPages(pow2floor(widthLimit), pow2floor(heightLimit), items, rectangles.size(), placedPages,
@@ -206,8 +198,10 @@ std::vector<PackedAtlas> SingleAtlasPacker::pack(const ItemViews& itemViews) con
         CellSize& c = result.sizes[i];
         const std::uint32_t p = pow2floor(c.width + margin32 - 1);
         const std::uint32_t q = pow2floor(c.height + margin32 - 1);
-        const double a = (p < static_cast<std::uint32_t>(minCellSize) ? 0.0 : static_cast<double>(p) - margin) / c.width;
-        const double b = (q < static_cast<std::uint32_t>(minCellSize) ? 0.0 : static_cast<double>(q) - margin) / c.height;
+        const double a =
+            (p < static_cast<std::uint32_t>(minCellSize) ? 0.0 : static_cast<double>(p) - margin) / c.width;
+        const double b =
+            (q < static_cast<std::uint32_t>(minCellSize) ? 0.0 : static_cast<double>(q) - margin) / c.height;
         const double f = std::max(a, b);
         c.width = std::max(minTexture, static_cast<std::uint32_t>(c.width * f));
         c.height = std::max(minTexture, static_cast<std::uint32_t>(c.height * f));
@@ -316,9 +310,8 @@ std::shared_ptr<moxx::Texture> createAtlasTexture(const std::vector<ViewPtr>& vi
         }
         // What toTexture returns may differ from the size the view reports (a composed view).
         const auto texture = views[i]->toTexture();
-        resized.push_back(makeIdentityView(texture->getWidth() == w && texture->getHeight() == h
-                                               ? texture
-                                               : resizeTextureToMemory(texture, w, h)));
+        resized.push_back(makeIdentityView(
+            texture->getWidth() == w && texture->getHeight() == h ? texture : resizeTextureToMemory(texture, w, h)));
     }
     auto format = moxx::Texture::RGB8;
     if (type == DIFFUSE)
@@ -380,12 +373,13 @@ AtlasTextures createAtlasTextures(const PackedAtlas& layout, const ItemViews& vi
         out.textures = {onePixel(255, 255, 255), onePixel(255, 255, 0), onePixel(0, 0, 0), onePixel(127, 127, 255)};
         return out;
     }
-    const auto offPage = std::count_if(layout.cells.begin(), layout.cells.end(), [](const Cell& c) { return c.page > 0; });
+    const auto offPage =
+        std::count_if(layout.cells.begin(), layout.cells.end(), [](const Cell& c) { return c.page > 0; });
     if (offPage > 0)
         moxx::LogWarning("TextureAtlas: %1% textures do not fit on the atlas page and are not drawn.") % offPage;
     for (std::size_t t = 0; t < TYPE_COUNT; ++t)
-        out.textures[t] = createAtlasTexture(views.views[t], layout, static_cast<TextureType>(t), force,
-                                             ATLAS_NAMES[t] + suffix);
+        out.textures[t] =
+            createAtlasTexture(views.views[t], layout, static_cast<TextureType>(t), force, ATLAS_NAMES[t] + suffix);
     out.transforms = createTextureTransforms(items, views, layout);
     return out;
 }

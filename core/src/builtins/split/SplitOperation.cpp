@@ -15,6 +15,7 @@
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
 #include "util/meshcuts/GeometrySplit.h"
+#include "util/uv/UVUnwarper.h"
 #include "vm/DerivationContext.h"
 #include "vm/SRTracker.h"
 
@@ -30,13 +31,11 @@
 namespace {
 
 using splitop::hasElements;
-using splitop::TrackerPosition;
 using splitop::refuseDeepPattern;
+using splitop::TrackerPosition;
 
 // The minimum leaf size and end tolerance of the axis split (0.0008 in single precision).
 constexpr double AXIS_SPLIT_TOLERANCE = static_cast<double>(0.0008f);
-constexpr const char* UNWARPER_MISSING =
-    "split: a unitSpace split needs the texture-coordinate unwarper, which is not available yet";
 // The minimum leaf size and end tolerance of the texture-coordinate split (1e-8 in single precision).
 constexpr double UV_SPLIT_TOLERANCE = static_cast<double>(1e-8f);
 // The smallest scope size by which a fit box is divided.
@@ -63,7 +62,6 @@ std::wstring leafTooSmall(const wchar_t* operation, std::size_t index, double si
     std::swprintf(text, 160, L"%ls: leaf %zu has size %f, too small, ignored", operation, index, size);
     return text;
 }
-
 
 // The laid-out leaves of a pattern, counted before they are collected so that a pattern wider
 // than the derivation may be refused without allocating its records.
@@ -338,16 +336,26 @@ void Processor::splitUV(std::uint64_t uvSet, bool unitSpace, std::int32_t direct
         addWarning(L"splitUV operation did not find any uv coordinates, aborting execution of operation.");
         return;
     }
-    if (unitSpace)
-        throw util::RuntimeErrorST(UNWARPER_MISSING);
     Shape& shape = *shapeStack.back();
+    // In unit space the pattern lays out unwarped lengths, which map back to coordinates.
+    std::optional<util::UVUnwarper> unwarper;
+    float rangeLo = lo, rangeHi = hi;
+    if (unitSpace) {
+        unwarper.emplace(g, shape.getSizeMatrix(), static_cast<std::size_t>(uvSet), direction == 1);
+        if (unwarper->isEmpty()) {
+            addWarning(L"splitUV operation did not find any uv coordinates, aborting execution of operation.");
+            return;
+        }
+        rangeLo = unwarper->collector.min;
+        rangeHi = unwarper->collector.max;
+    }
     LaidOutLeaves leaves;
-    if (!collectWithinWidth(*this, top, static_cast<double>(hi - lo), leaves))
+    if (!collectWithinWidth(*this, top, static_cast<double>(rangeHi - rangeLo), leaves))
         return;
 
     std::vector<std::size_t> kept;
     std::vector<float> positions;
-    double sum = lo;
+    double sum = rangeLo;
     const std::size_t count = leaves.records.size();
     for (std::size_t i = 0; i < count; ++i) {
         const auto size = static_cast<double>(static_cast<float>(leaves.records[i].size));
@@ -358,8 +366,12 @@ void Processor::splitUV(std::uint64_t uvSet, bool unitSpace, std::int32_t direct
         kept.push_back(i);
         sum += size;
         const bool last = i + 1 == count;
-        positions.push_back(last && static_cast<double>(hi) - sum <= UV_SPLIT_TOLERANCE ? hi + 1.f
-                                                                                        : static_cast<float>(sum));
+        if (last && static_cast<double>(rangeHi) - sum <= UV_SPLIT_TOLERANCE)
+            positions.push_back(hi + 1.f);
+        else if (unwarper)
+            positions.push_back(unwarper->toTextureCoordinate(static_cast<float>(sum)));
+        else
+            positions.push_back(static_cast<float>(sum));
     }
     if (kept.empty())
         return;

@@ -1,8 +1,8 @@
 #include "util/materials/Material.h"
 
-#include "util/materials/SimpleTexture.h"
 #include "util/common/StaticInitGuard.h"
 #include "util/common/StringUtils.h"
+#include "util/materials/SimpleTexture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -383,6 +383,13 @@ void Material::setShaderName(const std::wstring& name) {
         renamed.setName(name);
         c.setShader(renamed);
     });
+}
+
+const Material& Material::selectSourceForElement(const Material& alternative, std::uint64_t key,
+                                                 std::uint64_t element) const {
+    std::uint64_t count = 0;
+    const std::uint8_t* flags = own.get().getSetFlags().lookup(key, &count);
+    return flags != nullptr && element < count && flags[element] == 1 ? *this : alternative;
 }
 
 } // namespace util

@@ -53,6 +53,9 @@ public:
     // fallback stays. Values with nothing to merge give a copy of this material.
     Material applyValues(const MaterialContainerFlyweight& values) const;
 
+    // This material when its own values flag the key's element as set, else the alternative.
+    const Material& selectSourceForElement(const Material& alternative, std::uint64_t key, std::uint64_t element) const;
+
     // A key's run, own values first, then the fallback; null when neither holds the key. The
     // element count goes to count when given. Pointers stay valid while a handle on the value
     // set lives (this material, for one).
@@ -114,6 +117,18 @@ public:
                          std::vector<std::size_t>& floatPositions, std::vector<std::size_t>& floatArrayPositions,
                          std::vector<std::size_t>& stringPositions,
                          std::vector<std::size_t>& stringArrayPositions) const;
+
+    // Positions in the listing's groups (MaterialListing.h): scalar floats, colour and transform
+    // elements, strings, textures.
+    struct AttributeSelection {
+        std::vector<std::size_t> scalars, elements, strings, textures;
+    };
+    // (short name, value text) pairs of every listed attribute and the shader, or with onlySet of
+    // the elements the own values flag as set (the shader when it was set); output is cleared.
+    void listAttributes(bool onlySet, std::vector<std::shared_ptr<const std::wstring>>& output) const;
+    // Appends the pairs of the selected entries, values read in one batch, then the shader's pair.
+    void appendAttributeList(const AttributeSelection& selected, bool withShader,
+                             std::vector<std::shared_ptr<const std::wstring>>& output) const;
 
     // Element 0, flagged. A key without a run in that map first gets the shader's element count
     // of values, copied from the fallback's run (flag 0) or zero.

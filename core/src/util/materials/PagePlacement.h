@@ -3,6 +3,7 @@
 // Grid placement of power-of-two rectangles on power-of-two pages, header-only so that the core's
 // texture packer and the codecs library's texture atlas share one routine.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -106,6 +107,35 @@ struct PlacementItem {
     std::uint32_t key;
     bool overflow = false; // a side could not be rounded up: never placed
 };
+
+// The item of request index: sides rounded up; a side whose round-up overflows is never placed.
+inline PlacementItem makePlacementItem(std::size_t index, std::uint32_t width, std::uint32_t height,
+                                       std::uint32_t key) {
+    bool wide = false;
+    bool tall = false;
+    const std::uint32_t w = roundUpToPowerOfTwo(width, &wide);
+    const std::uint32_t h = roundUpToPowerOfTwo(height, &tall);
+    return {static_cast<std::uint32_t>(index), w, h, key, wide || tall};
+}
+
+// The placement order: larger area first (64-bit, so that sides of 65536 and more do not wrap),
+// then the taller, then the wider. True when a goes before b.
+inline bool packsBefore(std::uint32_t aWidth, std::uint32_t aHeight, std::uint32_t bWidth, std::uint32_t bHeight) {
+    const std::uint64_t areaA = std::uint64_t{aWidth} * aHeight;
+    const std::uint64_t areaB = std::uint64_t{bWidth} * bHeight;
+    if (areaA != areaB)
+        return areaA > areaB;
+    if (aHeight != bHeight)
+        return aHeight > bHeight;
+    return aWidth > bWidth;
+}
+
+// Sorts into placement order; equal rectangles keep their request order.
+inline void sortForPlacement(std::vector<PlacementItem>& items) {
+    std::stable_sort(items.begin(), items.end(), [](const PlacementItem& a, const PlacementItem& b) {
+        return packsBefore(a.width, a.height, b.width, b.height);
+    });
+}
 
 // Per request: page index (-1 when unplaced) and bounds; an unplaced one spans its own size.
 struct PagePlacement {

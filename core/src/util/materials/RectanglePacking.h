@@ -12,7 +12,7 @@ struct PackingRectangle {
     std::uint32_t bytesPerPixel;
 };
 
-// The packer's order: larger rounded area first (unsigned 32-bit product), then the larger
+// The packer's order: larger rounded area first, then the larger
 // height, then the larger width. True when x goes before y.
 bool compareRectanglesForPacking(const PackingRectangle& x, const PackingRectangle& y);
 

@@ -1,9 +1,5 @@
 #include "util/materials/TexturePacker.h"
 
-#include "util/materials/RectanglePacking.h"
-
-#include <algorithm>
-
 namespace util {
 
 void TexturePackerI3s::adjustSizes(std::vector<PackRequest>& requests) const {
@@ -17,16 +13,9 @@ void TexturePackerI3s::pack(std::uint32_t maxWidth, std::uint32_t maxHeight, con
                             std::vector<PackedPage>& pages, std::vector<PagePlacement>& placements) const {
     std::vector<PlacementItem> items;
     items.reserve(requests.size());
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        bool wideOverflow = false;
-        bool tallOverflow = false;
-        const std::uint32_t w = roundUpToPowerOfTwo(requests[i].width, &wideOverflow);
-        const std::uint32_t h = roundUpToPowerOfTwo(requests[i].height, &tallOverflow);
-        items.push_back({static_cast<std::uint32_t>(i), w, h, requests[i].key, wideOverflow || tallOverflow});
-    }
-    std::sort(items.begin(), items.end(), [](const PlacementItem& a, const PlacementItem& b) {
-        return compareRectanglesForPacking({a.index, a.width, a.height, 0}, {b.index, b.width, b.height, 0});
-    });
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        items.push_back(makePlacementItem(i, requests[i].width, requests[i].height, requests[i].key));
+    sortForPlacement(items);
     std::vector<PlacementPage> placedPages;
     placeOnPages(largestPowerOfTwoNotAbove(maxWidth), largestPowerOfTwoNotAbove(maxHeight), items, requests.size(),
                  placedPages, placements);
