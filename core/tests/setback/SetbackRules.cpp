@@ -27,9 +27,12 @@ std::string literal(double v) {
 } // namespace
 
 std::string rules(const std::string& startCode) {
-    return "class R\ncompiler-version 1.16\npool rule:Start()V\npool rule:A()V\npool rule:B()V\npool rule:C()V\n" +
+    return "class R\ncompiler-version 1.16\npool rule:Start()V\npool rule:A()V\npool rule:B()V\npool rule:C()V\n"
+           "pool rule:$streetWidth(D)D\n" +
            method("Start", startCode + "    return\n") + method("A", successorMarked(MARK_A)) +
-           method("B", successorMarked(MARK_B)) + method("C", successorMarked(MARK_C));
+           method("B", successorMarked(MARK_B)) + method("C", successorMarked(MARK_C)) +
+           // A street-width function that is not public: the rule has no street information.
+           "method private static $streetWidth (D)D\n  is-rule\n  code\n    dload_0\n    dreturn\n  end\nend\n";
 }
 
 std::string patternCode(const std::string& enumeration, const std::vector<Part>& parts) {
@@ -96,6 +99,17 @@ std::unique_ptr<testsupport::RuleRunner> runnerOn(const std::string& startCode, 
     r->shape.adaptScopeToGeometry();
     r->shape.ruleIndex = START;
     return r;
+}
+
+Processor& insideStart(testsupport::RuleRunner& r) {
+    Processor& p = r.processor;
+    p.predecessorShape = &r.shape;
+    p.shapeStack.clear();
+    p.shapeStack.push_back(std::make_unique<Shape>(r.shape, false));
+    p.operandStack.clear();
+    p.successors.clear();
+    p.call(r.method("Start", "()V"));
+    return p;
 }
 
 std::vector<util::Mesh> pivotMeshes(const Shape& shape) {

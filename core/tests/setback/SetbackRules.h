@@ -47,6 +47,9 @@ util::Mesh rectangle(double w, double h);
 // A runner whose root shape holds the meshes, scope fitted.
 std::unique_ptr<testsupport::RuleRunner> runnerOn(const std::string& startCode, const std::vector<util::Mesh>& meshes);
 
+// r's processor as inside a call of Start on a copy of r's shape, for calling engine steps directly.
+Processor& insideStart(testsupport::RuleRunner& r);
+
 // The shape's meshes in its pivot frame (scope placement, size and geometry-to-scope applied).
 std::vector<util::Mesh> pivotMeshes(const Shape& shape);
 // Total area of the faces (holes subtracted) in the pivot frame.
