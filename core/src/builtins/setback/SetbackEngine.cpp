@@ -3,6 +3,7 @@
 #include "builtins/setback/SetbackFace.h"
 
 #include "builtins/split/SplitNode.h"
+#include "builtins/split/SplitOperationSupport.h"
 #include "builtins/split/TrackerNodes.h"
 #include "shape/Shape.h"
 #include "util/mesh/CoreGeometry.h"
@@ -24,31 +25,11 @@ std::vector<std::unique_ptr<util::Mesh>> scopeFrameMeshes(const Processor& proce
 
 } // namespace setback
 
-namespace {
-
-// Makes the tracker's node at entry current again however the operation ends.
-class TrackerPosition {
-public:
-    explicit TrackerPosition(SRTracker* tracker) : tracker(tracker), entry(tracker ? tracker->current : nullptr) {}
-    ~TrackerPosition() {
-        if (tracker != nullptr)
-            tracker->current = entry;
-    }
-    TrackerPosition(const TrackerPosition&) = delete;
-    TrackerPosition& operator=(const TrackerPosition&) = delete;
-
-private:
-    SRTracker* tracker;
-    SRTrackerNode* entry;
-};
-
-} // namespace
-
 void Processor::applySetback(const setback::SetbackParams& params, std::size_t uvSet,
                              const std::vector<std::shared_ptr<RX::SplitNode>>& children) {
     using namespace setback;
     SRTracker* tracker = srTracker.get();
-    const TrackerPosition entry(tracker);
+    const splitop::TrackerPosition entry(tracker);
     if (tracker != nullptr)
         tracker->pushNode(SRTrackerNode::GENERAL);
 

@@ -5,7 +5,6 @@
 #include "builtins/comp/Component.h"
 #include "shape/Shape.h"
 #include "util/math/NumberConversions.h"
-#include "vm/CallFrame.h"
 #include "vm/DerivationContext.h"
 #include "vm/InitialShapeSelectors.h"
 #include "vm/Processor.h"
@@ -72,18 +71,6 @@ V3 outwardNormal(const Mesh& m, const Mesh::Polygon& f, std::size_t i) {
     return o;
 }
 
-// The street information for the running rule's namespace, or null.
-InitialShapeSelectors* streetsOf(Processor& processor) {
-    std::wstring prefix;
-    if (!processor.frameStack.empty()) {
-        const std::wstring& name = processor.frameStack.back()->method->name;
-        const std::size_t dollar = name.find(L'$');
-        if (dollar != std::wstring::npos)
-            prefix = name.substr(0, dollar);
-    }
-    return processor.derivationContext->getInitialShapeSelectors(processor, prefix);
-}
-
 bool objectTest(std::int32_t selector, const V3& w) {
     if (selector == OBJECT_SIDE)
         return isSide(w.y);
@@ -111,7 +98,7 @@ struct SelectionFrames {
     }
     InitialShapeSelectors* streetInfo() {
         if (!streets)
-            streets = streetsOf(processor);
+            streets = streetSelectorsOf(processor);
         return *streets;
     }
 };
