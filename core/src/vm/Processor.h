@@ -26,6 +26,12 @@ class DerivationContext;
 class RuleAttributeTable;
 class Shape;
 struct LocalEditSet;
+namespace setback {
+struct SetbackParams;
+}
+namespace util {
+class Mesh;
+}
 
 // The rule virtual machine: runs the bytecode of a linked compiled rule on one shape at a time
 // and collects what the run produced (successors, the changed shape, rule errors, print output,
@@ -94,6 +100,8 @@ public:
 #include "builtins/ProcessorConvexifyMembers.inc"
     // Asset and primitive placement (builtins/Insertion.cpp).
 #include "builtins/ProcessorInsertionMembers.inc"
+    // The setback family: successors from pieces, the engine and its row checks (builtins/setback/).
+#include "builtins/setback/ProcessorSetbackMembers.inc"
 
     // Runs the rule method with index opSeq on the prototype (a successor shape handed over and
     // destroyed afterwards), with a successor copy of it below and the current call's arguments;

@@ -2,12 +2,13 @@
 
 #include "builtins/comp/ComponentTypes.h"
 #include "util/math/Matrix.h"
-#include "util/mesh/Mesh.h"
 #include "util/math/Vector.h"
+#include "util/mesh/Mesh.h"
 
 #include <cstdint>
 #include <memory>
 
+class InitialShapeSelectors;
 class Processor;
 class Shape;
 
@@ -170,6 +171,9 @@ void extractHoleComponents(const util::Mesh& mesh, ComponentList& out);
 // T = pivot translation and rotation, then scope translation and rotation of the shape; world is
 // the derivation's object-to-world matrix.
 util::Matrix<float> makeObjectNormalMatrix(const Shape& shape);
+// The street information of the running rule's namespace (its method name up to the first "$"),
+// or null when the initial shape has none (ComponentSelectors.cpp).
+InitialShapeSelectors* streetSelectorsOf(Processor& processor);
 util::Matrix<float> makeWorldNormalMatrix(const Shape& shape, const util::Matrix<float>& objectToWorld);
 // Applies the matrix to every non-empty slot in order.
 void setComponentObjectNormals(ComponentList& components, const util::Matrix<float>& normalMatrix);

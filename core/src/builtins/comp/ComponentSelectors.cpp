@@ -59,6 +59,18 @@ bool streetFallback(std::int32_t selector, const util::Vector3<float>& objectNor
 
 } // namespace
 
+InitialShapeSelectors* streetSelectorsOf(Processor& processor) {
+    // The rule prefix: the method name up to its first "$", empty for a name without one.
+    std::wstring prefix;
+    if (!processor.frameStack.empty()) {
+        const std::wstring& name = processor.frameStack.back()->method->name;
+        const std::size_t dollar = name.find(L'$');
+        if (dollar != std::wstring::npos)
+            prefix = name.substr(0, dollar);
+    }
+    return processor.derivationContext->getInitialShapeSelectors(processor, prefix);
+}
+
 bool SingleComponent::matches(Processor& processor, std::int32_t selector) const {
     if (selector == static_cast<std::int32_t>(Comp::all))
         return true;
@@ -81,15 +93,7 @@ bool SingleComponent::matches(Processor& processor, std::int32_t selector) const
     if (selector >= 36 && selector <= 40)
         return inBand(worldNormal.y, selector - 36);
     if (selector >= 41 && selector <= 47) {
-        // The rule prefix: the method name up to its first "$", empty for a name without one.
-        std::wstring prefix;
-        if (!processor.frameStack.empty()) {
-            const std::wstring& name = processor.frameStack.back()->method->name;
-            const std::size_t dollar = name.find(L'$');
-            if (dollar != std::wstring::npos)
-                prefix = name.substr(0, dollar);
-        }
-        InitialShapeSelectors* streets = processor.derivationContext->getInitialShapeSelectors(processor, prefix);
+        InitialShapeSelectors* streets = streetSelectorsOf(processor);
         if (streets == nullptr)
             return streetFallback(selector, objectNormal);
         return streets->matches(selector - 40, objectNormal);
