@@ -47,7 +47,7 @@ std::shared_ptr<moxx::TrimPlane> GeometryConverter::convertTrimPlane(const util:
     payload->isHorizontal = plane.horizontal;
     payload->isVertical = plane.vertical;
     payload->isLimited = plane.limited;
-    const CoreGeometryRef planeGeometry(new CoreGeometry("trimPlane", std::make_unique<util::Mesh>(plane)));
+    const CoreGeometryRef planeGeometry(new CoreGeometry("trimPlane", std::make_unique<util::Mesh>(plane.mesh())));
     std::vector<std::shared_ptr<moxx::Mesh>> meshes;
     const double noOffset[3] = {0.0, 0.0, 0.0};
     convertCoreGeometryToMeshes(planeGeometry, {}, noOffset, meshes, nullptr);
