@@ -55,7 +55,8 @@ std::vector<std::uint8_t> buildingRule(const std::string& secondSelector = "all"
 }
 
 Footprint lFootprint() {
-    return {{std::begin(L_COORDS), std::end(L_COORDS)}, {std::begin(L_INDICES), std::end(L_INDICES)},
+    return {{std::begin(L_COORDS), std::end(L_COORDS)},
+            {std::begin(L_INDICES), std::end(L_INDICES)},
             {std::begin(L_COUNTS), std::end(L_COUNTS)}};
 }
 
@@ -107,6 +108,41 @@ TEST(BuildingIntegration, SameFilesForEveryWorkerCountClosedOutwardWithTheFootpr
         EXPECT_TRUE(verdict.closed);
         EXPECT_TRUE(verdict.outward);
         EXPECT_NEAR(verdict.volume, AREA * HEIGHT, 1e-6 * AREA * HEIGHT);
+    }
+}
+
+// Many buildings in one request, so that workers derive shapes ahead of the encoder: the files
+// must not depend on the worker count, and every building must be in them.
+TEST(BuildingIntegration, ManyBuildingsGiveTheSameFilesForEveryWorkerCount) {
+    if (!testsupport::haveProgram("assimp"))
+        MOX_SKIP_WITHOUT_CHECKER("assimp not available");
+    Library library;
+    ASSERT_NE(library.handle, nullptr);
+    const std::vector<std::uint8_t> rule = buildingRule();
+    // Ls and rectangles of several sizes in a row along x.
+    std::vector<Footprint> footprints;
+    for (int i = 0; i < 24; ++i) {
+        Footprint f = lFootprint();
+        const double scale = 0.5 + 0.1 * (i % 7), dx = 30.0 * i;
+        if (i % 3 == 2)
+            f = {{0, 0, 0, 0, 0, 8, 12, 0, 8, 12, 0, 0}, {0, 1, 2, 3}, {4}};
+        for (std::size_t c = 0; c < f.coords.size(); c += 3) {
+            f.coords[c] = f.coords[c] * scale + dx;
+            f.coords[c + 2] *= scale;
+        }
+        footprints.push_back(f);
+    }
+    std::map<std::wstring, std::string> reference;
+    for (std::int32_t workers : {0, 1, 4, 15}) {
+        SCOPED_TRACE(workers);
+        const Model model = generateModel(rule, footprints, workers);
+        ASSERT_EQ(model.status, mox::STATUS_OK);
+        expectSameFilesButTheDate(model, reference);
+        testsupport::TempDir dir;
+        const AssimpCounts counts = assimpInfo(writeModel(model, dir.path()));
+        ASSERT_EQ(counts.exitCode, 0);
+        // An L has eight faces, a rectangle six.
+        EXPECT_EQ(counts.faces, 16u * 8u + 8u * 6u);
     }
 }
 

@@ -25,6 +25,11 @@ template <typename T> using Ptr = moxx::MOXUtils::ObjectPtr<T>;
 
 Model generateModel(const std::vector<std::uint8_t>& rule, const Footprint& footprint, std::int32_t workers,
                     const wchar_t* encoder) {
+    return generateModel(rule, std::vector<Footprint>{footprint}, workers, encoder);
+}
+
+Model generateModel(const std::vector<std::uint8_t>& rule, const std::vector<Footprint>& footprints,
+                    std::int32_t workers, const wchar_t* encoder) {
     Model model;
     const auto ruleURI = moxx::URIUtils::createMemoryURI(rule.data(), rule.size(), L".lbc");
     Ptr<mox::ResolveMapBuilder> mapBuilder(mox::ResolveMapBuilder::create());
@@ -33,15 +38,23 @@ Model generateModel(const std::vector<std::uint8_t>& rule, const Footprint& foot
     Ptr<mox::AttributeMapBuilder> attributes(mox::AttributeMapBuilder::create());
     Ptr<const mox::AttributeMap> noAttributes(attributes->createAttributeMap());
 
-    Ptr<mox::InitialShapeBuilder> shapeBuilder(mox::InitialShapeBuilder::create());
-    EXPECT_EQ(
-        shapeBuilder->setGeometry(footprint.coords.data(), footprint.coords.size(), footprint.indices.data(),
-                                  footprint.indices.size(), footprint.faceCounts.data(), footprint.faceCounts.size(),
-                                  footprint.holes.empty() ? nullptr : footprint.holes.data(), footprint.holes.size()),
-        mox::STATUS_OK);
-    EXPECT_EQ(shapeBuilder->setAttributes(L"rules/building.lbc", L"Lot", 7, L"lot", noAttributes.get(), map.get()),
-              mox::STATUS_OK);
-    Ptr<const mox::InitialShape> shape(shapeBuilder->createInitialShapeAndReset());
+    std::vector<Ptr<const mox::InitialShape>> shapes;
+    std::vector<const mox::InitialShape*> shapeList;
+    for (std::size_t i = 0; i < footprints.size(); ++i) {
+        const Footprint& footprint = footprints[i];
+        Ptr<mox::InitialShapeBuilder> shapeBuilder(mox::InitialShapeBuilder::create());
+        EXPECT_EQ(shapeBuilder->setGeometry(
+                      footprint.coords.data(), footprint.coords.size(), footprint.indices.data(),
+                      footprint.indices.size(), footprint.faceCounts.data(), footprint.faceCounts.size(),
+                      footprint.holes.empty() ? nullptr : footprint.holes.data(), footprint.holes.size()),
+                  mox::STATUS_OK);
+        const std::wstring name = i == 0 ? L"lot" : L"lot" + std::to_wstring(i);
+        EXPECT_EQ(shapeBuilder->setAttributes(L"rules/building.lbc", L"Lot", static_cast<std::int32_t>(7 + i),
+                                              name.c_str(), noAttributes.get(), map.get()),
+                  mox::STATUS_OK);
+        shapes.emplace_back(shapeBuilder->createInitialShapeAndReset());
+        shapeList.push_back(shapes.back().get());
+    }
 
     Ptr<const mox::EncoderInfo> info(mox::createEncoderInfo(encoder));
     EXPECT_TRUE(info);
@@ -57,11 +70,10 @@ Model generateModel(const std::vector<std::uint8_t>& rule, const Footprint& foot
 
     Ptr<mox::MemoryOutputCallbacks> output(
         mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L""));
-    const mox::InitialShape* shapes[] = {shape.get()};
     const wchar_t* encoders[] = {encoder};
     const mox::AttributeMap* optionList[] = {encoderOptions.get()};
-    model.status = mox::generate(shapes, 1, nullptr, encoders, 1, optionList, output.get(), nullptr, nullptr,
-                                 generateOptions.get());
+    model.status = mox::generate(shapeList.data(), shapeList.size(), nullptr, encoders, 1, optionList, output.get(),
+                                 nullptr, nullptr, generateOptions.get());
     for (std::size_t i = 0; i < output->getNumBlocks(); ++i) {
         std::size_t size = 0;
         const std::uint8_t* bytes = output->getBlock(i, &size);

@@ -32,6 +32,10 @@ struct Model {
 // initial shape, the encoder (with baseName "building") writing into memory blocks.
 Model generateModel(const std::vector<std::uint8_t>& rule, const Footprint& footprint, std::int32_t workers,
                     const wchar_t* encoder = L"com.vorn.mox.codecs.OBJEncoder");
+// The same with one initial shape per footprint, in order: "lot", "lot1", "lot2" ... with seeds
+// 7, 8, 9 ...
+Model generateModel(const std::vector<std::uint8_t>& rule, const std::vector<Footprint>& footprints,
+                    std::int32_t workers, const wchar_t* encoder = L"com.vorn.mox.codecs.OBJEncoder");
 
 // The text with its creation date line blanked.
 std::string withoutCreationDate(const std::string& text);

@@ -2,11 +2,11 @@
 #include "generate/RenderMaterial.h"
 #include "generate/ShapeTree.h"
 #include "shape/Shape.h"
+#include "util/materials/CoreShaderKeyIndices.h"
+#include "util/materials/Shader.h"
 #include "util/mesh/BasicCubeMesh.h"
 #include "util/mesh/CoreGeometry.h"
-#include "util/materials/CoreShaderKeyIndices.h"
 #include "util/mesh/CubeMesh.h"
-#include "util/materials/Shader.h"
 #include "util/mesh/TrimPlane.h"
 
 #include <memory>
@@ -123,12 +123,12 @@ std::vector<const util::TrimPlane*> selectTrimPlanes(const Shape& shape) {
 // the direction c across the edge in the plane, strips [a - s e, b + s e] x [0, +-s c], each in
 // both windings.
 std::unique_ptr<util::Mesh> trimPlaneMesh(const util::TrimPlane& plane, const util::Matrix<float>& m, float s) {
-    auto mesh = std::make_unique<util::Mesh>(static_cast<const util::Mesh&>(plane), m);
+    auto mesh = std::make_unique<util::Mesh>(plane.mesh(), m);
     const util::Vector3<float> a = m.transformPoint(plane.edgeStart);
     const util::Vector3<float> b = m.transformPoint(plane.edgeEnd);
     util::Vector3<float> e = b - a;
     e.normalize();
-    util::Vector3<float> normal = plane.faces.empty() ? util::Vector3<float>{0.f, 1.f, 0.f} : plane.faces[0].normal;
+    util::Vector3<float> normal = plane.normal();
     normal = m.cofactorMatrix().transformDirection(normal);
     normal.normalize();
     util::Vector3<float> c = util::Vector3<float>::cross(e, normal);

@@ -40,9 +40,8 @@ ScopeSpace scopeSpaceOf(const Shape& shape) {
 
 // The trim plane (stored in pivot space) as a plane of the scope's unscaled space.
 util::Plane planeInScopeSpace(const TrimPlane& trimPlane, const ScopeSpace& space) {
-    const util::Mesh::Polygon& face = trimPlane.faces.front();
-    const Vector3<float>& n = face.normal;
-    const Vector3<float> q = n * Vector3<float>::dot(n, trimPlane.vertices[face.vertexIndices.front()]);
+    const Vector3<float>& n = trimPlane.normal();
+    const Vector3<float> q = n * Vector3<float>::dot(n, trimPlane.point());
     Vector3<float> normal = space.cofactors.transformDirection(n);
     const float length = normal.length();
     normal = length > 1e-25f ? normal * (1.f / length) : Vector3<float>(0.f, 1.f, 0.f);

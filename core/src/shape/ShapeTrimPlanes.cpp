@@ -5,7 +5,6 @@
 
 #include "moxx/LogFormatter.h"
 #include "util/mesh/GeometricPrimitives.h"
-#include "util/mesh/MeshMaterial.h"
 #include "util/mesh/TrimPlane.h"
 
 #include <algorithm>
@@ -38,8 +37,7 @@ std::size_t referenceCorner(std::size_t edge, std::size_t n) {
 }
 
 float distanceToPlane(const util::TrimPlane& plane, const V& corner) {
-    const Mesh::Polygon& quad = plane.faces.front();
-    return V::dot(quad.normal, corner - plane.vertices[quad.vertexIndices.front()]);
+    return V::dot(plane.normal(), corner - plane.point());
 }
 
 float referenceDistance(const util::TrimPlane& plane, const std::vector<V>& corners, std::size_t edge) {
@@ -205,10 +203,9 @@ std::shared_ptr<util::TrimPlane> Shape::makeEdgeTrimPlane(const Mesh& mesh, std:
     V along = s - e;
     const float length = along.length();
     along = length > 1e-25f ? along * (1.f / length) : V(0.f, 1.f, 0.f);
-    const Mesh::VertexList quad{e - bisector * size - along * size, s - bisector * size + along * size,
-                                s + bisector * size + along * size, e + bisector * size - along * size};
-    return std::make_shared<util::TrimPlane>(e, s, quad, Mesh::Polygon(Mesh::IndexList{0, 1, 2, 3}),
-                                             util::makeDefaultMeshMaterial());
+    const util::TrimPlane::Corners quad{e - bisector * size - along * size, s - bisector * size + along * size,
+                                        s + bisector * size + along * size, e + bisector * size - along * size};
+    return std::make_shared<util::TrimPlane>(e, s, quad);
 }
 
 Shape::TrimPlanes Shape::makeFaceTrimPlanes(const Mesh& mesh, const Mesh::Polygon& polygon, std::size_t polygonIndex,
@@ -253,8 +250,9 @@ Shape::TrimPlanes Shape::makeFaceTrimPlanes(const Mesh& mesh, const Mesh::Polygo
                 const std::shared_ptr<util::TrimPlane>& other = planes[neighbour];
                 if (!other || !other->limited)
                     continue;
-                planes[j]->cutByFacePlane(0, *other, 0, util::isReflexCorner(mesh.vertices, polygon, corner));
-                if (planes[j]->faces.front().vertexIndices.size() < 3) {
+                Mesh& cut = planes[j]->editableMesh();
+                cut.cutByFacePlane(0, other->editableMesh(), 0, util::isReflexCorner(mesh.vertices, polygon, corner));
+                if (cut.faces.front().vertexIndices.size() < 3) {
                     moxx::LogDebug("Some trim planes could not be generated!");
                     planes[j].reset();
                     dropped = true;

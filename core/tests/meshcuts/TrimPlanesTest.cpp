@@ -95,13 +95,13 @@ TEST(TrimPlanes, ALineThroughCornersCrossesEachOnce) {
     V3 d(1, 1, 0);
     d.normalize();
     std::vector<float> crossings;
-    util::getLineCrossingsOfFace(*p, 0, {-1, -1, 0}, d, crossings);
+    util::getLineCrossingsOfFace(p->mesh(), 0, {-1, -1, 0}, d, crossings);
     ASSERT_EQ(crossings.size(), 2u);
     std::sort(crossings.begin(), crossings.end());
     EXPECT_NEAR(crossings[0], std::sqrt(2.f), 1e-5);
     EXPECT_NEAR(crossings[1], 3.f * std::sqrt(2.f), 1e-5);
 
-    util::getLineCrossingsOfFace(*p, 0, {1, -1, 0}, V3(0, 1, 0), crossings);
+    util::getLineCrossingsOfFace(p->mesh(), 0, {1, -1, 0}, V3(0, 1, 0), crossings);
     ASSERT_EQ(crossings.size(), 2u);
     std::sort(crossings.begin(), crossings.end());
     EXPECT_NEAR(crossings[0], 1.f, 1e-5);

@@ -41,7 +41,7 @@ std::shared_ptr<const util::TrimPlane> makePlane(const char* name) {
     auto plane = std::make_shared<util::TrimPlane>(
         V3(0, 0, 0), V3(0, 1, 0), Mesh::VertexList{{0, -5, -5}, {0, 5, -5}, {0, 5, 5}, {0, -5, 5}},
         Mesh::Polygon(Mesh::IndexList{0, 1, 2, 3}), util::makeDefaultMeshMaterial());
-    plane->name = name;
+    plane->editableMesh().name = name;
     plane->limited = true;
     return plane;
 }

@@ -44,7 +44,7 @@ std::shared_ptr<const util::TrimPlane> trimPlane(const V3& at, const V3& keep, c
                              at + edge * 50.f + side * 50.f, at - edge * 50.f + side * 50.f};
     auto plane = std::make_shared<util::TrimPlane>(at, at + edge, corners, Mesh::Polygon(Mesh::IndexList{0, 1, 2, 3}),
                                                    util::makeDefaultMeshMaterial());
-    if (V3::dot(plane->faces[0].normal, keep) < 0.f)
+    if (V3::dot(plane->normal(), keep) < 0.f)
         plane = std::make_shared<util::TrimPlane>(
             at, at + edge, Mesh::VertexList{corners[3], corners[2], corners[1], corners[0]},
             Mesh::Polygon(Mesh::IndexList{0, 1, 2, 3}), util::makeDefaultMeshMaterial());

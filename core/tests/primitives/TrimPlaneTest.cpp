@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 using namespace meshfix;
@@ -34,26 +37,72 @@ TEST(TrimPlanes, OrientationFollowsTheEdge) {
         EXPECT_FALSE(p.limited);
     }
     const util::TrimPlane p = planeAlong({0, 0, 0}, {0, 0, 1});
-    EXPECT_EQ(p.faces.size(), 1u);
-    EXPECT_NEAR(p.faces[0].normal.y, 1.f, 1e-6f);
+    EXPECT_EQ(p.mesh().faces.size(), 1u);
+    EXPECT_NEAR(p.mesh().faces[0].normal.y, 1.f, 1e-6f);
 }
 
 TEST(TrimPlanes, TransformedCopyIsClassifiedAgain) {
     util::TrimPlane p = planeAlong({0, 0, 0}, {0, 0, 1});
     p.limited = true;
     ASSERT_TRUE(p.horizontal);
-    const auto turned = p.createTransformed(rotation(0, 90));
-    const auto* t = dynamic_cast<const util::TrimPlane*>(turned.get());
-    ASSERT_NE(t, nullptr);
-    EXPECT_TRUE(t->vertical);
-    EXPECT_FALSE(t->horizontal);
-    EXPECT_TRUE(t->limited);
-    EXPECT_NEAR(t->edgeEnd.y, -1.f, 1e-6f);
-    EXPECT_NEAR(t->faces[0].normal.z, 1.f, 1e-6f);
+    const util::TrimPlane t(p, rotation(0, 90));
+    EXPECT_TRUE(t.vertical);
+    EXPECT_FALSE(t.horizontal);
+    EXPECT_TRUE(t.limited);
+    EXPECT_NEAR(t.edgeEnd.y, -1.f, 1e-6f);
+    EXPECT_NEAR(t.mesh().faces[0].normal.z, 1.f, 1e-6f);
     // Moved, not turned: the edge moves with the plane.
     const util::TrimPlane moved(p, translation(1, 2, 3));
     EXPECT_EQ(moved.edgeStart, V3(1, 2, 3));
     EXPECT_TRUE(moved.horizontal);
+}
+
+void expectSameMesh(const Mesh& a, const Mesh& b) {
+    EXPECT_EQ(a.vertices, b.vertices);
+    ASSERT_EQ(a.faces.size(), 1u);
+    ASSERT_EQ(b.faces.size(), 1u);
+    EXPECT_EQ(a.faces[0].vertexIndices, b.faces[0].vertexIndices);
+    EXPECT_EQ(a.faces[0].normal, b.faces[0].normal);
+    EXPECT_EQ(a.uvSets.size(), b.uvSets.size());
+}
+
+// The record of four corners must give exactly the mesh a plane made from the quad's mesh has,
+// before and after moves, so that trims and encoders see the same planes.
+TEST(TrimPlanes, RecordOfCornersGivesTheQuadsMeshExactly) {
+    const util::TrimPlane::Corners corners{V3(0.1f, 0.3f, 0.7f), V3(2.3f, 0.2f, 0.9f), V3(2.1f, 1.9f, 1.3f),
+                                           V3(0.2f, 2.2f, 1.1f)};
+    const util::TrimPlane light(corners[0], corners[1], corners);
+    const util::TrimPlane made(corners[0], corners[1], Mesh::VertexList(corners.begin(), corners.end()),
+                               face({0, 1, 2, 3}), Mesh().material);
+    expectSameMesh(light.mesh(), made.mesh());
+    EXPECT_EQ(light.normal(), made.normal());
+    EXPECT_EQ(light.point(), made.point());
+    EXPECT_EQ(light.horizontal, made.horizontal);
+    Matrix<float> m = rotation(1, 37);
+    m *= translation(4, -2, 9);
+    m *= rotation(0, -71);
+    const util::TrimPlane lightMoved(light, m), madeMoved(made, m);
+    expectSameMesh(lightMoved.mesh(), madeMoved.mesh());
+    EXPECT_EQ(lightMoved.normal(), madeMoved.normal());
+    EXPECT_EQ(lightMoved.vertical, madeMoved.vertical);
+    // A copy made after the mesh was built still builds the same one.
+    const util::TrimPlane copy(lightMoved);
+    expectSameMesh(copy.mesh(), madeMoved.mesh());
+}
+
+// Planes are shared between shapes derived on different workers: the first uses build one mesh.
+TEST(TrimPlanes, MeshIsBuiltOnceUnderConcurrentUse) {
+    const util::TrimPlane::Corners corners{V3(0, 0, 0), V3(1, 0, 0), V3(1, 1, 0), V3(0, 1, 0)};
+    const util::TrimPlane plane(corners[0], corners[1], corners);
+    std::vector<const Mesh*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = &plane.mesh(); });
+    for (std::thread& t : threads)
+        t.join();
+    for (const Mesh* mesh : seen)
+        EXPECT_EQ(mesh, seen.front());
+    EXPECT_EQ(seen.front()->vertices.size(), 4u);
 }
 
 TEST(TrimPlanes, PlaneThroughVertices) {

@@ -1,8 +1,8 @@
 #include "ShapeTestSupport.h"
 
 #include "testsupport/CapturingLogHandler.h"
-#include "util/mesh/MeshMaterial.h"
 #include "util/RuntimeErrorST.h"
+#include "util/mesh/MeshMaterial.h"
 #include "util/mesh/TrimPlane.h"
 
 #include "mox/Log.h"
@@ -216,7 +216,7 @@ TEST(ShapeTrimPlanes, EveryEdgeOfABoxFaceGetsOneClassifiedPlane) {
             EXPECT_FALSE(plane->limited);
             horizontal += plane->horizontal ? 1 : 0;
             // The plane bisects the two faces: 45 degrees against this one.
-            const V3 n = plane->faces[0].normal;
+            const V3 n = plane->normal();
             EXPECT_NEAR(std::fabs(n.z), std::sqrt(0.5f), 1e-5f) << f;
         }
         // In the piece's pivot space the face lies in the xy plane: the edges along x give
@@ -247,7 +247,7 @@ TEST(ShapeTrimPlanes, CoplanarNeighboursGiveAPlaneFoldedOnesNone) {
     const util::TrimPlane& plane = *piece->trimPlanes[0];
     expectNear(p.transformPoint(plane.edgeStart), {1, 1, 0}, 1e-5f);
     expectNear(p.transformPoint(plane.edgeEnd), {1, 0, 0}, 1e-5f);
-    EXPECT_NEAR(std::fabs(p.transformDirection(plane.faces[0].normal).x), 1.f, 1e-5f);
+    EXPECT_NEAR(std::fabs(p.transformDirection(plane.normal()).x), 1.f, 1e-5f);
 }
 
 // An L-shaped prism with outward faces: the top face (0) is an L whose corner 2 is reflex; every
@@ -276,15 +276,16 @@ TEST(ShapeTrimPlanes, ConcaveFaceLimitsAndCutsThePlanesAtItsReflexCorner) {
     int limited = 0;
     for (std::size_t i = 0; i < 6; ++i) {
         const util::TrimPlane& plane = *piece->trimPlanes[i];
+        const Mesh& planeMesh = plane.mesh();
         if (!plane.limited) {
-            EXPECT_EQ(plane.faces[0].vertexIndices.size(), 4u);
-            EXPECT_EQ(plane.vertices.size(), 4u);
+            EXPECT_EQ(planeMesh.faces[0].vertexIndices.size(), 4u);
+            EXPECT_EQ(planeMesh.vertices.size(), 4u);
             continue;
         }
         ++limited;
         // Cut against its limited neighbour: the quad lost a piece and gained the crossings.
-        EXPECT_GT(plane.vertices.size(), 4u) << i;
-        EXPECT_GE(plane.faces[0].vertexIndices.size(), 3u);
+        EXPECT_GT(planeMesh.vertices.size(), 4u) << i;
+        EXPECT_GE(planeMesh.faces[0].vertexIndices.size(), 3u);
     }
     // The two edges at the reflex corner run into the face's inside: their planes are limited.
     EXPECT_EQ(limited, 2);
@@ -350,8 +351,8 @@ bool straddlesBruteForce(const std::vector<std::pair<float, float>>& outline, st
     for (std::size_t j = 0; j < n; ++j) {
         if (j == i || j == (i + 1) % n)
             continue;
-        const double side = (double(bx) - ax) * (double(outline[j].second) - az) -
-                            (double(bz) - az) * (double(outline[j].first) - ax);
+        const double side =
+            (double(bx) - ax) * (double(outline[j].second) - az) - (double(bz) - az) * (double(outline[j].first) - ax);
         left = left || side > 1e-3;
         right = right || side < -1e-3;
     }

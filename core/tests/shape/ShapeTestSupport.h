@@ -1,8 +1,8 @@
 #pragma once
 
 #include "shape/Shape.h"
-#include "util/mesh/CoreGeometry.h"
 #include "util/math/Matrix.h"
+#include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshMaterial.h"
 #include "util/mesh/TrimPlane.h"
@@ -88,7 +88,7 @@ inline std::vector<V3> trimPlanePositions(const Shape& shape) {
     for (const Shape::TrimPlanePtr& plane : shape.trimPlanes) {
         out.push_back(p.transformPoint(plane->edgeStart));
         out.push_back(p.transformPoint(plane->edgeEnd));
-        out.push_back(p.transformPoint(plane->vertices[0]));
+        out.push_back(p.transformPoint(plane->mesh().vertices[0]));
     }
     return out;
 }

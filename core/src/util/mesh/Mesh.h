@@ -295,6 +295,7 @@ public:
     // Unit normal by Newell's method (in double); without a polygon the vertex list is the
     // polygon. False and (0, 1, 0) for fewer than three corners or a vanishing normal.
     static bool computeFaceNormal(const VertexList& vertices, const Polygon* polygon, Vector3<float>& normal);
+    static bool computeFaceNormal(const Vector3<float>* corners, std::size_t count, Vector3<float>& normal);
     const Material& getFaceMaterial(std::size_t index) const;
     bool isFaceConcave(const Polygon& polygon) const;
     bool isEmpty() const;

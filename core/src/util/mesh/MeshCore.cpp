@@ -97,16 +97,14 @@ void Mesh::allocateUVSets() {
     uvSets.resize(UV_SET_COUNT);
 }
 
-bool Mesh::computeFaceNormal(const VertexList& vertices, const Polygon* polygon, Vector3<float>& normal) {
-    const std::size_t n = polygon != nullptr ? polygon->vertexIndices.size() : vertices.size();
+namespace {
+
+// Newell's sum over each corner with its two predecessors, accumulated in double.
+template <typename Corner> bool newellNormal(std::size_t n, Corner at, Vector3<float>& normal) {
     if (n < 3) {
         normal = {0.f, 1.f, 0.f};
         return false;
     }
-    auto at = [&](std::size_t i) -> const Vector3<float>& {
-        return vertices[polygon != nullptr ? polygon->vertexIndices[i] : i];
-    };
-    // Newell's sum over each corner with its two predecessors, accumulated in double.
     double nx = 0.0, ny = 0.0, nz = 0.0;
     std::size_t prev2 = n - 2, prev = n - 1;
     for (std::size_t i = 0; i < n; ++i) {
@@ -126,6 +124,21 @@ bool Mesh::computeFaceNormal(const VertexList& vertices, const Polygon* polygon,
     }
     normal = {0.f, 1.f, 0.f};
     return false;
+}
+
+} // namespace
+
+bool Mesh::computeFaceNormal(const VertexList& vertices, const Polygon* polygon, Vector3<float>& normal) {
+    if (polygon == nullptr)
+        return computeFaceNormal(vertices.data(), vertices.size(), normal);
+    return newellNormal(
+        polygon->vertexIndices.size(),
+        [&](std::size_t i) -> const Vector3<float>& { return vertices[polygon->vertexIndices[i]]; }, normal);
+}
+
+bool Mesh::computeFaceNormal(const Vector3<float>* corners, std::size_t count, Vector3<float>& normal) {
+    return newellNormal(
+        count, [&](std::size_t i) -> const Vector3<float>& { return corners[i]; }, normal);
 }
 
 const Material& Mesh::getFaceMaterial(std::size_t index) const {

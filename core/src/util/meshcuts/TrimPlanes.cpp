@@ -106,7 +106,7 @@ bool Mesh::isPieceKeptByTrimPlanes(const Polygon& piece, const TrimPlaneGroup& g
     const V& p0 = vertices[piece.vertexIndices[0]];
     V sum(0.f, 0.f, 0.f);
     for (const auto& plane : group) {
-        const V g = V::cross(n, plane->faces[0].normal);
+        const V g = V::cross(n, plane->normal());
         if (largestSquaredComponent(g) > 1e-8f)
             sum = sum + unit(g);
     }
@@ -122,8 +122,8 @@ bool Mesh::isPieceKeptByTrimPlanes(const Polygon& piece, const TrimPlaneGroup& g
     const TrimPlane* nearest = nullptr;
     std::vector<float> crossings;
     for (const auto& plane : group) {
-        const V& t = plane->faces[0].normal;
-        const V& q = plane->vertices[plane->faces[0].vertexIndices[0]];
+        const V& t = plane->normal();
+        const V& q = plane->point();
         const V g = V::cross(n, t);
         V p;
         if (!pointOnPlaneLine(n, V::dot(n, p0), t, V::dot(t, q), g, p))
@@ -138,7 +138,7 @@ bool Mesh::isPieceKeptByTrimPlanes(const Polygon& piece, const TrimPlaneGroup& g
         const V onRay = m + r * s;
         if ((onRay - (p + d * v)).lengthSquared() > 1e-6f || s <= 0.f || !(s < best))
             continue;
-        getLineCrossingsOfFace(*plane, 0, p, d, crossings);
+        getLineCrossingsOfFace(plane->mesh(), 0, p, d, crossings);
         if (crossings.empty())
             continue;
         const auto [lo, hi] = std::minmax_element(crossings.begin(), crossings.end());
@@ -149,7 +149,7 @@ bool Mesh::isPieceKeptByTrimPlanes(const Polygon& piece, const TrimPlaneGroup& g
             nearest = plane.get();
         }
     }
-    return nearest == nullptr || V::dot(w, nearest->faces[0].normal) < 0.f;
+    return nearest == nullptr || V::dot(w, nearest->normal()) < 0.f;
 }
 
 std::uint8_t Mesh::trimFace(std::uint32_t f, const TrimPlaneGroup& group, DistanceCaches& caches) {
@@ -159,7 +159,7 @@ std::uint8_t Mesh::trimFace(std::uint32_t f, const TrimPlaneGroup& group, Distan
     const auto f0 = static_cast<std::uint32_t>(faces.size());
     PolygonList pieces{faces[f]};
     for (std::size_t k = 0; k < group.size(); ++k) {
-        computeFacePlaneDistances(caches[k], *group[k], 0, PLANE_TOLERANCE);
+        computeFacePlaneDistances(caches[k], group[k]->mesh(), 0, PLANE_TOLERANCE);
         PolygonList next;
         for (const Polygon& piece : pieces)
             cutPieceByDistances(piece, caches[k], next);

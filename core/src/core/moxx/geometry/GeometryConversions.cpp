@@ -49,20 +49,21 @@ GeometryConverter::convertTrimPlane(const std::shared_ptr<const util::TrimPlane>
     if (found != trimPlanes.end())
         return found->second.second;
 
+    const util::Mesh& planeMesh = plane->mesh();
     moxx::MeshBuilder builder;
     // Mesh names are bytes; each becomes one wide character.
     std::wstring name;
-    for (const unsigned char c : plane->name)
+    for (const unsigned char c : planeMesh.name)
         name += static_cast<wchar_t>(c);
     builder.setName(name);
     builder.addMaterial(moxx::MaterialBuilder().createShared());
-    for (const util::Vector3<float>& v : plane->vertices) {
+    for (const util::Vector3<float>& v : planeMesh.vertices) {
         const double xyz[3] = {v.x, v.y, v.z};
         builder.addVertexCoords(xyz);
     }
-    if (!plane->faces.empty()) {
+    if (!planeMesh.faces.empty()) {
         const std::size_t face = builder.addFace();
-        builder.setFaceVertexIndices(face, plane->faces.front().vertexIndices);
+        builder.setFaceVertexIndices(face, planeMesh.faces.front().vertexIndices);
         builder.setFaceMaterialIndex(face, 0);
     }
     builder.checkAndClean(nullptr);
