@@ -1,5 +1,6 @@
 #include "collada/ColladaDecoder.h"
 
+#include "collada/AccessorParamCheck.h"
 #include "collada/ArrayCountCheck.h"
 #include "collada/ExtraDataCallbackHandler.h"
 #include "collada/MeshVertexCheck.h"
@@ -71,8 +72,8 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results
     // The loader takes the length as an int; the repair may have grown the text.
     if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': document too large");
-    for (const auto check :
-         {collada::findArrayCountProblem, collada::findSamplerSourceProblem, collada::findMeshVertexProblem})
+    for (const auto check : {collada::findArrayCountProblem, collada::findSamplerSourceProblem,
+                             collada::findMeshVertexProblem, collada::findAccessorParamProblem})
         if (const std::optional<std::string> problem = check(document))
             throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
 

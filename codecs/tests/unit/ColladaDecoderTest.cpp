@@ -213,13 +213,17 @@ TEST(ColladaDecoder, AMeshWithoutVertexPositionsIsRefusedBeforeLoading) {
     }
 }
 
-// The fuzzer's input: an accessor parameter whose type attribute is misspelt. The loader would read
-// the missing attribute as a string; the parse stops at the parser's report instead.
-TEST(ColladaDecoder, AMissingRequiredAttributeStopsTheLoad) {
+// The fuzzer's input: an accessor parameter whose type attribute is misspelt, which the loader
+// would read as a string. It is refused before loading; a parse stopped by the parser's report
+// would leak the loader's array buffers.
+TEST(ColladaDecoder, AnAccessorParameterWithoutATypeIsRefusedBeforeLoading) {
     Library library;
     const Decoded d = decodeDAE(readFile(colladaFixture("fuzz-param-without-type.dae")));
     EXPECT_EQ(d.geometry, nullptr);
-    EXPECT_NE(d.error.find("COLLADA parsing error: "), std::string::npos) << d.error;
+    EXPECT_NE(d.error.find("': accessor parameter without a type"), std::string::npos) << d.error;
+    const std::string honest = readFile(colladaFixture("placed-instances.dae"));
+    ASSERT_NE(honest.find("<param "), std::string::npos);
+    EXPECT_EQ(decodeDAE(honest).error, "");
 }
 
 TEST(ColladaDecoder, ParserErrorsFailTheLoadButTwoCommonViolationsAreIgnored) {

@@ -43,6 +43,16 @@ TEST(ColladaErrorHandler, IgnoresOnlyTheTwoCommonViolations) {
     }
 }
 
+// The loader reads required attributes without looking whether the parser found them.
+TEST(ColladaErrorHandler, AMissingRequiredAttributeStopsTheParse) {
+    collada::ValidationErrorHandler handler;
+    const ParserError parserError(ParserError::SEVERITY_ERROR_NONCRITICAL,
+                                  ParserError::ERROR_REQUIRED_ATTRIBUTE_MISSING, "param", "type", 3, 4, "");
+    const COLLADASaxFWL::SaxParserError error(parserError);
+    EXPECT_TRUE(handler.handleError(&error));
+    EXPECT_EQ(handler.errors(), "COLLADA parsing error: " + parserError.getErrorMessage());
+}
+
 TEST(ColladaErrorHandler, LoaderErrorsCarryTheirLocationOnePerLine) {
     collada::ValidationErrorHandler handler;
     COLLADASaxFWL::SaxFWLError first(COLLADASaxFWL::SaxFWLError::ERROR_UNRESOLVED_REFERENCE, "no #x");
@@ -51,8 +61,9 @@ TEST(ColladaErrorHandler, LoaderErrorsCarryTheirLocationOnePerLine) {
     COLLADASaxFWL::SaxFWLError second(COLLADASaxFWL::SaxFWLError::ERROR_UNEXPECTED_ELEMENT, "odd");
     EXPECT_FALSE(handler.handleError(&first));
     EXPECT_FALSE(handler.handleError(&second));
-    EXPECT_EQ(handler.errors(), "COLLADA loader detected invalid file structure or references at location (12/7): no #x\n"
-                                "COLLADA loader detected invalid file structure or references at location (0/0): odd");
+    EXPECT_EQ(handler.errors(),
+              "COLLADA loader detected invalid file structure or references at location (12/7): no #x\n"
+              "COLLADA loader detected invalid file structure or references at location (0/0): odd");
 }
 
 } // namespace

@@ -45,7 +45,13 @@ DynamicLibrary::Handle DynamicLibrary::load(const std::wstring& path, int mode) 
     if (mode != 1)
         throw std::runtime_error(prefix + "invalid load mode");
     dlerror();
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // The leak check at a fuzzer's exit runs after the plug-ins are unloaded; kept mapped, their
+    // frames still have names, so the suppressions of outside libraries' known leaks match.
+    void* dl = dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+#else
     void* dl = dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
     if (dl == nullptr)
         throw std::runtime_error(prefix + lastDlError());
     auto module = std::make_unique<Module>();
