@@ -37,10 +37,6 @@ std::vector<std::uint8_t> convexifyRule(const std::string& convexify) {
         "method public static _$init ()V\n  code\n    return\n  end\nend\n");
 }
 
-Footprint lShape() {
-    return {{0, 0, 0, 0, 0, 20, 10, 0, 20, 10, 0, 10, 20, 0, 10, 20, 0, 0}, {0, 1, 2, 3, 4, 5}, {6}};
-}
-
 // 20 x 20 with the courtyard [5, 15]^2 as its hole (wound the other way).
 Footprint courtyard() {
     return {{0, 0, 0, 0, 0, 20, 20, 0, 20, 20, 0, 0, 5, 0, 5, 15, 0, 5, 15, 0, 15, 5, 0, 15},
@@ -100,9 +96,9 @@ TEST(ConvexifyIntegration, TopFacesAreConvexAndCoverTheFootprint) {
         bool convex;
     };
     const Case cases[] = {
-        {"the L", lShape(), "    invokestatic builtin:convexify()V\n", 2, true},
+        {"the L", lFootprint(), "    invokestatic builtin:convexify()V\n", 2, true},
         {"the courtyard", courtyard(), "    invokestatic builtin:convexify()V\n", 0, true},
-        {"the L within 0.5", lShape(), "    ldc2_w 0.5\n    invokestatic builtin:convexify(D)V\n", 1, false},
+        {"the L within 0.5", lFootprint(), "    ldc2_w 0.5\n    invokestatic builtin:convexify(D)V\n", 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

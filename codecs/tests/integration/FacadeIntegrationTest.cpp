@@ -76,11 +76,6 @@ std::vector<std::uint8_t> facadeRule() {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The 20 by 14 lot on the ground, facing up.
-Footprint lot() {
-    return {{0, 0, 0, 0, 0, 14, 20, 0, 14, 20, 0, 0}, {0, 1, 2, 3}, {4}};
-}
-
 // Diffuse colour -> summed face area, as tinyobjloader reads the OBJ file.
 std::map<std::string, double> areasByColour(const std::filesystem::path& obj) {
     const auto result =
@@ -116,10 +111,10 @@ TEST(FacadeIntegration, FloorsTilesAndWindowsAreTheSameForEveryWorkerCount) {
     for (std::int32_t workers : {0, 1, 4}) {
         SCOPED_TRACE(workers);
         leavesCounted = 0;
-        EXPECT_EQ(generateModel(rule, lot(), workers, LEAF_COUNT).status, mox::STATUS_OK);
+        EXPECT_EQ(generateModel(rule, rectangleFootprint(), workers, LEAF_COUNT).status, mox::STATUS_OK);
         EXPECT_EQ(leavesCounted.load(), leaves);
 
-        const Model model = generateModel(rule, lot(), workers);
+        const Model model = generateModel(rule, rectangleFootprint(), workers);
         ASSERT_EQ(model.status, mox::STATUS_OK);
         expectSameFilesButTheDate(model, reference);
 
@@ -230,7 +225,7 @@ void generateSplit(const std::string& rule, const Footprint& footprint, std::siz
 }
 
 TEST(FacadeIntegration, SlabsOfAnLShapedMassFillItsVolume) {
-    const Footprint l = {{0, 0, 0, 0, 0, 20, 10, 0, 20, 10, 0, 10, 20, 0, 10, 20, 0, 0}, {0, 1, 2, 3, 4, 5}, {6}};
+    const Footprint l = lFootprint();
     generateSplit(SLABS, l, 4, [](const Model& model, const std::filesystem::path&) {
         EXPECT_NEAR(enclosedVolume(key(model.files, L".obj")), 3000.0, 1e-2);
     });

@@ -21,6 +21,14 @@
 
 namespace integrationtest {
 
+Footprint lFootprint() {
+    return {{0, 0, 0, 0, 0, 20, 10, 0, 20, 10, 0, 10, 20, 0, 10, 20, 0, 0}, {0, 1, 2, 3, 4, 5}, {6}};
+}
+
+Footprint rectangleFootprint() {
+    return {{0, 0, 0, 0, 0, 14, 20, 0, 14, 20, 0, 0}, {0, 1, 2, 3}, {4}};
+}
+
 template <typename T> using Ptr = moxx::MOXUtils::ObjectPtr<T>;
 
 Model generateModel(const std::vector<std::uint8_t>& rule, const Footprint& footprint, std::int32_t workers,

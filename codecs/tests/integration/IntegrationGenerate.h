@@ -23,6 +23,11 @@ struct Footprint {
     std::vector<std::uint32_t> holes{}; // groups of a face, its hole faces and 0xFFFFFFFF
 };
 
+// The host sample's L footprint (20 by 20 less a 10 by 10 quarter) and a 20 (along x) by 14
+// (along z) rectangle, both facing up with their first edge along z.
+Footprint lFootprint();
+Footprint rectangleFootprint();
+
 struct Model {
     mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
     std::map<std::wstring, std::string> files; // block name -> bytes

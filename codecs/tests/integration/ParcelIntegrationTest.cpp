@@ -70,7 +70,7 @@ TEST(ParcelIntegration, AnLFootprintIntoFourClosedParcelsOfAQuarterEach) {
         MOX_SKIP_WITHOUT_CHECKER("assimp not available");
     Library library;
     ASSERT_NE(library.handle, nullptr);
-    const Footprint l = {{0, 0, 0, 0, 0, 20, 10, 0, 20, 10, 0, 10, 20, 0, 10, 20, 0, 0}, {0, 1, 2, 3, 4, 5}, {6}};
+    const Footprint l = lFootprint();
     const std::vector<std::uint8_t> rule = testsupport::lbc::assemble(testsupport::PARCEL_RULE);
     std::map<std::wstring, std::string> reference;
     for (std::int32_t workers : {0, 4}) {

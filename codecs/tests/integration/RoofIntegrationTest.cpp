@@ -28,15 +28,6 @@ std::vector<std::uint8_t> roofRule(const std::string& pushes, const std::string&
                                       "method public static _$init ()V\n  code\n    return\n  end\nend\n");
 }
 
-// A 20 (along x) by 14 (along z) rectangle facing up, first edge along z, as the sample L runs.
-Footprint rectangle() {
-    return {{0, 0, 0, 0, 0, 14, 20, 0, 14, 20, 0, 0}, {0, 1, 2, 3}, {4}};
-}
-
-Footprint lShape() {
-    return {{0, 0, 0, 0, 0, 20, 10, 0, 20, 10, 0, 10, 20, 0, 10, 20, 0, 0}, {0, 1, 2, 3, 4, 5}, {6}};
-}
-
 struct Library : testsupport::StartedLibrary {
     Library() : StartedLibrary({L"" MOX_CODECS_DIR}) {}
 };
@@ -60,13 +51,13 @@ TEST(RoofIntegration, ShedAndRidgeRoofsAreClosedOutwardBodiesOfTheirVolume) {
     const std::vector<RoofCase> cases = {
         // The scope's x axis follows the first edge (the 14 side): the ridge runs along it, over
         // the middle of the 20 side.
-        {"ridge on the rectangle", "    getstatic enum:RoofValueType.byAngle\n    ldc2_w 30.0\n", ridge, rectangle(),
-         14.0 * 20.0 * 20.0 * tan30 / 4.0},
+        {"ridge on the rectangle", "    getstatic enum:RoofValueType.byAngle\n    ldc2_w 30.0\n", ridge,
+         rectangleFootprint(), 14.0 * 20.0 * 20.0 * tan30 / 4.0},
         // Edge 1 is the 20 side along x: the roof rises across the 14 depth.
-        {"shed on the rectangle", "    ldc2_w 20.0\n    ldc2_w 1.0\n", shed, rectangle(),
+        {"shed on the rectangle", "    ldc2_w 20.0\n    ldc2_w 1.0\n", shed, rectangleFootprint(),
          20.0 * 14.0 * 14.0 * tan20 / 2.0},
-        {"ridge on the L", "    getstatic enum:RoofValueType.byAngle\n    ldc2_w 30.0\n", ridge, lShape(), 0.0},
-        {"shed on the L", "    ldc2_w 20.0\n    ldc2_w 1.0\n", shed, lShape(), 0.0},
+        {"ridge on the L", "    getstatic enum:RoofValueType.byAngle\n    ldc2_w 30.0\n", ridge, lFootprint(), 0.0},
+        {"shed on the L", "    ldc2_w 20.0\n    ldc2_w 1.0\n", shed, lFootprint(), 0.0},
     };
     for (const RoofCase& c : cases) {
         SCOPED_TRACE(c.name);

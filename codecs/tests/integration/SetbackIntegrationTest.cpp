@@ -64,15 +64,6 @@ std::string extrude(double h) {
     return "    ldc2_w " + std::to_string(h) + "\n    invokestatic builtin:extrude(D)V\n";
 }
 
-// A 20 by 14 rectangle facing up, first edge along z, as the sample L runs.
-Footprint rectangle() {
-    return {{0, 0, 0, 0, 0, 14, 20, 0, 14, 20, 0, 0}, {0, 1, 2, 3}, {4}};
-}
-
-Footprint lShape() {
-    return {{0, 0, 0, 0, 0, 20, 10, 0, 20, 10, 0, 10, 20, 0, 10, 20, 0, 0}, {0, 1, 2, 3, 4, 5}, {6}};
-}
-
 struct Library : testsupport::StartedLibrary {
     Library() : StartedLibrary({L"" MOX_CODECS_DIR}) {}
 };
@@ -94,13 +85,13 @@ TEST(SetbackIntegration, SetBackBodiesAreClosedOutwardAndOfTheirVolume) {
     const std::vector<SetbackCase> cases = {
         // The scope's x axis follows the first edge (the 14 side), so the front (outward +z in the
         // scope) is a 14 side. The core: (20 - 3) x 14, offset by 1 on every side, 10 high.
-        {"core on the rectangle", setbackRule(SETBACK_3, NIL, OFFSET_INSIDE_EXTRUDE), rectangle(),
+        {"core on the rectangle", setbackRule(SETBACK_3, NIL, OFFSET_INSIDE_EXTRUDE), rectangleFootprint(),
          (20.0 - 3.0 - 2.0) * (14.0 - 2.0) * 10.0, 1e-4},
-        {"core on the L", setbackRule(SETBACK_3, NIL, OFFSET_INSIDE_EXTRUDE), lShape(), 0.0, 0.0},
+        {"core on the L", setbackRule(SETBACK_3, NIL, OFFSET_INSIDE_EXTRUDE), lFootprint(), 0.0, 0.0},
         // The yard alone, 1 high: its area is 14 x 3.
-        {"yard on the rectangle", setbackRule(SETBACK_3, extrude(1.0), NIL), rectangle(), 14.0 * 3.0, 1e-4},
+        {"yard on the rectangle", setbackRule(SETBACK_3, extrude(1.0), NIL), rectangleFootprint(), 14.0 * 3.0, 1e-4},
         // The core of setbackToArea(120), 1 high: its area is the target.
-        {"area core", setbackRule(TO_AREA_120, NIL, extrude(1.0)), rectangle(), 120.0, areaTolerance + 1e-3},
+        {"area core", setbackRule(TO_AREA_120, NIL, extrude(1.0)), rectangleFootprint(), 120.0, areaTolerance + 1e-3},
     };
     for (const SetbackCase& c : cases) {
         SCOPED_TRACE(c.name);
