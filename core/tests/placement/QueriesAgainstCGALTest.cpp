@@ -2,15 +2,10 @@
 // footprints with a hole: extruded (closed, also turned inside out) and flat (open), in scopes
 // stretched and turned at random. CGAL measures the shape's geometry in object space, where the
 // stretch is applied and the turn changes no measure.
+#include "../meshops/MeshOpsSupport.h"
 #include "PlacementFixture.h"
 
 #include "util/mesh/CoreGeometry.h"
-#include "util/mesh/Triangulator.h"
-
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/measure.h>
-#include <CGAL/Surface_mesh.h>
-#include <CGAL/boost/graph/helpers.h>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +15,7 @@
 namespace {
 
 using namespace placement;
-using SurfaceMesh = CGAL::Surface_mesh<CGAL::Exact_predicates_inexact_constructions_kernel::Point_3>;
+using meshops::SurfaceMesh;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
 // A star-shaped ring of 5 to 12 corners (radii 3 to 5) facing up, with a square hole of half-size
@@ -56,20 +51,10 @@ struct Measures {
 Measures measureWithCGAL(const Shape& shape) {
     Measures m;
     const Matrix<float> x = objectTransform(shape);
-    util::Triangulator triangulator;
     SurfaceMesh sm;
-    for (const auto& mesh : shape.geometry->meshes) {
-        const Mesh placed(*mesh, x);
-        const std::unique_ptr<Mesh> triangles = triangulator.createTriangulatedMesh(placed);
-        std::vector<SurfaceMesh::Vertex_index> vertices;
-        for (const V3& v : triangles->vertices)
-            vertices.push_back(sm.add_vertex({v.x, v.y, v.z}));
-        for (const Mesh::Polygon& f : triangles->faces) {
-            const auto& c = f.vertexIndices;
-            if (sm.add_face(vertices[c[0]], vertices[c[1]], vertices[c[2]]) == SurfaceMesh::null_face())
-                return m;
-        }
-    }
+    for (const auto& mesh : shape.geometry->meshes)
+        if (!meshops::toSurfaceMesh(Mesh(*mesh, x), sm))
+            return m;
     m.built = true;
     m.closed = CGAL::is_closed(sm);
     m.area = PMP::area(sm);
