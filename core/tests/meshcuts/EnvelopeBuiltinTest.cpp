@@ -1,6 +1,7 @@
 // The envelope rows on flat footprints facing +y: volumes judged by CGAL against closed forms, the
 // side tables of the single-value and the array forms, the value checks and their texts, the
 // shared height levels, world up on a tilted face, and the failures that keep the geometry.
+#include "BuiltinRuns.h"
 #include "CutsTestSupport.h"
 #include "builtins/envelope/EnvelopeLevels.h"
 #include "shape/Shape.h"
@@ -85,51 +86,8 @@ std::vector<std::pair<float, float>> square(float x, float y, float size) {
     return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
 }
 
-// Start()V runs the code; the street-width function is not public, so the rule has no street
-// information and the street selectors fall back to the object's sides.
-std::unique_ptr<testsupport::RuleRunner> startRule(const std::string& code) {
-    return std::make_unique<testsupport::RuleRunner>(
-        "class R\ncompiler-version 1.16\npool rule:Start()V\npool rule:$streetWidth(D)D\n"
-        "method Start ()V\n  is-rule\n  code\n" +
-        code +
-        "    return\n  end\nend\n"
-        "method private static $streetWidth (D)D\n  is-rule\n  code\n    dload_0\n    dreturn\n  end\nend\n");
-}
-
-struct EnvelopeRun {
-    std::unique_ptr<testsupport::RuleRunner> runner;
-    Processor* processor;
-    const Shape& shape() const { return *processor->shapeStack.back(); }
-};
-
-EnvelopeRun run(const std::string& code, const Mesh& mesh) {
-    EnvelopeRun r{startRule(code), nullptr};
-    CoreGeometry::MeshList list;
-    list.push_back(std::make_unique<Mesh>(mesh));
-    r.runner->shape.setGeometry(CoreGeometryRef(new CoreGeometry("g", std::move(list))));
-    r.runner->shape.adaptScopeToGeometry();
-    r.processor = &r.runner->run("Start");
-    return r;
-}
-
-std::vector<std::string> messages(const Processor& p) {
-    std::vector<std::string> out;
-    for (const auto& e : p.lumoErrors) {
-        const std::wstring m = e->getMessage();
-        out.emplace_back(m.begin(), m.end());
-    }
-    return out;
-}
-
-std::string text(const std::wstring& w) {
-    return std::string(w.begin(), w.end());
-}
-
-bool mentions(const std::vector<std::string>& messages, const std::string& text) {
-    for (const std::string& m : messages)
-        if (m.find(text) != std::string::npos)
-            return true;
-    return false;
+BuiltinRun run(const std::string& code, const Mesh& mesh) {
+    return runOn(code, {mesh});
 }
 
 // The shape's geometry in its scope frame at real size, triangulated for CGAL.
@@ -172,7 +130,7 @@ TEST(EnvelopeBuiltin, RowsGiveTheClosedFormVolumes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const EnvelopeRun r = run(c.code, SQUARE);
+        const BuiltinRun r = run(c.code, SQUARE);
         ASSERT_EQ(r.processor->error, 0) << text(r.processor->errorText);
         EXPECT_TRUE(messages(*r.processor).empty());
         const Shape& s = r.shape();
@@ -225,7 +183,7 @@ TEST(EnvelopeBuiltin, ValueChecksReportAndCorrect) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const EnvelopeRun r = run(c.code, SQUARE);
+        const BuiltinRun r = run(c.code, SQUARE);
         ASSERT_EQ(r.processor->error, 0) << text(r.processor->errorText);
         const std::vector<std::string> m = messages(*r.processor);
         EXPECT_EQ(m.size(), c.texts.size());
@@ -244,7 +202,7 @@ TEST(EnvelopeBuiltin, ArrayEntriesRunEdgeByEdgeThroughFacesAndHoles) {
     std::vector<double> angles(12, 90.0);
     for (std::size_t i = 8; i < 12; ++i)
         angles[i] = 45;
-    const EnvelopeRun r = run(arrayCall(2, heights, angles), mesh);
+    const BuiltinRun r = run(arrayCall(2, heights, angles), mesh);
     ASSERT_EQ(r.processor->error, 0) << text(r.processor->errorText);
     EXPECT_TRUE(messages(*r.processor).empty());
     expectClosedVolume(r.shape(), (100 - 4) * 2 + 392.0 / 3.0);
@@ -253,14 +211,14 @@ TEST(EnvelopeBuiltin, ArrayEntriesRunEdgeByEdgeThroughFacesAndHoles) {
 TEST(EnvelopeBuiltin, EdgesBeyondTheEntriesStayVertical) {
     // One entry pair (padded to two) for a face of four edges: edge 0 leans from 5, edge 1 from 0,
     // the other two rise to the top.
-    const EnvelopeRun padded = run(arrayCall(10, {5}, {45, 45}), SQUARE);
+    const BuiltinRun padded = run(arrayCall(10, {5}, {45, 45}), SQUARE);
     ASSERT_EQ(padded.processor->error, 0);
     EXPECT_EQ(messages(*padded.processor).size(), 1u);
     // The cross-section at height z is (10 - z) x (10 - max(0, z - 5)): integrated, 375 below 5 and
     // 125 / 3 + 62.5 above.
     expectClosedVolume(padded.shape(), 375 + 125.0 / 3.0 + 62.5);
     // No entries at all: a box.
-    const EnvelopeRun none = run(arrayCall(3, {}, {}), SQUARE);
+    const BuiltinRun none = run(arrayCall(3, {}, {}), SQUARE);
     ASSERT_EQ(none.processor->error, 0);
     expectClosedVolume(none.shape(), 300);
 }
@@ -313,11 +271,11 @@ TEST(EnvelopeBuiltin, WorldUpOnATiltedFaceHalvesTheHeights) {
     const double halved = uprightVolume(tilted, 2.f);
     ASSERT_GT(halved, 0.0);
     EXPECT_GT(std::fabs(uprightVolume(tilted, 4.f) - halved), 1.0);
-    const EnvelopeRun upright = run(envelopeCall({4, 100, 90}, "world$up"), tilted);
+    const BuiltinRun upright = run(envelopeCall({4, 100, 90}, "world$up"), tilted);
     ASSERT_EQ(upright.processor->error, 0) << text(upright.processor->errorText);
     expectClosedVolume(upright.shape(), halved);
     // Along the face's own normal the heights are what they say.
-    const EnvelopeRun along = run(envelopeCall({4, 100, 90}, "normal"), tilted);
+    const BuiltinRun along = run(envelopeCall({4, 100, 90}, "normal"), tilted);
     expectClosedVolume(along.shape(), 100 * 4);
 }
 
@@ -326,15 +284,10 @@ TEST(EnvelopeBuiltin, WithoutAVolumeTheShapeStays) {
     edges.vertices = {{0, 0, 0}, {1, 0, 0}};
     edges.edges.emplace_back(Mesh::IndexList{0, 1});
     for (const Mesh& m : {edges, footprint({{{{0, 0}, {1, 0}}}})}) {
-        auto runner = startRule(envelopeCall({2, 0, 45}));
-        CoreGeometry::MeshList list;
-        list.push_back(std::make_unique<Mesh>(m));
-        runner->shape.setGeometry(CoreGeometryRef(new CoreGeometry("g", std::move(list))));
-        const CoreGeometry* before = runner->shape.geometry.get();
-        Processor& p = runner->run("Start");
-        ASSERT_EQ(p.error, 0) << text(p.errorText);
-        EXPECT_EQ(p.shapeStack.back()->geometry.get(), before);
-        EXPECT_TRUE(mentions(messages(p), "Operation failed, keeping original geometry"));
+        const BuiltinRun r = run(envelopeCall({2, 0, 45}), m);
+        ASSERT_EQ(r.processor->error, 0) << text(r.processor->errorText);
+        EXPECT_EQ(r.shape().geometry.get(), r.before);
+        EXPECT_TRUE(mentions(messages(*r.processor), "Operation failed, keeping original geometry"));
     }
 }
 

@@ -1,6 +1,7 @@
 // footprint on boxes, overlapping and separate faces and faces with holes: areas against the
 // Boost.Geometry union of the faces' plans, the result's place, name and material, and the
 // geometries it refuses.
+#include "BuiltinRuns.h"
 #include "CutsTestSupport.h"
 #include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
@@ -64,34 +65,6 @@ Ring square(float x, float y, float size) {
 Ring clockwise(Ring r) {
     std::reverse(r.begin(), r.end());
     return r;
-}
-
-struct FootprintRun {
-    std::unique_ptr<testsupport::RuleRunner> runner;
-    const CoreGeometry* before = nullptr;
-    Processor* processor = nullptr;
-    const Shape& shape() const { return *processor->shapeStack.back(); }
-};
-
-FootprintRun run(const std::vector<Mesh>& meshes) {
-    FootprintRun r{testsupport::startRule(FOOTPRINT)};
-    CoreGeometry::MeshList list;
-    for (const Mesh& m : meshes)
-        list.push_back(std::make_unique<Mesh>(m));
-    r.runner->shape.setGeometry(CoreGeometryRef(new CoreGeometry("g", std::move(list))));
-    r.runner->shape.adaptScopeToGeometry();
-    r.before = r.runner->shape.geometry.get();
-    r.processor = &r.runner->run("Start");
-    return r;
-}
-
-std::vector<std::string> messages(const Processor& p) {
-    std::vector<std::string> out;
-    for (const auto& e : p.lumoErrors) {
-        const std::wstring m = e->getMessage();
-        out.emplace_back(m.begin(), m.end());
-    }
-    return out;
 }
 
 // The union of every face's plan (x, z; holes cut out), as Boost.Geometry computes it.
@@ -160,7 +133,7 @@ TEST(Footprint, PlansUniteAsBoostGeometryUnitesThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FootprintRun r = run(c.meshes);
+        const BuiltinRun r = runOn(FOOTPRINT, c.meshes);
         ASSERT_EQ(r.processor->error, 0);
         EXPECT_TRUE(messages(*r.processor).empty());
         const Shape& s = r.shape();
@@ -191,7 +164,7 @@ TEST(Footprint, PlansUniteAsBoostGeometryUnitesThem) {
 TEST(Footprint, TheResultHasAFreshMaterialWithTheEmptyShader) {
     Mesh top = flat({{square(0, 0, 3)}});
     top.material = coloured(0.7);
-    const FootprintRun r = run({top});
+    const BuiltinRun r = runOn(FOOTPRINT, {top});
     ASSERT_EQ(r.processor->error, 0);
     const Mesh& m = *r.shape().geometry->meshes[0];
     EXPECT_TRUE(m.material.ownValues() == util::Material(util::Shader::getEmptyShader()).ownValues());
@@ -221,7 +194,7 @@ TEST(Footprint, RefusedGeometriesStayAsTheyWere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FootprintRun r = run(c.meshes);
+        const BuiltinRun r = runOn(FOOTPRINT, c.meshes);
         ASSERT_EQ(r.processor->error, 0);
         EXPECT_EQ(r.shape().geometry.get(), r.before);
         const std::vector<std::string> m = messages(*r.processor);

@@ -191,23 +191,29 @@ using cgal::Kernel;
 using cgal::Point;
 using cgal::Ring;
 
+// A simple counter-clockwise ring through `size` distinct random grid points of [0, extent]^2.
+Ring randomRing(std::mt19937& random, int extent, std::size_t size) {
+    std::uniform_int_distribution<int> coordinate(0, extent);
+    std::vector<Point> points;
+    while (points.size() < size) {
+        const Point p(coordinate(random), coordinate(random));
+        if (std::find(points.begin(), points.end(), p) == points.end())
+            points.push_back(p);
+    }
+    Ring ring;
+    CGAL::random_polygon_2(points.size(), std::back_inserter(ring), points.begin());
+    if (ring.is_clockwise_oriented())
+        ring.reverse_orientation();
+    return ring;
+}
+
 // Our offset rings against CGAL's high-level offset polygons of the same random polygon: the same
 // number of rings, each with CGAL's area and corners; inward, border faces and rings tile the input.
 TEST(OffsetMesh, RandomPolygonsMatchCGALsOffsetPolygons) {
     std::mt19937 random(140);
-    std::uniform_int_distribution<int> coordinate(0, 100);
     int compared = 0;
     for (int round = 0; round < 30; ++round) {
-        std::vector<Point> points;
-        while (points.size() < 10 + static_cast<std::size_t>(round % 8)) {
-            const Point p(coordinate(random), coordinate(random));
-            if (std::find(points.begin(), points.end(), p) == points.end())
-                points.push_back(p);
-        }
-        Ring ring;
-        CGAL::random_polygon_2(points.size(), std::back_inserter(ring), points.begin());
-        if (ring.is_clockwise_oriented())
-            ring.reverse_orientation();
+        const Ring ring = randomRing(random, 100, 10 + static_cast<std::size_t>(round % 8));
         std::vector<std::pair<float, float>> corners;
         for (const auto& p : ring.vertices())
             corners.emplace_back(static_cast<float>(p.x()), static_cast<float>(p.y()));
@@ -362,19 +368,9 @@ TEST(OffsetMesh, ConcurrentRoofsAndOffsetsAgreeWithASingleRun) {
 // largest interior offset polygon, and the skeleton has one face per edge.
 TEST(OffsetMesh, ExportedOffsetAndSkeletonMatchCGAL) {
     std::mt19937 random(377);
-    std::uniform_int_distribution<int> coordinate(0, 60);
     int compared = 0;
     for (int round = 0; round < 20; ++round) {
-        std::vector<Point> points;
-        while (points.size() < 8 + static_cast<std::size_t>(round % 6)) {
-            const Point p(coordinate(random), coordinate(random));
-            if (std::find(points.begin(), points.end(), p) == points.end())
-                points.push_back(p);
-        }
-        Ring ring;
-        CGAL::random_polygon_2(points.size(), std::back_inserter(ring), points.begin());
-        if (ring.is_clockwise_oriented())
-            ring.reverse_orientation();
+        const Ring ring = randomRing(random, 60, 8 + static_cast<std::size_t>(round % 6));
         std::vector<float> triples;
         for (const auto& p : ring.vertices())
             triples.insert(triples.end(), {static_cast<float>(p.x()), 1.5f, static_cast<float>(p.y())});
