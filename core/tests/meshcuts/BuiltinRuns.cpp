@@ -23,6 +23,35 @@ BuiltinRun runOn(const std::string& code, const std::vector<Mesh>& meshes) {
     return r;
 }
 
+Mesh flat(const std::vector<std::vector<Ring>>& groups, float y, bool down) {
+    Mesh::VertexList v;
+    Mesh::PolygonList faces;
+    Mesh::IndexList holes;
+    for (const auto& group : groups) {
+        for (const Ring& ring : group) {
+            Mesh::IndexList corners;
+            for (const auto& [a, b] : ring) {
+                corners.push_back(static_cast<std::uint32_t>(v.size()));
+                v.push_back({a, y, -b});
+            }
+            Mesh::Polygon f(corners);
+            if (down)
+                f.reverse();
+            faces.push_back(f);
+        }
+        if (group.size() > 1) {
+            for (auto f = static_cast<std::uint32_t>(faces.size() - group.size()); f < faces.size(); ++f)
+                holes.push_back(f);
+            holes.push_back(Mesh::HOLE_END);
+        }
+    }
+    return meshtest::meshOf(v, faces, holes);
+}
+
+Ring square(float x, float y, float size) {
+    return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
+}
+
 std::vector<std::string> messages(const Processor& p) {
     std::vector<std::string> out;
     for (const auto& e : p.lumoErrors)

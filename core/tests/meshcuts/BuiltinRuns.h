@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cutstest {
@@ -26,6 +27,13 @@ struct BuiltinRun {
 // street-width function is not public: no street information, so the street selectors fall back
 // to the object's sides.
 BuiltinRun runOn(const std::string& code, const std::vector<Mesh>& meshes);
+
+using Ring = std::vector<std::pair<float, float>>;
+
+// Rings at height y, counter-clockwise in (u, v) at (u, y, -v) facing +y (reversed: facing down);
+// the rings after the first of a group are its holes.
+Mesh flat(const std::vector<std::vector<Ring>>& groups, float y = 0.f, bool down = false);
+Ring square(float x, float y, float size);
 
 // The run's rule warnings and errors.
 std::vector<std::string> messages(const Processor& p);

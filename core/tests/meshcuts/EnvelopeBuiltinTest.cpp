@@ -57,35 +57,6 @@ std::string arrayCall(double maxHeight, const std::vector<double>& heights, cons
            "FloatArray;)V\n";
 }
 
-// Rings counter-clockwise in (u, v) at (u, 0, -v), facing +y; the rings after the first of a
-// group are its holes.
-Mesh footprint(const std::vector<std::vector<std::vector<std::pair<float, float>>>>& groups) {
-    Mesh::VertexList v;
-    Mesh::PolygonList faces;
-    Mesh::IndexList holes;
-    for (const auto& group : groups) {
-        for (const auto& ring : group) {
-            Mesh::IndexList corners;
-            for (const auto& [a, b] : ring) {
-                corners.push_back(static_cast<std::uint32_t>(v.size()));
-                v.push_back({a, 0.f, -b});
-            }
-            faces.emplace_back(corners);
-        }
-        if (group.size() > 1) {
-            const auto first = static_cast<std::uint32_t>(faces.size() - group.size());
-            for (std::uint32_t f = first; f < faces.size(); ++f)
-                holes.push_back(f);
-            holes.push_back(Mesh::HOLE_END);
-        }
-    }
-    return meshOf(v, faces, holes);
-}
-
-std::vector<std::pair<float, float>> square(float x, float y, float size) {
-    return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
-}
-
 BuiltinRun run(const std::string& code, const Mesh& mesh) {
     return runOn(code, {mesh});
 }
@@ -109,7 +80,7 @@ void expectClosedVolume(const Shape& s, double volume) {
     EXPECT_NEAR(verdict.volume, volume, 1e-3 * volume);
 }
 
-const Mesh SQUARE = footprint({{square(0, 0, 10)}});
+const Mesh SQUARE = flat({{square(0, 0, 10)}});
 
 TEST(EnvelopeBuiltin, RowsGiveTheClosedFormVolumes) {
     struct Case {
@@ -197,7 +168,7 @@ TEST(EnvelopeBuiltin, ValueChecksReportAndCorrect) {
 TEST(EnvelopeBuiltin, ArrayEntriesRunEdgeByEdgeThroughFacesAndHoles) {
     // Face 0 with a hole (entries 0-3 and 4-7), then a square apart (entries 8-11): vertical walls,
     // unused hole entries, then slopes.
-    const Mesh mesh = footprint({{square(0, 0, 10), {{4, 4}, {4, 6}, {6, 6}, {6, 4}}}, {square(20, 0, 10)}});
+    const Mesh mesh = flat({{square(0, 0, 10), {{4, 4}, {4, 6}, {6, 6}, {6, 4}}}, {square(20, 0, 10)}});
     const std::vector<double> heights(12, 0.0);
     std::vector<double> angles(12, 90.0);
     for (std::size_t i = 8; i < 12; ++i)
@@ -283,7 +254,7 @@ TEST(EnvelopeBuiltin, WithoutAVolumeTheShapeStays) {
     Mesh edges("e");
     edges.vertices = {{0, 0, 0}, {1, 0, 0}};
     edges.edges.emplace_back(Mesh::IndexList{0, 1});
-    for (const Mesh& m : {edges, footprint({{{{0, 0}, {1, 0}}}})}) {
+    for (const Mesh& m : {edges, flat({{{{0, 0}, {1, 0}}}})}) {
         const BuiltinRun r = run(envelopeCall({2, 0, 45}), m);
         ASSERT_EQ(r.processor->error, 0) << text(r.processor->errorText);
         EXPECT_EQ(r.shape().geometry.get(), r.before);

@@ -29,39 +29,6 @@ using BMulti = bg::model::multi_polygon<BPolygon>;
 
 const std::string FOOTPRINT = "    invokestatic builtin:footprint()V\n";
 
-using Ring = std::vector<std::pair<float, float>>;
-
-// Rings at height y, counter-clockwise in (u, v) at (u, y, -v) facing +y (reversed: facing down);
-// the rings after the first of a group are its holes.
-Mesh flat(const std::vector<std::vector<Ring>>& groups, float y = 0.f, bool down = false) {
-    Mesh::VertexList v;
-    Mesh::PolygonList faces;
-    Mesh::IndexList holes;
-    for (const auto& group : groups) {
-        for (const Ring& ring : group) {
-            Mesh::IndexList corners;
-            for (const auto& [a, b] : ring) {
-                corners.push_back(static_cast<std::uint32_t>(v.size()));
-                v.push_back({a, y, -b});
-            }
-            Mesh::Polygon f(corners);
-            if (down)
-                f.reverse();
-            faces.push_back(f);
-        }
-        if (group.size() > 1) {
-            for (auto f = static_cast<std::uint32_t>(faces.size() - group.size()); f < faces.size(); ++f)
-                holes.push_back(f);
-            holes.push_back(Mesh::HOLE_END);
-        }
-    }
-    return meshOf(v, faces, holes);
-}
-
-Ring square(float x, float y, float size) {
-    return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
-}
-
 Ring clockwise(Ring r) {
     std::reverse(r.begin(), r.end());
     return r;
