@@ -5,7 +5,7 @@
 
 namespace cutstest {
 
-BuiltinRun runOn(const std::string& code, const std::vector<Mesh>& meshes) {
+BuiltinRun runOn(const std::string& code, const std::vector<Mesh>& meshes, bool streets) {
     BuiltinRun r;
     r.runner = std::make_unique<testsupport::RuleRunner>(
         "class R\ncompiler-version 1.16\npool rule:Start()V\npool rule:$streetWidth(D)D\n"
@@ -18,6 +18,10 @@ BuiltinRun runOn(const std::string& code, const std::vector<Mesh>& meshes) {
         list.push_back(std::make_unique<Mesh>(m));
     r.runner->shape.setGeometry(CoreGeometryRef(new CoreGeometry("g", std::move(list))));
     r.runner->shape.adaptScopeToGeometry();
+    if (streets) {
+        r.runner->context->rootShape = std::make_unique<Shape>(r.runner->shape, false);
+        r.runner->context->hasStreetWidths = true;
+    }
     r.before = r.runner->shape.geometry.get();
     r.processor = &r.runner->run("Start");
     return r;

@@ -23,10 +23,10 @@ struct BuiltinRun {
     const Shape& shape() const { return *processor->shapeStack.back(); }
 };
 
-// Start()V runs the code on a shape holding the meshes, its scope fitted to them. The rule's
-// street-width function is not public: no street information, so the street selectors fall back
-// to the object's sides.
-BuiltinRun runOn(const std::string& code, const std::vector<Mesh>& meshes);
+// Start()V runs the code on a shape holding the meshes, its scope fitted to them. Without
+// `streets` the derivation has no street information, so the street selectors fall back to the
+// object's sides; with it the shape is the initial shape and the street width of edge i is i.
+BuiltinRun runOn(const std::string& code, const std::vector<Mesh>& meshes, bool streets = false);
 
 using Ring = std::vector<std::pair<float, float>>;
 

@@ -112,6 +112,21 @@ TEST(EnvelopeBuiltin, RowsGiveTheClosedFormVolumes) {
     }
 }
 
+TEST(EnvelopeBuiltin, StreetInformationDecidesTheFront) {
+    // A 10 x 4 lot; the street width of edge i is i, so edges 1 to 3 face streets, edge 0 not.
+    const Mesh lot = flat({{{{0, 0}, {10, 0}, {10, 4}, {0, 4}}}});
+    const std::string code = envelopeCall({20, 0, 45});
+    // Without street information the object's front (edge 0) leans: a wedge over the short depth.
+    const BuiltinRun object = runOn(code, {lot});
+    ASSERT_EQ(object.processor->error, 0) << text(object.processor->errorText);
+    expectClosedVolume(object.shape(), 10 * 4 * 4 / 2.0);
+    // With it the three street edges lean and edge 0 stays vertical: the cross-section at height z
+    // is (10 - 2z) x (4 - z).
+    const BuiltinRun street = runOn(code, {lot}, true);
+    ASSERT_EQ(street.processor->error, 0) << text(street.processor->errorText);
+    expectClosedVolume(street.shape(), 176.0 / 3.0);
+}
+
 TEST(EnvelopeBuiltin, ValueChecksReportAndCorrect) {
     struct Case {
         const char* name;
