@@ -62,6 +62,30 @@ TEST(InsertAlongUV, TwoWholeCopiesWeldedOnAQuad) {
     expectNear(run.shape().scopeSize, {2, 0, 1}, 1e-4f);
 }
 
+TEST(InsertAlongUV, HolesDoNotRestrictAndMeshesAreMerged) {
+    // The quad with a hole face inside, and a second textured mesh beside it.
+    auto withHole = twoCellQuad();
+    const std::uint32_t first = static_cast<std::uint32_t>(withHole->vertices.size());
+    withHole->vertices.insert(withHole->vertices.end(),
+                              {{0.5f, 0, 0.25f}, {0.5f, 0, 0.75f}, {1.5f, 0, 0.75f}, {1.5f, 0, 0.25f}});
+    withHole->faces.push_back(texturedFace(first, 4));
+    withHole->uvSets[0].insert(withHole->uvSets[0].end(), {{0.5f, 0.25f}, {0.5f, 0.75f}, {1.5f, 0.75f}, {1.5f, 0.25f}});
+    withHole->holes = {0, 1, Mesh::HOLE_END};
+    withHole->updateFaceNormals();
+    CoreGeometry::MeshList meshes;
+    meshes.push_back(std::move(withHole));
+    meshes.push_back(texturedMesh({{{{2, 0, 0}, {3, 0, 0}, {3, 0, 1}, {2, 0, 1}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}}}));
+    auto shape = std::make_unique<Shape>();
+    shape->geometry = geometryOf(std::move(meshes));
+    shape->scopeSize = {3, 0, 1};
+    AlongUVRun run(std::move(shape), flatTile());
+    run.insert(0, 1);
+    EXPECT_EQ(run.errors(), "");
+    ASSERT_EQ(run.shape().geometry->meshes.size(), 1u);
+    EXPECT_EQ(run.result().faces.size(), 3u);
+    EXPECT_TRUE(run.result().holes.empty());
+}
+
 TEST(InsertAlongUV, QuadWithACollinearCornerIsATriangle) {
     // The corner at u = 1 lies on the line of its neighbours: three corners remain.
     AlongUVRun run(
@@ -166,6 +190,12 @@ TEST(InsertAlongUV, HeightDirectionAlignmentAndSign) {
         expectNear(b.min, c.min, 1e-4f);
         expectNear(b.max, c.max, 1e-4f);
     }
+    // The short form is "scope$y" with "alignPosition".
+    AlongUVRun run(floor(), box({0, -1, 0}, {1, 1, 1}));
+    run.p().insertAlongUV(0, str(L"tile.obj"), 2);
+    const util::AABB<float> b = run.result().getBoundingBox();
+    expectNear(b.min, {0, 0, 0}, 1e-4f);
+    expectNear(b.max, {2, 2, 1}, 1e-4f);
 }
 
 TEST(InsertAlongUV, NegativeHeightTurnsTheFacesOver) {
@@ -218,6 +248,16 @@ TEST(InsertAlongUV, RefusalsKeepTheGeometry) {
         EXPECT_EQ(run.errors(), P + c.warning + " Keeping original geometry.");
         EXPECT_EQ(run.shape().geometry.get(), before);
     }
+    // Meshes are numbered in the warning.
+    CoreGeometry::MeshList meshes;
+    meshes.push_back(twoCellQuad());
+    meshes.push_back(box({0, 0, 0}, {1, 1, 1}));
+    auto two = std::make_unique<Shape>();
+    two->geometry = geometryOf(std::move(meshes));
+    AlongUVRun second(std::move(two), flatTile());
+    second.insert(0, 1);
+    EXPECT_EQ(second.errors(), P + "Mesh 1 has no texture coordinates on uv set 0! Keeping original geometry.");
+
     // No geometry elements: nothing said, nothing changed.
     AlongUVRun run(shapeWith(std::make_unique<Mesh>("empty")), flatTile());
     const CoreGeometry* before = run.shape().geometry.get();
