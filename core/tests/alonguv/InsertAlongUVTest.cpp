@@ -62,6 +62,22 @@ TEST(InsertAlongUV, TwoWholeCopiesWeldedOnAQuad) {
     expectNear(run.shape().scopeSize, {2, 0, 1}, 1e-4f);
 }
 
+TEST(InsertAlongUV, QuadFacesBendBilinearly) {
+    // The two-cell coordinates on a trapezoid: the middle of the far edge lands halfway between
+    // the far corners (an affine map from three corners would put it at z = 1).
+    AlongUVRun run(
+        shapeWith(texturedMesh({{{{0, 0, 0}, {2, 0, 0}, {2, 0, 1}, {0, 0, 2}}, {{0, 0}, {2, 0}, {2, 1}, {0, 1}}}})),
+        flatTile());
+    run.insert(0, 1);
+    EXPECT_EQ(run.errors(), "");
+    const Mesh::VertexList& v = run.result().vertices;
+    const bool found = std::any_of(v.begin(), v.end(), [](const V3& p) {
+        return (p - V3{1, 0, 1.5f}).length() < 1e-5f;
+    });
+    EXPECT_TRUE(found);
+    expectNear(run.result().getBoundingBox().max, {2, 0, 2}, 1e-5f);
+}
+
 TEST(InsertAlongUV, HolesDoNotRestrictAndMeshesAreMerged) {
     // The quad with a hole face inside, and a second textured mesh beside it.
     auto withHole = twoCellQuad();
