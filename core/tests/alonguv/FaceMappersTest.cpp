@@ -111,6 +111,10 @@ TEST(FaceMappers, FailWhereNoPointCanBeCarried) {
     const BilinearMapper quad(corners({{0.2, 0.1}, {2.7, -0.3}, {3.1, -2.2}, {-0.4, -1.6}}, xs), false, false);
     EXPECT_FALSE(quad.map(-5.f, 5.f, 0.0, out));
     EXPECT_TRUE(quad.map(1.f, -1.f, 0.0, out));
+    // Where the quad's s edge shrinks to a point (t = 2) s is 0 / 0: refused, not placed at NaN.
+    const BilinearMapper narrowing(corners({{0, 0}, {2, 0}, {1, -1}, {0, -1}}, xs), false, false);
+    EXPECT_FALSE(narrowing.map(1.f, -2.f, 0.0, out));
+    EXPECT_TRUE(narrowing.map(1.f, -0.5f, 0.0, out));
 }
 
 } // namespace
