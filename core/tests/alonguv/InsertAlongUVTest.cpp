@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -122,6 +123,7 @@ TEST(InsertAlongUV, ProblemFacesRaiseTheirWarningOnce) {
     // Tiny area but 10^12 cells; and a corner beyond the int32 cell range.
     const FaceSpec sliver{tri, {{0, 0}, {1e4f, 1e4f}, {5000, 5000.002f}}};
     const FaceSpec far{tri, {{3e9f, 0}, {3e9f + 1024, 0}, {3e9f, 1}}};
+    const FaceSpec notANumber{tri, {{0, 0}, {std::nanf(""), 0}, {0, 1}}};
     const FaceSpec pentagon{{{0, 0, 0}, {1, 0, 0}, {1.5f, 0, 0.5f}, {1, 0, 1}, {0, 0, 1}},
                             {{0, 0}, {1, 0}, {1.5f, 0.5f}, {1, 1}, {0, 1}}};
     struct Case {
@@ -133,6 +135,7 @@ TEST(InsertAlongUV, ProblemFacesRaiseTheirWarningOnce) {
         {"too large", {good, huge}, P + "Found too many uv ranges in some shape faces."},
         {"sliver", {sliver, good}, P + "Found too many uv ranges in some shape faces."},
         {"beyond int32", {far, good}, P + "Found too many uv ranges in some shape faces."},
+        {"NaN corner", {notANumber, good}, P + "Found too many uv ranges in some shape faces."},
         {"pentagon, twice", {pentagon, good, pentagon}, P + "Some shape faces are neither triangles nor quads."},
         {"all of them, in flag order",
          {pentagon, huge, allEqual, good, sliver},

@@ -77,13 +77,17 @@ Box boxOf(const std::vector<Vector2<double>>& ring) {
 }
 
 // A texture polygon whose cells cannot be walked: more cells than a face may fill, or cell
-// indices beyond int32 (NaN corners fail the range test too).
-bool hasUnboundedCells(const Box& box) {
+// indices beyond int32. A NaN corner counts too (the box would skip it, the cell walk would not).
+bool hasUnboundedCells(const std::vector<Vector2<double>>& ring) {
+    for (const Vector2<double>& p : ring)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return true;
+    const Box box = boxOf(ring);
     const double lowest = std::numeric_limits<std::int32_t>::min();
     const double highest = std::numeric_limits<std::int32_t>::max();
     const double x0 = std::floor(box.minX), x1 = std::ceil(box.maxX);
     const double z0 = std::floor(box.minZ), z1 = std::ceil(box.maxZ);
-    if (!(x0 >= lowest && x1 <= highest && z0 >= lowest && z1 <= highest))
+    if (x0 < lowest || x1 > highest || z0 < lowest || z1 > highest)
         return true;
     return (x1 - x0) * (z1 - z0) > MAX_CELLS;
 }
@@ -285,7 +289,7 @@ std::unique_ptr<Mesh> mapAssetMeshAlongUV(const Mesh& asset, const Matrix<float>
             problems |= ALONG_UV_NO_RANGE;
             continue;
         }
-        if (std::fabs(area) > MAX_DOUBLED_AREA || hasUnboundedCells(boxOf(points))) {
+        if (std::fabs(area) > MAX_DOUBLED_AREA || hasUnboundedCells(points)) {
             problems |= ALONG_UV_TOO_MANY_RANGES;
             continue;
         }
