@@ -294,3 +294,37 @@ TEST(TextureCoordBuiltins, EditsChangeEveryCoordinateOfOnlyTheirOwnCopy) {
 }
 
 } // namespace
+
+namespace {
+
+// The rows through the rule machine's dispatch: enum constants and argument order reach the bodies.
+TEST(TextureCoordBuiltins, RowsRunFromRuleCode) {
+    const std::string code =
+        "    dconst_0\n    getstatic enum:PrjAxesSelector.scope$zx\n"
+        "    getstatic enum:Scale.ABS\n    ldc2_w 2.0\n    getstatic enum:Scale.REL\n    dconst_1\n"
+        "    getstatic enum:Scale.ABS\n    ldc2_w 0.5\n    getstatic enum:Scale.ABS\n    dconst_0\n"
+        "    dconst_0\n"
+        "    invokestatic builtin:setupProjection(DLcom/vorn/rx/PrjAxesSelector;Lcom/vorn/rx/Scale;"
+        "DLcom/vorn/rx/Scale;DLcom/vorn/rx/Scale;DLcom/vorn/rx/Scale;DD)V\n"
+        "    dconst_0\n    invokestatic builtin:bakeUV(D)V\n"
+        "    dconst_0\n    getstatic enum:UvNormalizeMode.v\n"
+        "    getstatic enum:UvNormalizeType.collectiveAllFaces\n"
+        "    invokestatic builtin:normalizeUV(DLcom/vorn/rx/UvNormalizeMode;Lcom/vorn/rx/UvNormalizeType;)V\n"
+        "    iconst_0\n    dconst_0\n    iconst_3\n    invokestatic builtin:_$createShape(I)V\n";
+    testsupport::RuleRunner r(
+        "class R\ncompiler-version 1.16\npool rule:Start()V\nmethod Start ()V\n  is-rule\n  code\n" + code +
+        "    return\n  end\nend\n");
+    r.shape.setGeometry(geometryOf(box({0, 0, 0}, {1, 1, 1})));
+    r.shape.scopeSize = {10.f, 4.f, 2.f};
+    const Processor& p = r.run("Start");
+    ASSERT_EQ(p.error, 0) << std::string(p.errorText.begin(), p.errorText.end());
+    ASSERT_EQ(p.successors.size(), 1u);
+    // scope$zx: u from z over tiles of 2 shifted by 0.5, v from x over the relative tile 1 x 10,
+    // then v normalised over its range 0 ... 1 (already there).
+    for (const Corner& c : corners(*p.successors[0], 0)) {
+        EXPECT_NEAR(c.uv.x, (c.scope.z - 0.5f) / 2.f, 1e-5);
+        EXPECT_NEAR(c.uv.y, c.scope.x / 10.f, 1e-5);
+    }
+}
+
+} // namespace
