@@ -137,6 +137,16 @@ public:
     void softenNormals(double creaseAngleDegrees);
     void invertFaces();
 
+    // Texture coordinates of one set (ShapeUVs.cpp). The geometry is made unique first; every
+    // coordinate of the set counts, referenced or not, and the factors are taken in single precision.
+    // The projection list grows with identities up to the set before the matrix is stored.
+    void setProjectionMatrix(std::size_t set, const util::Matrix<float>& matrix);
+    void translateUVs(std::size_t set, double du, double dv);
+    void scaleUVs(std::size_t set, double su, double sv);
+    // False when some mesh fails, with the last failure's text in error; meshes normalised before
+    // it stay so.
+    bool normalizeUVs(std::size_t set, util::Mesh::UVNormalization mode, bool collective, std::wstring& error);
+
     // Pivot on a scope corner (ShapeSetPivot.cpp): axis map 1 xyz, 2 yzx, 3 (and others) zxy.
     void setPivot(int axisMap, int corner);
 

@@ -104,6 +104,8 @@ public:
 #include "builtins/setback/ProcessorSetbackMembers.inc"
     // The envelope rows' checks and the zoning-volume builder (builtins/envelope/).
 #include "builtins/envelope/ProcessorEnvelopeMembers.inc"
+    // The texture-coordinate set check and projection set-up (builtins/texcoords/).
+#include "builtins/texcoords/ProcessorTextureCoordMembers.inc"
 
     // Runs the rule method with index opSeq on the prototype (a successor shape handed over and
     // destroyed afterwards), with a successor copy of it below and the current call's arguments;

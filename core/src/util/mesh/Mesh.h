@@ -226,7 +226,8 @@ public:
         bool skipHoleCheck = false; // trust the hole table
     };
     // util/meshops/MeshUV.cpp: normalizeUVs takes a UVNormalization mode and a
-    // UVNormalizationScope; other values fail (the rule numbers are passed through).
+    // UVNormalizationScope; other values fail. The rule's own mode numbers differ and are mapped
+    // by the "normalizeUV" and "tileUV" bodies.
     enum UVNormalization : int {
         UV_NORMALIZE_U_AND_V = 0,
         UV_NORMALIZE_UNIFORM = 1,
