@@ -31,23 +31,11 @@ std::string pyramidBy(int type, double value) {
     return byValue(type) + number(value) + "    invokestatic builtin:roofPyramid(Lcom/vorn/rx/RoofValueType;D)V\n";
 }
 
-Processor& runOn(std::unique_ptr<testsupport::RuleRunner>& r, const std::vector<Mesh>& meshes) {
-    putMeshes(r->shape, meshes);
-    return r->run("Start");
-}
-
 std::vector<std::wstring> messages(const Processor& p) {
     std::vector<std::wstring> out;
     for (const auto& e : p.lumoErrors)
         out.push_back(e->getMessage());
     return out;
-}
-
-std::size_t verticalFaces(const Mesh& m) {
-    std::size_t n = 0;
-    for (const Mesh::Polygon& f : m.faces)
-        n += std::fabs(f.normal.y) < 1e-3f ? 1 : 0;
-    return n;
 }
 
 std::vector<V3> sortedVertices(const Shape& s) {

@@ -9,6 +9,7 @@
 #include "util/mesh/CoreGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,20 @@ inline std::size_t faceCount(const Shape& s) {
     std::size_t n = 0;
     for (const auto& mesh : s.geometry->meshes)
         n += mesh->faces.size();
+    return n;
+}
+
+// Puts the meshes on the runner's shape and runs its rule Start.
+inline Processor& runOn(std::unique_ptr<testsupport::RuleRunner>& r, const std::vector<Mesh>& meshes) {
+    putMeshes(r->shape, meshes);
+    return r->run("Start");
+}
+
+// Faces standing upright: the gable walls.
+inline std::size_t verticalFaces(const Mesh& m) {
+    std::size_t n = 0;
+    for (const Mesh::Polygon& f : m.faces)
+        n += std::fabs(f.normal.y) < 1e-3f ? 1 : 0;
     return n;
 }
 

@@ -24,19 +24,6 @@ std::string gable(double angle) {
     return number(angle) + "    invokestatic builtin:roofGable(D)V\n";
 }
 
-Processor& runOn(std::unique_ptr<testsupport::RuleRunner>& r, const std::vector<Mesh>& meshes) {
-    putMeshes(r->shape, meshes);
-    return r->run("Start");
-}
-
-// Faces standing upright: the gable walls.
-std::size_t verticalFaces(const Mesh& m) {
-    std::size_t n = 0;
-    for (const Mesh::Polygon& f : m.faces)
-        n += std::fabs(f.normal.y) < 1e-3f ? 1 : 0;
-    return n;
-}
-
 TEST(SkeletonRoof, RefusalsWarnTwiceAndLeaveTheShape) {
     Mesh edgesOnly = rectangle(10, 6);
     edgesOnly.edges = {Mesh::Polygon(0, 1, V3(0, 1, 0))};

@@ -242,7 +242,7 @@ bool buildHipRoof(Processor& p, const RoofBase& r) {
     unit(2, 2) = scale.z;
     unit.translate(-box.min);
     mesh.transform(unit);
-    mesh.mergeVertices(0.01f, k);
+    mesh.mergeVertices(0.01f, k, k);
     Matrix<float> back;
     unit.invert(back);
     mesh.transform(back);
