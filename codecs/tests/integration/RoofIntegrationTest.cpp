@@ -114,6 +114,9 @@ TEST(RoofIntegration, SkeletonAndPlaneRoofsAreClosedOutwardBodiesOfTheirVolume) 
         {"taper on the rectangle", "    ldc2_w 5.0\n", "taper(D)V", rectangleFootprint(), a * b * 5.0 / 3.0},
         {"roofHip on the L", angle, "roofHip(D)V", lFootprint(), 0.0},
         {"roofGable on the L", angle, "roofGable(D)V", lFootprint(), 0.0},
+        // The ring 5 wide rises to a ridge on its centre line (60 long): section 5 · 2.5 tan 30 / 2.
+        {"roofHip on the courtyard", angle, "roofHip(D)V", courtyardFootprint(), 60.0 * 6.25 * tan30, 4e-4},
+        {"roofGable on the courtyard", angle, "roofGable(D)V", courtyardFootprint(), 0.0},
         {"taper on the L", "    ldc2_w 5.0\n", "taper(D)V", lFootprint(), 300.0 * 5.0 / 3.0},
     };
     expectClosedOutwardBodies(cases);
