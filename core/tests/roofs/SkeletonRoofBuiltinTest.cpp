@@ -177,3 +177,28 @@ TEST(SkeletonRoof, LeadingMeshOfEdgesTakesTheFrameOfTheFirstFace) {
 }
 
 } // namespace
+
+namespace {
+
+// The even flag selects the levelled roof: on a tapering quad the plain hip has a sloping ridge
+// the levelled one has not.
+TEST(SkeletonRoof, EvenFlagLevelsTheRidge) {
+    const Mesh taperingQuad = meshOf({{0, 0, 0}, {0, 0, 10}, {12, 0, 7}, {12, 0, 3}}, {face({0, 1, 2, 3})});
+    auto ridgeSpread = [&](const std::string& even) {
+        auto r = startRule(number(30) + number(0) + even + "    invokestatic builtin:roofHip(DDZ)V\n");
+        Processor& p = runOn(r, {taperingQuad});
+        EXPECT_EQ(p.error, 0) << text(p.errorText);
+        EXPECT_TRUE(p.lumoErrors.empty());
+        float low = 1e9f, high = -1e9f; // heights of the ridge points, off the outline
+        for (const V3& v : objectVertices(*p.shapeStack.back()))
+            if (v.y > 1e-3f) {
+                low = std::min(low, v.y);
+                high = std::max(high, v.y);
+            }
+        return high - low;
+    };
+    EXPECT_GT(ridgeSpread("    iconst_0\n"), 0.1f);
+    EXPECT_NEAR(ridgeSpread("    iconst_1\n"), 0.f, 1e-4);
+}
+
+} // namespace
