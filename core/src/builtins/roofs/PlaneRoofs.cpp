@@ -145,12 +145,12 @@ bool buildGableRoof(Processor& p, const RoofBase& r, double value, double overha
     Mesh::PolygonList faces{reversedRing(0, k)};
     const float d = r.diagonal, l = r.slopeLength;
     for (std::size_t j = 0; j < k; ++j) {
-        const V& p = r.corners[j];
-        const V& q1 = r.corners[(j + 1) % k];
+        const V& a = r.corners[j];
+        const V& b = r.corners[(j + 1) % k];
         const auto first = static_cast<std::uint32_t>(v.size());
         if (static_cast<int>(j) == j1 || static_cast<int>(j) == j2) {
-            v.push_back(q1 + r.normal * l);
-            v.push_back(p + r.normal * l);
+            v.push_back(b + r.normal * l);
+            v.push_back(a + r.normal * l);
             faces.emplace_back(Mesh::IndexList{static_cast<std::uint32_t>(j), static_cast<std::uint32_t>((j + 1) % k),
                                                first, first + 1});
             continue;
@@ -158,10 +158,10 @@ bool buildGableRoof(Processor& p, const RoofBase& r, double value, double overha
         V e, q;
         edgeAxes(r, j, e, q);
         const V slope = r.normal + q * r.cot;
-        v.push_back(p - e * d);
-        v.push_back(q1 + e * d);
-        v.push_back(q1 + e * d + slope * l);
-        v.push_back(p - e * d + slope * l);
+        v.push_back(a - e * d);
+        v.push_back(b + e * d);
+        v.push_back(b + e * d + slope * l);
+        v.push_back(a - e * d + slope * l);
         faces.emplace_back(Mesh::IndexList{first, first + 1, first + 2, first + 3});
     }
     Mesh mesh(r.mesh->name, v, faces);
