@@ -157,16 +157,30 @@ TEST(PlaneRoof, IndexFallsBackToTheSkeletonRoof) {
     EXPECT_NEAR(lowest, -0.5f * std::sin(30.0 * M_PI / 180.0), 1e-4);
 }
 
-// On an L the plane of an inner edge cuts another face away: the skeleton roof takes over.
-TEST(PlaneRoof, GableOnAConcaveFaceFallsBackToTheSkeletonRoof) {
-    Mesh l = meshOf({{0, 0, 0}, {0, 0, 10}, {4, 0, 10}, {4, 0, 4}, {10, 0, 4}, {10, 0, 0}}, {face({0, 1, 2, 3, 4, 5})});
-    auto r = startRule(roofOf("gable", 30));
-    Processor& p = runOn(r, {l});
+// On an L the plane of an inner edge cuts another face away: the gable roof hands over to the
+// skeleton roof, the hip roof gives up.
+TEST(PlaneRoof, ConcaveFaceGableFallsBackHipFails) {
+    const Mesh l =
+        meshOf({{0, 0, 0}, {0, 0, 10}, {4, 0, 10}, {4, 0, 4}, {10, 0, 4}, {10, 0, 0}}, {face({0, 1, 2, 3, 4, 5})});
+    {
+        auto r = startRule(roofOf("gable", 30));
+        Processor& p = runOn(r, {l});
+        ASSERT_EQ(p.error, 0) << text(p.errorText);
+        ASSERT_FALSE(p.lumoErrors.empty());
+        EXPECT_EQ(p.lumoErrors[0]->getMessage(),
+                  L"[Method: 'Start'] roof(): Gable roof: applying offset failed, retrying without offset.");
+        EXPECT_EQ(p.shapeStack.back()->geometry->name, "Roof");
+    }
+    auto r = startRule(roofOf("hip", 30));
+    putMeshes(r->shape, {l});
+    CoreGeometry* before = r->shape.geometry.get();
+    Processor& p = r->run("Start");
     ASSERT_EQ(p.error, 0) << text(p.errorText);
-    ASSERT_FALSE(p.lumoErrors.empty());
-    EXPECT_EQ(p.lumoErrors[0]->getMessage(),
-              L"[Method: 'Start'] roof(): Gable roof: applying offset failed, retrying without offset.");
-    EXPECT_EQ(p.shapeStack.back()->geometry->name, "Roof");
+    EXPECT_EQ(messages(p), (std::vector<std::wstring>{
+                               L"[Method: 'Start'] roof(): Hip roof: empty mesh encountered, ignoring, no roof "
+                               L"built...(concave face?)",
+                               L"[Method: 'Start'] roof(): roof failed."}));
+    EXPECT_EQ(p.shapeStack.back()->geometry.get(), before);
 }
 
 TEST(PlaneRoof, OverhangsReachBeyondTheFace) {
