@@ -21,7 +21,7 @@ using util::Matrix;
 using util::Mesh;
 using V = util::Vector3<float>;
 
-constexpr int PYRAMID = 0;
+// Kinds of the plane roof; every other kind builds the pyramid.
 constexpr int HIP = 1;
 constexpr int GABLE = 2;
 
