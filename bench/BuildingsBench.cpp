@@ -8,6 +8,7 @@
 #include "AllocationCounter.h"
 #include "BuildingShapes.h"
 #include "Footprints.h"
+#include "GenerateDerived.h"
 #include "Registration.h"
 #include "builtins/split/SSplitNode.h"
 #include "mox/AttributeMap.h"
@@ -320,6 +321,10 @@ void BM_HugeRingDerived(benchmark::State& state) {
 }
 
 } // namespace
+
+void benchsupport::generateDerived(benchmark::State& state, const RuleShapes& rule) {
+    generateBuildings(state, rule, LEAF_PULL, buildings().leafOptions.get());
+}
 
 BENCHMARK(BM_RidgeRoofsDerived)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvexifyDerived)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();

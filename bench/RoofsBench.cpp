@@ -98,6 +98,20 @@ void BM_SkeletonRoofOnConcaveFootprint(benchmark::State& state) {
     }
 }
 
+// envelope(20, 5, 45) by rule on the timing footprints: the front found by the street selectors
+// (no street information: the object's sides), every side a stack of levels. Argument: workers.
+void BM_EnvelopeOnTimingFootprints(benchmark::State& state) {
+    benchsupport::startBuildingsLibrary();
+    static const benchsupport::RuleShapes rule(testsupport::lbc::assemble([] {
+        std::string text = oneCallRule("    ldc2_w 20.0\n    ldc2_w 5.0\n    ldc2_w 45.0\n", "envelope(DDD)V");
+        // The street selectors ask the rule for its street widths.
+        text.replace(text.find("pool rule:_$init()V\n"), 0, "pool rule:$streetWidth(D)D\n");
+        return text +
+               "method private static $streetWidth (D)D\n  is-rule\n  code\n    dload_0\n    dreturn\n  end\nend\n";
+    }()));
+    benchsupport::deriveBuildings(state, rule);
+}
+
 } // namespace
 
 BENCHMARK(BM_RoofsOnTimingFootprints)
@@ -106,5 +120,12 @@ BENCHMARK(BM_RoofsOnTimingFootprints)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_SkeletonRoofOnConcaveFootprint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_EnvelopeOnTimingFootprints)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("workers")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 #endif

@@ -1,9 +1,10 @@
 // The setback family: setback(3), setbackToArea and offset(-1) by rule on the example host's
-// 1,000 timing footprints, one Processor::run each; the engine on 100 footprints of 20 edges with
-// a hole, and the area search with its evaluations as a counter. Real time, no assertions on speed.
+// 1,000 timing footprints through mox::generate at 1 and 8 workers; the engine on 100 footprints
+// of 20 edges with a hole, and the area search with its evaluations as a counter. Real time, no
+// assertions on speed.
 #if __has_include("testsupport/LBCAssembler.h")
 
-#include "Footprints.h"
+#include "GenerateDerived.h"
 #include "builtins/setback/SetbackFace.h"
 #include "builtins/split/SplitNode.h"
 #include "rules/LBC.h"
@@ -29,30 +30,39 @@ namespace {
 
 using util::Mesh;
 
-// Lot --> <operation> { front: Yard | remainder: Core }; Yard and Core make successors.
+// Lot --> <operation> { front: Yard | remainder: Core } (offset: Lot --> offset(-1) Core); Yard
+// and Core are leaves.
 std::string rule(const std::string& operation) {
     const std::string node =
         "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Setback;DZI)Lcom/vorn/rx/SplitNode;\n";
-    auto part = [&node](const char* kind, const char* rule) {
+    auto part = [&node](const char* kind, const char* sequence) {
         return std::string("    dup\n    getstatic enum:Setback.") + kind +
-               "\n    dconst_0\n    iconst_0\n    iconst_0\n" + node + "    dup\n    sipush rule:" + rule +
+               "\n    dconst_0\n    iconst_0\n    iconst_0\n" + node + "    dup\n    sipush rule:" + sequence +
                "()V\n    invokestatic builtin:_$addOpSeq(Lcom/vorn/rx/SplitNode;I)V\n"
                "    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V\n";
     };
     const std::string pattern = "    iconst_0\n    invokestatic builtin:_$createSplitRoot(I)Lcom/vorn/rx/SplitNode;\n" +
-                                part("front", "Yard") + part("remainder", "Core");
+                                part("front", "Lot$0") + part("remainder", "Lot$1");
+    const auto successor = [](const char* name) {
+        return std::string("    sipush rule:") + name +
+               "()V\n    iconst_2\n    invokestatic builtin:_$createShape(I)V\n";
+    };
     std::string code;
     if (operation == "setback")
         code = "    ldc2_w 3.0\n" + pattern + "    invokestatic builtin:setback(DLcom/vorn/rx/SplitNode;)V\n";
     else if (operation == "setbackToArea")
         code = "    ldc2_w 60.0\n" + pattern + "    invokestatic builtin:setbackToArea(DLcom/vorn/rx/SplitNode;)V\n";
     else
-        code = "    ldc2_w -1.0\n    invokestatic builtin:offset(D)V\n";
-    const std::string leaf =
-        "  code\n    sipush rule:Lot()V\n    iconst_2\n    invokestatic builtin:_$createShape(I)V\n"
-        "    return\n  end\nend\n";
-    return "class T\npool rule:Lot()V\npool rule:Yard()V\npool rule:Core()V\nmethod Lot ()V\n  is-rule\n  code\n" +
-           code + "    return\n  end\nend\nmethod Yard ()V\n  is-rule\n" + leaf + "method Core ()V\n  is-rule\n" + leaf;
+        code = "    ldc2_w -1.0\n    invokestatic builtin:offset(D)V\n" + successor("Core");
+    const std::string leaf = "  is-rule\n  code\n    return\n  end\nend\n";
+    return "class T\ncompiler-version 1.16 2.1\npool rule:_$init()V\npool rule:Lot()V\npool rule:Yard()V\n"
+           "pool rule:Core()V\npool rule:Lot$0()V\npool rule:Lot$1()V\n"
+           "method public static _$init ()V\n  code\n    return\n  end\nend\n"
+           "method public static Lot ()V\n  is-rule\n  startrule\n  code\n" +
+           code + "    return\n  end\nend\nmethod public static Yard ()V\n" + leaf + "method public static Core ()V\n" +
+           leaf + "method public static Lot$0 ()V\n  code\n" + successor("Yard") +
+           "    return\n  end\nend\nmethod public static Lot$1 ()V\n  code\n" + successor("Core") +
+           "    return\n  end\nend\n";
 }
 
 std::unique_ptr<Shape> shapeOf(std::unique_ptr<Mesh> mesh) {
@@ -62,46 +72,28 @@ std::unique_ptr<Shape> shapeOf(std::unique_ptr<Mesh> mesh) {
     return s;
 }
 
-std::vector<std::unique_ptr<Shape>> timingShapes() {
-    std::vector<std::unique_ptr<Shape>> shapes;
-    for (const host::Footprint& f : host::makeTimingFootprints(1000, 36)) {
-        auto m = std::make_unique<Mesh>("footprint");
-        for (std::size_t i = 0; i + 2 < f.coords.size(); i += 3)
-            m->vertices.emplace_back(static_cast<float>(f.coords[i]), static_cast<float>(f.coords[i + 1]),
-                                     static_cast<float>(f.coords[i + 2]));
-        Mesh::IndexList corners(f.indices.begin(), f.indices.end());
-        m->faces.emplace_back(corners);
-        m->updateFaceNormals();
-        shapes.push_back(shapeOf(std::move(m)));
-    }
-    return shapes;
-}
-
 std::shared_ptr<LBC> linked(const std::string& operation) {
     const std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(rule(operation));
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
     return decodeLBC(in);
 }
 
-void BM_SetbackFamilyOnTimingFootprints(benchmark::State& state) {
+// Arguments: workers, then the operation (0 setback, 1 setbackToArea, 2 offset).
+void BM_SetbackFamilyGenerated(benchmark::State& state) {
     static const char* const OPERATIONS[] = {"setback", "setbackToArea", "offset"};
-    const std::string operation = OPERATIONS[state.range(0)];
-    state.SetLabel(operation);
-    const std::shared_ptr<LBC> lbc = linked(operation);
-    Processor processor(std::make_shared<DerivationContext>(lbc, EnvironmentSettings()));
-    const LBC::RuleMethod* lot = lbc->findMethod(L"Lot", L"()V");
-    const std::vector<std::unique_ptr<Shape>> shapes = timingShapes();
-    for (auto _ : state) {
-        for (const std::unique_ptr<Shape>& s : shapes) {
-            processor.run(*s, *lot, nullptr, 1);
-            if (processor.error != 0)
-                state.SkipWithError("the benchmark rule failed");
-            benchmark::DoNotOptimize(processor.successors.data());
-        }
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * shapes.size()));
+    const std::string operation = OPERATIONS[state.range(1)];
+    static std::unique_ptr<benchsupport::RuleShapes> rules[3];
+    std::unique_ptr<benchsupport::RuleShapes>& lots = rules[state.range(1)];
+    if (!lots)
+        lots = std::make_unique<benchsupport::RuleShapes>(testsupport::lbc::assemble(rule(operation)));
+    benchsupport::generateDerived(state, *lots);
+    state.SetLabel(operation + ", items: lots");
 }
-BENCHMARK(BM_SetbackFamilyOnTimingFootprints)->DenseRange(0, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetbackFamilyGenerated)
+    ->ArgsProduct({{1, 8}, {0, 1, 2}})
+    ->ArgNames({"workers", "operation"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // 20 corners on a wobbly circle of radius r around (0, 0), with a square hole in the middle.
 std::unique_ptr<Mesh> twentyEdgesWithHole(double r, int seed) {

@@ -8,6 +8,10 @@ function(mox_add_test_dir name folder core)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE mox_testsupport ${core} GTest::gtest_main mox_warnings)
+  list(LENGTH sources count)
+  if(count GREATER_EQUAL 4)
+    mox_precompile_standard_headers(${name} <gtest/gtest.h>)
+  endif()
   # Tests find their scripts and tables by these folders, not by __FILE__, which the compiler cache
   # may shorten to a path relative to the build tree.
   target_compile_definitions(${name} PRIVATE MOX_TEST_SOURCE_DIR="${folder}" MOX_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")

@@ -99,6 +99,19 @@ TEST(TexturePixels, MultiplyTruncatesAndSaturates) {
     EXPECT_EQ(bytesOf(common::multiplyTexture(t, {1, 2.0, -1, 100})), (std::vector<std::uint8_t>{255, 255, 0, 255}));
 }
 
+TEST(TexturePixels, SizesOfLargeTexturesAreCountedIn64Bits) {
+    // 65536 x 65536 RGBA8 is 2^34 bytes: a 32-bit product wraps it to 0.
+    EXPECT_EQ(common::pixelBufferSize(65536, 65536, F::RGBA8), std::uint64_t{1} << 34);
+    EXPECT_EQ(common::pixelBufferSize(65535, 65535, F::FLOAT32), std::uint64_t{65535} * 65535 * 4);
+    // A size no buffer can have fails with the out-of-memory status, never with a wrapped size.
+    try {
+        delete[] common::allocatePixels(std::numeric_limits<std::uint64_t>::max());
+        ADD_FAILURE() << "an impossible buffer was allocated";
+    } catch (const moxx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), mox::STATUS_OUT_OF_MEM);
+    }
+}
+
 class TextureComposition : public ::testing::Test {
 protected:
     TextureComposition() { testsupport::registerTestTextureEncoders(); }

@@ -72,9 +72,10 @@ void Shape::fitScopeToTrimmedGeometry(CoreGeometryRef trimmed) {
     }
     translateLocal(corner);
     scopeSize = size;
-    // The scope matrix mirrors on an odd number of negative axes; the geometry is mirrored with
-    // it so that it keeps its place.
-    if (negative % 2 == 1) {
+    // The fit maps the box minimum to the scope origin on every axis, and a negative size then
+    // reflects that axis: the geometry is flipped on each negative axis so that it keeps its place
+    // (an odd count stores it mirrored, an even count turned).
+    if (negative > 0) {
         Matrix<float> flip;
         for (int a = 0; a < 3; ++a)
             flip(a, a) = size[a] < 0.f ? -1.f : 1.f;
@@ -166,7 +167,8 @@ void Shape::trim() {
     Matrix<float> toScope;
     Matrix<float>::multiply(toScope, space.size, geometry->getGeometryToScopeTrafo());
     auto copy = std::make_unique<CoreGeometry>(*geometry, toScope);
-    std::uint32_t result = copy->meshes.empty() ? std::uint32_t{util::Mesh::CUT_EMPTIED} : std::uint32_t{util::Mesh::CUT_UNCHANGED};
+    std::uint32_t result =
+        copy->meshes.empty() ? std::uint32_t{util::Mesh::CUT_EMPTIED} : std::uint32_t{util::Mesh::CUT_UNCHANGED};
     for (std::size_t m = 0; m < copy->meshes.size(); ++m) {
         const std::uint32_t r = copy->meshes[m]->trimByTrimPlanes(groups);
         result = m == 0 ? r : util::Mesh::combineCutResults(result, r);

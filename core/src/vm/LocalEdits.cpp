@@ -36,6 +36,21 @@ std::optional<std::wstring> normalizeLocalEditKey(const std::wstring& key, std::
     return normalized;
 }
 
+LocalEditNode::~LocalEditNode() {
+    std::vector<std::unique_ptr<LocalEditNode>> doomed = std::move(children);
+    if (subLevel)
+        doomed.push_back(std::move(subLevel));
+    while (!doomed.empty()) {
+        std::unique_ptr<LocalEditNode> node = std::move(doomed.back());
+        doomed.pop_back();
+        for (auto& child : node->children)
+            doomed.push_back(std::move(child));
+        node->children.clear();
+        if (node->subLevel)
+            doomed.push_back(std::move(node->subLevel));
+    }
+}
+
 namespace {
 
 LocalEditNode& childOf(LocalEditNode& node, std::int32_t kind, std::int32_t first, std::int32_t second) {

@@ -31,6 +31,13 @@ struct LocalEditNode {
     std::vector<std::unique_ptr<LocalEditNode>> children;
     std::unique_ptr<LocalEditNode> subLevel;
 
+    LocalEditNode() = default;
+    LocalEditNode(const LocalEditNode&) = delete;
+    LocalEditNode& operator=(const LocalEditNode&) = delete;
+    // A host key of a million path tokens makes a chain as deep: it is freed node by node, not
+    // by nested destructors.
+    ~LocalEditNode();
+
     // True when some node of the tree carries edits or children (the root of a context without
     // local edits has neither).
     bool empty() const { return !edits && children.empty() && !subLevel; }

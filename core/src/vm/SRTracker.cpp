@@ -1,6 +1,7 @@
 #include "vm/SRTracker.h"
 
 #include "shape/Shape.h"
+#include "util/NativeStack.h"
 #include "vm/DerivationContext.h"
 #include "vm/LocalEdits.h"
 #include "vm/Processor.h"
@@ -96,6 +97,11 @@ void matchLocalEdits(const LocalEditNode& editRoot, const std::vector<std::int32
             return;
         children = &node.subLevel->children;
     }
+    // The walk goes as deep as the shape and the host's edit paths: on a small host thread the
+    // native stack can end first.
+    if (!children->empty() && util::nativeStackBelow(util::RULE_STACK_MARGIN))
+        throw std::runtime_error("SPU: native stack exhausted while matching local edits at depth " +
+                                 std::to_string(depth) + "! Aborting.");
     for (const auto& child : *children) {
         std::vector<const LocalEditNode*> found;
         std::int32_t childWildcards = 0;

@@ -1,5 +1,7 @@
 #include "vm/LocalEdits.h"
 
+#include "util/NativeStack.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -96,6 +98,28 @@ TEST(LocalEditKeys, SharedNodesAndNormalisation) {
     EXPECT_EQ(normalizeLocalEditKey(L"a);b", 2), std::nullopt);
     EXPECT_EQ(normalizeLocalEditKey(L";b", 0), std::nullopt);
     EXPECT_EQ(normalizeLocalEditKey(L"ab", 2), std::nullopt);
+}
+
+TEST(LocalEditKeys, AKeyOfAMillionTokensIsFreedWithoutRecursion) {
+    std::wstring key = P;
+    for (int i = 0; i < 1000000; ++i)
+        key += L"0;";
+    key += L"height";
+    std::size_t depth = 0;
+    bool reached = false;
+    // A small host thread: nested destructors of a million nodes overflow it.
+    util::SizedThread worker(std::size_t(256) << 10, [&] {
+        LocalEditNode root;
+        std::wstring name;
+        const LocalEditNode* end = decodeLocalEditKey(root, key, name);
+        for (const LocalEditNode* n = &root; n != nullptr && !reached; ++depth) {
+            reached = n == end;
+            n = n->children.empty() ? n->subLevel.get() : n->children[0].get();
+        }
+    });
+    worker.join();
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(depth, 1000000u + 3u); // the root, the tokens, "(" and its "0"
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "rules/LBC.h"
+#include "util/NativeStack.h"
 #include "vm/DerivationContext.h"
 #include "vm/LocalEdits.h"
 #include "vm/Processor.h"
@@ -216,6 +217,38 @@ TEST(SRTracker, MatchOrderAtEveryLevel) {
     out.clear();
     matchLocalEdits(root, {5}, {0}, root, 0, out, nullptr);
     ASSERT_EQ(out.size(), 1u); // only "*" reaches 5
+}
+
+TEST(SRTracker, MatchingAPathDeeperThanTheNativeStackFailsInsteadOfOverflowing) {
+    // A shape 20,000 levels deep (a host's depth limit) under an edit path of as many tokens.
+    const std::size_t depth = 20000;
+    std::wstring key = LOCAL_EDIT_PREFIX;
+    for (std::size_t i = 0; i < depth; ++i)
+        key += L"0;";
+    key += L"h";
+    LocalEditNode root;
+    std::wstring attribute;
+    ASSERT_NE(decodeLocalEditKey(root, key, attribute), nullptr);
+    const std::vector<std::int32_t> shapePath(depth, 0);
+    std::string failure;
+    util::SizedThread small(std::size_t(256) << 10, [&] {
+        std::vector<const LocalEditNode*> out;
+        try {
+            matchLocalEdits(root, shapePath, {0}, root, 0, out, nullptr);
+        } catch (const std::runtime_error& e) {
+            failure = e.what();
+        }
+    });
+    small.join();
+    EXPECT_EQ(failure.rfind("SPU: native stack exhausted while matching local edits at depth ", 0), 0u) << failure;
+
+    // A path the stack holds still matches to its end.
+    std::vector<const LocalEditNode*> out;
+    util::SizedThread roomy(std::size_t(64) << 20,
+                            [&] { matchLocalEdits(root, shapePath, {0}, root, 0, out, nullptr); });
+    roomy.join();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NE(out[0], nullptr);
 }
 
 TEST(ProcessorLocalEdits, TrackerOnlyWithEditsOrLocationTracking) {

@@ -41,8 +41,7 @@ std::string expandShortDescriptor(const std::string& text) {
 
 // Name + descriptor of every row under [bodies] and [dispatcher] of the family table.
 std::set<std::string> rowsWithBodies() {
-    const auto path = std::filesystem::path(MOX_SOURCE_ROOT) / "core" / "src" / "vm" /
-                      "builtin_families.txt";
+    const auto path = std::filesystem::path(MOX_SOURCE_ROOT) / "core" / "src" / "vm" / "builtin_families.txt";
     std::ifstream in(path);
     EXPECT_TRUE(in.good()) << path;
     std::set<std::string> keys;
@@ -169,14 +168,13 @@ TEST(PendingRows, EveryRowWithoutBodyFailsTheRunWithItsOwnText) {
     }
 }
 
-TEST(PendingRows, FootprintFailsTheRun) {
-    auto r = dispatchtest::runner(
-        "class R\ncompiler-version 1.16\npool rule:Start()V\nmethod Start ()V\n  is-rule\n"
-        "  code\n    invokestatic builtin:footprint()V\n    return\n  end\nend\n",
-        2);
+TEST(PendingRows, InnerRectFailsTheRun) {
+    auto r = dispatchtest::runner("class R\ncompiler-version 1.16\npool rule:Start()V\nmethod Start ()V\n  is-rule\n"
+                                  "  code\n    invokestatic builtin:innerRect()V\n    return\n  end\nend\n",
+                                  2);
     Processor& p = r->run("Start");
     EXPECT_EQ(p.error, -1);
-    EXPECT_EQ(p.errorText.rfind(L"SPU: builtin 'footprint()V' is not implemented yet.\n", 0), 0u) << p.errorText;
+    EXPECT_EQ(p.errorText.rfind(L"SPU: builtin 'innerRect()V' is not implemented yet.\n", 0), 0u) << p.errorText;
     EXPECT_TRUE(p.successors.empty());
 }
 

@@ -25,28 +25,53 @@ std::unique_ptr<Mesh> lMass(Shape& mass) {
     return std::move(meshes.at(0));
 }
 
-// Fails for now: the group of the two limited planes at the notch is formed, but the group trim
-// keeps every piece (see the README's known gaps).
-TEST(CornerTrim, DISABLED_TheRoofOfAnLKeepsItsNotch) {
-    Shape mass;
-    const std::unique_ptr<Mesh> m = lMass(mass);
-    std::size_t top = m->faces.size();
-    for (std::size_t f = 0; f < m->faces.size(); ++f)
-        if (m->faces[f].normal.y > 0.9f)
-            top = f;
-    ASSERT_LT(top, m->faces.size());
-    util::MeshConnectivityCache cache;
-    std::unique_ptr<Shape> roof = mass.polyToShape(*m, m->faces[top], top, 100.0, cache);
-    ASSERT_TRUE(roof);
-    ASSERT_TRUE(std::any_of(roof->trimPlanes.begin(), roof->trimPlanes.end(),
-                            [](const Shape::TrimPlanePtr& p) { return p->limited; }));
-    // A slab over the whole 2 x 2 square, 0.5 thick: the notch must be cut out of it.
-    roof->setGeometry(geometryOf(box({0, 0, 0}, {1, 1, 1})));
-    roof->scopeSize.z = 0.5f;
-    roof->trimHorizontal = true;
-    roof->trim();
-    for (const V3& p : objectPositions(*roof))
-        EXPECT_FALSE(p.x > 1.001f && p.z > 1.001f) << p.x << " " << p.z;
+// A slab over the whole 2 x 2 roof square, 0.5 thick, loses the notch of the L: the two limited
+// planes at the notch stand on its edges at 45 degrees, so the slab is mitred there. Negative
+// sizes place the same slab from the opposite corner and must cut the same.
+TEST(CornerTrim, TheRoofOfAnLLosesItsNotchOnTheMitres) {
+    struct Case {
+        V3 origin, size;
+    };
+    const Case cases[] = {{{0, 0, 0}, {2, 2, 0.5f}},
+                          {{2, 0, 0}, {-2, 2, 0.5f}},
+                          {{2, 2, 0}, {-2, -2, 0.5f}},
+                          {{0, 0, 0.5f}, {2, 2, -0.5f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.x << " " << c.size.y << " " << c.size.z);
+        Shape mass;
+        const std::unique_ptr<Mesh> m = lMass(mass);
+        std::size_t top = m->faces.size();
+        for (std::size_t f = 0; f < m->faces.size(); ++f)
+            if (m->faces[f].normal.y > 0.9f)
+                top = f;
+        ASSERT_LT(top, m->faces.size());
+        util::MeshConnectivityCache cache;
+        std::unique_ptr<Shape> roof = mass.polyToShape(*m, m->faces[top], top, 100.0, cache);
+        ASSERT_TRUE(roof);
+        ASSERT_TRUE(std::any_of(roof->trimPlanes.begin(), roof->trimPlanes.end(),
+                                [](const Shape::TrimPlanePtr& p) { return p->limited; }));
+        roof->setGeometry(geometryOf(box({0, 0, 0}, {1, 1, 1})));
+        roof->translateLocal(c.origin);
+        roof->scopeSize = c.size;
+        roof->trimHorizontal = true;
+        roof->trim();
+
+        // The roof lies on y = 3 with its square over x, z in [0, 2]; h is the height above it.
+        const std::vector<V3> after = objectPositions(*roof);
+        ASSERT_FALSE(after.empty());
+        for (const V3& p : after) {
+            const float h = p.y - 3.f;
+            EXPECT_FALSE(p.x > 1.f + h + 1e-3f && p.z > 1.f + h + 1e-3f) << p.x << " " << p.y << " " << p.z;
+        }
+        // The notch's corners on the mitres, at the slab's foot and top.
+        const V3 corners[] = {{1, 3, 1}, {2, 3, 1}, {1, 3, 2}, {1.5f, 3.5f, 1.5f}, {2, 3.5f, 1.5f}, {1.5f, 3.5f, 2}};
+        for (const V3& corner : corners)
+            EXPECT_TRUE(
+                std::any_of(after.begin(), after.end(), [&](const V3& p) { return (p - corner).length() < 1e-4f; }))
+                << corner.x << " " << corner.y << " " << corner.z;
+        EXPECT_EQ(roof->scopeSize.x < 0.f, c.size.x < 0.f);
+        EXPECT_EQ(roof->scopeSize.z < 0.f, c.size.z < 0.f);
+    }
 }
 
 TEST(CornerTrim, AWindowPastTheCornerIsCutOnTheBisector) {

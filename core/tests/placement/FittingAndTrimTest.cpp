@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace placement;
@@ -147,6 +149,28 @@ TEST(Trim, NegativeSizesKeepTheirSignAndThePlace) {
         }
         // Faces keep their object-space orientation: the face on y = 0 turns the same way.
         EXPECT_GT(floorNormalY(*shape) * floorBefore, 0.f);
+    }
+}
+
+// An oblique cut leaves a part that no half turn maps onto itself: after the refit every vertex
+// must still lie on the kept side, and the kept corner must stay, whatever the signs.
+TEST(Trim, NegativeSizesKeepTheCutSideOfAnObliquePlane) {
+    const V3 sizes[] = {{2, 3, 4}, {-2, 3, 4}, {-2, -3, 4}, {2, -3, -4}, {-2, -3, -4}};
+    for (const V3& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.x << " " << size.y << " " << size.z);
+        auto shape = boxShape(size);
+        const V3 centre = size * 0.5f;
+        V3 keep(-1, 0, -1);
+        keep.normalize();
+        shape->trimPlanes.push_back(trimPlane(centre, keep, {0, 1, 0}));
+        shape->trim();
+        const std::vector<V3> after = objectPositions(*shape);
+        ASSERT_FALSE(after.empty());
+        for (const V3& p : after)
+            EXPECT_GE(V3::dot(p - centre, keep), -1e-4f) << p.x << " " << p.y << " " << p.z;
+        const V3 corner(std::min(0.f, size.x), std::min(0.f, size.y), std::min(0.f, size.z));
+        EXPECT_TRUE(
+            std::any_of(after.begin(), after.end(), [&](const V3& p) { return (p - corner).length() < 1e-4f; }));
     }
 }
 

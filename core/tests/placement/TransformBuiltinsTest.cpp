@@ -3,11 +3,16 @@
 #include "PlacementFixture.h"
 
 #include "testsupport/CapturingLogHandler.h"
+#include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
+#include "testsupport/TempDir.h"
 #include "util/mesh/CoreGeometry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -196,6 +201,61 @@ TEST(TransformBuiltins, RotateScopeAndMirrorScopeKeepObjectPositions) {
         run.p().mirrorScope(k % 2 == 0, k % 3 == 0, true);
         EXPECT_LT(largestMove(before, objectPositions(run.shape())), 1e-3f) << "mirrorScope " << k;
     }
+}
+
+// The shape's pivot, scope and its points in the sized scope frame, for check_scope_turns.py,
+// which places them with scipy's rotations.
+void writeState(std::ostream& out, const Shape& shape) {
+    for (const V3& v :
+         {shape.pivotPosition, shape.pivotOrientation, shape.scopeTranslation, shape.scopeRotation, shape.scopeSize})
+        out << ' ' << v.x << ' ' << v.y << ' ' << v.z;
+    Matrix<float> sizing = shape.getSizeMatrix();
+    sizing *= shape.geometry->getGeometryToScopeTrafo();
+    std::vector<V3> points;
+    for (const auto& mesh : shape.geometry->meshes)
+        for (const V3& v : mesh->vertices)
+            points.push_back(sizing.transformPoint(v));
+    out << ' ' << points.size();
+    for (const V3& p : points)
+        out << ' ' << p.x << ' ' << p.y << ' ' << p.z;
+}
+
+// Placed independently of our matrices: "rotateScope" and "mirrorScope" keep every point; "r"
+// about the scope centre moves the origin by the turn about the centre (and adds the angles, so
+// the centre itself stays only where the turns commute).
+TEST(TransformBuiltins, ScopeTurnsKeepTheirPointsByScipy) {
+    const char* python = "/usr/bin/python3";
+    if (!std::filesystem::exists(python) ||
+        testsupport::runCommand(std::string(python) + " -c 'import scipy.spatial.transform' 2>/dev/null").exitCode != 0)
+        MOX_SKIP_WITHOUT_CHECKER("python3-scipy not installed");
+    testsupport::TempDir dir;
+    const std::filesystem::path data = dir.path() / "turns.txt";
+    std::ofstream out(data);
+    out.precision(9);
+    std::mt19937 rng(36);
+    const int rounds = 40;
+    for (int k = 0; k < rounds; ++k) {
+        Running run(randomShape(rng));
+        const V3 angles = randomVector(rng, -180.f, 180.f);
+        const int kind = k % 3 == 2 ? 1 : 0;
+        out << kind << ' ' << angles.x << ' ' << angles.y << ' ' << angles.z;
+        writeState(out, run.shape());
+        if (k % 3 == 0)
+            run.p().rotateScope(angles.x, angles.y, angles.z);
+        else if (k % 3 == 1)
+            run.p().mirrorScope(k % 2 == 0, k % 4 == 1, true);
+        else
+            run.p().r(0, angles.x, angles.y, angles.z);
+        writeState(out, run.shape());
+        out << '\n';
+    }
+    out.close();
+    const std::filesystem::path script = std::filesystem::path(MOX_TEST_SOURCE_DIR) / "check_scope_turns.py";
+    const testsupport::CommandResult result =
+        testsupport::runCommand(std::string(python) + " " + testsupport::shellQuote(script.string()) + " " +
+                                testsupport::shellQuote(data.string()) + " 2>&1");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("checked " + std::to_string(rounds)), std::string::npos) << result.output;
 }
 
 } // namespace

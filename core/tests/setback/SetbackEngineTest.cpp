@@ -168,6 +168,20 @@ TEST(SetbackEngine, HolesAreCutAndOnlyTheFirstRemainderPartServes) {
     EXPECT_NEAR(pivotArea(*marked(p, MARK_B)[0]), 70.0, 1e-3);
 }
 
+// A piece that lies entirely inside the hole disappears: the remainder of setback(3.5) all round a
+// 10 x 10 face is the middle 3 x 3 square, inside the 4 x 4 hole; the band keeps the rest of the face.
+TEST(SetbackEngine, APieceInsideTheHoleDisappears) {
+    const Ring outer{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const Ring hole{{3, 3}, {3, 7}, {7, 7}, {7, 3}};
+    auto r = runnerOn(setbackBy(3.5, {{"all", 0, false, PART_A}, {"remainder", 0, false, PART_B}}),
+                      {footprint({outer, hole})});
+    Processor& p = r->run("Start");
+    ASSERT_EQ(p.error, 0) << text(p.errorText);
+    ASSERT_EQ(marked(p, MARK_A).size(), 1u);
+    EXPECT_NEAR(pivotArea(*marked(p, MARK_A)[0]), 84.0, 1e-3);
+    EXPECT_TRUE(marked(p, MARK_B).empty());
+}
+
 // Two faces of one mesh: merged into one successor of one mesh, or one successor per face.
 TEST(SetbackEngine, MergeCollectsPerSourceMeshAndRepeatMakesOnePerFace) {
     util::Mesh two = footprint({{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{6, 0}, {10, 0}, {10, 4}, {6, 4}}}, false);

@@ -3,6 +3,8 @@
 #include "SetbackRules.h"
 
 #include "builtins/setback/SetbackFace.h"
+#include "util/mesh/CoreGeometry.h"
+#include "vm/DerivationContext.h"
 #include "vm/ProcRunCache.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +31,10 @@ enum : std::int32_t {
     OBJECT_FRONT = 9,
     WORLD_NORTH = 16,
     WORLD_SOUTH = 17,
+    STREET_SIDE = 23,
+    NO_STREET_SIDE = 24,
     STREET_FRONT = 26,
+    STREET_BACK = 27,
     UV_LEFT = 31,
     UV_RIGHT = 32,
     UV_BOTTOM = 33,
@@ -68,6 +73,31 @@ TEST(SetbackSelection, DirectionsOfAFootprint) {
     for (const auto& [selector, expected] : cases)
         EXPECT_EQ(select(s, selector), expected) << selector;
     EXPECT_TRUE(s.p->lumoErrors.empty());
+}
+
+// With street information the street selectors read it, not their object fallbacks: the rule's
+// street width is the edge's index, so edges 1 to 3 face streets and edge 0 is a side of them.
+TEST(SetbackSelection, StreetSelectorsReadTheStreetInformation) {
+    Selection s = on(rectangle(10, 10));
+    Shape& initial = *s.runner->context->rootShape;
+    initial.setGeometry(CoreGeometryRef(new CoreGeometry("lot", std::make_unique<util::Mesh>(rectangle(10, 10)))));
+    initial.adaptScopeToGeometry();
+    s.runner->context->hasStreetWidths = true;
+    const std::pair<std::int32_t, EdgeList> cases[] = {
+        {STREET_FRONT, {1, 2, 3}}, {STREET_SIDE, {1, 2, 3}}, {NO_STREET_SIDE, {0}}, {STREET_BACK, {}}};
+    for (const auto& [selector, expected] : cases)
+        EXPECT_EQ(select(s, selector), expected) << selector;
+    EXPECT_TRUE(s.p->lumoErrors.empty());
+}
+
+// The world frame turns with the initial shape: turned 90 degrees about y, the outward +x of
+// edge 1 points north (-z) and the -x of edge 3 south.
+TEST(SetbackSelection, WorldDirectionsFollowTheInitialShapesTurn) {
+    Selection s = on(rectangle(10, 10));
+    s.runner->context->initialShapeRotationMatrix = util::Matrix<float>::makeRotation(0.f, 90.f, 0.f);
+    EXPECT_EQ(select(s, WORLD_NORTH), EdgeList{1});
+    EXPECT_EQ(select(s, WORLD_SOUTH), EdgeList{3});
+    EXPECT_EQ(select(s, OBJECT_FRONT), EdgeList{0});
 }
 
 // A mirrored scope keeps its sides: front follows the sign of the scope's z size.

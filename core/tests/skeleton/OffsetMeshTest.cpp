@@ -1,6 +1,7 @@
 // Offsets through the straight skeleton: the border strip and the offset rings of squares, holes
 // and a closing notch, random polygons against CGAL's own offset polygons, and random convex
 // polygons against Boost.Geometry's mitred buffer.
+#include "mox/PolygonOps.h"
 #include "util/cgal/OffsetMeshBuilder.h"
 #include "util/cgal/SkeletonOps.h"
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -189,23 +191,29 @@ using cgal::Kernel;
 using cgal::Point;
 using cgal::Ring;
 
+// A simple counter-clockwise ring through `size` distinct random grid points of [0, extent]^2.
+Ring randomRing(std::mt19937& random, int extent, std::size_t size) {
+    std::uniform_int_distribution<int> coordinate(0, extent);
+    std::vector<Point> points;
+    while (points.size() < size) {
+        const Point p(coordinate(random), coordinate(random));
+        if (std::find(points.begin(), points.end(), p) == points.end())
+            points.push_back(p);
+    }
+    Ring ring;
+    CGAL::random_polygon_2(points.size(), std::back_inserter(ring), points.begin());
+    if (ring.is_clockwise_oriented())
+        ring.reverse_orientation();
+    return ring;
+}
+
 // Our offset rings against CGAL's high-level offset polygons of the same random polygon: the same
 // number of rings, each with CGAL's area and corners; inward, border faces and rings tile the input.
 TEST(OffsetMesh, RandomPolygonsMatchCGALsOffsetPolygons) {
     std::mt19937 random(140);
-    std::uniform_int_distribution<int> coordinate(0, 100);
     int compared = 0;
     for (int round = 0; round < 30; ++round) {
-        std::vector<Point> points;
-        while (points.size() < 10 + static_cast<std::size_t>(round % 8)) {
-            const Point p(coordinate(random), coordinate(random));
-            if (std::find(points.begin(), points.end(), p) == points.end())
-                points.push_back(p);
-        }
-        Ring ring;
-        CGAL::random_polygon_2(points.size(), std::back_inserter(ring), points.begin());
-        if (ring.is_clockwise_oriented())
-            ring.reverse_orientation();
+        const Ring ring = randomRing(random, 100, 10 + static_cast<std::size_t>(round % 8));
         std::vector<std::pair<float, float>> corners;
         for (const auto& p : ring.vertices())
             corners.emplace_back(static_cast<float>(p.x()), static_cast<float>(p.y()));
@@ -354,6 +362,46 @@ TEST(OffsetMesh, ConcurrentRoofsAndOffsetsAgreeWithASingleRun) {
         t.join();
     for (int w = 1; w < 8; w += 2)
         EXPECT_EQ(agreed[w], 20) << w;
+}
+
+// The exported functions on random rings in the x-z plane: the offset ring has the area of CGAL's
+// largest interior offset polygon, and the skeleton has one face per edge.
+TEST(OffsetMesh, ExportedOffsetAndSkeletonMatchCGAL) {
+    std::mt19937 random(377);
+    int compared = 0;
+    for (int round = 0; round < 20; ++round) {
+        const Ring ring = randomRing(random, 60, 8 + static_cast<std::size_t>(round % 6));
+        std::vector<float> triples;
+        for (const auto& p : ring.vertices())
+            triples.insert(triples.end(), {static_cast<float>(p.x()), 1.5f, static_cast<float>(p.y())});
+        const std::uint64_t n = ring.size();
+        const std::vector<float>* ours = VoraZozadez::PolygonOps::computeOffset(2.f, triples.data(), n);
+        double theirs = 0;
+        for (const auto& q : CGAL::create_interior_skeleton_and_offset_polygons_2(2.0, ring))
+            theirs = std::max(theirs, q->area());
+        double area = 0;
+        const std::size_t m = ours->size() / 3;
+        for (std::size_t k = 0; k < m; ++k) {
+            const float* a = ours->data() + 3 * k;
+            const float* b = ours->data() + 3 * ((k + 1) % m);
+            area += (double(a[0]) * b[2] - double(b[0]) * a[2]) / 2;
+            EXPECT_EQ(a[1], 1.5f);
+        }
+        EXPECT_NEAR(area, theirs, 1e-3 * std::max(1.0, theirs)) << round;
+        compared += m > 0;
+        VoraZozadez::PolygonOps::deleteVector(ours);
+
+        // The skeleton reads the ring from its last point to its first.
+        std::vector<float> reversed;
+        for (std::size_t k = n; k-- > 0;)
+            reversed.insert(reversed.end(), triples.begin() + 3 * k, triples.begin() + 3 * k + 3);
+        const std::vector<float>* faces = VoraZozadez::PolygonOps::computeSkeleton(reversed.data(), n);
+        EXPECT_EQ(std::count(faces->begin(), faces->end(), std::numeric_limits<float>::infinity()),
+                  static_cast<std::ptrdiff_t>(n))
+            << round;
+        VoraZozadez::PolygonOps::deleteVector(faces);
+    }
+    EXPECT_GT(compared, 10);
 }
 
 } // namespace

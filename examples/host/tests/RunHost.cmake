@@ -1,6 +1,7 @@
 # Runs the example host with ARGS ("|"-separated; @OUT@ becomes WORK/out, @WORK@ WORK, into which
 # the files COPY names ("|"-separated) are copied first, @PACKAGE@ a rule
-# package WORK/rules.lmp made of PACKAGE, a compiled rule file, as "rules/<its name>"; @RULE@
+# package WORK/rules.lmp made of PACKAGE, a compiled rule file, as "rules/<its name>" (a rule text
+# .lbca is assembled by LBCASM first), with the folder ASSETS beside it when given; @RULE@
 # the assembly of the rule text ASSEMBLE by LBCASM) in
 # SOURCE_DIR and checks its exit code (EXPECT_RC), that standard error matches STDERR_MATCH and
 # standard output STDOUT_MATCH, and
@@ -13,6 +14,10 @@
 #   fbx       assimp reads one FBX file with FACES faces and MATERIALS materials
 #   slpk      one .slpk package that unzip tests and SLPK_CHECKER accepts, with one leaf of VERTICES
 #             vertices and FEATURES features
+#   windows   the host run again with the thread count THREADS_AGAIN writes the same files but for
+#             the creation date; in its one OBJ file assimp reads FACES faces and the material
+#             MATERIAL, and read_obj.py (tinyobjloader) the boxes BOXES ("|"-separated) of
+#             MATERIAL's components
 #   collada   one .dae file that the COLLADA 1.4.1 schema accepts (through the XML catalog
 #             CATALOG) and in which assimp reads FACES faces and MATERIALS named materials
 cmake_minimum_required(VERSION 3.25)
@@ -27,10 +32,25 @@ if(DEFINED COPY)
   file(COPY ${copies} DESTINATION ${WORK})
 endif()
 if(DEFINED PACKAGE)
-  file(COPY ${PACKAGE} DESTINATION ${WORK}/package/rules)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${WORK}/rules.lmp --format=zip rules
-                  WORKING_DIRECTORY ${WORK}/package RESULT_VARIABLE packed)
-  if(NOT packed EQUAL 0)
+  set(packed rules)
+  if(PACKAGE MATCHES "\\.lbca$")
+    get_filename_component(ruleName ${PACKAGE} NAME_WE)
+    file(MAKE_DIRECTORY ${WORK}/package/rules)
+    execute_process(COMMAND ${LBCASM} ${PACKAGE} ${WORK}/package/rules/${ruleName}.lbc RESULT_VARIABLE assembled)
+    if(NOT assembled EQUAL 0)
+      message(FATAL_ERROR "cannot assemble ${PACKAGE}")
+    endif()
+  else()
+    file(COPY ${PACKAGE} DESTINATION ${WORK}/package/rules)
+  endif()
+  if(DEFINED ASSETS)
+    file(COPY ${ASSETS} DESTINATION ${WORK}/package)
+    get_filename_component(assetFolder ${ASSETS} NAME)
+    list(APPEND packed ${assetFolder})
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${WORK}/rules.lmp --format=zip ${packed}
+                  WORKING_DIRECTORY ${WORK}/package RESULT_VARIABLE packResult)
+  if(NOT packResult EQUAL 0)
     message(FATAL_ERROR "cannot pack ${PACKAGE}")
   endif()
   list(TRANSFORM args REPLACE "@PACKAGE@" "${WORK}/rules.lmp")
@@ -55,15 +75,59 @@ if(DEFINED STDOUT_MATCH AND NOT out MATCHES "${STDOUT_MATCH}")
   message(FATAL_ERROR "standard output lacks '${STDOUT_MATCH}'\n${report}")
 endif()
 
-if(CHECK STREQUAL "height")
+# Sets <var> to the one OBJ file the host wrote; fails on none or several.
+function(the_obj_file var)
   file(GLOB objs ${WORK}/out/*.obj)
   list(LENGTH objs count)
   if(NOT count EQUAL 1)
     message(FATAL_ERROR "expected one OBJ file, found: ${objs}\n${report}")
   endif()
+  set(${var} ${objs} PARENT_SCOPE)
+endfunction()
+
+if(CHECK STREQUAL "height")
+  the_obj_file(objs)
   assimp_info(${objs} model)
   if(NOT model_MIN_Y EQUAL 0 OR NOT model_MAX_Y EQUAL TOP)
     message(FATAL_ERROR "the model spans y = ${model_MIN_Y} to ${model_MAX_Y}, not 0 to ${TOP}\n${report}")
+  endif()
+elseif(CHECK STREQUAL "windows")
+  list(FIND args "--threads" at)
+  math(EXPR at "${at} + 1")
+  list(REMOVE_AT args ${at})
+  list(INSERT args ${at} ${THREADS_AGAIN})
+  list(TRANSFORM args REPLACE "^${WORK}/out$" "${WORK}/again")
+  execute_process(COMMAND ${HOST} ${args} WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE rc2 OUTPUT_VARIABLE out2
+                  ERROR_VARIABLE err2)
+  if(NOT rc2 EQUAL EXPECT_RC)
+    message(FATAL_ERROR "the second run exited with ${rc2}\n${out2}\n${err2}")
+  endif()
+  file(GLOB written RELATIVE ${WORK}/out ${WORK}/out/*)
+  file(GLOB writtenAgain RELATIVE ${WORK}/again ${WORK}/again/*)
+  if(NOT written STREQUAL writtenAgain)
+    message(FATAL_ERROR "the runs wrote '${written}' and '${writtenAgain}'")
+  endif()
+  foreach(name ${written})
+    file(READ ${WORK}/out/${name} first)
+    file(READ ${WORK}/again/${name} second)
+    string(REGEX REPLACE "# creation date: [^\n]*" "" first "${first}")
+    string(REGEX REPLACE "# creation date: [^\n]*" "" second "${second}")
+    if(NOT first STREQUAL second)
+      message(FATAL_ERROR "${name} differs between the runs beyond its creation date")
+    endif()
+  endforeach()
+  the_obj_file(objs)
+  assimp_info(${objs} model)
+  execute_process(COMMAND assimp info ${objs} -r OUTPUT_VARIABLE info)
+  if(NOT model_FACES EQUAL FACES OR NOT info MATCHES "\n    '${MATERIAL}' \\(prop\\)")
+    message(FATAL_ERROR "assimp reads ${model_FACES} faces, not ${FACES}, or lacks '${MATERIAL}':\n${info}")
+  endif()
+  execute_process(COMMAND /usr/bin/python3 ${SOURCE_DIR}/codecs/tests/data/read_obj.py ${objs} --boxes ${MATERIAL}
+                  RESULT_VARIABLE read OUTPUT_VARIABLE boxes ERROR_VARIABLE readErrors)
+  string(REPLACE "|" "\n" expected "${BOXES}")
+  string(STRIP "${boxes}" boxes)
+  if(NOT read EQUAL 0 OR NOT boxes STREQUAL expected)
+    message(FATAL_ERROR "tinyobjloader reads the '${MATERIAL}' boxes\n${boxes}${readErrors}\nnot\n${expected}")
   endif()
 elseif(CHECK STREQUAL "gltf")
   file(GLOB documents ${WORK}/out/*.glb ${WORK}/out/*.gltf)

@@ -4,6 +4,8 @@
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshMaterial.h"
 
+#include <algorithm>
+
 namespace util {
 
 void Mesh::append(const Mesh& other, bool withMaterials) {
@@ -95,8 +97,10 @@ void Mesh::appendGeometry(const VertexList& otherVertices, const VertexList& oth
             uvSets[k].insert(uvSets[k].end(), otherUVSets[k].begin(), otherUVSets[k].end());
     }
 
-    // 7. Faces.
-    faces.reserve(F + otherFaces.size());
+    // 7. Faces. The capacity grows geometrically: an exact reserve would reallocate on every
+    // append and make repeated appends quadratic.
+    if (faces.capacity() < F + otherFaces.size())
+        faces.reserve(std::max(F + otherFaces.size(), 2 * faces.capacity()));
     for (std::size_t i = 0; i < otherFaces.size(); ++i) {
         Polygon f = otherFaces[i];
         shift(f.vertexIndices, V);

@@ -144,7 +144,11 @@ bool Mesh::isPieceKeptByTrimPlanes(const Polygon& piece, const TrimPlaneGroup& g
         const auto [lo, hi] = std::minmax_element(crossings.begin(), crossings.end());
         const V a = p + d * *lo, b = p + d * *hi;
         const float extent = (b - a).length();
-        if (extent > (onRay - a).length() && extent > (onRay - b).length()) {
+        // A limited group's neighbouring faces meet on their common bisector, and a look along
+        // the group's mean direction from a symmetric piece runs onto that seam: a hit within the
+        // cut tolerance of a face's end still counts, or the piece would fall between the faces.
+        const float reach = extent + PLANE_TOLERANCE;
+        if (reach > (onRay - a).length() && reach > (onRay - b).length()) {
             best = s;
             nearest = plane.get();
         }
