@@ -37,14 +37,6 @@ std::vector<std::uint8_t> convexifyRule(const std::string& convexify) {
         "method public static _$init ()V\n  code\n    return\n  end\nend\n");
 }
 
-// 20 x 20 with the courtyard [5, 15]^2 as its hole (wound the other way).
-Footprint courtyard() {
-    return {{0, 0, 0, 0, 0, 20, 20, 0, 20, 20, 0, 0, 5, 0, 5, 15, 0, 5, 15, 0, 15, 5, 0, 15},
-            {0, 1, 2, 3, 4, 5, 6, 7},
-            {4, 4},
-            {0, 1, 0xFFFFFFFFu}};
-}
-
 // The footprint's area by Boost.Geometry (x, z of its first face, the other faces as holes).
 double footprintArea(const Footprint& f) {
     namespace bg = boost::geometry;
@@ -97,7 +89,7 @@ TEST(ConvexifyIntegration, TopFacesAreConvexAndCoverTheFootprint) {
     };
     const Case cases[] = {
         {"the L", lFootprint(), "    invokestatic builtin:convexify()V\n", 2, true},
-        {"the courtyard", courtyard(), "    invokestatic builtin:convexify()V\n", 0, true},
+        {"the courtyard", courtyardFootprint(), "    invokestatic builtin:convexify()V\n", 0, true},
         {"the L within 0.5", lFootprint(), "    ldc2_w 0.5\n    invokestatic builtin:convexify(D)V\n", 1, false},
     };
     for (const Case& c : cases) {

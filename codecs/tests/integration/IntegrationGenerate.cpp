@@ -29,6 +29,13 @@ Footprint rectangleFootprint() {
     return {{0, 0, 0, 0, 0, 14, 20, 0, 14, 20, 0, 0}, {0, 1, 2, 3}, {4}};
 }
 
+Footprint courtyardFootprint() {
+    return {{0, 0, 0, 0, 0, 20, 20, 0, 20, 20, 0, 0, 5, 0, 5, 15, 0, 5, 15, 0, 15, 5, 0, 15},
+            {0, 1, 2, 3, 4, 5, 6, 7},
+            {4, 4},
+            {0, 1, 0xFFFFFFFFu}};
+}
+
 template <typename T> using Ptr = moxx::MOXUtils::ObjectPtr<T>;
 
 Model generateModel(const std::vector<std::uint8_t>& rule, const Footprint& footprint, std::int32_t workers,

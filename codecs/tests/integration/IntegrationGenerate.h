@@ -27,6 +27,8 @@ struct Footprint {
 // (along z) rectangle, both facing up with their first edge along z.
 Footprint lFootprint();
 Footprint rectangleFootprint();
+// 20 x 20 with the courtyard [5, 15]^2 as its hole (wound the other way).
+Footprint courtyardFootprint();
 
 struct Model {
     mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;

@@ -1,10 +1,7 @@
 // roofShed and roofRidge from assembled rules on flat faces in the x-z plane (facing +y): the
 // refusals, the slopes and heights, edge selection, the ridge split, walls along holes and
 // between neighbours, and the frame when a mesh of edges comes first.
-#include "../mesh/MeshTestSupport.h"
-#include "shape/Shape.h"
-#include "testsupport/RuleRunner.h"
-#include "util/mesh/CoreGeometry.h"
+#include "RoofTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +12,9 @@
 
 namespace {
 
-using namespace meshtest;
+using namespace rooftest;
 
 using testsupport::startRule;
-
-std::string number(double v) {
-    return "    ldc2_w " + std::to_string(v) + "\n";
-}
-
-std::string byValue(int type) {
-    return std::string("    getstatic enum:RoofValueType.") + (type == 0 ? "byAngle" : "byHeight") + "\n";
-}
 
 std::string shed(double angle) {
     return number(angle) + "    invokestatic builtin:roofShed(D)V\n";
@@ -39,47 +28,6 @@ std::string shedBy(int type, double value, double edge) {
 }
 std::string ridge(int type, double value) {
     return byValue(type) + number(value) + "    invokestatic builtin:roofRidge(Lcom/vorn/rx/RoofValueType;D)V\n";
-}
-
-void putMeshes(Shape& shape, std::vector<Mesh> meshes) {
-    CoreGeometry::MeshList list;
-    for (Mesh& m : meshes)
-        list.push_back(std::make_unique<Mesh>(m));
-    shape.setGeometry(CoreGeometryRef(new CoreGeometry("g", std::move(list))));
-    shape.adaptScopeToGeometry();
-}
-
-// A w (along x) by d (along z) rectangle at the origin, facing +y, first edge along z.
-Mesh rectangle(float w, float d) {
-    return meshOf({{0, 0, 0}, {0, 0, d}, {w, 0, d}, {w, 0, 0}}, {face({0, 1, 2, 3})});
-}
-
-// Every vertex of the shape's geometry in the shape's object coordinates.
-std::vector<V3> objectVertices(const Shape& s) {
-    Matrix<float> m;
-    Matrix<float>::multiply(m, s.getSizeMatrix(), s.geometry->getGeometryToScopeTrafo());
-    Matrix<float>::multiply(m, s.getScopePlacement(), m);
-    std::vector<V3> out;
-    for (const auto& mesh : s.geometry->meshes)
-        for (const V3& v : mesh->vertices)
-            out.push_back(m.transformPoint(v));
-    return out;
-}
-
-V3 highest(const Shape& s) {
-    const std::vector<V3> v = objectVertices(s);
-    return *std::max_element(v.begin(), v.end(), [](const V3& a, const V3& b) { return a.y < b.y; });
-}
-
-std::size_t faceCount(const Shape& s) {
-    std::size_t n = 0;
-    for (const auto& mesh : s.geometry->meshes)
-        n += mesh->faces.size();
-    return n;
-}
-
-std::string text(const std::wstring& w) {
-    return std::string(w.begin(), w.end());
 }
 
 TEST(ShedRidgeRoof, RefusalsWarnAndLeaveTheShape) {
