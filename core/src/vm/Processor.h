@@ -102,6 +102,8 @@ public:
 #include "builtins/ProcessorInsertionMembers.inc"
     // The setback family: successors from pieces, the engine and its row checks (builtins/setback/).
 #include "builtins/setback/ProcessorSetbackMembers.inc"
+    // Scatter: point distributions and point successors (builtins/scatter/).
+#include "builtins/scatter/ProcessorScatterMembers.inc"
 
     // Runs the rule method with index opSeq on the prototype (a successor shape handed over and
     // destroyed afterwards), with a successor copy of it below and the current call's arguments;
