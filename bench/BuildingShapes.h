@@ -12,6 +12,8 @@
 #include "moxx/URI.h"
 #include "moxx/URIUtils.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -54,5 +56,11 @@ struct RuleShapes {
     std::vector<moxx::MOXUtils::ObjectPtr<const mox::InitialShape>> owned;
     std::vector<const mox::InitialShape*> shapes;
 };
+
+// The started library with the codecs (BuildingsBench.cpp); call before making RuleShapes.
+void startBuildingsLibrary();
+// mox::generate of the rule's initial shapes at state.range(0) workers, derivation only: every
+// shape tree is derived and walked, nothing is written (BuildingsBench.cpp).
+void deriveBuildings(benchmark::State& state, const RuleShapes& rule);
 
 } // namespace benchsupport

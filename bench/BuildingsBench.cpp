@@ -346,3 +346,11 @@ BENCHMARK(BM_BuildingsToOBJInMemory)
 BENCHMARK(BM_FacadesDerived)->Apply(facadeWorkers);
 BENCHMARK(BM_FacadesToOBJInMemory)->Apply(facadeWorkers);
 BENCHMARK(BM_RepeatLayout100kLeaves)->Unit(benchmark::kMillisecond);
+
+void benchsupport::startBuildingsLibrary() {
+    buildings();
+}
+
+void benchsupport::deriveBuildings(benchmark::State& state, const RuleShapes& rule) {
+    generateBuildings(state, rule, LEAF_PULL, buildings().leafOptions.get());
+}

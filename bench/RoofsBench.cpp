@@ -1,0 +1,110 @@
+// The roof builtins by rule: one call per lot on the example host's 1,000 timing footprints through
+// mox::generate at 1 and 8 workers (derivation only), and the skeleton roof through one Processor
+// on a concave footprint of 500 corners. Real time, no assertions on speed.
+#if __has_include("testsupport/LBCAssembler.h")
+
+#include "BuildingShapes.h"
+#include "rules/LBC.h"
+#include "rules/LBCLinker.h"
+#include "shape/Shape.h"
+#include "testsupport/LBCAssembler.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/CoreGeometryRef.h"
+#include "vm/DerivationContext.h"
+#include "vm/EnvironmentSettings.h"
+#include "vm/Processor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using util::Mesh;
+
+// "Lot --> <call>" with the call's argument pushes in assembler text.
+std::string oneCallRule(const std::string& pushes, const std::string& call) {
+    return "class Roofs\ncompiler-version 1.16 2.1\npool rule:Lot()V\npool rule:_$init()V\n"
+           "method public static _$init ()V\n  code\n    return\n  end\nend\nmethod public static Lot ()V\n"
+           "  is-rule\n  startrule\n  code\n" +
+           pushes + "    invokestatic builtin:" + call + "\n    return\n  end\nend\n";
+}
+
+struct RoofCase {
+    const char* label;
+    std::string pushes;
+    std::string call;
+};
+
+const std::vector<RoofCase>& roofCases() {
+    static const std::vector<RoofCase> cases = {
+        {"roofHip(30)", "    ldc2_w 30.0\n", "roofHip(D)V"},
+        {"roofGable(30)", "    ldc2_w 30.0\n", "roofGable(D)V"},
+        {"roof(hip, 30)", "    getstatic enum:RoofType.hip\n    ldc2_w 30.0\n", "roof(Lcom/vorn/rx/RoofType;D)V"},
+    };
+    return cases;
+}
+
+// Arguments: the case of roofCases(), the worker count.
+void BM_RoofsOnTimingFootprints(benchmark::State& state) {
+    benchsupport::startBuildingsLibrary();
+    const RoofCase& c = roofCases()[static_cast<std::size_t>(state.range(1))];
+    static std::vector<std::unique_ptr<benchsupport::RuleShapes>> rules(roofCases().size());
+    auto& rule = rules[static_cast<std::size_t>(state.range(1))];
+    if (!rule)
+        rule = std::make_unique<benchsupport::RuleShapes>(testsupport::lbc::assemble(oneCallRule(c.pushes, c.call)));
+    benchsupport::deriveBuildings(state, *rule);
+    state.SetLabel(c.label);
+}
+
+// 500 corners on a circle of radius 40, every other one pulled in to radius 25: concave at every
+// second corner, so the skeleton has many split events.
+std::unique_ptr<Mesh> concaveFootprint() {
+    auto m = std::make_unique<Mesh>("footprint");
+    Mesh::IndexList corners;
+    for (int k = 0; k < 500; ++k) {
+        const double a = 2.0 * M_PI * k / 500.0, r = k % 2 == 0 ? 40.0 : 25.0;
+        corners.push_back(static_cast<std::uint32_t>(k));
+        m->vertices.emplace_back(static_cast<float>(r * std::cos(a)), 0.f, static_cast<float>(-r * std::sin(a)));
+    }
+    m->faces.emplace_back(corners);
+    m->updateFaceNormals();
+    return m;
+}
+
+// Arguments: 0 roofHip(30), 1 roofGable(30).
+void BM_SkeletonRoofOnConcaveFootprint(benchmark::State& state) {
+    const RoofCase& c = roofCases()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(c.label);
+    const std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(oneCallRule(c.pushes, c.call));
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    const std::shared_ptr<LBC> lbc = decodeLBC(in);
+    Processor processor(std::make_shared<DerivationContext>(lbc, EnvironmentSettings()));
+    const LBC::RuleMethod* lot = lbc->findMethod(L"Lot", L"()V");
+    Shape lotShape;
+    lotShape.setGeometry(CoreGeometryRef(new CoreGeometry("footprint", concaveFootprint())));
+    lotShape.adaptScopeToGeometry();
+    for (auto _ : state) {
+        processor.run(lotShape, *lot, nullptr, 1);
+        if (processor.error != 0) {
+            state.SkipWithError("the roof rule failed");
+            break;
+        }
+        benchmark::DoNotOptimize(processor.error);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_RoofsOnTimingFootprints)
+    ->ArgsProduct({{1, 8}, {0, 1, 2}})
+    ->ArgNames({"workers", "case"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SkeletonRoofOnConcaveFootprint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#endif
