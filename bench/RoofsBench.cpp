@@ -98,8 +98,43 @@ void BM_SkeletonRoofOnConcaveFootprint(benchmark::State& state) {
     }
 }
 
+// Lot --> scatter(surface, 100000, uniform) Point, with Point a leaf, on a 20 x 10 x 14 box.
+void BM_ScatteredSurfacePoints(benchmark::State& state) {
+    // Pool order: Lot, _$init, Point; each rule entry takes three pool slots from 6.
+    constexpr int POINT = 12;
+    const std::string text =
+        "class Scatter\ncompiler-version 1.16 2.1\npool rule:Lot()V\npool rule:_$init()V\npool rule:Point()V\n"
+        "method public static _$init ()V\n  code\n    return\n  end\nend\n"
+        "method public static Lot ()V\n  is-rule\n  startrule\n  code\n    getstatic enum:Domain.surface\n"
+        "    ldc2_w 100000.0\n    getstatic enum:DistributionType.uniform\n    bipush " +
+        std::to_string(POINT) +
+        "\n    invokestatic builtin:scatter(Lcom/vorn/rx/Domain;DLcom/vorn/rx/DistributionType;I)V\n    return\n"
+        "  end\nend\nmethod public static Point ()V\n  is-rule\n  code\n    return\n  end\nend\n";
+    const std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(text);
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    const std::shared_ptr<LBC> lbc = decodeLBC(in);
+    const LBC::RuleMethod* point = lbc->findMethod(L"Point", L"()V");
+    if (point == nullptr || point->cpIndex != POINT) {
+        state.SkipWithError("the point rule is not at the expected pool index");
+        return;
+    }
+    Processor processor(std::make_shared<DerivationContext>(lbc, EnvironmentSettings()));
+    const LBC::RuleMethod* lot = lbc->findMethod(L"Lot", L"()V");
+    Shape box;
+    box.scopeSize = {20.f, 10.f, 14.f};
+    for (auto _ : state) {
+        processor.run(box, *lot, nullptr, 1);
+        if (processor.error != 0) {
+            state.SkipWithError("the scatter rule failed");
+            break;
+        }
+        benchmark::DoNotOptimize(processor.error);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ScatteredSurfacePoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RoofsOnTimingFootprints)
     ->ArgsProduct({{1, 8}, {0, 1, 2}})
     ->ArgNames({"workers", "case"})
