@@ -98,6 +98,24 @@ void BM_SkeletonRoofOnConcaveFootprint(benchmark::State& state) {
     }
 }
 
+// Lot --> innerRectangle(scope) { shape: | remainder: } on the timing footprints; the parts run
+// nothing, so the rectangles and remainders are made and dropped. Argument: the worker count.
+void BM_InnerRectangleOnTimingFootprints(benchmark::State& state) {
+    benchsupport::startBuildingsLibrary();
+    const auto part = [](const char* kind) {
+        return std::string("    dup\n    getstatic enum:InnerRectangle.") + kind +
+               "\n    ldc2_w 0.0\n    iconst_0\n    iconst_0\n"
+               "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/InnerRectangle;DZI)Lcom/vorn/rx/SplitNode;\n"
+               "    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V\n";
+    };
+    static const benchsupport::RuleShapes rule(testsupport::lbc::assemble(
+        oneCallRule("    getstatic enum:AlignmentMode.scope\n    iconst_0\n"
+                    "    invokestatic builtin:_$createSplitRoot(I)Lcom/vorn/rx/SplitNode;\n" +
+                        part("shape") + part("remainder"),
+                    "innerRectangle(Lcom/vorn/rx/AlignmentMode;Lcom/vorn/rx/SplitNode;)V")));
+    benchsupport::deriveBuildings(state, rule);
+}
+
 // Lot --> scatter(surface, 100000, uniform) Point, with Point a leaf, on a 20 x 10 x 14 box.
 void BM_ScatteredSurfacePoints(benchmark::State& state) {
     // Pool order: Lot, _$init, Point; each rule entry takes three pool slots from 6.
@@ -134,6 +152,12 @@ void BM_ScatteredSurfacePoints(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_InnerRectangleOnTimingFootprints)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("workers")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ScatteredSurfacePoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RoofsOnTimingFootprints)
     ->ArgsProduct({{1, 8}, {0, 1, 2}})

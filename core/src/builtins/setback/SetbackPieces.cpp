@@ -42,13 +42,14 @@ void handPiece(const SetbackFace& record, std::unique_ptr<util::Mesh> piece, Pie
     collectPiece(list, std::move(piece), slot, count, merge);
 }
 
-void createPartSuccessors(Processor& processor, const RX::SplitNode& part, PieceList& list) {
+void createPartSuccessors(Processor& processor, const RX::SplitNode& part, PieceList& list,
+                          const std::string& geometryName) {
     if (part.repeat) {
         for (std::unique_ptr<util::Mesh>& piece : list)
             if (piece) {
                 PieceList one;
                 one.push_back(std::move(piece));
-                processor.createSuccessorFromPieces(part, std::move(one), SUCCESSOR_GEOMETRY_NAME);
+                processor.createSuccessorFromPieces(part, std::move(one), geometryName);
             }
         return;
     }
@@ -57,7 +58,7 @@ void createPartSuccessors(Processor& processor, const RX::SplitNode& part, Piece
         if (piece)
             pieces.push_back(std::move(piece));
     if (!pieces.empty())
-        processor.createSuccessorFromPieces(part, std::move(pieces), SUCCESSOR_GEOMETRY_NAME);
+        processor.createSuccessorFromPieces(part, std::move(pieces), geometryName);
 }
 
 } // namespace setback
