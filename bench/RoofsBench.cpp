@@ -61,6 +61,19 @@ void BM_RoofsOnTimingFootprints(benchmark::State& state) {
     state.SetLabel(c.label);
 }
 
+// The rule on the shape once per iteration, stopping at the first failed run.
+void runRepeatedly(benchmark::State& state, Processor& processor, const Shape& shape, const LBC::RuleMethod& rule,
+                   const char* failure) {
+    for (auto _ : state) {
+        processor.run(shape, rule, nullptr, 1);
+        if (processor.error != 0) {
+            state.SkipWithError(failure);
+            break;
+        }
+        benchmark::DoNotOptimize(processor.error);
+    }
+}
+
 // 500 corners on a circle of radius 40, every other one pulled in to radius 25: concave at every
 // second corner, so the skeleton has many split events.
 std::unique_ptr<Mesh> concaveFootprint() {
@@ -88,14 +101,7 @@ void BM_SkeletonRoofOnConcaveFootprint(benchmark::State& state) {
     Shape lotShape;
     lotShape.setGeometry(CoreGeometryRef(new CoreGeometry("footprint", concaveFootprint())));
     lotShape.adaptScopeToGeometry();
-    for (auto _ : state) {
-        processor.run(lotShape, *lot, nullptr, 1);
-        if (processor.error != 0) {
-            state.SkipWithError("the roof rule failed");
-            break;
-        }
-        benchmark::DoNotOptimize(processor.error);
-    }
+    runRepeatedly(state, processor, lotShape, *lot, "the roof rule failed");
 }
 
 // Lot --> innerRectangle(scope) { shape: | remainder: } on the timing footprints; the parts run
@@ -140,14 +146,7 @@ void BM_ScatteredSurfacePoints(benchmark::State& state) {
     const LBC::RuleMethod* lot = lbc->findMethod(L"Lot", L"()V");
     Shape box;
     box.scopeSize = {20.f, 10.f, 14.f};
-    for (auto _ : state) {
-        processor.run(box, *lot, nullptr, 1);
-        if (processor.error != 0) {
-            state.SkipWithError("the scatter rule failed");
-            break;
-        }
-        benchmark::DoNotOptimize(processor.error);
-    }
+    runRepeatedly(state, processor, box, *lot, "the scatter rule failed");
 }
 
 } // namespace

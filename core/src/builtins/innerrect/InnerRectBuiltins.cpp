@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr std::int32_t SHAPE_PART = 0;
-constexpr std::int32_t REMAINDER_PART = 1;
-
 std::wstring widened(const std::string& s) {
     return std::wstring(s.begin(), s.end());
 }
@@ -44,19 +41,10 @@ void Processor::innerRect() {
 void Processor::innerRectangle(std::int32_t alignment, const vm::SplitNodeRef& pattern) {
     if (shapeStack.empty())
         throw std::runtime_error("SPU: innerRectangle without a current shape");
-    const auto* root = dynamic_cast<const RX::SplitNodeParent*>(&*pattern);
-    if (root == nullptr || root->children.empty())
-        return;
     const RX::SplitNode* shapePart = nullptr;
     const RX::SplitNode* remainderPart = nullptr;
-    for (const auto& child : root->children) {
-        if (child->constraint == SHAPE_PART && shapePart == nullptr)
-            shapePart = child.get();
-        else if (child->constraint == REMAINDER_PART && remainderPart == nullptr)
-            remainderPart = child.get();
-        if (shapePart != nullptr && remainderPart != nullptr)
-            break;
-    }
+    if (!setback::findShapeAndRemainderParts(*pattern, shapePart, remainderPart))
+        return;
     split::TrackerNodeScope operation(*this);
     innerrect::MeshList rectangles, remainders;
     const innerrect::Output rectangleOut =

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <string>
 
 namespace scatter {
 
@@ -50,15 +51,21 @@ std::unique_ptr<Mesh> surfaceTriangles(Processor& p, const Shape& shape) {
     return p.scratch->getTriangulator().createTriangulatedMesh(*objectMesh(shape));
 }
 
-// Null with the not-closed warning; the triangle mesh of the merged surface otherwise.
-std::unique_ptr<util::TriangleMesh> volumeTriangles(Processor& p, const Shape& shape) {
+// The triangle mesh of the merged closed surface; null after the not-closed warning or, without
+// triangles, the error naming the distribution.
+std::unique_ptr<util::TriangleMesh> volumeTriangles(Processor& p, const Shape& shape, const wchar_t* distribution) {
     std::unique_ptr<Mesh> mesh = objectMesh(shape);
     mesh->mergeVertices(1e-8f);
     if (!mesh->isClosed()) {
         p.addWarning(L"Geometry is not closed, can not distribute in volume.");
         return nullptr;
     }
-    return p.scratch->getTriangulator().createTriangleMesh(*mesh, mesh->vertices, 0);
+    auto triangles = p.scratch->getTriangulator().createTriangleMesh(*mesh, mesh->vertices, 0);
+    if (triangles->getTriangleCount() == 0) {
+        p.addError(std::wstring(distribution) + L"() : no triangulated geometry!");
+        return nullptr;
+    }
+    return triangles;
 }
 
 bool inside(const util::TriangleMesh& triangles, const V3& point) {
@@ -95,13 +102,9 @@ bool distributeOnSurfaceNormal(Processor& p, Shape& shape, const V3& mean, const
 
 bool distributeInVolumeNormal(Processor& p, Shape& shape, const V3& mean, const V3& deviation, std::uint64_t count,
                               Points& positions) {
-    std::unique_ptr<util::TriangleMesh> triangles = volumeTriangles(p, shape);
+    std::unique_ptr<util::TriangleMesh> triangles = volumeTriangles(p, shape, L"distributeInVolumeNormal");
     if (!triangles)
         return false;
-    if (triangles->getTriangleCount() == 0) {
-        p.addError(L"distributeInVolumeNormal() : no triangulated geometry!");
-        return false;
-    }
     const Matrix<float> frame = unscaledScopeFrame(shape);
     for (std::uint64_t i = 0; i < count; ++i) {
         bool found = false;
@@ -193,13 +196,9 @@ bool distributeOnSurfaceUniform(Processor& p, Shape& shape, std::uint64_t count,
 bool distributeInVolumeUniform(Processor& p, Shape& shape, std::uint64_t count, Points& positions) {
     positions.clear();
     positions.reserve(count);
-    std::unique_ptr<util::TriangleMesh> triangles = volumeTriangles(p, shape);
+    std::unique_ptr<util::TriangleMesh> triangles = volumeTriangles(p, shape, L"distributeInVolumeUniform");
     if (!triangles)
         return false;
-    if (triangles->getTriangleCount() == 0) {
-        p.addError(L"distributeInVolumeUniform() : no triangulated geometry!");
-        return false;
-    }
     const Matrix<float> scope = shape.getScopeMatrix();
     for (std::uint64_t i = 0; i < count; ++i) {
         // A closed surface that encloses nothing inside the scope box would never yield a point.

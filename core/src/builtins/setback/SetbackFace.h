@@ -149,6 +149,10 @@ void handPiece(const SetbackFace& record, std::unique_ptr<util::Mesh> piece, Pie
                std::size_t count, bool merge);
 
 inline constexpr const char* SUCCESSOR_GEOMETRY_NAME = "from Setback";
+// The first part of kind 0 (shape) and of kind 1 (remainder) among the pattern's children, each
+// null when missing; false for a pattern without children.
+bool findShapeAndRemainderParts(const RX::SplitNode& pattern, const RX::SplitNode*& shapePart,
+                                const RX::SplitNode*& remainderPart);
 // The part's successors: one per piece with the repeat flag, else one of all pieces.
 void createPartSuccessors(Processor& processor, const RX::SplitNode& part, PieceList& list,
                           const std::string& geometryName = SUCCESSOR_GEOMETRY_NAME);

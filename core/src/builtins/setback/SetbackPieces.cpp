@@ -42,6 +42,25 @@ void handPiece(const SetbackFace& record, std::unique_ptr<util::Mesh> piece, Pie
     collectPiece(list, std::move(piece), slot, count, merge);
 }
 
+bool findShapeAndRemainderParts(const RX::SplitNode& pattern, const RX::SplitNode*& shapePart,
+                                const RX::SplitNode*& remainderPart) {
+    constexpr std::int32_t SHAPE_PART = 0;
+    constexpr std::int32_t REMAINDER_PART = 1;
+    shapePart = remainderPart = nullptr;
+    const auto* root = dynamic_cast<const RX::SplitNodeParent*>(&pattern);
+    if (root == nullptr || root->children.empty())
+        return false;
+    for (const std::shared_ptr<RX::SplitNode>& child : root->children) {
+        if (child->constraint == SHAPE_PART && shapePart == nullptr)
+            shapePart = child.get();
+        else if (child->constraint == REMAINDER_PART && remainderPart == nullptr)
+            remainderPart = child.get();
+        if (shapePart != nullptr && remainderPart != nullptr)
+            break;
+    }
+    return true;
+}
+
 void createPartSuccessors(Processor& processor, const RX::SplitNode& part, PieceList& list,
                           const std::string& geometryName) {
     if (part.repeat) {
