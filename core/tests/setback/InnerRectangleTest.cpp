@@ -158,6 +158,39 @@ TEST(InnerRectangle, SquaresByBothBuiltinsAndAlignments) {
     }
 }
 
+// innerRect cuts concave and holed faces into convex pieces and keeps the largest of their
+// rectangles: inside the face, away from the hole, no smaller than the smaller piece's best.
+TEST(InnerRectangle, InnerRectKeepsTheLargestRectangleOfTheConvexPieces) {
+    struct Case {
+        const char* name;
+        std::vector<Ring> rings;
+        double atLeast;
+    };
+    const std::vector<Case> cases = {
+        {"L", {{{0, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 5}, {0, 5}}}, 10.0},
+        {"hole", {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{6, 2}, {6, 8}, {8, 8}, {8, 2}}}, 20.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = runnerOn(call("innerRect()V"), {footprint(c.rings)});
+        Processor& p = r->run("Start");
+        ASSERT_EQ(p.error, 0) << text(p.errorText);
+        EXPECT_TRUE(messages(p).empty());
+        const Shape& s = *p.shapeStack.back();
+        EXPECT_EQ(s.geometry->name, "InnerRect");
+        const auto corners = planeCorners(s);
+        ASSERT_EQ(corners.size(), 4u);
+        EXPECT_GE(pivotArea(s), c.atLeast - 1e-3);
+        poly2dtest::Ring shrunk;
+        const float cx = (corners[0].x + corners[2].x) / 2, cy = (corners[0].y + corners[2].y) / 2;
+        for (const auto& q : corners)
+            shrunk.emplace_back(cx + (q.x - cx) * 0.999f, cy + (q.y - cy) * 0.999f);
+        if (util::Polygon2d(shrunk).getSignedArea() < 0)
+            std::reverse(shrunk.begin(), shrunk.end());
+        EXPECT_TRUE(bg::within(poly2dtest::toBoost(shrunk), boostOf(c.rings)));
+    }
+}
+
 // The rectangle is found in the projection onto the dominant scope plane; the attribute transfer
 // of that frame carries the face's heights back, so it lies on the tilted face with an
 // axis-parallel projection. innerRect works in the face's own plane: the whole square.
