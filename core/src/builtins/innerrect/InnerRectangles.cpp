@@ -54,13 +54,13 @@ void clean(Polygon2d& ring, Algorithm algorithm) {
 }
 
 // Collinear corners count as convex.
-bool isConvexIn3D(const Mesh& mesh, const Mesh::Polygon& face) {
+bool isConvexIn3D(const Mesh& mesh, const Mesh::Polygon& face, const V3& normal) {
     const std::size_t n = face.vertexIndices.size();
     for (std::size_t j = 0; j < n; ++j) {
         const V3& prev = mesh.vertices[face.vertexIndices[(j + n - 1) % n]];
         const V3& at = mesh.vertices[face.vertexIndices[j]];
         const V3& next = mesh.vertices[face.vertexIndices[(j + 1) % n]];
-        if (V3::dot(face.normal, V3::cross(at - prev, next - at)) < 0.f)
+        if (V3::dot(normal, V3::cross(at - prev, next - at)) < 0.f)
             return false;
     }
     return true;
@@ -233,7 +233,7 @@ bool computeInnerRectangles(Processor& p, Algorithm algorithm, std::int32_t alig
             }
 
             std::vector<std::shared_ptr<PolygonWithHoles>> pieces;
-            if (algorithm == Algorithm::WHOLE_FACE || (polygon->holes.empty() && isConvexIn3D(w, w.faces[f]))) {
+            if (algorithm == Algorithm::WHOLE_FACE || (polygon->holes.empty() && isConvexIn3D(w, w.faces[f], normal))) {
                 pieces.push_back(polygon);
             } else if (!util::splitToConvexPolys(polygon, FLT_MAX, pieces) || pieces.empty()) {
                 p.addWarning(L"innerRectangle(): splitToConvexPolys() failed on face " + std::to_wstring(f) + L".");
