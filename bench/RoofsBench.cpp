@@ -61,6 +61,19 @@ void BM_RoofsOnTimingFootprints(benchmark::State& state) {
     state.SetLabel(c.label);
 }
 
+// The rule on the shape once per iteration, stopping at the first failed run.
+void runRepeatedly(benchmark::State& state, Processor& processor, const Shape& shape, const LBC::RuleMethod& rule,
+                   const char* failure) {
+    for (auto _ : state) {
+        processor.run(shape, rule, nullptr, 1);
+        if (processor.error != 0) {
+            state.SkipWithError(failure);
+            break;
+        }
+        benchmark::DoNotOptimize(processor.error);
+    }
+}
+
 // 500 corners on a circle of radius 40, every other one pulled in to radius 25: concave at every
 // second corner, so the skeleton has many split events.
 std::unique_ptr<Mesh> concaveFootprint() {
@@ -88,14 +101,52 @@ void BM_SkeletonRoofOnConcaveFootprint(benchmark::State& state) {
     Shape lotShape;
     lotShape.setGeometry(CoreGeometryRef(new CoreGeometry("footprint", concaveFootprint())));
     lotShape.adaptScopeToGeometry();
-    for (auto _ : state) {
-        processor.run(lotShape, *lot, nullptr, 1);
-        if (processor.error != 0) {
-            state.SkipWithError("the roof rule failed");
-            break;
-        }
-        benchmark::DoNotOptimize(processor.error);
+    runRepeatedly(state, processor, lotShape, *lot, "the roof rule failed");
+}
+
+// Lot --> innerRectangle(scope) { shape: | remainder: } on the timing footprints; the parts run
+// nothing, so the rectangles and remainders are made and dropped. Argument: the worker count.
+void BM_InnerRectangleOnTimingFootprints(benchmark::State& state) {
+    benchsupport::startBuildingsLibrary();
+    const auto part = [](const char* kind) {
+        return std::string("    dup\n    getstatic enum:InnerRectangle.") + kind +
+               "\n    ldc2_w 0.0\n    iconst_0\n    iconst_0\n"
+               "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/InnerRectangle;DZI)Lcom/vorn/rx/SplitNode;\n"
+               "    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V\n";
+    };
+    static const benchsupport::RuleShapes rule(testsupport::lbc::assemble(
+        oneCallRule("    getstatic enum:AlignmentMode.scope\n    iconst_0\n"
+                    "    invokestatic builtin:_$createSplitRoot(I)Lcom/vorn/rx/SplitNode;\n" +
+                        part("shape") + part("remainder"),
+                    "innerRectangle(Lcom/vorn/rx/AlignmentMode;Lcom/vorn/rx/SplitNode;)V")));
+    benchsupport::deriveBuildings(state, rule);
+}
+
+// Lot --> scatter(surface, 100000, uniform) Point, with Point a leaf, on a 20 x 10 x 14 box.
+void BM_ScatteredSurfacePoints(benchmark::State& state) {
+    // Pool order: Lot, _$init, Point; each rule entry takes three pool slots from 6.
+    constexpr int POINT = 12;
+    const std::string text =
+        "class Scatter\ncompiler-version 1.16 2.1\npool rule:Lot()V\npool rule:_$init()V\npool rule:Point()V\n"
+        "method public static _$init ()V\n  code\n    return\n  end\nend\n"
+        "method public static Lot ()V\n  is-rule\n  startrule\n  code\n    getstatic enum:Domain.surface\n"
+        "    ldc2_w 100000.0\n    getstatic enum:DistributionType.uniform\n    bipush " +
+        std::to_string(POINT) +
+        "\n    invokestatic builtin:scatter(Lcom/vorn/rx/Domain;DLcom/vorn/rx/DistributionType;I)V\n    return\n"
+        "  end\nend\nmethod public static Point ()V\n  is-rule\n  code\n    return\n  end\nend\n";
+    const std::vector<std::uint8_t> bytes = testsupport::lbc::assemble(text);
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    const std::shared_ptr<LBC> lbc = decodeLBC(in);
+    const LBC::RuleMethod* point = lbc->findMethod(L"Point", L"()V");
+    if (point == nullptr || point->cpIndex != POINT) {
+        state.SkipWithError("the point rule is not at the expected pool index");
+        return;
     }
+    Processor processor(std::make_shared<DerivationContext>(lbc, EnvironmentSettings()));
+    const LBC::RuleMethod* lot = lbc->findMethod(L"Lot", L"()V");
+    Shape box;
+    box.scopeSize = {20.f, 10.f, 14.f};
+    runRepeatedly(state, processor, box, *lot, "the scatter rule failed");
 }
 
 // envelope(20, 5, 45) by rule on the timing footprints: the front found by the street selectors
@@ -114,6 +165,13 @@ void BM_EnvelopeOnTimingFootprints(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_InnerRectangleOnTimingFootprints)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("workers")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ScatteredSurfacePoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RoofsOnTimingFootprints)
     ->ArgsProduct({{1, 8}, {0, 1, 2}})
     ->ArgNames({"workers", "case"})

@@ -63,6 +63,18 @@ void Processor::roofRidge(std::int32_t valueType, double value) {
         buildShedRoof(45.0, 45.0, 0.0, nullptr, &value);
 }
 
+void Processor::scatter(std::int32_t domain, double count, std::int32_t distribution, std::int32_t ruleIndex) {
+    constexpr std::int32_t UNIFORM = 1;
+    constexpr std::int32_t CENTER = 2;
+    constexpr std::int32_t REL = 1;
+    scatter(domain, count, distribution == UNIFORM, CENTER, REL, 0.16, ruleIndex);
+}
+
+void Processor::scatter(std::int32_t domain, double count, std::int32_t /*distribution*/, std::int32_t mean,
+                        std::int32_t scale, double stddev, std::int32_t ruleIndex) {
+    scatter(domain, count, false, mean, scale, stddev, ruleIndex);
+}
+
 void Processor::convexify() {
     convexify(static_cast<double>(FLT_MAX));
 }

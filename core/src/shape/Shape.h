@@ -107,6 +107,12 @@ public:
     bool roofFrame(const util::Mesh& mesh, std::size_t faceIndex, const util::Matrix<float>& m,
                    std::vector<util::Vector3<float>>& points, float signedDepth);
 
+    // Normal deviates from the shape's own stream (ShapeNormalRand.cpp): the polar method with one
+    // cached deviate, and a deviate redrawn until it lies on the scope axis of the given extent
+    // (0 for an extent within 1e-8; a runtime error after 10000 redraws).
+    double normalRand(double mean, double stddev);
+    float normalRandInScope(float extent, float mean, float stddev);
+
     // Shapes on polygons (ShapeFromLot.cpp, ShapeFromPolygon.cpp, ShapeTrimPlanes.cpp).
     void initFromLot();
     // A successor on a face, edge or point of mesh (given in this shape's scope placement), or
@@ -191,6 +197,9 @@ public:
     std::int32_t splitTotal = -1;
     // Successor copies step the source's stream, so copies of a const source still change it.
     mutable RandomGenerator random;
+    // The spare deviate of the polar method (ShapeNormalRand.cpp); empty in every copy.
+    std::int32_t hasSpareDeviate = 0;
+    double spareDeviate = 0.0;
     AttrIndexSetPtr attrIndexSet;
     std::int32_t id = 0;
     std::int32_t ruleIndex = -1;

@@ -106,6 +106,8 @@ public:
 #include "builtins/envelope/ProcessorEnvelopeMembers.inc"
     // The texture-coordinate set check and projection set-up (builtins/texcoords/).
 #include "builtins/texcoords/ProcessorTextureCoordMembers.inc"
+    // Scatter: point distributions and point successors (builtins/scatter/).
+#include "builtins/scatter/ProcessorScatterMembers.inc"
 
     // Runs the rule method with index opSeq on the prototype (a successor shape handed over and
     // destroyed afterwards), with a successor copy of it below and the current call's arguments;

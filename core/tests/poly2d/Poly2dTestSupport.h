@@ -12,6 +12,7 @@
 #include <boost/geometry/geometries/polygon.hpp>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -60,6 +61,42 @@ inline Ring starRing(std::mt19937& random, int n, double rMin, double rMax, bool
     if (clockwise)
         std::reverse(r.begin(), r.end());
     return r;
+}
+
+// The largest rectangle of grid nodes that all lie within the polygon (a 200 x 200 grid over its
+// box): the maximal-rectangle-in-a-histogram sweep over the rows of inside nodes.
+struct GridRectangle {
+    double width = 0.0, height = 0.0, cellWidth = 0.0, cellHeight = 0.0;
+};
+
+inline GridRectangle largestGridRectangle(const BPolygon& poly) {
+    constexpr int N = 200;
+    bg::model::box<BPoint> box;
+    bg::envelope(poly, box);
+    GridRectangle best;
+    best.cellWidth = (box.max_corner().x() - box.min_corner().x()) / N;
+    best.cellHeight = (box.max_corner().y() - box.min_corner().y()) / N;
+    std::vector<int> run(N + 1, 0); // inside nodes straight below, this row included
+    double bestArea = 0.0;
+    for (int i = 0; i <= N; ++i) {
+        for (int j = 0; j <= N; ++j) {
+            const BPoint q(box.min_corner().x() + j * best.cellWidth, box.min_corner().y() + i * best.cellHeight);
+            run[j] = bg::within(q, poly) ? run[j] + 1 : 0;
+        }
+        for (int a = 0; a <= N; ++a) {
+            int lowest = run[a];
+            for (int b = a + 1; b <= N && lowest > 1; ++b) {
+                lowest = std::min(lowest, run[b]);
+                const double w = (b - a) * best.cellWidth, h = (lowest - 1) * best.cellHeight;
+                if (w * h > bestArea) {
+                    bestArea = w * h;
+                    best.width = w;
+                    best.height = h;
+                }
+            }
+        }
+    }
+    return best;
 }
 
 } // namespace poly2dtest

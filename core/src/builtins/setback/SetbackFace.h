@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 class Processor;
@@ -147,9 +148,14 @@ void collectPiece(PieceList& list, std::unique_ptr<util::Mesh> piece, std::size_
 void handPiece(const SetbackFace& record, std::unique_ptr<util::Mesh> piece, PieceList& list, std::size_t slot,
                std::size_t count, bool merge);
 
-// The part's successors: one per piece with the repeat flag, else one of all pieces.
-void createPartSuccessors(Processor& processor, const RX::SplitNode& part, PieceList& list);
 inline constexpr const char* SUCCESSOR_GEOMETRY_NAME = "from Setback";
+// The first part of kind 0 (shape) and of kind 1 (remainder) among the pattern's children, each
+// null when missing; false for a pattern without children.
+bool findShapeAndRemainderParts(const RX::SplitNode& pattern, const RX::SplitNode*& shapePart,
+                                const RX::SplitNode*& remainderPart);
+// The part's successors: one per piece with the repeat flag, else one of all pieces.
+void createPartSuccessors(Processor& processor, const RX::SplitNode& part, PieceList& list,
+                          const std::string& geometryName = SUCCESSOR_GEOMETRY_NAME);
 
 // The scope-frame copies of the current shape's meshes (size matrix times geometry-to-scope).
 std::vector<std::unique_ptr<util::Mesh>> scopeFrameMeshes(const Processor& processor);

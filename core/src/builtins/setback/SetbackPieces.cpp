@@ -42,13 +42,33 @@ void handPiece(const SetbackFace& record, std::unique_ptr<util::Mesh> piece, Pie
     collectPiece(list, std::move(piece), slot, count, merge);
 }
 
-void createPartSuccessors(Processor& processor, const RX::SplitNode& part, PieceList& list) {
+bool findShapeAndRemainderParts(const RX::SplitNode& pattern, const RX::SplitNode*& shapePart,
+                                const RX::SplitNode*& remainderPart) {
+    constexpr std::int32_t SHAPE_PART = 0;
+    constexpr std::int32_t REMAINDER_PART = 1;
+    shapePart = remainderPart = nullptr;
+    const auto* root = dynamic_cast<const RX::SplitNodeParent*>(&pattern);
+    if (root == nullptr || root->children.empty())
+        return false;
+    for (const std::shared_ptr<RX::SplitNode>& child : root->children) {
+        if (child->constraint == SHAPE_PART && shapePart == nullptr)
+            shapePart = child.get();
+        else if (child->constraint == REMAINDER_PART && remainderPart == nullptr)
+            remainderPart = child.get();
+        if (shapePart != nullptr && remainderPart != nullptr)
+            break;
+    }
+    return true;
+}
+
+void createPartSuccessors(Processor& processor, const RX::SplitNode& part, PieceList& list,
+                          const std::string& geometryName) {
     if (part.repeat) {
         for (std::unique_ptr<util::Mesh>& piece : list)
             if (piece) {
                 PieceList one;
                 one.push_back(std::move(piece));
-                processor.createSuccessorFromPieces(part, std::move(one), SUCCESSOR_GEOMETRY_NAME);
+                processor.createSuccessorFromPieces(part, std::move(one), geometryName);
             }
         return;
     }
@@ -57,7 +77,7 @@ void createPartSuccessors(Processor& processor, const RX::SplitNode& part, Piece
         if (piece)
             pieces.push_back(std::move(piece));
     if (!pieces.empty())
-        processor.createSuccessorFromPieces(part, std::move(pieces), SUCCESSOR_GEOMETRY_NAME);
+        processor.createSuccessorFromPieces(part, std::move(pieces), geometryName);
 }
 
 } // namespace setback

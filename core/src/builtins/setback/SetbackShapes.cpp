@@ -11,9 +11,6 @@
 
 namespace {
 
-// ShapeLUO kinds of the pattern's children.
-constexpr std::int32_t SHAPE_PART = 0;
-constexpr std::int32_t REMAINDER_PART = 1;
 // Setback selectors of the sides.
 constexpr std::int32_t FRONT = 1;
 constexpr std::int32_t BACK = 2;
@@ -25,19 +22,10 @@ constexpr std::int32_t RIGHT = 4;
 void Processor::applyShapeLUO(const std::vector<double>& widths, const std::vector<std::int32_t>& selectors,
                               const RX::SplitNode& pattern) {
     using namespace setback;
-    const auto* root = dynamic_cast<const RX::SplitNodeParent*>(&pattern);
-    if (root == nullptr || root->children.empty())
-        return;
     const RX::SplitNode* shapePart = nullptr;
     const RX::SplitNode* remainderPart = nullptr;
-    for (const std::shared_ptr<RX::SplitNode>& child : root->children) {
-        if (child->constraint == SHAPE_PART && shapePart == nullptr)
-            shapePart = child.get();
-        else if (child->constraint == REMAINDER_PART && remainderPart == nullptr)
-            remainderPart = child.get();
-        if (shapePart != nullptr && remainderPart != nullptr)
-            break;
-    }
+    if (!findShapeAndRemainderParts(pattern, shapePart, remainderPart))
+        return;
     const split::TrackerNodeScope operation(*this);
 
     const std::vector<std::unique_ptr<util::Mesh>> copies = scopeFrameMeshes(*this);
