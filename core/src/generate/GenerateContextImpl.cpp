@@ -34,6 +34,8 @@ GenerateContextImpl::~GenerateContextImpl() {
 std::shared_ptr<ShapeTree> GenerateContextImpl::getShapeTree(std::size_t i) {
     if (currentTree && i == currentIndex)
         return currentTree;
+    if (lookAhead)
+        lookAhead->release(std::move(currentTree));
     currentTree.reset();
     if (i >= getInitialShapeCount() || getInitialShape(i) == nullptr)
         throw std::invalid_argument("GenerateContextImpl::getShapeTree : no initial shape at index " +

@@ -43,6 +43,9 @@ public:
 
     // No more trees are derived ahead (cancellation); asked-for trees are still derived.
     void stopLookAhead();
+    // The lent executor when encoders may hand it commands of their own: not while the workers
+    // derive ahead, whose commands come back through the same completion queue.
+    util::ThreadedExecutor* executorForEncoders() const { return lookAhead ? nullptr : executor; }
 
     bool cacheShapeTree = false;
     std::uint64_t currentIndex = 0;

@@ -6,125 +6,261 @@
 #include "moxx/InitialShape.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cwchar>
 #include <exception>
+#include <thread>
+
+namespace {
+
+// How long a pump looks for more work before its worker goes back to sleep: a few derivations
+// of a small building, far below the cost of waking a sleeping thread on a loaded machine.
+constexpr std::chrono::microseconds PUMP_LINGER{300};
 
 // Each worker derives whole trees with machines and scratch of its own: an executor without
 // workers runs every wave of the tree on that worker.
-class LookAheadWindow::WorkerScratch final : public util::ThreadedExecutor::ThreadCache {
+class WorkerScratch final : public util::ThreadedExecutor::ThreadCache {
 public:
+    explicit WorkerScratch(std::size_t worker) : worker(worker) {}
+    const std::size_t worker;
     util::ThreadedExecutor inlineExecutor{0};
 };
 
-// One derivation ahead. Whoever claims it first derives it: a worker, or the request's thread
-// when the shape's turn comes before a worker got to it. It comes back through the executor
-// either way; until then it is not destroyed.
-class LookAheadWindow::Job final : public util::ThreadedExecutor::Command {
+constexpr std::size_t DERIVED_HERE = static_cast<std::size_t>(-1);
+
+} // namespace
+
+struct LookAheadWindow::Slot {
+    enum class State { QUEUED, RUNNING, DONE };
+
+    explicit Slot(std::size_t index) : index(index) {}
+
+    const std::size_t index;
+    State state = State::QUEUED;
+    std::unique_ptr<ShapeTree> tree;
+    std::exception_ptr failure;
+    std::size_t deriver = DERIVED_HERE;
+    // DONE, for a request thread that looks without the lock.
+    std::atomic<bool> finished{false};
+};
+
+class LookAheadWindow::Pump final : public util::ThreadedExecutor::Command {
 public:
-    Job(LookAheadWindow& window, std::size_t index) : window(window), index(index) { timed = false; }
+    explicit Pump(LookAheadWindow& window) : window(window) { timed = false; }
 
     bool execute() override {
-        if (!claim() || window.stopped.load(std::memory_order_acquire))
-            return true;
-        tree = deriveShapeTreeOn(window.context, index, static_cast<WorkerScratch*>(threadCache)->inlineExecutor);
+        auto* scratch = static_cast<WorkerScratch*>(threadCache);
+        window.pump(scratch->worker, scratch->inlineExecutor);
         return true;
     }
 
-    bool claim() {
-        bool expected = false;
-        return claimed.compare_exchange_strong(expected, true, std::memory_order_acq_rel);
-    }
-
-    LookAheadWindow& window;
-    const std::size_t index;
-    // Written by the worker, read by the request's thread once the job is back.
-    std::unique_ptr<ShapeTree> tree;
-    // The request's thread only: whether the executor has handed it back, whether its tree is
-    // still to be taken, and what deriving it on the request's thread gave.
-    bool back = false;
-    bool wanted = true;
-    bool derivedHere = false;
-    std::exception_ptr hereFailure;
-
 private:
-    std::atomic<bool> claimed{false};
+    LookAheadWindow& window;
 };
 
 LookAheadWindow::LookAheadWindow(GenerateContextImpl& context, util::ThreadedExecutor& executor, std::size_t depth)
-    : context(context), executor(executor), depth(depth), here(std::make_unique<util::ThreadedExecutor>(0)) {
-    for (std::size_t w = 0; w < executor.getWorkerCount(); ++w) {
-        scratch.push_back(std::make_unique<WorkerScratch>());
+    : context(context), executor(executor), depth(std::max<std::size_t>(depth, 1)),
+      here(std::make_unique<util::ThreadedExecutor>(0)) {
+    const std::size_t workers = executor.getWorkerCount();
+    for (std::size_t w = 0; w < workers; ++w) {
+        scratch.push_back(std::make_unique<WorkerScratch>(w));
         scratchPointers.push_back(scratch.back().get());
     }
+    // A pump that has given up but is not collected yet must not keep its worker from a new one.
+    for (std::size_t p = 0; p < 2 * workers; ++p) {
+        pumps.push_back(std::make_unique<Pump>(*this));
+        idlePumps.push_back(pumps.back().get());
+    }
+    released.resize(workers);
 }
 
 LookAheadWindow::~LookAheadWindow() {
     stop();
     try {
-        while (outstanding > 0)
-            collectSome();
+        while (pumpsOut > 0)
+            collectPumps(true);
     } catch (...) {
-        // Nothing more can come back: the jobs stay with the executor rather than be destroyed
-        // under a worker.
-        for (auto& job : jobs)
-            if (!job->back)
-                (void)job.release();
+        // Nothing more can come back: the pumps stay with the executor rather than be destroyed
+        // under a worker, and so does the window they point to.
+        for (auto& pump : pumps)
+            if (std::find(idlePumps.begin(), idlePumps.end(), pump.get()) == idlePumps.end())
+                (void)pump.release();
     }
 }
 
 void LookAheadWindow::stop() {
+    std::lock_guard<std::mutex> lock(mutex);
     stopped.store(true, std::memory_order_release);
 }
 
-std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i) {
-    for (auto& job : jobs)
-        if (job->index <= i)
-            job->wanted = job->wanted && job->index == i;
-    releaseUnwanted();
-    nextAhead = std::max(nextAhead, i + 1);
-    if (!stopped.load(std::memory_order_relaxed))
-        fill(i, std::min(i + depth + 1, context.getInitialShapeCount()));
-
-    Job* job = find(i);
-    if (job == nullptr)
-        return deriveHere(i);
-    if (job->derivedHere) {
-        job->wanted = false;
-        if (job->hereFailure)
-            std::rethrow_exception(job->hereFailure);
-        return std::move(job->tree);
+void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExecutor) {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        freeReleased(worker, lock);
+        Slot* slot = stopped.load(std::memory_order_relaxed) ? nullptr : firstQueued(0);
+        if (slot == nullptr) {
+            lock.unlock();
+            const auto giveUp = std::chrono::steady_clock::now() + PUMP_LINGER;
+            while (queued.load(std::memory_order_acquire) == 0 && !stopped.load(std::memory_order_acquire) &&
+                   std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            lock.lock();
+            freeReleased(worker, lock);
+            slot = stopped.load(std::memory_order_relaxed) ? nullptr : firstQueued(0);
+            if (slot == nullptr) {
+                --activePumps;
+                return;
+            }
+        }
+        slot->state = Slot::State::RUNNING;
+        slot->deriver = worker;
+        queued.fetch_sub(1, std::memory_order_release);
+        lock.unlock();
+        std::unique_ptr<ShapeTree> tree;
+        std::exception_ptr failure;
+        try {
+            tree = deriveShapeTreeOn(context, slot->index, inlineExecutor);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        finishSlot(*slot, std::move(tree), failure);
     }
-    job->wanted = false;
-    if (job->claim())
-        return deriveHere(i); // no worker has started on it
-    // Rather than sleep while a worker derives shape i, derive the next shapes no worker has
-    // started on.
-    while (!job->back && !job->derivedHere) {
-        if (!deriveUnclaimedAhead(i))
-            collectSome();
-    }
-    if (job->derivedHere) {
-        if (job->hereFailure)
-            std::rethrow_exception(job->hereFailure);
-        return std::move(job->tree);
-    }
-    if (job->failure) {
-        std::exception_ptr failure = job->failure;
-        job->failure = nullptr;
-        std::rethrow_exception(failure);
-    }
-    if (job->tree)
-        return std::move(job->tree);
-    return deriveHere(i); // dropped by stop()
 }
 
-void LookAheadWindow::fill(std::size_t from, std::size_t to) {
-    for (; nextAhead < to; ++nextAhead) {
-        if (!worthDerivingAhead(nextAhead, from))
+void LookAheadWindow::freeReleased(std::size_t worker, std::unique_lock<std::mutex>& lock) {
+    if (released[worker].empty())
+        return;
+    std::vector<std::shared_ptr<ShapeTree>> trees;
+    trees.swap(released[worker]);
+    lock.unlock();
+    trees.clear();
+    lock.lock();
+}
+
+void LookAheadWindow::release(std::shared_ptr<ShapeTree> tree) {
+    if (!tree)
+        return;
+    auto found =
+        std::find_if(handedOut.begin(), handedOut.end(), [&](const auto& entry) { return entry.first == tree.get(); });
+    if (found == handedOut.end())
+        return;
+    const std::size_t worker = found->second;
+    handedOut.erase(found);
+    if (tree.use_count() != 1)
+        return;
+    std::lock_guard<std::mutex> lock(mutex);
+    // A worker that gets no pump for a while must not collect trees without bound.
+    if (released[worker].size() < depth)
+        released[worker].push_back(std::move(tree));
+}
+
+LookAheadWindow::Slot* LookAheadWindow::firstQueued(std::size_t after) const {
+    for (const auto& slot : slots)
+        if (slot->state == Slot::State::QUEUED && slot->index >= after)
+            return slot.get();
+    return nullptr;
+}
+
+void LookAheadWindow::finishSlot(Slot& slot, std::unique_ptr<ShapeTree> tree, std::exception_ptr failure) {
+    slot.tree = std::move(tree);
+    slot.failure = failure;
+    slot.state = Slot::State::DONE;
+    slot.finished.store(true, std::memory_order_release);
+    if (requestWaits)
+        slotDone.notify_one();
+}
+
+std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i) {
+    collectPumps(false);
+    std::unique_lock<std::mutex> lock(mutex);
+    dropBefore(i);
+    if (!stopped.load(std::memory_order_relaxed)) {
+        fill(i);
+        wakePumps();
+    }
+
+    auto found = std::find_if(slots.begin(), slots.end(), [i](const auto& slot) { return slot->index == i; });
+    if (found == slots.end()) {
+        lock.unlock();
+        return deriveHere(i);
+    }
+    Slot& slot = **found;
+    if (slot.state == Slot::State::QUEUED) {
+        // No worker has started on it.
+        queued.fetch_sub(1, std::memory_order_release);
+        take(i);
+        lock.unlock();
+        return deriveHere(i);
+    }
+    // Rather than sleep while a worker derives shape i, derive the next queued shapes here.
+    const auto queuedAhead = [&] { return stopped.load(std::memory_order_relaxed) ? nullptr : firstQueued(i + 1); };
+    while (slot.state != Slot::State::DONE) {
+        Slot* ahead = queuedAhead();
+        if (ahead == nullptr) {
+            // A sleeping thread takes long to wake on a loaded machine: look again for a while first.
+            lock.unlock();
+            const auto giveUp = std::chrono::steady_clock::now() + PUMP_LINGER;
+            while (std::chrono::steady_clock::now() < giveUp && !slot.finished.load(std::memory_order_acquire) &&
+                   (stopped.load(std::memory_order_acquire) || queued.load(std::memory_order_acquire) == 0))
+                std::this_thread::yield();
+            lock.lock();
+            if (slot.state == Slot::State::DONE || queuedAhead() != nullptr)
+                continue;
+            requestWaits = true;
+            slotDone.wait(lock, [&] { return slot.state == Slot::State::DONE || queuedAhead() != nullptr; });
+            requestWaits = false;
             continue;
-        jobs.push_back(std::make_unique<Job>(*this, nextAhead));
-        executor.submit(jobs.back().get(), scratchPointers);
-        ++outstanding;
+        }
+        ahead->state = Slot::State::RUNNING;
+        queued.fetch_sub(1, std::memory_order_release);
+        lock.unlock();
+        std::unique_ptr<ShapeTree> tree;
+        std::exception_ptr failure;
+        try {
+            tree = deriveHere(ahead->index);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        finishSlot(*ahead, std::move(tree), failure);
+    }
+    std::unique_ptr<Slot> done = take(i);
+    lock.unlock();
+    if (done->failure)
+        std::rethrow_exception(done->failure);
+    if (done->tree && done->deriver != DERIVED_HERE)
+        handedOut.emplace_back(done->tree.get(), done->deriver);
+    return std::move(done->tree);
+}
+
+void LookAheadWindow::dropBefore(std::size_t i) {
+    // Slots a worker still derives stay until it is done; nothing waits for them.
+    std::deque<std::unique_ptr<Slot>> dropped;
+    slots.erase(std::remove_if(slots.begin(), slots.end(),
+                               [&](auto& slot) {
+                                   if (slot->index >= i || slot->state == Slot::State::RUNNING)
+                                       return false;
+                                   if (slot->state == Slot::State::QUEUED)
+                                       queued.fetch_sub(1, std::memory_order_release);
+                                   dropped.push_back(std::move(slot));
+                                   return true;
+                               }),
+                slots.end());
+}
+
+void LookAheadWindow::fill(std::size_t i) {
+    nextAhead = std::max(nextAhead, i + 1);
+    const std::size_t end = std::min(i + depth + 1, context.getInitialShapeCount());
+    // Refill in bursts: only once half of the window ahead has been used up (or to the end).
+    const std::size_t missing = end > nextAhead ? end - nextAhead : 0;
+    if (missing == 0 || (missing < (depth + 1) / 2 && end < context.getInitialShapeCount()))
+        return;
+    for (; nextAhead < end; ++nextAhead) {
+        if (!worthDerivingAhead(nextAhead, i))
+            continue;
+        slots.push_back(std::make_unique<Slot>(nextAhead));
+        queued.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -148,40 +284,36 @@ bool LookAheadWindow::worthDerivingAhead(std::size_t j, std::size_t from) const 
     return true;
 }
 
-bool LookAheadWindow::deriveUnclaimedAhead(std::size_t i) {
-    for (const auto& job : jobs) {
-        if (job->index <= i || !job->wanted || job->derivedHere || !job->claim())
-            continue;
-        job->derivedHere = true;
-        try {
-            job->tree = deriveHere(job->index);
-        } catch (...) {
-            job->hereFailure = std::current_exception();
-        }
-        return true;
-    }
-    return false;
-}
-
-LookAheadWindow::Job* LookAheadWindow::find(std::size_t i) const {
-    for (const auto& job : jobs)
-        if (job->index == i && job->wanted)
-            return job.get();
-    return nullptr;
-}
-
-void LookAheadWindow::collectSome() {
-    std::vector<util::ThreadedExecutor::Command*> finished;
-    executor.execute(finished, scratchPointers);
-    for (util::ThreadedExecutor::Command* command : finished) {
-        static_cast<Job*>(command)->back = true;
-        --outstanding;
+void LookAheadWindow::wakePumps() {
+    const std::size_t wanted = std::min(executor.getWorkerCount(), queued.load(std::memory_order_relaxed));
+    while (activePumps < wanted && !idlePumps.empty()) {
+        Pump* next = idlePumps.back();
+        idlePumps.pop_back();
+        ++activePumps;
+        ++pumpsOut;
+        executor.submit(next, scratchPointers);
     }
 }
 
-void LookAheadWindow::releaseUnwanted() {
-    jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [](const auto& job) { return job->back && !job->wanted; }),
-               jobs.end());
+std::unique_ptr<LookAheadWindow::Slot> LookAheadWindow::take(std::size_t i) {
+    auto found = std::find_if(slots.begin(), slots.end(), [i](const auto& slot) { return slot->index == i; });
+    std::unique_ptr<Slot> slot = std::move(*found);
+    slots.erase(found);
+    return slot;
+}
+
+void LookAheadWindow::collectPumps(bool wait) {
+    if (pumpsOut == 0)
+        return;
+    std::vector<util::ThreadedExecutor::Command*> back;
+    if (wait)
+        executor.execute(back, scratchPointers);
+    else
+        executor.collectFinished(back);
+    for (util::ThreadedExecutor::Command* command : back) {
+        idlePumps.push_back(static_cast<Pump*>(command));
+        --pumpsOut;
+    }
 }
 
 std::unique_ptr<ShapeTree> LookAheadWindow::deriveHere(std::size_t i) {

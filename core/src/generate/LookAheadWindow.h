@@ -3,8 +3,12 @@
 #include "generate/ThreadedExecutor.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 class GenerateContextImpl;
@@ -16,46 +20,77 @@ class ShapeTree;
 // the encoders through it in the order they ask, so nothing they see depends on timing. With
 // "cacheShapeTree", shapes whose tree the cache holds, or whose cache key an earlier shape in the
 // window shares, are not derived ahead: the cache answers them at their turn as before.
+//
+// Workers run "pumps": a pump derives queued shapes of the window one after the other and only
+// returns once it has found nothing to do for a little while, so a worker is woken about once
+// per burst of shapes instead of once per shape. The window is refilled in bursts too: only when
+// less than half of it is left ahead of the encoders.
 class LookAheadWindow {
 public:
     LookAheadWindow(GenerateContextImpl& context, util::ThreadedExecutor& executor, std::size_t depth);
-    // Stops the look-ahead and waits for the derivations still running.
+    // Stops the look-ahead and waits for the pumps still out.
     ~LookAheadWindow();
     LookAheadWindow(const LookAheadWindow&) = delete;
     LookAheadWindow& operator=(const LookAheadWindow&) = delete;
 
     // The tree of initial shape i: the one derived ahead, else derived on the calling thread
     // (also when no worker has started on it yet; while a worker derives it, this thread
-    // derives later shapes of the window that no worker has started on). Before that the window moves on to
+    // derives later queued shapes of the window). Before that the window moves on to
     // i + 1 ... i + depth; derivations for shapes before i are dropped. The failure of shape i's
     // derivation passes on here, at its turn; a later call for i derives it again.
     std::unique_ptr<ShapeTree> derive(std::size_t i);
-    // No derivation starts any more, here or on a worker; the ones running finish.
+    // No derivation starts any more ahead, here or on a worker; the ones running finish.
     void stop();
+    // The request is done with a tree derive gave: one a worker derived, when nothing else holds
+    // it, goes back to that worker to be freed there (freeing another thread's memory contends
+    // with that thread's allocations); any other is freed here.
+    void release(std::shared_ptr<ShapeTree> tree);
 
 private:
-    class Job;
-    class WorkerScratch;
+    struct Slot;
+    class Pump;
 
-    void fill(std::size_t from, std::size_t to);
+    // Worker side: derives queued slots until none has come for a while.
+    void pump(std::size_t worker, util::ThreadedExecutor& inlineExecutor);
+    Slot* firstQueued(std::size_t after) const;
+    // Frees, outside the lock, the trees the request has given back to the worker.
+    void freeReleased(std::size_t worker, std::unique_lock<std::mutex>& lock);
+    void finishSlot(Slot& slot, std::unique_ptr<ShapeTree> tree, std::exception_ptr failure);
+
+    // Request side, under the lock.
+    void dropBefore(std::size_t i);
+    void fill(std::size_t i);
     bool worthDerivingAhead(std::size_t j, std::size_t from) const;
-    Job* find(std::size_t i) const;
-    // Derives the first shape after i in the window that no worker has started on, on this
-    // thread; false when there is none.
-    bool deriveUnclaimedAhead(std::size_t i);
-    // Waits for one batch of finished jobs and lets go of the ones no longer wanted.
-    void collectSome();
-    void releaseUnwanted();
+    void wakePumps();
+    std::unique_ptr<Slot> take(std::size_t i);
+    // Lets go of the pumps that have come back; with wait, first waits for one.
+    void collectPumps(bool wait);
     std::unique_ptr<ShapeTree> deriveHere(std::size_t i);
 
     GenerateContextImpl& context;
     util::ThreadedExecutor& executor;
-    std::size_t depth;
-    std::size_t nextAhead = 0;
-    std::vector<std::unique_ptr<Job>> jobs;
-    std::vector<std::unique_ptr<WorkerScratch>> scratch;
-    std::vector<util::ThreadedExecutor::ThreadCache*> scratchPointers;
+    const std::size_t depth;
     std::unique_ptr<util::ThreadedExecutor> here;
-    std::size_t outstanding = 0;
+
+    std::mutex mutex;
+    std::condition_variable slotDone;
+    // The window in index order; slots a worker derives stay until it is done with them.
+    std::deque<std::unique_ptr<Slot>> slots;
+    std::size_t nextAhead = 0;
+    bool requestWaits = false;
+    std::size_t activePumps = 0;
+    // Queued slots, read by lingering pumps without the lock.
+    std::atomic<std::size_t> queued{0};
     std::atomic<bool> stopped{false};
+    // Per worker: trees given back to be freed there.
+    std::vector<std::vector<std::shared_ptr<ShapeTree>>> released;
+    // Request side: trees handed out that a worker derived, with that worker.
+    std::vector<std::pair<const ShapeTree*, std::size_t>> handedOut;
+
+    // Request side only: pump commands and which of them are out on the executor.
+    std::vector<std::unique_ptr<Pump>> pumps;
+    std::vector<Pump*> idlePumps;
+    std::vector<std::unique_ptr<util::ThreadedExecutor::ThreadCache>> scratch;
+    std::vector<util::ThreadedExecutor::ThreadCache*> scratchPointers;
+    std::size_t pumpsOut = 0;
 };

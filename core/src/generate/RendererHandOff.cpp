@@ -5,13 +5,13 @@
 #include "generate/ThreadedExecutor.h"
 #include "moxx/LogFormatter.h"
 #include "shape/Shape.h"
+#include "util/common/StaticInitGuard.h"
 #include "util/math/AABB.h"
 #include "util/mesh/BasicCubeMesh.h"
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/CubeMesh.h"
 #include "util/mesh/DecorationGeometry.h"
 #include "util/mesh/Triangulator.h"
-#include "util/common/StaticInitGuard.h"
 #include "vm/DerivationContext.h"
 
 #include <atomic>
@@ -171,10 +171,10 @@ void addShapeTreeToRenderer(const ShapeTree& tree, TreeRenderRequest& request) {
         return;
     const util::Matrix<float> frame = rendererFrame(tree, request.rendererOrigin);
 
-    // The request's executor; without one lent, the leaves are converted on this thread.
+    // The request's executor; without one free for encoders, the leaves are converted on this thread.
     auto* context = dynamic_cast<GenerateContextImpl*>(request.generateContext);
     std::unique_ptr<util::ThreadedExecutor> inlineExecutor;
-    util::ThreadedExecutor* executor = context != nullptr ? context->executor : nullptr;
+    util::ThreadedExecutor* executor = context != nullptr ? context->executorForEncoders() : nullptr;
     if (executor == nullptr) {
         inlineExecutor = std::make_unique<util::ThreadedExecutor>(0);
         executor = inlineExecutor.get();

@@ -36,6 +36,15 @@ void ThreadedExecutor::CommandQueue::popAll(std::vector<Command*>& out) {
     changed.notify_all();
 }
 
+void ThreadedExecutor::CommandQueue::takeAll(std::vector<Command*>& out) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (commands.empty())
+        return;
+    out.insert(out.end(), commands.begin(), commands.end());
+    commands.clear();
+    changed.notify_all();
+}
+
 std::size_t ThreadedExecutor::CommandQueue::size() const {
     std::lock_guard<std::mutex> lock(mutex);
     return commands.size();
@@ -252,6 +261,10 @@ void ThreadedExecutor::submit(Command* command, const std::vector<ThreadCache*>&
     workers[best].pending->fetch_add(1, std::memory_order_relaxed);
     workers[best].queue->push(&command, 1);
     workersIdle = false;
+}
+
+void ThreadedExecutor::collectFinished(std::vector<Command*>& commands) {
+    completed.takeAll(commands);
 }
 
 std::int64_t ThreadedExecutor::outstandingCount() const {

@@ -64,6 +64,8 @@ public:
         void push(Command* const* commands, std::size_t count);
         // Waits until something is queued, then moves everything to the end of out.
         void popAll(std::vector<Command*>& out);
+        // Moves whatever is queued to the end of out, without waiting.
+        void takeAll(std::vector<Command*>& out);
         std::size_t size() const;
 
     private:
@@ -91,6 +93,8 @@ public:
     // Hands one command to the least loaded worker, never inline; it comes back through execute
     // like any other. util::RuntimeErrorST without workers.
     void submit(Command* command, const std::vector<ThreadCache*>& caches);
+    // Moves the finished commands that wait to the end of commands, without waiting for more.
+    void collectFinished(std::vector<Command*>& commands);
     // True when no finished command waits; otherwise destroys the waiting ones and says false.
     bool isClear();
 

@@ -1,21 +1,25 @@
 #include "shape/Shape.h"
 
+#include "util/materials/Shader.h"
 #include "util/mesh/BasicCubeMesh.h"
 #include "util/mesh/CoreGeometry.h"
-#include "util/meshops/ScopeBoundingBox.h"
-#include "util/materials/Shader.h"
 #include "util/mesh/TrimPlane.h"
+#include "util/meshops/ScopeBoundingBox.h"
 
 Shape::Shape()
     : geometry(getDefaultGeometry()), material(util::Shader::getEmptyShader()),
       attrIndexSet(std::make_shared<const AttributeStore::AttrIndexSet>()) {}
 
-Shape::Shape(const Shape& source, bool successor)
+Shape::Shape(const Shape& source, bool successor) : Shape(source, successor, WithoutTrimPlanes{}) {
+    trimPlanes = source.trimPlanes;
+}
+
+Shape::Shape(const Shape& source, bool successor, WithoutTrimPlanes)
     : scopeSize(source.scopeSize), scopeTranslation(source.scopeTranslation), scopeRotation(source.scopeRotation),
       pivotPosition(source.pivotPosition), pivotOrientation(source.pivotOrientation),
       projectionMatrices(source.projectionMatrices), geometry(source.geometry), material(source.material),
-      trimPlanes(source.trimPlanes), trimHorizontal(source.trimHorizontal), trimVertical(source.trimVertical),
-      compSel(source.compSel), compIndex(source.compIndex), compTotal(source.compTotal), splitIndex(source.splitIndex),
+      trimHorizontal(source.trimHorizontal), trimVertical(source.trimVertical), compSel(source.compSel),
+      compIndex(source.compIndex), compTotal(source.compTotal), splitIndex(source.splitIndex),
       splitTotal(source.splitTotal), attrIndexSet(source.attrIndexSet), ruleIndex(source.ruleIndex) {
     if (successor)
         seedAsSuccessorOf(source);

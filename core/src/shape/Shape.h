@@ -46,6 +46,9 @@ public:
     // advances the source's random stream and is seeded from its new state; a plain copy starts
     // afresh at the source's seed. Tree links, id, rule arguments and depth start empty.
     Shape(const Shape& source, bool successor);
+    // The same copy without the source's trim planes (a component piece makes its own).
+    struct WithoutTrimPlanes {};
+    Shape(const Shape& source, bool successor, WithoutTrimPlanes);
     // Seeds this shape as the successor copy of source does, stepping source's stream.
     void seedAsSuccessorOf(const Shape& source);
     Shape(const Shape&) = delete;

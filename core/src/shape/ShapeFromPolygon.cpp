@@ -2,10 +2,10 @@
 // piece (and the face's holes) as its own geometry in its new pivot space.
 #include "shape/Shape.h"
 
+#include "util/RuntimeErrorST.h"
 #include "util/math/AxisFrames.h"
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/MeshMaterial.h"
-#include "util/RuntimeErrorST.h"
 
 using util::Matrix;
 using util::Mesh;
@@ -25,8 +25,7 @@ std::unique_ptr<Shape> Shape::polyToShape(const Mesh& mesh, const Mesh::Polygon&
                                           double trimPlaneSize, util::MeshConnectivityCache& connectivityCache) {
     Matrix<float> m = getPivotMatrix();
     m *= getScopePlacement();
-    auto shape = std::make_unique<Shape>(*this, true);
-    shape->trimPlanes.clear();
+    auto shape = std::make_unique<Shape>(*this, true, WithoutTrimPlanes{});
 
     const std::size_t n = polygon.vertexIndices.size();
     if (n == 0)
@@ -60,47 +59,51 @@ std::unique_ptr<Shape> Shape::polyToShape(const Mesh& mesh, const Mesh::Polygon&
 std::unique_ptr<Mesh> Shape::extractFaceInPivotSpace(const Mesh& mesh, std::size_t faceIndex, const Matrix<float>& q,
                                                      const Matrix<float>& m, const Vector3<float>& pivotPosition) {
     const std::uint32_t face = static_cast<std::uint32_t>(faceIndex);
-    std::vector<const Mesh::Polygon*> sources{&mesh.faces[faceIndex]};
     const std::size_t holeCount = mesh.getFaceHoleCount(face);
+    // The lists are built in the piece itself: a piece per face is the component split's hot path.
+    auto piece = std::make_unique<Mesh>(mesh.name, mesh.getFaceMaterial(faceIndex));
+    Mesh::VertexList& vertices = piece->vertices;
+    Mesh::UVSetList& uvSets = piece->uvSets;
+    Mesh::PolygonList& polygons = piece->faces;
+    std::size_t cornerCount = mesh.faces[faceIndex].vertexIndices.size();
     for (std::uint32_t i = 0; i < holeCount; ++i)
-        sources.push_back(&mesh.faces[mesh.getFaceHoleIndex(face, i)]);
+        cornerCount += mesh.faces[mesh.getFaceHoleIndex(face, i)].vertexIndices.size();
+    vertices.reserve(cornerCount);
+    polygons.reserve(holeCount + 1);
 
     const Matrix<float> inverseRotation = util::transposedRotation(q);
-    Mesh::VertexList vertices;
-    Mesh::UVSetList uvSets(Mesh::UV_SET_COUNT);
-    Mesh::PolygonList polygons;
-    for (const Mesh::Polygon* source : sources) {
-        const std::size_t n = source->vertexIndices.size();
-        Mesh::Polygon polygon;
+    for (std::uint32_t s = 0; s <= holeCount; ++s) {
+        const Mesh::Polygon& source = mesh.faces[s == 0 ? faceIndex : mesh.getFaceHoleIndex(face, s - 1)];
+        const std::size_t n = source.vertexIndices.size();
+        Mesh::Polygon& polygon = polygons.emplace_back();
         polygon.normal = {0.f, 0.f, 1.f};
+        polygon.vertexIndices.reserve(n);
         bool copySet[Mesh::UV_SET_COUNT] = {};
         for (std::size_t k = 0; k < Mesh::UV_SET_COUNT && k < mesh.uvSets.size(); ++k) {
-            copySet[k] = n > 0 && source->uvIndices[k].size() == n;
-            for (std::uint32_t i : source->uvIndices[k])
+            copySet[k] = n > 0 && source.uvIndices[k].size() == n;
+            for (std::uint32_t i : source.uvIndices[k])
                 copySet[k] = copySet[k] && i < mesh.uvSets[k].size();
+            if (copySet[k])
+                polygon.uvIndices[k].reserve(n);
         }
         // Every corner gets a vertex of its own, even where the source shares one.
         for (std::size_t c = 0; c < n; ++c) {
             vertices.push_back(inverseRotation.transformDirection(
-                m.transformPoint(mesh.vertices[source->vertexIndices[c]]) - pivotPosition));
+                m.transformPoint(mesh.vertices[source.vertexIndices[c]]) - pivotPosition));
             polygon.vertexIndices.push_back(static_cast<std::uint32_t>(vertices.size() - 1));
             for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k) {
                 if (!copySet[k])
                     continue;
-                uvSets[k].push_back(mesh.uvSets[k][source->uvIndices[k][c]]);
+                uvSets[k].push_back(mesh.uvSets[k][source.uvIndices[k][c]]);
                 polygon.uvIndices[k].push_back(static_cast<std::uint32_t>(uvSets[k].size() - 1));
             }
         }
-        polygons.push_back(std::move(polygon));
     }
-    Mesh::IndexList holes;
     if (holeCount > 0) {
         for (std::uint32_t i = 0; i <= holeCount; ++i)
-            holes.push_back(i);
-        holes.push_back(Mesh::HOLE_END);
+            piece->holes.push_back(i);
+        piece->holes.push_back(Mesh::HOLE_END);
     }
-    auto piece = std::make_unique<Mesh>(mesh.name, vertices, Mesh::VertexList(), uvSets, polygons,
-                                        mesh.getFaceMaterial(faceIndex), holes);
     piece->updateFaceNormals();
     return piece;
 }

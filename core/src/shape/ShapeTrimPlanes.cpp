@@ -265,6 +265,7 @@ Shape::TrimPlanes Shape::makeFaceTrimPlanes(const Mesh& mesh, const Mesh::Polygo
     }
 
     TrimPlanes result;
+    result.reserve(n);
     for (std::shared_ptr<util::TrimPlane>& plane : planes)
         if (plane)
             result.push_back(std::move(plane));

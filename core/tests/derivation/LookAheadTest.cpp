@@ -5,8 +5,12 @@
 #include "ContextTestSupport.h"
 #include "DerivationTestSupport.h"
 
+#include "generate/GenerateContextImpl.h"
+#include "generate/HostRequests.h"
+#include "generate/ShapeTree.h"
 #include "mox/Cache.h"
 #include "mox/Generate.h"
+#include "moxx/HostRecords.h"
 #include "moxx/Shape.h"
 #include "moxx/ShapeIterator.h"
 #include "moxx/ShapeUtils.h"
@@ -188,4 +192,36 @@ TEST(LookAhead, LaterRequestReusesTheCachedTrees) {
     request.callbacks.derivations = 0;
     EXPECT_EQ(request.run(shapes.list, 4, cache.get()), first);
     EXPECT_EQ(request.callbacks.derivations, 0u);
+}
+
+// Counts the meshes the renderer receives, on whatever thread converts them.
+struct CountingRenderer final : TreeRenderRequest {
+    void addMesh(const util::Mesh&, const util::Material&, const float*, util::Triangulator&) override { ++meshes; }
+    void addShape(std::uint32_t, const std::vector<const util::Mesh*>&, const float*) override {}
+    void setBoundingBox(const util::Mesh&) override {}
+    std::atomic<std::size_t> meshes{0};
+};
+
+// Each tree goes to the renderer while the workers derive the next ones: the renderer's
+// conversion must not hand its commands to the executor the look-ahead uses, or the two would
+// take each other's finished commands from its one completion queue.
+TEST(LookAhead, RendererHandOffWhileTheWindowRuns) {
+    Shapes shapes(40);
+    Request request;
+    std::vector<std::size_t> rendered;
+    request.script->onEncode = [&](moxx::GenerateContext& context, std::size_t i) {
+        CountingRenderer renderer;
+        renderer.generateContext = &context;
+        addShapeTreeToRenderer(*dynamic_cast<GenerateContextImpl&>(context).getShapeTree(i), renderer);
+        rendered.push_back(renderer.meshes);
+    };
+    ASSERT_EQ(request.run(shapes.list, 0).status, mox::STATUS_OK);
+    const std::vector<std::size_t> inlineCounts = rendered;
+    ASSERT_EQ(inlineCounts.size(), 40u);
+    EXPECT_GT(inlineCounts.front(), 0u);
+    for (const std::int32_t workers : {4, 15}) {
+        rendered.clear();
+        EXPECT_EQ(request.run(shapes.list, workers).status, mox::STATUS_OK) << workers << " workers";
+        EXPECT_EQ(rendered, inlineCounts) << workers << " workers";
+    }
 }
