@@ -168,14 +168,12 @@ TEST(PendingRows, EveryRowWithoutBodyFailsTheRunWithItsOwnText) {
     }
 }
 
-TEST(PendingRows, InnerRectFailsTheRun) {
-    auto r = dispatchtest::runner("class R\ncompiler-version 1.16\npool rule:Start()V\nmethod Start ()V\n  is-rule\n"
-                                  "  code\n    invokestatic builtin:innerRect()V\n    return\n  end\nend\n",
-                                  2);
-    Processor& p = r->run("Start");
-    EXPECT_EQ(p.error, -1);
-    EXPECT_EQ(p.errorText.rfind(L"SPU: builtin 'innerRect()V' is not implemented yet.\n", 0), 0u) << p.errorText;
-    EXPECT_TRUE(p.successors.empty());
+TEST(PendingRows, NoRowIsLeftWithoutABody) {
+    const std::set<std::string> written = rowsWithBodies();
+    for (std::int32_t id = 0; id < BUILTIN_METHOD_COUNT; ++id) {
+        const std::string key = std::string(BuiltinMethodTable[id].name) + BuiltinMethodTable[id].descriptor;
+        EXPECT_EQ(written.count(key), 1u) << key << " has no body";
+    }
 }
 
 } // namespace
