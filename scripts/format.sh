@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Formats the given C++ files, or the files changed against HEAD when none are given.
+# Formats the given C++ files, or the files changed against HEAD when none are given; other files
+# named (README.md, CMake files) are left alone, since clang-format would reflow them as C++.
 set -euo pipefail
 cd "$(git rev-parse --show-toplevel)"
 if [ $# -gt 0 ]; then
@@ -10,6 +11,6 @@ else
 fi
 [ ${#files[@]} -eq 0 ] && exit 0
 existing=()
-for f in "${files[@]}"; do [ -f "$f" ] && existing+=("$f"); done
+for f in "${files[@]}"; do [[ -f $f && $f =~ \.(h|hpp|cpp|cc)$ ]] && existing+=("$f"); done
 [ ${#existing[@]} -eq 0 ] && exit 0
 clang-format -i "${existing[@]}"
