@@ -1,5 +1,7 @@
 #include "IntegrationGenerate.h"
 
+#include "BuildingModelCheck.h"
+
 #include "mox/AttributeMap.h"
 #include "mox/EncoderInfo.h"
 #include "mox/Extensions.h"
@@ -11,6 +13,7 @@
 #include "moxx/URI.h"
 #include "moxx/URIUtils.h"
 #include "testsupport/Command.h"
+#include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +138,26 @@ std::filesystem::path generateAndRead(const std::vector<std::uint8_t>& rule, con
     EXPECT_EQ(counts.exitCode, 0);
     EXPECT_GT(counts.faces, 0u);
     return obj;
+}
+
+void expectClosedOutwardBody(const std::vector<std::uint8_t>& rule, const Footprint& footprint, double volume,
+                             double tolerance) {
+    std::map<std::wstring, std::string> reference;
+    for (std::int32_t workers : {0, 4}) {
+        SCOPED_TRACE(workers);
+        testsupport::TempDir dir;
+        Model model;
+        const std::filesystem::path obj = generateAndRead(rule, footprint, workers, reference, dir.path(), model);
+        ASSERT_FALSE(obj.empty());
+        const MeshVerdict verdict = judgeWithCGAL(obj);
+        ASSERT_TRUE(verdict.read);
+        EXPECT_TRUE(verdict.closed);
+        EXPECT_TRUE(verdict.outward);
+        EXPECT_GT(verdict.volume, 0.0);
+        if (volume > 0.0) {
+            EXPECT_NEAR(verdict.volume, volume, tolerance * volume);
+        }
+    }
 }
 
 ObjPolygons readObjPolygons(const std::string& obj) {

@@ -56,6 +56,10 @@ std::filesystem::path writeModel(const Model& model, const std::filesystem::path
 std::filesystem::path generateAndRead(const std::vector<std::uint8_t>& rule, const Footprint& footprint,
                                       std::int32_t workers, std::map<std::wstring, std::string>& reference,
                                       const std::filesystem::path& dir, Model& model);
+// Generates at 0 and 4 workers (the same files but the date each time); CGAL must find one closed,
+// outward body of positive volume, within the relative tolerance of volume unless volume is 0.
+void expectClosedOutwardBody(const std::vector<std::uint8_t>& rule, const Footprint& footprint, double volume,
+                             double tolerance);
 // The bytes of the first file whose name ends in the extension, empty when there is none.
 std::string key(const std::map<std::wstring, std::string>& files, const std::wstring& extension);
 

@@ -2,7 +2,6 @@
 // workers through the codecs plug-in's OBJ encoder; assimp reads the files, CGAL finds the bodies
 // closed and outward and measures them. A roof on the top of an extruded lot adds its faces to
 // the walls'.
-#include "BuildingModelCheck.h"
 #include "IntegrationGenerate.h"
 
 #include "testsupport/Command.h"
@@ -49,22 +48,7 @@ void expectClosedOutwardBodies(const std::vector<RoofCase>& cases) {
     for (const RoofCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::uint8_t> rule = roofRule(c.pushes, c.call);
-        std::map<std::wstring, std::string> reference;
-        for (std::int32_t workers : {0, 4}) {
-            SCOPED_TRACE(workers);
-            testsupport::TempDir dir;
-            Model model;
-            const std::filesystem::path obj = generateAndRead(rule, c.footprint, workers, reference, dir.path(), model);
-            ASSERT_FALSE(obj.empty());
-            const MeshVerdict verdict = judgeWithCGAL(obj);
-            ASSERT_TRUE(verdict.read);
-            EXPECT_TRUE(verdict.closed);
-            EXPECT_TRUE(verdict.outward);
-            EXPECT_GT(verdict.volume, 0.0);
-            if (c.volume > 0.0) {
-                EXPECT_NEAR(verdict.volume, c.volume, c.tolerance * c.volume);
-            }
-        }
+        expectClosedOutwardBody(rule, c.footprint, c.volume, c.tolerance);
     }
 }
 

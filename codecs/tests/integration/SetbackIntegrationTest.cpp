@@ -1,14 +1,12 @@
 // Setbacks end to end: a lot set back from its street front, its core offset and extruded, on a
 // rectangle and on the sample L, generated with 0 and 4 workers through the codecs plug-in's OBJ
 // encoder; assimp reads the files, CGAL finds the bodies closed and outward and measures them.
-#include "BuildingModelCheck.h"
 #include "IntegrationGenerate.h"
 
 #include "testsupport/Command.h"
 #include "testsupport/LBCAssembler.h"
 #include "testsupport/OutsideChecker.h"
 #include "testsupport/StartedLibrary.h"
-#include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -95,23 +93,7 @@ TEST(SetbackIntegration, SetBackBodiesAreClosedOutwardAndOfTheirVolume) {
     };
     for (const SetbackCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::map<std::wstring, std::string> reference;
-        for (std::int32_t workers : {0, 4}) {
-            SCOPED_TRACE(workers);
-            testsupport::TempDir dir;
-            Model model;
-            const std::filesystem::path obj =
-                generateAndRead(c.rule, c.footprint, workers, reference, dir.path(), model);
-            ASSERT_FALSE(obj.empty());
-            const MeshVerdict verdict = judgeWithCGAL(obj);
-            ASSERT_TRUE(verdict.read);
-            EXPECT_TRUE(verdict.closed);
-            EXPECT_TRUE(verdict.outward);
-            EXPECT_GT(verdict.volume, 0.0);
-            if (c.volume > 0.0) {
-                EXPECT_NEAR(verdict.volume, c.volume, c.tolerance * c.volume);
-            }
-        }
+        expectClosedOutwardBody(c.rule, c.footprint, c.volume, c.tolerance);
     }
 }
 
