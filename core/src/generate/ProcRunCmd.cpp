@@ -4,17 +4,14 @@
 #include "vm/DerivationContext.h"
 #include "vm/Processor.h"
 
-RuleMethodTable::RuleMethodTable(const LBC& lbc) {
-    for (const LBC::CPEntry* entry : lbc.entries) {
-        const LBC::RuleMethod* method = entry != nullptr ? entry->ruleMethod() : nullptr;
-        if (method != nullptr && !method->noBody)
-            methods.emplace(method->cpIndex, method);
-    }
-}
+RuleMethodTable::RuleMethodTable(const LBC& lbc) : lbc(lbc) {}
 
 const LBC::RuleMethod* RuleMethodTable::find(std::int32_t ruleIndex) const {
-    auto found = methods.find(ruleIndex);
-    return found == methods.end() ? nullptr : found->second;
+    if (ruleIndex < 0 || static_cast<std::size_t>(ruleIndex) >= lbc.entries.size())
+        return nullptr;
+    const LBC::CPEntry* entry = lbc.entries[static_cast<std::size_t>(ruleIndex)];
+    const LBC::RuleMethod* method = entry != nullptr ? entry->ruleMethod() : nullptr;
+    return method != nullptr && !method->noBody && method->cpIndex == ruleIndex ? method : nullptr;
 }
 
 ProcRunCmd::ProcRunCmd(std::shared_ptr<DerivationContext> context, bool trackReadAttributes,

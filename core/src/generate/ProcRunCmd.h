@@ -6,14 +6,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 
 class DerivationContext;
 class Processor;
 class Shape;
 
 // The rule methods of a linked rule by the pool index of their rule call entry, the rule index
-// that shapes carry.
+// that shapes carry: the pool itself answers, so a derivation builds no table.
 class RuleMethodTable {
 public:
     explicit RuleMethodTable(const LBC& lbc);
@@ -21,7 +20,7 @@ public:
     const LBC::RuleMethod* find(std::int32_t ruleIndex) const;
 
 private:
-    std::unordered_map<std::int32_t, const LBC::RuleMethod*> methods;
+    const LBC& lbc;
 };
 
 // The scratch state of one worker thread for one derivation: made per derivation, so that static
