@@ -111,6 +111,16 @@ public:
     }
 
     std::size_t size() const { return entries.size(); }
+    // Forgets every edit; the slot storage stays for the next ones.
+    void clear() {
+        entries.clear();
+        recency.clear();
+        positions.clear();
+        keys.clear();
+        results.clear();
+        current.material = util::emptyMaterialContainer();
+        current.value = Value();
+    }
 
 private:
     Key current{util::emptyMaterialContainer(), std::wstring(), Value()};
