@@ -116,6 +116,9 @@ bool ShapeTree::generate(DerivationRun& run) {
                 command->shape = nullptr;
                 run.idle.push_back(command);
             }
+            // The next wave fills the storage of this one.
+            finished.clear();
+            run.commands.swap(finished);
             if (!abort)
                 dispatch(*this, run);
         }
