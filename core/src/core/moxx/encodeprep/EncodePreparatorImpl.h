@@ -7,6 +7,7 @@
 #include "util/materials/Material.h"
 #include "util/materials/TextureAtlasBuilder.h"
 #include "util/math/Matrix.h"
+#include "util/mesh/CoreGeometryRef.h"
 #include "util/mesh/Mesh.h"
 
 #include <cstddef>
@@ -90,7 +91,7 @@ public:
 
     // Collects one shape's geometry; the URI is kept as the prototype key only for an asset the
     // cache holds.
-    void addInstance(mox::Cache* cache, const CoreGeometry& geometry, const std::shared_ptr<moxx::URI>& uri,
+    void addInstance(mox::Cache* cache, const CoreGeometryRef& geometry, const std::shared_ptr<moxx::URI>& uri,
                      const double offset[3], const std::vector<double>& transformation,
                      const util::Material& shapeMaterial, std::uint32_t initialShapeIndex,
                      const std::wstring& initialShapeName, const mox::AttributeMap* attributes, std::uint32_t shapeId,
