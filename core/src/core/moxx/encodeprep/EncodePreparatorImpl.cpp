@@ -216,9 +216,8 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const moxx::InitialShape* init
 
 util::Material EncodePreparatorImpl::composeMaterial(const util::Material& shapeMaterial,
                                                      const util::Material& meshMaterial,
-                                                     const mox::AttributeMap* attributes,
-                                                     const util::Mesh& mesh) const {
-    util::Material m = meshMaterial.applyValues(shapeMaterial.getOwnValues());
+                                                     const mox::AttributeMap* attributes, const util::Mesh& mesh) {
+    util::Material m = combinedMaterial(shapeMaterial, meshMaterial);
     if (materialTransformer != nullptr) {
         const std::shared_ptr<moxx::Material> prepared = std::make_shared<MaterialImpl>(m);
         moxx::MaterialBuilder builder;
@@ -230,6 +229,24 @@ util::Material EncodePreparatorImpl::composeMaterial(const util::Material& shape
     if (dropUnmappedTextures)
         m.removeUnmappedTextures(mesh);
     return m;
+}
+
+const util::Material& EncodePreparatorImpl::combinedMaterial(const util::Material& shapeMaterial,
+                                                             const util::Material& meshMaterial) {
+    const std::array<const void*, 3> key = {&meshMaterial.ownValues(), &meshMaterial.fallbackValues(),
+                                            &shapeMaterial.ownValues()};
+    const auto found = combinedMaterials.find(key);
+    if (found != combinedMaterials.end())
+        return found->second.composed;
+    ComposedMaterial entry{meshMaterial.getOwnValues(), meshMaterial.getFallbackValues(), shapeMaterial.getOwnValues(),
+                           meshMaterial.applyValues(shapeMaterial.getOwnValues())};
+    return combinedMaterials.emplace(key, std::move(entry)).first->second.composed;
+}
+
+const InternedName& EncodePreparatorImpl::internNameVia(InternedName& slot, const std::wstring& text) {
+    if (!slot || *slot != text)
+        slot = internName(text);
+    return slot;
 }
 
 void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometryRef& geometry,
@@ -280,8 +297,8 @@ void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometryRef&
 
     auto instance = std::make_shared<Instance>();
     instance->prototype = std::move(prototype);
-    instance->initialShapeName = internName(initialShapeName);
-    instance->ruleName = internName(ruleName);
+    instance->initialShapeName = internNameVia(lastInitialShapeName, initialShapeName);
+    instance->ruleName = internNameVia(lastRuleName, ruleName);
     instance->initialShapeIndex = initialShapeIndex;
     instance->shapeId = shapeId;
     std::copy(offset, offset + 3, instance->offset);

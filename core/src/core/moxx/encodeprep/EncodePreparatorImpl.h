@@ -10,6 +10,7 @@
 #include "util/mesh/CoreGeometryRef.h"
 #include "util/mesh/Mesh.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -122,8 +123,20 @@ public:
     const AtlasSettings* getAtlasSettings() const { return atlasBuilder ? &atlasBuilder->getSettings() : nullptr; }
 
 private:
+    // The shape's and the mesh's materials combined, before any transformer or texture check.
+    struct ComposedMaterial {
+        // The inputs are held so that no other value set takes their addresses in the key.
+        util::MaterialContainerFlyweight meshOwn;
+        util::MaterialContainerFlyweight meshFallback;
+        util::MaterialContainerFlyweight shapeOwn;
+        util::Material composed;
+    };
+    const util::Material& combinedMaterial(const util::Material& shapeMaterial, const util::Material& meshMaterial);
+    // The interned name of text, reusing the last one asked for through slot when it is the same.
+    static const InternedName& internNameVia(InternedName& slot, const std::wstring& text);
+
     util::Material composeMaterial(const util::Material& shapeMaterial, const util::Material& meshMaterial,
-                                   const mox::AttributeMap* attributes, const util::Mesh& mesh) const;
+                                   const mox::AttributeMap* attributes, const util::Mesh& mesh);
     util::Triangulator& getTriangulator();
 
     // Keyed by the URI text: equal asset URIs made by separate objects are one prototype.
@@ -143,4 +156,8 @@ private:
     bool boundingBoxValid = true;
     std::size_t memoryOfNewPrototypes = 0;
     std::size_t memoryOfAllInstances = 0;
+    // Leaves of one building share their materials and names: each is combined or interned once.
+    std::map<std::array<const void*, 3>, ComposedMaterial> combinedMaterials;
+    InternedName lastInitialShapeName;
+    InternedName lastRuleName;
 };
