@@ -1,13 +1,13 @@
 // Encode preparation: a fetch of many rule-made shapes merged per material (with and without
 // triangulation) and one cached asset instanced many times.
+#include "api/StartupHooks.h"
 #include "core/moxx/encodeprep/EncodePreparatorImpl.h"
 #include "core/moxx/materials/MaterialImpl.h"
 #include "mox/Cache.h"
 #include "moxx/NamePreparator.h"
 #include "moxx/URI.h"
-#include "api/StartupHooks.h"
-#include "util/mesh/CoreGeometry.h"
 #include "util/materials/CoreShaderKeyIndices.h"
+#include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
 
 #include <benchmark/benchmark.h>
@@ -29,14 +29,14 @@ util::Material named(const std::wstring& name) {
 }
 
 // An L-shaped footprint of six corners (concave, so triangulation has work to do).
-CoreGeometry footprint(const util::Material& material) {
+CoreGeometryRef footprint(const util::Material& material) {
     const util::Mesh::VertexList v = {{0.f, 0.f, 0.f}, {0.f, 0.f, 2.f}, {1.f, 0.f, 2.f},
                                       {1.f, 0.f, 1.f}, {2.f, 0.f, 1.f}, {2.f, 0.f, 0.f}};
     util::Mesh::PolygonList faces = {util::Mesh::Polygon(util::Mesh::IndexList{0, 1, 2, 3, 4, 5})};
     auto mesh =
         std::make_unique<util::Mesh>("lot", v, util::Mesh::VertexList{}, util::Mesh::UVSetList{}, faces, material);
     mesh->updateFaceNormals();
-    return CoreGeometry("rules", std::move(mesh));
+    return CoreGeometryRef(new CoreGeometry("rules", std::move(mesh)));
 }
 
 // Holds geometry under every key.
@@ -55,7 +55,7 @@ public:
     void removeTransientBlob(mox::ContentType, const wchar_t*) override {}
 };
 
-void addShapes(EncodePreparatorImpl& preparator, mox::Cache* cache, const CoreGeometry& geometry,
+void addShapes(EncodePreparatorImpl& preparator, mox::Cache* cache, const CoreGeometryRef& geometry,
                const std::shared_ptr<moxx::URI>& uri, const std::vector<util::Material>& materials, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         std::vector<double> t = moxx::EncodePreparator::IDENTITY;
@@ -77,7 +77,7 @@ void BM_EncodePrepFetch(benchmark::State& state) {
     std::vector<util::Material> materials;
     for (int i = 0; i < 8; ++i)
         materials.push_back(named(L"m" + std::to_wstring(i)));
-    const CoreGeometry geometry = footprint(materials[0]);
+    const CoreGeometryRef geometry = footprint(materials[0]);
     moxx::DefaultNamePreparator names;
     const auto flags = moxx::EncodePreparator::PreparationFlags().mergeByMaterial(merge).triangulate(triangulate);
     for (auto _ : state) {
@@ -97,7 +97,7 @@ void BM_EncodePrepInstancedAsset(benchmark::State& state) {
     startMaterials();
     const std::size_t count = 10000;
     const std::vector<util::Material> materials = {named(L"asset")};
-    const CoreGeometry geometry = footprint(materials[0]);
+    const CoreGeometryRef geometry = footprint(materials[0]);
     const std::shared_ptr<moxx::URI> uri = moxx::URI::create(L"file:///assets/house.obj");
     EveryAsset cache;
     moxx::DefaultNamePreparator names;

@@ -6,6 +6,7 @@
 #include "moxx/Material.h"
 #include "moxx/Mesh.h"
 #include "moxx/URI.h"
+#include "obj/OBJTextLine.h"
 
 #include <cmath>
 #include <ctime>
@@ -57,19 +58,18 @@ std::wstring OBJFileWriter::creationDate() {
 namespace {
 
 // A block of coordinates in fixed notation with exactly digits decimals.
-void writeCoordinates(std::wostream& out, const wchar_t* tag, const std::vector<double>& values, std::size_t width,
-                      int digits) {
-    const std::streamsize previousPrecision = out.precision(digits);
-    const std::ios_base::fmtflags previousFlags = out.flags();
-    out.setf(std::ios_base::fixed, std::ios_base::floatfield);
+void writeCoordinates(std::wostream& out, OBJTextLine& line, const wchar_t* tag, const std::vector<double>& values,
+                      std::size_t width, int digits) {
     for (std::size_t i = 0; i + width <= values.size(); i += width) {
-        out << tag;
-        for (std::size_t c = 0; c < width; ++c)
-            out << L' ' << OBJFileWriter::roundTo(values[i + c], digits);
-        out << L'\n';
+        line.clear();
+        line.append(tag);
+        for (std::size_t c = 0; c < width; ++c) {
+            line.append(L' ');
+            line.appendFixed(OBJFileWriter::roundTo(values[i + c], digits), digits);
+        }
+        line.append(L'\n');
+        line.writeTo(out);
     }
-    out.precision(previousPrecision);
-    out.flags(previousFlags);
 }
 
 void writeCount(std::wostream& out, std::uint64_t count, const wchar_t* one, const wchar_t* many) {
@@ -91,6 +91,7 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
     std::uint64_t positionBase = 1;
     std::uint64_t normalBase = 1;
     std::uint64_t uvBase = 1;
+    OBJTextLine line;
     for (const OBJInstance& instance : instances) {
         if (!instance.geometry)
             continue;
@@ -104,14 +105,14 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
                 << commentSafe(uri ? uri->getWideString() : std::wstring()) << L"'\n";
 
             const std::vector<double>& positions = mesh.getVertexCoords();
-            writeCoordinates(out, L"v", positions, 3, vertexDigits);
+            writeCoordinates(out, line, L"v", positions, 3, vertexDigits);
             const std::uint64_t positionCount = positions.size() / 3;
             writeCount(out, positionCount, L" vertex", L" vertices");
 
             const std::vector<double>& normals = mesh.getVertexNormalsCoords();
             const std::uint64_t normalCount = normals.size() / 3;
             if (normalCount > 0) {
-                writeCoordinates(out, L"vn", normals, 3, normalDigits);
+                writeCoordinates(out, line, L"vn", normals, 3, normalDigits);
                 writeCount(out, normalCount, L" vertex normal", L" vertex normals");
             }
 
@@ -119,7 +120,7 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
             if (options.textureCoordinates == o::UVS_FIRST && mesh.getUVSetsCount() > 0 &&
                 mesh.getUVCoords(0).size() >= 2) {
                 const std::vector<double>& uvs = mesh.getUVCoords(0);
-                writeCoordinates(out, L"vt", uvs, 2, uvDigits);
+                writeCoordinates(out, line, L"vt", uvs, 2, uvDigits);
                 uvCount = uvs.size() / 2;
                 writeCount(out, uvCount, L" texture coordinate", L" texture coordinates");
             }
@@ -144,7 +145,8 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
 
             const std::size_t faceCount = mesh.getFaceCount();
             for (std::size_t f = 0; f < faceCount; ++f) {
-                out << L'f';
+                line.clear();
+                line.append(L'f');
                 const std::uint32_t corners = mesh.getFaceVertexCount(f);
                 const std::uint32_t* vertices = mesh.getFaceVertexIndices(f);
                 const std::uint32_t uvCorners = uvCount > 0 ? mesh.getFaceUVCount(f, 0) : 0;
@@ -152,14 +154,20 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
                 const std::uint32_t normalCorners = mesh.getFaceVertexNormalCount(f);
                 const std::uint32_t* normalIndices = normalCorners > 0 ? mesh.getFaceVertexNormalIndices(f) : nullptr;
                 for (std::uint32_t c = 0; c < corners; ++c) {
-                    out << L' ' << (positionBase + vertices[c]);
+                    line.append(L' ');
+                    line.appendUnsigned(positionBase + vertices[c]);
                     const bool withUV = uvIndices != nullptr && c < uvCorners;
-                    if (withUV)
-                        out << L'/' << (uvBase + uvIndices[c]);
-                    if (normalIndices != nullptr && c < normalCorners)
-                        out << (withUV ? L"/" : L"//") << (normalBase + normalIndices[c]);
+                    if (withUV) {
+                        line.append(L'/');
+                        line.appendUnsigned(uvBase + uvIndices[c]);
+                    }
+                    if (normalIndices != nullptr && c < normalCorners) {
+                        line.append(withUV ? L"/" : L"//");
+                        line.appendUnsigned(normalBase + normalIndices[c]);
+                    }
                 }
-                out << L'\n';
+                line.append(L'\n');
+                line.writeTo(out);
             }
             writeCount(out, faceCount, L" face", L" faces");
 

@@ -2,10 +2,13 @@
 
 #include "moxx/StatusException.h"
 #include "obj/OBJNamePreparator.h"
+#include "obj/OBJTextLine.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 
 namespace {
 
@@ -220,6 +223,32 @@ TEST(OBJEncoderFile, NumberOutputRule) {
     }
     EXPECT_DOUBLE_EQ(OBJFileWriter::roundTo(0.0025, 3), 0.002); // half to even
     EXPECT_DOUBLE_EQ(OBJFileWriter::roundTo(-1.5, 0), -2.0);
+}
+
+// The line's numbers are the C library's text: printf's %.*f for coordinates, %llu for indices.
+TEST(OBJEncoderFile, LineNumbersAreThePrintfText) {
+    const auto printed = [](const char* format, auto... values) {
+        char text[512];
+        const int length = std::snprintf(text, sizeof text, format, values...);
+        return std::wstring(text, text + length);
+    };
+    for (const int digits : {0, 1, 3, 5})
+        for (const double value : {0.0, -0.0, 0.125, -2.5, 1e-7, 123456.789, -3.4028234663852886e38, 1.0 / 3.0}) {
+            OBJTextLine line;
+            line.appendFixed(value, digits);
+            std::wostringstream out;
+            line.writeTo(out);
+            EXPECT_EQ(out.str(), printed("%.*f", digits, value)) << value << " " << digits;
+        }
+    for (const std::uint64_t index :
+         {std::uint64_t(0), std::uint64_t(1), std::uint64_t(4294967296ull), ~std::uint64_t(0)}) {
+        OBJTextLine line;
+        line.append(L"f ");
+        line.appendUnsigned(index);
+        std::wostringstream out;
+        line.writeTo(out);
+        EXPECT_EQ(out.str(), L"f " + printed("%llu", static_cast<unsigned long long>(index)));
+    }
 }
 
 TEST(OBJEncoderFile, TheMemoryBudgetIsCountedIn64Bits) {

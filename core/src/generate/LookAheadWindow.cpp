@@ -97,7 +97,7 @@ void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExe
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         freeReleased(worker, lock);
-        Slot* slot = stopped.load(std::memory_order_relaxed) ? nullptr : firstQueued(0);
+        Slot* slot = stopped.load(std::memory_order_relaxed) ? nullptr : nextToDerive();
         if (slot == nullptr) {
             lock.unlock();
             const auto giveUp = std::chrono::steady_clock::now() + PUMP_LINGER;
@@ -106,7 +106,7 @@ void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExe
                 std::this_thread::yield();
             lock.lock();
             freeReleased(worker, lock);
-            slot = stopped.load(std::memory_order_relaxed) ? nullptr : firstQueued(0);
+            slot = stopped.load(std::memory_order_relaxed) ? nullptr : nextToDerive();
             if (slot == nullptr) {
                 --activePumps;
                 return;
@@ -153,6 +153,22 @@ void LookAheadWindow::release(std::shared_ptr<ShapeTree> tree) {
     // A worker that gets no pump for a while must not collect trees without bound.
     if (released[worker].size() < depth)
         released[worker].push_back(std::move(tree));
+}
+
+LookAheadWindow::Slot* LookAheadWindow::nextToDerive() {
+    if (Slot* slot = firstQueued(0))
+        return slot;
+    // Only the request thread refilling the window would leave workers idle while it derives or
+    // encodes a shape: a worker out of work moves the window's end on itself, within the depth.
+    const std::size_t end = std::min(encoderAt + depth + 1, context.getInitialShapeCount());
+    for (; nextAhead < end; ++nextAhead) {
+        if (!worthDerivingAhead(nextAhead, encoderAt))
+            continue;
+        slots.push_back(std::make_unique<Slot>(nextAhead++));
+        queued.fetch_add(1, std::memory_order_release);
+        return slots.back().get();
+    }
+    return nullptr;
 }
 
 LookAheadWindow::Slot* LookAheadWindow::firstQueued(std::size_t after) const {
@@ -250,6 +266,7 @@ void LookAheadWindow::dropBefore(std::size_t i) {
 }
 
 void LookAheadWindow::fill(std::size_t i) {
+    encoderAt = i;
     nextAhead = std::max(nextAhead, i + 1);
     const std::size_t end = std::min(i + depth + 1, context.getInitialShapeCount());
     // Refill in bursts: only once half of the window ahead has been used up (or to the end).

@@ -23,8 +23,10 @@ class ShapeTree;
 //
 // Workers run "pumps": a pump derives queued shapes of the window one after the other and only
 // returns once it has found nothing to do for a little while, so a worker is woken about once
-// per burst of shapes instead of once per shape. The window is refilled in bursts too: only when
-// less than half of it is left ahead of the encoders.
+// per burst of shapes instead of once per shape. A pump out of work moves the window's end on
+// itself (never beyond depth past the encoders), so workers do not wait for the request thread
+// while it derives or encodes; the request thread refills in bursts, once less than half of the
+// window is left ahead of the encoders.
 class LookAheadWindow {
 public:
     LookAheadWindow(GenerateContextImpl& context, util::ThreadedExecutor& executor, std::size_t depth);
@@ -52,6 +54,8 @@ private:
 
     // Worker side: derives queued slots until none has come for a while.
     void pump(std::size_t worker, util::ThreadedExecutor& inlineExecutor);
+    // The first queued slot, else a new one at the window's end while that is within the depth.
+    Slot* nextToDerive();
     Slot* firstQueued(std::size_t after) const;
     // Frees, outside the lock, the trees the request has given back to the worker.
     void freeReleased(std::size_t worker, std::unique_lock<std::mutex>& lock);
@@ -77,6 +81,8 @@ private:
     // The window in index order; slots a worker derives stay until it is done with them.
     std::deque<std::unique_ptr<Slot>> slots;
     std::size_t nextAhead = 0;
+    // The shape the encoders are at: the window reaches at most depth beyond it.
+    std::size_t encoderAt = 0;
     bool requestWaits = false;
     std::size_t activePumps = 0;
     // Queued slots, read by lingering pumps without the lock.

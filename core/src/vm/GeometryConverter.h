@@ -42,6 +42,9 @@ public:
     void registerGeometry(const std::shared_ptr<moxx::Geometry>& geometry);
     // Whether the core geometry was converted or registered.
     bool contains(const CoreGeometryRef& geometry);
+    // The extension geometry made or registered for a core geometry so far, or null (then
+    // convert would make one with an empty URI).
+    std::shared_ptr<moxx::Geometry> find(const CoreGeometryRef& geometry);
     // The view of a trim plane with its one-face mesh, edge end points and flags, made once per
     // plane.
     std::shared_ptr<moxx::TrimPlane> convertTrimPlane(const std::shared_ptr<const util::TrimPlane>& plane);

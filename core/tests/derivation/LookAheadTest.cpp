@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -170,7 +172,11 @@ TEST(LookAhead, WindowIsBoundedAndStopsOnCancellation) {
     Shapes shapes(60);
     Request request;
     const std::size_t workers = 3, window = 2 * workers;
-    request.check = [&](std::size_t s) { EXPECT_LE(request.callbacks.derivations, s + 1 + window) << "shape " << s; };
+    // A slow encoder lets the workers run to the window's end on their own.
+    request.check = [&](std::size_t s) {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        EXPECT_LE(request.callbacks.derivations, s + 1 + window) << "shape " << s;
+    };
     EXPECT_EQ(request.run(shapes.list, workers).status, mox::STATUS_OK);
     EXPECT_EQ(request.callbacks.derivations, 60u);
 

@@ -139,3 +139,23 @@ TEST(EncodePreparatorMaterials, MeshPropertiesTellConcaveAndBentFaces) {
     p.handle->add(nullptr, scene.shape(quadStrip(1, namedMaterial(L"flat")), 3), nullptr, {});
     EXPECT_FALSE(p.fetch(Flags()).at(0).allMeshFacesConvex(0));
 }
+
+// Leaves whose meshes share one material but whose shapes carry other values each keep their own
+// combination, also when an earlier leaf's combination comes round again.
+TEST(EncodePreparatorMaterials, LeavesSharingAMeshMaterialKeepTheirShapesValues) {
+    InitialShapeScene scene;
+    Preparator p;
+    const std::vector<std::wstring> shapeNames = {L"red", L"blue", L"red", L"wall"};
+    for (std::size_t i = 0; i < shapeNames.size(); ++i) {
+        const auto view = scene.shape(quadStrip(1, namedMaterial(L"wall")), static_cast<std::int32_t>(i + 1));
+        if (shapeNames[i] != L"wall")
+            scene.records.back()->material = namedMaterial(shapeNames[i]);
+        p.handle->add(nullptr, view, nullptr, {});
+    }
+    const auto records = p.fetch(Flags().mergeByMaterial(false));
+    std::vector<std::wstring> written;
+    for (const Record& r : records)
+        written.push_back(r.getMaterials().at(0)->getString(L"name"));
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::wstring>{L"blue", L"red", L"red", L"wall"}));
+}

@@ -33,18 +33,16 @@ CoreGeometry::CoreGeometry(const CoreGeometry& other, const Matrix<float>& m)
 CoreGeometry::~CoreGeometry() = default;
 
 void CoreGeometry::addRef() {
-    std::lock_guard<std::mutex> guard(lock);
-    ++refCount;
+    refCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::uint32_t CoreGeometry::release() {
-    std::lock_guard<std::mutex> guard(lock);
-    return --refCount;
+    // Acquire-release: the holder that reaches 0 destroys what the others last wrote.
+    return refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
 }
 
 std::uint32_t CoreGeometry::getRefCount() const {
-    std::lock_guard<std::mutex> guard(lock);
-    return refCount;
+    return refCount.load(std::memory_order_acquire);
 }
 
 void CoreGeometry::makeUnique(CoreGeometryRef& handle) {

@@ -5,9 +5,9 @@
 #include "util/math/Vector.h"
 #include "util/mesh/CoreGeometryRef.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -98,8 +98,8 @@ public:
     bool sealed;
 
 private:
-    mutable std::mutex lock; // guards refCount only
-    std::uint32_t refCount = 0;
+    // Shared by the shapes of every worker: a lock here serialised whole derivations.
+    std::atomic<std::uint32_t> refCount{0};
 
 public:
     std::string name;

@@ -1,5 +1,7 @@
 #include "util/mesh/PointOctree.h"
 
+#include <array>
+
 #include "util/math/AABB.h"
 
 namespace util {
@@ -95,18 +97,21 @@ void PointOctree::findWithinRadius(const Vector3<float>& p, float radius,
         hi[a] = p[a] + w;
     }
 
-    // Depth-first walk over the nodes whose cube overlaps the query box (touching counts).
+    // Depth-first walk over the nodes whose cube overlaps the query box (touching counts); a
+    // node's entries are read when it is reached. The pending nodes fit a fixed stack (at most
+    // seven siblings wait per level), so a query allocates nothing but its results.
     struct Pending {
         std::uint32_t index;
         int level;
         Vector3<float> c;
         float h;
     };
-    std::vector<std::uint32_t> hits;
-    std::vector<Pending> stack{{0, 0, center, halfSize}};
-    while (!stack.empty()) {
-        Pending n = stack.back();
-        stack.pop_back();
+    std::array<Pending, 8 * MAX_DEPTH> stack;
+    std::size_t pending = 0;
+    stack[pending++] = {0, 0, center, halfSize};
+    const double r2 = static_cast<double>(radius) * static_cast<double>(radius);
+    while (pending > 0) {
+        const Pending n = stack[--pending];
         const PointOctreeNode* node = nodes[n.index].get();
         if (node == nullptr)
             continue;
@@ -115,31 +120,27 @@ void PointOctree::findWithinRadius(const Vector3<float>& p, float radius,
             overlaps = n.c[a] + n.h >= lo[a] && n.c[a] - n.h <= hi[a];
         if (!overlaps)
             continue;
-        if (!node->entries.empty())
-            hits.push_back(n.index);
+        if (!node->entries.empty()) {
+            const auto sub = subOctrees.find(n.index);
+            if (sub != subOctrees.end()) {
+                sub->second->findWithinRadius(p, radius, results);
+            } else {
+                for (const PointOctreeEntry& e : node->entries) {
+                    double dx = static_cast<double>(e.point->x) - p.x;
+                    double dy = static_cast<double>(e.point->y) - p.y;
+                    double dz = static_cast<double>(e.point->z) - p.z;
+                    if (dx * dx + dy * dy + dz * dz <= r2)
+                        results.push_back(e);
+                }
+            }
+        }
         if (n.level < depth - 1) {
             for (int o = 7; o >= 0; --o) {
                 std::uint32_t child = 8 * n.index + static_cast<std::uint32_t>(o) + 1;
                 const PointOctreeNode* cn = nodes[child].get();
                 if (cn != nullptr && cn->count != 0)
-                    stack.push_back({child, n.level + 1, childCenter(n.c, n.h, o), n.h * 0.5f});
+                    stack[pending++] = {child, n.level + 1, childCenter(n.c, n.h, o), n.h * 0.5f};
             }
-        }
-    }
-
-    double r2 = static_cast<double>(radius) * static_cast<double>(radius);
-    for (std::uint32_t index : hits) {
-        auto sub = subOctrees.find(index);
-        if (sub != subOctrees.end()) {
-            sub->second->findWithinRadius(p, radius, results);
-            continue;
-        }
-        for (const PointOctreeEntry& e : nodes[index]->entries) {
-            double dx = static_cast<double>(e.point->x) - p.x;
-            double dy = static_cast<double>(e.point->y) - p.y;
-            double dz = static_cast<double>(e.point->z) - p.z;
-            if (dx * dx + dy * dy + dz * dz <= r2)
-                results.push_back(e);
         }
     }
 }

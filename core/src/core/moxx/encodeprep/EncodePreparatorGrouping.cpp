@@ -7,10 +7,10 @@
 #include "moxx/LogFormatter.h"
 #include "moxx/Mesh.h"
 #include "moxx/Reports.h"
-#include "util/mesh/CoreGeometry.h"
-#include "util/materials/CoreShaderKeyIndices.h"
-#include "util/mesh/Triangulator.h"
 #include "util/common/StringUtils.h"
+#include "util/materials/CoreShaderKeyIndices.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Triangulator.h"
 
 #include <array>
 #include <map>
@@ -198,9 +198,10 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<std::shared_ptr<Instance
             shift.translate(static_cast<float>(offset[0] - centre[0]), static_cast<float>(offset[1] - centre[1]),
                             static_cast<float>(offset[2] - centre[2]));
             for (MeshEntry& entry : entries) {
-                const util::Mesh moved(*entry.mesh, shift);
-                appendTextureRegions(regions, &entry.textureRegions, merged->faces.size(), moved.faces.size());
-                merged->append(moved, false);
+                // Moved in place: the entry's mesh is dropped once appended.
+                entry.mesh->transform(shift);
+                appendTextureRegions(regions, &entry.textureRegions, merged->faces.size(), entry.mesh->faces.size());
+                merged->append(*entry.mesh, false);
                 entry.mesh.reset();
                 if (first) {
                     result.initialShapeName = entry.initialShapeName;

@@ -18,12 +18,12 @@
 #include "moxx/StatusException.h"
 #include "moxx/URI.h"
 #include "shape/Shape.h"
-#include "util/mesh/CoreGeometry.h"
+#include "util/RuntimeErrorST.h"
+#include "util/common/StringUtils.h"
 #include "util/materials/CoreShaderKeyIndices.h"
 #include "util/math/RotationMatrix.h"
-#include "util/RuntimeErrorST.h"
+#include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Triangulator.h"
-#include "util/common/StringUtils.h"
 #include "vm/DerivationContext.h"
 #include "vm/RootShape.h"
 
@@ -95,6 +95,13 @@ util::Matrix<float> narrow(const std::vector<double>& values) {
         m[i] = static_cast<float>(values[i]);
     return m;
 }
+
+// The deleter of a mesh shared out of a core geometry: it holds the geometry instead of owning
+// the mesh.
+struct HoldsGeometry {
+    CoreGeometryRef geometry;
+    void operator()(const util::Mesh*) const {}
+};
 
 std::vector<double> toVector(const util::Matrix<double>& m) {
     return std::vector<double>(m.m, m.m + 16);
@@ -169,16 +176,21 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Sh
     const double offset[3] = {shape->initialShape_origin_px(), shape->initialShape_origin_py(),
                               shape->initialShape_origin_pz()};
 
-    const std::shared_ptr<moxx::Geometry> geometry = context->geometryConverter.convert(record.geometry);
-    CoreGeometryRef core;
+    // Only an asset's own geometry (registered with the converter) has a URI to instance by;
+    // any other geometry would convert to one with an empty URI, so it is not converted here.
+    CoreGeometryRef core = record.geometry;
+    std::shared_ptr<moxx::URI> uri;
     std::wstring warnings;
-    dynamic_cast<GeometryImpl&>(*geometry).getCoreGeometry(core, &warnings);
+    if (const std::shared_ptr<moxx::Geometry> geometry = context->geometryConverter.find(record.geometry)) {
+        dynamic_cast<GeometryImpl&>(*geometry).getCoreGeometry(core, &warnings);
+        uri = geometry->getURI();
+    }
 
     const std::shared_ptr<moxx::Material> material = shape->getMaterial();
     const auto* materialImpl = dynamic_cast<const MaterialImpl*>(material.get());
     const util::Material& shapeMaterial = materialImpl != nullptr ? materialImpl->getValues() : record.material;
 
-    addInstance(cache, *core, geometry->getURI(), offset, toVector(transformation), shapeMaterial,
+    addInstance(cache, core, uri, offset, toVector(transformation), shapeMaterial,
                 static_cast<std::uint32_t>(context->initialShapeIndex), context->initialShapeName, attributes,
                 static_cast<std::uint32_t>(record.id), ruleName, reports);
     if (!warnings.empty())
@@ -195,7 +207,7 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const moxx::InitialShape* init
     const std::vector<double> transformation = getObjectTransformation(*root);
     // A default material without own values: every mesh keeps its own material.
     const MaterialImpl defaultMaterial;
-    addInstance(cache, *root->geometry, std::shared_ptr<moxx::URI>(), offset, transformation,
+    addInstance(cache, root->geometry, std::shared_ptr<moxx::URI>(), offset, transformation,
                 defaultMaterial.getValues(), static_cast<std::uint32_t>(initialShapeIndex),
                 initialShape->getName() != nullptr ? std::wstring(initialShape->getName()) : std::wstring(),
                 initialShape->getAttributeMap(), getInitialShapePseudoShapeId(initialShapeIndex), L"<none>",
@@ -204,9 +216,8 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const moxx::InitialShape* init
 
 util::Material EncodePreparatorImpl::composeMaterial(const util::Material& shapeMaterial,
                                                      const util::Material& meshMaterial,
-                                                     const mox::AttributeMap* attributes,
-                                                     const util::Mesh& mesh) const {
-    util::Material m = meshMaterial.applyValues(shapeMaterial.getOwnValues());
+                                                     const mox::AttributeMap* attributes, const util::Mesh& mesh) {
+    util::Material m = combinedMaterial(shapeMaterial, meshMaterial);
     if (materialTransformer != nullptr) {
         const std::shared_ptr<moxx::Material> prepared = std::make_shared<MaterialImpl>(m);
         moxx::MaterialBuilder builder;
@@ -220,7 +231,25 @@ util::Material EncodePreparatorImpl::composeMaterial(const util::Material& shape
     return m;
 }
 
-void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometry& geometry,
+const util::Material& EncodePreparatorImpl::combinedMaterial(const util::Material& shapeMaterial,
+                                                             const util::Material& meshMaterial) {
+    const std::array<const void*, 3> key = {&meshMaterial.ownValues(), &meshMaterial.fallbackValues(),
+                                            &shapeMaterial.ownValues()};
+    const auto found = combinedMaterials.find(key);
+    if (found != combinedMaterials.end())
+        return found->second.composed;
+    ComposedMaterial entry{meshMaterial.getOwnValues(), meshMaterial.getFallbackValues(), shapeMaterial.getOwnValues(),
+                           meshMaterial.applyValues(shapeMaterial.getOwnValues())};
+    return combinedMaterials.emplace(key, std::move(entry)).first->second.composed;
+}
+
+const InternedName& EncodePreparatorImpl::internNameVia(InternedName& slot, const std::wstring& text) {
+    if (!slot || *slot != text)
+        slot = internName(text);
+    return slot;
+}
+
+void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometryRef& geometry,
                                        const std::shared_ptr<moxx::URI>& uri, const double offset[3],
                                        const std::vector<double>& transformation, const util::Material& shapeMaterial,
                                        std::uint32_t initialShapeIndex, const std::wstring& initialShapeName,
@@ -233,9 +262,11 @@ void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometry& ge
 
     std::vector<std::shared_ptr<util::Mesh>> meshes;
     std::vector<util::Material> materials;
-    for (const std::unique_ptr<util::Mesh>& mesh : geometry.meshes) {
+    for (const std::unique_ptr<util::Mesh>& mesh : geometry->meshes) {
         if (mesh->faceRangeMaterials.empty()) {
-            meshes.push_back(std::make_shared<util::Mesh>(*mesh));
+            // Shared, not copied: the preparator only reads its meshes, and the handle keeps the
+            // core geometry alive.
+            meshes.emplace_back(mesh.get(), HoldsGeometry{geometry});
             continue;
         }
         std::vector<std::unique_ptr<util::Mesh>> parts;
@@ -266,8 +297,8 @@ void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometry& ge
 
     auto instance = std::make_shared<Instance>();
     instance->prototype = std::move(prototype);
-    instance->initialShapeName = internName(initialShapeName);
-    instance->ruleName = internName(ruleName);
+    instance->initialShapeName = internNameVia(lastInitialShapeName, initialShapeName);
+    instance->ruleName = internNameVia(lastRuleName, ruleName);
     instance->initialShapeIndex = initialShapeIndex;
     instance->shapeId = shapeId;
     std::copy(offset, offset + 3, instance->offset);

@@ -7,8 +7,10 @@
 #include "util/materials/Material.h"
 #include "util/materials/TextureAtlasBuilder.h"
 #include "util/math/Matrix.h"
+#include "util/mesh/CoreGeometryRef.h"
 #include "util/mesh/Mesh.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -90,7 +92,7 @@ public:
 
     // Collects one shape's geometry; the URI is kept as the prototype key only for an asset the
     // cache holds.
-    void addInstance(mox::Cache* cache, const CoreGeometry& geometry, const std::shared_ptr<moxx::URI>& uri,
+    void addInstance(mox::Cache* cache, const CoreGeometryRef& geometry, const std::shared_ptr<moxx::URI>& uri,
                      const double offset[3], const std::vector<double>& transformation,
                      const util::Material& shapeMaterial, std::uint32_t initialShapeIndex,
                      const std::wstring& initialShapeName, const mox::AttributeMap* attributes, std::uint32_t shapeId,
@@ -121,8 +123,20 @@ public:
     const AtlasSettings* getAtlasSettings() const { return atlasBuilder ? &atlasBuilder->getSettings() : nullptr; }
 
 private:
+    // The shape's and the mesh's materials combined, before any transformer or texture check.
+    struct ComposedMaterial {
+        // The inputs are held so that no other value set takes their addresses in the key.
+        util::MaterialContainerFlyweight meshOwn;
+        util::MaterialContainerFlyweight meshFallback;
+        util::MaterialContainerFlyweight shapeOwn;
+        util::Material composed;
+    };
+    const util::Material& combinedMaterial(const util::Material& shapeMaterial, const util::Material& meshMaterial);
+    // The interned name of text, reusing the last one asked for through slot when it is the same.
+    static const InternedName& internNameVia(InternedName& slot, const std::wstring& text);
+
     util::Material composeMaterial(const util::Material& shapeMaterial, const util::Material& meshMaterial,
-                                   const mox::AttributeMap* attributes, const util::Mesh& mesh) const;
+                                   const mox::AttributeMap* attributes, const util::Mesh& mesh);
     util::Triangulator& getTriangulator();
 
     // Keyed by the URI text: equal asset URIs made by separate objects are one prototype.
@@ -142,4 +156,8 @@ private:
     bool boundingBoxValid = true;
     std::size_t memoryOfNewPrototypes = 0;
     std::size_t memoryOfAllInstances = 0;
+    // Leaves of one building share their materials and names: each is combined or interned once.
+    std::map<std::array<const void*, 3>, ComposedMaterial> combinedMaterials;
+    InternedName lastInitialShapeName;
+    InternedName lastRuleName;
 };

@@ -45,6 +45,12 @@ bool GeometryConverter::contains(const CoreGeometryRef& geometry) {
     return geometries.count(geometry.get()) != 0;
 }
 
+std::shared_ptr<moxx::Geometry> GeometryConverter::find(const CoreGeometryRef& geometry) {
+    std::lock_guard<std::mutex> held(mutex);
+    const auto found = geometries.find(geometry.get());
+    return found != geometries.end() ? found->second.second : nullptr;
+}
+
 std::shared_ptr<moxx::TrimPlane>
 GeometryConverter::convertTrimPlane(const std::shared_ptr<const util::TrimPlane>& plane) {
     std::lock_guard<std::mutex> held(mutex);
