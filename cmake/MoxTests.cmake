@@ -4,6 +4,10 @@ option(MOX_TESTS_AT_O1 "Build the test programs at -O1 in optimised build types"
 add_library(mox_test_program INTERFACE)
 if(MOX_TESTS_AT_O1)
   target_compile_options(mox_test_program INTERFACE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  # At -O1 GCC 12 cannot bound the size of a small vector's inline storage when one is moved and
+  # warns of a memcpy reading past it; the read is bounded by the element count it does not see.
+  target_compile_options(mox_test_program
+                         INTERFACE $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:RelWithDebInfo,Release>>:-Wno-stringop-overread>)
 endif()
 
 # mox_add_test_dir(<name> <folder> <core target>)
