@@ -246,6 +246,9 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
         } catch (...) {
             break; // a broken executor: its ranges cannot be told apart from lost ones
         }
-        back += finished.size();
+        // Leftovers of an earlier user of the executor are not ours to count.
+        for (util::ThreadedExecutor::Command* command : finished)
+            back +=
+                std::any_of(commands.begin(), commands.end(), [&](const auto& own) { return own.get() == command; });
     }
 }
