@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <list>
-#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -50,28 +50,29 @@ public:
 
     // The material that the current key's edit gave, made the most recent entry; null on a miss.
     const util::Material* find() {
-        const auto found = entries.find(current);
+        const auto found = entries.find(CURRENT);
         if (found == entries.end())
             return nullptr;
-        recency.splice(recency.begin(), recency, found->second.second);
-        return &results[found->second.first];
+        recency.splice(recency.begin(), recency, positions[*found]);
+        return &results[*found];
     }
 
     // Records the result of the current key's edit, evicting the least recently used entry when
     // the cache is full; returns the stored material.
     const util::Material* insert(const util::Material& result) {
-        const auto found = entries.find(current);
+        const auto found = entries.find(CURRENT);
         if (found != entries.end()) {
-            recency.splice(recency.begin(), recency, found->second.second);
-            results[found->second.first] = result;
-            return &results[found->second.first];
+            recency.splice(recency.begin(), recency, positions[*found]);
+            results[*found] = result;
+            return &results[*found];
         }
         if (keys.capacity() == 0) {
-            // Slots never move: the map and the recency list refer to them by position. Reserved
+            // Slots never move: the index and the recency list refer to them by position. Reserved
             // on the first edit, since every worker scratch and every machine holds these caches
             // and most of them never see an edit.
             keys.reserve(CAPACITY + 1);
             results.reserve(CAPACITY + 1);
+            positions.reserve(CAPACITY + 1);
         }
         std::size_t slot;
         if (keys.size() < CAPACITY) {
@@ -79,14 +80,15 @@ public:
             keys.push_back(current);
             results.push_back(result);
             recency.push_front(slot);
+            positions.push_back(recency.begin());
         } else {
             slot = recency.back();
-            entries.erase(keys[slot]);
+            entries.erase(slot);
             recency.splice(recency.begin(), recency, std::prev(recency.end()));
             keys[slot] = current;
             results[slot] = result;
         }
-        entries.emplace(keys[slot], std::make_pair(slot, recency.begin()));
+        entries.insert(slot);
         return &results[slot];
     }
 
@@ -109,13 +111,32 @@ public:
     }
 
     std::size_t size() const { return entries.size(); }
+    // Forgets every edit; the slot storage stays for the next ones.
+    void clear() {
+        entries.clear();
+        recency.clear();
+        positions.clear();
+        keys.clear();
+        results.clear();
+        current.material = util::emptyMaterialContainer();
+        current.value = Value();
+    }
 
 private:
     Key current{util::emptyMaterialContainer(), std::wstring(), Value()};
     std::vector<Key> keys;
     std::vector<util::Material> results;
-    std::list<std::size_t> recency; // most recent first
-    std::map<Key, std::pair<std::size_t, std::list<std::size_t>::iterator>> entries;
+    // The index orders slots by their keys, so that no key is stored twice; CURRENT stands for
+    // the current key in lookups.
+    static constexpr std::size_t CURRENT = static_cast<std::size_t>(-1);
+    struct SlotOrder {
+        const MaterialEditCache* cache;
+        const Key& keyOf(std::size_t slot) const { return slot == CURRENT ? cache->current : cache->keys[slot]; }
+        bool operator()(std::size_t a, std::size_t b) const { return keyOf(a) < keyOf(b); }
+    };
+    std::list<std::size_t> recency;                          // most recent first
+    std::vector<std::list<std::size_t>::iterator> positions; // each slot's place in recency
+    std::set<std::size_t, SlotOrder> entries{SlotOrder{this}};
 };
 
 using TextEditCache = MaterialEditCache<std::wstring>;

@@ -20,13 +20,17 @@ DerivationRun::DerivationRun(util::ThreadedExecutor& executor, std::shared_ptr<D
       commandLimit(20 * executor.getWorkerCount() + 1) {
     const std::size_t workers = executor.getWorkerCount();
     for (std::size_t i = 0; i < std::max<std::size_t>(workers, 1); ++i) {
-        caches.push_back(std::make_unique<ProcRunThreadCache>());
+        caches.push_back(takeSpareThreadCache());
         cachePointers.push_back(caches.back().get());
     }
 }
 
 DerivationRun::~DerivationRun() {
     collectOutstanding();
+    if (inFlight == 0) {
+        keepSpareCommands(owned, trackReadAttributes, trackAttributeAccessLocations);
+        keepSpareThreadCaches(caches);
+    }
 }
 
 void DerivationRun::collectOutstanding() noexcept {
@@ -53,7 +57,7 @@ ProcRunCmd* DerivationRun::takeIdle() {
     }
     if (owned.size() >= commandLimit)
         throw util::RuntimeErrorST("DerivationRun::takeIdle() : every rule-run command is busy!");
-    owned.push_back(std::make_unique<ProcRunCmd>(context, trackReadAttributes, trackAttributeAccessLocations, methods));
+    owned.push_back(takeSpareCommand(context, trackReadAttributes, trackAttributeAccessLocations, methods));
     return owned.back().get();
 }
 
@@ -112,6 +116,9 @@ bool ShapeTree::generate(DerivationRun& run) {
                 command->shape = nullptr;
                 run.idle.push_back(command);
             }
+            // The next wave fills the storage of this one.
+            finished.clear();
+            run.commands.swap(finished);
             if (!abort)
                 dispatch(*this, run);
         }

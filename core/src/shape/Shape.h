@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,13 +129,13 @@ public:
                                                                const util::Matrix<float>& q,
                                                                const util::Matrix<float>& m,
                                                                const util::Vector3<float>& pivotPosition);
-    // The plane along the edge from vs to ve between the face and its neighbour, or null; the
-    // face's normals move by cofactors, the cofactor matrix of k.
-    static std::shared_ptr<util::TrimPlane> makeEdgeTrimPlane(const util::Mesh& mesh, std::size_t faceIndex,
-                                                              std::uint32_t vs, std::uint32_t ve,
-                                                              const util::Matrix<float>& k,
-                                                              const util::Matrix<float>& cofactors, float size,
-                                                              util::MeshConnectivityCache& connectivityCache);
+    // The plane along the edge from vs to ve between the face and its neighbour, made in plane;
+    // false (plane left empty) without one. The face's normals move by cofactors, the cofactor
+    // matrix of k.
+    static bool makeEdgeTrimPlane(const util::Mesh& mesh, std::size_t faceIndex, std::uint32_t vs, std::uint32_t ve,
+                                  const util::Matrix<float>& k, const util::Matrix<float>& cofactors, float size,
+                                  util::MeshConnectivityCache& connectivityCache,
+                                  std::optional<util::TrimPlane>& plane);
 
     // Every face becomes a solid (ShapeExtrude.cpp). Modes: 0, 1, 3 along the world x, y, z
     // axis carried into pivot space by (world * pivot)^-1, 2 to a flat top along world y, 4 along

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using util::Matrix;
@@ -183,29 +184,29 @@ private:
 
 } // namespace
 
-std::shared_ptr<util::TrimPlane> Shape::makeEdgeTrimPlane(const Mesh& mesh, std::size_t faceIndex, std::uint32_t vs,
-                                                          std::uint32_t ve, const Matrix<float>& k,
-                                                          const Matrix<float>& cofactors, float size,
-                                                          util::MeshConnectivityCache& connectivityCache) {
+bool Shape::makeEdgeTrimPlane(const Mesh& mesh, std::size_t faceIndex, std::uint32_t vs, std::uint32_t ve,
+                              const Matrix<float>& k, const Matrix<float>& cofactors, float size,
+                              util::MeshConnectivityCache& connectivityCache, std::optional<util::TrimPlane>& plane) {
     std::uint32_t neighbour = 0;
     // A boundary edge has no trim plane.
     if (!util::MeshConnectivity::findNeighbourFace(mesh, static_cast<std::uint32_t>(faceIndex), vs, ve,
                                                    connectivityCache, neighbour))
-        return nullptr;
+        return false;
     const V s = k.transformPoint(mesh.vertices[vs]), e = k.transformPoint(mesh.vertices[ve]);
     const V a = normalized(cofactors.transformDirection(mesh.faces[faceIndex].normal));
     const V b = normalized(cofactors.transformDirection(mesh.faces[neighbour].normal));
     const float angle = V::angle(a, b) * 57.29578f;
     // Faces folded onto each other.
     if ((angle < 0.01f || angle > 179.99f) && V::dot(a, b) < 0.f)
-        return nullptr;
+        return false;
     const V bisector = normalized(a + b);
     V along = s - e;
     const float length = along.length();
     along = length > 1e-25f ? along * (1.f / length) : V(0.f, 1.f, 0.f);
     const util::TrimPlane::Corners quad{e - bisector * size - along * size, s - bisector * size + along * size,
                                         s + bisector * size + along * size, e + bisector * size - along * size};
-    return std::make_shared<util::TrimPlane>(e, s, quad);
+    plane.emplace(e, s, quad);
+    return true;
 }
 
 Shape::TrimPlanes Shape::makeFaceTrimPlanes(const Mesh& mesh, const Mesh::Polygon& polygon, std::size_t polygonIndex,
@@ -216,11 +217,19 @@ Shape::TrimPlanes Shape::makeFaceTrimPlanes(const Mesh& mesh, const Mesh::Polygo
     k *= m;
     const Mesh::IndexList& corners = polygon.vertexIndices;
     const std::size_t n = corners.size();
-    std::vector<std::shared_ptr<util::TrimPlane>> planes(n);
+    // The face's planes share one block: the pieces' planes outlive it only together.
+    const std::shared_ptr<std::optional<util::TrimPlane>[]> block =
+        std::make_shared<std::optional<util::TrimPlane>[]>(n);
+    std::optional<util::TrimPlane>* const planes = block.get();
     const Matrix<float> cofactors = k.cofactorMatrix();
+    std::size_t made = 0;
     for (std::size_t i = 0; i < n; ++i)
-        planes[i] = makeEdgeTrimPlane(mesh, polygonIndex, corners[i], corners[(i + 1) % n], k, cofactors, size,
-                                      connectivityCache);
+        made += makeEdgeTrimPlane(mesh, polygonIndex, corners[i], corners[(i + 1) % n], k, cofactors, size,
+                                  connectivityCache, planes[i])
+                    ? 1
+                    : 0;
+    if (made == 0)
+        return {};
 
     if (mesh.isFaceConcave(polygon)) {
         std::vector<V> transformed(n);
@@ -247,7 +256,7 @@ Shape::TrimPlanes Shape::makeFaceTrimPlanes(const Mesh& mesh, const Mesh::Polygo
             const std::pair<std::size_t, std::size_t> sides[2] = {{previous, j}, {next, next}};
             bool dropped = false;
             for (const auto& [neighbour, corner] : sides) {
-                const std::shared_ptr<util::TrimPlane>& other = planes[neighbour];
+                std::optional<util::TrimPlane>& other = planes[neighbour];
                 if (!other || !other->limited)
                     continue;
                 Mesh& cut = planes[j]->editableMesh();
@@ -265,9 +274,9 @@ Shape::TrimPlanes Shape::makeFaceTrimPlanes(const Mesh& mesh, const Mesh::Polygo
     }
 
     TrimPlanes result;
-    result.reserve(n);
-    for (std::shared_ptr<util::TrimPlane>& plane : planes)
-        if (plane)
-            result.push_back(std::move(plane));
+    result.reserve(made);
+    for (std::size_t i = 0; i < n; ++i)
+        if (planes[i])
+            result.emplace_back(block, &*planes[i]);
     return result;
 }

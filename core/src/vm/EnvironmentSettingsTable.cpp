@@ -31,18 +31,21 @@ const Row<double> FLOAT_DEFAULTS[] = {
     {nullptr, 0.0},
 };
 
-template <typename T> void fill(std::unordered_map<std::wstring, T>& section, const Row<T>* rows) {
-    for (; rows->key != nullptr; ++rows)
-        section.emplace(rows->key, rows->value);
+template <typename T, std::size_t N> void fill(std::array<T, N>& section, const Row<T> (&rows)[N + 1]) {
+    for (std::size_t i = 0; i < N; ++i)
+        section[i] = rows[i].value;
 }
 
-// True when the key exists in the section (its value is then replaced).
-template <typename T> bool replace(std::unordered_map<std::wstring, T>& section, const std::wstring& key, T value) {
-    const auto found = section.find(key);
-    if (found == section.end())
-        return false;
-    found->second = value;
-    return true;
+// True when the key names a row of the section (its value is then replaced).
+template <typename T, std::size_t N>
+bool replace(std::array<T, N>& section, const Row<T> (&rows)[N + 1], const std::wstring& key, T value) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (key == rows[i].key) {
+            section[i] = value;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -54,34 +57,34 @@ EnvironmentSettingsTable::EnvironmentSettingsTable() {
 }
 
 void EnvironmentSettingsTable::overrideBool(const std::wstring& key, bool value) {
-    if (!replace(bools, key, value))
+    if (!replace(bools, BOOL_DEFAULTS, key, value))
         moxx::LogError("Lumo Environment bool attribute '%ls' undefined, ignoring.") % key;
 }
 
 void EnvironmentSettingsTable::overrideInt(const std::wstring& key, std::int32_t value) {
-    if (!replace(ints, key, value))
+    if (!replace(ints, INT_DEFAULTS, key, value))
         moxx::LogError("Lumo Environment int attribute '%ls' undefined, ignoring.") % key;
 }
 
 void EnvironmentSettingsTable::overrideFloat(const std::wstring& key, double value) {
-    if (!replace(floats, key, value))
+    if (!replace(floats, FLOAT_DEFAULTS, key, value))
         moxx::LogError("Lumo Environment float attribute '%ls' undefined, ignoring.") % key;
 }
 
 std::unique_ptr<EnvironmentSettings> EnvironmentSettingsTable::pack() const {
     auto s = std::make_unique<EnvironmentSettings>();
-    s->generateTrimPlanes = bools.at(BOOL_DEFAULTS[0].key);
-    s->lumoTrace = bools.at(BOOL_DEFAULTS[1].key);
-    s->occlInterDebug = bools.at(BOOL_DEFAULTS[2].key);
-    s->occlDisableIntra = bools.at(BOOL_DEFAULTS[3].key);
-    s->occlDisableInter = bools.at(BOOL_DEFAULTS[4].key);
-    s->printShapeTreeDimsDebug = bools.at(BOOL_DEFAULTS[5].key);
-    s->trimPlanesComputeSize = floats.at(FLOAT_DEFAULTS[0].key);
-    s->touchesMaxDist = floats.at(FLOAT_DEFAULTS[1].key);
-    s->maxDerivationDepth = ints.at(INT_DEFAULTS[0].key);
-    s->maxDerivationWidth = ints.at(INT_DEFAULTS[1].key);
-    s->maxFuncCallDepth = ints.at(INT_DEFAULTS[2].key);
-    s->floatCheck = ints.at(INT_DEFAULTS[3].key);
-    s->maxArraySize = ints.at(INT_DEFAULTS[4].key);
+    s->generateTrimPlanes = bools[0];
+    s->lumoTrace = bools[1];
+    s->occlInterDebug = bools[2];
+    s->occlDisableIntra = bools[3];
+    s->occlDisableInter = bools[4];
+    s->printShapeTreeDimsDebug = bools[5];
+    s->trimPlanesComputeSize = floats[0];
+    s->touchesMaxDist = floats[1];
+    s->maxDerivationDepth = ints[0];
+    s->maxDerivationWidth = ints[1];
+    s->maxFuncCallDepth = ints[2];
+    s->floatCheck = ints[3];
+    s->maxArraySize = ints[4];
     return s;
 }

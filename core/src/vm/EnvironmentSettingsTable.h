@@ -2,10 +2,10 @@
 
 #include "vm/EnvironmentSettings.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 // The rule-environment settings of one derivation before packing: three typed sections keyed by
 // the full "/lumoenv/..." key, filled with the built-in defaults. The host's "/lumoenv/"
@@ -23,7 +23,9 @@ public:
     std::unique_ptr<EnvironmentSettings> pack() const;
 
 private:
-    std::unordered_map<std::wstring, bool> bools;
-    std::unordered_map<std::wstring, std::int32_t> ints;
-    std::unordered_map<std::wstring, double> floats;
+    // Values in the order of the built-in key tables: a table is made per initial shape, so it
+    // holds no keys of its own.
+    std::array<bool, 6> bools;
+    std::array<std::int32_t, 5> ints;
+    std::array<double, 2> floats;
 };

@@ -52,6 +52,22 @@ void Processor::reset() {
     readAttributeTracker = ReadAttributeTracker();
 }
 
+void Processor::rebind(std::shared_ptr<DerivationContext> context) {
+    reset();
+    derivationContext = std::move(context);
+    lbc = derivationContext ? derivationContext->lbc.get() : nullptr;
+    if (derivationContext) {
+        maxFuncCallDepth = derivationContext->settings->maxFuncCallDepth;
+        floatCheck = derivationContext->settings->floatCheck;
+    }
+    scratch = ownScratch.get();
+    clearDerivationScratch(*ownScratch);
+    nestedInterpretations = 0;
+    runShapePath.clear();
+    srTracker.reset();
+    createSRTracker();
+}
+
 void Processor::call(const LBC::RuleMethod& method) {
     if (static_cast<std::int64_t>(frameStack.size()) >= maxFuncCallDepth)
         throw std::runtime_error("SPU: max function call depth of " + std::to_string(maxFuncCallDepth) +

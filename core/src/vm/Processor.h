@@ -57,6 +57,9 @@ public:
                                std::int32_t runMode);
     // Empties the machine; leftover frames are logged and deleted.
     void reset();
+    // Empties the machine and hands it to another derivation (none for null), as if made anew for
+    // it with the same tracking flags; frames and stacks keep their storage.
+    void rebind(std::shared_ptr<DerivationContext> context);
     // Pushes a frame for the method; the caller has pushed the arguments.
     void call(const LBC::RuleMethod& method);
     // Ends the running frame and hands its return value to the caller.

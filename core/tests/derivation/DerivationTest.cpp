@@ -1,6 +1,7 @@
 #include "DerivationTestSupport.h"
 
 #include "generate/MergeRun.h"
+#include "generate/ProcRunCmd.h"
 #include "testsupport/CapturingLogHandler.h"
 #include "util/RuntimeErrorST.h"
 #include "vm/DerivationContext.h"
@@ -407,4 +408,44 @@ TEST(Derivation, SelfRecursiveCompOnASmallThreadFailsTheRunNotTheProcess) {
                                                 L"application depth "),
               std::wstring::npos)
         << std::string(errors->back()->getMessage().begin(), errors->back()->getMessage().end());
+}
+
+// A thread keeps a finished derivation's machines and scratch for its next derivation: they come
+// back bound to the new context, and nothing of the old run (statics, material edits, output)
+// passes over; machines of other tracking flags are not handed out for them.
+TEST(Derivation, KeptMachinesAndScratchStartTheNextDerivationEmpty) {
+    RuleRunner first(fanOutFile(1, 1)), second(fanOutFile(1, 2));
+    const RuleMethodTable firstMethods(*first.lbc), secondMethods(*second.lbc);
+
+    std::vector<std::unique_ptr<ProcRunThreadCache>> caches;
+    caches.push_back(takeSpareThreadCache());
+    ProcRunCacheContent& content = caches.back()->cache.content;
+    bindStaticStore(content, first.lbc);
+    content.staticStore[3] = vm::TypedRef();
+    content.materialEdits.number.assign(first.shape.material, L"material.opacity", 0.5);
+    content.materialEdits.number.insert(first.shape.material);
+    const ProcRunThreadCache* kept = caches.back().get();
+    keepSpareThreadCaches(caches);
+    EXPECT_TRUE(caches.empty());
+    const std::unique_ptr<ProcRunThreadCache> again = takeSpareThreadCache();
+    ASSERT_EQ(again.get(), kept);
+    EXPECT_TRUE(again->cache.content.staticStore.empty());
+    EXPECT_TRUE(again->cache.content.staticStoreRule.expired());
+    EXPECT_EQ(again->cache.content.materialEdits.number.size(), 0u);
+
+    std::vector<std::unique_ptr<ProcRunCmd>> commands;
+    commands.push_back(takeSpareCommand(first.context, false, false, firstMethods));
+    commands.back()->processor->printOutput = L"first";
+    commands.back()->processor->error = -1;
+    const ProcRunCmd* machine = commands.back().get();
+    keepSpareCommands(commands, false, false);
+    EXPECT_FALSE(machine->processor->derivationContext); // the old context is let go at once
+    const std::unique_ptr<ProcRunCmd> tracking = takeSpareCommand(second.context, true, false, secondMethods);
+    EXPECT_NE(tracking.get(), machine);
+    const std::unique_ptr<ProcRunCmd> reused = takeSpareCommand(second.context, false, false, secondMethods);
+    ASSERT_EQ(reused.get(), machine);
+    EXPECT_EQ(reused->processor->derivationContext, second.context);
+    EXPECT_EQ(reused->processor->lbc, second.lbc.get());
+    EXPECT_TRUE(reused->processor->printOutput.empty());
+    EXPECT_EQ(reused->processor->error, 0);
 }

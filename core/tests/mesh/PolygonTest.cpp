@@ -249,7 +249,8 @@ TEST(MeshConnectivity, SplitQuadHasFiveEdgesInOrder) {
         EXPECT_EQ(c.edges[i].first, order[i].first);
         EXPECT_EQ(c.edges[i].second, order[i].second);
     }
-    EXPECT_EQ(c.edges[2].faces, (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(std::vector<std::uint32_t>(c.edges[2].faces.begin(), c.edges[2].faces.end()),
+              (std::vector<std::uint32_t>{0, 1}));
     EXPECT_EQ(c.edges[2].reversed, 1);
     EXPECT_EQ(c.edges[0].reversed, 0);
 
@@ -257,6 +258,25 @@ TEST(MeshConnectivity, SplitQuadHasFiveEdgesInOrder) {
     only3.set(3);
     EXPECT_EQ(util::MeshConnectivity(mesh, &only3, 0).edges.size(), 2u);
     EXPECT_EQ(util::MeshConnectivity(mesh, &only3, 1).edges.size(), 0u);
+}
+
+// Three fins on one edge: the edge keeps every face in face order (more than fit in place), and
+// the index finds each edge by either direction's key and nothing else.
+TEST(MeshConnectivity, EdgeOfThreeFacesAndIndexLookups) {
+    Mesh mesh = meshOf({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}},
+                       {face({0, 1, 2}), face({1, 0, 3}), face({0, 1, 4})});
+    util::MeshConnectivity c(mesh);
+    ASSERT_EQ(c.edges.size(), 7u);
+    EXPECT_EQ(std::vector<std::uint32_t>(c.edges[0].faces.begin(), c.edges[0].faces.end()),
+              (std::vector<std::uint32_t>{0, 1, 2}));
+    for (std::size_t e = 0; e < c.edges.size(); ++e) {
+        const std::uint64_t key = (static_cast<std::uint64_t>(c.edges[e].second) << 32) | c.edges[e].first;
+        const auto* found = c.edgeIndex.find(key);
+        ASSERT_NE(found, c.edgeIndex.end());
+        EXPECT_EQ(found->second, e);
+    }
+    EXPECT_EQ(c.edgeIndex.find((std::uint64_t{3} << 32) | 2), c.edgeIndex.end());
+    EXPECT_EQ(c.edgeIndex.find(std::uint64_t{9} << 32), c.edgeIndex.end());
 }
 
 } // namespace

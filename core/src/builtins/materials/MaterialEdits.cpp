@@ -40,7 +40,8 @@ bool Processor::setMaterialStringAttribute(const std::wstring& fullName, const s
 void Processor::setMaterialColor(const std::vector<double>& rgb) {
     util::Material& material = currentMaterial(shapeStack);
     VectorEditCache& edits = scratch->materialEdits.vector;
-    edits.assign(material, L"material.color", rgb);
+    static const std::wstring key = L"material.color";
+    edits.assign(material, key, rgb);
     if (const util::Material* cached = edits.find()) {
         material = *cached;
         return;
@@ -52,7 +53,8 @@ void Processor::setMaterialColor(const std::vector<double>& rgb) {
 void Processor::setMaterialOpacity(double opacity) {
     util::Material& material = currentMaterial(shapeStack);
     NumberEditCache& edits = scratch->materialEdits.number;
-    edits.assign(material, L"material.opacity", opacity);
+    static const std::wstring key = L"material.opacity";
+    edits.assign(material, key, opacity);
     if (const util::Material* cached = edits.find()) {
         material = *cached;
         return;

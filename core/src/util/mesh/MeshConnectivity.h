@@ -2,9 +2,12 @@
 
 #include "util/mesh/Mesh.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace util {
@@ -22,7 +25,8 @@ public:
         std::uint32_t first;   // lower vertex index
         std::uint32_t second;  // higher vertex index
         std::uint8_t reversed; // first met running from the higher to the lower index
-        std::vector<std::uint32_t> faces;
+        // Two faces share a manifold edge: those stay inside the record.
+        boost::container::small_vector<std::uint32_t, 2> faces;
     };
 
     // With a selection, an edge is taken when one end is selected (mode 0) or both are (other
@@ -36,7 +40,18 @@ public:
 
     std::vector<Edge> edges;
     // (higher << 32) | lower to the position in `edges`.
-    std::map<std::uint64_t, std::size_t> edgeIndex;
+    // Edge keys (higher vertex index << 32 | lower) in key order, each with its position in edges:
+    // one block, as connectivity is built for every component split.
+    class EdgeIndex {
+    public:
+        using Entry = std::pair<std::uint64_t, std::size_t>;
+        // end() for a key of no edge.
+        const Entry* find(std::uint64_t key) const;
+        const Entry* end() const { return entries.data() + entries.size(); }
+
+        std::vector<Entry> entries;
+    };
+    EdgeIndex edgeIndex;
 };
 
 } // namespace util

@@ -51,6 +51,22 @@ Mesh::PolygonList splitAtRepeatedVertices(const Mesh::VertexList& vertices, cons
     return pieces;
 }
 
+// True when a corner's vertex comes again; small faces are checked without a heap copy.
+bool hasRepeatedVertex(const Mesh::IndexList& corners) {
+    constexpr std::size_t SMALL = 32;
+    std::uint32_t small[SMALL];
+    std::vector<std::uint32_t> large;
+    std::uint32_t* sorted = small;
+    if (corners.size() > SMALL) {
+        large.assign(corners.begin(), corners.end());
+        sorted = large.data();
+    } else {
+        std::copy(corners.begin(), corners.end(), small);
+    }
+    std::sort(sorted, sorted + corners.size());
+    return std::adjacent_find(sorted, sorted + corners.size()) != sorted + corners.size();
+}
+
 // The range whose material a polygon has: the last range starting at or before it.
 std::size_t rangeOf(const Mesh::IndexList& starts, std::size_t index) {
     std::size_t r = 0;
@@ -77,38 +93,30 @@ bool Mesh::repairFaces(const RepairFacesOptions& options, IndexList* removedFace
         if (faces[i].removeConsecutiveDuplicates())
             changed = true;
 
-        if (!noSplit && faces[i].vertexIndices.size() >= 4) {
+        // A face through a vertex twice is split there; one whose loops are all too short goes.
+        if (!noSplit && faces[i].vertexIndices.size() >= 4 && hasRepeatedVertex(faces[i].vertexIndices)) {
             PolygonList pieces = splitAtRepeatedVertices(vertices, faces[i]);
-            bool repeats = !pieces.empty();
-            if (!repeats) {
-                // A repeated vertex whose loops are all too short still leaves a broken face.
-                IndexList sorted = faces[i].vertexIndices;
-                std::sort(sorted.begin(), sorted.end());
-                repeats = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
-            }
-            if (repeats) {
-                if (pieces.size() == 1) {
-                    faces[i] = std::move(pieces.front());
-                } else {
-                    faces[i].clearIndices();
-                    const auto firstNew = static_cast<std::uint32_t>(faces.size());
-                    if (!holes.empty()) {
-                        IndexList& list = splitFaces[static_cast<std::uint32_t>(i)];
-                        for (std::size_t k = 0; k < pieces.size(); ++k)
-                            list.push_back(firstNew + static_cast<std::uint32_t>(k));
-                    }
-                    if (!faceRangeMaterials.empty() && !pieces.empty()) {
-                        const Material source = faceRangeMaterials[rangeOf(faceRangeStarts, i)];
-                        if (!haveEqualOwnValues(source, faceRangeMaterials.back())) {
-                            faceRangeStarts.push_back(firstNew);
-                            faceRangeMaterials.push_back(source);
-                        }
-                    }
-                    for (Polygon& piece : pieces)
-                        faces.push_back(std::move(piece));
+            if (pieces.size() == 1) {
+                faces[i] = std::move(pieces.front());
+            } else {
+                faces[i].clearIndices();
+                const auto firstNew = static_cast<std::uint32_t>(faces.size());
+                if (!holes.empty()) {
+                    IndexList& list = splitFaces[static_cast<std::uint32_t>(i)];
+                    for (std::size_t k = 0; k < pieces.size(); ++k)
+                        list.push_back(firstNew + static_cast<std::uint32_t>(k));
                 }
-                changed = true;
+                if (!faceRangeMaterials.empty() && !pieces.empty()) {
+                    const Material source = faceRangeMaterials[rangeOf(faceRangeStarts, i)];
+                    if (!haveEqualOwnValues(source, faceRangeMaterials.back())) {
+                        faceRangeStarts.push_back(firstNew);
+                        faceRangeMaterials.push_back(source);
+                    }
+                }
+                for (Polygon& piece : pieces)
+                    faces.push_back(std::move(piece));
             }
+            changed = true;
         }
 
         Polygon& face = faces[i];

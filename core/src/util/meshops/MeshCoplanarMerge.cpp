@@ -90,7 +90,7 @@ private:
     bool usable(std::uint32_t f) const { return f < faces.size() && !faces[f].vertexIndices.empty(); }
 
     bool facePair(const MeshConnectivity::Edge& edge, std::uint32_t& a, std::uint32_t& b) const {
-        const std::vector<std::uint32_t>& users = edge.faces;
+        const auto& users = edge.faces;
         if (users.size() == 2) {
             a = users[0];
             b = users[1];

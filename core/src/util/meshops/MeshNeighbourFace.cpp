@@ -11,7 +11,7 @@ bool MeshConnectivity::findNeighbourFace(const Mesh& mesh, std::uint32_t faceInd
     const auto it = connectivity->edgeIndex.find((static_cast<std::uint64_t>(hi) << 32) | lo);
     if (it == connectivity->edgeIndex.end())
         return false;
-    const std::vector<std::uint32_t>& faces = connectivity->edges[it->second].faces;
+    const auto& faces = connectivity->edges[it->second].faces;
     if (faces.size() < 2)
         return false;
     for (std::uint32_t f : faces) {

@@ -77,7 +77,7 @@ void Mesh::conformOrientation(const Matrix<float>& m) {
                 if (it == connectivity.edgeIndex.end())
                     continue;
                 // Edges of one face, or of three and more, do not join pieces.
-                const std::vector<std::uint32_t>& users = connectivity.edges[it->second].faces;
+                const auto& users = connectivity.edges[it->second].faces;
                 if (users.size() != 2)
                     continue;
                 for (std::uint32_t k : users) {

@@ -135,6 +135,20 @@ std::uint64_t Mesh::collapseShortEdges(float tolerance) {
         return 0;
     const float t2 = tolerance * tolerance;
     auto length2 = [&](std::uint32_t a, std::uint32_t b) { return (vertices[a] - vertices[b]).lengthSquared(); };
+    // Most meshes have no edge this short: say so before building any edge table.
+    const auto hasShortEdge = [&] {
+        for (const Polygon& f : faces) {
+            const std::size_t n = f.vertexIndices.size();
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::uint32_t a = f.vertexIndices[k], b = f.vertexIndices[(k + 1) % n];
+                if (a != b && t2 >= length2(a, b))
+                    return true;
+            }
+        }
+        return false;
+    };
+    if (!hasShortEdge())
+        return 0;
 
     std::vector<std::uint64_t> keys;
     std::vector<std::uint32_t> uses;

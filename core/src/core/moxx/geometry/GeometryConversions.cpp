@@ -13,7 +13,10 @@
 #include <stdexcept>
 
 GeometryConverter::GeometryConverter() {
-    registerGeometry(BuiltinAssets::getBuiltinGeometry(moxx::URIUtils::createBuiltinURI(L"cube")));
+    // The built-in cube is one object for the process; a converter is made per initial shape.
+    static const std::shared_ptr<moxx::Geometry> cube =
+        BuiltinAssets::getBuiltinGeometry(moxx::URIUtils::createBuiltinURI(L"cube"));
+    registerGeometry(cube);
 }
 
 std::shared_ptr<moxx::Geometry> GeometryConverter::convert(const CoreGeometryRef& geometry) {
