@@ -1,10 +1,10 @@
+#include "api/StartupHooks.h"
 #include "generate/ShapeTree.h"
 #include "generate/ShapeTreeDerivation.h"
 #include "generate/ThreadedExecutor.h"
 #include "rules/LBCLinker.h"
 #include "shape/Shape.h"
 #include "testsupport/LBCAssembler.h"
-#include "api/StartupHooks.h"
 #include "vm/DerivationContext.h"
 
 #include <benchmark/benchmark.h>
@@ -127,6 +127,7 @@ void BM_DerivationThroughput(benchmark::State& state) {
         auto tree = deriveShapeTree(executor, context, root, false, false);
         shapes += tree->shapesById.size() - 1;
         benchmark::DoNotOptimize(tree.get());
+        freeShapesOn(executor, *tree);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(shapes));
 }

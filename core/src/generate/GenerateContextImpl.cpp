@@ -2,6 +2,7 @@
 
 #include "generate/LookAheadWindow.h"
 #include "generate/ShapeTree.h"
+#include "generate/ShapeTreeDerivation.h"
 #include "generate/ThreadedExecutor.h"
 #include "mox/Cache.h"
 #include "moxx/InitialShape.h"
@@ -26,6 +27,10 @@ GenerateContextImpl::GenerateContextImpl(const mox::InitialShape* const* shapes,
 
 GenerateContextImpl::~GenerateContextImpl() {
     lookAhead.reset();
+    // The last tree is freed on the workers before they go back to the pool: for a large single
+    // tree that is a third of the request's time on one thread otherwise.
+    if (executor != nullptr && currentTree && currentTree.use_count() == 1 && !executor->isBroken())
+        freeShapesOn(*executor, *currentTree);
     util::releaseExecutor(executor);
     executor = nullptr;
     currentTree.reset();

@@ -44,6 +44,7 @@ void mergeSuccessors(ShapeTree& tree, Processor& machine, Shape* shape) {
         machine.shapeStack.pop_back();
         makeLeaf(tree, copy);
     } else {
+        shape->children.reserve(shape->children.size() + machine.successors.size());
         for (auto& successor : machine.successors) {
             Shape* next = successor.get();
             tree.addShape(shape, next);

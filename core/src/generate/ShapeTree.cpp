@@ -208,12 +208,20 @@ void ShapeTree::requeueForRederive(Shape* shape) {
 }
 
 void ShapeTree::finalizeIds() {
-    std::vector<Shape*> renumbered(static_cast<std::size_t>(root->id), nullptr);
+    std::vector<Shape*> renumbered;
+    renumbered.reserve(static_cast<std::size_t>(root->id) + shapesById.size());
+    renumbered.resize(static_cast<std::size_t>(root->id), nullptr);
     renumbered.push_back(root);
-    for (std::size_t i = static_cast<std::size_t>(root->id); i < renumbered.size(); ++i)
-        renumbered.insert(renumbered.end(), renumbered[i]->children.begin(), renumbered[i]->children.end());
+    // One pass over the shapes, numbering each as its children are read: the walk is bound by
+    // cache misses on shapes, so a second pass for the ids would cost as much again.
+    for (std::size_t i = static_cast<std::size_t>(root->id); i < renumbered.size(); ++i) {
+        Shape* shape = renumbered[i];
+        shape->id = static_cast<std::int32_t>(i);
+        renumbered.insert(renumbered.end(), shape->children.begin(), shape->children.end());
+    }
+    const std::size_t firstOccluder = renumbered.size();
     renumbered.insert(renumbered.end(), occluderShapes.begin(), occluderShapes.end());
-    for (std::size_t i = static_cast<std::size_t>(root->id); i < renumbered.size(); ++i)
+    for (std::size_t i = firstOccluder; i < renumbered.size(); ++i)
         renumbered[i]->id = static_cast<std::int32_t>(i);
 
     // Every shape already carries its new id; the old table maps old ids to the shapes.

@@ -194,3 +194,68 @@ std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std
     tree->finalizeIds();
     return tree;
 }
+
+namespace {
+
+class DeleteShapesCmd final : public util::ThreadedExecutor::Command {
+public:
+    DeleteShapesCmd(Shape* const* first, Shape* const* last) : first(first), last(last) { timed = false; }
+    bool execute() override {
+        for (Shape* const* s = first; s != last; ++s)
+            delete *s;
+        return true;
+    }
+
+private:
+    Shape* const* first;
+    Shape* const* last;
+};
+
+// Below this many shapes a hand-over costs more than the deletes it spares.
+constexpr std::size_t PARALLEL_FREE_SHAPES = 4096;
+
+} // namespace
+
+void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
+    std::vector<Shape*> shapes;
+    shapes.swap(tree.shapesById);
+    tree.root = nullptr;
+    tree.queued.clear();
+    tree.leaves.clear();
+    tree.occluderShapes.clear();
+    const std::size_t workers = executor.getWorkerCount();
+    std::size_t inlineFrom = 0;
+    std::vector<std::unique_ptr<DeleteShapesCmd>> commands;
+    if (workers > 0 && shapes.size() >= PARALLEL_FREE_SHAPES && executor.outstandingCount() == 0) {
+        try {
+            const std::vector<util::ThreadedExecutor::ThreadCache*> caches(workers, nullptr);
+            // The driving thread takes the last range itself while the workers free theirs.
+            const std::size_t parts = workers + 1;
+            const std::size_t step = (shapes.size() + parts - 1) / parts;
+            commands.reserve(workers);
+            std::size_t begin = 0;
+            for (; commands.size() < workers && begin + step < shapes.size(); begin += step) {
+                auto command = std::make_unique<DeleteShapesCmd>(shapes.data() + begin, shapes.data() + begin + step);
+                executor.submit(command.get(), caches);
+                commands.push_back(std::move(command));
+                inlineFrom = begin + step;
+            }
+        } catch (...) {
+        }
+    }
+    for (std::size_t i = inlineFrom; i < shapes.size(); ++i)
+        delete shapes[i];
+    std::size_t back = 0;
+    while (back < commands.size()) {
+        std::vector<util::ThreadedExecutor::Command*> finished;
+        try {
+            executor.execute(finished, {});
+        } catch (...) {
+            break; // a broken executor: its ranges cannot be told apart from lost ones
+        }
+        // Leftovers of an earlier user of the executor are not ours to count.
+        for (util::ThreadedExecutor::Command* command : finished)
+            back +=
+                std::any_of(commands.begin(), commands.end(), [&](const auto& own) { return own.get() == command; });
+    }
+}

@@ -24,8 +24,13 @@ void ThreadedExecutor::CommandQueue::push(Command* const* first, std::size_t cou
     std::unique_lock<std::mutex> lock(mutex);
     if (capacity != 0)
         changed.wait(lock, [&] { return commands.size() + count <= capacity; });
+    // Only a queue that was empty can have a taker waiting: a wake-up per push was most of the
+    // driver's time in rounds of small batches.
+    const bool wasEmpty = commands.empty();
     commands.insert(commands.end(), first, first + count);
-    changed.notify_all();
+    lock.unlock();
+    if (wasEmpty || capacity != 0)
+        changed.notify_all();
 }
 
 void ThreadedExecutor::CommandQueue::popAll(std::vector<Command*>& out) {
@@ -33,16 +38,20 @@ void ThreadedExecutor::CommandQueue::popAll(std::vector<Command*>& out) {
     changed.wait(lock, [&] { return !commands.empty(); });
     out.insert(out.end(), commands.begin(), commands.end());
     commands.clear();
-    changed.notify_all();
+    lock.unlock();
+    if (capacity != 0)
+        changed.notify_all(); // room for waiting pushers
 }
 
 void ThreadedExecutor::CommandQueue::takeAll(std::vector<Command*>& out) {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     if (commands.empty())
         return;
     out.insert(out.end(), commands.begin(), commands.end());
     commands.clear();
-    changed.notify_all();
+    lock.unlock();
+    if (capacity != 0)
+        changed.notify_all();
 }
 
 std::size_t ThreadedExecutor::CommandQueue::size() const {

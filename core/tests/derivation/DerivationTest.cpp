@@ -267,6 +267,25 @@ TEST(Derivation, SameTreeForEveryWorkerCount) {
     }
 }
 
+// A tree large enough to be freed in ranges on the workers (with holes where "NIL" shapes left):
+// every range must be back before the next derivation, which must see a clear executor and come
+// out as before.
+TEST(Derivation, FreedTreeLeavesTheExecutorReadyForTheNext) {
+    RuleRunner runner(fanOutFile(6));
+    for (std::size_t workers : {0u, 3u}) {
+        util::ThreadedExecutor executor(workers);
+        auto tree = derive(runner, executor, LOT);
+        ASSERT_GT(tree->shapesById.size(), 9000u);
+        const Snapshot first = snapshot(*tree);
+        freeShapesOn(executor, *tree);
+        EXPECT_TRUE(tree->shapesById.empty());
+        EXPECT_EQ(tree->root, nullptr);
+        EXPECT_TRUE(executor.isClear()) << workers;
+        auto again = derive(runner, executor, LOT);
+        EXPECT_TRUE(snapshot(*again).shapes == first.shapes) << workers;
+    }
+}
+
 TEST(Derivation, MergeFailureWaitsForCommandsInFlight) {
     RuleRunner runner(fanOutFile());
     for (std::size_t workers : {4u, 15u}) {
