@@ -120,7 +120,7 @@ void addMeshToGroups(MeshGroups& groups, const util::Material& material, const u
     list.push_back(std::move(entry));
 }
 
-util::Matrix<float> narrowMatrix(const std::vector<double>& values) {
+util::Matrix<float> narrowMatrix(const util::Matrix<double>& values) {
     util::Matrix<float> m;
     for (int i = 0; i < 16; ++i)
         m[i] = static_cast<float>(values[i]);
