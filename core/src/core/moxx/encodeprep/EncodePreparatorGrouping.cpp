@@ -130,12 +130,12 @@ util::Matrix<float> narrowMatrix(const util::Matrix<double>& values) {
 } // namespace
 
 std::vector<EncodePreparatorImpl::PreparedGeometry>
-EncodePreparatorImpl::prepareGeometry(const std::vector<std::shared_ptr<Instance>>& list, const PreparationFlags& flags,
+EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> list, const PreparationFlags& flags,
                                       const TexturePassResult* pass) {
     MeshGroups groups;
     util::Mesh scratch;
     std::size_t u = 0;
-    for (const std::shared_ptr<Instance>& instance : list) {
+    for (std::shared_ptr<Instance>& instance : list) {
         const Prototype& prototype = *instance->prototype;
         const util::Matrix<float> m = narrowMatrix(instance->transformation);
         for (std::size_t j = 0; j < prototype.meshes.size(); ++j, ++u) {
@@ -159,6 +159,9 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<std::shared_ptr<Instance
             getOrCreateMaterial(material);
             addMeshToGroups(groups, material, *mesh, regions, instance->offset, m, flags, *instance, scratch);
         }
+        // Let go as soon as it is copied: freed one by one between the copies' allocations, the
+        // leaves' memory serves the merged meshes instead of being released in one sweep at the end.
+        instance.reset();
     }
 
     std::vector<PreparedGeometry> results;

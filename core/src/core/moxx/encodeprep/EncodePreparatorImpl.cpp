@@ -460,11 +460,12 @@ void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& 
             out.push_back(std::move(record));
         }
     } else {
-        rest = instances;
+        rest = std::move(instances);
     }
+    instances.clear();
 
     if (!rest.empty()) {
-        const std::vector<PreparedGeometry> prepared = prepareGeometry(rest, flags, pass);
+        const std::vector<PreparedGeometry> prepared = prepareGeometry(std::move(rest), flags, pass);
         for (const PreparedGeometry& result : prepared) {
             FinalizedInstance record;
             FinalizedInstanceBase& base = record.getBase();

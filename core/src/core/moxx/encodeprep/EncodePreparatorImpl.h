@@ -106,7 +106,8 @@ public:
                               mox::SimpleOutputCallbacks* callbacks, const TexturePassResult* pass);
 
     // Grouping, merging and finalisation of the instances that are not instanced.
-    std::vector<PreparedGeometry> prepareGeometry(const std::vector<std::shared_ptr<Instance>>& instances,
+    // The instances' last references: each is released once its meshes are grouped.
+    std::vector<PreparedGeometry> prepareGeometry(std::vector<std::shared_ptr<Instance>> instances,
                                                   const PreparationFlags& flags, const TexturePassResult* pass);
     // Finalises one mesh: appends zero or one geometry to out.
     void addMeshToResults(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions, const double offset[3],
