@@ -58,7 +58,7 @@ public:
 void addShapes(EncodePreparatorImpl& preparator, mox::Cache* cache, const CoreGeometryRef& geometry,
                const std::shared_ptr<moxx::URI>& uri, const std::vector<util::Material>& materials, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        std::vector<double> t = moxx::EncodePreparator::IDENTITY;
+        util::Matrix<double> t(moxx::EncodePreparator::IDENTITY.data());
         t[12] = static_cast<double>(i % 300) * 3.0;
         t[14] = static_cast<double>(i / 300) * 3.0;
         // Ten initial shapes, each with its own origin.

@@ -60,10 +60,22 @@ void appendReports(std::shared_ptr<moxx::Reports>& target, bool& shared, const s
     target->append(other);
 }
 
+// The transformed copy of source with material in place of its own, made in scratch so that its
+// lists keep their storage from one leaf to the next.
+const util::Mesh& transformInto(util::Mesh& scratch, const util::Mesh& source, const util::Matrix<float>& m,
+                                const util::Material& material) {
+    scratch = source;
+    scratch.material = material;
+    scratch.faceRangeMaterials.clear();
+    scratch.faceRangeStarts.clear();
+    scratch.transform(m);
+    return scratch;
+}
+
 void addMeshToGroups(MeshGroups& groups, const util::Material& material, const util::Mesh& mesh,
                      const TextureRegionSets* regions, const double offset[3], const util::Matrix<float>& m,
                      const moxx::EncodePreparator::PreparationFlags& flags,
-                     const EncodePreparatorImpl::Instance& instance) {
+                     const EncodePreparatorImpl::Instance& instance, util::Mesh& scratch) {
     if (mesh.isEmpty()) {
         moxx::LogWarning("EncodePreparator : ignoring empty mesh!");
         return;
@@ -71,19 +83,19 @@ void addMeshToGroups(MeshGroups& groups, const util::Material& material, const u
     MeshGroup& group =
         groups.try_emplace(GroupKey(material.getOwnValues(), meshKind(mesh)), MeshGroup{material, {}}).first->second;
     std::vector<MeshEntry>& list = group.offsets[Offset{offset[0], offset[1], offset[2]}];
-    auto copy = std::make_unique<util::Mesh>(mesh, m, &group.material);
     const auto index = static_cast<std::int32_t>(instance.initialShapeIndex);
     const auto id = static_cast<std::int32_t>(instance.shapeId);
 
     if (flags.mergeByMaterial() && !list.empty()) {
         MeshEntry& entry = list.back();
-        appendTextureRegions(entry.textureRegions, regions, entry.mesh->faces.size(), copy->faces.size());
+        const util::Mesh& moved = transformInto(scratch, mesh, m, group.material);
+        appendTextureRegions(entry.textureRegions, regions, entry.mesh->faces.size(), moved.faces.size());
         // Appending reserves exactly what it needs; growing geometrically here keeps many appends
         // linear.
-        const std::size_t needed = entry.mesh->faces.size() + copy->faces.size();
+        const std::size_t needed = entry.mesh->faces.size() + moved.faces.size();
         if (entry.mesh->faces.capacity() < needed)
             entry.mesh->faces.reserve(2 * needed);
-        entry.mesh->append(*copy, false);
+        entry.mesh->append(moved, false);
         if (index != entry.initialShapeIndex) {
             entry.initialShapeIndex = -1;
             entry.initialShapeName.reset();
@@ -96,7 +108,7 @@ void addMeshToGroups(MeshGroups& groups, const util::Material& material, const u
         return;
     }
     MeshEntry entry;
-    entry.mesh = std::move(copy);
+    entry.mesh = std::make_unique<util::Mesh>(mesh, m, &group.material);
     if (regions != nullptr)
         entry.textureRegions = *regions;
     entry.initialShapeName = instance.initialShapeName;
@@ -108,7 +120,7 @@ void addMeshToGroups(MeshGroups& groups, const util::Material& material, const u
     list.push_back(std::move(entry));
 }
 
-util::Matrix<float> narrowMatrix(const std::vector<double>& values) {
+util::Matrix<float> narrowMatrix(const util::Matrix<double>& values) {
     util::Matrix<float> m;
     for (int i = 0; i < 16; ++i)
         m[i] = static_cast<float>(values[i]);
@@ -118,11 +130,12 @@ util::Matrix<float> narrowMatrix(const std::vector<double>& values) {
 } // namespace
 
 std::vector<EncodePreparatorImpl::PreparedGeometry>
-EncodePreparatorImpl::prepareGeometry(const std::vector<std::shared_ptr<Instance>>& list, const PreparationFlags& flags,
+EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> list, const PreparationFlags& flags,
                                       const TexturePassResult* pass) {
     MeshGroups groups;
+    util::Mesh scratch;
     std::size_t u = 0;
-    for (const std::shared_ptr<Instance>& instance : list) {
+    for (std::shared_ptr<Instance>& instance : list) {
         const Prototype& prototype = *instance->prototype;
         const util::Matrix<float> m = narrowMatrix(instance->transformation);
         for (std::size_t j = 0; j < prototype.meshes.size(); ++j, ++u) {
@@ -144,8 +157,11 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<std::shared_ptr<Instance
                     regions = &regionList->second;
             }
             getOrCreateMaterial(material);
-            addMeshToGroups(groups, material, *mesh, regions, instance->offset, m, flags, *instance);
+            addMeshToGroups(groups, material, *mesh, regions, instance->offset, m, flags, *instance, scratch);
         }
+        // Let go as soon as it is copied: freed one by one between the copies' allocations, the
+        // leaves' memory serves the merged meshes instead of being released in one sweep at the end.
+        instance.reset();
     }
 
     std::vector<PreparedGeometry> results;

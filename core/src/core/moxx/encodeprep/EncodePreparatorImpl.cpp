@@ -89,7 +89,7 @@ util::Matrix<double> widen(const util::Matrix<float>& m) {
     return d;
 }
 
-util::Matrix<float> narrow(const std::vector<double>& values) {
+util::Matrix<float> narrow(const util::Matrix<double>& values) {
     util::Matrix<float> m;
     for (int i = 0; i < 16; ++i)
         m[i] = static_cast<float>(values[i]);
@@ -109,7 +109,7 @@ std::vector<double> toVector(const util::Matrix<double>& m) {
 
 } // namespace
 
-std::vector<double> getObjectTransformation(const Shape& shape) {
+util::Matrix<double> getObjectTransformation(const Shape& shape) {
     // The pivot matrix leaves out the rotation when all three angles are 0.
     util::Matrix<float> ps = Shape::makePivotMatrix(shape.pivotPosition, shape.pivotOrientation);
     ps *= shape.getScopeMatrix();
@@ -118,7 +118,7 @@ std::vector<double> getObjectTransformation(const Shape& shape) {
         g = widen(shape.geometry->getGeometryToScopeTrafo());
     util::Matrix<double> result;
     util::Matrix<double>::multiply(result, widen(ps), g);
-    return toVector(result);
+    return result;
 }
 
 // Memory estimate
@@ -171,8 +171,7 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Sh
     util::createRotationMatrix(rotation, shape->initialShape_origin_ox(), shape->initialShape_origin_oy(),
                                shape->initialShape_origin_oz());
     util::Matrix<double> transformation;
-    util::Matrix<double>::multiply(transformation, rotation,
-                                   util::Matrix<double>(getObjectTransformation(record).data()));
+    util::Matrix<double>::multiply(transformation, rotation, getObjectTransformation(record));
     const double offset[3] = {shape->initialShape_origin_px(), shape->initialShape_origin_py(),
                               shape->initialShape_origin_pz()};
 
@@ -190,7 +189,7 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Sh
     const auto* materialImpl = dynamic_cast<const MaterialImpl*>(material.get());
     const util::Material& shapeMaterial = materialImpl != nullptr ? materialImpl->getValues() : record.material;
 
-    addInstance(cache, core, uri, offset, toVector(transformation), shapeMaterial,
+    addInstance(cache, core, uri, offset, transformation, shapeMaterial,
                 static_cast<std::uint32_t>(context->initialShapeIndex), context->initialShapeName, attributes,
                 static_cast<std::uint32_t>(record.id), ruleName, reports);
     if (!warnings.empty())
@@ -204,7 +203,7 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const moxx::InitialShape* init
     std::unique_ptr<Shape> root = createRootShape(*initialShape, offset, warnings, nullptr);
     if (!warnings.empty())
         moxx::LogWarning("%1%") % util::StringUtils::toUTF8(warnings);
-    const std::vector<double> transformation = getObjectTransformation(*root);
+    const util::Matrix<double> transformation = getObjectTransformation(*root);
     // A default material without own values: every mesh keeps its own material.
     const MaterialImpl defaultMaterial;
     addInstance(cache, root->geometry, std::shared_ptr<moxx::URI>(), offset, transformation,
@@ -251,7 +250,7 @@ const InternedName& EncodePreparatorImpl::internNameVia(InternedName& slot, cons
 
 void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometryRef& geometry,
                                        const std::shared_ptr<moxx::URI>& uri, const double offset[3],
-                                       const std::vector<double>& transformation, const util::Material& shapeMaterial,
+                                       const util::Matrix<double>& transformation, const util::Material& shapeMaterial,
                                        std::uint32_t initialShapeIndex, const std::wstring& initialShapeName,
                                        const mox::AttributeMap* attributes, std::uint32_t shapeId,
                                        const std::wstring& ruleName, const std::shared_ptr<moxx::Reports>& reports) {
@@ -447,7 +446,7 @@ void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& 
             base.geometry = geometry;
             for (const util::Material& material : kept)
                 base.materials.push_back(getOrCreateMaterial(material));
-            base.transformation = instance->transformation;
+            base.transformation = toVector(instance->transformation);
             for (int a = 0; a < 3; ++a)
                 base.transformation[12 + a] += instance->offset[a] + flagOffset[a];
             base.shapeName = instance->ruleName;
@@ -461,11 +460,12 @@ void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& 
             out.push_back(std::move(record));
         }
     } else {
-        rest = instances;
+        rest = std::move(instances);
     }
+    instances.clear();
 
     if (!rest.empty()) {
-        const std::vector<PreparedGeometry> prepared = prepareGeometry(rest, flags, pass);
+        const std::vector<PreparedGeometry> prepared = prepareGeometry(std::move(rest), flags, pass);
         for (const PreparedGeometry& result : prepared) {
             FinalizedInstance record;
             FinalizedInstanceBase& base = record.getBase();

@@ -41,7 +41,7 @@ std::size_t internedNameCount();
 
 // The 16 doubles from geometry coordinates to the shape's pivot space: (P * S) in float, widened,
 // times the geometry-to-scope matrix in double.
-std::vector<double> getObjectTransformation(const Shape& shape);
+util::Matrix<double> getObjectTransformation(const Shape& shape);
 
 class EncodePreparatorImpl final : public moxx::EncodePreparator {
 public:
@@ -62,7 +62,7 @@ public:
         std::uint32_t initialShapeIndex = 0;
         std::uint32_t shapeId = 0;
         double offset[3] = {0.0, 0.0, 0.0};
-        std::vector<double> transformation;
+        util::Matrix<double> transformation;
         std::vector<util::Material> materials;
         std::shared_ptr<moxx::Reports> reports;
     };
@@ -93,7 +93,7 @@ public:
     // Collects one shape's geometry; the URI is kept as the prototype key only for an asset the
     // cache holds.
     void addInstance(mox::Cache* cache, const CoreGeometryRef& geometry, const std::shared_ptr<moxx::URI>& uri,
-                     const double offset[3], const std::vector<double>& transformation,
+                     const double offset[3], const util::Matrix<double>& transformation,
                      const util::Material& shapeMaterial, std::uint32_t initialShapeIndex,
                      const std::wstring& initialShapeName, const mox::AttributeMap* attributes, std::uint32_t shapeId,
                      const std::wstring& ruleName, const std::shared_ptr<moxx::Reports>& reports);
@@ -106,7 +106,8 @@ public:
                               mox::SimpleOutputCallbacks* callbacks, const TexturePassResult* pass);
 
     // Grouping, merging and finalisation of the instances that are not instanced.
-    std::vector<PreparedGeometry> prepareGeometry(const std::vector<std::shared_ptr<Instance>>& instances,
+    // The instances' last references: each is released once its meshes are grouped.
+    std::vector<PreparedGeometry> prepareGeometry(std::vector<std::shared_ptr<Instance>> instances,
                                                   const PreparationFlags& flags, const TexturePassResult* pass);
     // Finalises one mesh: appends zero or one geometry to out.
     void addMeshToResults(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions, const double offset[3],
