@@ -15,6 +15,7 @@
 
 #include <cpl_string.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -108,6 +109,23 @@ void readBands(GDALDatasetH dataset, std::uint32_t width, std::uint32_t height, 
         moxx::LogError("detected gdal error: %s") % std::string(CPLGetLastErrorMsg());
 }
 
+// The bytes of one block of every band: GDAL allocates blocks as the file declares them, a
+// pixel-interleaved block holds all bands, and a few header bytes can declare thousands of bands
+// or a block far larger than the pixels we read.
+std::uint64_t blockBytesOf(GDALDatasetH dataset) {
+    std::uint64_t bytes = 0;
+    const int bandCount = GDALGetRasterCount(dataset);
+    for (int b = 1; b <= bandCount; ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(dataset, b);
+        int blockWidth = 0, blockHeight = 0;
+        GDALGetBlockSize(band, &blockWidth, &blockHeight);
+        bytes += static_cast<std::uint64_t>(std::max(blockWidth, 0)) *
+                 static_cast<std::uint64_t>(std::max(blockHeight, 0)) *
+                 static_cast<std::uint64_t>(GDALGetDataTypeSizeBytes(GDALGetRasterDataType(band)));
+    }
+    return bytes;
+}
+
 // The byte range that multi-band samples of another type than Byte are mapped from.
 void sampleRange(GDALDataType type, const std::vector<float>& samples, int channels, const double noData[3], double& lo,
                  double& hi) {
@@ -190,6 +208,8 @@ RasterPixels readPixels(const moxx::URI& uri, GDALDatasetH dataset, bool flip) {
     if (layoutBytes + floatBytes + paletteBytes > MAX_RASTER_BYTES)
         failDecode(uri, "the raster of " + std::to_string(raster.width) + " x " + std::to_string(raster.height) +
                             " pixels exceeds the texture size limit");
+    if (layoutBytes + floatBytes + paletteBytes + blockBytesOf(dataset) > MAX_RASTER_BYTES)
+        failDecode(uri, "the raster's blocks exceed the texture size limit");
 
     raster.format = layout.format;
     raster.data = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(layoutBytes)); // zero-filled
