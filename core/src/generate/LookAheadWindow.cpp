@@ -112,20 +112,25 @@ void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExe
                 return;
             }
         }
-        slot->state = Slot::State::RUNNING;
-        slot->deriver = worker;
-        queued.fetch_sub(1, std::memory_order_release);
-        lock.unlock();
-        std::unique_ptr<ShapeTree> tree;
-        std::exception_ptr failure;
-        try {
-            tree = deriveShapeTreeOn(context, slot->index, inlineExecutor);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        lock.lock();
-        finishSlot(*slot, std::move(tree), failure);
+        deriveSlot(*slot, worker, inlineExecutor, lock);
     }
+}
+
+void LookAheadWindow::deriveSlot(Slot& slot, std::size_t deriver, util::ThreadedExecutor& on,
+                                 std::unique_lock<std::mutex>& lock) {
+    slot.state = Slot::State::RUNNING;
+    slot.deriver = deriver;
+    queued.fetch_sub(1, std::memory_order_release);
+    lock.unlock();
+    std::unique_ptr<ShapeTree> tree;
+    std::exception_ptr failure;
+    try {
+        tree = deriveShapeTreeOn(context, slot.index, on);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lock.lock();
+    finishSlot(slot, std::move(tree), failure);
 }
 
 void LookAheadWindow::freeReleased(std::size_t worker, std::unique_lock<std::mutex>& lock) {
@@ -160,15 +165,20 @@ LookAheadWindow::Slot* LookAheadWindow::nextToDerive() {
         return slot;
     // Only the request thread refilling the window would leave workers idle while it derives or
     // encodes a shape: a worker out of work moves the window's end on itself, within the depth.
-    const std::size_t end = std::min(encoderAt + depth + 1, context.getInitialShapeCount());
-    for (; nextAhead < end; ++nextAhead) {
-        if (!worthDerivingAhead(nextAhead, encoderAt))
-            continue;
-        slots.push_back(std::make_unique<Slot>(nextAhead++));
-        queued.fetch_add(1, std::memory_order_release);
-        return slots.back().get();
-    }
+    for (const std::size_t end = windowEnd(); nextAhead < end; ++nextAhead)
+        if (worthDerivingAhead(nextAhead, encoderAt))
+            return queueSlot(nextAhead++);
     return nullptr;
+}
+
+std::size_t LookAheadWindow::windowEnd() const {
+    return std::min(encoderAt + depth + 1, context.getInitialShapeCount());
+}
+
+LookAheadWindow::Slot* LookAheadWindow::queueSlot(std::size_t j) {
+    slots.push_back(std::make_unique<Slot>(j));
+    queued.fetch_add(1, std::memory_order_release);
+    return slots.back().get();
 }
 
 LookAheadWindow::Slot* LookAheadWindow::firstQueued(std::size_t after) const {
@@ -228,18 +238,7 @@ std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i) {
             requestWaits = false;
             continue;
         }
-        ahead->state = Slot::State::RUNNING;
-        queued.fetch_sub(1, std::memory_order_release);
-        lock.unlock();
-        std::unique_ptr<ShapeTree> tree;
-        std::exception_ptr failure;
-        try {
-            tree = deriveHere(ahead->index);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        lock.lock();
-        finishSlot(*ahead, std::move(tree), failure);
+        deriveSlot(*ahead, DERIVED_HERE, *here, lock);
     }
     std::unique_ptr<Slot> done = take(i);
     lock.unlock();
@@ -268,17 +267,14 @@ void LookAheadWindow::dropBefore(std::size_t i) {
 void LookAheadWindow::fill(std::size_t i) {
     encoderAt = i;
     nextAhead = std::max(nextAhead, i + 1);
-    const std::size_t end = std::min(i + depth + 1, context.getInitialShapeCount());
+    const std::size_t end = windowEnd();
     // Refill in bursts: only once half of the window ahead has been used up (or to the end).
     const std::size_t missing = end > nextAhead ? end - nextAhead : 0;
     if (missing == 0 || (missing < (depth + 1) / 2 && end < context.getInitialShapeCount()))
         return;
-    for (; nextAhead < end; ++nextAhead) {
-        if (!worthDerivingAhead(nextAhead, i))
-            continue;
-        slots.push_back(std::make_unique<Slot>(nextAhead));
-        queued.fetch_add(1, std::memory_order_release);
-    }
+    for (; nextAhead < end; ++nextAhead)
+        if (worthDerivingAhead(nextAhead, i))
+            queueSlot(nextAhead);
 }
 
 bool LookAheadWindow::worthDerivingAhead(std::size_t j, std::size_t from) const {

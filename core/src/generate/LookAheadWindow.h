@@ -57,6 +57,8 @@ private:
     // The first queued slot, else a new one at the window's end while that is within the depth.
     Slot* nextToDerive();
     Slot* firstQueued(std::size_t after) const;
+    // Derives the slot on executor on, outside the lock; deriver is the worker or DERIVED_HERE.
+    void deriveSlot(Slot& slot, std::size_t deriver, util::ThreadedExecutor& on, std::unique_lock<std::mutex>& lock);
     // Frees, outside the lock, the trees the request has given back to the worker.
     void freeReleased(std::size_t worker, std::unique_lock<std::mutex>& lock);
     void finishSlot(Slot& slot, std::unique_ptr<ShapeTree> tree, std::exception_ptr failure);
@@ -65,6 +67,9 @@ private:
     void dropBefore(std::size_t i);
     void fill(std::size_t i);
     bool worthDerivingAhead(std::size_t j, std::size_t from) const;
+    // One past the last shape the window may reach from the encoders' shape.
+    std::size_t windowEnd() const;
+    Slot* queueSlot(std::size_t j);
     void wakePumps();
     std::unique_ptr<Slot> take(std::size_t i);
     // Lets go of the pumps that have come back; with wait, first waits for one.
