@@ -1,3 +1,4 @@
+#include "util/materials/Material.h"
 #include "util/materials/MaterialContainer.h"
 #include "util/materials/SimpleTexture.h"
 
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -189,6 +192,43 @@ TEST(ValueSet, ShaderSetIsTakenOverByAMerge) {
     target.applyValues(named);
     EXPECT_EQ(target.getShader().getName(), L"Renamed");
     EXPECT_EQ(target.isShaderSet(), 1);
+}
+
+// A kept value set stays interned when every handle on it is gone, and handles made afterwards
+// (copied on other threads too) find the same entry; a value set not kept goes with its last
+// handle.
+TEST(ValueSet, KeptValueSetOutlivesItsHandles) {
+    const double kept[] = {0.5, 0.25, 0.125};
+    const double dropped[] = {0.125, 0.25, 0.5};
+    Container keptValues(testShader()), droppedValues(testShader());
+    keptValues.setValues(0, kept, 3, 1);
+    droppedValues.setValues(0, dropped, 3, 1);
+    const std::size_t before = util::materialContainerTableSize();
+    const void* entry = nullptr;
+    {
+        MaterialContainerFlyweight handle(keptValues);
+        entry = &handle.get();
+        util::keepForever(handle);
+        EXPECT_TRUE(handle.get().isLifelong());
+        MaterialContainerFlyweight other(droppedValues);
+        EXPECT_FALSE(other.get().isLifelong());
+        EXPECT_EQ(util::materialContainerTableSize(), before + 2);
+    }
+    EXPECT_EQ(util::materialContainerTableSize(), before + 1);
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            MaterialContainerFlyweight found(keptValues);
+            for (int i = 0; i < 1000; ++i) {
+                MaterialContainerFlyweight copy = found;
+                EXPECT_EQ(&copy.get(), entry);
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(util::materialContainerTableSize(), before + 1);
+    EXPECT_EQ(&MaterialContainerFlyweight(keptValues).get(), entry);
 }
 
 } // namespace

@@ -18,6 +18,11 @@ bool isBuildingHere(const std::atomic<std::int32_t>* word) {
 } // namespace
 
 StaticInitGuard::StaticInitGuard(std::atomic<std::int32_t>* word) : word(word) {
+    // Built objects are asked for on every thread all the time: a plain load keeps the word's
+    // cache line shared, where the read-modify-write would pull it from core to core.
+    oldValue = word->load(std::memory_order_acquire);
+    if (oldValue == BUILT)
+        return;
     oldValue = word->fetch_or(1, std::memory_order_acq_rel);
     if (oldValue == NOT_BUILT) {
         builder = std::this_thread::get_id();

@@ -1,6 +1,5 @@
 #include "util/materials/BuiltinMaterial.h"
 
-
 #include <string>
 #include <vector>
 
@@ -151,6 +150,9 @@ void initBuiltinShaderAndMaterial() {
     // 7: install the defaults; the locals are released on return.
     Shader::installDefaultShader(material.getShader());
     emptyMaterialContainer() = material.getOwnValues();
+    // The fallback of every material and the own values of every default mesh material.
+    keepForever(emptyMaterialContainer());
+    keepForever(Material(Shader::getEmptyShader()).getOwnValues());
 }
 
 } // namespace util

@@ -18,7 +18,17 @@ MaterialContainerFlyweight& emptyMaterialContainer() {
     StaticInitGuard guard(&word);
     static MaterialContainerFlyweight* const slot =
         new MaterialContainerFlyweight(detail::MaterialContainer(Shader::getEmptyShader()));
+    static const bool kept = (keepForever(*slot), true);
+    (void)kept;
     return *slot;
+}
+
+void keepForever(const MaterialContainerFlyweight& values) {
+    if (values.get().isLifelong())
+        return;
+    // Never freed: the handle is the reference that handles made from now on do not take.
+    (void)new MaterialContainerFlyweight(values);
+    values.get().makeLifelong();
 }
 
 const std::shared_ptr<const Texture>& emptyTexture() {

@@ -25,6 +25,10 @@ extern std::array<std::uint64_t, CORE_SHADER_KEY_ROWS> coreShaderKeyIndexTable;
 // start-up installs the builtin default material.
 MaterialContainerFlyweight& emptyMaterialContainer();
 
+// Holds the interned value set until the process ends and stops counting the handles on it: for
+// the few value sets that every shape of every thread shares.
+void keepForever(const MaterialContainerFlyweight& values);
+
 // The one empty texture (no name, no header, no pixels) that marks an element without texture.
 const std::shared_ptr<const Texture>& emptyTexture();
 

@@ -75,7 +75,9 @@ template <typename V> int compareValues(const V& a, const V& b) {
 template <typename MapT> const std::shared_ptr<const MapT>& emptyMap() {
     static std::atomic<std::int32_t> word{0};
     StaticInitGuard guard(&word);
-    static const std::shared_ptr<const MapT> map = std::make_shared<const MapT>();
+    // Never freed and not counted (no control block): every value set starts from these maps on
+    // every thread, and counting them pulled their count's cache line from core to core.
+    static const std::shared_ptr<const MapT> map(std::shared_ptr<const MapT>(), new MapT());
     return map;
 }
 
@@ -496,7 +498,7 @@ bool MaterialContainer::operator<(const MaterialContainer& other) const {
 
 std::size_t materialContainerTableSize() {
     using Rep = boost::flyweights::detail::default_value_policy<detail::MaterialContainer>::rep_type;
-    using Entry = boost::flyweights::refcounted::entry_type::apply<Rep, detail::MaterialContainer>::type;
+    using Entry = detail::LifelongRefcounted::entry_type::apply<Rep, detail::MaterialContainer>::type;
     MaterialContainerFlyweight::init();
     return detail::MaterialContainerTableFactoryClass<Entry, detail::MaterialContainer>::attached->size();
 }

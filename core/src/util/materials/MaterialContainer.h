@@ -1,13 +1,13 @@
 #pragma once
 
 #include "mox/API.h"
+#include "util/materials/LifelongRefcounted.h"
 #include "util/materials/Shader.h"
 #include "util/materials/Texture.h"
 
 #include <boost/flyweight/factory_tag.hpp>
 #include <boost/flyweight/flyweight.hpp>
 #include <boost/flyweight/holder_tag.hpp>
-#include <boost/flyweight/refcounted.hpp>
 #include <boost/flyweight/simple_locking.hpp>
 #include <boost/mpl/aux_/lambda_support.hpp>
 #include <boost/multi_index/hashed_index.hpp>
@@ -101,6 +101,9 @@ public:
     std::uint64_t shaderElementCount(std::uint64_t key) const;
     // Whether the map objects are the very same ones (not only equal).
     bool sharesMapsWith(const MaterialContainer& other) const;
+    // Handles on an interned value set that is lifelong do not count (LifelongRefcounted).
+    bool isLifelong() const { return lifelong.load(std::memory_order_relaxed); }
+    void makeLifelong() const { lifelong.store(true, std::memory_order_relaxed); }
 
     // Writers of a private value set. Each copies the maps it changes before writing them and
     // recomputes the hash.
@@ -164,6 +167,8 @@ private:
     // Maps this private value set has already copied (one bit per field), so a write of several
     // steps copies each map once. Not part of the value; a copy starts with none.
     unsigned privateMaps = 0;
+    // Not part of the value either; set once on the interned entry, before other threads see it.
+    mutable std::atomic<bool> lifelong{false};
 };
 
 struct MaterialContainerHash {
@@ -253,7 +258,7 @@ struct MaterialContainerTableHolder : boost::flyweights::holder_marker {
 // the entry. Equal value sets are one entry, so equality is an address comparison.
 using MaterialContainerFlyweight =
     boost::flyweights::flyweight<detail::MaterialContainer, detail::MaterialContainerTableFactory,
-                                 boost::flyweights::refcounted, boost::flyweights::simple_locking,
+                                 detail::LifelongRefcounted, boost::flyweights::simple_locking,
                                  detail::MaterialContainerTableHolder>;
 
 // Number of value sets in the process-wide table.
