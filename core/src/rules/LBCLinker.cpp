@@ -317,7 +317,9 @@ void readAndLinkLBC(LBC& lbc, std::istream& stream) {
 }
 
 std::shared_ptr<LBC> decodeLBC(std::istream& stream) {
-    auto lbc = std::make_shared<LBC>();
+    // Not make_shared: a count on the entry table's cache line would slow every thread's reads
+    // of the table whenever one of them copies the pointer.
+    std::shared_ptr<LBC> lbc(new LBC());
     readAndLinkLBC(*lbc, stream);
     return lbc;
 }

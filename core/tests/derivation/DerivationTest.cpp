@@ -388,6 +388,27 @@ std::string selfCompFile() {
                                          "    dconst_0\n    dreturn\n  end\nend\n");
 }
 
+// The static store stays filled while runs ask for the rule it was filled for, and empties for
+// another rule, also for a new rule made after the one it was filled for is gone.
+TEST(Derivation, StaticStoreIsKeptOnlyForItsOwnRule) {
+    ProcRunCacheContent scratch;
+    auto rule = std::make_shared<LBC>();
+    bindStaticStore(scratch, rule);
+    scratch.staticStore[3] = vm::TypedRef();
+    bindStaticStore(scratch, rule);
+    EXPECT_EQ(scratch.staticStore.size(), 1u);
+
+    auto other = std::make_shared<LBC>();
+    bindStaticStore(scratch, other);
+    EXPECT_TRUE(scratch.staticStore.empty());
+
+    scratch.staticStore[3] = vm::TypedRef();
+    other.reset();
+    auto successor = std::make_shared<LBC>();
+    bindStaticStore(scratch, successor);
+    EXPECT_TRUE(scratch.staticStore.empty());
+}
+
 } // namespace
 
 TEST(Derivation, SelfRecursiveCompOnASmallThreadFailsTheRunNotTheProcess) {
