@@ -28,6 +28,21 @@ public:
 
 constexpr std::size_t DERIVED_HERE = static_cast<std::size_t>(-1);
 
+// Everything done under the window's lock is bookkeeping of a few hundred nanoseconds, but when a
+// refill queues shapes every lingering pump reaches for the lock at once: a plain mutex then puts
+// most of them to sleep and wakes them one by one, each a context switch. Trying a little first
+// lets them pass in turn.
+void lockSpinningFirst(std::unique_lock<std::mutex>& lock) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (lock.try_lock())
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    lock.lock();
+}
+
 } // namespace
 
 struct LookAheadWindow::Slot {
@@ -94,7 +109,8 @@ void LookAheadWindow::stop() {
 }
 
 void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExecutor) {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+    lockSpinningFirst(lock);
     for (;;) {
         freeReleased(worker, lock);
         Slot* slot = stopped.load(std::memory_order_relaxed) ? nullptr : nextToDerive();
@@ -104,7 +120,7 @@ void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExe
             while (queued.load(std::memory_order_acquire) == 0 && !stopped.load(std::memory_order_acquire) &&
                    std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::yield();
-            lock.lock();
+            lockSpinningFirst(lock);
             freeReleased(worker, lock);
             slot = stopped.load(std::memory_order_relaxed) ? nullptr : nextToDerive();
             if (slot == nullptr) {
@@ -129,7 +145,7 @@ void LookAheadWindow::deriveSlot(Slot& slot, std::size_t deriver, util::Threaded
     } catch (...) {
         failure = std::current_exception();
     }
-    lock.lock();
+    lockSpinningFirst(lock);
     finishSlot(slot, std::move(tree), failure);
 }
 
@@ -140,7 +156,7 @@ void LookAheadWindow::freeReleased(std::size_t worker, std::unique_lock<std::mut
     trees.swap(released[worker]);
     lock.unlock();
     trees.clear();
-    lock.lock();
+    lockSpinningFirst(lock);
 }
 
 void LookAheadWindow::release(std::shared_ptr<ShapeTree> tree) {
@@ -199,7 +215,8 @@ void LookAheadWindow::finishSlot(Slot& slot, std::unique_ptr<ShapeTree> tree, st
 
 std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i) {
     collectPumps(false);
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+    lockSpinningFirst(lock);
     dropBefore(i);
     if (!stopped.load(std::memory_order_relaxed)) {
         fill(i);
@@ -230,7 +247,7 @@ std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i) {
             while (std::chrono::steady_clock::now() < giveUp && !slot.finished.load(std::memory_order_acquire) &&
                    (stopped.load(std::memory_order_acquire) || queued.load(std::memory_order_acquire) == 0))
                 std::this_thread::yield();
-            lock.lock();
+            lockSpinningFirst(lock);
             if (slot.state == Slot::State::DONE || queuedAhead() != nullptr)
                 continue;
             requestWaits = true;
