@@ -65,6 +65,12 @@ public:
             auto found = entries.find(shape);
             return found == entries.end() ? nullptr : &found->second;
         }
+        // The id set from the shapes' current ids.
+        void renumberIds() {
+            ids.clear();
+            for (const auto& entry : entries)
+                ids.insert(ids.end(), entry.first->id);
+        }
     };
 
     // The root is a plain copy (no new seed) of initialShape, registered and queued. The tree
@@ -117,7 +123,8 @@ public:
     // commands still out before it passes on.
     bool generate(DerivationRun& run);
 
-    // Renumbers every shape breadth-first from the root (1), then the occluder shapes.
+    // Renumbers every shape breadth-first from the root (1), then the occluder shapes, and puts
+    // the leaves in order; shapes made in subtree rounds get their first ids here.
     void finalizeIds();
 
     // The names of the rule attributes the derivation read, closed under the dependencies of
@@ -154,6 +161,12 @@ public:
     Table<SRDataPtr> localEdits;
     std::unordered_set<std::int32_t> readAttributes;
     std::shared_ptr<DerivationContext> derivationContext;
+    // Shapes made in subtree rounds (SubtreeRound.cpp) have id 0 and no shapesById entry until
+    // finalizeIds; their table entries are keyed by shape alone until then.
+    bool unnumberedShapes = false;
+    // Occluder shapes were taken in as subtree rounds finished rather than in the order of their
+    // makers' runs without workers: finalizeIds puts them in their makers' order.
+    bool occludersByMaker = false;
 
 private:
     template <typename Entry> void setEntry(Table<Entry>& table, std::int32_t id, const Entry& value);

@@ -3,6 +3,7 @@
 #include "generate/GenerateContextImpl.h"
 #include "generate/MergeRun.h"
 #include "generate/ShapeTree.h"
+#include "generate/SubtreeRound.h"
 #include "moxx/LogFormatter.h"
 #include "occlusion/IntraOccluder.h"
 #include "occlusion/PrepareOcclusion.h"
@@ -61,6 +62,13 @@ ProcRunCmd* DerivationRun::takeIdle() {
     return owned.back().get();
 }
 
+util::ThreadedExecutor::ThreadCache* DerivationRun::driverCache() {
+    const std::size_t driver = std::max<std::size_t>(executor.getWorkerCount(), 1);
+    if (caches.size() <= driver)
+        caches.push_back(takeSpareThreadCache());
+    return caches[driver].get();
+}
+
 namespace {
 
 // Hands queued shapes to idle commands. "NIL" shapes leave the tree instead. A machine that
@@ -90,9 +98,21 @@ void dispatch(ShapeTree& tree, DerivationRun& run) {
 bool ShapeTree::generate(DerivationRun& run) {
     const EnvironmentSettings& settings = *run.context->settings;
     bool abort = false;
+    // Wide waves go out as whole subtrees, the others as single runs.
+    // Wide waves go out as whole subtrees once the single runs still out are back, the others as
+    // single runs.
+    auto dispatchNext = [&] {
+        while (!abort && subtreeRoundFits(*this, run)) {
+            if (run.inFlight > 0)
+                return;
+            deriveSubtreeRound(*this, run, abort);
+        }
+        if (!abort)
+            dispatch(*this, run);
+    };
     run.commands.clear();
-    dispatch(*this, run);
     try {
+        dispatchNext();
         while (!run.commands.empty() || run.inFlight > 0) {
             const std::size_t handed = run.commands.size();
             run.inFlight += handed;
@@ -119,8 +139,7 @@ bool ShapeTree::generate(DerivationRun& run) {
             // The next wave fills the storage of this one.
             finished.clear();
             run.commands.swap(finished);
-            if (!abort)
-                dispatch(*this, run);
+            dispatchNext();
         }
     } catch (...) {
         // Machines still running must neither be destroyed under their workers nor be left in
@@ -189,8 +208,12 @@ std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std
     DerivationRun run(executor, context, trackReadAttributes, trackAttributeAccessLocations);
     run.beforeMerge = seam;
     const bool ok = tree->generate(run);
-    if (ok && !tree->intraOcclusionShapeIds.empty() && !context->settings->occlDisableIntra)
+    if (ok && !tree->intraOcclusionShapeIds.empty() && !context->settings->occlDisableIntra) {
+        // The occluder knows shapes by id.
+        if (tree->unnumberedShapes)
+            tree->finalizeIds();
         intraOcclusionPass(*tree, run);
+    }
     tree->finalizeIds();
     return tree;
 }

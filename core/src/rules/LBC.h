@@ -138,6 +138,7 @@ public:
     std::vector<std::string> enumTypeNames;
     std::vector<std::int32_t> handleCallSites; // sorted ascending
     bool linksTreeKey = false;                 // some entry calls "getTreeKey"
+    bool linksUid = false;                     // some entry calls "uid"
     RuleFileInfoPtr ruleFileInfo;
     std::map<std::wstring, std::int32_t> methodsByKey;
     util::Version compilerVersion;

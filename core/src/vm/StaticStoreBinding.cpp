@@ -10,8 +10,11 @@ void clearDerivationScratch(ProcRunCacheContent& scratch) {
 }
 
 void bindStaticStore(ProcRunCacheContent& scratch, const std::shared_ptr<const LBC>& rule) {
-    const std::shared_ptr<const LBC> filledFor = scratch.staticStoreRule.lock();
-    if (filledFor == rule)
+    // Compared by control block, not locked: a lock per run is two atomic writes on a count that
+    // every worker of a large tree shares. A weak reference keeps its block, so a live rule's
+    // block is never that of a freed one.
+    const bool same = !scratch.staticStoreRule.owner_before(rule) && !rule.owner_before(scratch.staticStoreRule);
+    if (same)
         return;
     scratch.staticStore.clear();
     scratch.staticStoreRule = rule;
