@@ -235,6 +235,24 @@ void ShapeTree::finalizeIds() {
         shape->id = static_cast<std::int32_t>(i);
         renumbered.insert(renumbered.end(), shape->children.begin(), shape->children.end());
     }
+    finishNumbering(renumbered);
+}
+
+void ShapeTree::finalizeIds(const LevelNumbering& numberLevel) {
+    std::vector<Shape*> renumbered(static_cast<std::size_t>(root->id), nullptr);
+    renumbered.reserve(static_cast<std::size_t>(root->id) + shapesById.size());
+    std::vector<Shape*> level{root};
+    std::vector<Shape*> next;
+    while (!level.empty()) {
+        next.clear();
+        numberLevel(level, static_cast<std::int32_t>(renumbered.size()), next);
+        renumbered.insert(renumbered.end(), level.begin(), level.end());
+        level.swap(next);
+    }
+    finishNumbering(renumbered);
+}
+
+void ShapeTree::finishNumbering(std::vector<Shape*>& renumbered) {
     const std::size_t firstOccluder = renumbered.size();
     if (occludersByMaker) {
         std::stable_sort(occluderShapes.begin(), occluderShapes.end(),

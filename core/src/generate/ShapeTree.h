@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -126,6 +127,11 @@ public:
     // Renumbers every shape breadth-first from the root (1), then the occluder shapes, and puts
     // the leaves in order; shapes made in subtree rounds get their first ids here.
     void finalizeIds();
+    // The same with the tree shapes numbered level by level: numberLevel gives the shapes of a
+    // level the ids from `first` on and appends their children, in order, to `next`.
+    using LevelNumbering =
+        std::function<void(const std::vector<Shape*>& level, std::int32_t first, std::vector<Shape*>& next)>;
+    void finalizeIds(const LevelNumbering& numberLevel);
 
     // The names of the rule attributes the derivation read, closed under the dependencies of
     // their initialisers; only names the rule file declares. util::RuntimeErrorST "id not found"
@@ -170,6 +176,9 @@ public:
 
 private:
     template <typename Entry> void setEntry(Table<Entry>& table, std::int32_t id, const Entry& value);
+    // Numbers the occluder shapes after the tree shapes in renumbered and takes it as the new
+    // id table.
+    void finishNumbering(std::vector<Shape*>& renumbered);
     // Removes the occluder shapes whose maker passes the test.
     template <typename Test> void eraseOccluderShapes(Test made);
 };
