@@ -265,7 +265,8 @@ void takeIntoTree(ShapeTree& tree, Round& round, bool aborted) {
         for (const Piece::Occluder& made : piece.occluders)
             tree.addOccluderShape(made.maker, made.shape, made.labels);
         for (Shape* shape : piece.intraOcclusionShapes) {
-            tree.setIdAndAddToMap(shape);
+            if (shape->id == 0) // a queue given back to an earlier round registered it already
+                tree.setIdAndAddToMap(shape);
             tree.intraOcclusionShapeIds.insert(shape->id);
         }
         tree.readAttributes.insert(piece.readAttributes.begin(), piece.readAttributes.end());
