@@ -99,7 +99,6 @@ void dispatch(ShapeTree& tree, DerivationRun& run) {
 bool ShapeTree::generate(DerivationRun& run) {
     const EnvironmentSettings& settings = *run.context->settings;
     bool abort = false;
-    // Wide waves go out as whole subtrees, the others as single runs.
     // Wide waves go out as whole subtrees once the single runs still out are back, the others as
     // single runs.
     auto dispatchNext = [&] {
