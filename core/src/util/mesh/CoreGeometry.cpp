@@ -9,10 +9,10 @@ using util::Matrix;
 using util::Mesh;
 using util::Vector3;
 
-CoreGeometry::CoreGeometry(const std::string& name, MeshList meshes)
-    : sealed(true), name(name), meshes(std::move(meshes)) {}
+CoreGeometry::CoreGeometry(GeometryName name, MeshList meshes)
+    : sealed(true), name(std::move(name)), meshes(std::move(meshes)) {}
 
-CoreGeometry::CoreGeometry(const std::string& name, std::unique_ptr<Mesh> mesh) : sealed(true), name(name) {
+CoreGeometry::CoreGeometry(GeometryName name, std::unique_ptr<Mesh> mesh) : sealed(true), name(std::move(name)) {
     meshes.push_back(std::move(mesh));
 }
 

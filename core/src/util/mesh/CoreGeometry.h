@@ -4,6 +4,7 @@
 #include "util/math/Matrix.h"
 #include "util/math/Vector.h"
 #include "util/mesh/CoreGeometryRef.h"
+#include "util/mesh/GeometryName.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,8 +25,8 @@ public:
     using MeshList = std::vector<std::unique_ptr<util::Mesh>>;
 
     // Both take ownership of the meshes; the geometry is sealed with no reference yet.
-    CoreGeometry(const std::string& name, MeshList meshes);
-    CoreGeometry(const std::string& name, std::unique_ptr<util::Mesh> mesh);
+    CoreGeometry(GeometryName name, MeshList meshes);
+    CoreGeometry(GeometryName name, std::unique_ptr<util::Mesh> mesh);
     // Deep copy: each mesh copied as a plain util::Mesh; not sealed, no reference.
     CoreGeometry(const CoreGeometry& other);
     // Deep copy with every mesh transformed (no material replacement); the fit box is kept.
@@ -102,7 +103,7 @@ private:
     std::atomic<std::uint32_t> refCount{0};
 
 public:
-    std::string name;
+    GeometryName name;
     MeshList meshes;
     util::Vector3<float> fitSize{1.f, 1.f, 1.f};
     util::Vector3<float> fitOffset{0.f, 0.f, 0.f};
