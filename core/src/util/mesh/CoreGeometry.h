@@ -6,6 +6,8 @@
 #include "util/mesh/CoreGeometryRef.h"
 #include "util/mesh/GeometryName.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -22,10 +24,12 @@ class Mesh;
 // changed in place, so its first change always works on a copy.
 class CoreGeometry {
 public:
-    using MeshList = std::vector<std::unique_ptr<util::Mesh>>;
+    // Room for one mesh in place: most geometry (a piece, an extrusion, a lot) is one mesh.
+    using MeshList = boost::container::small_vector<std::unique_ptr<util::Mesh>, 1>;
 
     // Both take ownership of the meshes; the geometry is sealed with no reference yet.
     CoreGeometry(GeometryName name, MeshList meshes);
+    CoreGeometry(GeometryName name, std::vector<std::unique_ptr<util::Mesh>> meshes);
     CoreGeometry(GeometryName name, std::unique_ptr<util::Mesh> mesh);
     // Deep copy: each mesh copied as a plain util::Mesh; not sealed, no reference.
     CoreGeometry(const CoreGeometry& other);
