@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <set>
@@ -46,6 +47,16 @@ public:
         current.material = material.getOwnValues();
         current.name = name;
         current.value = value;
+    }
+
+    // Fills the current key with numbers kept in the key's own vector: an edit made for every
+    // shape builds no vector of its own. Returns the key's value.
+    const Value& assignNumbers(const util::Material& material, const std::wstring& name,
+                               std::initializer_list<double> numbers) {
+        current.material = material.getOwnValues();
+        current.name = name;
+        current.value.assign(numbers);
+        return current.value;
     }
 
     // The material that the current key's edit gave, made the most recent entry; null on a miss.

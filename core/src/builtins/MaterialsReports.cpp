@@ -86,7 +86,7 @@ void Processor::color(const vm::StringRef& textRef) {
         addWarning(L"Color with invalid argument '" + text + L"', ignoring operation.");
         return;
     }
-    setMaterialColor({(16 * d[0] + d[1]) / 255.0, (16 * d[2] + d[3]) / 255.0, (16 * d[4] + d[5]) / 255.0});
+    setMaterialColor((16 * d[0] + d[1]) / 255.0, (16 * d[2] + d[3]) / 255.0, (16 * d[4] + d[5]) / 255.0);
     if (text.size() == 9) {
         const int a = hexDigit(text[7]), b = hexDigit(text[8]);
         if (a < 0 || b < 0)
@@ -100,14 +100,14 @@ void Processor::color(double r, double g, double b) {
     if (outsideUnit(r) || outsideUnit(g) || outsideUnit(b))
         addWarning(L"Color with invalid arguments '" + sixDecimals(r) + L", " + sixDecimals(g) + L", " +
                    sixDecimals(b) + L"', value will be clamped to [0.0,1.0].");
-    setMaterialColor({clampUnit(r), clampUnit(g), clampUnit(b)});
+    setMaterialColor(clampUnit(r), clampUnit(g), clampUnit(b));
 }
 
 void Processor::color(double r, double g, double b, double a) {
     if (outsideUnit(r) || outsideUnit(g) || outsideUnit(b) || outsideUnit(a))
         addWarning(L"Color with invalid arguments '" + sixDecimals(r) + L", " + sixDecimals(g) + L", " +
                    sixDecimals(b) + L", " + sixDecimals(a) + L"', value will be clamped to [0.0,1.0].");
-    setMaterialColor({clampUnit(r), clampUnit(g), clampUnit(b)});
+    setMaterialColor(clampUnit(r), clampUnit(g), clampUnit(b));
     setMaterialOpacity(clampUnit(a));
 }
 

@@ -13,14 +13,47 @@
 #include <boost/format.hpp>
 #include <sstream>
 
+RunSink::~RunSink() = default;
+
 namespace {
 
-void makeLeaf(ShapeTree& tree, Shape* shape) {
+// The tree as a sink: what a derivation without subtree rounds does with every run.
+class TreeSink final : public RunSink {
+public:
+    explicit TreeSink(ShapeTree& tree) : tree(tree) {}
+    void addChild(Shape* parent, Shape* child) override { tree.addShape(parent, child); }
+    void queue(Shape* shape) override { tree.pushQueued(shape); }
+    void leaf(Shape* shape) override { tree.leaves.push_back(shape); }
+    void occluder(Shape* maker, Shape* shape, const ShapeTree::OccluderLabelSetPtr& labels) override {
+        tree.addOccluderShape(maker, shape, labels);
+    }
+    void intraOcclusionQuery(Shape* shape) override { tree.intraOcclusionShapeIds.insert(shape->id); }
+    void readAttributes(const std::set<std::int32_t>& indices) override {
+        tree.readAttributes.insert(indices.begin(), indices.end());
+    }
+    void errors(Shape* shape, const ShapeTree::LumoErrors& list) override { tree.addErrors(shape->id, list); }
+    void print(Shape* shape, const std::wstring& text) override { tree.setPrint(shape->id, text); }
+    void boolReports(Shape* shape, const moxx::Reports::BoolReports& list) override {
+        tree.setBoolReports(shape->id, list);
+    }
+    void floatReports(Shape* shape, const moxx::Reports::FloatReports& list) override {
+        tree.setFloatReports(shape->id, list);
+    }
+    void stringReports(Shape* shape, const moxx::Reports::StringReports& list) override {
+        tree.setStringReports(shape->id, list);
+    }
+    void localEdits(Shape* shape, const ShapeTree::SRDataPtr& data) override { tree.setLocalEdits(shape->id, data); }
+
+private:
+    ShapeTree& tree;
+};
+
+void makeLeaf(RunSink& sink, Shape* shape) {
     shape->derivationState = Shape::DERIVATION_LEAF;
-    tree.leaves.push_back(shape);
+    sink.leaf(shape);
 }
 
-void mergeFailedRun(ShapeTree& tree, Processor& machine, Shape* shape) {
+void mergeFailedRun(RunSink& sink, Processor& machine, Shape* shape) {
     moxx::LogError("ShapeTree::generate() : Processor.run() failed.");
     std::wostringstream dump;
     machine.dump(dump);
@@ -30,27 +63,27 @@ void mergeFailedRun(ShapeTree& tree, Processor& machine, Shape* shape) {
                                                      L"Generation failed: '" + machine.errorText +
                                                          L"'. Adding shape to leaves. Error code: " +
                                                          std::to_wstring(machine.error) + L"."));
-    tree.addErrors(shape->id, list);
-    makeLeaf(tree, shape);
+    sink.errors(shape, list);
+    makeLeaf(sink, shape);
 }
 
-void mergeSuccessors(ShapeTree& tree, Processor& machine, Shape* shape) {
+void mergeSuccessors(RunSink& sink, Processor& machine, Shape* shape) {
     if (machine.successors.empty()) {
         if (machine.shapeStack.empty())
             throw util::RuntimeErrorST("ShapeTree::generate() : no shape on the shape stack after the rule run!");
         Shape* copy = machine.shapeStack.back().get();
-        tree.addShape(shape, copy);
+        sink.addChild(shape, copy);
         machine.shapeStack.back().release();
         machine.shapeStack.pop_back();
-        makeLeaf(tree, copy);
+        makeLeaf(sink, copy);
     } else {
         shape->children.reserve(shape->children.size() + machine.successors.size());
         for (auto& successor : machine.successors) {
             Shape* next = successor.get();
-            tree.addShape(shape, next);
+            sink.addChild(shape, next);
             successor.release();
             next->derivationState = Shape::DERIVATION_PENDING;
-            tree.pushQueued(next);
+            sink.queue(next);
         }
         machine.successors.clear();
     }
@@ -58,7 +91,9 @@ void mergeSuccessors(ShapeTree& tree, Processor& machine, Shape* shape) {
 }
 
 // In label order, so that occluder ids do not depend on the machine's hash order.
-void mergeOccluderShapes(ShapeTree& tree, Processor& machine, Shape* shape) {
+void mergeOccluderShapes(RunSink& sink, Processor& machine, Shape* shape) {
+    if (machine.occluderShapes.empty())
+        return;
     std::vector<std::wstring> labels;
     for (const auto& [label, shapes] : machine.occluderShapes)
         labels.push_back(label);
@@ -70,7 +105,7 @@ void mergeOccluderShapes(ShapeTree& tree, Processor& machine, Shape* shape) {
                 ShapeTree::OccluderLabelSet{std::make_shared<const std::wstring>(label)});
         for (auto& occluder : machine.occluderShapes[label]) {
             Shape* made = occluder.get();
-            tree.addOccluderShape(shape, made, set);
+            sink.occluder(shape, made, set);
             occluder.release();
         }
     }
@@ -82,64 +117,72 @@ std::wstring ruleNameOf(const Shape& shape, const RuleMethodTable& methods) {
     return method != nullptr ? method->name : std::wstring();
 }
 
-void mergeSoundRun(ShapeTree& tree, Processor& machine, Shape* shape, const RuleMethodTable& methods) {
-    mergeSuccessors(tree, machine, shape);
-    mergeOccluderShapes(tree, machine, shape);
+void mergeSoundRun(RunSink& sink, Processor& machine, Shape* shape, const RuleMethodTable& methods) {
+    mergeSuccessors(sink, machine, shape);
+    mergeOccluderShapes(sink, machine, shape);
     if (machine.hasIntraOcclusionQuery) {
-        tree.intraOcclusionShapeIds.insert(shape->id);
+        sink.intraOcclusionQuery(shape);
         machine.hasIntraOcclusionQuery = false;
     }
     if (machine.srTracker && machine.srTracker->root) {
         if (machine.srTracker->recordAccesses != 0)
             if (std::shared_ptr<SRData> data = makeSRData(*machine.srTracker))
-                tree.setLocalEdits(shape->id, data);
+                sink.localEdits(shape, data);
         machine.resetSRTracker();
     }
     const auto& read = machine.readAttributeTracker.readIndices;
-    tree.readAttributes.insert(read.begin(), read.end());
+    if (!read.empty())
+        sink.readAttributes(read);
     if (machine.shapeStack.size() > 1)
         throw util::RuntimeErrorST(
             (boost::wformat(L"Shape stack not empty after execution of rule '%s', still contains %d elements!") %
              ruleNameOf(*shape, methods) % machine.shapeStack.size())
                 .str());
     if (!machine.lumoErrors.empty())
-        tree.addErrors(shape->id, machine.lumoErrors);
+        sink.errors(shape, machine.lumoErrors);
     if (!machine.printOutput.empty())
-        tree.setPrint(shape->id, machine.printOutput);
+        sink.print(shape, machine.printOutput);
     if (!machine.boolReports.empty())
-        tree.setBoolReports(shape->id, machine.boolReports);
+        sink.boolReports(shape, machine.boolReports);
     if (!machine.floatReports.empty())
-        tree.setFloatReports(shape->id, machine.floatReports);
+        sink.floatReports(shape, machine.floatReports);
     if (!machine.stringReports.empty())
-        tree.setStringReports(shape->id, machine.stringReports);
+        sink.stringReports(shape, machine.stringReports);
 }
 
 } // namespace
 
-void mergeFinishedRun(ShapeTree& tree, Processor& machine, Shape* shape, const RuleMethodTable& methods) {
+void mergeFinishedRun(RunSink& sink, Processor& machine, Shape* shape, const RuleMethodTable& methods) {
     if (machine.error != 0)
-        mergeFailedRun(tree, machine, shape);
+        mergeFailedRun(sink, machine, shape);
     else if (machine.unknownRule)
-        makeLeaf(tree, shape);
+        makeLeaf(sink, shape);
     else
-        mergeSoundRun(tree, machine, shape, methods);
+        mergeSoundRun(sink, machine, shape, methods);
+}
+
+void mergeFinishedRun(ShapeTree& tree, Processor& machine, Shape* shape, const RuleMethodTable& methods) {
+    TreeSink sink(tree);
+    mergeFinishedRun(sink, machine, shape, methods);
+}
+
+std::shared_ptr<moxx::LumoError> limitErrorRecord(const ShapeTree& tree, const wchar_t* format, std::int32_t limit) {
+    const std::wstring message = (boost::wformat(format) % limit).str();
+    const DerivationContext* context = tree.derivationContext.get();
+    moxx::LogWarning("initial shape %1% ('%2%'): %3%") % (context != nullptr ? context->initialShapeIndex : 0) %
+        (context != nullptr ? context->initialShapeName : std::wstring()) % message;
+    return std::make_shared<moxx::LumoError>(0, -1, -1, message);
 }
 
 void enforceDerivationLimits(ShapeTree& tree, Shape* shape, const EnvironmentSettings& settings, bool& abort) {
     auto limitError = [&](const wchar_t* format, std::int32_t limit) {
-        const std::wstring message = (boost::wformat(format) % limit).str();
-        tree.appendError(shape->id, std::make_shared<moxx::LumoError>(0, -1, -1, message));
-        // The tree that is still encoded lacks the rest of the model: a host without the error
-        // encoder must hear of it too.
-        const DerivationContext* context = tree.derivationContext.get();
-        moxx::LogWarning("initial shape %1% ('%2%'): %3%") % (context != nullptr ? context->initialShapeIndex : 0) %
-            (context != nullptr ? context->initialShapeName : std::wstring()) % message;
+        tree.appendError(shape->id, limitErrorRecord(tree, format, limit));
         abort = true;
     };
     if (tree.getDepthCount() > static_cast<std::size_t>(std::max(settings.maxDerivationDepth, 0)))
-        limitError(L"Maximum derivation depth reached (%d), aborting generate()!", settings.maxDerivationDepth);
+        limitError(DEPTH_LIMIT_TEXT, settings.maxDerivationDepth);
     if (tree.maxWidth > settings.maxDerivationWidth)
-        limitError(L"Maximum derivation width reached (%d), aborting derivation!", settings.maxDerivationWidth);
+        limitError(WIDTH_LIMIT_TEXT, settings.maxDerivationWidth);
     if (!abort)
         return;
     while (Shape* waiting = tree.popQueued()) {

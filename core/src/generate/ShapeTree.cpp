@@ -18,8 +18,24 @@ ShapeTree::ShapeTree(std::shared_ptr<DerivationContext> context, const Shape& in
 }
 
 ShapeTree::~ShapeTree() {
-    for (Shape* shape : shapesById)
-        delete shape;
+    if (!unnumberedShapes) {
+        for (Shape* shape : shapesById)
+            delete shape;
+        return;
+    }
+    // A derivation that failed before its numbering: every shape hangs below the root or is an
+    // occluder shape.
+    for (Shape* occluder : occluderShapes)
+        delete occluder;
+    std::vector<Shape*> work;
+    if (root != nullptr)
+        work.push_back(root);
+    while (!work.empty()) {
+        Shape* top = work.back();
+        work.pop_back();
+        work.insert(work.end(), top->children.begin(), top->children.end());
+        delete top;
+    }
 }
 
 void ShapeTree::setIdAndAddToMap(Shape* shape) {
@@ -219,26 +235,46 @@ void ShapeTree::finalizeIds() {
         shape->id = static_cast<std::int32_t>(i);
         renumbered.insert(renumbered.end(), shape->children.begin(), shape->children.end());
     }
+    finishNumbering(renumbered);
+}
+
+void ShapeTree::finalizeIds(const LevelNumbering& numberLevel) {
+    std::vector<Shape*> renumbered(static_cast<std::size_t>(root->id), nullptr);
+    renumbered.reserve(static_cast<std::size_t>(root->id) + shapesById.size());
+    std::vector<Shape*> level{root};
+    std::vector<Shape*> next;
+    while (!level.empty()) {
+        next.clear();
+        numberLevel(level, static_cast<std::int32_t>(renumbered.size()), next);
+        renumbered.insert(renumbered.end(), level.begin(), level.end());
+        level.swap(next);
+    }
+    finishNumbering(renumbered);
+}
+
+void ShapeTree::finishNumbering(std::vector<Shape*>& renumbered) {
     const std::size_t firstOccluder = renumbered.size();
+    if (occludersByMaker) {
+        std::stable_sort(occluderShapes.begin(), occluderShapes.end(),
+                         [](const Shape* a, const Shape* b) { return a->parent->id < b->parent->id; });
+        occludersByMaker = false;
+    }
     renumbered.insert(renumbered.end(), occluderShapes.begin(), occluderShapes.end());
     for (std::size_t i = firstOccluder; i < renumbered.size(); ++i)
         renumbered[i]->id = static_cast<std::int32_t>(i);
 
     // Every shape already carries its new id; the old table maps old ids to the shapes.
-    auto remap = [&](std::set<std::int32_t>& ids) {
-        std::set<std::int32_t> mapped;
-        for (std::int32_t old : ids)
-            if (const Shape* shape = getShape(old))
-                mapped.insert(shape->id);
-        ids.swap(mapped);
-    };
-    remap(errors.ids);
-    remap(prints.ids);
-    remap(boolReports.ids);
-    remap(floatReports.ids);
-    remap(stringReports.ids);
-    remap(localEdits.ids);
-    remap(intraOcclusionShapeIds);
+    errors.renumberIds();
+    prints.renumberIds();
+    boolReports.renumberIds();
+    floatReports.renumberIds();
+    stringReports.renumberIds();
+    localEdits.renumberIds();
+    std::set<std::int32_t> intra;
+    for (std::int32_t old : intraOcclusionShapeIds)
+        if (const Shape* shape = getShape(old))
+            intra.insert(shape->id);
+    intraOcclusionShapeIds.swap(intra);
     std::unordered_map<std::int32_t, OccluderLabelSetPtr> labels;
     for (auto& [old, set] : occluderLabels)
         if (const Shape* shape = getShape(old))
@@ -246,6 +282,7 @@ void ShapeTree::finalizeIds() {
     occluderLabels.swap(labels);
 
     shapesById.swap(renumbered);
+    unnumberedShapes = false;
     nextId = static_cast<std::int32_t>(shapesById.size());
     orderLeavesByMakingRun(*this);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -65,6 +66,12 @@ public:
             auto found = entries.find(shape);
             return found == entries.end() ? nullptr : &found->second;
         }
+        // The id set from the shapes' current ids.
+        void renumberIds() {
+            ids.clear();
+            for (const auto& entry : entries)
+                ids.insert(ids.end(), entry.first->id);
+        }
     };
 
     // The root is a plain copy (no new seed) of initialShape, registered and queued. The tree
@@ -117,8 +124,14 @@ public:
     // commands still out before it passes on.
     bool generate(DerivationRun& run);
 
-    // Renumbers every shape breadth-first from the root (1), then the occluder shapes.
+    // Renumbers every shape breadth-first from the root (1), then the occluder shapes, and puts
+    // the leaves in order; shapes made in subtree rounds get their first ids here.
     void finalizeIds();
+    // The same with the tree shapes numbered level by level: numberLevel gives the shapes of a
+    // level the ids from `first` on and appends their children, in order, to `next`.
+    using LevelNumbering =
+        std::function<void(const std::vector<Shape*>& level, std::int32_t first, std::vector<Shape*>& next)>;
+    void finalizeIds(const LevelNumbering& numberLevel);
 
     // The names of the rule attributes the derivation read, closed under the dependencies of
     // their initialisers; only names the rule file declares. util::RuntimeErrorST "id not found"
@@ -154,9 +167,18 @@ public:
     Table<SRDataPtr> localEdits;
     std::unordered_set<std::int32_t> readAttributes;
     std::shared_ptr<DerivationContext> derivationContext;
+    // Shapes made in subtree rounds (SubtreeRound.cpp) have id 0 and no shapesById entry until
+    // finalizeIds; their table entries are keyed by shape alone until then.
+    bool unnumberedShapes = false;
+    // Occluder shapes were taken in as subtree rounds finished rather than in the order of their
+    // makers' runs without workers: finalizeIds puts them in their makers' order.
+    bool occludersByMaker = false;
 
 private:
     template <typename Entry> void setEntry(Table<Entry>& table, std::int32_t id, const Entry& value);
+    // Numbers the occluder shapes after the tree shapes in renumbered and takes it as the new
+    // id table.
+    void finishNumbering(std::vector<Shape*>& renumbered);
     // Removes the occluder shapes whose maker passes the test.
     template <typename Test> void eraseOccluderShapes(Test made);
 };

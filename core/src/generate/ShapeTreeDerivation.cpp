@@ -3,6 +3,7 @@
 #include "generate/GenerateContextImpl.h"
 #include "generate/MergeRun.h"
 #include "generate/ShapeTree.h"
+#include "generate/SubtreeRound.h"
 #include "moxx/LogFormatter.h"
 #include "occlusion/IntraOccluder.h"
 #include "occlusion/PrepareOcclusion.h"
@@ -12,6 +13,7 @@
 #include "vm/Processor.h"
 
 #include <algorithm>
+#include <atomic>
 
 DerivationRun::DerivationRun(util::ThreadedExecutor& executor, std::shared_ptr<DerivationContext> context,
                              bool trackReadAttributes, bool trackAttributeAccessLocations)
@@ -61,6 +63,13 @@ ProcRunCmd* DerivationRun::takeIdle() {
     return owned.back().get();
 }
 
+util::ThreadedExecutor::ThreadCache* DerivationRun::driverCache() {
+    const std::size_t driver = std::max<std::size_t>(executor.getWorkerCount(), 1);
+    if (caches.size() <= driver)
+        caches.push_back(takeSpareThreadCache());
+    return caches[driver].get();
+}
+
 namespace {
 
 // Hands queued shapes to idle commands. "NIL" shapes leave the tree instead. A machine that
@@ -90,9 +99,20 @@ void dispatch(ShapeTree& tree, DerivationRun& run) {
 bool ShapeTree::generate(DerivationRun& run) {
     const EnvironmentSettings& settings = *run.context->settings;
     bool abort = false;
+    // Wide waves go out as whole subtrees once the single runs still out are back, the others as
+    // single runs.
+    auto dispatchNext = [&] {
+        while (!abort && subtreeRoundFits(*this, run)) {
+            if (run.inFlight > 0)
+                return;
+            deriveSubtreeRound(*this, run, abort);
+        }
+        if (!abort)
+            dispatch(*this, run);
+    };
     run.commands.clear();
-    dispatch(*this, run);
     try {
+        dispatchNext();
         while (!run.commands.empty() || run.inFlight > 0) {
             const std::size_t handed = run.commands.size();
             run.inFlight += handed;
@@ -119,8 +139,7 @@ bool ShapeTree::generate(DerivationRun& run) {
             // The next wave fills the storage of this one.
             finished.clear();
             run.commands.swap(finished);
-            if (!abort)
-                dispatch(*this, run);
+            dispatchNext();
         }
     } catch (...) {
         // Machines still running must neither be destroyed under their workers nor be left in
@@ -180,6 +199,96 @@ bool rederiveWithIntraOcclusion(DerivationRun& run, ShapeTree& tree, const std::
     return ok;
 }
 
+namespace {
+
+// Takes chunk indices from a shared counter until none is left.
+class ChunkCmd final : public util::ThreadedExecutor::Command {
+public:
+    ChunkCmd(std::atomic<std::size_t>& next, std::size_t count, const std::function<void(std::size_t)>& work)
+        : next(next), count(count), work(work) {
+        timed = false;
+    }
+    bool execute() override {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            work(i);
+        return true;
+    }
+
+private:
+    std::atomic<std::size_t>& next;
+    std::size_t count;
+    const std::function<void(std::size_t)>& work;
+};
+
+// work(0) ... work(count - 1), each once, on the executor's workers and this thread; returns when
+// all are done. Nothing else may be out on the executor; work must not throw.
+void forEachChunk(util::ThreadedExecutor& executor, std::size_t count, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::unique_ptr<ChunkCmd>> helpers;
+    for (std::size_t i = 0; i + 1 < count && i < executor.getWorkerCount(); ++i)
+        helpers.push_back(std::make_unique<ChunkCmd>(next, count, work));
+    const std::vector<util::ThreadedExecutor::ThreadCache*> caches(executor.getWorkerCount(), nullptr);
+    std::size_t out = 0;
+    try {
+        for (const auto& helper : helpers) {
+            executor.submit(helper.get(), caches);
+            ++out;
+        }
+    } catch (...) {
+        // This thread takes what the workers could not be given.
+    }
+    ChunkCmd(next, count, work).execute();
+    while (out > 0) {
+        std::vector<util::ThreadedExecutor::Command*> back;
+        try {
+            executor.execute(back, {});
+        } catch (...) {
+            break; // a broken executor: nothing more comes back
+        }
+        out -= std::min(out, back.size());
+    }
+}
+
+// Levels of at least this many shapes are numbered in chunks of about CHUNK_SHAPES on the workers.
+constexpr std::size_t PARALLEL_LEVEL_SHAPES = 8192;
+constexpr std::size_t CHUNK_SHAPES = 2048;
+
+// Ids for a level and its children in order: the chunks count their children first, so that each
+// knows where in the next level its own go.
+void numberLevelOn(util::ThreadedExecutor& executor, const std::vector<Shape*>& level, std::int32_t first,
+                   std::vector<Shape*>& next) {
+    const std::size_t n = level.size();
+    if (executor.getWorkerCount() == 0 || n < PARALLEL_LEVEL_SHAPES) {
+        for (std::size_t i = 0; i < n; ++i) {
+            level[i]->id = first + static_cast<std::int32_t>(i);
+            next.insert(next.end(), level[i]->children.begin(), level[i]->children.end());
+        }
+        return;
+    }
+    const std::size_t chunks = std::min(4 * (executor.getWorkerCount() + 1), n / CHUNK_SHAPES);
+    auto begin = [&](std::size_t c) { return c * n / chunks; };
+    std::vector<std::size_t> offsets(chunks + 1, 0);
+    forEachChunk(executor, chunks, [&](std::size_t c) {
+        std::size_t children = 0;
+        for (std::size_t i = begin(c); i < begin(c + 1); ++i) {
+            level[i]->id = first + static_cast<std::int32_t>(i);
+            children += level[i]->children.size();
+        }
+        offsets[c + 1] = children;
+    });
+    for (std::size_t c = 0; c < chunks; ++c)
+        offsets[c + 1] += offsets[c];
+    const std::size_t base = next.size();
+    next.resize(base + offsets[chunks]);
+    forEachChunk(executor, chunks, [&](std::size_t c) {
+        Shape** out = next.data() + base + offsets[c];
+        for (std::size_t i = begin(c); i < begin(c + 1); ++i)
+            out = std::copy(level[i]->children.begin(), level[i]->children.end(), out);
+    });
+}
+
+} // namespace
+
 std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std::shared_ptr<DerivationContext> context,
                                            const Shape& initialShape, bool trackReadAttributes,
                                            bool trackAttributeAccessLocations, const RunSeam& seam) {
@@ -189,9 +298,18 @@ std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std
     DerivationRun run(executor, context, trackReadAttributes, trackAttributeAccessLocations);
     run.beforeMerge = seam;
     const bool ok = tree->generate(run);
-    if (ok && !tree->intraOcclusionShapeIds.empty() && !context->settings->occlDisableIntra)
+    if (ok && !tree->intraOcclusionShapeIds.empty() && !context->settings->occlDisableIntra) {
+        // The occluder knows shapes by id.
+        if (tree->unnumberedShapes)
+            tree->finalizeIds();
         intraOcclusionPass(*tree, run);
-    tree->finalizeIds();
+    }
+    if (executor.getWorkerCount() > 0 && (tree->unnumberedShapes || tree->shapesById.size() >= PARALLEL_LEVEL_SHAPES))
+        tree->finalizeIds([&](const std::vector<Shape*>& level, std::int32_t first, std::vector<Shape*>& next) {
+            numberLevelOn(executor, level, first, next);
+        });
+    else
+        tree->finalizeIds();
     return tree;
 }
 

@@ -42,6 +42,9 @@ struct DerivationRun {
     // A waiting command, or a new one while fewer than commandLimit exist; util::RuntimeErrorST
     // when every command is busy.
     ProcRunCmd* takeIdle();
+    // The scratch cache of the driving thread while it derives pieces of a subtree round beside
+    // the workers (made on first use; the inline runs use cache 0).
+    util::ThreadedExecutor::ThreadCache* driverCache();
 
     util::ThreadedExecutor& executor;
     std::shared_ptr<DerivationContext> context;

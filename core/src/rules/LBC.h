@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -111,7 +112,7 @@ public:
 
     // The machine's access to the file (LBCMachine.cpp).
     // The method whose name followed by its descriptor is the key, or null.
-    const RuleMethod* findMethod(const std::wstring& name, const std::wstring& descriptor) const;
+    const RuleMethod* findMethod(std::wstring_view name, std::wstring_view descriptor) const;
     // The enum type name that a SELECTOR entry's payload indexes; util::RuntimeErrorST outside
     // the list.
     const std::string& getEnumTypeName(std::int32_t index) const;
@@ -138,6 +139,7 @@ public:
     std::vector<std::string> enumTypeNames;
     std::vector<std::int32_t> handleCallSites; // sorted ascending
     bool linksTreeKey = false;                 // some entry calls "getTreeKey"
+    bool linksUid = false;                     // some entry calls "uid"
     RuleFileInfoPtr ruleFileInfo;
     std::map<std::wstring, std::int32_t> methodsByKey;
     util::Version compilerVersion;

@@ -184,6 +184,8 @@ private:
                 put(j, LBC::CPEntry::BUILTIN_CALL, std::make_unique<std::int32_t>(id));
                 if (m.name == "getTreeKey")
                     lbc.linksTreeKey = true;
+                if (m.name == "uid")
+                    lbc.linksUid = true;
                 if (m.name == "_$getHandle" && m.descriptor != "(Ljava/lang/String;)D") {
                     auto& sites = lbc.handleCallSites;
                     sites.insert(std::upper_bound(sites.begin(), sites.end(), j), j);

@@ -24,8 +24,11 @@ const LBC::CPEntry* entryAt(const LBC& lbc, std::int32_t index) {
 
 } // namespace
 
-const LBC::RuleMethod* LBC::findMethod(const std::wstring& name, const std::wstring& descriptor) const {
-    auto found = methodsByKey.find(name + descriptor);
+const LBC::RuleMethod* LBC::findMethod(std::wstring_view name, std::wstring_view descriptor) const {
+    // Asked for each initial shape: the key is built in a buffer each thread keeps.
+    thread_local std::wstring key;
+    key.assign(name).append(descriptor);
+    auto found = methodsByKey.find(key);
     if (found == methodsByKey.end())
         return nullptr;
     const CPEntry* entry = entryAt(*this, found->second);

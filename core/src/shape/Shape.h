@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shape/TrimPlaneList.h"
 #include "util/materials/Material.h"
 #include "util/math/AABB.h"
 #include "util/math/Matrix.h"
@@ -32,8 +33,8 @@ class TrimPlane;
 // is copied on its first change).
 class Shape {
 public:
-    using TrimPlanePtr = std::shared_ptr<const util::TrimPlane>;
-    using TrimPlanes = std::vector<TrimPlanePtr>;
+    using TrimPlanePtr = TrimPlaneList::TrimPlanePtr;
+    using TrimPlanes = TrimPlaneList;
     using AttrIndexSetPtr = std::shared_ptr<const AttributeStore::AttrIndexSet>;
 
     static constexpr std::int32_t DERIVATION_DERIVED = 0;

@@ -13,7 +13,7 @@ using util::Vector3;
 
 namespace {
 
-const char* const PIECE_GEOMETRY_NAME = "from component split";
+constexpr char PIECE_GEOMETRY_NAME[] = "from component split";
 
 CoreGeometryRef pieceGeometry(std::unique_ptr<Mesh> mesh) {
     return CoreGeometryRef(new CoreGeometry(PIECE_GEOMETRY_NAME, std::move(mesh)));

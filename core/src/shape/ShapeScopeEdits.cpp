@@ -77,8 +77,11 @@ void Shape::transformTrimPlanes(const Matrix<float>& oldPivotMatrix) {
     getPivotMatrix().invert(inverse);
     Matrix<float> t;
     Matrix<float>::multiply(t, inverse, oldPivotMatrix);
-    for (TrimPlanePtr& plane : trimPlanes)
-        plane = std::make_shared<const util::TrimPlane>(*plane, t);
+    const std::size_t n = trimPlanes.size();
+    const auto moved = std::make_shared<TrimPlanePtr[]>(n);
+    for (std::size_t i = 0; i < n; ++i)
+        moved[i] = std::make_shared<const util::TrimPlane>(*trimPlanes[i], t);
+    trimPlanes = TrimPlanes(moved, n);
 }
 
 void Shape::reseat(const Matrix<float>& rn, const Vector3<float>& rnAngles, const Matrix<float>& pOld,

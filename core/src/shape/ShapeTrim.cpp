@@ -18,7 +18,7 @@ using util::Vector3;
 
 namespace {
 
-const char* const EMPTY_TRIM_RESULT = "empty asset after trim";
+constexpr char EMPTY_TRIM_RESULT[] = "empty asset after trim";
 
 CoreGeometryRef emptyTrimResult() {
     return CoreGeometryRef(new CoreGeometry(EMPTY_TRIM_RESULT, std::make_unique<util::Mesh>(EMPTY_TRIM_RESULT)));

@@ -273,10 +273,10 @@ Shape::TrimPlanes Shape::makeFaceTrimPlanes(const Mesh& mesh, const Mesh::Polygo
         }
     }
 
-    TrimPlanes result;
-    result.reserve(made);
+    const auto result = std::make_shared<TrimPlanePtr[]>(made);
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i)
         if (planes[i])
-            result.emplace_back(block, &*planes[i]);
-    return result;
+            result[kept++] = TrimPlanePtr(block, &*planes[i]);
+    return TrimPlanes(result, kept);
 }

@@ -5,10 +5,10 @@
 #include "occlusion/OcclusionSetImpl.h"
 #include "resources/LBCImpl.h"
 #include "shape/Shape.h"
-#include "util/mesh/CoreGeometry.h"
-#include "util/mesh/Mesh.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
 #include "vm/AttributeRouting.h"
 #include "vm/InitialShapeSelectors.h"
 #include "vm/Processor.h"
@@ -247,15 +247,48 @@ void checkMaxArraySize(std::uint64_t length, std::uint64_t maximum) {
                                  std::to_string(maximum));
 }
 
+namespace {
+
+// The machine that runs `_$init`, kept per thread between initial shapes as the derivations'
+// machines are: making one per initial shape cost a third of the set-up's allocations. Taken
+// out of its slot while it runs, so a nested initialisation makes a machine of its own.
+struct KeptInitMachine {
+    KeptInitMachine(std::shared_ptr<DerivationContext> context, bool readTracking) : slot(slotOf(readTracking)) {
+        processor = std::move(slot);
+        if (processor)
+            processor->rebind(std::move(context));
+        else
+            processor = std::make_unique<Processor>(std::move(context), readTracking, false);
+    }
+    ~KeptInitMachine() {
+        // The context, shapes and results of the run go now.
+        processor->rebind(nullptr);
+        slot = std::move(processor);
+    }
+    KeptInitMachine(const KeptInitMachine&) = delete;
+    KeptInitMachine& operator=(const KeptInitMachine&) = delete;
+
+    static std::unique_ptr<Processor>& slotOf(bool readTracking) {
+        thread_local std::unique_ptr<Processor> kept[2];
+        return kept[readTracking ? 1 : 0];
+    }
+
+    std::unique_ptr<Processor>& slot;
+    std::unique_ptr<Processor> processor;
+};
+
+} // namespace
+
 void DerivationContext::initializeFromLBC(bool readTracking) {
     const LBC::RuleMethod* init = lbc->findMethod(L"_$init", L"()V");
     if (init == nullptr) {
         moxx::LogError("%1%") % (std::string(INIT_FAILED) + "\nno method '_$init()V' in lbc");
         throw std::runtime_error(INIT_FAILED);
     }
-    // The processor shares this context for the run only; the context outlives it.
-    Processor processor(std::shared_ptr<DerivationContext>(std::shared_ptr<DerivationContext>(), this), readTracking,
-                        false);
+    // The machine shares this context for the run only; the context outlives it.
+    const KeptInitMachine kept(std::shared_ptr<DerivationContext>(std::shared_ptr<DerivationContext>(), this),
+                               readTracking);
+    Processor& processor = *kept.processor;
     processor.run(*rootShape, *init, nullptr, 0);
     if (processor.error != 0) {
         std::wostringstream dump;

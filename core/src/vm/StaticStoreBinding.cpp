@@ -10,11 +10,12 @@ void clearDerivationScratch(ProcRunCacheContent& scratch) {
 }
 
 void bindStaticStore(ProcRunCacheContent& scratch, const std::shared_ptr<LBC>& rule) {
-    // Every rule run of every thread asks this for the same rule: compare owners rather than
-    // lock the weak pointer, so the rule's reference count is not written each time. The weak
-    // pointer keeps its control block, so the same owner is the same rule, never a later one at
-    // the same address.
-    if (!scratch.staticStoreRule.owner_before(rule) && !rule.owner_before(scratch.staticStoreRule))
+    // Compared by control block, not locked: a lock per run is two atomic writes on a count that
+    // every worker shares (and the rule is taken as it is held, since a converted copy would be
+    // two more). A weak reference keeps its block, so a live rule's block is never that of a
+    // freed one.
+    const bool same = !scratch.staticStoreRule.owner_before(rule) && !rule.owner_before(scratch.staticStoreRule);
+    if (same)
         return;
     scratch.staticStore.clear();
     scratch.staticStoreRule = rule;

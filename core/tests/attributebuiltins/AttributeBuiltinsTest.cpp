@@ -177,6 +177,23 @@ TEST(AttributeBuiltins, InitialisationRecordsWhatAnInitialiserRead) {
     EXPECT_TRUE(tracking.readAttributeTracker.pendingInitializers.empty());
 }
 
+TEST(AttributeBuiltins, InitialisersRecordTheirReadsOnlyWhenTracking) {
+    // One thread initialises untracked, tracked, then untracked again: the machine kept for the
+    // initialisers between initial shapes must keep to the flag each one asks for.
+    const std::string init = "class R\ncompiler-version 1.16\npool rule:_$init()V\nmethod _$init ()V\n  code\n" +
+                             handle("a") + "    pop2\n    ldc \"a\"\n" + handle("b") +
+                             "    invokestatic builtin:_$peekFloat(D)D\n    invokestatic builtin:set(" + S +
+                             "D)V\n    return\n  end\nend\n";
+    for (const bool tracking : {false, true, false}) {
+        testsupport::RuleRunner r(init);
+        DerivationContext& context = *r.context;
+        context.rootShape->attrIndexSet = context.attributeStore.setFloat(context.rootShape->attrIndexSet, L"b", 2.0);
+        context.initializeFromLBC(tracking);
+        EXPECT_TRUE(context.initErrors.empty());
+        EXPECT_EQ(context.initReadAttributes.size(), tracking ? 1u : 0u) << tracking;
+    }
+}
+
 } // namespace
 
 namespace {

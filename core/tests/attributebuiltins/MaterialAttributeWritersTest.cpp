@@ -162,11 +162,11 @@ TEST(MaterialAttributeBatch, UnknownNamesAndIllegalModesAreReportedAndSkipped) {
 TEST(MaterialEdits, RepeatedEditsHandOutTheCachedMaterial) {
     Machine m;
     const util::Material start = m.material();
-    m.processor().setMaterialColor({1.0, 128 / 255.0, 0.0});
+    m.processor().setMaterialColor(1.0, 128 / 255.0, 0.0);
     const util::Material first = m.material();
     EXPECT_EQ(first.color_g(), 128 / 255.0);
     m.material() = start;
-    m.processor().setMaterialColor({1.0, 128 / 255.0, 0.0});
+    m.processor().setMaterialColor(1.0, 128 / 255.0, 0.0);
     EXPECT_EQ(&m.material().ownValues(), &first.ownValues()); // the identical interned value set
     EXPECT_EQ(m.processor().scratch->materialEdits.vector.size(), 1u);
 

@@ -118,17 +118,31 @@ std::string neighbourFile() {
                         method("Big", "()V", extrude(10)) + method("Probe", "()V", extrude(5) + printInside()));
 }
 
+// 70 probes, each below a shape of its own: with workers the wave goes out as whole subtrees, so
+// the asking shapes and the leaves are made in a round.
+std::string wideNeighbourFile() {
+    std::string lot = successor("Big()V");
+    for (int i = 0; i < 70; ++i)
+        lot += successor("Mid()V");
+    return ruleFile({"Lot()V", "Big()V", "Mid()V", "Probe()V"}, method("Lot", "()V", lot) +
+                                                                    method("Big", "()V", extrude(10)) +
+                                                                    method("Mid", "()V", successor("Probe()V")) +
+                                                                    method("Probe", "()V", extrude(5) + printInside()));
+}
+
 } // namespace
 
 TEST(IntraOcclusion, SameTreeForEveryWorkerCount) {
     backendtest::Started library;
-    Model model(neighbourFile());
-    const Snapshot reference = snapshot(*model.derive(0));
-    EXPECT_EQ(reference.prints.size(), 2u);
-    for (const auto& [id, text] : reference.prints)
-        EXPECT_EQ(text, L"true\n") << id;
-    for (std::size_t workers : {1u, 4u})
-        EXPECT_TRUE(snapshot(*model.derive(workers)) == reference) << workers;
+    for (const auto& [rules, probes] : {std::pair{neighbourFile(), 2u}, std::pair{wideNeighbourFile(), 70u}}) {
+        Model model(rules);
+        const Snapshot reference = snapshot(*model.derive(0));
+        EXPECT_EQ(reference.prints.size(), probes);
+        for (const auto& [id, text] : reference.prints)
+            EXPECT_EQ(text, L"true\n") << id;
+        for (std::size_t workers : {1u, 4u})
+            EXPECT_TRUE(snapshot(*model.derive(workers)) == reference) << workers << " " << probes;
+    }
 }
 
 TEST(IntraOcclusion, SwitchedOffBuildsNoOccluder) {

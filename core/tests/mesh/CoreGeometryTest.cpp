@@ -56,6 +56,17 @@ TEST(CoreGeometry, FirstChangeCopiesThenChangesInPlace) {
     EXPECT_EQ(handle.get(), copy);
 }
 
+TEST(CoreGeometry, NamesOutliveTheTextTheyWereMadeFrom) {
+    std::string text = "an asset/path/longer than a short string.obj";
+    auto named = std::make_unique<CoreGeometry>(text, std::make_unique<Mesh>(cube()));
+    text.assign(text.size(), 'x');
+    const CoreGeometry copy(*named);
+    named.reset();
+    EXPECT_EQ(copy.name, "an asset/path/longer than a short string.obj");
+    EXPECT_EQ(CoreGeometry(std::string(), std::make_unique<Mesh>(cube())).name, "");
+    EXPECT_EQ(CoreGeometry("from split", std::make_unique<Mesh>(cube())).name, "from split");
+}
+
 TEST(CoreGeometry, EqualFitBoxCopiesNothingAndSharedHandlesDiverge) {
     CoreGeometryRef a(new CoreGeometry("g", std::make_unique<Mesh>(cube())));
     CoreGeometry* built = a.get();

@@ -3,9 +3,9 @@
 #include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/URIUtils.h"
 #include "resources/BuiltinAssets.h"
+#include "util/materials/Shader.h"
 #include "util/mesh/BasicCubeMesh.h"
 #include "util/mesh/MeshMaterial.h"
-#include "util/materials/Shader.h"
 #include "util/mesh/TrimPlane.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +158,23 @@ TEST(ShapeRecord, ChangingOneOfTwoSharingShapesLeavesTheOther) {
     root.mirrorScope(false, true, false);
     EXPECT_NE(root.geometry.get(), Shape::getDefaultGeometry());
     EXPECT_EQ(Shape::getDefaultGeometry()->meshes[0]->vertices, cube);
+
+    // Trim planes too: moving the copy's planes with its pivot or adding one leaves the source's.
+    Shape withPlane;
+    withPlane.trimPlanes.push_back(std::make_shared<const util::TrimPlane>(
+        V3(0, 0, 0), V3(1, 0, 0), Mesh::VertexList{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, face({0, 1, 2}),
+        util::makeDefaultMeshMaterial()));
+    const Shape::TrimPlanePtr plane = withPlane.trimPlanes[0];
+    Shape moved(withPlane, false);
+    moved.pivotPosition = {0, 5, 0};
+    moved.transformTrimPlanes(util::Matrix<float>());
+    moved.trimPlanes.push_back(plane);
+    ASSERT_EQ(withPlane.trimPlanes.size(), 1u);
+    EXPECT_EQ(withPlane.trimPlanes[0].get(), plane.get());
+    expectNear(withPlane.trimPlanes[0]->edgeEnd, {1, 0, 0}, 1e-6f);
+    ASSERT_EQ(moved.trimPlanes.size(), 2u);
+    expectNear(moved.trimPlanes[0]->edgeEnd, {1, -5, 0}, 1e-6f);
+    EXPECT_EQ(moved.trimPlanes[1].get(), plane.get());
 }
 
 TEST(ShapeRecord, ScopeBoundingBox) {

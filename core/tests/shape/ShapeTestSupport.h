@@ -40,12 +40,12 @@ inline std::unique_ptr<Mesh> box(const V3& lo, const V3& hi) {
                       face({1, 0, 4, 5}), face({0, 3, 7, 4})});
 }
 
-inline CoreGeometryRef geometryOf(std::unique_ptr<Mesh> mesh, const char* name = "g") {
-    return CoreGeometryRef(new CoreGeometry(name, std::move(mesh)));
+inline CoreGeometryRef geometryOf(std::unique_ptr<Mesh> mesh, GeometryName name = "g") {
+    return CoreGeometryRef(new CoreGeometry(std::move(name), std::move(mesh)));
 }
 
-inline CoreGeometryRef geometryOf(CoreGeometry::MeshList meshes, const char* name = "g") {
-    return CoreGeometryRef(new CoreGeometry(name, std::move(meshes)));
+inline CoreGeometryRef geometryOf(CoreGeometry::MeshList meshes, GeometryName name = "g") {
+    return CoreGeometryRef(new CoreGeometry(std::move(name), std::move(meshes)));
 }
 
 // Object transform of a shape: pivot * scope * geometry-to-scope.

@@ -37,11 +37,11 @@ bool Processor::setMaterialStringAttribute(const std::wstring& fullName, const s
     return false;
 }
 
-void Processor::setMaterialColor(const std::vector<double>& rgb) {
+void Processor::setMaterialColor(double r, double g, double b) {
     util::Material& material = currentMaterial(shapeStack);
     VectorEditCache& edits = scratch->materialEdits.vector;
     static const std::wstring key = L"material.color";
-    edits.assign(material, key, rgb);
+    const std::vector<double>& rgb = edits.assignNumbers(material, key, {r, g, b});
     if (const util::Material* cached = edits.find()) {
         material = *cached;
         return;

@@ -2,6 +2,7 @@
 
 #include "util/mesh/Mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 using util::AABB;
@@ -9,10 +10,14 @@ using util::Matrix;
 using util::Mesh;
 using util::Vector3;
 
-CoreGeometry::CoreGeometry(const std::string& name, MeshList meshes)
-    : sealed(true), name(name), meshes(std::move(meshes)) {}
+CoreGeometry::CoreGeometry(GeometryName name, MeshList meshes)
+    : sealed(true), name(std::move(name)), meshes(std::move(meshes)) {}
 
-CoreGeometry::CoreGeometry(const std::string& name, std::unique_ptr<Mesh> mesh) : sealed(true), name(name) {
+CoreGeometry::CoreGeometry(GeometryName name, std::vector<std::unique_ptr<Mesh>> list)
+    : sealed(true), name(std::move(name)),
+      meshes(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end())) {}
+
+CoreGeometry::CoreGeometry(GeometryName name, std::unique_ptr<Mesh> mesh) : sealed(true), name(std::move(name)) {
     meshes.push_back(std::move(mesh));
 }
 
@@ -204,6 +209,8 @@ bool CoreGeometry::isClosedSurface() const {
 
 std::size_t CoreGeometry::removeFacelessMeshes() {
     std::size_t before = meshes.size();
-    std::erase_if(meshes, [](const std::unique_ptr<Mesh>& mesh) { return mesh->faces.empty(); });
+    meshes.erase(std::remove_if(meshes.begin(), meshes.end(),
+                                [](const std::unique_ptr<Mesh>& mesh) { return mesh->faces.empty(); }),
+                 meshes.end());
     return before - meshes.size();
 }

@@ -4,6 +4,9 @@
 #include "util/math/Matrix.h"
 #include "util/math/Vector.h"
 #include "util/mesh/CoreGeometryRef.h"
+#include "util/mesh/GeometryName.h"
+
+#include <boost/container/small_vector.hpp>
 
 #include <atomic>
 #include <cstdint>
@@ -21,11 +24,13 @@ class Mesh;
 // changed in place, so its first change always works on a copy.
 class CoreGeometry {
 public:
-    using MeshList = std::vector<std::unique_ptr<util::Mesh>>;
+    // Room for one mesh in place: most geometry (a piece, an extrusion, a lot) is one mesh.
+    using MeshList = boost::container::small_vector<std::unique_ptr<util::Mesh>, 1>;
 
     // Both take ownership of the meshes; the geometry is sealed with no reference yet.
-    CoreGeometry(const std::string& name, MeshList meshes);
-    CoreGeometry(const std::string& name, std::unique_ptr<util::Mesh> mesh);
+    CoreGeometry(GeometryName name, MeshList meshes);
+    CoreGeometry(GeometryName name, std::vector<std::unique_ptr<util::Mesh>> meshes);
+    CoreGeometry(GeometryName name, std::unique_ptr<util::Mesh> mesh);
     // Deep copy: each mesh copied as a plain util::Mesh; not sealed, no reference.
     CoreGeometry(const CoreGeometry& other);
     // Deep copy with every mesh transformed (no material replacement); the fit box is kept.
@@ -102,7 +107,7 @@ private:
     std::atomic<std::uint32_t> refCount{0};
 
 public:
-    std::string name;
+    GeometryName name;
     MeshList meshes;
     util::Vector3<float> fitSize{1.f, 1.f, 1.f};
     util::Vector3<float> fitOffset{0.f, 0.f, 0.f};

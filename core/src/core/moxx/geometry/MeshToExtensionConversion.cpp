@@ -1,13 +1,13 @@
 // Core geometry (single precision, ten UV sets, face ranges) to extension meshes.
-#include "core/moxx/materials/MaterialImpl.h"
 #include "core/moxx/geometry/MeshConversion.h"
+#include "core/moxx/materials/MaterialImpl.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/Mesh.h"
 #include "moxx/MeshBuilder.h"
-#include "util/mesh/CoreGeometry.h"
-#include "util/mesh/Mesh.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
 
 #include <map>
 
@@ -158,7 +158,7 @@ void convertCoreGeometryToMeshes(const CoreGeometryRef& geometry, const std::vec
         if (mesh.faces.empty() && mesh.edges.empty() && mesh.points.empty()) {
             moxx::LogDebug("GeometryImpl::GeometryImpl() : mesh with no faces encountered, ignoring. [mesh '%s', %d "
                            "of %d of GAP '%s']") %
-                mesh.name % static_cast<int>(i) % static_cast<int>(n) % core.name;
+                mesh.name % static_cast<int>(i) % static_cast<int>(n) % core.name.str();
             continue;
         }
         out.push_back(convertMesh(mesh, i < regions.size() ? regions[i] : NO_REGIONS, offset, materialCache));

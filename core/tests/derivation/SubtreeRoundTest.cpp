@@ -1,0 +1,133 @@
+// Wide trees derived as whole subtrees on the workers: the tree must be the one that single runs
+// without workers give, whatever the cut into pieces.
+#include "DerivationTestSupport.h"
+
+#include "vm/EnvironmentSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace derivtest;
+using testsupport::RuleRunner;
+
+namespace {
+
+const std::string LOT = "Lot()V", PART = "Part(D)V", LEAF = "Leaf()V", FAIL = "Fail()V";
+
+const std::string PRINT_SEED = "    invokestatic builtin:seedian()D\n    invokestatic builtin:print(D)D\n    pop2\n";
+const std::string LABEL_PART = "    ldc \"part\"\n    invokestatic builtin:label(Ljava/lang/String;)V\n";
+
+// Lot makes 70 leaves beside one Part(0), a "NIL" shape and a failing run: the first wave is
+// wide. Part(d) makes a labelled occluder copy and, below 9, three Part(d + 1) and a "NIL" shape,
+// so the one Part subtree (29,524 runs) outgrows a piece's budget and is cut again from its
+// queue, where pieces reach a level before others have finished the one above.
+std::string lopsidedFile() {
+    std::string lot;
+    for (int i = 0; i < 70; ++i)
+        lot += successor(LEAF);
+    lot += successor(PART, "    dconst_0\n", 1) + nilSuccessor() + successor(FAIL);
+    std::string part = LABEL_PART + "    dload_0\n    ldc2_w 9.0\n    dcmpl\n    ifge leaf\n";
+    for (int k = 0; k < 3; ++k)
+        part += successor(PART, "    dload_0\n    dconst_1\n    dadd\n", 1);
+    part += nilSuccessor() + "  leaf:\n" + PRINT_SEED;
+    const std::string fail = "    iconst_1\n    invokestatic builtin:_$createShape()V\n";
+    return ruleFile({LOT, PART, LEAF, FAIL}, method("Lot", "()V", lot) + method("Part", "(D)V", part) +
+                                                 method("Leaf", "()V", PRINT_SEED) + method("Fail", "()V", fail));
+}
+
+std::vector<std::int32_t> leafOrder(const ShapeTree& tree) {
+    std::vector<std::int32_t> ids;
+    for (const Shape* leaf : tree.leaves)
+        ids.push_back(leaf->id);
+    return ids;
+}
+
+// Occluder shapes in id order with the ids of their makers.
+std::vector<std::pair<std::int32_t, std::int32_t>> occluders(const ShapeTree& tree) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> out;
+    for (const Shape* occluder : tree.occluderShapes)
+        out.emplace_back(occluder->id, occluder->parent->id);
+    return out;
+}
+
+std::unique_ptr<ShapeTree> deriveOn(RuleRunner& runner, std::size_t workers) {
+    util::ThreadedExecutor executor(workers);
+    auto tree = derive(runner, executor, LOT);
+    EXPECT_TRUE(executor.isClear()) << workers;
+    return tree;
+}
+
+TEST(SubtreeRound, LopsidedTreeComesOutAsWithoutWorkers) {
+    RuleRunner runner(lopsidedFile());
+    const auto reference = deriveOn(runner, 0);
+    const Snapshot expected = snapshot(*reference);
+    ASSERT_EQ(expected.errors.size(), 1u); // the failing run
+    ASSERT_EQ(reference->occluderShapes.size(), 29524u);
+    for (std::size_t workers : {1u, 4u, 15u}) {
+        const auto tree = deriveOn(runner, workers);
+        EXPECT_TRUE(snapshot(*tree) == expected) << workers;
+        EXPECT_EQ(leafOrder(*tree), leafOrder(*reference)) << workers;
+        EXPECT_EQ(occluders(*tree), occluders(*reference)) << workers;
+        EXPECT_EQ(tree->occluderLabels.size(), reference->occluderLabels.size()) << workers;
+        EXPECT_EQ(tree->maxWidth, reference->maxWidth) << workers;
+        EXPECT_EQ(tree->nextId, reference->nextId) << workers;
+    }
+}
+
+// Limits passed inside a round end the derivation with their record and a sound tree: every
+// queued shape derived without children, ids dense and breadth-first.
+TEST(SubtreeRound, LimitsPassedInARoundAbortWithTheirRecord) {
+    struct Case {
+        std::int32_t depth, width;
+        std::wstring text;
+    };
+    for (const Case& c : {Case{5, 100000, L"Maximum derivation depth reached (5), aborting generate()!"},
+                          Case{1024, 2000, L"Maximum derivation width reached (2000), aborting derivation!"}}) {
+        EnvironmentSettings settings;
+        settings.maxDerivationDepth = c.depth;
+        settings.maxDerivationWidth = c.width;
+        RuleRunner runner(lopsidedFile(), settings);
+        util::ThreadedExecutor executor(4);
+        const auto tree = derive(runner, executor, LOT);
+        std::size_t records = 0;
+        for (const auto& [shape, list] : tree->errors.entries)
+            for (const auto& e : list)
+                records += e->getMessage() == c.text;
+        EXPECT_GE(records, 1u) << c.depth;
+        EXPECT_LE(tree->widthPerDepth.size(), static_cast<std::size_t>(c.depth) + 1);
+        const std::size_t firstOccluder = tree->shapesById.size() - tree->occluderShapes.size();
+        for (std::size_t id = 1; id < tree->shapesById.size(); ++id) {
+            const Shape* s = tree->shapesById[id];
+            ASSERT_NE(s, nullptr) << id;
+            EXPECT_EQ(s->id, static_cast<std::int32_t>(id));
+            if (id < firstOccluder) {
+                EXPECT_NE(s->derivationState, Shape::DERIVATION_PENDING) << id;
+            }
+        }
+        EXPECT_TRUE(executor.isClear());
+    }
+}
+
+// Rules that read shape ids see the ids of single runs: their trees keep away from rounds, where
+// shapes made get their ids only with the final numbering.
+TEST(SubtreeRound, RulesReadingIdsGetTheIdsOfSingleRuns) {
+    const std::string MID = "Mid()V";
+    std::string lot;
+    for (int i = 0; i < 80; ++i)
+        lot += successor(MID);
+    const std::string leaf = "    invokestatic builtin:uid()D\n    invokestatic builtin:print(D)D\n    pop2\n";
+    RuleRunner runner(ruleFile({LOT, MID, LEAF}, method("Lot", "()V", lot) + method("Mid", "()V", successor(LEAF)) +
+                                                     method("Leaf", "()V", leaf)));
+    const Snapshot expected = snapshot(*deriveOn(runner, 0));
+    std::set<std::wstring> distinct;
+    for (const auto& [id, text] : expected.prints)
+        distinct.insert(text);
+    ASSERT_EQ(distinct.size(), 80u);
+    EXPECT_TRUE(snapshot(*deriveOn(runner, 1)) == expected);
+}
+
+} // namespace
