@@ -6,9 +6,21 @@
 #include "util/mesh/TrimPlane.h"
 #include "util/meshops/ScopeBoundingBox.h"
 
+namespace {
+
+// The set every root starts from. It lives for the process, so its handles own nothing (an empty
+// owner with a set pointer): copying and freeing a shape that still holds it writes no count
+// shared by the workers, and a root costs no allocation for it.
+const Shape::AttrIndexSetPtr& emptyAttrIndexSet() {
+    static const AttributeStore::AttrIndexSet empty;
+    static const Shape::AttrIndexSetPtr handle(std::shared_ptr<const void>(), &empty);
+    return handle;
+}
+
+} // namespace
+
 Shape::Shape()
-    : geometry(getDefaultGeometry()), material(util::Shader::getEmptyShader()),
-      attrIndexSet(std::make_shared<const AttributeStore::AttrIndexSet>()) {}
+    : geometry(getDefaultGeometry()), material(util::Shader::getEmptyShader()), attrIndexSet(emptyAttrIndexSet()) {}
 
 Shape::Shape(const Shape& source, bool successor) : Shape(source, successor, WithoutTrimPlanes{}) {
     trimPlanes = source.trimPlanes;

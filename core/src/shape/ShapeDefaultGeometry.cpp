@@ -3,8 +3,8 @@
 #include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/URIUtils.h"
 #include "resources/BuiltinAssets.h"
-#include "util/mesh/CoreGeometry.h"
 #include "util/RuntimeErrorST.h"
+#include "util/mesh/CoreGeometry.h"
 
 namespace {
 
@@ -17,14 +17,17 @@ CoreGeometryRef* holdBuiltinCube() {
         throw util::RuntimeErrorST("Shape::getDefaultGeometry(): the builtin cube has no core geometry");
     auto holder = std::make_unique<CoreGeometryRef>();
     cube->getCoreGeometry(*holder, nullptr);
+    // Every root shape and most of their successors share it: a count would be written on every
+    // shape copy and free on every worker.
+    if (holder->get() != nullptr)
+        holder->get()->pinForProcess();
     return holder.release();
 }
 
 } // namespace
 
 CoreGeometry* Shape::getDefaultGeometry() {
-    // Made once, thread-safe; one reference is held for the life of the process, so no shape
-    // ever releases the last one.
+    // Made once, thread-safe; pinned for the life of the process, so no shape ever releases it.
     static CoreGeometryRef* const holder = holdBuiltinCube();
     return holder->get();
 }

@@ -125,6 +125,40 @@ TEST(CoreGeometry, HandlesOnManyThreadsCountEveryReference) {
     EXPECT_EQ(meshesDestroyed, 1);
 }
 
+TEST(CoreGeometry, PinnedGeometryOutlivesItsHandlesAndIsNeverChangedInPlace) {
+    meshesDestroyed = 0;
+    auto* pinned = new CoreGeometry("g", counted());
+    // A copy is not sealed: only the pin keeps makeUnique from changing it in place.
+    auto* unsealed = new CoreGeometry(*pinned);
+    {
+        CoreGeometryRef first(pinned);
+        pinned->pinForProcess();
+        unsealed->pinForProcess();
+        const std::uint32_t pinnedCount = pinned->getRefCount();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([pinned] {
+                for (int i = 0; i < 1000; ++i) {
+                    CoreGeometryRef held(pinned);
+                    CoreGeometryRef copy(held);
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(pinned->getRefCount(), pinnedCount);
+
+        CoreGeometryRef alone(unsealed);
+        CoreGeometry::makeUnique(alone);
+        EXPECT_NE(alone.get(), unsealed);
+        EXPECT_EQ(alone->getRefCount(), 1u);
+    }
+    // Every handle is gone and neither geometry was destroyed; their owner frees them.
+    EXPECT_EQ(meshesDestroyed, 0);
+    delete unsealed;
+    delete pinned;
+    EXPECT_EQ(meshesDestroyed, 1);
+}
+
 TEST(CoreGeometry, MergeMeshesKeepsTheFirstMeshsMaterials) {
     CoreGeometryRef single(new CoreGeometry("g", std::make_unique<Mesh>(cube())));
     CoreGeometry* built = single.get();

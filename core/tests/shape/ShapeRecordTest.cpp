@@ -87,6 +87,17 @@ TEST(ShapeRecord, RootDefaults) {
     EXPECT_EQ(core.get(), Shape::getDefaultGeometry());
     EXPECT_EQ(root.geometry->name, "builtin:cube");
     EXPECT_TRUE(root.hasGeometryElements());
+    // Roots share one empty attribute set too, and copies and frees of shapes holding the
+    // default geometry leave its count alone: no shared count is written per shape.
+    EXPECT_EQ(another.attrIndexSet.get(), root.attrIndexSet.get());
+    const std::uint32_t count = Shape::getDefaultGeometry()->getRefCount();
+    {
+        std::vector<std::unique_ptr<Shape>> copies;
+        for (int i = 0; i < 10; ++i)
+            copies.push_back(std::make_unique<Shape>(root, i % 2 == 0));
+        EXPECT_EQ(Shape::getDefaultGeometry()->getRefCount(), count);
+    }
+    EXPECT_EQ(Shape::getDefaultGeometry()->getRefCount(), count);
 }
 
 TEST(ShapeRecord, CopiesShareWhatCanBeSharedAndStartOutsideTheTree) {

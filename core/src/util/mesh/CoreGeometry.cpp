@@ -37,13 +37,30 @@ CoreGeometry::CoreGeometry(const CoreGeometry& other, const Matrix<float>& m)
 
 CoreGeometry::~CoreGeometry() = default;
 
+namespace {
+
+// Set in the count of a pinned geometry; the bits below it are no longer kept up to date.
+constexpr std::uint32_t PINNED = 1u << 31;
+
+} // namespace
+
 void CoreGeometry::addRef() {
+    // A pinned count is only read, so its cache line stays shared between the workers.
+    if ((refCount.load(std::memory_order_relaxed) & PINNED) != 0)
+        return;
     refCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::uint32_t CoreGeometry::release() {
+    if ((refCount.load(std::memory_order_relaxed) & PINNED) != 0)
+        return PINNED;
     // Acquire-release: the holder that reaches 0 destroys what the others last wrote.
     return refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+}
+
+void CoreGeometry::pinForProcess() {
+    // Or, not store: a handle that read the count just before may still add or take one below the flag.
+    refCount.fetch_or(PINNED, std::memory_order_relaxed);
 }
 
 std::uint32_t CoreGeometry::getRefCount() const {

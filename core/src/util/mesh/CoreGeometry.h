@@ -42,6 +42,10 @@ public:
     // Returns the new count; the caller destroys the geometry at 0.
     std::uint32_t release();
     std::uint32_t getRefCount() const;
+    // Keeps the geometry for the life of the process: it is never destroyed and its handles stop
+    // counting, so shapes on every worker copy and free it without writing to it. It counts as
+    // shared from then on (makeUnique always copies it).
+    void pinForProcess();
     std::size_t getMeshCount() const { return meshes.size(); }
 
     // Copy-on-write: leaves the handle on a geometry that it alone holds and that is not sealed.
