@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace util {
 
@@ -26,8 +28,15 @@ MaterialContainerFlyweight& emptyMaterialContainer() {
 void keepForever(const MaterialContainerFlyweight& values) {
     if (values.get().isLifelong())
         return;
-    // Never freed: the handle is the reference that handles made from now on do not take.
-    (void)new MaterialContainerFlyweight(values);
+    // Never freed: the handle is the reference that handles made from now on do not take. The
+    // list keeps the handles reachable, so that leak checkers do not report them.
+    static std::mutex* const keptLock = new std::mutex;
+    static std::vector<const MaterialContainerFlyweight*>* const kept =
+        new std::vector<const MaterialContainerFlyweight*>;
+    std::lock_guard<std::mutex> lock(*keptLock);
+    if (values.get().isLifelong())
+        return;
+    kept->push_back(new MaterialContainerFlyweight(values));
     values.get().makeLifelong();
 }
 
