@@ -225,28 +225,13 @@ private:
 void forEachChunk(util::ThreadedExecutor& executor, std::size_t count, const std::function<void(std::size_t)>& work) {
     std::atomic<std::size_t> next{0};
     std::vector<std::unique_ptr<ChunkCmd>> helpers;
-    for (std::size_t i = 0; i + 1 < count && i < executor.getWorkerCount(); ++i)
+    std::vector<util::ThreadedExecutor::Command*> others;
+    for (std::size_t i = 0; i + 1 < count && i < executor.getWorkerCount(); ++i) {
         helpers.push_back(std::make_unique<ChunkCmd>(next, count, work));
-    const std::vector<util::ThreadedExecutor::ThreadCache*> caches(executor.getWorkerCount(), nullptr);
-    std::size_t out = 0;
-    try {
-        for (const auto& helper : helpers) {
-            executor.submit(helper.get(), caches);
-            ++out;
-        }
-    } catch (...) {
-        // This thread takes what the workers could not be given.
+        others.push_back(helpers.back().get());
     }
-    ChunkCmd(next, count, work).execute();
-    while (out > 0) {
-        std::vector<util::ThreadedExecutor::Command*> back;
-        try {
-            executor.execute(back, {});
-        } catch (...) {
-            break; // a broken executor: nothing more comes back
-        }
-        out -= std::min(out, back.size());
-    }
+    ChunkCmd here(next, count, work);
+    executor.runAlongside(here, others, std::vector<util::ThreadedExecutor::ThreadCache*>(executor.getWorkerCount()));
 }
 
 // Levels of at least this many shapes are numbered in chunks of about CHUNK_SHAPES on the workers.

@@ -300,33 +300,17 @@ void deriveSubtreeRound(ShapeTree& tree, DerivationRun& run, bool& abort) {
     cutQueue(tree, round, workers + 1);
     std::vector<ProcRunCmd*> machines;
     std::vector<std::unique_ptr<PieceTaker>> takers;
+    std::vector<util::ThreadedExecutor::Command*> others;
     for (std::size_t i = 0; i <= workers && machines.size() < round.pieces.size(); ++i) {
         machines.push_back(run.takeIdle());
         takers.push_back(std::make_unique<PieceTaker>(round, *machines.back()));
-    }
-    // The driving thread takes pieces too, with a scratch cache no worker uses.
-    util::ThreadedExecutor::ThreadCache* own = takers.empty() ? nullptr : run.driverCache();
-    std::size_t out = 0;
-    try {
-        for (std::size_t i = 1; i < takers.size(); ++i) {
-            run.executor.submit(takers[i].get(), run.cachePointers);
-            ++out;
-        }
-    } catch (...) {
-        // The driving thread takes the pieces of the threads that could not be given theirs.
+        if (i > 0)
+            others.push_back(takers.back().get());
     }
     if (!takers.empty()) {
-        takers[0]->threadCache = own;
-        takers[0]->execute();
-    }
-    while (out > 0) {
-        std::vector<util::ThreadedExecutor::Command*> back;
-        try {
-            run.executor.execute(back, run.cachePointers);
-        } catch (...) {
-            break; // a broken executor: nothing more comes back
-        }
-        out -= std::min(out, back.size());
+        // The driving thread takes pieces too, with a scratch cache no worker uses.
+        takers[0]->threadCache = run.driverCache();
+        run.executor.runAlongside(*takers[0], others, run.cachePointers);
     }
     for (ProcRunCmd* machine : machines)
         run.idle.push_back(machine);

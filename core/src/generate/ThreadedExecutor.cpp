@@ -272,6 +272,29 @@ void ThreadedExecutor::submit(Command* command, const std::vector<ThreadCache*>&
     workersIdle = false;
 }
 
+void ThreadedExecutor::runAlongside(Command& here, const std::vector<Command*>& others,
+                                    const std::vector<ThreadCache*>& caches) {
+    std::size_t out = 0;
+    try {
+        for (Command* command : others) {
+            submit(command, caches);
+            ++out;
+        }
+    } catch (...) {
+        // here takes what the workers could not be given
+    }
+    here.execute();
+    while (out > 0) {
+        std::vector<Command*> back;
+        try {
+            execute(back, caches);
+        } catch (...) {
+            break; // a broken executor: nothing more comes back
+        }
+        out -= std::min(out, back.size());
+    }
+}
+
 void ThreadedExecutor::collectFinished(std::vector<Command*>& commands) {
     completed.takeAll(commands);
 }

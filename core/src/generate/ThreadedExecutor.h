@@ -93,6 +93,10 @@ public:
     // Hands one command to the least loaded worker, never inline; it comes back through execute
     // like any other. util::RuntimeErrorST without workers.
     void submit(Command* command, const std::vector<ThreadCache*>& caches);
+    // Hands others to the workers, runs here on this thread and returns once every command handed
+    // out is back. For commands that take their items from one shared source: what could not be
+    // handed out is left to here. Nothing else may be out on the executor.
+    void runAlongside(Command& here, const std::vector<Command*>& others, const std::vector<ThreadCache*>& caches);
     // Moves the finished commands that wait to the end of commands, without waiting for more.
     void collectFinished(std::vector<Command*>& commands);
     // True when no finished command waits; otherwise destroys the waiting ones and says false.
