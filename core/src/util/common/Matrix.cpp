@@ -1,6 +1,7 @@
 #include "util/math/Matrix.h"
 
 #include <cmath>
+#include <utility>
 
 namespace util {
 
@@ -52,30 +53,34 @@ template <typename T> Vector3<T> Matrix<T>::transformDirection(const Vector3<T>&
 
 namespace {
 
-// Determinant of the 3 x 3 minor of a column-major 4 x 4 matrix without row `skipRow` and
-// column `skipCol`.
-template <typename T> T minor3(const T* m, int skipRow, int skipCol) {
-    int rows[3], cols[3];
-    for (int i = 0, r = 0, c = 0; i < 4; ++i) {
-        if (i != skipRow)
-            rows[r++] = i;
-        if (i != skipCol)
-            cols[c++] = i;
-    }
-    auto e = [&](int r, int c) { return m[4 * cols[c] + rows[r]]; };
+// The row or column kept at position i of a minor without `skipped`.
+constexpr int kept(int skipped, int i) {
+    return i < skipped ? i : i + 1;
+}
+
+// Determinant of the 3 x 3 minor of a column-major 4 x 4 matrix without row R and column C. The
+// indices are constants, so each of the sixteen minors is straight-line code; the expansion and
+// its rounding are the same for every minor.
+template <int R, int C, typename T> T minor3(const T* m) {
+    auto e = [m](int r, int c) { return m[4 * kept(C, c) + kept(R, r)]; };
     return e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) - e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
            e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
+}
+
+template <int R, int C, typename T> void putCofactor(const T* m, T* k) {
+    const T v = minor3<R, C>(m);
+    k[4 * C + R] = (R + C) % 2 == 0 ? v : -v;
+}
+
+template <typename T, int... I> void putCofactors(const T* m, T* k, std::integer_sequence<int, I...>) {
+    (putCofactor<I / 4, I % 4>(m, k), ...);
 }
 
 } // namespace
 
 template <typename T> Matrix<T> Matrix<T>::cofactorMatrix() const {
     Matrix k;
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col) {
-            T v = minor3(m, row, col);
-            k(row, col) = ((row + col) % 2 == 0) ? v : -v;
-        }
+    putCofactors(m, k.m, std::make_integer_sequence<int, 16>());
     return k;
 }
 
