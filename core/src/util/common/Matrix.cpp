@@ -5,18 +5,9 @@
 
 namespace util {
 
-template <typename T> Matrix<T>::Matrix() {
-    setIdentity();
-}
-
 template <typename T> Matrix<T>::Matrix(const T* values) {
     for (int i = 0; i < 16; ++i)
         m[i] = values[i];
-}
-
-template <typename T> void Matrix<T>::setIdentity() {
-    for (int i = 0; i < 16; ++i)
-        m[i] = (i % 5 == 0) ? T(1) : T(0);
 }
 
 template <typename T> void Matrix<T>::multiply(Matrix& out, const Matrix& a, const Matrix& b) {
@@ -39,16 +30,6 @@ template <typename T> void Matrix<T>::translate(const Vector3<T>& p) {
 
 template <typename T> void Matrix<T>::translate(T x, T y, T z) {
     translate(Vector3<T>(x, y, z));
-}
-
-template <typename T> Vector3<T> Matrix<T>::transformPoint(const Vector3<T>& p) const {
-    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
-}
-
-template <typename T> Vector3<T> Matrix<T>::transformDirection(const Vector3<T>& d) const {
-    return {m[0] * d.x + m[4] * d.y + m[8] * d.z, m[1] * d.x + m[5] * d.y + m[9] * d.z,
-            m[2] * d.x + m[6] * d.y + m[10] * d.z};
 }
 
 namespace {
