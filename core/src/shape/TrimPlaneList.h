@@ -26,7 +26,7 @@ public:
     TrimPlaneList(std::initializer_list<TrimPlanePtr> planes);
     explicit TrimPlaneList(std::shared_ptr<Source> source);
 
-    // Everything but knownEmpty makes pending planes first.
+    // Reading makes pending planes first (push_back too); clear, movedBy and knownEmpty do not.
     bool empty() const { return made().count == 0; }
     std::size_t size() const { return made().count; }
     const TrimPlanePtr& operator[](std::size_t i) const { return made().planes[i]; }
