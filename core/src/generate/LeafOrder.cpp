@@ -25,7 +25,12 @@ void orderLeavesByMakingRun(ShapeTree& tree) {
     keyed.reserve(tree.leaves.size());
     for (Shape* leaf : tree.leaves)
         keyed.emplace_back(makerOf(tree, *leaf).id, leaf);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Runs are taken in queue order, so the leaves are mostly in order already; the check costs
+    // far less than a sort of a large tree's leaves.
+    const auto byMaker = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (std::is_sorted(keyed.begin(), keyed.end(), byMaker))
+        return;
+    std::stable_sort(keyed.begin(), keyed.end(), byMaker);
     for (std::size_t i = 0; i < keyed.size(); ++i)
         tree.leaves[i] = keyed[i].second;
 }
