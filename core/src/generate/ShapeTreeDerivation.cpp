@@ -291,9 +291,11 @@ std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std
         intraOcclusionPass(*tree, run);
     }
     if (executor.getWorkerCount() > 0 && (tree->unnumberedShapes || tree->shapesById.size() >= PARALLEL_LEVEL_SHAPES))
-        tree->finalizeIds([&](const std::vector<Shape*>& level, std::int32_t first, std::vector<Shape*>& next) {
-            numberLevelOn(executor, level, first, next);
-        });
+        tree->finalizeIds([&](const std::vector<Shape*>& level, std::int32_t first,
+                              std::vector<Shape*>& next) { numberLevelOn(executor, level, first, next); },
+                          [&](std::size_t count, const std::function<void(std::size_t)>& work) {
+                              forEachChunk(executor, count, work);
+                          });
     else
         tree->finalizeIds();
     return tree;
