@@ -327,7 +327,8 @@ TEST(ThreadedExecutor, RunAlongsideWaitsForItsOwnCommandsNotLeftovers) {
     Gate gate;
     RecordingCommand own(&gate);
     RecordingCommand here;
-    here.threadCache = caches.pointers[0];
+    CountingCache hereCache; // a worker may run own with cache 0 meanwhile
+    here.threadCache = &hereCache;
     std::thread opener([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         gate.open();
