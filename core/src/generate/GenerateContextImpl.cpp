@@ -84,8 +84,8 @@ std::unique_ptr<ShapeTree> GenerateContextImpl::derive(std::size_t i) {
     const bool ownDeriver = deriver != nullptr && *deriver == &deriveShapeTreeOf;
     if (!lookAhead && !lookAheadStopped && ownDeriver && executor != nullptr && executor->getWorkerCount() > 0 &&
         getInitialShapeCount() > 1)
-        // Twice the workers: each has a tree waiting while the next one is derived.
-        lookAhead = std::make_unique<LookAheadWindow>(*this, *executor, 2 * executor->getWorkerCount());
+        lookAhead =
+            std::make_unique<LookAheadWindow>(*this, *executor, LOOK_AHEAD_PER_WORKER * executor->getWorkerCount());
     if (lookAhead)
         return lookAhead->derive(i);
     return deriveTree(*this, i);

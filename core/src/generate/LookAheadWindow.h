@@ -14,6 +14,12 @@
 class GenerateContextImpl;
 class ShapeTree;
 
+// Shapes a request's window reaches ahead per worker. Two kept every worker with a tree waiting
+// while it derived the next; four let the workers run on while the request's thread is held
+// up (deriving a shape itself, encoding), which gave small buildings at eight workers about a
+// tenth more speed, for at most twice the trees held.
+constexpr std::size_t LOOK_AHEAD_PER_WORKER = 4;
+
 // Derives the trees of the initial shapes after the one the encoders are at, each whole on one
 // worker with an inline executor of its own, at most `depth` shapes ahead, so that memory stays
 // bounded by the window and not by the request. Only the request's thread calls it; trees reach

@@ -238,7 +238,7 @@ void ShapeTree::finalizeIds() {
     finishNumbering(renumbered);
 }
 
-void ShapeTree::finalizeIds(const LevelNumbering& numberLevel) {
+void ShapeTree::finalizeIds(const LevelNumbering& numberLevel, const ChunkRunner& runChunks) {
     std::vector<Shape*> renumbered(static_cast<std::size_t>(root->id), nullptr);
     renumbered.reserve(static_cast<std::size_t>(root->id) + shapesById.size());
     std::vector<Shape*> level{root};
@@ -249,10 +249,10 @@ void ShapeTree::finalizeIds(const LevelNumbering& numberLevel) {
         renumbered.insert(renumbered.end(), level.begin(), level.end());
         level.swap(next);
     }
-    finishNumbering(renumbered);
+    finishNumbering(renumbered, runChunks);
 }
 
-void ShapeTree::finishNumbering(std::vector<Shape*>& renumbered) {
+void ShapeTree::finishNumbering(std::vector<Shape*>& renumbered, const ChunkRunner& runChunks) {
     const std::size_t firstOccluder = renumbered.size();
     if (occludersByMaker) {
         std::stable_sort(occluderShapes.begin(), occluderShapes.end(),
@@ -284,7 +284,7 @@ void ShapeTree::finishNumbering(std::vector<Shape*>& renumbered) {
     shapesById.swap(renumbered);
     unnumberedShapes = false;
     nextId = static_cast<std::int32_t>(shapesById.size());
-    orderLeavesByMakingRun(*this);
+    orderLeavesByMakingRun(*this, runChunks);
 }
 
 void ShapeTree::visitBreadthFirst(ShapeVisitor& visitor) const {

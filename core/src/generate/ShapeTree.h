@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generate/LeafOrder.h"
 #include "moxx/LumoError.h"
 #include "moxx/Reports.h"
 #include "shape/Shape.h"
@@ -128,10 +129,11 @@ public:
     // the leaves in order; shapes made in subtree rounds get their first ids here.
     void finalizeIds();
     // The same with the tree shapes numbered level by level: numberLevel gives the shapes of a
-    // level the ids from `first` on and appends their children, in order, to `next`.
+    // level the ids from `first` on and appends their children, in order, to `next`; the leaves
+    // are put in order with runChunks (orderLeavesByMakingRun).
     using LevelNumbering =
         std::function<void(const std::vector<Shape*>& level, std::int32_t first, std::vector<Shape*>& next)>;
-    void finalizeIds(const LevelNumbering& numberLevel);
+    void finalizeIds(const LevelNumbering& numberLevel, const ChunkRunner& runChunks);
 
     // The names of the rule attributes the derivation read, closed under the dependencies of
     // their initialisers; only names the rule file declares. util::RuntimeErrorST "id not found"
@@ -178,7 +180,7 @@ private:
     template <typename Entry> void setEntry(Table<Entry>& table, std::int32_t id, const Entry& value);
     // Numbers the occluder shapes after the tree shapes in renumbered and takes it as the new
     // id table.
-    void finishNumbering(std::vector<Shape*>& renumbered);
+    void finishNumbering(std::vector<Shape*>& renumbered, const ChunkRunner& runChunks = {});
     // Removes the occluder shapes whose maker passes the test.
     template <typename Test> void eraseOccluderShapes(Test made);
 };

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 DerivationRun::DerivationRun(util::ThreadedExecutor& executor, std::shared_ptr<DerivationContext> context,
                              bool trackReadAttributes, bool trackAttributeAccessLocations)
@@ -290,9 +291,11 @@ std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std
         intraOcclusionPass(*tree, run);
     }
     if (executor.getWorkerCount() > 0 && (tree->unnumberedShapes || tree->shapesById.size() >= PARALLEL_LEVEL_SHAPES))
-        tree->finalizeIds([&](const std::vector<Shape*>& level, std::int32_t first, std::vector<Shape*>& next) {
-            numberLevelOn(executor, level, first, next);
-        });
+        tree->finalizeIds([&](const std::vector<Shape*>& level, std::int32_t first,
+                              std::vector<Shape*>& next) { numberLevelOn(executor, level, first, next); },
+                          [&](std::size_t count, const std::function<void(std::size_t)>& work) {
+                              forEachChunk(executor, count, work);
+                          });
     else
         tree->finalizeIds();
     return tree;
@@ -300,22 +303,45 @@ std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std
 
 namespace {
 
-class DeleteShapesCmd final : public util::ThreadedExecutor::Command {
-public:
-    DeleteShapesCmd(Shape* const* first, Shape* const* last) : first(first), last(last) { timed = false; }
-    bool execute() override {
-        for (Shape* const* s = first; s != last; ++s)
-            delete *s;
-        return true;
-    }
-
-private:
-    Shape* const* first;
-    Shape* const* last;
-};
-
 // Below this many shapes a hand-over costs more than the deletes it spares.
 constexpr std::size_t PARALLEL_FREE_SHAPES = 4096;
+// The allocator serves each thread from heaps of its own, aligned to 64 MiB, and a free takes the
+// lock of the heap the memory came from: threads that free a tree in id ranges all wait on the
+// same locks (that cost more than the frees themselves). Freed heap by heap, one thread each,
+// they seldom meet.
+constexpr unsigned HEAP_ALIGNMENT_BITS = 26;
+
+// The shapes grouped by the heap they lie in, the largest group first so that threads even out;
+// bounds holds where each group starts, and the end.
+std::vector<Shape*> groupedByHeap(const std::vector<Shape*>& shapes, std::vector<std::size_t>& bounds) {
+    std::vector<std::uintptr_t> heaps;
+    std::vector<std::size_t> counts;
+    std::vector<std::uint32_t> heapOf(shapes.size());
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(shapes[i]) >> HEAP_ALIGNMENT_BITS;
+        auto found = std::find(heaps.begin(), heaps.end(), key);
+        if (found == heaps.end()) {
+            found = heaps.insert(heaps.end(), key);
+            counts.push_back(0);
+        }
+        heapOf[i] = static_cast<std::uint32_t>(found - heaps.begin());
+        ++counts[heapOf[i]];
+    }
+    std::vector<std::size_t> order(heaps.size());
+    for (std::size_t h = 0; h < order.size(); ++h)
+        order[h] = h;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
+    std::vector<std::size_t> next(heaps.size());
+    bounds.assign(1, 0);
+    for (std::size_t h : order) {
+        next[h] = bounds.back();
+        bounds.push_back(bounds.back() + counts[h]);
+    }
+    std::vector<Shape*> grouped(shapes.size());
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        grouped[next[heapOf[i]]++] = shapes[i];
+    return grouped;
+}
 
 } // namespace
 
@@ -326,39 +352,19 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
     tree.queued.clear();
     tree.leaves.clear();
     tree.occluderShapes.clear();
-    const std::size_t workers = executor.getWorkerCount();
-    std::size_t inlineFrom = 0;
-    std::vector<std::unique_ptr<DeleteShapesCmd>> commands;
-    if (workers > 0 && shapes.size() >= PARALLEL_FREE_SHAPES && executor.outstandingCount() == 0) {
+    if (executor.getWorkerCount() > 0 && shapes.size() >= PARALLEL_FREE_SHAPES && executor.outstandingCount() == 0) {
         try {
-            const std::vector<util::ThreadedExecutor::ThreadCache*> caches(workers, nullptr);
-            // The driving thread takes the last range itself while the workers free theirs.
-            const std::size_t parts = workers + 1;
-            const std::size_t step = (shapes.size() + parts - 1) / parts;
-            commands.reserve(workers);
-            std::size_t begin = 0;
-            for (; commands.size() < workers && begin + step < shapes.size(); begin += step) {
-                auto command = std::make_unique<DeleteShapesCmd>(shapes.data() + begin, shapes.data() + begin + step);
-                executor.submit(command.get(), caches);
-                commands.push_back(std::move(command));
-                inlineFrom = begin + step;
-            }
+            std::vector<std::size_t> bounds;
+            const std::vector<Shape*> grouped = groupedByHeap(shapes, bounds);
+            // Nothing is deleted before this point: a failure above leaves every shape to the loop below.
+            forEachChunk(executor, bounds.size() - 1, [&](std::size_t g) {
+                for (std::size_t i = bounds[g]; i < bounds[g + 1]; ++i)
+                    delete grouped[i];
+            });
+            return;
         } catch (...) {
         }
     }
-    for (std::size_t i = inlineFrom; i < shapes.size(); ++i)
-        delete shapes[i];
-    std::size_t back = 0;
-    while (back < commands.size()) {
-        std::vector<util::ThreadedExecutor::Command*> finished;
-        try {
-            executor.execute(finished, {});
-        } catch (...) {
-            break; // a broken executor: its ranges cannot be told apart from lost ones
-        }
-        // Leftovers of an earlier user of the executor are not ours to count.
-        for (util::ThreadedExecutor::Command* command : finished)
-            back +=
-                std::any_of(commands.begin(), commands.end(), [&](const auto& own) { return own.get() == command; });
-    }
+    for (Shape* shape : shapes)
+        delete shape;
 }

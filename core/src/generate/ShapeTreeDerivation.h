@@ -82,8 +82,9 @@ void intraOcclusionPass(ShapeTree& tree, DerivationRun& run);
 bool rederiveWithIntraOcclusion(DerivationRun& run, ShapeTree& tree, const std::vector<Shape*>& shapes,
                                 const std::function<void(std::int32_t, bool)>& switchEntries);
 
-// Deletes every shape of the tree, on the executor's workers in contiguous id ranges when it has
-// any (a large tree's freeing is otherwise a third of its derivation's wall time), inline
-// without. The tree keeps no shapes and is only fit to be destroyed. Nothing may be out on the
-// executor; never throws (what the workers cannot take is deleted here).
+// Deletes every shape of the tree, on the executor's workers and this thread grouped by the
+// allocator heap the shapes lie in when it has workers (a large tree's freeing is otherwise a
+// third of its derivation's wall time), inline without. The tree keeps no shapes and is only fit
+// to be destroyed. Nothing may be out on the executor; never throws (what the workers cannot
+// take is deleted here).
 void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept;

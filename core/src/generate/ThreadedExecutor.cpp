@@ -274,16 +274,18 @@ void ThreadedExecutor::submit(Command* command, const std::vector<ThreadCache*>&
 
 void ThreadedExecutor::runAlongside(Command& here, const std::vector<Command*>& others,
                                     const std::vector<ThreadCache*>& caches) {
-    std::size_t out = 0;
+    std::size_t handed = 0;
     try {
         for (Command* command : others) {
             submit(command, caches);
-            ++out;
+            ++handed;
         }
     } catch (...) {
         // here takes what the workers could not be given
     }
     here.execute();
+    const auto handedEnd = others.begin() + static_cast<std::ptrdiff_t>(handed);
+    std::size_t out = handed;
     while (out > 0) {
         std::vector<Command*> back;
         try {
@@ -291,7 +293,9 @@ void ThreadedExecutor::runAlongside(Command& here, const std::vector<Command*>& 
         } catch (...) {
             break; // a broken executor: nothing more comes back
         }
-        out -= std::min(out, back.size());
+        // Leftovers of an earlier user of the executor are not ours to count.
+        for (Command* command : back)
+            out -= static_cast<std::size_t>(std::find(others.begin(), handedEnd, command) != handedEnd);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "generate/GenerateContextImpl.h"
 #include "generate/HostRequests.h"
+#include "generate/LookAheadWindow.h"
 #include "generate/ShapeTree.h"
 #include "mox/Cache.h"
 #include "mox/Generate.h"
@@ -166,12 +167,12 @@ TEST(LookAhead, SameRequestAtEveryWorkerCount) {
     }
 }
 
-// At shape s no more than s + 1 shapes and the window of twice the workers have been derived,
-// and a cancellation at the first shape leaves the rest of the window underived.
+// At shape s no more than s + 1 shapes and the window (LOOK_AHEAD_PER_WORKER x workers) have
+// been derived, and a cancellation at the first shape leaves the rest of the window underived.
 TEST(LookAhead, WindowIsBoundedAndStopsOnCancellation) {
     Shapes shapes(60);
     Request request;
-    const std::size_t workers = 3, window = 2 * workers;
+    const std::size_t workers = 3, window = LOOK_AHEAD_PER_WORKER * workers;
     // A slow encoder lets the workers run to the window's end on their own.
     request.check = [&](std::size_t s) {
         std::this_thread::sleep_for(std::chrono::microseconds(300));

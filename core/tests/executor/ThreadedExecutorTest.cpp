@@ -314,6 +314,32 @@ TEST(ThreadedExecutor, ClearCheckDestroysLeftoversOnce) {
     EXPECT_TRUE(executor.isClear());
 }
 
+// Finished commands of an earlier driver still wait in the completion queue: runAlongside must
+// not count them as its own and return while its command still runs on a worker.
+TEST(ThreadedExecutor, RunAlongsideWaitsForItsOwnCommandsNotLeftovers) {
+    ThreadedExecutor executor(2);
+    Caches caches(2);
+    RecordingCommand leftoverA, leftoverB;
+    executor.submit(&leftoverA, caches.pointers);
+    executor.submit(&leftoverB, caches.pointers);
+    while (executor.outstandingCount() != 0)
+        std::this_thread::yield();
+    Gate gate;
+    RecordingCommand own(&gate);
+    RecordingCommand here;
+    CountingCache hereCache; // a worker may run own with cache 0 meanwhile
+    here.threadCache = &hereCache;
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.open();
+    });
+    executor.runAlongside(here, {&own}, caches.pointers);
+    EXPECT_EQ(own.executions, 1);
+    opener.join();
+    EXPECT_EQ(here.executions, 1);
+    EXPECT_TRUE(executor.isClear());
+}
+
 TEST(ThreadedExecutor, WorkerFailureComesBackWithTheCommand) {
     ThreadedExecutor executor(2);
     Caches caches(2);
