@@ -57,8 +57,9 @@ public:
             extrudeOuterFace(static_cast<std::uint32_t>(f));
         }
 
-        auto mesh = std::make_unique<Mesh>(source.name, vertices, Mesh::VertexList{}, source.uvSets, faces,
-                                           source.material, holes);
+        // The extruder is done with its lists once the mesh is built.
+        auto mesh = std::make_unique<Mesh>(source.name, std::move(vertices), Mesh::VertexList{}, source.uvSets,
+                                           std::move(faces), source.material, std::move(holes));
         assignRanges(*mesh, newStartOfFace);
         return mesh;
     }
