@@ -1,5 +1,6 @@
 #include "util/math/Matrix.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace util {
@@ -14,8 +15,8 @@ template <typename T> Matrix<T>::Matrix(const T* values) {
 }
 
 template <typename T> void Matrix<T>::setIdentity() {
-    for (int i = 0; i < 16; ++i)
-        m[i] = (i % 5 == 0) ? T(1) : T(0);
+    static constexpr T IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::copy(IDENTITY, IDENTITY + 16, m);
 }
 
 template <typename T> void Matrix<T>::multiply(Matrix& out, const Matrix& a, const Matrix& b) {
@@ -52,30 +53,36 @@ template <typename T> Vector3<T> Matrix<T>::transformDirection(const Vector3<T>&
 
 namespace {
 
-// Determinant of the 3 x 3 minor of a column-major 4 x 4 matrix without row `skipRow` and
-// column `skipCol`.
-template <typename T> T minor3(const T* m, int skipRow, int skipCol) {
-    int rows[3], cols[3];
-    for (int i = 0, r = 0, c = 0; i < 4; ++i) {
-        if (i != skipRow)
-            rows[r++] = i;
-        if (i != skipCol)
-            cols[c++] = i;
-    }
+// The three indices left when one of 0..3 is skipped, ascending.
+constexpr int KEPT[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
+
+// The cofactor of a column-major 4 x 4 matrix at (Row, Col): the determinant of its 3 x 3 minor
+// without that row and column, negated where Row + Col is odd. Row and column are template
+// arguments, so that every minor reads its elements at constant offsets.
+template <typename T, int Row, int Col> void putCofactor(const T* m, Matrix<T>& k) {
+    constexpr const int* rows = KEPT[Row];
+    constexpr const int* cols = KEPT[Col];
     auto e = [&](int r, int c) { return m[4 * cols[c] + rows[r]]; };
-    return e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) - e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
-           e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
+    const T v = e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) - e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
+                e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
+    k(Row, Col) = ((Row + Col) % 2 == 0) ? v : -v;
+}
+
+template <typename T, int Row> void putCofactorRow(const T* m, Matrix<T>& k) {
+    putCofactor<T, Row, 0>(m, k);
+    putCofactor<T, Row, 1>(m, k);
+    putCofactor<T, Row, 2>(m, k);
+    putCofactor<T, Row, 3>(m, k);
 }
 
 } // namespace
 
 template <typename T> Matrix<T> Matrix<T>::cofactorMatrix() const {
     Matrix k;
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col) {
-            T v = minor3(m, row, col);
-            k(row, col) = ((row + col) % 2 == 0) ? v : -v;
-        }
+    putCofactorRow<T, 0>(m, k);
+    putCofactorRow<T, 1>(m, k);
+    putCofactorRow<T, 2>(m, k);
+    putCofactorRow<T, 3>(m, k);
     return k;
 }
 
