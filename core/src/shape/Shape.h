@@ -19,6 +19,7 @@
 #include <vector>
 
 class CoreGeometry;
+struct FaceTrimPlaneInputs;
 
 namespace util {
 class BasicCubeMesh;
@@ -121,10 +122,12 @@ public:
     // Shapes on polygons (ShapeFromLot.cpp, ShapeFromPolygon.cpp, ShapeTrimPlanes.cpp).
     void initFromLot();
     // A successor on a face, edge or point of mesh (given in this shape's scope placement), or
-    // null for a degenerate piece. util::RuntimeErrorST for a polygon without corners.
+    // null for a degenerate piece. util::RuntimeErrorST for a polygon without corners. A face
+    // piece gets trim planes when trimPlaneInputs are given with a size above 0: mesh is then one
+    // of their meshes and polygon its face polygonIndex, and the planes are made on first read.
     std::unique_ptr<Shape> polyToShape(const util::Mesh& mesh, const util::Mesh::Polygon& polygon,
-                                       std::size_t polygonIndex, double trimPlaneSize,
-                                       util::MeshConnectivityCache& connectivityCache);
+                                       std::size_t polygonIndex,
+                                       const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs);
     // The face with its holes, every corner a vertex of its own, in the pivot space of q.
     static std::unique_ptr<util::Mesh> extractFaceInPivotSpace(const util::Mesh& mesh, std::size_t faceIndex,
                                                                const util::Matrix<float>& q,
@@ -225,6 +228,11 @@ private:
                                          std::size_t polygonIndex, const util::Matrix<float>& newPivot,
                                          const util::Matrix<float>& m, float size,
                                          util::MeshConnectivityCache& connectivityCache);
+    // The planes makeFaceTrimPlanes gives for face polygonIndex of mesh, made when first read.
+    class PendingFaceTrimPlanes;
+    static TrimPlanes pendingFaceTrimPlanes(std::shared_ptr<FaceTrimPlaneInputs> inputs, const util::Mesh& mesh,
+                                            std::size_t polygonIndex, const util::Matrix<float>& newPivot,
+                                            const util::Matrix<float>& m);
     // Takes a trimmed geometry given in the scope's unscaled space: the scope moves onto its box,
     // negative sizes keep their sign, and an odd number of them mirrors the geometry to match.
     void fitScopeToTrimmedGeometry(CoreGeometryRef trimmed);

@@ -49,6 +49,11 @@ public:
             appendTopVertices();
 
         const std::size_t faceCount = source.faces.size();
+        // Every face and hole becomes a bottom, a top and a wall per edge.
+        std::size_t made = 0;
+        for (const Mesh::Polygon& f : source.faces)
+            made += 2 + f.vertexIndices.size();
+        faces.reserve(made);
         std::vector<std::int64_t> newStartOfFace(faceCount, -1);
         for (std::size_t f = 0; f < faceCount; ++f) {
             if (holeMap.findOuterFace(static_cast<std::uint32_t>(f)) != Mesh::HOLE_END)
@@ -57,9 +62,13 @@ public:
             extrudeOuterFace(static_cast<std::uint32_t>(f));
         }
 
-        // The extruder is done with its lists once the mesh is built.
-        auto mesh = std::make_unique<Mesh>(source.name, std::move(vertices), Mesh::VertexList{}, source.uvSets,
-                                           std::move(faces), source.material, std::move(holes));
+        // The lists move into the mesh: copying them copied every new face's index lists.
+        auto mesh = std::make_unique<Mesh>(source.name, source.material);
+        mesh->vertices = std::move(vertices);
+        mesh->uvSets = source.uvSets;
+        mesh->allocateUVSets();
+        mesh->faces = std::move(faces);
+        mesh->holes = std::move(holes);
         assignRanges(*mesh, newStartOfFace);
         return mesh;
     }
@@ -121,7 +130,8 @@ private:
         return top;
     }
 
-    // Bottom, top and side walls of one polygon ring; returns the new faces of bottom and top.
+    // Bottom, top and side walls of one polygon ring; returns the new faces of bottom and top. The
+    // sides go to `sides`, which may be the face list itself.
     std::pair<std::uint32_t, std::uint32_t> extrudeRing(const Mesh::Polygon& ring, const Mesh::IndexList& top,
                                                         std::vector<Mesh::Polygon>& sides) {
         Mesh::Polygon bottom = ring;
@@ -138,9 +148,9 @@ private:
         const std::size_t count = ring.vertexIndices.size();
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t j = (i + 1) % count;
-            Mesh::Polygon side(Mesh::IndexList{ring.vertexIndices[i], ring.vertexIndices[j], top[j], top[i]});
+            Mesh::Polygon& side = sides.emplace_back();
+            side.vertexIndices = {ring.vertexIndices[i], ring.vertexIndices[j], top[j], top[i]};
             ring.appendSideUVs(side, i);
-            sides.push_back(std::move(side));
         }
         return {bottomIndex, topIndex};
     }
@@ -159,15 +169,11 @@ private:
             return mode == FACE_NORMAL ? displacedCorners(p, faceNormal) : shiftedCorners(p);
         };
 
-        std::vector<Mesh::Polygon> sides;
-        const auto [outerBottom, outerTop] = extrudeRing(outer, topOf(outer), sides);
-        for (Mesh::Polygon& side : sides)
-            faces.push_back(std::move(side));
-        sides.clear();
-
         const Mesh::IndexList* holeList = holeMap.find(f);
+        const auto [outerBottom, outerTop] = extrudeRing(outer, topOf(outer), faces);
         if (holeList == nullptr || holeList->empty())
             return;
+        std::vector<Mesh::Polygon> sides;
         Mesh::IndexList bottoms{outerBottom};
         Mesh::IndexList tops{outerTop};
         for (std::uint32_t h : *holeList) {

@@ -2,6 +2,7 @@
 // piece (and the face's holes) as its own geometry in its new pivot space.
 #include "shape/Shape.h"
 
+#include "shape/FaceTrimPlaneInputs.h"
 #include "util/RuntimeErrorST.h"
 #include "util/math/AxisFrames.h"
 #include "util/mesh/CoreGeometry.h"
@@ -22,7 +23,7 @@ CoreGeometryRef pieceGeometry(std::unique_ptr<Mesh> mesh) {
 } // namespace
 
 std::unique_ptr<Shape> Shape::polyToShape(const Mesh& mesh, const Mesh::Polygon& polygon, std::size_t polygonIndex,
-                                          double trimPlaneSize, util::MeshConnectivityCache& connectivityCache) {
+                                          const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs) {
     Matrix<float> m = getPivotMatrix();
     m *= getScopePlacement();
     auto shape = std::make_unique<Shape>(*this, true, WithoutTrimPlanes{});
@@ -47,9 +48,8 @@ std::unique_ptr<Shape> Shape::polyToShape(const Mesh& mesh, const Mesh::Polygon&
         if (!shape->setScopeFromFace(mesh, m, polygon, 0, 2, 0.f))
             return nullptr;
         const Matrix<float> newPivot = shape->getPivotMatrix();
-        if (trimPlaneSize > 0.0)
-            shape->trimPlanes = makeFaceTrimPlanes(mesh, polygon, polygonIndex, newPivot, m,
-                                                   static_cast<float>(trimPlaneSize), connectivityCache);
+        if (trimPlaneInputs && trimPlaneInputs->size > 0.0)
+            shape->trimPlanes = pendingFaceTrimPlanes(trimPlaneInputs, mesh, polygonIndex, newPivot, m);
         shape->setGeometry(
             pieceGeometry(extractFaceInPivotSpace(mesh, polygonIndex, newPivot, m, shape->pivotPosition)));
     }

@@ -6,7 +6,6 @@
 #include "util/math/AxisFrames.h"
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
-#include "util/mesh/TrimPlane.h"
 
 using util::Matrix;
 using util::Vector3;
@@ -71,17 +70,13 @@ void Shape::mirrorScope(bool mx, bool my, bool mz) {
 }
 
 void Shape::transformTrimPlanes(const Matrix<float>& oldPivotMatrix) {
-    if (trimPlanes.empty())
+    if (trimPlanes.knownEmpty())
         return;
     Matrix<float> inverse;
     getPivotMatrix().invert(inverse);
     Matrix<float> t;
     Matrix<float>::multiply(t, inverse, oldPivotMatrix);
-    const std::size_t n = trimPlanes.size();
-    const auto moved = std::make_shared<TrimPlanePtr[]>(n);
-    for (std::size_t i = 0; i < n; ++i)
-        moved[i] = std::make_shared<const util::TrimPlane>(*trimPlanes[i], t);
-    trimPlanes = TrimPlanes(moved, n);
+    trimPlanes = trimPlanes.movedBy(t);
 }
 
 void Shape::reseat(const Matrix<float>& rn, const Vector3<float>& rnAngles, const Matrix<float>& pOld,

@@ -4,6 +4,8 @@
 #include "shape/Shape.h"
 
 #include "moxx/LogFormatter.h"
+#include "shape/FaceTrimPlaneInputs.h"
+#include "shape/TrimPlaneSource.h"
 #include "util/mesh/GeometricPrimitives.h"
 #include "util/mesh/TrimPlane.h"
 
@@ -279,4 +281,36 @@ Shape::TrimPlanes Shape::makeFaceTrimPlanes(const Mesh& mesh, const Mesh::Polygo
         if (planes[i])
             result[kept++] = TrimPlanePtr(block, &*planes[i]);
     return TrimPlanes(result, kept);
+}
+
+class Shape::PendingFaceTrimPlanes final : public TrimPlaneList::Source {
+public:
+    PendingFaceTrimPlanes(std::shared_ptr<FaceTrimPlaneInputs> inputs, const Mesh& mesh, std::size_t polygonIndex,
+                          const Matrix<float>& newPivot, const Matrix<float>& m)
+        : inputs(std::move(inputs)), mesh(&mesh), polygonIndex(polygonIndex), newPivot(newPivot), m(m) {}
+
+private:
+    TrimPlaneList make() override {
+        TrimPlaneList made;
+        {
+            const std::lock_guard<std::mutex> lock(inputs->connectivityLock);
+            made = makeFaceTrimPlanes(*mesh, mesh->faces[polygonIndex], polygonIndex, newPivot, m,
+                                      static_cast<float>(inputs->size), inputs->connectivity);
+        }
+        // The split's meshes go with the last piece whose planes were pending.
+        inputs.reset();
+        return made;
+    }
+
+    std::shared_ptr<FaceTrimPlaneInputs> inputs;
+    const Mesh* mesh;
+    std::size_t polygonIndex;
+    Matrix<float> newPivot;
+    Matrix<float> m;
+};
+
+Shape::TrimPlanes Shape::pendingFaceTrimPlanes(std::shared_ptr<FaceTrimPlaneInputs> inputs, const Mesh& mesh,
+                                               std::size_t polygonIndex, const Matrix<float>& newPivot,
+                                               const Matrix<float>& m) {
+    return TrimPlanes(std::make_shared<PendingFaceTrimPlanes>(std::move(inputs), mesh, polygonIndex, newPivot, m));
 }

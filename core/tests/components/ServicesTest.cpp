@@ -133,14 +133,13 @@ TEST(ComponentServices, SelectComponentMergesOrMakesSuccessors) {
     extractFaceEdgeComponents(*meshes[0], components, false);
     ASSERT_EQ(components.size(), 5u);
     std::vector<std::unique_ptr<Shape>> successors;
-    util::MeshConnectivityCache cache;
 
-    EXPECT_TRUE(r.p().selectComponent(r.shape(), components, 0, true, merged, successors, 12, 0.0, cache));
+    EXPECT_TRUE(r.p().selectComponent(r.shape(), components, 0, true, merged, successors, 12, nullptr));
     EXPECT_EQ(components[0], nullptr);
     EXPECT_EQ(merged.size(), 1u);
-    EXPECT_FALSE(r.p().selectComponent(r.shape(), components, 0, true, merged, successors, 12, 0.0, cache));
+    EXPECT_FALSE(r.p().selectComponent(r.shape(), components, 0, true, merged, successors, 12, nullptr));
 
-    EXPECT_TRUE(r.p().selectComponent(r.shape(), components, 1, false, merged, successors, 7, 0.0, cache));
+    EXPECT_TRUE(r.p().selectComponent(r.shape(), components, 1, false, merged, successors, 7, nullptr));
     ASSERT_EQ(successors.size(), 1u);
     EXPECT_EQ(successors[0]->compSel, 7);
     EXPECT_FLOAT_EQ(successors[0]->scopeSize.x, 1.f);
@@ -148,7 +147,7 @@ TEST(ComponentServices, SelectComponentMergesOrMakesSuccessors) {
     EXPECT_TRUE(log.messages().empty());
 
     // The zero-length edge is refused: no successor, the warning, the slot emptied.
-    EXPECT_FALSE(r.p().selectComponent(r.shape(), components, 2, false, merged, successors, 0, 0.0, cache));
+    EXPECT_FALSE(r.p().selectComponent(r.shape(), components, 2, false, merged, successors, 0, nullptr));
     EXPECT_EQ(successors.size(), 1u);
     EXPECT_EQ(components[2], nullptr);
     const std::vector<std::wstring> messages = log.messages();
@@ -188,9 +187,8 @@ TEST(ComponentServices, GroupSuccessors) {
     extractFaceComponents(*meshes[0], faces, false, false);
     GroupedComponent top;
     top.addMember(std::move(faces[3])); // y = 3 in scope space
-    util::MeshConnectivityCache cache;
     const std::uint32_t seedBefore = r.shape().random.state;
-    std::unique_ptr<Shape> s = top.createShape(r.shape(), 0.0, cache);
+    std::unique_ptr<Shape> s = top.createShape(r.shape(), nullptr);
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(top.members.empty());
     EXPECT_NE(r.shape().random.state, seedBefore); // a successor seed was drawn
@@ -203,7 +201,7 @@ TEST(ComponentServices, GroupSuccessors) {
 
     // An empty group keeps the current scope and pivot instead of fitting an empty box.
     GroupedComponent none;
-    std::unique_ptr<Shape> e = none.createShape(r.shape(), 0.0, cache);
+    std::unique_ptr<Shape> e = none.createShape(r.shape(), nullptr);
     ASSERT_NE(e, nullptr);
     EXPECT_FALSE(e->hasGeometryElements());
     EXPECT_EQ(e->scopeSize, r.shape().scopeSize);

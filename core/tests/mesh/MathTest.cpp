@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 namespace {
 
@@ -56,28 +59,34 @@ TEST(MeshMath, CofactorMatrixIsDeterminantTimesInverseTranspose) {
         EXPECT_NEAR(product[i], i % 5 == 0 ? 1.f : 0.f, 1e-5f);
 }
 
-// Output bytes depend on the cofactors' rounding: each is its minor's expansion along the first
-// kept row, the kept rows and columns ascending, evaluated in exactly this order.
-TEST(MeshMath, CofactorsRoundAsTheFirstRowExpansionOfTheirMinor) {
-    const float values[16] = {0.37f, -1.9f,  2.3f,   0.11f, 1.7f,  0.29f, -0.83f, 3.1f,
-                              -2.2f, 0.61f,  1.13f, -0.47f, 0.93f, -3.7f, 0.053f, 1.3f};
-    const Matrix<float> m(values);
-    const Matrix<float> k = m.cofactorMatrix();
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col) {
-            int rows[3], cols[3];
-            for (int i = 0, r = 0, c = 0; i < 4; ++i) {
-                if (i != row)
-                    rows[r++] = i;
-                if (i != col)
-                    cols[c++] = i;
+// Output files are compared byte for byte across versions: every cofactor must keep the exact
+// rounding of the first-row expansion of its minor, for general (not only affine) matrices.
+TEST(MeshMath, CofactorsKeepTheRoundingOfTheMinorExpansion) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-100.f, 100.f);
+    for (int trial = 0; trial < 200; ++trial) {
+        Matrix<float> m;
+        for (float& v : m.m)
+            v = value(random);
+        const Matrix<float> k = m.cofactorMatrix();
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col) {
+                int rows[3], cols[3];
+                for (int i = 0, r = 0, c = 0; i < 4; ++i) {
+                    if (i != row)
+                        rows[r++] = i;
+                    if (i != col)
+                        cols[c++] = i;
+                }
+                auto e = [&](int r, int c) { return m(rows[r], cols[c]); };
+                const float minor = e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) -
+                                    e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
+                                    e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
+                const float expected = (row + col) % 2 == 0 ? minor : -minor;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(k(row, col)), std::bit_cast<std::uint32_t>(expected))
+                    << trial << ": " << row << "," << col;
             }
-            const auto e = [&](int r, int c) { return m(rows[r], cols[c]); };
-            const float minor = e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) -
-                                e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
-                                e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
-            EXPECT_EQ(k(row, col), (row + col) % 2 == 0 ? minor : -minor) << row << "," << col;
-        }
+    }
 }
 
 TEST(MeshMath, SingularMatricesCannotBeInverted) {

@@ -39,14 +39,14 @@ TEST(CornerTrim, TheRoofOfAnLLosesItsNotchOnTheMitres) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.x << " " << c.size.y << " " << c.size.z);
         Shape mass;
-        const std::unique_ptr<Mesh> m = lMass(mass);
+        const auto inputs = trimPlaneInputsOf(lMass(mass), 100.0);
+        const Mesh* m = inputs->meshes[0].get();
         std::size_t top = m->faces.size();
         for (std::size_t f = 0; f < m->faces.size(); ++f)
             if (m->faces[f].normal.y > 0.9f)
                 top = f;
         ASSERT_LT(top, m->faces.size());
-        util::MeshConnectivityCache cache;
-        std::unique_ptr<Shape> roof = mass.polyToShape(*m, m->faces[top], top, 100.0, cache);
+        std::unique_ptr<Shape> roof = mass.polyToShape(*m, m->faces[top], top, inputs);
         ASSERT_TRUE(roof);
         ASSERT_TRUE(std::any_of(roof->trimPlanes.begin(), roof->trimPlanes.end(),
                                 [](const Shape::TrimPlanePtr& p) { return p->limited; }));
@@ -88,7 +88,8 @@ TEST(CornerTrim, AWindowPastTheCornerIsCutOnTheBisector) {
     std::vector<std::unique_ptr<Mesh>> meshes;
     mass.getComponentMeshes(meshes);
     ASSERT_FALSE(meshes.empty());
-    const Mesh& m = *meshes[0];
+    const auto inputs = std::make_shared<FaceTrimPlaneInputs>(std::move(meshes), 100.0);
+    const Mesh& m = *inputs->meshes[0];
     // The front wall: z = 0 from x = 0 to 2, facing -z; both of its corners are convex.
     std::size_t front = m.faces.size();
     for (std::size_t f = 0; f < m.faces.size(); ++f) {
@@ -99,8 +100,7 @@ TEST(CornerTrim, AWindowPastTheCornerIsCutOnTheBisector) {
             front = f;
     }
     ASSERT_LT(front, m.faces.size());
-    util::MeshConnectivityCache cache;
-    std::unique_ptr<Shape> wall = mass.polyToShape(m, m.faces[front], front, 100.0, cache);
+    std::unique_ptr<Shape> wall = mass.polyToShape(m, m.faces[front], front, inputs);
     ASSERT_TRUE(wall);
     ASSERT_FALSE(wall->trimPlanes.empty());
     expectNear(wall->scopeSize, {2, 3, 0}, 1e-4f);

@@ -77,13 +77,13 @@ TEST(NewUser, PiecesOfTheBuiltinCubeCarryTrimPlanes) {
     Shape root;
     root.scopeSize = {4, 3, 2};
     const Mesh& cube = *root.geometry->meshes[0];
-    util::MeshConnectivityCache cache;
     // The pieces are cut from the cube in the parent's scope placement, so pass the cube as it
     // sits in the scope.
-    Mesh scaled(cube, root.getSizeMatrix());
+    const auto inputs = trimPlaneInputsOf(std::make_unique<Mesh>(cube, root.getSizeMatrix()), 0.5);
+    const Mesh& scaled = *inputs->meshes[0];
     double area = 0.0;
     for (std::size_t f = 0; f < scaled.faces.size(); ++f) {
-        std::unique_ptr<Shape> piece = root.polyToShape(scaled, scaled.faces[f], f, 0.5, cache);
+        std::unique_ptr<Shape> piece = root.polyToShape(scaled, scaled.faces[f], f, inputs);
         ASSERT_TRUE(piece);
         EXPECT_EQ(piece->trimPlanes.size(), 4u);
         EXPECT_EQ(piece->geometry->name, "from component split");

@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <latch>
+#include <thread>
+#include <tuple>
+#include <vector>
+
 namespace {
 
 using namespace shapetest;
@@ -106,13 +113,15 @@ Matrix<float> parentPlacement(const Shape& parent) {
 TEST(ShapePieces, PointsEdgesAndFaces) {
     std::unique_ptr<Shape> parent = parentShape();
     const Matrix<float> m = parentPlacement(*parent);
-    util::MeshConnectivityCache cache;
-    Mesh mesh("source", Mesh::VertexList{{0, 0, 0}, {3, 0, 0}, {3, 0, 4}}, Mesh::PolygonList{face({0, 2, 1})});
-    mesh.updateFaceNormals();
-    mesh.points.push_back(Mesh::Polygon(1u, V3(0, 1, 0)));
-    mesh.edges.push_back(Mesh::Polygon(1u, 2u, V3(0, 1, 0)));
+    auto source = std::make_unique<Mesh>("source", Mesh::VertexList{{0, 0, 0}, {3, 0, 0}, {3, 0, 4}},
+                                         Mesh::PolygonList{face({0, 2, 1})});
+    source->updateFaceNormals();
+    source->points.push_back(Mesh::Polygon(1u, V3(0, 1, 0)));
+    source->edges.push_back(Mesh::Polygon(1u, 2u, V3(0, 1, 0)));
+    const auto inputs = trimPlaneInputsOf(std::move(source), 1.0);
+    const Mesh& mesh = *inputs->meshes[0];
 
-    std::unique_ptr<Shape> point = parent->polyToShape(mesh, mesh.points[0], 0, 1.0, cache);
+    std::unique_ptr<Shape> point = parent->polyToShape(mesh, mesh.points[0], 0, inputs);
     ASSERT_TRUE(point);
     EXPECT_EQ(point->scopeSize, V3());
     expectNear(point->pivotPosition, m.transformPoint({3, 0, 0}), 1e-5f);
@@ -124,7 +133,7 @@ TEST(ShapePieces, PointsEdgesAndFaces) {
     EXPECT_EQ(point->geometry->meshes[0]->points[0].normal, V3(0, 0, 1));
     EXPECT_TRUE(point->trimPlanes.empty());
 
-    std::unique_ptr<Shape> edge = parent->polyToShape(mesh, mesh.edges[0], 0, 1.0, cache);
+    std::unique_ptr<Shape> edge = parent->polyToShape(mesh, mesh.edges[0], 0, inputs);
     ASSERT_TRUE(edge);
     expectNear(edge->scopeSize, {4, 0, 0}, 1e-5f);
     EXPECT_EQ(edge->geometry->meshes[0]->vertices, (Mesh::VertexList{{0, 0, 0}, {1, 0, 0}}));
@@ -132,7 +141,7 @@ TEST(ShapePieces, PointsEdgesAndFaces) {
     // The unit edge stretched onto the scope runs from corner 1 to corner 2 in object space.
     expectNear(objectTransform(*edge).transformPoint({1, 0, 0}), m.transformPoint({3, 0, 4}), 1e-4f);
 
-    std::unique_ptr<Shape> piece = parent->polyToShape(mesh, mesh.faces[0], 0, 0.0, cache);
+    std::unique_ptr<Shape> piece = parent->polyToShape(mesh, mesh.faces[0], 0, nullptr);
     ASSERT_TRUE(piece);
     // The piece's geometry is the face where it was, each corner its own vertex.
     const std::vector<V3> positions = objectPositions(*piece);
@@ -144,13 +153,13 @@ TEST(ShapePieces, PointsEdgesAndFaces) {
 
     // Successor seeding, and degenerate pieces give nothing.
     EXPECT_NE(piece->random.seed, parent->random.seed);
-    EXPECT_FALSE(parent->polyToShape(mesh, Mesh::Polygon(1u, 1u, V3(0, 1, 0)), 0, 0.0, cache));
+    EXPECT_FALSE(parent->polyToShape(mesh, Mesh::Polygon(1u, 1u, V3(0, 1, 0)), 0, nullptr));
     Shape plain;
     EXPECT_FALSE(plain.polyToShape(
         Mesh("flat", Mesh::VertexList{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, Mesh::PolygonList{face({0, 1, 2})}),
-        face({0, 1, 2}), 0, 0.0, cache));
+        face({0, 1, 2}), 0, nullptr));
     try {
-        parent->polyToShape(mesh, Mesh::Polygon(), 0, 0.0, cache);
+        parent->polyToShape(mesh, Mesh::Polygon(), 0, nullptr);
         ADD_FAILURE() << "no exception";
     } catch (const util::RuntimeErrorST& e) {
         EXPECT_STREQ(e.what(), "Shape::polyToShape() : polygon with 0 vertices!");
@@ -174,8 +183,7 @@ TEST(ShapePieces, FaceWithTwoHolesKeepsItsHolesAndTheirTextureCoordinates) {
     mesh->uvSets[3][6] = {0.25f, 0.75f};
     mesh->faces[1].uvIndices[3] = {4, 5, 6};
     Shape parent;
-    util::MeshConnectivityCache cache;
-    std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, 0.0, cache);
+    std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, nullptr);
     ASSERT_TRUE(piece);
     const Mesh& m = *piece->geometry->meshes[0];
     ASSERT_EQ(m.faces.size(), 3u);
@@ -193,8 +201,7 @@ TEST(ShapePieces, CornersSharedInTheSourceGetVerticesOfTheirOwn) {
     // A face that passes twice through vertex 0.
     auto mesh = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, 0, 0}}, {face({0, 1, 2, 0, 3, 4})});
     Shape parent;
-    util::MeshConnectivityCache cache;
-    std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, 0.0, cache);
+    std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, nullptr);
     ASSERT_TRUE(piece);
     EXPECT_EQ(piece->geometry->meshes[0]->faces[0].vertexIndices, (Mesh::IndexList{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(piece->geometry->meshes[0]->vertices.size(), 6u);
@@ -202,12 +209,12 @@ TEST(ShapePieces, CornersSharedInTheSourceGetVerticesOfTheirOwn) {
 
 // The closed unit box of shared corners.
 TEST(ShapeTrimPlanes, EveryEdgeOfABoxFaceGetsOneClassifiedPlane) {
-    auto mesh = box({0, 0, 0}, {1, 1, 1});
+    const auto inputs = trimPlaneInputsOf(box({0, 0, 0}, {1, 1, 1}), 0.5);
+    const Mesh* mesh = inputs->meshes[0].get();
     Shape parent;
     parent.trimPlanes = parentShape()->trimPlanes;
-    util::MeshConnectivityCache cache;
     for (std::size_t f = 0; f < mesh->faces.size(); ++f) {
-        std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[f], f, 0.5, cache);
+        std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[f], f, inputs);
         ASSERT_TRUE(piece);
         ASSERT_EQ(piece->trimPlanes.size(), 4u) << f;
         int horizontal = 0;
@@ -223,11 +230,12 @@ TEST(ShapeTrimPlanes, EveryEdgeOfABoxFaceGetsOneClassifiedPlane) {
         // horizontal planes, those along y vertical ones.
         EXPECT_EQ(horizontal, 2) << f;
     }
-    // The cache holds the one connectivity the six pieces shared.
-    EXPECT_EQ(cache.size(), 1u);
+    // The inputs hold the one connectivity the six pieces shared.
+    EXPECT_EQ(inputs->connectivity.size(), 1u);
     // Size 0 and below: no planes, and the parent's are dropped in every case.
     for (double size : {0.0, -1.0}) {
-        std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, size, cache);
+        const auto sized = trimPlaneInputsOf(box({0, 0, 0}, {1, 1, 1}), size);
+        std::unique_ptr<Shape> piece = parent.polyToShape(*sized->meshes[0], sized->meshes[0]->faces[0], 0, sized);
         EXPECT_TRUE(piece->trimPlanes.empty());
     }
 }
@@ -235,11 +243,12 @@ TEST(ShapeTrimPlanes, EveryEdgeOfABoxFaceGetsOneClassifiedPlane) {
 TEST(ShapeTrimPlanes, CoplanarNeighboursGiveAPlaneFoldedOnesNone) {
     // Face 0 and face 1 share the edge 1-2 and lie in one plane; face 2 shares the edge 0-1 with
     // face 0 but is folded back onto it.
-    auto mesh = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {0.5f, 0.5f, 0}},
-                       {face({0, 1, 2}), face({1, 3, 2}), face({1, 0, 4})});
+    const auto inputs = trimPlaneInputsOf(meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {0.5f, 0.5f, 0}},
+                                                 {face({0, 1, 2}), face({1, 3, 2}), face({1, 0, 4})}),
+                                          1.0);
+    const Mesh& mesh = *inputs->meshes[0];
     Shape parent;
-    util::MeshConnectivityCache cache;
-    std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, 1.0, cache);
+    std::unique_ptr<Shape> piece = parent.polyToShape(mesh, mesh.faces[0], 0, inputs);
     ASSERT_TRUE(piece);
     ASSERT_EQ(piece->trimPlanes.size(), 1u);
     // Perpendicular to both faces, through their common edge (1, 0, 0)-(1, 1, 0).
@@ -266,11 +275,11 @@ std::unique_ptr<Mesh> lPrism() {
 }
 
 TEST(ShapeTrimPlanes, ConcaveFaceLimitsAndCutsThePlanesAtItsReflexCorner) {
-    auto mesh = lPrism();
-    ASSERT_TRUE(mesh->isFaceConcave(mesh->faces[0]));
+    const auto inputs = trimPlaneInputsOf(lPrism(), 0.5);
+    const Mesh& mesh = *inputs->meshes[0];
+    ASSERT_TRUE(mesh.isFaceConcave(mesh.faces[0]));
     Shape parent;
-    util::MeshConnectivityCache cache;
-    std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, 0.5, cache);
+    std::unique_ptr<Shape> piece = parent.polyToShape(mesh, mesh.faces[0], 0, inputs);
     ASSERT_TRUE(piece);
     ASSERT_EQ(piece->trimPlanes.size(), 6u);
     int limited = 0;
@@ -314,14 +323,16 @@ TEST(ShapeTrimPlanes, APlaneSqueezedBetweenItsNeighboursIsDropped) {
     testsupport::CapturingLogHandler log;
     mox::setLogLevel(mox::LOG_DEBUG);
     const float half = 5e-5f;
-    auto mesh =
-        prism({{0, 0}, {3, 0}, {3, 3}, {1.5f + half, 3}, {1.5f + half, 1}, {1.5f - half, 1}, {1.5f - half, 3}, {0, 3}});
+    const auto inputs = trimPlaneInputsOf(
+        prism({{0, 0}, {3, 0}, {3, 3}, {1.5f + half, 3}, {1.5f + half, 1}, {1.5f - half, 1}, {1.5f - half, 3}, {0, 3}}),
+        8e-4);
     Shape parent;
-    util::MeshConnectivityCache cache;
-    std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, 8e-4, cache);
-    mox::setLogLevel(mox::LOG_WARNING);
+    std::unique_ptr<Shape> piece = parent.polyToShape(*inputs->meshes[0], inputs->meshes[0]->faces[0], 0, inputs);
     ASSERT_TRUE(piece);
+    // The planes are made, and the failure logged, when first read.
+    EXPECT_FALSE(logged(log, mox::LOG_DEBUG, L"Some trim planes could not be generated!"));
     EXPECT_EQ(piece->trimPlanes.size(), 7u);
+    mox::setLogLevel(mox::LOG_WARNING);
     EXPECT_TRUE(logged(log, mox::LOG_DEBUG, L"Some trim planes could not be generated!"));
     const Matrix<float> p = piece->getPivotMatrix();
     int limited = 0;
@@ -333,9 +344,9 @@ TEST(ShapeTrimPlanes, APlaneSqueezedBetweenItsNeighboursIsDropped) {
     }
     EXPECT_EQ(limited, 3);
     // With a notch of 0.5 every plane survives.
-    auto wide = prism({{0, 0}, {3, 0}, {3, 3}, {1.75f, 3}, {1.75f, 1}, {1.25f, 1}, {1.25f, 3}, {0, 3}});
-    util::MeshConnectivityCache other;
-    EXPECT_EQ(parent.polyToShape(*wide, wide->faces[0], 0, 8e-4, other)->trimPlanes.size(), 8u);
+    const auto wide =
+        trimPlaneInputsOf(prism({{0, 0}, {3, 0}, {3, 3}, {1.75f, 3}, {1.75f, 1}, {1.25f, 1}, {1.25f, 3}, {0, 3}}), 8e-4);
+    EXPECT_EQ(parent.polyToShape(*wide->meshes[0], wide->meshes[0]->faces[0], 0, wide)->trimPlanes.size(), 8u);
 }
 
 } // namespace
@@ -372,11 +383,11 @@ TEST(ShapeTrimPlanes, LimitedPlanesOfALargeDentedRingAgreeWithTheCornerSides) {
         const double radius = i % 10 == 0 ? 90.0 : 100.0;
         outline.emplace_back(float(radius * std::cos(angle)), float(-radius * std::sin(angle)));
     }
-    auto mesh = prism(outline);
-    ASSERT_TRUE(mesh->isFaceConcave(mesh->faces[0]));
+    const auto inputs = trimPlaneInputsOf(prism(outline), 0.01);
+    const Mesh& mesh = *inputs->meshes[0];
+    ASSERT_TRUE(mesh.isFaceConcave(mesh.faces[0]));
     Shape parent;
-    util::MeshConnectivityCache cache;
-    std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, 0.01, cache);
+    std::unique_ptr<Shape> piece = parent.polyToShape(mesh, mesh.faces[0], 0, inputs);
     ASSERT_TRUE(piece);
     ASSERT_EQ(piece->trimPlanes.size(), n);
     const Matrix<float> p = piece->getPivotMatrix();
@@ -399,4 +410,134 @@ TEST(ShapeTrimPlanes, LimitedPlanesOfALargeDentedRingAgreeWithTheCornerSides) {
         limited += plane->limited ? 1 : 0;
     }
     EXPECT_EQ(limited, 80u); // two edges at each of the 40 dents
+}
+
+namespace {
+
+// The planes as a plain list, made now: the reference that moves as planes made at once do.
+Shape::TrimPlanes madeNow(const Shape::TrimPlanes& planes) {
+    const auto copy = std::make_shared<Shape::TrimPlanePtr[]>(planes.size());
+    std::copy(planes.begin(), planes.end(), copy.get());
+    return Shape::TrimPlanes(copy, planes.size());
+}
+
+bool sameBits(const V3& a, const V3& b) {
+    return std::memcmp(&a.x, &b.x, sizeof(float)) == 0 && std::memcmp(&a.y, &b.y, sizeof(float)) == 0 &&
+           std::memcmp(&a.z, &b.z, sizeof(float)) == 0;
+}
+
+void expectSamePlanes(const Shape::TrimPlanes& actual, const Shape::TrimPlanes& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE(i);
+        const util::TrimPlane& a = *actual[i];
+        const util::TrimPlane& e = *expected[i];
+        EXPECT_TRUE(sameBits(a.edgeStart, e.edgeStart));
+        EXPECT_TRUE(sameBits(a.edgeEnd, e.edgeEnd));
+        EXPECT_TRUE(sameBits(a.normal(), e.normal()));
+        EXPECT_EQ(std::make_tuple(a.horizontal, a.vertical, a.limited),
+                  std::make_tuple(e.horizontal, e.vertical, e.limited));
+        const Mesh::VertexList& av = a.mesh().vertices;
+        const Mesh::VertexList& ev = e.mesh().vertices;
+        ASSERT_EQ(av.size(), ev.size());
+        for (std::size_t v = 0; v < av.size(); ++v)
+            EXPECT_TRUE(sameBits(av[v], ev[v])) << "vertex " << v;
+        EXPECT_EQ(a.mesh().faces[0].vertexIndices, e.mesh().faces[0].vertexIndices);
+    }
+}
+
+// Scope edits that move trim planes, in the order a rule might run them.
+void movePivotAndScope(Shape& shape) {
+    const Matrix<float> rotation = Matrix<float>::makeRotation(0.f, 17.f, 0.f);
+    shape.setPivot(2, 3);
+    shape.alignScopeToAxes(rotation);
+    shape.setPivot(3, 6);
+    shape.alignScopeToAxis(4, rotation);
+}
+
+} // namespace
+
+// The top of the L prism has limited planes cut at its reflex corner; its walls have plain ones.
+TEST(PendingTrimPlanes, MovesBeforeTheFirstReadGiveThePlanesOfMovesAfterIt) {
+    const auto inputs = trimPlaneInputsOf(lPrism(), 0.5);
+    const Mesh& mesh = *inputs->meshes[0];
+    std::unique_ptr<Shape> parent = parentShape();
+    for (std::size_t f : {0u, 2u, 5u}) {
+        SCOPED_TRACE(f);
+        std::unique_ptr<Shape> atOnce = parent->polyToShape(mesh, mesh.faces[f], f, inputs);
+        std::unique_ptr<Shape> pending = parent->polyToShape(mesh, mesh.faces[f], f, inputs);
+        ASSERT_TRUE(atOnce && pending);
+        atOnce->trimPlanes = madeNow(atOnce->trimPlanes);
+        ASSERT_FALSE(atOnce->trimPlanes.empty());
+        movePivotAndScope(*atOnce);
+        movePivotAndScope(*pending);
+        expectSamePlanes(pending->trimPlanes, atOnce->trimPlanes);
+        // The moves changed the planes: the comparison is not of unmoved ones.
+        EXPECT_FALSE(sameBits(pending->trimPlanes[0]->edgeStart,
+                              parent->polyToShape(mesh, mesh.faces[f], f, inputs)->trimPlanes[0]->edgeStart));
+    }
+}
+
+TEST(PendingTrimPlanes, ChangesToTheSplitShapeAfterThePieceDoNotReachItsPlanes) {
+    const auto inputs = trimPlaneInputsOf(lPrism(), 0.5);
+    const Mesh& mesh = *inputs->meshes[0];
+    std::unique_ptr<Shape> parent = parentShape();
+    std::unique_ptr<Shape> twin = parentShape();
+    const Shape::TrimPlanes reference = madeNow(parent->polyToShape(mesh, mesh.faces[0], 0, inputs)->trimPlanes);
+    std::unique_ptr<Shape> pending = twin->polyToShape(mesh, mesh.faces[0], 0, inputs);
+    twin->setGeometry(geometryOf(box({0, 0, 0}, {3, 1, 2})));
+    twin->setPivot(2, 5);
+    twin->scopeTranslation = {7, -7, 7};
+    twin->scopeSize = {3, 3, 3};
+    movePivotAndScope(*twin);
+    expectSamePlanes(pending->trimPlanes, reference);
+}
+
+// Copies of pieces and moved copies, all pending, read first on several threads at once: every
+// reader gets the same planes, made once per record.
+TEST(PendingTrimPlanes, ConcurrentFirstReadsSeeOnePlaneSet) {
+    const auto inputs = trimPlaneInputsOf(lPrism(), 0.5);
+    const Mesh& mesh = *inputs->meshes[0];
+    std::unique_ptr<Shape> parent = parentShape();
+    std::vector<std::unique_ptr<Shape>> shapes;
+    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+        std::unique_ptr<Shape> piece = parent->polyToShape(mesh, mesh.faces[f], f, inputs);
+        ASSERT_TRUE(piece);
+        auto moved = std::make_unique<Shape>(*piece, false);
+        movePivotAndScope(*moved);
+        auto copy = std::make_unique<Shape>(*moved, false);
+        shapes.push_back(std::move(piece));
+        shapes.push_back(std::move(moved));
+        shapes.push_back(std::move(copy));
+    }
+    constexpr std::size_t THREADS = 6;
+    std::vector<std::vector<std::vector<const util::TrimPlane*>>> seen(THREADS);
+    std::latch start(THREADS);
+    std::vector<std::thread> readers;
+    for (std::size_t t = 0; t < THREADS; ++t)
+        readers.emplace_back([&, t] {
+            seen[t].resize(shapes.size());
+            start.arrive_and_wait();
+            // Each thread starts at another piece, so different pieces of the split are made at once.
+            for (std::size_t k = 0; k < shapes.size(); ++k) {
+                const std::size_t s = (k + 3 * t) % shapes.size();
+                for (const Shape::TrimPlanePtr& plane : shapes[s]->trimPlanes)
+                    seen[t][s].push_back(plane.get());
+            }
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    for (std::size_t s = 0; s < shapes.size(); ++s) {
+        EXPECT_FALSE(seen[0][s].empty()) << s;
+        for (std::size_t t = 1; t < THREADS; ++t)
+            EXPECT_EQ(seen[t][s], seen[0][s]) << "shape " << s << ", thread " << t;
+    }
+    // A moved copy's copy shares its record.
+    for (std::size_t s = 1; s < shapes.size(); s += 3)
+        EXPECT_EQ(seen[0][s + 1], seen[0][s]);
+    // And the moved planes are those of planes made at once and moved after.
+    std::unique_ptr<Shape> atOnce = parent->polyToShape(mesh, mesh.faces[0], 0, inputs);
+    atOnce->trimPlanes = madeNow(atOnce->trimPlanes);
+    movePivotAndScope(*atOnce);
+    expectSamePlanes(shapes[1]->trimPlanes, atOnce->trimPlanes);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shape/FaceTrimPlaneInputs.h"
 #include "shape/Shape.h"
 #include "util/math/Matrix.h"
 #include "util/mesh/CoreGeometry.h"
@@ -38,6 +39,13 @@ inline std::unique_ptr<Mesh> box(const V3& lo, const V3& hi) {
                              {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
     return meshOf(v, {face({0, 1, 2, 3}), face({7, 6, 5, 4}), face({3, 2, 6, 7}), face({2, 1, 5, 6}),
                       face({1, 0, 4, 5}), face({0, 3, 7, 4})});
+}
+
+// The trim plane inputs of a component split of the one mesh, planes of the given size.
+inline std::shared_ptr<FaceTrimPlaneInputs> trimPlaneInputsOf(std::unique_ptr<Mesh> mesh, double size) {
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    meshes.push_back(std::move(mesh));
+    return std::make_shared<FaceTrimPlaneInputs>(std::move(meshes), size);
 }
 
 inline CoreGeometryRef geometryOf(std::unique_ptr<Mesh> mesh, GeometryName name = "g") {

@@ -54,9 +54,9 @@ util::Mesh::Polygon& SingleComponent::editPolygon() {
     return *polygon;
 }
 
-std::unique_ptr<Shape> SingleComponent::createShape(Shape& currentShape, double trimPlaneSize,
-                                                    util::MeshConnectivityCache& trimPlaneCache) {
-    return currentShape.polyToShape(*mesh, getPolygon(), polygonIndex, trimPlaneSize, trimPlaneCache);
+std::unique_ptr<Shape> SingleComponent::createShape(Shape& currentShape,
+                                                    const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs) {
+    return currentShape.polyToShape(*mesh, getPolygon(), polygonIndex, trimPlaneInputs);
 }
 
 void SingleComponent::setObjectNormal(const util::Matrix<float>& normalMatrix) {
@@ -85,7 +85,7 @@ bool GroupedComponent::flattenInto(ComponentList& out) {
     return true;
 }
 
-std::unique_ptr<Shape> GroupedComponent::createShape(Shape& currentShape, double, util::MeshConnectivityCache&) {
+std::unique_ptr<Shape> GroupedComponent::createShape(Shape& currentShape, const std::shared_ptr<FaceTrimPlaneInputs>&) {
     auto shape = std::make_unique<Shape>(currentShape, true);
     shape->trimPlanes.clear();
     ComponentMeshList meshes;

@@ -94,8 +94,8 @@ public:
 
     // The successor shape of the component on the current shape, or null when its geometry is
     // illegal (a single component; a group never fails and hands its members over).
-    virtual std::unique_ptr<Shape> createShape(Shape& currentShape, double trimPlaneSize,
-                                               util::MeshConnectivityCache& trimPlaneCache) = 0;
+    virtual std::unique_ptr<Shape> createShape(Shape& currentShape,
+                                               const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs) = 0;
     // Carry the polygon normal by the cofactor matrix of the object (world) transformation.
     virtual void setObjectNormal(const util::Matrix<float>& normalMatrix) = 0;
     virtual void setWorldNormal(const util::Matrix<float>& normalMatrix) = 0;
@@ -123,8 +123,8 @@ public:
     // holes with their hole-table group (renumbered to the new positions).
     void appendPolygonWithHoles(util::Mesh::PolygonList& polygons, util::Mesh::IndexList& holeTable) const;
 
-    std::unique_ptr<Shape> createShape(Shape& currentShape, double trimPlaneSize,
-                                       util::MeshConnectivityCache& trimPlaneCache) override;
+    std::unique_ptr<Shape> createShape(Shape& currentShape,
+                                       const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs) override;
     void setObjectNormal(const util::Matrix<float>& normalMatrix) override;
     void setWorldNormal(const util::Matrix<float>& normalMatrix) override;
     bool matches(Processor& processor, std::int32_t selector) const override;
@@ -150,8 +150,8 @@ public:
 
     // A new successor holding the members merged into meshes (the member list is emptied),
     // aligned to its geometry; never null.
-    std::unique_ptr<Shape> createShape(Shape& currentShape, double trimPlaneSize,
-                                       util::MeshConnectivityCache& trimPlaneCache) override;
+    std::unique_ptr<Shape> createShape(Shape& currentShape,
+                                       const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs) override;
     void setObjectNormal(const util::Matrix<float>& normalMatrix) override;
     void setWorldNormal(const util::Matrix<float>& normalMatrix) override;
     // True when a member matches, tested in order.

@@ -36,8 +36,7 @@ std::string Processor::getCurrentRuleName() const {
 
 bool Processor::selectComponent(Shape& currentShape, ComponentList& components, std::size_t index, bool merge,
                                 ComponentList& mergeList, std::vector<std::unique_ptr<Shape>>& successors,
-                                std::int32_t selector, double trimPlaneSize,
-                                util::MeshConnectivityCache& trimPlaneCache) {
+                                std::int32_t selector, const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs) {
     std::unique_ptr<Component> component = std::move(components[index]);
     if (!component)
         return false;
@@ -45,7 +44,7 @@ bool Processor::selectComponent(Shape& currentShape, ComponentList& components, 
         mergeList.push_back(std::move(component));
         return true;
     }
-    std::unique_ptr<Shape> successor = component->createShape(currentShape, trimPlaneSize, trimPlaneCache);
+    std::unique_ptr<Shape> successor = component->createShape(currentShape, trimPlaneInputs);
     if (!successor) {
         moxx::LogWarning("Rule '%s' InitialShape '%s': illegal component geometry, no shape created.") %
             getCurrentRuleName() % "<?>";

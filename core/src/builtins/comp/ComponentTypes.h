@@ -3,8 +3,6 @@
 // Forward declarations of the component classes, for headers (the processor's members) that pass
 // component and mesh lists without needing the classes themselves.
 
-#include "util/mesh/MeshConnectivity.h"
-
 #include <memory>
 #include <vector>
 
@@ -12,6 +10,7 @@ namespace util {
 class Mesh;
 }
 
+struct FaceTrimPlaneInputs;
 class Component;
 class SingleComponent;
 class GroupedComponent;

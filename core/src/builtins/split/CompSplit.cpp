@@ -10,8 +10,8 @@
 #include "builtins/split/TrackerNodes.h"
 #include "builtins/values/SharedValues.h"
 #include "moxx/LogFormatter.h"
+#include "shape/FaceTrimPlaneInputs.h"
 #include "shape/Shape.h"
-#include "util/mesh/MeshConnectivity.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
 #include "vm/DerivationContext.h"
@@ -129,6 +129,8 @@ void splitIntoComponents(Processor& p, std::int32_t kind, const RX::SplitNode& p
     if (needs.classify && kind == split::COMP_HOLES)
         p.addWarning(L"comp(h) does not support border and inside selectors; ignoring selector.");
 
+    // Face pieces make their trim planes when first read, from the meshes these inputs take over.
+    std::shared_ptr<FaceTrimPlaneInputs> trimPlaneInputs;
     ComponentList components;
     split::extractComponents(kind, meshes, components, needs.classify, needs.roofEdges);
     const std::size_t count = components.size();
@@ -150,8 +152,9 @@ void splitIntoComponents(Processor& p, std::int32_t kind, const RX::SplitNode& p
     if (values != nullptr)
         values->size(count);
 
-    const double trimPlaneSize = kind == split::COMP_FACES ? p.derivationContext->settings->trimPlanesComputeSize : 0.0;
-    util::MeshConnectivityCache trimPlaneCache;
+    const double trimPlaneSize = p.derivationContext->settings->trimPlanesComputeSize;
+    if (kind == split::COMP_FACES && trimPlaneSize > 0.0)
+        trimPlaneInputs = std::make_shared<FaceTrimPlaneInputs>(std::move(meshes), trimPlaneSize);
     ComponentList mergeList;
     std::vector<std::unique_ptr<Shape>> successors;
     std::vector<std::size_t> taken; // per successor when repeating, else every merged slot
@@ -166,8 +169,7 @@ void splitIntoComponents(Processor& p, std::int32_t kind, const RX::SplitNode& p
 
         auto select = [&](std::size_t slot, std::int32_t passedSelector) {
             const std::size_t made = successors.size();
-            p.selectComponent(current, components, slot, merge, mergeList, successors, passedSelector, trimPlaneSize,
-                              trimPlaneCache);
+            p.selectComponent(current, components, slot, merge, mergeList, successors, passedSelector, trimPlaneInputs);
             if (merge || successors.size() > made)
                 taken.push_back(slot);
         };

@@ -16,7 +16,7 @@ public:
         SingularMatrixException() : std::runtime_error("Matrix is singular, operation not possible.") {}
     };
 
-    Matrix();
+    Matrix() : m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
     // The 16 values in storage order.
     explicit Matrix(const T* values);
 
@@ -25,16 +25,22 @@ public:
     T& operator()(int row, int col) { return m[4 * col + row]; }
     const T& operator()(int row, int col) const { return m[4 * col + row]; }
 
-    void setIdentity();
+    void setIdentity() { *this = Matrix(); }
     // out = a * b; out may be a or b.
     static void multiply(Matrix& out, const Matrix& a, const Matrix& b);
     // this = this * translate(p).
     void translate(const Vector3<T>& p);
     void translate(T x, T y, T z);
     // The upper 3 x 3 part applied to p, plus the translation; the fourth row is ignored.
-    Vector3<T> transformPoint(const Vector3<T>& p) const;
+    Vector3<T> transformPoint(const Vector3<T>& p) const {
+        return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+    }
     // The upper 3 x 3 part applied to a direction.
-    Vector3<T> transformDirection(const Vector3<T>& d) const;
+    Vector3<T> transformDirection(const Vector3<T>& d) const {
+        return {m[0] * d.x + m[4] * d.y + m[8] * d.z, m[1] * d.x + m[5] * d.y + m[9] * d.z,
+                m[2] * d.x + m[6] * d.y + m[10] * d.z};
+    }
     // Matrix of cofactors K(i, j) = (-1)^(i+j) minor(i, j); K = det * inverse transposed, so it
     // needs no division and also exists for singular matrices.
     Matrix cofactorMatrix() const;
