@@ -20,6 +20,10 @@
 // compare the material by its own value set only (the fallback is not part of a key), then the
 // name, then the value. A caller fills the current key, then finds or inserts. Belongs to one
 // worker thread; no lock.
+//
+// Kept across derivations (number and colour edits depend on nothing but their key and the
+// fallback): an entry made in an earlier derivation hits only when its result has the fallback
+// of the material being edited, so that a derivation gets what it would get on an empty cache.
 template <typename Value> class MaterialEditCache {
 public:
     static constexpr std::size_t CAPACITY = 64;
@@ -45,6 +49,7 @@ public:
     // Fills the current key.
     void assign(const util::Material& material, const std::wstring& name, const Value& value) {
         current.material = material.getOwnValues();
+        currentFallback = material.getFallbackValues();
         current.name = name;
         current.value = value;
     }
@@ -54,6 +59,7 @@ public:
     const Value& assignNumbers(const util::Material& material, const std::wstring& name,
                                std::initializer_list<double> numbers) {
         current.material = material.getOwnValues();
+        currentFallback = material.getFallbackValues();
         current.name = name;
         current.value.assign(numbers);
         return current.value;
@@ -63,6 +69,8 @@ public:
     const util::Material* find() {
         const auto found = entries.find(CURRENT);
         if (found == entries.end())
+            return nullptr;
+        if (derivations[*found] != derivation && !(results[*found].getFallbackValues() == currentFallback))
             return nullptr;
         recency.splice(recency.begin(), recency, positions[*found]);
         return &results[*found];
@@ -75,6 +83,7 @@ public:
         if (found != entries.end()) {
             recency.splice(recency.begin(), recency, positions[*found]);
             results[*found] = result;
+            derivations[*found] = derivation;
             return &results[*found];
         }
         if (keys.capacity() == 0) {
@@ -84,6 +93,7 @@ public:
             keys.reserve(CAPACITY + 1);
             results.reserve(CAPACITY + 1);
             positions.reserve(CAPACITY + 1);
+            derivations.reserve(CAPACITY + 1);
         }
         std::size_t slot;
         if (keys.size() < CAPACITY) {
@@ -92,12 +102,14 @@ public:
             results.push_back(result);
             recency.push_front(slot);
             positions.push_back(recency.begin());
+            derivations.push_back(derivation);
         } else {
             slot = recency.back();
             entries.erase(slot);
             recency.splice(recency.begin(), recency, std::prev(recency.end()));
             keys[slot] = current;
             results[slot] = result;
+            derivations[slot] = derivation;
         }
         entries.insert(slot);
         return &results[slot];
@@ -129,14 +141,27 @@ public:
         positions.clear();
         keys.clear();
         results.clear();
+        derivations.clear();
         current.material = util::emptyMaterialContainer();
         current.value = Value();
+        currentFallback = util::emptyMaterialContainer();
+    }
+    // Keeps the edits, marking them as made in an earlier derivation.
+    void startNextDerivation() {
+        ++derivation;
+        current.material = util::emptyMaterialContainer();
+        current.value = Value();
+        currentFallback = util::emptyMaterialContainer();
     }
 
 private:
     Key current{util::emptyMaterialContainer(), std::wstring(), Value()};
+    util::MaterialContainerFlyweight currentFallback = util::emptyMaterialContainer();
     std::vector<Key> keys;
     std::vector<util::Material> results;
+    // The derivation each slot's result was made in, counted by startNextDerivation.
+    std::vector<std::uint64_t> derivations;
+    std::uint64_t derivation = 0;
     // The index orders slots by their keys, so that no key is stored twice; CURRENT stands for
     // the current key in lookups.
     static constexpr std::size_t CURRENT = static_cast<std::size_t>(-1);

@@ -45,8 +45,10 @@ void Shape::initFromLot() {
             lot.uvIndices[k].push_back(static_cast<std::uint32_t>(i));
         }
     }
-    auto footprint = std::make_unique<Mesh>(mesh.name, vertices, Mesh::VertexList(), uvSets, Mesh::PolygonList{lot},
-                                            mesh.getFaceMaterial(0));
+    Mesh::PolygonList faces;
+    faces.push_back(std::move(lot));
+    auto footprint = std::make_unique<Mesh>(mesh.name, std::move(vertices), Mesh::VertexList(), std::move(uvSets),
+                                            std::move(faces), mesh.getFaceMaterial(0));
     footprint->updateFaceNormals();
     setGeometry(CoreGeometryRef(new CoreGeometry("initFromLot", std::move(footprint))));
 }

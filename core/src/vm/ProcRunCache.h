@@ -35,8 +35,10 @@ struct ProcRunCacheContent {
 // Empties the static store when the scratch state is installed for another rule than the one it
 // was filled for (pool indices of two rules mean different statics), and binds it to rule.
 void bindStaticStore(ProcRunCacheContent& scratch, const std::shared_ptr<LBC>& rule);
-// Empties what one derivation left for its own later runs (static values, material edits, whose
-// textures resolve by the initial shape), so that the next derivation starts as on fresh scratch.
+// Empties what one derivation left for its own later runs (static values, texture and text edits,
+// whose textures resolve by the initial shape), so that the next derivation starts as on fresh
+// scratch; number and colour edits stay, as their caches give a later derivation nothing that an
+// empty cache would not.
 void clearDerivationScratch(ProcRunCacheContent& scratch);
 
 // The per-worker cache that owns a scratch state.

@@ -4,8 +4,8 @@ void clearDerivationScratch(ProcRunCacheContent& scratch) {
     scratch.staticStore.clear();
     scratch.staticStoreRule.reset();
     scratch.materialEdits.text.clear();
-    scratch.materialEdits.number.clear();
-    scratch.materialEdits.vector.clear();
+    scratch.materialEdits.number.startNextDerivation();
+    scratch.materialEdits.vector.startNextDerivation();
     scratch.materialEdits.array.clear();
 }
 

@@ -36,6 +36,34 @@ TEST(MaterialEditCache, HitsHandOutTheStoredResultAndIgnoreTheFallback) {
     EXPECT_EQ(cache.find(), nullptr);
 }
 
+// An edit kept from an earlier derivation serves a later one only where it gives what the later
+// one would compute: with another fallback it misses, and the new result replaces it.
+TEST(MaterialEditCache, EditsOfAnEarlierDerivationHitOnlyWithTheirFallback) {
+    NumberEditCache cache;
+    const util::Material start = defaultMaterial();
+    const util::Material otherFallback(start.getOwnValues(), withRed(0.9).getOwnValues());
+    cache.assign(start, L"material.color.r", 0.5);
+    cache.insert(withRed(0.5));
+    cache.startNextDerivation();
+
+    cache.assign(start, L"material.color.r", 0.5);
+    const util::Material* kept = cache.find();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->getOwnValues() == withRed(0.5).getOwnValues());
+    cache.startNextDerivation();
+
+    cache.assign(otherFallback, L"material.color.r", 0.5);
+    EXPECT_EQ(cache.find(), nullptr);
+    const util::Material mine(withRed(0.5).getOwnValues(), otherFallback.getFallbackValues());
+    cache.insert(mine);
+    EXPECT_EQ(cache.size(), 1u);
+    // Made in this derivation now: it hits whatever the fallback, as before.
+    cache.assign(start, L"material.color.r", 0.5);
+    const util::Material* hit = cache.find();
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit->getFallbackValues() == otherFallback.getFallbackValues());
+}
+
 TEST(MaterialEditCache, TheSixtyFifthEditEvictsTheLeastRecentlyUsed) {
     NumberEditCache cache;
     const util::Material start = defaultMaterial();

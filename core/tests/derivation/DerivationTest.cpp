@@ -432,7 +432,7 @@ TEST(Derivation, SelfRecursiveCompOnASmallThreadFailsTheRunNotTheProcess) {
 }
 
 // A thread keeps a finished derivation's machines and scratch for its next derivation: they come
-// back bound to the new context, and nothing of the old run (statics, material edits, output)
+// back bound to the new context, and nothing of the old run (statics, texture edits, output)
 // passes over; machines of other tracking flags are not handed out for them.
 TEST(Derivation, KeptMachinesAndScratchStartTheNextDerivationEmpty) {
     RuleRunner first(fanOutFile(1, 1)), second(fanOutFile(1, 2));
@@ -443,8 +443,8 @@ TEST(Derivation, KeptMachinesAndScratchStartTheNextDerivationEmpty) {
     ProcRunCacheContent& content = caches.back()->cache.content;
     bindStaticStore(content, first.lbc);
     content.staticStore[3] = vm::TypedRef();
-    content.materialEdits.number.assign(first.shape.material, L"material.opacity", 0.5);
-    content.materialEdits.number.insert(first.shape.material);
+    content.materialEdits.text.assign(first.shape.material, L"material.colormap", L"a.png");
+    content.materialEdits.text.insert(first.shape.material);
     const ProcRunThreadCache* kept = caches.back().get();
     keepSpareThreadCaches(caches);
     EXPECT_TRUE(caches.empty());
@@ -452,7 +452,7 @@ TEST(Derivation, KeptMachinesAndScratchStartTheNextDerivationEmpty) {
     ASSERT_EQ(again.get(), kept);
     EXPECT_TRUE(again->cache.content.staticStore.empty());
     EXPECT_TRUE(again->cache.content.staticStoreRule.expired());
-    EXPECT_EQ(again->cache.content.materialEdits.number.size(), 0u);
+    EXPECT_EQ(again->cache.content.materialEdits.text.size(), 0u);
 
     std::vector<std::unique_ptr<ProcRunCmd>> commands;
     commands.push_back(takeSpareCommand(first.context, false, false, firstMethods));

@@ -67,19 +67,19 @@ std::unique_ptr<util::Mesh> buildComponentMesh(const util::Mesh& source, util::M
     std::unique_ptr<util::Mesh> out;
     const std::size_t corners = polygons.front().vertexIndices.size();
     if (corners == 1) {
-        out = std::make_unique<util::Mesh>(source.name, source.vertices, util::Mesh::PolygonList{}, polygons,
-                                           util::makeDefaultMeshMaterial());
+        out = std::make_unique<util::Mesh>(source.name, source.vertices, util::Mesh::PolygonList{},
+                                           std::move(polygons), util::makeDefaultMeshMaterial());
     } else if (corners == 2) {
-        out = std::make_unique<util::Mesh>(source.name, source.vertices, polygons, util::Mesh::PolygonList{},
-                                           util::makeDefaultMeshMaterial());
+        out = std::make_unique<util::Mesh>(source.name, source.vertices, std::move(polygons),
+                                           util::Mesh::PolygonList{}, util::makeDefaultMeshMaterial());
     } else {
-        out = std::make_unique<util::Mesh>(source.name, source.vertices, source.normals, source.uvSets, polygons,
-                                           source.material, holes);
+        out = std::make_unique<util::Mesh>(source.name, source.vertices, source.normals, source.uvSets,
+                                           std::move(polygons), source.material, std::move(holes));
         std::vector<util::Material> materials;
         util::Mesh::IndexList starts;
         if (withRanges) {
             std::size_t startedBy = 0;
-            for (std::size_t u = 0; u < polygons.size(); ++u) {
+            for (std::size_t u = 0; u < out->faces.size(); ++u) {
                 const util::Material& m = source.faceRangeMaterials[ranges[u]];
                 const bool otherRange = materials.empty() || ranges[u] != ranges[startedBy];
                 if (otherRange && (materials.empty() || !util::haveEqualOwnValues(m, materials.back()))) {

@@ -270,8 +270,9 @@ public:
     mutable MeshCache cache;
 
     // ---- util/mesh/MeshCore.cpp
-    // Constructors from parts: every list is copied, a mesh without a given material gets one on
-    // the empty shader, and the texture-coordinate sets end up exactly ten.
+    // Constructors from parts: a mesh without a given material gets one on the empty shader, and
+    // the texture-coordinate sets end up exactly ten. The lists of the larger constructors are
+    // taken by value, so that a caller done with its own lists moves them in.
     Mesh();
     explicit Mesh(const std::string& name);
     Mesh(const std::string& name, const Material& material);
@@ -279,15 +280,14 @@ public:
     Mesh(const VertexList& vertices, const VertexList& normals, const PolygonList& faces);
     Mesh(const VertexList& vertices, const PolygonList& faces, const Material& material);
     Mesh(const std::string& name, const VertexList& vertices, const VertexList& normals, const PolygonList& faces);
-    Mesh(const std::string& name, const VertexList& vertices, const PolygonList& edges, const PolygonList& points,
+    Mesh(const std::string& name, VertexList vertices, PolygonList edges, PolygonList points, const Material& material);
+    Mesh(const std::string& name, VertexList vertices, VertexList normals, UVSetList uvSets, PolygonList faces,
          const Material& material);
-    Mesh(const std::string& name, const VertexList& vertices, const VertexList& normals, const UVSetList& uvSets,
-         const PolygonList& faces, const Material& material);
-    Mesh(const std::string& name, const VertexList& vertices, const VertexList& normals, const UVSetList& uvSets,
-         const PolygonList& faces, const Material& material, const IndexList& holes);
+    Mesh(const std::string& name, VertexList vertices, VertexList normals, UVSetList uvSets, PolygonList faces,
+         const Material& material, IndexList holes);
     Mesh(const std::string& name, const VertexList& vertices, const PolygonList& faces, const IndexList& holes);
     // One face; its normal is taken as given.
-    Mesh(const VertexList& vertices, const Polygon& face, const Material& material);
+    Mesh(VertexList vertices, const Polygon& face, const Material& material);
     // Copies every field but the cache; face normals are copied, not recomputed.
     Mesh(const Mesh& other);
     ~Mesh() override;

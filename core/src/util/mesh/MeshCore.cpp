@@ -2,6 +2,8 @@
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshMaterial.h"
 
+#include <utility>
+
 namespace util {
 
 MeshBase::~MeshBase() = default;
@@ -38,21 +40,24 @@ Mesh::Mesh(const std::string& name, const VertexList& vertices, const VertexList
     allocateUVSets();
 }
 
-Mesh::Mesh(const std::string& name, const VertexList& vertices, const PolygonList& edges, const PolygonList& points,
+Mesh::Mesh(const std::string& name, VertexList vertices, PolygonList edges, PolygonList points,
            const Material& material)
-    : name(name), vertices(vertices), edges(edges), points(points), material(material) {
+    : name(name), vertices(std::move(vertices)), edges(std::move(edges)), points(std::move(points)),
+      material(material) {
     allocateUVSets();
 }
 
-Mesh::Mesh(const std::string& name, const VertexList& vertices, const VertexList& normals, const UVSetList& uvSets,
-           const PolygonList& faces, const Material& material)
-    : name(name), vertices(vertices), normals(normals), uvSets(uvSets), faces(faces), material(material) {
+Mesh::Mesh(const std::string& name, VertexList vertices, VertexList normals, UVSetList uvSets, PolygonList faces,
+           const Material& material)
+    : name(name), vertices(std::move(vertices)), normals(std::move(normals)), uvSets(std::move(uvSets)),
+      faces(std::move(faces)), material(material) {
     allocateUVSets();
 }
 
-Mesh::Mesh(const std::string& name, const VertexList& vertices, const VertexList& normals, const UVSetList& uvSets,
-           const PolygonList& faces, const Material& material, const IndexList& holes)
-    : name(name), vertices(vertices), normals(normals), uvSets(uvSets), faces(faces), material(material), holes(holes) {
+Mesh::Mesh(const std::string& name, VertexList vertices, VertexList normals, UVSetList uvSets, PolygonList faces,
+           const Material& material, IndexList holes)
+    : name(name), vertices(std::move(vertices)), normals(std::move(normals)), uvSets(std::move(uvSets)),
+      faces(std::move(faces)), material(material), holes(std::move(holes)) {
     allocateUVSets();
 }
 
@@ -61,8 +66,8 @@ Mesh::Mesh(const std::string& name, const VertexList& vertices, const PolygonLis
     allocateUVSets();
 }
 
-Mesh::Mesh(const VertexList& vertices, const Polygon& face, const Material& material)
-    : vertices(vertices), faces{face}, material(material) {
+Mesh::Mesh(VertexList vertices, const Polygon& face, const Material& material)
+    : vertices(std::move(vertices)), faces{face}, material(material) {
     allocateUVSets();
 }
 

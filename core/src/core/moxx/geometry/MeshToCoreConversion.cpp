@@ -221,9 +221,11 @@ std::unique_ptr<Mesh> convertMesh(const std::wstring& geometryName, const moxx::
                 uv.clear();
         }
         if (lines == n)
-            mesh = std::make_unique<Mesh>(meshName, vertices, polygons, Mesh::PolygonList(), meshMaterial);
+            mesh = std::make_unique<Mesh>(meshName, std::move(vertices), std::move(polygons), Mesh::PolygonList(),
+                                          meshMaterial);
         else
-            mesh = std::make_unique<Mesh>(meshName, vertices, Mesh::PolygonList(), polygons, meshMaterial);
+            mesh = std::make_unique<Mesh>(meshName, std::move(vertices), Mesh::PolygonList(), std::move(polygons),
+                                          meshMaterial);
     } else {
         Mesh::IndexList holes;
         for (std::size_t f = 0; f < n; ++f) {
@@ -253,7 +255,8 @@ std::unique_ptr<Mesh> convertMesh(const std::wstring& geometryName, const moxx::
                 *c.report += L"mesh '" + m.getName() + L"': contained " + decimal(faces) + L" faces, " +
                              decimal(lines) + L" lines and " + decimal(points) + L" points - only faces are kept.\n";
         }
-        mesh = std::make_unique<Mesh>(meshName, vertices, normals, uvSets, polygons, meshMaterial, holes);
+        mesh = std::make_unique<Mesh>(meshName, std::move(vertices), std::move(normals), std::move(uvSets),
+                                      std::move(polygons), meshMaterial, std::move(holes));
         if (c.cornerMap) {
             // The corner numbers travel through the clean-up as edge data in the normal index
             // lists, so the vertex normals go: nothing may read the numbers as normal indices.
