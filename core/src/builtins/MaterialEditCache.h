@@ -48,9 +48,7 @@ public:
 
     // Fills the current key.
     void assign(const util::Material& material, const std::wstring& name, const Value& value) {
-        current.material = material.getOwnValues();
-        currentFallback = material.getFallbackValues();
-        current.name = name;
+        assignMaterialAndName(material, name);
         current.value = value;
     }
 
@@ -58,9 +56,7 @@ public:
     // shape builds no vector of its own. Returns the key's value.
     const Value& assignNumbers(const util::Material& material, const std::wstring& name,
                                std::initializer_list<double> numbers) {
-        current.material = material.getOwnValues();
-        currentFallback = material.getFallbackValues();
-        current.name = name;
+        assignMaterialAndName(material, name);
         current.value.assign(numbers);
         return current.value;
     }
@@ -142,19 +138,27 @@ public:
         keys.clear();
         results.clear();
         derivations.clear();
-        current.material = util::emptyMaterialContainer();
-        current.value = Value();
-        currentFallback = util::emptyMaterialContainer();
+        releaseCurrent();
     }
     // Keeps the edits, marking them as made in an earlier derivation.
     void startNextDerivation() {
         ++derivation;
+        releaseCurrent();
+    }
+
+private:
+    void assignMaterialAndName(const util::Material& material, const std::wstring& name) {
+        current.material = material.getOwnValues();
+        currentFallback = material.getFallbackValues();
+        current.name = name;
+    }
+    // The current key holds no material values and no value between derivations.
+    void releaseCurrent() {
         current.material = util::emptyMaterialContainer();
         current.value = Value();
         currentFallback = util::emptyMaterialContainer();
     }
 
-private:
     Key current{util::emptyMaterialContainer(), std::wstring(), Value()};
     util::MaterialContainerFlyweight currentFallback = util::emptyMaterialContainer();
     std::vector<Key> keys;

@@ -63,12 +63,8 @@ public:
         }
 
         // The lists move into the mesh: copying them copied every new face's index lists.
-        auto mesh = std::make_unique<Mesh>(source.name, source.material);
-        mesh->vertices = std::move(vertices);
-        mesh->uvSets = source.uvSets;
-        mesh->allocateUVSets();
-        mesh->faces = std::move(faces);
-        mesh->holes = std::move(holes);
+        auto mesh = std::make_unique<Mesh>(source.name, std::move(vertices), Mesh::VertexList{}, source.uvSets,
+                                           std::move(faces), source.material, std::move(holes));
         assignRanges(*mesh, newStartOfFace);
         return mesh;
     }
