@@ -1,6 +1,7 @@
 #pragma once
 
 #include "moxx/GenerateContext.h"
+#include "vm/RuleFileMemo.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,8 @@ public:
     bool trackReadAttributes = false;
     util::ThreadedExecutor* executor = nullptr;
     TreeDeriver deriveTree;
+    // The request thread's, for its own derivations.
+    RuleFileMemo requestRuleFile;
 
 private:
     std::shared_ptr<ShapeTree> takeFromCacheOrDerive(std::size_t i);
@@ -65,6 +68,7 @@ private:
 
 // The derivation of the request's tree for initial shape i, on the context's executor.
 std::unique_ptr<ShapeTree> deriveShapeTreeOf(GenerateContextImpl& context, std::size_t i);
-// The same on the given executor; safe on any thread while the context lives.
+// The same on the given executor, with the calling thread's rule-file memo; safe on any thread
+// while the context lives.
 std::unique_ptr<ShapeTree> deriveShapeTreeOn(GenerateContextImpl& context, std::size_t i,
-                                             util::ThreadedExecutor& executor);
+                                             util::ThreadedExecutor& executor, RuleFileMemo& ruleFileMemo);

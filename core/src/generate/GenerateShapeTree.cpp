@@ -10,8 +10,9 @@ std::shared_ptr<DerivationContext> createDerivationContext(const moxx::InitialSh
                                                            mox::Cache* cache,
                                                            const std::vector<const mox::OcclusionSet*>& occlusionSets,
                                                            std::uint64_t occlusionHandle, std::size_t index,
-                                                           bool trackReadAttributes) {
-    auto context = std::make_shared<DerivationContext>(shape, callbacks, cache, occlusionSets, occlusionHandle, index);
+                                                           bool trackReadAttributes, RuleFileMemo* ruleFileMemo) {
+    auto context = std::make_shared<DerivationContext>(shape, callbacks, cache, occlusionSets, occlusionHandle, index,
+                                                       ruleFileMemo);
     context->initializeFromLBC(trackReadAttributes);
     return context;
 }
@@ -20,21 +21,21 @@ std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor& executor, c
                                              mox::Callbacks* callbacks, mox::Cache* cache,
                                              const std::vector<const mox::OcclusionSet*>& occlusionSets,
                                              std::uint64_t occlusionHandle, std::size_t index, bool trackReadAttributes,
-                                             bool trackAttributeAccessLocations) {
-    std::shared_ptr<DerivationContext> context =
-        createDerivationContext(shape, callbacks, cache, occlusionSets, occlusionHandle, index, trackReadAttributes);
+                                             bool trackAttributeAccessLocations, RuleFileMemo* ruleFileMemo) {
+    std::shared_ptr<DerivationContext> context = createDerivationContext(
+        shape, callbacks, cache, occlusionSets, occlusionHandle, index, trackReadAttributes, ruleFileMemo);
     if (context->rootShape->ruleIndex < 0)
         throw moxx::StatusException(mox::STATUS_UNKNOWN_RULE);
     return deriveShapeTree(executor, context, *context->rootShape, trackReadAttributes, trackAttributeAccessLocations);
 }
 
 std::unique_ptr<ShapeTree> deriveShapeTreeOf(GenerateContextImpl& context, std::size_t i) {
-    return deriveShapeTreeOn(context, i, *context.executor);
+    return deriveShapeTreeOn(context, i, *context.executor, context.requestRuleFile);
 }
 
 std::unique_ptr<ShapeTree> deriveShapeTreeOn(GenerateContextImpl& context, std::size_t i,
-                                             util::ThreadedExecutor& executor) {
+                                             util::ThreadedExecutor& executor, RuleFileMemo& ruleFileMemo) {
     return generateShapeTree(executor, *context.getInitialShape(i), context.getCallbacks(), context.getCache(),
                              context.getOcclusionSets(i), context.getOcclusionHandle(i), i, context.trackReadAttributes,
-                             context.trackAttributeAccessLocations);
+                             context.trackAttributeAccessLocations, &ruleFileMemo);
 }

@@ -24,6 +24,7 @@ public:
     explicit WorkerScratch(std::size_t worker) : worker(worker) {}
     const std::size_t worker;
     util::ThreadedExecutor inlineExecutor{0};
+    RuleFileMemo ruleFile;
 };
 
 constexpr std::size_t DERIVED_HERE = static_cast<std::size_t>(-1);
@@ -141,7 +142,9 @@ void LookAheadWindow::deriveSlot(Slot& slot, std::size_t deriver, util::Threaded
     std::unique_ptr<ShapeTree> tree;
     std::exception_ptr failure;
     try {
-        tree = deriveShapeTreeOn(context, slot.index, on);
+        tree = deriveShapeTreeOn(context, slot.index, on,
+                                 deriver == DERIVED_HERE ? context.requestRuleFile
+                                                         : static_cast<WorkerScratch&>(*scratch[deriver]).ruleFile);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -347,5 +350,5 @@ void LookAheadWindow::collectPumps(bool wait) {
 }
 
 std::unique_ptr<ShapeTree> LookAheadWindow::deriveHere(std::size_t i) {
-    return deriveShapeTreeOn(context, i, *here);
+    return deriveShapeTreeOn(context, i, *here, context.requestRuleFile);
 }

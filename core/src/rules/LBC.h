@@ -25,8 +25,10 @@ using RuleFileInfoPtr = std::unique_ptr<RuleFileInfoImpl, RuleFileInfoDeleter>;
 
 // A linked compiled rule file: what the rule machines execute. Filled once by the linker while
 // only the decoding thread holds it, then shared read-only; only the import-prefix and
-// init-callee caches change later, each under its own mutex.
-class LBC {
+// init-callee caches change later, each under its own mutex. Cache-line aligned, so that the
+// reference counts of its holders, which every derivation on every thread changes, never share a
+// line with the constant pool that every instruction reads.
+class alignas(64) LBC {
 public:
     class Enum;
     class RuleMethod;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shape/ShapeSlabs.h"
 #include "shape/TrimPlaneList.h"
 #include "util/materials/Material.h"
 #include "util/math/AABB.h"
@@ -57,6 +58,8 @@ public:
     Shape(const Shape&) = delete;
     Shape& operator=(const Shape&) = delete;
     ~Shape();
+    static void* operator new(std::size_t size) { return shapeslabs::allocate(size); }
+    static void operator delete(void* block) noexcept { shapeslabs::release(block); }
 
     // The process-wide geometry of new root shapes, made once.
     static CoreGeometry* getDefaultGeometry();

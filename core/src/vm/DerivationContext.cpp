@@ -103,7 +103,8 @@ DerivationContext::DerivationContext(std::shared_ptr<LBC> lbc, const Environment
 
 DerivationContext::DerivationContext(const moxx::InitialShape& initialShape, mox::Callbacks* callbacks,
                                      mox::Cache* cache, const std::vector<const mox::OcclusionSet*>& occlusionSets,
-                                     std::uint64_t occlusionHandle, std::uint64_t initialShapeIndex)
+                                     std::uint64_t occlusionHandle, std::uint64_t initialShapeIndex,
+                                     RuleFileMemo* ruleFileMemo)
     : resolveMap(initialShape.getExtensionResolveMap()), callbacks(callbacks), cache(cache),
       initialShapeIndex(initialShapeIndex), occlusionHandle(occlusionHandle) {
     for (const mox::OcclusionSet* set : occlusionSets)
@@ -117,7 +118,15 @@ DerivationContext::DerivationContext(const moxx::InitialShape& initialShape, mox
         throw moxx::StatusException(mox::STATUS_NO_RULEFILE);
     }
     const std::wstring ruleFile = ruleFileText;
-    const std::shared_ptr<moxx::LBC> content = moxx::DataBackend::resolveLBC(cache, ruleFile, resolveMap);
+    std::shared_ptr<moxx::LBC> content;
+    if (ruleFileMemo != nullptr && ruleFileMemo->content && ruleFileMemo->resolveMap == resolveMap &&
+        ruleFileMemo->ruleFile == ruleFile) {
+        content = ruleFileMemo->content;
+    } else {
+        content = moxx::DataBackend::resolveLBC(cache, ruleFile, resolveMap);
+        if (ruleFileMemo != nullptr)
+            *ruleFileMemo = RuleFileMemo{resolveMap, ruleFile, content};
+    }
     const auto* impl = dynamic_cast<const LBCImpl*>(content.get());
     if (impl == nullptr || !impl->getLBC())
         throw moxx::StatusException(mox::STATUS_UNABLE_TO_RESOLVE);

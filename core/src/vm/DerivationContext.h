@@ -10,6 +10,7 @@
 #include "vm/GeometryConverter.h"
 #include "vm/LocalEdits.h"
 #include "vm/MapAttributeStore.h"
+#include "vm/RuleFileMemo.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -70,7 +71,7 @@ public:
     // skipped.
     DerivationContext(const moxx::InitialShape& initialShape, mox::Callbacks* callbacks, mox::Cache* cache,
                       const std::vector<const mox::OcclusionSet*>& occlusionSets, std::uint64_t occlusionHandle,
-                      std::uint64_t initialShapeIndex);
+                      std::uint64_t initialShapeIndex, RuleFileMemo* ruleFileMemo = nullptr);
     DerivationContext(const DerivationContext&) = delete;
     DerivationContext& operator=(const DerivationContext&) = delete;
     virtual ~DerivationContext();

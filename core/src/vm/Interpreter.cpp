@@ -109,7 +109,7 @@ void ldc(Exec& x, std::uint8_t op) {
     if (e.kind == LBC::CPEntry::INT_CONSTANT)
         x.s.pushInt(*e.intConstant());
     else
-        x.s.pushRef(vm::toRef(vm::StringRef(*e.stringConstant())));
+        x.s.pushRef(x.p.stringConstantRef(*e.stringConstant()));
 }
 void ldc2w(Exec& x, std::uint8_t) {
     x.s.pushDouble(*x.entry(x.u2()).doubleConstant());

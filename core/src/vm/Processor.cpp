@@ -54,6 +54,7 @@ void Processor::reset() {
 
 void Processor::rebind(std::shared_ptr<DerivationContext> context) {
     reset();
+    constantPin.reset();
     derivationContext = std::move(context);
     lbc = derivationContext ? derivationContext->lbc.get() : nullptr;
     if (derivationContext) {
@@ -66,6 +67,16 @@ void Processor::rebind(std::shared_ptr<DerivationContext> context) {
     runShapePath.clear();
     srTracker.reset();
     createSRTracker();
+}
+
+vm::TypedRef Processor::stringConstantRef(const std::shared_ptr<std::wstring>& constant) {
+    if (!constant)
+        return {};
+    if (!derivationContext || derivationContext->lbc.get() != lbc)
+        return vm::toRef(vm::StringRef(constant));
+    if (!constantPin)
+        constantPin = std::make_shared<std::shared_ptr<LBC>>(derivationContext->lbc);
+    return {std::shared_ptr<void>(constantPin, constant.get()), vm::RefClass::String};
 }
 
 void Processor::call(const LBC::RuleMethod& method) {

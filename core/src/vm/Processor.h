@@ -169,11 +169,20 @@ public:
     std::unique_ptr<SRTracker> srTracker;
     std::vector<std::int32_t> runShapePath;
 
+    // A string constant of the rule file as a reference counted on this machine: every thread
+    // pushing the file's constants would otherwise write their shared counts (and the cache lines
+    // of the rule file they lie among). The machine's count holds the rule file, so a constant
+    // outlives every reference that leaves the run.
+    vm::TypedRef stringConstantRef(const std::shared_ptr<std::wstring>& constant);
+
 private:
     void addLumoError(std::int32_t level, const std::wstring& message);
 
     std::unique_ptr<ProcRunCache::Content> ownScratch;
     int nestedInterpretations = 0;
+    // Owns the derivation context's rule file; made with the first string constant pushed, dropped
+    // with a new context.
+    std::shared_ptr<void> constantPin;
     // Frames of returned calls, kept with their slot storage for the next calls.
     std::vector<std::unique_ptr<CallFrame>> spareFrames;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -157,7 +158,31 @@ void fitAndSetArray(Container& c, std::uint64_t key, const std::vector<V>& value
 
 } // namespace
 
-Material::Material(const Shader& shader) : own(detail::MaterialContainer(shader)), fallback(emptyMaterialContainer()) {}
+namespace {
+
+// The empty value set of the shader. Every new root shape asks for the default shader's, on every
+// thread: interning it each time took the value-set table's lock, so each thread keeps it, per
+// default shader, held for good like the other value sets all shapes share.
+MaterialContainerFlyweight emptyValuesOf(const Shader& shader) {
+    if (&shader != &Shader::getEmptyShader())
+        return MaterialContainerFlyweight(detail::MaterialContainer(shader));
+    struct Kept {
+        std::uint64_t generation = 0;
+        std::optional<MaterialContainerFlyweight> values;
+    };
+    thread_local Kept kept;
+    const std::uint64_t generation = Shader::defaultShaderGeneration();
+    if (!kept.values || kept.generation != generation) {
+        kept.values.emplace(detail::MaterialContainer(shader));
+        keepForever(*kept.values);
+        kept.generation = generation;
+    }
+    return *kept.values;
+}
+
+} // namespace
+
+Material::Material(const Shader& shader) : own(emptyValuesOf(shader)), fallback(emptyMaterialContainer()) {}
 
 Material::Material(const MaterialContainerFlyweight& own, const MaterialContainerFlyweight& fallback)
     : own(own), fallback(fallback) {}

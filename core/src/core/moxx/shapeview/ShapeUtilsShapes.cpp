@@ -84,7 +84,7 @@ std::wstring getStyledRuleSignature(const Shape& shape) {
 
 std::wstring getRuleArguments(const Shape& shape) {
     const RuleOf rule(shape);
-    const LBC::RuleMethod* method = rule.lbc ? ruleMethodOf(*rule.lbc, rule.shape->ruleIndex) : nullptr;
+    const ::LBC::RuleMethod* method = rule.lbc ? ruleMethodOf(*rule.lbc, rule.shape->ruleIndex) : nullptr;
     return method != nullptr ? formatRuleArguments(rule.shape->ruleArguments, method->localElementKinds)
                              : std::wstring();
 }

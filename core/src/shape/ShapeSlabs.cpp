@@ -1,0 +1,112 @@
+#include "shape/ShapeSlabs.h"
+
+#include <atomic>
+#include <new>
+
+namespace shapeslabs {
+
+#if defined(__SANITIZE_ADDRESS__)
+
+// The address sanitizer sees each shape's own block, so that it finds uses after free.
+void* allocate(std::size_t size) { return ::operator new(size); }
+void release(void* block) noexcept { ::operator delete(block); }
+
+#else
+
+namespace {
+
+constexpr std::size_t SLAB_BYTES = 64 * 1024;
+constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
+
+constexpr std::size_t roundUp(std::size_t size) { return (size + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT; }
+
+struct Slab {
+    // The blocks cut and not yet freed, plus CUTTING less the blocks cut while a thread still
+    // cuts from it: the count reaches zero only once the thread has left and every block is back.
+    std::atomic<std::size_t> holds;
+};
+constexpr std::size_t CUTTING = std::size_t(1) << 40;
+constexpr std::size_t FIRST_BLOCK = roundUp(sizeof(Slab));
+
+// Before each block: its slab, null for a block from the general allocator.
+struct alignas(ALIGNMENT) BlockHeader {
+    Slab* slab;
+};
+
+// Trivially destructible, so that it is still usable while the thread's other objects go.
+struct Cutter {
+    Slab* slab;
+    std::byte* next;
+    std::byte* end;
+    std::size_t cut;
+    bool closed;
+};
+constinit thread_local Cutter cutter{};
+
+void dropHolds(Slab* slab, std::size_t count) noexcept {
+    if (slab->holds.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        slab->~Slab();
+        ::operator delete(slab);
+    }
+}
+
+void leaveSlab(Cutter& state) noexcept {
+    if (state.slab == nullptr)
+        return;
+    dropHolds(state.slab, CUTTING - state.cut);
+    state.slab = nullptr;
+}
+
+// Gives up the thread's slab when the thread ends; shapes freed later take their blocks from the
+// general allocator.
+struct CutterCloser {
+    bool armed = false;
+    ~CutterCloser() {
+        leaveSlab(cutter);
+        cutter.closed = true;
+    }
+};
+thread_local CutterCloser closer;
+
+void takeNewSlab(Cutter& state) {
+    leaveSlab(state);
+    closer.armed = true; // the first use registers its destructor
+    auto* memory = static_cast<std::byte*>(::operator new(SLAB_BYTES));
+    state.slab = new (memory) Slab{CUTTING};
+    state.next = memory + FIRST_BLOCK;
+    state.end = memory + SLAB_BYTES;
+    state.cut = 0;
+}
+
+} // namespace
+
+void* allocate(std::size_t size) {
+    const std::size_t need = sizeof(BlockHeader) + roundUp(size);
+    Cutter& state = cutter;
+    if (state.closed || need > SLAB_BYTES - FIRST_BLOCK) {
+        auto* header = static_cast<BlockHeader*>(::operator new(need));
+        header->slab = nullptr;
+        return header + 1;
+    }
+    if (state.slab == nullptr || static_cast<std::size_t>(state.end - state.next) < need)
+        takeNewSlab(state);
+    auto* header = reinterpret_cast<BlockHeader*>(state.next);
+    header->slab = state.slab;
+    state.next += need;
+    ++state.cut;
+    return header + 1;
+}
+
+void release(void* block) noexcept {
+    if (block == nullptr)
+        return;
+    BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+    if (header->slab == nullptr)
+        ::operator delete(header);
+    else
+        dropHolds(header->slab, 1);
+}
+
+#endif
+
+} // namespace shapeslabs

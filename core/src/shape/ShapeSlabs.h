@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+// Memory for shapes: blocks cut in order from 64 KiB slabs, each thread cutting from a slab of its
+// own. A derivation makes and frees shapes by the hundred thousand; from the general allocator
+// each is a block too large for its quick lists, so every free merges neighbours under the lock of
+// the heap it came from (about half of a large tree's time, and what threads wait on). A block may
+// be freed on any thread; a slab goes back to the general allocator when its last block is freed,
+// and its blocks are not reused before.
+namespace shapeslabs {
+
+void* allocate(std::size_t size);
+void release(void* block) noexcept;
+
+} // namespace shapeslabs

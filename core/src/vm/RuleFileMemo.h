@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace moxx {
+class LBC;
+class ResolveMap;
+} // namespace moxx
+
+// The rule file one thread of a generate call resolved last: its next initial shapes with the same
+// rule file and resolve map take it without asking the cache again, whose lock every deriving
+// thread would take once per shape. One per deriving thread, living only as long as the call.
+struct RuleFileMemo {
+    const moxx::ResolveMap* resolveMap = nullptr;
+    std::wstring ruleFile;
+    std::shared_ptr<moxx::LBC> content;
+};
