@@ -10,6 +10,8 @@ namespace shapeslabs {
 // The address sanitizer sees each shape's own block, so that it finds uses after free.
 void* allocate(std::size_t size) { return ::operator new(size); }
 void release(void* block) noexcept { ::operator delete(block); }
+bool pooled() { return false; }
+std::size_t liveSlabs() { return 0; }
 
 #else
 
@@ -42,11 +44,13 @@ struct Cutter {
     bool closed;
 };
 constinit thread_local Cutter cutter{};
+std::atomic<std::size_t> slabCount{0};
 
 void dropHolds(Slab* slab, std::size_t count) noexcept {
     if (slab->holds.fetch_sub(count, std::memory_order_acq_rel) == count) {
         slab->~Slab();
         ::operator delete(slab);
+        slabCount.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 
@@ -73,6 +77,7 @@ void takeNewSlab(Cutter& state) {
     closer.armed = true; // the first use registers its destructor
     auto* memory = static_cast<std::byte*>(::operator new(SLAB_BYTES));
     state.slab = new (memory) Slab{CUTTING};
+    slabCount.fetch_add(1, std::memory_order_relaxed);
     state.next = memory + FIRST_BLOCK;
     state.end = memory + SLAB_BYTES;
     state.cut = 0;
@@ -106,6 +111,10 @@ void release(void* block) noexcept {
     else
         dropHolds(header->slab, 1);
 }
+
+bool pooled() { return true; }
+
+std::size_t liveSlabs() { return slabCount.load(std::memory_order_relaxed); }
 
 #endif
 

@@ -13,4 +13,10 @@ namespace shapeslabs {
 void* allocate(std::size_t size);
 void release(void* block) noexcept;
 
+// Whether shapes come from slabs: not under the address sanitizer, which is to see each shape's
+// own block.
+bool pooled();
+// The slabs not given back yet, over all threads.
+std::size_t liveSlabs();
+
 } // namespace shapeslabs

@@ -207,3 +207,20 @@ TEST(ValueMaterial, ElementSetterOfAShaderWithFewerElementsIsRefused) {
 }
 
 } // namespace
+
+TEST(ValueMaterial, NewMaterialsOfTheDefaultShaderFollowItsReplacement) {
+    const Material before = fresh();
+    Material renamed = fresh();
+    renamed.setShaderName(L"Other");
+    const util::Shader original = util::Shader::getEmptyShader();
+    util::Shader::installDefaultShader(renamed.getShader());
+    const Material after = fresh();
+    EXPECT_EQ(after.getShader().getName(), L"Other");
+    EXPECT_EQ(&after.ownValues(), &util::MaterialContainerFlyweight(
+                                       util::detail::MaterialContainer(util::Shader::getEmptyShader()))
+                                       .get());
+    EXPECT_EQ(before.getShader().getName(), L"TownforgeShader");
+    util::Shader::installDefaultShader(original);
+    EXPECT_EQ(fresh().getShader().getName(), L"TownforgeShader");
+    EXPECT_EQ(&fresh().ownValues(), &before.ownValues());
+}

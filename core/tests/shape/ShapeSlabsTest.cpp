@@ -1,0 +1,46 @@
+// Shape memory: blocks cut from per-thread slabs, freed on any thread.
+#include "shape/Shape.h"
+#include "shape/ShapeSlabs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+TEST(ShapeSlabs, ShapesOutliveTheirThreadAndGiveTheirSlabsBackWhenFreedElsewhere) {
+    if (!shapeslabs::pooled())
+        GTEST_SKIP() << "shapes take plain blocks under the address sanitizer";
+    const std::size_t before = shapeslabs::liveSlabs();
+    constexpr int COUNT = 2000; // a dozen slabs
+    std::vector<std::unique_ptr<Shape>> made(COUNT);
+    std::thread maker([&] {
+        for (int i = 0; i < COUNT; ++i) {
+            made[i] = std::make_unique<Shape>();
+            made[i]->id = i;
+            made[i]->children.assign(3, nullptr);
+        }
+    });
+    maker.join();
+    EXPECT_GT(shapeslabs::liveSlabs(), before);
+    // No two shapes share memory: each still holds what was written into it.
+    for (int i = 0; i < COUNT; ++i) {
+        ASSERT_EQ(made[i]->id, i);
+        ASSERT_EQ(made[i]->children.size(), 3u);
+    }
+    // Freed on two threads at once, while a third makes and frees shapes of its own.
+    auto freeEvery = [&](int first) {
+        for (int i = first; i < COUNT; i += 2)
+            made[i].reset();
+    };
+    std::thread even(freeEvery, 0), odd(freeEvery, 1);
+    std::thread churn([] {
+        for (int i = 0; i < COUNT; ++i)
+            std::make_unique<Shape>()->id = i;
+    });
+    even.join();
+    odd.join();
+    churn.join();
+    EXPECT_EQ(shapeslabs::liveSlabs(), before);
+}
