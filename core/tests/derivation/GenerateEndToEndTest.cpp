@@ -181,3 +181,47 @@ TEST(DerivationEndToEnd, FailedDerivationIsAGenerateErrorOfItsShape) {
     EXPECT_EQ(callbacks.errors[0].status, mox::STATUS_UNKNOWN_RULE);
     EXPECT_EQ(callbacks.progressValues.back(), 100.0f);
 }
+
+TEST(DerivationEndToEnd, ShapesOfTwoRuleFilesInOneRequestEachGetTheirOwnRules) {
+    backendtest::Started library;
+    putRule(L"test:/deep.lbc", fanOutFile(2, 3));
+    putRule(L"test:/flat.lbc", fanOutFile(1, 2));
+    // Runs of the same file, then alternating: each deriving thread's last file changes often.
+    const std::vector<bool> deep = {true, true, false, false, true, false, true, false, false, true, true, false};
+    std::vector<TestInitialShape> shapes(deep.size());
+    std::vector<const mox::InitialShape*> pointers;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        shapes[i].ruleFile = deep[i] ? L"test:/deep.lbc" : L"test:/flat.lbc";
+        shapes[i].startRule = L"Lot";
+        shapes[i].geometry = lot();
+        pointers.push_back(&shapes[i]);
+    }
+    std::vector<std::size_t> leaves(shapes.size());
+    auto script = std::make_shared<testsupport::EncoderScript>();
+    script->onEncode = [&](moxx::GenerateContext& context, std::size_t i) {
+        auto it = moxx::LeafIterator::create(context, i);
+        while (it->getNext())
+            ++leaves[i];
+    };
+    testsupport::registerRecordingEncoder(L"Leaves", script);
+    const gentest::MapPtr options = gentest::emptyMap();
+    const wchar_t* ids[] = {L"Leaves"};
+    const mox::AttributeMap* optionList[] = {options.get()};
+    moxx::MOXUtils::ObjectPtr<mox::CacheObject> cache(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
+    for (int workers : {0, 1, 4}) {
+        for (mox::Cache* withCache : {static_cast<mox::Cache*>(nullptr), static_cast<mox::Cache*>(cache.get())}) {
+            std::fill(leaves.begin(), leaves.end(), 0);
+            mox::AttributeMapBuilder* builder = mox::AttributeMapBuilder::create();
+            builder->setInt(L"numberWorkerThreads", workers);
+            moxx::MOXUtils::ObjectPtr<const mox::AttributeMap> generateOptions(builder->createAttributeMap());
+            builder->destroy();
+            gentest::DriverCallbacks callbacks;
+            ASSERT_EQ(mox::generate(pointers.data(), pointers.size(), nullptr, ids, 1, optionList, &callbacks,
+                                    withCache, nullptr, nullptr, generateOptions.get()),
+                      mox::STATUS_OK);
+            EXPECT_TRUE(callbacks.errors.empty());
+            for (std::size_t i = 0; i < shapes.size(); ++i)
+                EXPECT_EQ(leaves[i], deep[i] ? 14u : 5u) << "shape " << i << ", " << workers << " workers";
+        }
+    }
+}
