@@ -75,6 +75,9 @@ public:
     // Records the result of the current key's edit, evicting the least recently used entry when
     // the cache is full; returns the stored material.
     const util::Material* insert(const util::Material& result) {
+        // Texture edits are not kept: their value sets hold images.
+        if constexpr (!std::is_same_v<Value, std::wstring>)
+            util::keepEditedValues(result.getOwnValues());
         const auto found = entries.find(CURRENT);
         if (found != entries.end()) {
             recency.splice(recency.begin(), recency, positions[*found]);

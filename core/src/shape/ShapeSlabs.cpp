@@ -8,10 +8,18 @@ namespace shapeslabs {
 #if defined(__SANITIZE_ADDRESS__)
 
 // The address sanitizer sees each shape's own block, so that it finds uses after free.
-void* allocate(std::size_t size) { return ::operator new(size); }
-void release(void* block) noexcept { ::operator delete(block); }
-bool pooled() { return false; }
-std::size_t liveSlabs() { return 0; }
+void* allocate(std::size_t size) {
+    return ::operator new(size);
+}
+void release(void* block) noexcept {
+    ::operator delete(block);
+}
+bool pooled() {
+    return false;
+}
+std::size_t liveSlabs() {
+    return 0;
+}
 
 #else
 
@@ -20,7 +28,9 @@ namespace {
 constexpr std::size_t SLAB_BYTES = 64 * 1024;
 constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
 
-constexpr std::size_t roundUp(std::size_t size) { return (size + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT; }
+constexpr std::size_t roundUp(std::size_t size) {
+    return (size + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
+}
 
 struct Slab {
     // The blocks cut and not yet freed, plus CUTTING less the blocks cut while a thread still
@@ -112,9 +122,13 @@ void release(void* block) noexcept {
         dropHolds(header->slab, 1);
 }
 
-bool pooled() { return true; }
+bool pooled() {
+    return true;
+}
 
-std::size_t liveSlabs() { return slabCount.load(std::memory_order_relaxed); }
+std::size_t liveSlabs() {
+    return slabCount.load(std::memory_order_relaxed);
+}
 
 #endif
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "rules/LBC.h"
-#include "util/math/RandomGenerator.h"
 #include "util/math/Matrix.h"
+#include "util/math/RandomGenerator.h"
 #include "vm/AssetCache.h"
 #include "vm/AttributeStore.h"
 #include "vm/EdgeAttributes.h"

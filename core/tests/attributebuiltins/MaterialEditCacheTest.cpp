@@ -1,6 +1,7 @@
 #include "builtins/MaterialEditCache.h"
 #include "testsupport/RuleRunner.h"
 #include "util/materials/BuiltinMaterial.h"
+#include "util/materials/SimpleTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,36 @@ TEST(MaterialEditCache, HitsHandOutTheStoredResultAndIgnoreTheFallback) {
     EXPECT_EQ(cache.find(), nullptr);
     cache.assign(start, L"material.color.g", 0.5);
     EXPECT_EQ(cache.find(), nullptr);
+}
+
+TEST(MaterialEditCache, NumberResultsAreHeldForGoodUnlessTheyHoldATextureOrTheLimitIsReached) {
+    NumberEditCache cache;
+    const util::Material start = defaultMaterial();
+    const util::Material red = withRed(0.375);
+    ASSERT_FALSE(red.ownValues().isLifelong());
+    cache.assign(start, L"material.color.r", 0.375);
+    EXPECT_TRUE(cache.insert(red)->ownValues().isLifelong());
+    // A result that holds an image stays counted, and so is freed with its last holder.
+    util::Material textured = withRed(0.625);
+    textured.setTexture(util::coreShaderKeyIndexTable[25], std::make_shared<const util::SimpleTexture>(), L"a.png");
+    cache.assign(start, L"material.color.r", 0.625);
+    EXPECT_FALSE(cache.insert(textured)->ownValues().isLifelong());
+    // Text edits (texture names) are never held.
+    TextEditCache texts;
+    const util::Material green = [] {
+        util::Material m = defaultMaterial();
+        m.setCoreElement(8, 1, 0.125);
+        return m;
+    }();
+    texts.assign(start, L"material.map", L"b.png");
+    EXPECT_FALSE(texts.insert(green)->ownValues().isLifelong());
+    // Past the limit, new results are counted again.
+    for (std::size_t i = 0; i <= util::EDITED_VALUES_KEPT; ++i) {
+        cache.assign(start, L"material.color.r", 1.0 + static_cast<double>(i));
+        cache.insert(withRed(1.0 + static_cast<double>(i)));
+    }
+    cache.assign(start, L"material.color.r", -1.0);
+    EXPECT_FALSE(cache.insert(withRed(-1.0))->ownValues().isLifelong());
 }
 
 // An edit kept from an earlier derivation serves a later one only where it gives what the later

@@ -216,9 +216,8 @@ TEST(ValueMaterial, NewMaterialsOfTheDefaultShaderFollowItsReplacement) {
     util::Shader::installDefaultShader(renamed.getShader());
     const Material after = fresh();
     EXPECT_EQ(after.getShader().getName(), L"Other");
-    EXPECT_EQ(&after.ownValues(), &util::MaterialContainerFlyweight(
-                                       util::detail::MaterialContainer(util::Shader::getEmptyShader()))
-                                       .get());
+    EXPECT_EQ(&after.ownValues(),
+              &util::MaterialContainerFlyweight(util::detail::MaterialContainer(util::Shader::getEmptyShader())).get());
     EXPECT_EQ(before.getShader().getName(), L"TownforgeShader");
     util::Shader::installDefaultShader(original);
     EXPECT_EQ(fresh().getShader().getName(), L"TownforgeShader");

@@ -1,6 +1,6 @@
 // Shape memory: blocks cut from per-thread slabs, freed on any thread.
-#include "shape/Shape.h"
 #include "shape/ShapeSlabs.h"
+#include "shape/Shape.h"
 
 #include <gtest/gtest.h>
 

@@ -48,6 +48,19 @@ const std::shared_ptr<const Texture>& emptyTexture() {
     return texture;
 }
 
+void keepEditedValues(const MaterialContainerFlyweight& values) {
+    static std::atomic<std::size_t> kept{0};
+    if (values.get().isLifelong() || kept.load(std::memory_order_relaxed) >= EDITED_VALUES_KEPT)
+        return;
+    const auto& textures = values.get().getTextures().getValues();
+    if (std::any_of(textures.begin(), textures.end(),
+                    [](const auto& texture) { return texture && texture != emptyTexture(); }))
+        return;
+    if (kept.fetch_add(1, std::memory_order_relaxed) >= EDITED_VALUES_KEPT)
+        return;
+    keepForever(values);
+}
+
 namespace {
 
 // Both are made when the library is loaded.

@@ -29,6 +29,13 @@ MaterialContainerFlyweight& emptyMaterialContainer();
 // the few value sets that every shape of every thread shares.
 void keepForever(const MaterialContainerFlyweight& values);
 
+// Holds the value set of an edit's result for good while fewer than EDITED_VALUES_KEPT such sets
+// are held and it holds no image (only empty textures): the few colours and numbers a city's
+// rules give shape after shape, on every thread, are then copied without writing a shared count.
+// Beyond the limit edited sets are counted and freed as any other.
+inline constexpr std::size_t EDITED_VALUES_KEPT = 1024;
+void keepEditedValues(const MaterialContainerFlyweight& values);
+
 // The one empty texture (no name, no header, no pixels) that marks an element without texture.
 const std::shared_ptr<const Texture>& emptyTexture();
 
