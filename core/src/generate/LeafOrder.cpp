@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -22,27 +22,71 @@ const Shape& makerOf(const ShapeTree& tree, const Shape& leaf) {
     return *leaf.parent;
 }
 
+// A leaf and the id of its maker. Not initialised when made: the large tables' pages are first
+// touched where they are filled, on several threads, and not in one pass on the caller's.
+struct Keyed {
+    std::int32_t maker;
+    Shape* leaf;
+};
+
+bool byMaker(const Keyed& a, const Keyed& b) {
+    return a.maker < b.maker;
+}
+
+// At most this many pieces are sorted side by side: each doubling of them adds a merge pass.
+constexpr std::size_t MAX_SORT_PIECES = 16;
+
+// Stably sorts keyed[0, n) by maker: pieces sorted on several threads, then merged pairwise, each
+// pass's merges side by side (a merge keeps equal keys of its first range first, so the whole
+// stays stable). The result lies in keyed or in buffer: returns the one.
+Keyed* sortInPieces(Keyed* keyed, Keyed* buffer, std::size_t n, const ChunkRunner& runChunks) {
+    const std::size_t pieces = std::min(MAX_SORT_PIECES, n / CHUNK_LEAVES);
+    const auto bound = [&](std::size_t p) { return std::min(p, pieces) * n / pieces; };
+    runChunks(pieces, [&](std::size_t p) { std::stable_sort(keyed + bound(p), keyed + bound(p + 1), byMaker); });
+    Keyed* from = keyed;
+    Keyed* to = buffer;
+    for (std::size_t width = 1; width < pieces; width *= 2) {
+        runChunks((pieces + 2 * width - 1) / (2 * width), [&](std::size_t m) {
+            const std::size_t lo = bound(2 * width * m), mid = bound(2 * width * m + width),
+                              hi = bound(2 * width * (m + 1));
+            std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, byMaker);
+        });
+        std::swap(from, to);
+    }
+    return from;
+}
+
 } // namespace
 
 void orderLeavesByMakingRun(ShapeTree& tree, const ChunkRunner& runChunks) {
     const std::size_t n = tree.leaves.size();
-    std::vector<std::pair<std::int32_t, Shape*>> keyed(n);
-    const auto keyRange = [&](std::size_t begin, std::size_t end) {
+    const bool parallel = runChunks && n >= PARALLEL_LEAVES;
+    const std::size_t chunks = parallel ? n / CHUNK_LEAVES : 1;
+    const auto inChunks = [&](const auto& work) {
+        if (parallel)
+            runChunks(chunks, [&](std::size_t c) { work(c * n / chunks, (c + 1) * n / chunks); });
+        else
+            work(0, n);
+    };
+    auto keyed = std::make_unique_for_overwrite<Keyed[]>(n);
+    inChunks([&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             keyed[i] = {makerOf(tree, *tree.leaves[i]).id, tree.leaves[i]};
-    };
-    if (runChunks && n >= PARALLEL_LEAVES) {
-        const std::size_t chunks = n / CHUNK_LEAVES;
-        runChunks(chunks, [&](std::size_t c) { keyRange(c * n / chunks, (c + 1) * n / chunks); });
-    } else {
-        keyRange(0, n);
-    }
+    });
     // Runs are taken in queue order, so the leaves are mostly in order already; the check costs
     // far less than a sort of a large tree's leaves.
-    const auto byMaker = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (std::is_sorted(keyed.begin(), keyed.end(), byMaker))
+    if (std::is_sorted(keyed.get(), keyed.get() + n, byMaker))
         return;
-    std::stable_sort(keyed.begin(), keyed.end(), byMaker);
-    for (std::size_t i = 0; i < n; ++i)
-        tree.leaves[i] = keyed[i].second;
+    std::unique_ptr<Keyed[]> buffer;
+    const Keyed* sorted = keyed.get();
+    if (parallel) {
+        buffer = std::make_unique_for_overwrite<Keyed[]>(n);
+        sorted = sortInPieces(keyed.get(), buffer.get(), n, runChunks);
+    } else {
+        std::stable_sort(keyed.get(), keyed.get() + n, byMaker);
+    }
+    inChunks([&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            tree.leaves[i] = sorted[i].leaf;
+    });
 }

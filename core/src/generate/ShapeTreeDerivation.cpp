@@ -317,15 +317,19 @@ std::vector<Shape*> groupedByHeap(const std::vector<Shape*>& shapes, std::vector
     std::vector<std::uintptr_t> heaps;
     std::vector<std::size_t> counts;
     std::vector<std::uint32_t> heapOf(shapes.size());
+    // Shapes made one after the other mostly share a heap: the last one found is tried first.
+    std::size_t last = 0;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(shapes[i]) >> HEAP_ALIGNMENT_BITS;
-        auto found = std::find(heaps.begin(), heaps.end(), key);
-        if (found == heaps.end()) {
-            found = heaps.insert(heaps.end(), key);
-            counts.push_back(0);
+        if (last >= heaps.size() || heaps[last] != key) {
+            last = static_cast<std::size_t>(std::find(heaps.begin(), heaps.end(), key) - heaps.begin());
+            if (last == heaps.size()) {
+                heaps.push_back(key);
+                counts.push_back(0);
+            }
         }
-        heapOf[i] = static_cast<std::uint32_t>(found - heaps.begin());
-        ++counts[heapOf[i]];
+        heapOf[i] = static_cast<std::uint32_t>(last);
+        ++counts[last];
     }
     std::vector<std::size_t> order(heaps.size());
     for (std::size_t h = 0; h < order.size(); ++h)

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -65,4 +70,58 @@ TEST(LeafOrder, SameLeafOrderWithoutAndWithWorkers) {
         const auto tree = derivtest::derive(runner, workers, lot);
         EXPECT_EQ(leafIds(*tree), expected) << attempt;
     }
+}
+
+TEST(LeafOrder, LargeScrambledLeavesSortTheSameOnSeveralThreads) {
+    // 3,000 runs that each left four working copies: 12,000 leaves, enough for the chunked sort,
+    // handed in scrambled so that equal makers test the sort's stability.
+    const auto build = [](ShapeTree& tree) {
+        std::vector<Shape*> leaves;
+        for (int p = 0; p < 3000; ++p) {
+            Shape* parent = successor(tree, tree.root, 1);
+            for (int k = 0; k < 4; ++k) {
+                auto* copy = new Shape(*parent, false);
+                tree.addShape(parent, copy);
+                leaves.push_back(copy);
+            }
+        }
+        std::mt19937 random(7);
+        std::shuffle(leaves.begin(), leaves.end(), random);
+        tree.leaves = leaves;
+    };
+    Shape initial;
+    initial.ruleIndex = 3;
+    ShapeTree serial(nullptr, initial);
+    build(serial);
+    serial.finalizeIds();
+
+    ShapeTree chunked(nullptr, initial);
+    build(chunked);
+    const auto numberLevel = [](const std::vector<Shape*>& level, std::int32_t first, std::vector<Shape*>& next) {
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            level[i]->id = first + static_cast<std::int32_t>(i);
+            next.insert(next.end(), level[i]->children.begin(), level[i]->children.end());
+        }
+    };
+    std::size_t chunkCalls = 0;
+    const auto onThreads = [&](std::size_t count, const std::function<void(std::size_t)>& work) {
+        ++chunkCalls;
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (std::size_t c = next++; c < count; c = next++)
+                    work(c);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+    chunked.finalizeIds(numberLevel, onThreads);
+
+    ASSERT_EQ(serial.leaves.size(), 12000u);
+    EXPECT_EQ(leafIds(chunked), leafIds(serial));
+    // Keys, sort pieces, merge passes and the write-back each went through the runner.
+    EXPECT_GE(chunkCalls, 4u);
+    for (std::size_t i = 1; i < chunked.leaves.size(); ++i)
+        ASSERT_LE(chunked.leaves[i - 1]->parent->id, chunked.leaves[i]->parent->id) << i;
 }
