@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,14 +36,33 @@ bool byMaker(const Keyed& a, const Keyed& b) {
 
 // At most this many pieces are sorted side by side: each doubling of them adds a merge pass.
 constexpr std::size_t MAX_SORT_PIECES = 16;
+// Leaves in at most this many runs already in order are merged as they lie, without a sort.
+constexpr std::size_t MAX_ORDERED_RUNS = 32;
 
-// Stably sorts keyed[0, n) by maker: pieces sorted on several threads, then merged pairwise, each
-// pass's merges side by side (a merge keeps equal keys of its first range first, so the whole
-// stays stable). The result lies in keyed or in buffer: returns the one.
-Keyed* sortInPieces(Keyed* keyed, Keyed* buffer, std::size_t n, const ChunkRunner& runChunks) {
-    const std::size_t pieces = std::min(MAX_SORT_PIECES, n / CHUNK_LEAVES);
-    const auto bound = [&](std::size_t p) { return std::min(p, pieces) * n / pieces; };
-    runChunks(pieces, [&](std::size_t p) { std::stable_sort(keyed + bound(p), keyed + bound(p + 1), byMaker); });
+// The bounds of the runs of keyed[0, n) in order (0 first, n last); empty when there are more
+// than `most`.
+std::vector<std::size_t> orderedRuns(const Keyed* keyed, std::size_t n, std::size_t most) {
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t i = 1; i < n; ++i)
+        if (byMaker(keyed[i], keyed[i - 1])) {
+            if (bounds.size() == most)
+                return {};
+            bounds.push_back(i);
+        }
+    bounds.push_back(n);
+    return bounds;
+}
+
+// Stably sorts keyed[0, n) by maker from pieces between `bounds`, each sorted on several threads
+// unless `piecesInOrder`, then merged pairwise, each pass's merges side by side (a merge keeps
+// equal keys of its first range first, so the whole stays stable). The result lies in keyed or
+// in buffer: returns the one.
+Keyed* sortInPieces(Keyed* keyed, Keyed* buffer, const std::vector<std::size_t>& bounds, bool piecesInOrder,
+                    const ChunkRunner& runChunks) {
+    const std::size_t pieces = bounds.size() - 1;
+    const auto bound = [&](std::size_t p) { return bounds[std::min(p, pieces)]; };
+    if (!piecesInOrder)
+        runChunks(pieces, [&](std::size_t p) { std::stable_sort(keyed + bound(p), keyed + bound(p + 1), byMaker); });
     Keyed* from = keyed;
     Keyed* to = buffer;
     for (std::size_t width = 1; width < pieces; width *= 2) {
@@ -73,15 +93,23 @@ void orderLeavesByMakingRun(ShapeTree& tree, const ChunkRunner& runChunks) {
         for (std::size_t i = begin; i < end; ++i)
             keyed[i] = {makerOf(tree, *tree.leaves[i]).id, tree.leaves[i]};
     });
-    // Runs are taken in queue order, so the leaves are mostly in order already; the check costs
-    // far less than a sort of a large tree's leaves.
-    if (std::is_sorted(keyed.get(), keyed.get() + n, byMaker))
+    // Runs are taken in queue order, so the leaves are mostly in order already, or in a few runs
+    // in order where subtree rounds handed queues on to later rounds; the check costs far less
+    // than a sort of a large tree's leaves.
+    std::vector<std::size_t> runs = orderedRuns(keyed.get(), n, parallel ? MAX_ORDERED_RUNS : 1);
+    if (runs.size() == 2)
         return;
     std::unique_ptr<Keyed[]> buffer;
     const Keyed* sorted = keyed.get();
     if (parallel) {
+        const bool inOrder = !runs.empty();
+        if (!inOrder) {
+            const std::size_t pieces = std::min(MAX_SORT_PIECES, n / CHUNK_LEAVES);
+            for (std::size_t p = 0; p <= pieces; ++p)
+                runs.push_back(p * n / pieces);
+        }
         buffer = std::make_unique_for_overwrite<Keyed[]>(n);
-        sorted = sortInPieces(keyed.get(), buffer.get(), n, runChunks);
+        sorted = sortInPieces(keyed.get(), buffer.get(), runs, inOrder, runChunks);
     } else {
         std::stable_sort(keyed.get(), keyed.get() + n, byMaker);
     }

@@ -1,6 +1,7 @@
 #include "generate/ShapeTree.h"
 
 #include "generate/LeafOrder.h"
+#include "generate/TreeNumbering.h"
 #include "util/RuntimeErrorST.h"
 
 #include <algorithm>
@@ -223,32 +224,11 @@ void ShapeTree::requeueForRederive(Shape* shape) {
     pushQueued(shape);
 }
 
-void ShapeTree::finalizeIds() {
+void ShapeTree::finalizeIds(const ChunkRunner& runChunks) {
     std::vector<Shape*> renumbered;
     renumbered.reserve(static_cast<std::size_t>(root->id) + shapesById.size());
     renumbered.resize(static_cast<std::size_t>(root->id), nullptr);
-    renumbered.push_back(root);
-    // One pass over the shapes, numbering each as its children are read: the walk is bound by
-    // cache misses on shapes, so a second pass for the ids would cost as much again.
-    for (std::size_t i = static_cast<std::size_t>(root->id); i < renumbered.size(); ++i) {
-        Shape* shape = renumbered[i];
-        shape->id = static_cast<std::int32_t>(i);
-        renumbered.insert(renumbered.end(), shape->children.begin(), shape->children.end());
-    }
-    finishNumbering(renumbered);
-}
-
-void ShapeTree::finalizeIds(const LevelNumbering& numberLevel, const ChunkRunner& runChunks) {
-    std::vector<Shape*> renumbered(static_cast<std::size_t>(root->id), nullptr);
-    renumbered.reserve(static_cast<std::size_t>(root->id) + shapesById.size());
-    std::vector<Shape*> level{root};
-    std::vector<Shape*> next;
-    while (!level.empty()) {
-        next.clear();
-        numberLevel(level, static_cast<std::int32_t>(renumbered.size()), next);
-        renumbered.insert(renumbered.end(), level.begin(), level.end());
-        level.swap(next);
-    }
+    numberBreadthFirst(root, renumbered, runChunks);
     finishNumbering(renumbered, runChunks);
 }
 

@@ -126,14 +126,10 @@ public:
     bool generate(DerivationRun& run);
 
     // Renumbers every shape breadth-first from the root (1), then the occluder shapes, and puts
-    // the leaves in order; shapes made in subtree rounds get their first ids here.
-    void finalizeIds();
-    // The same with the tree shapes numbered level by level: numberLevel gives the shapes of a
-    // level the ids from `first` on and appends their children, in order, to `next`; the leaves
-    // are put in order with runChunks (orderLeavesByMakingRun).
-    using LevelNumbering =
-        std::function<void(const std::vector<Shape*>& level, std::int32_t first, std::vector<Shape*>& next)>;
-    void finalizeIds(const LevelNumbering& numberLevel, const ChunkRunner& runChunks);
+    // the leaves in order; shapes made in subtree rounds get their first ids here. With
+    // runChunks, a large tree is numbered and its leaves ordered on several threads
+    // (numberBreadthFirst, orderLeavesByMakingRun).
+    void finalizeIds(const ChunkRunner& runChunks = {});
 
     // The names of the rule attributes the derivation read, closed under the dependencies of
     // their initialisers; only names the rule file declares. util::RuntimeErrorST "id not found"

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <numeric>
 
 DerivationRun::DerivationRun(util::ThreadedExecutor& executor, std::shared_ptr<DerivationContext> context,
                              bool trackReadAttributes, bool trackAttributeAccessLocations)
@@ -235,43 +236,8 @@ void forEachChunk(util::ThreadedExecutor& executor, std::size_t count, const std
     executor.runAlongside(here, others, std::vector<util::ThreadedExecutor::ThreadCache*>(executor.getWorkerCount()));
 }
 
-// Levels of at least this many shapes are numbered in chunks of about CHUNK_SHAPES on the workers.
-constexpr std::size_t PARALLEL_LEVEL_SHAPES = 8192;
-constexpr std::size_t CHUNK_SHAPES = 2048;
-
-// Ids for a level and its children in order: the chunks count their children first, so that each
-// knows where in the next level its own go.
-void numberLevelOn(util::ThreadedExecutor& executor, const std::vector<Shape*>& level, std::int32_t first,
-                   std::vector<Shape*>& next) {
-    const std::size_t n = level.size();
-    if (executor.getWorkerCount() == 0 || n < PARALLEL_LEVEL_SHAPES) {
-        for (std::size_t i = 0; i < n; ++i) {
-            level[i]->id = first + static_cast<std::int32_t>(i);
-            next.insert(next.end(), level[i]->children.begin(), level[i]->children.end());
-        }
-        return;
-    }
-    const std::size_t chunks = std::min(4 * (executor.getWorkerCount() + 1), n / CHUNK_SHAPES);
-    auto begin = [&](std::size_t c) { return c * n / chunks; };
-    std::vector<std::size_t> offsets(chunks + 1, 0);
-    forEachChunk(executor, chunks, [&](std::size_t c) {
-        std::size_t children = 0;
-        for (std::size_t i = begin(c); i < begin(c + 1); ++i) {
-            level[i]->id = first + static_cast<std::int32_t>(i);
-            children += level[i]->children.size();
-        }
-        offsets[c + 1] = children;
-    });
-    for (std::size_t c = 0; c < chunks; ++c)
-        offsets[c + 1] += offsets[c];
-    const std::size_t base = next.size();
-    next.resize(base + offsets[chunks]);
-    forEachChunk(executor, chunks, [&](std::size_t c) {
-        Shape** out = next.data() + base + offsets[c];
-        for (std::size_t i = begin(c); i < begin(c + 1); ++i)
-            out = std::copy(level[i]->children.begin(), level[i]->children.end(), out);
-    });
-}
+// Trees of at least this many shapes are numbered on the workers.
+constexpr std::size_t PARALLEL_NUMBERING_SHAPES = 8192;
 
 } // namespace
 
@@ -290,12 +256,12 @@ std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std
             tree->finalizeIds();
         intraOcclusionPass(*tree, run);
     }
-    if (executor.getWorkerCount() > 0 && (tree->unnumberedShapes || tree->shapesById.size() >= PARALLEL_LEVEL_SHAPES))
-        tree->finalizeIds([&](const std::vector<Shape*>& level, std::int32_t first,
-                              std::vector<Shape*>& next) { numberLevelOn(executor, level, first, next); },
-                          [&](std::size_t count, const std::function<void(std::size_t)>& work) {
-                              forEachChunk(executor, count, work);
-                          });
+    // The widths count shapes made in subtree rounds too, which have no table entry yet.
+    const auto shapes = std::accumulate(tree->widthPerDepth.begin(), tree->widthPerDepth.end(), std::size_t(0));
+    if (executor.getWorkerCount() > 0 && shapes >= PARALLEL_NUMBERING_SHAPES)
+        tree->finalizeIds([&](std::size_t count, const std::function<void(std::size_t)>& work) {
+            forEachChunk(executor, count, work);
+        });
     else
         tree->finalizeIds();
     return tree;

@@ -1,16 +1,15 @@
 // Leaves come out in the order of the runs that made them, whatever the worker count.
 #include "../derivation/DerivationTestSupport.h"
+#include "ChunkRunnerOnThreads.h"
 
 #include "generate/ShapeTree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -72,56 +71,62 @@ TEST(LeafOrder, SameLeafOrderWithoutAndWithWorkers) {
     }
 }
 
-TEST(LeafOrder, LargeScrambledLeavesSortTheSameOnSeveralThreads) {
-    // 3,000 runs that each left four working copies: 12,000 leaves, enough for the chunked sort,
-    // handed in scrambled so that equal makers test the sort's stability.
-    const auto build = [](ShapeTree& tree) {
-        std::vector<Shape*> leaves;
-        for (int p = 0; p < 3000; ++p) {
-            Shape* parent = successor(tree, tree.root, 1);
-            for (int k = 0; k < 4; ++k) {
-                auto* copy = new Shape(*parent, false);
-                tree.addShape(parent, copy);
-                leaves.push_back(copy);
+// 3,000 runs that each left four working copies: 12,000 leaves, enough for the chunked sort,
+// handed in out of order: scrambled (sorted in pieces) or as blocks in order, each block taken
+// in turn from the front or the back (merged as they lie). Equal makers test the stability.
+TEST(LeafOrder, LargeLeavesOutOfOrderSortTheSameOnSeveralThreads) {
+    using Arrange = std::function<void(std::vector<Shape*>&)>;
+    const std::vector<std::pair<const char*, Arrange>> arrangements = {
+        {"scrambled",
+         [](std::vector<Shape*>& leaves) {
+             std::mt19937 random(7);
+             std::shuffle(leaves.begin(), leaves.end(), random);
+         }},
+        {"seven blocks",
+         [](std::vector<Shape*>& leaves) {
+             std::vector<Shape*> blocks;
+             const std::size_t block = leaves.size() / 7 + 1;
+             for (std::size_t b = 0; b * block < leaves.size(); ++b) {
+                 // Alternate blocks from the back: every block boundary is a descent.
+                 const std::size_t first = b % 2 == 0 ? b / 2 * block : leaves.size() - (b / 2 + 1) * block;
+                 const std::size_t last = std::min(first + block, leaves.size());
+                 blocks.insert(blocks.end(), leaves.begin() + static_cast<std::ptrdiff_t>(first),
+                               leaves.begin() + static_cast<std::ptrdiff_t>(last));
+             }
+             blocks.resize(leaves.size());
+             leaves = blocks;
+         }},
+    };
+    for (const auto& [name, arrange] : arrangements) {
+        const auto build = [&](ShapeTree& tree) {
+            std::vector<Shape*> leaves;
+            for (int p = 0; p < 3000; ++p) {
+                Shape* parent = successor(tree, tree.root, 1);
+                for (int k = 0; k < 4; ++k) {
+                    auto* copy = new Shape(*parent, false);
+                    tree.addShape(parent, copy);
+                    leaves.push_back(copy);
+                }
             }
-        }
-        std::mt19937 random(7);
-        std::shuffle(leaves.begin(), leaves.end(), random);
-        tree.leaves = leaves;
-    };
-    Shape initial;
-    initial.ruleIndex = 3;
-    ShapeTree serial(nullptr, initial);
-    build(serial);
-    serial.finalizeIds();
+            arrange(leaves);
+            tree.leaves = leaves;
+        };
+        Shape initial;
+        initial.ruleIndex = 3;
+        ShapeTree serial(nullptr, initial);
+        build(serial);
+        serial.finalizeIds();
 
-    ShapeTree chunked(nullptr, initial);
-    build(chunked);
-    const auto numberLevel = [](const std::vector<Shape*>& level, std::int32_t first, std::vector<Shape*>& next) {
-        for (std::size_t i = 0; i < level.size(); ++i) {
-            level[i]->id = first + static_cast<std::int32_t>(i);
-            next.insert(next.end(), level[i]->children.begin(), level[i]->children.end());
-        }
-    };
-    std::size_t chunkCalls = 0;
-    const auto onThreads = [&](std::size_t count, const std::function<void(std::size_t)>& work) {
-        ++chunkCalls;
-        std::atomic<std::size_t> next{0};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 4; ++t)
-            threads.emplace_back([&] {
-                for (std::size_t c = next++; c < count; c = next++)
-                    work(c);
-            });
-        for (std::thread& thread : threads)
-            thread.join();
-    };
-    chunked.finalizeIds(numberLevel, onThreads);
+        ShapeTree chunked(nullptr, initial);
+        build(chunked);
+        std::size_t chunkCalls = 0;
+        chunked.finalizeIds(shapetreetest::chunksOnThreads(4, chunkCalls));
 
-    ASSERT_EQ(serial.leaves.size(), 12000u);
-    EXPECT_EQ(leafIds(chunked), leafIds(serial));
-    // Keys, sort pieces, merge passes and the write-back each went through the runner.
-    EXPECT_GE(chunkCalls, 4u);
-    for (std::size_t i = 1; i < chunked.leaves.size(); ++i)
-        ASSERT_LE(chunked.leaves[i - 1]->parent->id, chunked.leaves[i]->parent->id) << i;
+        ASSERT_EQ(serial.leaves.size(), 12000u) << name;
+        EXPECT_EQ(leafIds(chunked), leafIds(serial)) << name;
+        // Numbering, keys, merge passes and the write-back each went through the runner.
+        EXPECT_GE(chunkCalls, 4u) << name;
+        for (std::size_t i = 1; i < chunked.leaves.size(); ++i)
+            ASSERT_LE(chunked.leaves[i - 1]->parent->id, chunked.leaves[i]->parent->id) << name << " " << i;
+    }
 }

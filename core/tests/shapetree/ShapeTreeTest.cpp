@@ -1,4 +1,5 @@
 #include "generate/ShapeTree.h"
+#include "ChunkRunnerOnThreads.h"
 #include "util/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,46 @@ TEST(ShapeTree, IdsRunOut) {
     }
     EXPECT_EQ(extra->id, 0);
     EXPECT_EQ(tree->shapesById.size(), 2u);
+}
+
+TEST(ShapeTree, ChunkedNumberingGivesTheSerialIds) {
+    // A level wide enough to be cut into chunks, under it subtrees of uneven size and depth
+    // (none, a few children, chains down to twelve levels), and an occluder shape.
+    const auto build = [](ShapeTree& tree) {
+        std::vector<Shape*> made;
+        Shape* wide = addChild(tree, tree.root);
+        for (int i = 0; i < 700; ++i) {
+            Shape* top = addChild(tree, i % 2 == 0 ? wide : tree.root);
+            made.push_back(top);
+            for (int k = 0; k < (i * 7) % 5; ++k) {
+                Shape* below = addChild(tree, top);
+                made.push_back(below);
+                for (int d = 0; d < (i + k) % 13; ++d)
+                    made.push_back(below = addChild(tree, below));
+            }
+        }
+        auto* occluder = new Shape(*made[5], true);
+        tree.addOccluderShape(made[5], occluder, nullptr);
+        made.push_back(occluder);
+        return made;
+    };
+    auto serial = makeTree();
+    const std::vector<Shape*> serialShapes = build(*serial);
+    serial->finalizeIds();
+    auto chunked = makeTree();
+    const std::vector<Shape*> chunkedShapes = build(*chunked);
+    std::size_t calls = 0;
+    chunked->finalizeIds(shapetreetest::chunksOnThreads(4, calls));
+
+    EXPECT_GE(calls, 2u);
+    ASSERT_EQ(chunked->shapesById.size(), serial->shapesById.size());
+    for (std::size_t i = 0; i < serialShapes.size(); ++i) {
+        ASSERT_EQ(chunkedShapes[i]->id, serialShapes[i]->id) << i;
+        ASSERT_EQ(chunked->getShape(chunkedShapes[i]->id), chunkedShapes[i]) << i;
+    }
+    const std::vector<Shape*> order = walk(*chunked, true);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        ASSERT_EQ(order[i]->id, static_cast<std::int32_t>(i + 1)) << i;
 }
 
 TEST(ShapeTree, FinalizeNumbersBreadthFirstThenOccluders) {

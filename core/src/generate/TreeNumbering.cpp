@@ -1,0 +1,81 @@
+#include "generate/TreeNumbering.h"
+
+#include "shape/Shape.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// A level at least this wide is cut into chunks of at least MIN_CHUNK_TOPS shapes, at most
+// MAX_CHUNKS of them: enough for threads to even out subtrees of different sizes.
+constexpr std::size_t CUT_WIDTH = 256;
+constexpr std::size_t MIN_CHUNK_TOPS = 8;
+constexpr std::size_t MAX_CHUNKS = 64;
+
+void appendChildren(const Shape* shape, std::vector<Shape*>& out) {
+    out.insert(out.end(), shape->children.begin(), shape->children.end());
+}
+
+} // namespace
+
+void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunner& runChunks) {
+    // One pass per level, numbering each shape as its children are read: the walk is bound by
+    // cache misses on shapes, so a second pass for the ids would cost as much again.
+    std::size_t begin = order.size();
+    order.push_back(root);
+    while (begin < order.size() && !(runChunks && order.size() - begin >= CUT_WIDTH)) {
+        const std::size_t end = order.size();
+        for (std::size_t i = begin; i < end; ++i) {
+            order[i]->id = static_cast<std::int32_t>(i);
+            appendChildren(order[i], order);
+        }
+        begin = end;
+    }
+    if (begin == order.size())
+        return;
+
+    // order[begin, end) is a wide level, not numbered yet. A level below it is the chunks' own
+    // parts of it one after the other, as each chunk's tops are a run of the wide level.
+    const std::size_t end = order.size();
+    const std::size_t chunks = std::clamp<std::size_t>((end - begin) / MIN_CHUNK_TOPS, 1, MAX_CHUNKS);
+    const auto top = [&](std::size_t c) { return begin + c * (end - begin) / chunks; };
+    // below[c][d]: chunk c's shapes d + 1 levels under the wide one, in order.
+    std::vector<std::vector<std::vector<Shape*>>> below(chunks);
+    runChunks(chunks, [&](std::size_t c) {
+        std::vector<std::vector<Shape*>>& levels = below[c];
+        std::vector<Shape*> next;
+        for (std::size_t i = top(c); i < top(c + 1); ++i)
+            appendChildren(order[i], next);
+        while (!next.empty()) {
+            levels.push_back(std::move(next));
+            next = {};
+            for (const Shape* shape : levels.back())
+                appendChildren(shape, next);
+        }
+    });
+
+    std::size_t depths = 0;
+    for (const auto& levels : below)
+        depths = std::max(depths, levels.size());
+    // Where each chunk's part of each level starts in order.
+    std::vector<std::size_t> starts(chunks * depths);
+    std::size_t position = end;
+    for (std::size_t d = 0; d < depths; ++d)
+        for (std::size_t c = 0; c < chunks; ++c) {
+            starts[c * depths + d] = position;
+            position += d < below[c].size() ? below[c][d].size() : 0;
+        }
+    order.resize(position);
+    runChunks(chunks, [&](std::size_t c) {
+        for (std::size_t i = top(c); i < top(c + 1); ++i)
+            order[i]->id = static_cast<std::int32_t>(i);
+        for (std::size_t d = 0; d < below[c].size(); ++d) {
+            std::size_t at = starts[c * depths + d];
+            for (Shape* shape : below[c][d]) {
+                shape->id = static_cast<std::int32_t>(at);
+                order[at++] = shape;
+            }
+        }
+    });
+}
