@@ -7,6 +7,7 @@
 #include "moxx/LogFormatter.h"
 #include "occlusion/IntraOccluder.h"
 #include "occlusion/PrepareOcclusion.h"
+#include "shape/ShapeSlabs.h"
 #include "util/RuntimeErrorST.h"
 #include "util/mesh/CoreGeometry.h"
 #include "vm/DerivationContext.h"
@@ -277,40 +278,33 @@ constexpr std::size_t PARALLEL_FREE_SHAPES = 4096;
 // they seldom meet.
 constexpr unsigned HEAP_ALIGNMENT_BITS = 26;
 
-// The shapes grouped by the heap they lie in, the largest group first so that threads even out;
-// bounds holds where each group starts, and the end.
-std::vector<Shape*> groupedByHeap(const std::vector<Shape*>& shapes, std::vector<std::size_t>& bounds) {
-    std::vector<std::uintptr_t> heaps;
-    std::vector<std::size_t> counts;
-    std::vector<std::uint32_t> heapOf(shapes.size());
+std::uintptr_t heapOf(const void* memory) {
+    return reinterpret_cast<std::uintptr_t>(memory) >> HEAP_ALIGNMENT_BITS;
+}
+
+// The heaps the shapes lie in, the one with most shapes first so that threads even out.
+std::vector<std::uintptr_t> heapsOf(const std::vector<Shape*>& shapes) {
+    std::vector<std::pair<std::uintptr_t, std::size_t>> counted;
     // Shapes made one after the other mostly share a heap: the last one found is tried first.
     std::size_t last = 0;
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(shapes[i]) >> HEAP_ALIGNMENT_BITS;
-        if (last >= heaps.size() || heaps[last] != key) {
-            last = static_cast<std::size_t>(std::find(heaps.begin(), heaps.end(), key) - heaps.begin());
-            if (last == heaps.size()) {
-                heaps.push_back(key);
-                counts.push_back(0);
-            }
+    for (const Shape* shape : shapes) {
+        if (shape == nullptr) // ids below the root's
+            continue;
+        const std::uintptr_t key = heapOf(shape);
+        if (last >= counted.size() || counted[last].first != key) {
+            last = 0;
+            while (last < counted.size() && counted[last].first != key)
+                ++last;
+            if (last == counted.size())
+                counted.emplace_back(key, 0);
         }
-        heapOf[i] = static_cast<std::uint32_t>(last);
-        ++counts[last];
+        ++counted[last].second;
     }
-    std::vector<std::size_t> order(heaps.size());
-    for (std::size_t h = 0; h < order.size(); ++h)
-        order[h] = h;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
-    std::vector<std::size_t> next(heaps.size());
-    bounds.assign(1, 0);
-    for (std::size_t h : order) {
-        next[h] = bounds.back();
-        bounds.push_back(bounds.back() + counts[h]);
-    }
-    std::vector<Shape*> grouped(shapes.size());
-    for (std::size_t i = 0; i < shapes.size(); ++i)
-        grouped[next[heapOf[i]]++] = shapes[i];
-    return grouped;
+    std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<std::uintptr_t> heaps;
+    for (const auto& [heap, count] : counted)
+        heaps.push_back(heap);
+    return heaps;
 }
 
 } // namespace
@@ -324,12 +318,23 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
     tree.occluderShapes.clear();
     if (executor.getWorkerCount() > 0 && shapes.size() >= PARALLEL_FREE_SHAPES && executor.outstandingCount() == 0) {
         try {
-            std::vector<std::size_t> bounds;
-            const std::vector<Shape*> grouped = groupedByHeap(shapes, bounds);
+            const std::vector<std::uintptr_t> heaps = heapsOf(shapes);
+            auto taken = std::make_unique<std::atomic<bool>[]>(heaps.size());
             // Nothing is deleted before this point: a failure above leaves every shape to the loop below.
-            forEachChunk(executor, bounds.size() - 1, [&](std::size_t g) {
-                for (std::size_t i = bounds[g]; i < bounds[g + 1]; ++i)
-                    delete grouped[i];
+            // Each call frees one heap's shapes: the heap its own thread cuts from first, whose
+            // shapes it made and last touched (another thread would wait on each of them). A
+            // shape's heap is read off its address, so the others are passed over untouched.
+            forEachChunk(executor, heaps.size(), [&](std::size_t) {
+                const void* own = shapeslabs::cuttingSlab();
+                std::size_t h = own == nullptr ? heaps.size() : 0;
+                while (h < heaps.size() && heaps[h] != heapOf(own))
+                    ++h;
+                if (h == heaps.size() || taken[h].exchange(true))
+                    for (h = 0; taken[h].exchange(true); ++h) {
+                    }
+                for (Shape* shape : shapes)
+                    if (shape != nullptr && heapOf(shape) == heaps[h])
+                        delete shape;
             });
             return;
         } catch (...) {

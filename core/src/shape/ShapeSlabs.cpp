@@ -20,6 +20,9 @@ bool pooled() {
 std::size_t liveSlabs() {
     return 0;
 }
+const void* cuttingSlab() {
+    return nullptr;
+}
 
 #else
 
@@ -128,6 +131,10 @@ bool pooled() {
 
 std::size_t liveSlabs() {
     return slabCount.load(std::memory_order_relaxed);
+}
+
+const void* cuttingSlab() {
+    return cutter.slab;
 }
 
 #endif

@@ -18,5 +18,7 @@ void release(void* block) noexcept;
 bool pooled();
 // The slabs not given back yet, over all threads.
 std::size_t liveSlabs();
+// The slab this thread cuts from, null when it has none.
+const void* cuttingSlab();
 
 } // namespace shapeslabs

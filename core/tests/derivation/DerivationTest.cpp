@@ -2,6 +2,7 @@
 
 #include "generate/MergeRun.h"
 #include "generate/ProcRunCmd.h"
+#include "shape/ShapeSlabs.h"
 #include "testsupport/CapturingLogHandler.h"
 #include "util/RuntimeErrorST.h"
 #include "vm/DerivationContext.h"
@@ -272,12 +273,17 @@ TEST(Derivation, SameTreeForEveryWorkerCount) {
 // out as before.
 TEST(Derivation, FreedTreeLeavesTheExecutorReadyForTheNext) {
     RuleRunner runner(fanOutFile(6));
-    for (std::size_t workers : {0u, 3u}) {
+    for (std::size_t workers : {0u, 3u, 15u}) {
         util::ThreadedExecutor executor(workers);
+        const std::size_t slabsBefore = shapeslabs::liveSlabs();
         auto tree = derive(runner, executor, LOT);
         ASSERT_GT(tree->shapesById.size(), 9000u);
         const Snapshot first = snapshot(*tree);
         freeShapesOn(executor, *tree);
+        // Every shape went back: what stays is at most the slab each thread still cuts from.
+        if (shapeslabs::pooled()) {
+            EXPECT_LE(shapeslabs::liveSlabs(), slabsBefore + workers + 1) << workers;
+        }
         EXPECT_TRUE(tree->shapesById.empty());
         EXPECT_EQ(tree->root, nullptr);
         EXPECT_TRUE(executor.isClear()) << workers;
