@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -176,7 +175,7 @@ private:
     template <typename Entry> void setEntry(Table<Entry>& table, std::int32_t id, const Entry& value);
     // Numbers the occluder shapes after the tree shapes in renumbered and takes it as the new
     // id table.
-    void finishNumbering(std::vector<Shape*>& renumbered, const ChunkRunner& runChunks = {});
+    void finishNumbering(std::vector<Shape*>& renumbered, const ChunkRunner& runChunks);
     // Removes the occluder shapes whose maker passes the test.
     template <typename Test> void eraseOccluderShapes(Test made);
 };
