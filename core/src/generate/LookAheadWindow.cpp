@@ -112,33 +112,38 @@ void LookAheadWindow::stop() {
 void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExecutor) {
     std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
     lockSpinningFirst(lock);
+    std::vector<std::shared_ptr<ShapeTree>> trees;
     for (;;) {
-        freeReleased(worker, lock);
+        trees.swap(released[worker]);
         Slot* slot = stopped.load(std::memory_order_relaxed) ? nullptr : nextToDerive();
         if (slot == nullptr) {
             lock.unlock();
+            trees.clear();
             const auto giveUp = std::chrono::steady_clock::now() + PUMP_LINGER;
             while (queued.load(std::memory_order_acquire) == 0 && !stopped.load(std::memory_order_acquire) &&
                    std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::yield();
             lockSpinningFirst(lock);
-            freeReleased(worker, lock);
+            trees.swap(released[worker]);
             slot = stopped.load(std::memory_order_relaxed) ? nullptr : nextToDerive();
             if (slot == nullptr) {
                 --activePumps;
+                lock.unlock();
+                trees.clear();
                 return;
             }
         }
-        deriveSlot(*slot, worker, inlineExecutor, lock);
+        deriveSlot(*slot, worker, inlineExecutor, lock, trees);
     }
 }
 
 void LookAheadWindow::deriveSlot(Slot& slot, std::size_t deriver, util::ThreadedExecutor& on,
-                                 std::unique_lock<std::mutex>& lock) {
+                                 std::unique_lock<std::mutex>& lock, std::vector<std::shared_ptr<ShapeTree>>& toFree) {
     slot.state = Slot::State::RUNNING;
     slot.deriver = deriver;
-    queued.fetch_sub(1, std::memory_order_release);
+    takeQueued(slot);
     lock.unlock();
+    toFree.clear();
     std::unique_ptr<ShapeTree> tree;
     std::exception_ptr failure;
     try {
@@ -152,16 +157,6 @@ void LookAheadWindow::deriveSlot(Slot& slot, std::size_t deriver, util::Threaded
     finishSlot(slot, std::move(tree), failure);
 }
 
-void LookAheadWindow::freeReleased(std::size_t worker, std::unique_lock<std::mutex>& lock) {
-    if (released[worker].empty())
-        return;
-    std::vector<std::shared_ptr<ShapeTree>> trees;
-    trees.swap(released[worker]);
-    lock.unlock();
-    trees.clear();
-    lockSpinningFirst(lock);
-}
-
 void LookAheadWindow::release(std::shared_ptr<ShapeTree> tree) {
     if (!tree)
         return;
@@ -171,12 +166,19 @@ void LookAheadWindow::release(std::shared_ptr<ShapeTree> tree) {
         return;
     const std::size_t worker = found->second;
     handedOut.erase(found);
-    if (tree.use_count() != 1)
-        return;
-    std::lock_guard<std::mutex> lock(mutex);
-    // A worker that gets no pump for a while must not collect trees without bound.
-    if (released[worker].size() < depth)
-        released[worker].push_back(std::move(tree));
+    if (tree.use_count() == 1)
+        toRelease.emplace_back(std::move(tree), worker);
+}
+
+void LookAheadWindow::passReleased() {
+    for (auto& [tree, worker] : toRelease) {
+        // A worker that gets no pump for a while must not collect trees without bound.
+        if (released[worker].size() < depth)
+            released[worker].push_back(std::move(tree));
+        else
+            freeHere.push_back(std::move(tree));
+    }
+    toRelease.clear();
 }
 
 LookAheadWindow::Slot* LookAheadWindow::nextToDerive() {
@@ -196,15 +198,22 @@ std::size_t LookAheadWindow::windowEnd() const {
 
 LookAheadWindow::Slot* LookAheadWindow::queueSlot(std::size_t j) {
     slots.push_back(std::make_unique<Slot>(j));
+    queuedSlots.push_back(slots.back().get());
     queued.fetch_add(1, std::memory_order_release);
     return slots.back().get();
 }
 
 LookAheadWindow::Slot* LookAheadWindow::firstQueued(std::size_t after) const {
-    for (const auto& slot : slots)
-        if (slot->state == Slot::State::QUEUED && slot->index >= after)
-            return slot.get();
+    for (Slot* slot : queuedSlots)
+        if (slot->index >= after)
+            return slot;
     return nullptr;
+}
+
+void LookAheadWindow::takeQueued(Slot& slot) {
+    // Nearly always the first: shapes are taken in index order.
+    queuedSlots.erase(std::find(queuedSlots.begin(), queuedSlots.end(), &slot));
+    queued.fetch_sub(1, std::memory_order_release);
 }
 
 void LookAheadWindow::finishSlot(Slot& slot, std::unique_ptr<ShapeTree> tree, std::exception_ptr failure) {
@@ -220,6 +229,7 @@ std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i) {
     collectPumps(false);
     std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
     lockSpinningFirst(lock);
+    passReleased();
     dropBefore(i);
     if (!stopped.load(std::memory_order_relaxed)) {
         fill(i);
@@ -229,14 +239,16 @@ std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i) {
     auto found = std::find_if(slots.begin(), slots.end(), [i](const auto& slot) { return slot->index == i; });
     if (found == slots.end()) {
         lock.unlock();
+        freeHere.clear();
         return deriveHere(i);
     }
     Slot& slot = **found;
     if (slot.state == Slot::State::QUEUED) {
         // No worker has started on it.
-        queued.fetch_sub(1, std::memory_order_release);
+        takeQueued(slot);
         take(i);
         lock.unlock();
+        freeHere.clear();
         return deriveHere(i);
     }
     // Rather than sleep while a worker derives shape i, derive the next queued shapes here.
@@ -258,10 +270,11 @@ std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i) {
             requestWaits = false;
             continue;
         }
-        deriveSlot(*ahead, DERIVED_HERE, *here, lock);
+        deriveSlot(*ahead, DERIVED_HERE, *here, lock, freeHere);
     }
     std::unique_ptr<Slot> done = take(i);
     lock.unlock();
+    freeHere.clear();
     if (done->failure)
         std::rethrow_exception(done->failure);
     if (done->tree && done->deriver != DERIVED_HERE)
@@ -277,7 +290,7 @@ void LookAheadWindow::dropBefore(std::size_t i) {
                                    if (slot->index >= i || slot->state == Slot::State::RUNNING)
                                        return false;
                                    if (slot->state == Slot::State::QUEUED)
-                                       queued.fetch_sub(1, std::memory_order_release);
+                                       takeQueued(*slot);
                                    dropped.push_back(std::move(slot));
                                    return true;
                                }),

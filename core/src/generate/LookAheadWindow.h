@@ -51,7 +51,8 @@ public:
     void stop();
     // The request is done with a tree derive gave: one a worker derived, when nothing else holds
     // it, goes back to that worker to be freed there (freeing another thread's memory contends
-    // with that thread's allocations); any other is freed here.
+    // with that thread's allocations) with the next call of derive, which takes the lock anyway;
+    // any other is freed here.
     void release(std::shared_ptr<ShapeTree> tree);
 
 private:
@@ -63,13 +64,17 @@ private:
     // The first queued slot, else a new one at the window's end while that is within the depth.
     Slot* nextToDerive();
     Slot* firstQueued(std::size_t after) const;
-    // Derives the slot on executor on, outside the lock; deriver is the worker or DERIVED_HERE.
-    void deriveSlot(Slot& slot, std::size_t deriver, util::ThreadedExecutor& on, std::unique_lock<std::mutex>& lock);
-    // Frees, outside the lock, the trees the request has given back to the worker.
-    void freeReleased(std::size_t worker, std::unique_lock<std::mutex>& lock);
+    // Derives the slot on executor on, outside the lock, after freeing toFree there; deriver is
+    // the worker or DERIVED_HERE.
+    void deriveSlot(Slot& slot, std::size_t deriver, util::ThreadedExecutor& on, std::unique_lock<std::mutex>& lock,
+                    std::vector<std::shared_ptr<ShapeTree>>& toFree);
+    // The slot leaves the queue: a worker or the request's thread derives it, or it is dropped.
+    void takeQueued(Slot& slot);
     void finishSlot(Slot& slot, std::unique_ptr<ShapeTree> tree, std::exception_ptr failure);
 
     // Request side, under the lock.
+    // Hands the trees release collected on to their workers.
+    void passReleased();
     void dropBefore(std::size_t i);
     void fill(std::size_t i);
     bool worthDerivingAhead(std::size_t j, std::size_t from) const;
@@ -96,13 +101,17 @@ private:
     std::size_t encoderAt = 0;
     bool requestWaits = false;
     std::size_t activePumps = 0;
-    // Queued slots, read by lingering pumps without the lock.
+    // The queued slots in index order, and their count, read by lingering pumps without the lock.
+    std::vector<Slot*> queuedSlots;
     std::atomic<std::size_t> queued{0};
     std::atomic<bool> stopped{false};
     // Per worker: trees given back to be freed there.
     std::vector<std::vector<std::shared_ptr<ShapeTree>>> released;
-    // Request side: trees handed out that a worker derived, with that worker.
+    // Request side: trees handed out that a worker derived, with that worker; trees given back
+    // and not yet passed on; trees to free on this thread once the lock is let go.
     std::vector<std::pair<const ShapeTree*, std::size_t>> handedOut;
+    std::vector<std::pair<std::shared_ptr<ShapeTree>, std::size_t>> toRelease;
+    std::vector<std::shared_ptr<ShapeTree>> freeHere;
 
     // Request side only: pump commands and which of them are out on the executor.
     std::vector<std::unique_ptr<Pump>> pumps;

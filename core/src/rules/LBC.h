@@ -121,6 +121,8 @@ public:
     // getstatic: an ENUM_CONSTANT entry pushes its enum value; any other index pushes the value
     // the static store of the scratch state (the running thread's) holds for it, or null.
     void getStatic(std::int32_t cpIndex, OperandStack& stack, ProcRunCacheContent& scratch) const;
+    // The value of an ENUM_CONSTANT entry, else null.
+    const std::shared_ptr<Enum>* enumConstantAt(std::int32_t cpIndex) const;
     // putstatic: pops the reference on top into the static store. An int or double on top throws
     // std::runtime_error "lbc.set int field not implemented yet!" ("double" for a double).
     void putStatic(std::int32_t cpIndex, OperandStack& stack, ProcRunCacheContent& scratch) const;

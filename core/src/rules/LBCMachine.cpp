@@ -41,10 +41,14 @@ const std::string& LBC::getEnumTypeName(std::int32_t index) const {
     return enumTypeNames[static_cast<std::size_t>(index)];
 }
 
-void LBC::getStatic(std::int32_t cpIndex, OperandStack& stack, ProcRunCacheContent& scratch) const {
+const std::shared_ptr<LBC::Enum>* LBC::enumConstantAt(std::int32_t cpIndex) const {
     const CPEntry* entry = entryAt(*this, cpIndex);
-    if (entry != nullptr && entry->kind == CPEntry::ENUM_CONSTANT) {
-        stack.pushRef(vm::toRef(*entry->enumConstant()));
+    return entry != nullptr ? entry->enumConstant() : nullptr;
+}
+
+void LBC::getStatic(std::int32_t cpIndex, OperandStack& stack, ProcRunCacheContent& scratch) const {
+    if (const std::shared_ptr<Enum>* constant = enumConstantAt(cpIndex)) {
+        stack.pushRef(vm::toRef(*constant));
         return;
     }
     auto found = scratch.staticStore.find(cpIndex);

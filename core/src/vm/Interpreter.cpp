@@ -314,7 +314,10 @@ void returnVoid(Exec& x, std::uint8_t) {
 
 void getstatic(Exec& x, std::uint8_t) {
     const std::uint32_t index = x.u2();
-    x.p.lbc->getStatic(static_cast<std::int32_t>(index), x.s, *x.p.scratch);
+    if (const std::shared_ptr<LBC::Enum>* constant = x.p.lbc->enumConstantAt(static_cast<std::int32_t>(index)))
+        x.s.pushRef(x.p.enumConstantRef(*constant));
+    else
+        x.p.lbc->getStatic(static_cast<std::int32_t>(index), x.s, *x.p.scratch);
 }
 void putstatic(Exec& x, std::uint8_t) {
     const std::uint32_t index = x.u2();

@@ -69,14 +69,28 @@ void Processor::rebind(std::shared_ptr<DerivationContext> context) {
     createSRTracker();
 }
 
+bool Processor::pinsConstants() {
+    if (!derivationContext || derivationContext->lbc.get() != lbc)
+        return false;
+    if (!constantPin)
+        constantPin = std::make_shared<std::shared_ptr<LBC>>(derivationContext->lbc);
+    return true;
+}
+
 vm::TypedRef Processor::stringConstantRef(const std::shared_ptr<std::wstring>& constant) {
     if (!constant)
         return {};
-    if (!derivationContext || derivationContext->lbc.get() != lbc)
+    if (!pinsConstants())
         return vm::toRef(vm::StringRef(constant));
-    if (!constantPin)
-        constantPin = std::make_shared<std::shared_ptr<LBC>>(derivationContext->lbc);
     return {std::shared_ptr<void>(constantPin, constant.get()), vm::RefClass::String};
+}
+
+vm::TypedRef Processor::enumConstantRef(const std::shared_ptr<LBC::Enum>& constant) {
+    if (!constant)
+        return {};
+    if (!pinsConstants())
+        return vm::toRef(constant);
+    return {std::shared_ptr<void>(constantPin, constant.get()), vm::RefClass::Enum};
 }
 
 void Processor::call(const LBC::RuleMethod& method) {

@@ -169,14 +169,17 @@ public:
     std::unique_ptr<SRTracker> srTracker;
     std::vector<std::int32_t> runShapePath;
 
-    // A string constant of the rule file as a reference counted on this machine: every thread
-    // pushing the file's constants would otherwise write their shared counts (and the cache lines
-    // of the rule file they lie among). The machine's count holds the rule file, so a constant
-    // outlives every reference that leaves the run.
+    // A string or enum constant of the rule file as a reference counted on this machine: every
+    // thread pushing the file's constants would otherwise write their shared counts (and the
+    // cache lines of the rule file they lie among). The machine's count holds the rule file, so a
+    // constant outlives every reference that leaves the run.
     vm::TypedRef stringConstantRef(const std::shared_ptr<std::wstring>& constant);
+    vm::TypedRef enumConstantRef(const std::shared_ptr<LBC::Enum>& constant);
 
 private:
     void addLumoError(std::int32_t level, const std::wstring& message);
+    // Whether constants of the running rule file can be counted on constantPin, made here.
+    bool pinsConstants();
 
     std::unique_ptr<ProcRunCache::Content> ownScratch;
     int nestedInterpretations = 0;

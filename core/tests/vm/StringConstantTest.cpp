@@ -1,4 +1,5 @@
-// String constants pushed by the rule machine: counted on the machine, they keep their rule file.
+// String and enum constants pushed by the rule machine: counted on the machine, they keep their
+// rule file.
 #include "VmTestSupport.h"
 
 #include <memory>
@@ -39,4 +40,31 @@ TEST(StringConstants, AMachineBoundToAnotherContextPushesThatContextsConstants) 
     second.reset();
     ASSERT_FALSE(secondFile.expired());
     EXPECT_EQ(*vm::refAs<std::wstring>(kept), L"second");
+}
+
+TEST(StringConstants, APushedEnumConstantIsCountedOnTheMachineAndKeepsItsRuleFile) {
+    std::weak_ptr<LBC> file;
+    vm::TypedRef kept;
+    {
+        RuleRunner runner(ruleFile(emit("    getstatic enum:CompSelector.f\n    getstatic enum:CompSelector.f", 2)));
+        const std::shared_ptr<LBC::Enum>* constant = nullptr;
+        for (const LBC::CPEntry* entry : runner.lbc->entries)
+            if (entry != nullptr && entry->enumConstant() != nullptr)
+                constant = entry->enumConstant();
+        ASSERT_NE(constant, nullptr);
+        const OperandStack& arguments = out(runner.run("f"));
+        ASSERT_EQ(arguments.refs.size(), 2u);
+        EXPECT_EQ(arguments.refs[0].cls, vm::RefClass::Enum);
+        EXPECT_EQ(arguments.refs[0].ptr.get(), constant->get());
+        EXPECT_EQ(arguments.refs[1].ptr.get(), constant->get());
+        // The shares are the machine's: the constant's own count, which every thread would write,
+        // stays at the file's one.
+        EXPECT_EQ(constant->use_count(), 1);
+        kept = arguments.refs[0];
+        file = runner.lbc;
+    }
+    ASSERT_FALSE(file.expired());
+    EXPECT_EQ(vm::refAs<LBC::Enum>(kept)->name, L"CompSelector.f");
+    kept = {};
+    EXPECT_TRUE(file.expired());
 }
