@@ -118,11 +118,11 @@ public:
     // The enum type name that a SELECTOR entry's payload indexes; util::RuntimeErrorST outside
     // the list.
     const std::string& getEnumTypeName(std::int32_t index) const;
-    // getstatic: an ENUM_CONSTANT entry pushes its enum value; any other index pushes the value
-    // the static store of the scratch state (the running thread's) holds for it, or null.
-    void getStatic(std::int32_t cpIndex, OperandStack& stack, ProcRunCacheContent& scratch) const;
-    // The value of an ENUM_CONSTANT entry, else null.
+    // getstatic: an ENUM_CONSTANT entry pushes its enum value (enumConstantAt, pushed by the
+    // machine as a reference counted on it); any other index pushes the value the static store
+    // of the scratch state (the running thread's) holds for it, or null (getStatic).
     const std::shared_ptr<Enum>* enumConstantAt(std::int32_t cpIndex) const;
+    void getStatic(std::int32_t cpIndex, OperandStack& stack, ProcRunCacheContent& scratch) const;
     // putstatic: pops the reference on top into the static store. An int or double on top throws
     // std::runtime_error "lbc.set int field not implemented yet!" ("double" for a double).
     void putStatic(std::int32_t cpIndex, OperandStack& stack, ProcRunCacheContent& scratch) const;

@@ -47,10 +47,6 @@ const std::shared_ptr<LBC::Enum>* LBC::enumConstantAt(std::int32_t cpIndex) cons
 }
 
 void LBC::getStatic(std::int32_t cpIndex, OperandStack& stack, ProcRunCacheContent& scratch) const {
-    if (const std::shared_ptr<Enum>* constant = enumConstantAt(cpIndex)) {
-        stack.pushRef(vm::toRef(*constant));
-        return;
-    }
     auto found = scratch.staticStore.find(cpIndex);
     stack.pushRef(found != scratch.staticStore.end() ? found->second : vm::TypedRef{});
 }

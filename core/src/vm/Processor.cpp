@@ -69,28 +69,23 @@ void Processor::rebind(std::shared_ptr<DerivationContext> context) {
     createSRTracker();
 }
 
-bool Processor::pinsConstants() {
+template <typename Constant>
+vm::TypedRef Processor::constantRef(const std::shared_ptr<Constant>& constant, vm::RefClass cls) {
+    if (!constant)
+        return {};
     if (!derivationContext || derivationContext->lbc.get() != lbc)
-        return false;
+        return vm::makeRef(constant, cls);
     if (!constantPin)
         constantPin = std::make_shared<std::shared_ptr<LBC>>(derivationContext->lbc);
-    return true;
+    return {std::shared_ptr<void>(constantPin, constant.get()), cls};
 }
 
 vm::TypedRef Processor::stringConstantRef(const std::shared_ptr<std::wstring>& constant) {
-    if (!constant)
-        return {};
-    if (!pinsConstants())
-        return vm::toRef(vm::StringRef(constant));
-    return {std::shared_ptr<void>(constantPin, constant.get()), vm::RefClass::String};
+    return constantRef(constant, vm::RefClass::String);
 }
 
 vm::TypedRef Processor::enumConstantRef(const std::shared_ptr<LBC::Enum>& constant) {
-    if (!constant)
-        return {};
-    if (!pinsConstants())
-        return vm::toRef(constant);
-    return {std::shared_ptr<void>(constantPin, constant.get()), vm::RefClass::Enum};
+    return constantRef(constant, vm::RefClass::Enum);
 }
 
 void Processor::call(const LBC::RuleMethod& method) {

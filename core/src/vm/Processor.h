@@ -178,8 +178,8 @@ public:
 
 private:
     void addLumoError(std::int32_t level, const std::wstring& message);
-    // Whether constants of the running rule file can be counted on constantPin, made here.
-    bool pinsConstants();
+    // A constant of the running rule file counted on constantPin (made here), else on its own.
+    template <typename Constant> vm::TypedRef constantRef(const std::shared_ptr<Constant>& constant, vm::RefClass cls);
 
     std::unique_ptr<ProcRunCache::Content> ownScratch;
     int nestedInterpretations = 0;
