@@ -8,6 +8,7 @@
 #include "moxx/URI.h"
 #include "obj/OBJTextLine.h"
 
+#include <array>
 #include <cmath>
 #include <ctime>
 
@@ -27,7 +28,16 @@ int OBJFileWriter::digitsOf(double precision) {
 }
 
 double OBJFileWriter::roundTo(double value, int digits) {
-    const double factor = std::pow(10.0, digits);
+    // The powers std::pow gives, looked up: a call per coordinate was a tenth of the writer's time.
+    static const auto POWERS = [] {
+        std::array<double, 32> powers{};
+        for (std::size_t d = 0; d < powers.size(); ++d)
+            powers[d] = std::pow(10.0, static_cast<int>(d));
+        return powers;
+    }();
+    const double factor = digits >= 0 && static_cast<std::size_t>(digits) < POWERS.size()
+                              ? POWERS[static_cast<std::size_t>(digits)]
+                              : std::pow(10.0, digits);
     if (-1.0 / factor < value && value < 1.0 / factor)
         return 0.0;
     return std::rint(value * factor) * (1.0 / factor);

@@ -40,11 +40,37 @@ std::string toUTF16LE(const std::wstring& text) {
     return out;
 }
 
+// ASCII text (numbers, tags, most names) in one pass, the same bytes as the conversions give it;
+// false, with out unspecified, at the first character beyond ASCII.
+bool asciiWithCarriageReturns(const wchar_t* text, std::string& out) {
+    out.clear();
+    std::size_t length = 0;
+    std::size_t lines = 0;
+    for (const wchar_t* p = text; *p != L'\0'; ++p, ++length) {
+        if (static_cast<std::uint32_t>(*p) >= 0x80u)
+            return false;
+        lines += *p == L'\n' ? 1u : 0u;
+    }
+    out.resize(length + lines);
+    char* to = out.data();
+    for (const wchar_t* p = text; *p != L'\0'; ++p) {
+        if (*p == L'\n')
+            *to++ = '\r';
+        *to++ = static_cast<char>(*p);
+    }
+    return true;
+}
+
 } // namespace
 
 std::string encodeOutputString(const wchar_t* text, mox::SimpleOutputCallbacks::StringEncoding encoding) {
     if (text == nullptr)
         return {};
+    if (encoding == mox::SimpleOutputCallbacks::SE_NATIVE || encoding == mox::SimpleOutputCallbacks::SE_UTF8) {
+        std::string ascii;
+        if (asciiWithCarriageReturns(text, ascii))
+            return ascii;
+    }
     switch (encoding) {
     case mox::SimpleOutputCallbacks::SE_NATIVE: return util::StringUtils::toOSNarrow(withCarriageReturns(text));
     case mox::SimpleOutputCallbacks::SE_UTF8: return util::StringUtils::toUTF8(withCarriageReturns(text));

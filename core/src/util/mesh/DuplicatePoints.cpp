@@ -1,9 +1,11 @@
 #include "util/mesh/DuplicatePoints.h"
 
 #include "util/RuntimeErrorST.h"
+#include "util/mesh/PointGrid.h"
 #include "util/mesh/PointOctree.h"
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 
 namespace util {
@@ -69,15 +71,27 @@ std::size_t findDuplicatePointsInOctree(const std::vector<Vector3<float>>& point
         return points.size();
     map.assign(points.size() - start, 0);
     representatives.assign(points.size() - start, 0);
-    PointOctree octree(mergeOctreeDepth(points.size()), points, 0);
+    // The grid answers as the octree does; the octree stays for what the grid cannot take.
+    const PointGrid grid(points, 0, tolerance);
+    std::unique_ptr<PointOctree> octree;
+    if (!grid.usable())
+        octree = std::make_unique<PointOctree>(mergeOctreeDepth(points.size()), points, 0);
     std::vector<char> processed(points.size() - start, 0);
-    std::vector<PointOctreeEntry> found;
+    std::vector<PointOctreeEntry> entries;
+    std::vector<std::uint32_t> found;
     std::uint32_t next = static_cast<std::uint32_t>(start);
     for (std::size_t i = start; i < points.size(); ++i) {
         if (processed[i - start])
             continue;
-        findMergeNeighbours(octree, points[i], tolerance, found);
-        const std::uint64_t lowest = found.front().index;
+        if (octree) {
+            findMergeNeighbours(*octree, points[i], tolerance, entries);
+            found.clear();
+            for (const PointOctreeEntry& e : entries)
+                found.push_back(static_cast<std::uint32_t>(e.index));
+        } else {
+            grid.findWithinRadiusOfMember(i, found);
+        }
+        const std::uint64_t lowest = found.front();
         if (lowest < start) {
             map[i - start] = static_cast<std::uint32_t>(lowest);
         } else {
@@ -85,10 +99,10 @@ std::size_t findDuplicatePointsInOctree(const std::vector<Vector3<float>>& point
             map[i - start] = next++;
         }
         // The whole neighbourhood follows i: a greedy clustering, unlike the direct scan's.
-        for (const PointOctreeEntry& e : found) {
-            if (e.index > i && !processed[e.index - start]) {
-                map[e.index - start] = map[i - start];
-                processed[e.index - start] = 1;
+        for (const std::uint32_t e : found) {
+            if (e > i && !processed[e - start]) {
+                map[e - start] = map[i - start];
+                processed[e - start] = 1;
             }
         }
         processed[i - start] = 1;

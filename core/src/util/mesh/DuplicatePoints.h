@@ -16,12 +16,13 @@ struct PointOctreeEntry;
 // (points below `start` keep theirs) or the next new index, counted from `start`.
 // representatives[k - start] is the old index of the point that gets new index k. Both outputs
 // hold count - start entries (representatives past the new count are 0). Returns the number of
-// points merged away. Small inputs are scanned directly, large ones go through a point octree.
+// points merged away. Small inputs are scanned directly, large ones go through a point grid (a
+// point octree where the grid cannot answer exactly).
 std::size_t findDuplicatePoints(const std::vector<Vector3<float>>& points, std::vector<std::uint32_t>& map,
                                 std::vector<std::uint32_t>& representatives, float tolerance, std::size_t start);
 
-// The octree search of findDuplicatePoints, with the same outputs. Returns the new point count. Throws when a point
-// does not find itself (a NaN coordinate).
+// The grid or octree search of findDuplicatePoints, with the same outputs. Returns the new point count. Throws when a
+// point does not find itself (a NaN coordinate).
 std::size_t findDuplicatePointsInOctree(const std::vector<Vector3<float>>& points, std::vector<std::uint32_t>& map,
                                         std::vector<std::uint32_t>& representatives, float tolerance,
                                         std::size_t start);

@@ -3,11 +3,13 @@
 // flip a face; the first member of each cluster survives.
 #include "util/mesh/DuplicatePoints.h"
 #include "util/mesh/Mesh.h"
+#include "util/mesh/PointGrid.h"
 #include "util/mesh/PointOctree.h"
 
 #include <boost/dynamic_bitset.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace util {
@@ -97,20 +99,32 @@ void Mesh::clusterVerticesBruteForce(const VertexList& vertices, float tolerance
 void Mesh::clusterVerticesWithOctree(const VertexList& vertices, float tolerance, std::size_t firstIndex,
                                      std::size_t rangeStart, const VertexSelection* selection, ClusterList& clusters) {
     const std::size_t n = vertices.size();
-    PointOctree octree(mergeOctreeDepth(n - rangeStart), vertices, rangeStart);
+    // The grid answers as the octree does; the octree stays for what the grid cannot take.
+    const PointGrid grid(vertices, rangeStart, tolerance);
+    std::unique_ptr<PointOctree> octree;
+    if (!grid.usable())
+        octree = std::make_unique<PointOctree>(mergeOctreeDepth(n - rangeStart), vertices, rangeStart);
     std::vector<char> done = initialDoneFlags(n, rangeStart, selection);
-    std::vector<PointOctreeEntry> found;
+    std::vector<PointOctreeEntry> entries;
+    std::vector<std::uint32_t> found;
     for (std::size_t i = firstIndex; i < n; ++i) {
         if (done[i - rangeStart])
             continue;
-        findMergeNeighbours(octree, vertices[i], tolerance, found);
+        if (octree) {
+            findMergeNeighbours(*octree, vertices[i], tolerance, entries);
+            found.clear();
+            for (const PointOctreeEntry& e : entries)
+                found.push_back(static_cast<std::uint32_t>(e.index));
+        } else {
+            grid.findWithinRadiusOfMember(i, found);
+        }
         if (found.size() == 1) {
             done[i - rangeStart] = 1;
             continue;
         }
         Cluster cluster;
         for (std::size_t r = 0; r < found.size(); ++r) {
-            const std::size_t v = found[r].index;
+            const std::size_t v = found[r];
             // Only the lowest-index close vertex may bring an existing vertex in.
             if (r > 0 && v < firstIndex)
                 continue;

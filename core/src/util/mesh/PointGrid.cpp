@@ -1,0 +1,169 @@
+#include "util/mesh/PointGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace util {
+
+namespace {
+
+// Cell keys stay far inside the range where a double holds every integer, so that the rounding
+// of a product moves a query's box by far less than its widening.
+constexpr double MAX_KEY = 1099511627776.0; // 2^40
+constexpr double CELL_RADII = 16.0;
+
+std::uint64_t mix(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+} // namespace
+
+PointGrid::PointGrid(const std::vector<Vector3<float>>& points, std::size_t first, float r)
+    : positions(&points), firstIndex(first) {
+    if (!(r > 0.f) || !std::isfinite(r) || firstIndex >= points.size() || points.size() >= 0xFFFFFFFFu)
+        return;
+    radius = static_cast<double>(r);
+    radius2 = radius * radius;
+    inverseCell = 1.0 / (CELL_RADII * radius);
+    const std::size_t count = points.size() - firstIndex;
+    std::size_t capacity = 16;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    cells.assign(capacity, Cell{{0, 0, 0}, 0, 0});
+    mask = capacity - 1;
+
+    // Count the points per cell, lay the cells out one after the other, then fill them in index order.
+    slotOfPoint.resize(count);
+    std::int64_t last[3] = {0, 0, 0};
+    std::uint32_t lastSlot = 0xFFFFFFFFu;
+    for (std::size_t i = firstIndex; i < points.size(); ++i) {
+        std::int64_t key[3];
+        for (int a = 0; a < 3; ++a)
+            if (!keyOf(static_cast<double>(points[i][a]), key[a])) {
+                cells.clear();
+                slotOfPoint.clear();
+                return;
+            }
+        // Neighbouring points mostly share a cell: no search then.
+        if (lastSlot != 0xFFFFFFFFu && key[0] == last[0] && key[1] == last[1] && key[2] == last[2]) {
+            ++cells[lastSlot].count;
+            slotOfPoint[i - firstIndex] = lastSlot;
+            continue;
+        }
+        std::copy(key, key + 3, last);
+        for (std::uint64_t slot = slotOf(key);; slot = (slot + 1) & mask) {
+            Cell& cell = cells[slot];
+            if (cell.count == 0) {
+                cell = Cell{{key[0], key[1], key[2]}, 0, 1};
+                lastSlot = static_cast<std::uint32_t>(slot);
+                break;
+            }
+            if (cell.key[0] == key[0] && cell.key[1] == key[1] && cell.key[2] == key[2]) {
+                ++cell.count;
+                lastSlot = static_cast<std::uint32_t>(slot);
+                break;
+            }
+        }
+        slotOfPoint[i - firstIndex] = lastSlot;
+    }
+    std::uint32_t begin = 0;
+    for (Cell& cell : cells) {
+        cell.begin = begin;
+        begin += cell.count;
+    }
+    members.resize(count);
+    std::vector<std::uint32_t> filled(capacity, 0);
+    for (std::size_t i = firstIndex; i < points.size(); ++i) {
+        const std::uint32_t slot = slotOfPoint[i - firstIndex];
+        members[cells[slot].begin + filled[slot]++] = Member{points[i], static_cast<std::uint32_t>(i)};
+    }
+    ok = true;
+}
+
+bool PointGrid::keyOf(double x, std::int64_t& key) const {
+    const double k = std::floor(x * inverseCell);
+    if (!(std::fabs(k) < MAX_KEY))
+        return false;
+    key = static_cast<std::int64_t>(k);
+    return true;
+}
+
+std::uint64_t PointGrid::slotOf(const std::int64_t key[3]) const {
+    // Neighbouring cells must land far apart: linear probing degrades into long runs otherwise.
+    return mix(static_cast<std::uint64_t>(key[0]) ^
+               mix(static_cast<std::uint64_t>(key[1]) ^ mix(static_cast<std::uint64_t>(key[2])))) &
+           mask;
+}
+
+const PointGrid::Cell* PointGrid::find(const std::int64_t key[3]) const {
+    for (std::uint64_t slot = slotOf(key);; slot = (slot + 1) & mask) {
+        const Cell& cell = cells[slot];
+        if (cell.count == 0)
+            return nullptr;
+        if (cell.key[0] == key[0] && cell.key[1] == key[1] && cell.key[2] == key[2])
+            return &cell;
+    }
+}
+
+bool PointGrid::boxOf(const Vector3<float>& p, std::int64_t lo[3], std::int64_t hi[3]) const {
+    // The box of the radius, widened by a thousandth of it and by far more than a product of
+    // coordinates this size can round.
+    for (int a = 0; a < 3; ++a) {
+        const double x = static_cast<double>(p[a]);
+        const double widened = radius * 1.001 + std::fabs(x) * 1e-12;
+        if (!keyOf(x - widened, lo[a]) || !keyOf(x + widened, hi[a]))
+            return false;
+    }
+    return true;
+}
+
+void PointGrid::collect(const Cell& cell, const Vector3<float>& p, std::vector<std::uint32_t>& found) const {
+    for (std::uint32_t m = cell.begin; m < cell.begin + cell.count; ++m) {
+        const Vector3<float>& q = members[m].position;
+        const double ex = static_cast<double>(q.x) - p.x;
+        const double ey = static_cast<double>(q.y) - p.y;
+        const double ez = static_cast<double>(q.z) - p.z;
+        if (ex * ex + ey * ey + ez * ez <= radius2)
+            found.push_back(members[m].index);
+    }
+}
+
+void PointGrid::findWithinRadius(const Vector3<float>& p, std::vector<std::uint32_t>& found) const {
+    found.clear();
+    std::int64_t lo[3], hi[3];
+    if (!ok || !boxOf(p, lo, hi))
+        return;
+    for (std::int64_t kx = lo[0]; kx <= hi[0]; ++kx)
+        for (std::int64_t ky = lo[1]; ky <= hi[1]; ++ky)
+            for (std::int64_t kz = lo[2]; kz <= hi[2]; ++kz) {
+                const std::int64_t key[3] = {kx, ky, kz};
+                if (const Cell* cell = find(key))
+                    collect(*cell, p, found);
+            }
+    // Each cell is ascending; the cells' lists interleave.
+    if (found.size() > 1)
+        std::sort(found.begin(), found.end());
+}
+
+void PointGrid::findWithinRadiusOfMember(std::size_t i, std::vector<std::uint32_t>& found) const {
+    found.clear();
+    if (!ok || i < firstIndex || i - firstIndex >= slotOfPoint.size())
+        return;
+    const Cell& own = cells[slotOfPoint[i - firstIndex]];
+    const Vector3<float>& position = (*positions)[i];
+    std::int64_t lo[3], hi[3];
+    if (!boxOf(position, lo, hi))
+        return;
+    if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2] && lo[0] == own.key[0] && lo[1] == own.key[1] &&
+        lo[2] == own.key[2]) {
+        collect(own, position, found);
+        return;
+    }
+    findWithinRadius(position, found);
+}
+
+} // namespace util

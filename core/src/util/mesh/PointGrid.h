@@ -1,0 +1,61 @@
+#pragma once
+
+#include "util/math/Vector.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace util {
+
+// A hash grid over positions for radius queries: the same answers as PointOctree::findWithinRadius
+// (every point whose squared distance to the query, in double, is at most radius squared) at a
+// fraction of its cost. Cells are sixteen radii wide, so that most queries lie inside the cell of
+// their own point; a query reads the cells its box touches, widened by far more than the products
+// can round, so no point within the radius is missed. A
+// grid that could not promise that (radius not positive, a coordinate not finite or too far out
+// for the cell size) is not usable and callers take the octree.
+class PointGrid {
+public:
+    // Points {positions[i], i} for i from firstIndex to the end; positions must stay in place.
+    PointGrid(const std::vector<Vector3<float>>& positions, std::size_t firstIndex, float radius);
+
+    bool usable() const { return ok; }
+    // The indices of the points within the radius of p, ascending.
+    void findWithinRadius(const Vector3<float>& p, std::vector<std::uint32_t>& found) const;
+    // The same for the position of point i (i from firstIndex on), without looking its cell up
+    // when the query stays inside it.
+    void findWithinRadiusOfMember(std::size_t i, std::vector<std::uint32_t>& found) const;
+
+private:
+    struct Cell {
+        std::int64_t key[3];
+        std::uint32_t begin; // into members
+        std::uint32_t count; // 0 while the slot is free
+    };
+    struct Member {
+        Vector3<float> position;
+        std::uint32_t index;
+    };
+
+    bool keyOf(double x, std::int64_t& key) const;
+    // The query box's cells per axis; false when the box leaves the grid's key range.
+    bool boxOf(const Vector3<float>& p, std::int64_t lo[3], std::int64_t hi[3]) const;
+    void collect(const Cell& cell, const Vector3<float>& p, std::vector<std::uint32_t>& found) const;
+    std::uint64_t slotOf(const std::int64_t key[3]) const;
+    const Cell* find(const std::int64_t key[3]) const;
+
+    const std::vector<Vector3<float>>* positions;
+    double radius = 0.0;
+    double radius2 = 0.0;
+    double inverseCell = 0.0;
+    std::vector<Cell> cells;
+    std::uint64_t mask = 0;
+    // The points cell by cell, each cell's in ascending index order.
+    std::vector<Member> members;
+    // Per point from firstIndex: the slot of its cell.
+    std::vector<std::uint32_t> slotOfPoint;
+    std::size_t firstIndex = 0;
+    bool ok = false;
+};
+
+} // namespace util

@@ -1,0 +1,74 @@
+#include "util/mesh/PointGrid.h"
+#include "util/mesh/PointOctree.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+using V3 = util::Vector3<float>;
+
+// Clusters of points spread over a few metres to far from the origin, some exactly at the radius
+// of their centre and some on cell borders, queried at several radii: the grid must answer what
+// the octree answers, point for point.
+TEST(PointGrid, AnswersAsTheOctree) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-1.f, 1.f);
+    for (const float offset : {0.f, 1000.f, -250000.f}) {
+        for (const float radius : {1e-4f, 1e-3f, 0.01f, 0.5f}) {
+            std::vector<V3> points;
+            for (int c = 0; c < 300; ++c) {
+                const V3 centre(offset + 20.f * unit(random), 5.f * unit(random), offset + 20.f * unit(random));
+                points.push_back(centre);
+                for (int k = 0; k < 6; ++k)
+                    points.push_back(centre + V3(radius * unit(random), radius * unit(random), radius * unit(random)));
+                points.push_back(centre + V3(radius, 0.f, 0.f));
+                points.push_back(centre + V3(0.f, 0.f, -radius));
+                const float border = std::floor(centre.x / (2.f * radius)) * 2.f * radius;
+                points.push_back(V3(border, centre.y, centre.z));
+                points.push_back(V3(std::nextafter(border, -1e30f), centre.y, centre.z));
+            }
+            for (const std::size_t first : {std::size_t(0), std::size_t(500)}) {
+                const util::PointGrid grid(points, first, radius);
+                ASSERT_TRUE(grid.usable());
+                const util::PointOctree octree(5, points, first);
+                std::vector<util::PointOctreeEntry> expected;
+                std::vector<std::uint32_t> found;
+                for (std::size_t i = 0; i < points.size(); ++i) {
+                    expected.clear();
+                    octree.findWithinRadius(points[i], radius, expected);
+                    std::sort(expected.begin(), expected.end(),
+                              [](const auto& a, const auto& b) { return a.index < b.index; });
+                    grid.findWithinRadius(points[i], found);
+                    ASSERT_EQ(found.size(), expected.size()) << "point " << i << " radius " << radius;
+                    for (std::size_t k = 0; k < found.size(); ++k)
+                        ASSERT_EQ(found[k], expected[k].index);
+                    if (i >= first) {
+                        std::vector<std::uint32_t> ofMember;
+                        grid.findWithinRadiusOfMember(i, ofMember);
+                        ASSERT_EQ(ofMember, found) << "point " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// What the grid cannot promise an exact answer for is left to the octree.
+TEST(PointGrid, RefusesWhatItCannotAnswerExactly) {
+    const std::vector<V3> plain{{0, 0, 0}, {1, 1, 1}};
+    const std::vector<V3> far{{0, 0, 0}, {3e38f, 0, 0}};
+    const std::vector<V3> nan{{0, 0, 0}, {std::numeric_limits<float>::quiet_NaN(), 0, 0}};
+    EXPECT_TRUE(util::PointGrid(plain, 0, 0.1f).usable());
+    EXPECT_FALSE(util::PointGrid(plain, 0, 0.f).usable());
+    EXPECT_FALSE(util::PointGrid(plain, 0, -1.f).usable());
+    EXPECT_FALSE(util::PointGrid(plain, 0, std::numeric_limits<float>::infinity()).usable());
+    EXPECT_FALSE(util::PointGrid(plain, 2, 0.1f).usable());
+    EXPECT_FALSE(util::PointGrid(far, 0, 1e-3f).usable());
+    EXPECT_FALSE(util::PointGrid(nan, 0, 1e-3f).usable());
+}
+
+} // namespace
