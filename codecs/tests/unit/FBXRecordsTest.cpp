@@ -4,6 +4,7 @@
 #include "fbx/file/Records.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ class OtherWritersFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!testsupport::haveProgram("assimp"))
-            GTEST_SKIP() << "assimp not installed: scripts/install-deps.sh installs it";
+            MOX_SKIP_WITHOUT_CHECKER("assimp not installed: scripts/install-deps.sh installs it");
         const std::string ply = testsupport::shellQuote(DATA + "/quad-and-triangles.ply");
         const auto at = [&](const char* name) { return testsupport::shellQuote((dir.path() / name).string()); };
         ASSERT_EQ(testsupport::runCommand("assimp export " + ply + " " + at("b75.fbx") + " -ffbx >/dev/null").exitCode,
