@@ -16,6 +16,9 @@ constexpr std::size_t MAX_JSON_DEPTH = 256;
 // One decoded FBX array as held (every element widened to 8 bytes), checked against the count the
 // file declares before the array is allocated or inflated.
 constexpr std::uint64_t MAX_FBX_ARRAY_BYTES = std::uint64_t(512) << 20;
+// All decoded arrays of one FBX file together: a few KB of deflated data can declare many arrays
+// at the per-array cap.
+constexpr std::uint64_t MAX_FBX_DOCUMENT_ARRAY_BYTES = std::uint64_t(1) << 30;
 
 // The pixels of one decoded raster, checked on the header before any pixel is decoded.
 constexpr std::uint64_t MAX_RASTER_PIXELS = std::uint64_t(256) << 20;
