@@ -25,6 +25,10 @@ if [[ ${#targets[@]} -eq 0 ]]; then
   exit 1
 fi
 
+# Inputs as long as realistic assets, past the largest seed; targets not listed take libFuzzer's
+# default (the largest seed, or 4096 bytes).
+declare -A max_len=([gltf]=262144 [fbx]=131072 [collada]=131072 [texture]=65536 [package]=262144)
+
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 declare -A pids
 for target in "${targets[@]}"; do
@@ -36,6 +40,7 @@ for target in "${targets[@]}"; do
   options=(-runs="$runs" -max_total_time="$seconds" -seed="$seed" -reload=0 -rss_limit_mb=2048 -timeout=10 -entropic=0 -print_final_stats=1
            -artifact_prefix="$scratch/$target-")
   [[ -f fuzz/$name.dict ]] && options+=(-dict="fuzz/$name.dict")
+  [[ -n ${max_len[$name]:-} ]] && options+=(-max_len="${max_len[$name]}")
   "$build/fuzz/$target" "${options[@]}" "$scratch/$target" > "$scratch/$target.log" 2>&1 &
   pids[$target]=$!
 done

@@ -1,5 +1,7 @@
 #include "gltf/GLTFContainer.h"
 
+#include "common/BoundedJson.h"
+#include "common/DecodeLimits.h"
 #include "gltf/GLTFStreamReading.h"
 #include "mox/Callbacks.h"
 
@@ -42,8 +44,7 @@ std::uint64_t padded(std::uint64_t size) {
 
 Document readTextDocument(std::istream& stream) {
     return nestFailures([&] {
-        nlohmann::json json;
-        stream >> json;
+        const nlohmann::json json = common::parseBoundedJson(stream, common::MAX_JSON_DEPTH);
         Document document;
         from_json(json, document);
         return document;
@@ -65,13 +66,20 @@ Document readBinaryDocument(std::istream& stream, std::uint32_t& binaryChunkOffs
         std::vector<std::uint8_t> text;
         if (!readExactly(stream, jsonLength, text))
             throw invalid_gltf_document("Invalid GLB file");
+        // A stream that can tell its size must hold the length the header gives.
+        const std::uint64_t fileBytes = sizeof header + jsonLength;
+        if (const std::optional<std::uint64_t> left = bytesLeft(stream); left && length > fileBytes + *left)
+            throw invalid_gltf_document("Invalid GLB header", "length " + std::to_string(length) +
+                                                                  " exceeds the file's " +
+                                                                  std::to_string(fileBytes + *left) + " bytes");
         // The library's lexer takes a NUL byte for the end of its input, so zero padding after the
         // value would pass its strict parse; the chunk must hold JSON text and whitespace only.
         const auto nul = std::find(text.begin(), text.end(), std::uint8_t(0));
         if (nul != text.end())
             throw nlohmann::json::parse_error::create(101, static_cast<std::size_t>(nul - text.begin()) + 1,
                                                       "syntax error - NUL byte in the JSON chunk", nullptr);
-        const nlohmann::json json = nlohmann::json::parse(text.begin(), text.end());
+        const nlohmann::json json =
+            common::parseBoundedJson(text.data(), text.data() + text.size(), common::MAX_JSON_DEPTH);
         Document document;
         from_json(json, document);
         binaryChunkOffset = static_cast<std::uint32_t>(jsonLength + 28);

@@ -294,6 +294,31 @@ void checkExtensions(const fx::gltf::Document& document, const std::shared_ptr<m
                                                     " which is not supported. Asset might not be fully handled.\n");
 }
 
+// The innermost of the failures nested in one another.
+std::string innermostText(const std::exception& failure) {
+    try {
+        std::rethrow_if_nested(failure);
+    } catch (const std::exception& inner) {
+        return innermostText(inner);
+    }
+    return failure.what();
+}
+
+// The document and, for a GLB, its BIN chunk; a failure names the asset and the cause (a syntax
+// error, a size or nesting limit, a broken container).
+fx::gltf::Document readDocument(std::istream& stream, bool binary, const std::string& asset) {
+    try {
+        if (!binary)
+            return fx::gltf::readTextDocument(stream);
+        std::uint32_t binaryChunkOffset = 0;
+        fx::gltf::Document document = fx::gltf::readBinaryDocument(stream, binaryChunkOffset);
+        fx::gltf::readBinaryChunk(document, stream);
+        return document;
+    } catch (const fx::gltf::invalid_gltf_document& failure) {
+        throw std::runtime_error("glTF decoder: cannot read " + asset + ": " + innermostText(failure));
+    }
+}
+
 } // namespace
 
 GLTFDecoder::GLTFDecoder() = default;
@@ -311,16 +336,10 @@ void GLTFDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results, s
                          std::wstring& warnings) {
     const std::shared_ptr<moxx::URI> uri = moxx::ResolveMap::resolveKeyWithURIFallback(resolveMap, key);
     const std::wstring extension = uri ? uri->getExtension() : std::wstring();
-    fx::gltf::Document document;
-    if (extension == L".glb") {
-        std::uint32_t binaryChunkOffset = 0;
-        document = fx::gltf::readBinaryDocument(stream, binaryChunkOffset);
-        fx::gltf::readBinaryChunk(document, stream);
-    } else if (extension == L".gltf") {
-        document = fx::gltf::readTextDocument(stream);
-    } else {
+    if (extension != L".glb" && extension != L".gltf")
         throw std::runtime_error("glTF decoder: Unrecognized asset.");
-    }
+    fx::gltf::Document document =
+        readDocument(stream, extension == L".glb", util::StringUtils::toUTF8(uri ? uri->getPath() : key));
     checkExtensions(document, uri, warnings);
     loadBuffers(document, cache, key, resolveMap);
 

@@ -1,14 +1,10 @@
 #include "gltf/GLTFStreamReading.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace fx::gltf {
 
-namespace {
-
-// The bytes left in a stream that can tell, so that a size read from the file is checked
-// against the data before anything is allocated.
+// So that a size read from the file is checked against the data before anything is allocated.
 std::optional<std::uint64_t> bytesLeft(std::istream& stream) {
     const std::istream::pos_type here = stream.tellg();
     if (here == std::istream::pos_type(-1))
@@ -21,8 +17,6 @@ std::optional<std::uint64_t> bytesLeft(std::istream& stream) {
         return std::nullopt;
     return static_cast<std::uint64_t>(end - here);
 }
-
-} // namespace
 
 bool readExactly(std::istream& stream, std::uint64_t size, std::vector<std::uint8_t>& out) {
     const std::optional<std::uint64_t> left = bytesLeft(stream);

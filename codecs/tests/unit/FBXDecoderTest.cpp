@@ -5,6 +5,7 @@
 #include "fbx/FBXDecoder.h"
 #include "fbx/FBXFactories.h"
 #include "fbx/file/ObjectGraph.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ void exportFixtures(const testsupport::TempDir& dir, const std::string& source =
 // All three forms decode alike, and assimp reads the same faces from the two it can read.
 TEST(FBXDecoder, AssimpsExportsDecodeAlikeAndAgreeWithAssimp) {
     if (!testsupport::haveProgram("assimp"))
-        GTEST_SKIP() << "assimp not installed: scripts/install-deps.sh installs it";
+        MOX_SKIP_WITHOUT_CHECKER("assimp not installed: scripts/install-deps.sh installs it");
     Library library;
     testsupport::TempDir dir;
     exportFixtures(dir);
@@ -141,7 +142,7 @@ TEST(FBXDecoder, AssimpsExportsDecodeAlikeAndAgreeWithAssimp) {
 // chains put them (in metres), with the materials assimp names.
 TEST(FBXDecoder, PlacementsAndMaterialsAgreeWithAssimp) {
     if (!testsupport::haveProgram("assimp"))
-        GTEST_SKIP() << "assimp not installed: scripts/install-deps.sh installs it";
+        MOX_SKIP_WITHOUT_CHECKER("assimp not installed: scripts/install-deps.sh installs it");
     Library library;
     testsupport::TempDir dir;
     exportFixtures(dir, "two-nodes-one-quad.dae");
@@ -196,7 +197,7 @@ TEST(FBXDecoder, PlacementsAndMaterialsAgreeWithAssimp) {
 // geometry, never outside the data (the sanitizer presets run this).
 TEST(FBXDecoder, TruncatedFilesEndWithAnErrorOrAGeometry) {
     if (!testsupport::haveProgram("assimp"))
-        GTEST_SKIP() << "assimp not installed: scripts/install-deps.sh installs it";
+        MOX_SKIP_WITHOUT_CHECKER("assimp not installed: scripts/install-deps.sh installs it");
     Library library;
     testsupport::TempDir dir;
     exportFixtures(dir);
@@ -219,7 +220,7 @@ TEST(FBXDecoder, TruncatedFilesEndWithAnErrorOrAGeometry) {
 // arrays, reach the scene and the converter; each ends with an error or a geometry.
 TEST(FBXDecoder, HostileWordsEndWithAnErrorOrAGeometry) {
     if (!testsupport::haveProgram("assimp"))
-        GTEST_SKIP() << "assimp not installed: scripts/install-deps.sh installs it";
+        MOX_SKIP_WITHOUT_CHECKER("assimp not installed: scripts/install-deps.sh installs it");
     Library library;
     testsupport::TempDir dir;
     exportFixtures(dir);

@@ -4,9 +4,11 @@
 #include "fbx/file/Records.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -91,7 +93,7 @@ class OtherWritersFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!testsupport::haveProgram("assimp"))
-            GTEST_SKIP() << "assimp not installed: scripts/install-deps.sh installs it";
+            MOX_SKIP_WITHOUT_CHECKER("assimp not installed: scripts/install-deps.sh installs it");
         const std::string ply = testsupport::shellQuote(DATA + "/quad-and-triangles.ply");
         const auto at = [&](const char* name) { return testsupport::shellQuote((dir.path() / name).string()); };
         ASSERT_EQ(testsupport::runCommand("assimp export " + ply + " " + at("b75.fbx") + " -ffbx >/dev/null").exitCode,
@@ -251,6 +253,82 @@ TEST(FBXBinaryRecords, PropertiesOfEveryTypeAndNestedChildren) {
     ASSERT_EQ(top.children.size(), 1u);
     EXPECT_EQ(top.children[0].name, "Child");
     EXPECT_EQ(top.children[0].properties[0].integer, 42);
+}
+
+// An array property: type, count, encoding, byte length, then the data.
+Bytes arrayProperty(char type, std::uint32_t count, std::uint32_t encoding, const Bytes& data) {
+    Bytes b{static_cast<std::uint8_t>(type)};
+    putU32(b, count);
+    putU32(b, encoding);
+    putU32(b, data.size());
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+Bytes deflated(const Bytes& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    Bytes out(size);
+    EXPECT_EQ(compress(out.data(), &size, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+    out.resize(size);
+    return out;
+}
+
+// Compressed arrays inflate a window at a time into their elements; the stream must end right
+// after the declared count.
+TEST(FBXBinaryRecords, CompressedArraysSpanningManyWindowsDecodeExactly) {
+    constexpr std::uint32_t COUNT = 50001; // 400 KB of doubles: several inflate windows
+    Bytes doubles, ints;
+    std::vector<double> numbers;
+    std::vector<std::int64_t> integers;
+    for (std::uint32_t i = 0; i < COUNT; ++i) {
+        numbers.push_back(i * 0.25 - 7);
+        std::uint64_t bits;
+        std::memcpy(&bits, &numbers.back(), 8);
+        putU32(doubles, bits);
+        putU32(doubles, bits >> 32);
+        integers.push_back(static_cast<std::int32_t>(i * 2654435761u));
+        putU32(ints, static_cast<std::uint32_t>(integers.back()));
+    }
+    Bytes props = arrayProperty('d', COUNT, 1, deflated(doubles));
+    const Bytes intArray = arrayProperty('i', COUNT, 1, deflated(ints));
+    props.insert(props.end(), intArray.begin(), intArray.end());
+    std::string reason;
+    const fbx::Document d = read(binaryFile({Raw{"A", 2, props, {}}}), reason);
+    ASSERT_EQ(d.records.size(), 1u);
+    EXPECT_EQ(d.records[0].properties[0].numbers, numbers);
+    EXPECT_EQ(d.records[0].properties[1].integers, integers);
+
+    for (const std::uint32_t declared : {COUNT - 1, COUNT + 1})
+        EXPECT_NE(failure(binaryFile({Raw{"A", 1, arrayProperty('d', declared, 1, deflated(doubles)), {}}}))
+                      .find("compressed array does not inflate to its " + std::to_string(declared * 8) + " bytes"),
+                  std::string::npos)
+            << declared;
+}
+
+// The declared count is held against the caps before the array is allocated or inflated: a
+// deflate stream of a few hundred KB may declare gigabytes.
+TEST(FBXBinaryRecords, ArraysPastTheCapsAreRefusedBeforeAllocation) {
+    const std::uint64_t elements = common::MAX_FBX_ARRAY_BYTES / 8 + 1;
+    const Bytes junk(elements * 8 / 1000, 0x78); // within the deflate ratio
+    EXPECT_NE(failure(binaryFile({Raw{"A", 1, arrayProperty('d', static_cast<std::uint32_t>(elements), 1, junk), {}}}))
+                  .find("FBX: array of " + std::to_string(elements) + " elements exceeds the limit of " +
+                        std::to_string(common::MAX_FBX_ARRAY_BYTES) + " bytes per array at offset 41"),
+              std::string::npos);
+
+    // All arrays of a file together, with small caps: eight elements of 8 bytes each fit.
+    const fbx::ArrayCaps caps{64, 128};
+    const Bytes eight = arrayProperty('i', 8, 0, Bytes(32, 1));
+    const auto readWith = [&](const std::vector<Raw>& records) {
+        const Bytes file = binaryFile(records);
+        fbx::Document document;
+        std::string reason;
+        return fbx::readBinaryDocument(file.data(), file.size(), document, reason, caps) ? "" : reason;
+    };
+    EXPECT_EQ(readWith({Raw{"A", 1, eight, {}}, Raw{"B", 1, eight, {}}}), "");
+    EXPECT_EQ(readWith({Raw{"A", 1, arrayProperty('b', 9, 0, Bytes(9, 1)), {}}}),
+              "FBX: array of 9 elements exceeds the limit of 64 bytes per array at offset 41");
+    EXPECT_EQ(readWith({Raw{"A", 1, eight, {}}, Raw{"B", 1, eight, {}}, Raw{"C", 1, eight, {}}}),
+              "FBX: arrays exceed the limit of 128 bytes per file at offset 159");
 }
 
 // Each size rule broken by one crafted file: the reason names it and the offset of the record or

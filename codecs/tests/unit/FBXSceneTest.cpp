@@ -3,6 +3,7 @@
 #include "fbx/file/Scene.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/OutsideChecker.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ void expectPoint(const fbx::Matrix& m, const fbx::Vec3& in, const fbx::Vec3& exp
 // scaled parent whose geometric transform must not reach its children.
 TEST(FBXSceneTransforms, EachMeshNodeMatchesAssimpsNodeChain) {
     if (!testsupport::haveProgram("assimp"))
-        GTEST_SKIP() << "assimp not installed: scripts/install-deps.sh installs it";
+        MOX_SKIP_WITHOUT_CHECKER("assimp not installed: scripts/install-deps.sh installs it");
     struct Case {
         std::string name;
         std::string properties;

@@ -11,6 +11,7 @@
 #include "textures/AlphaMaskOffset.h"
 #include "textures/gdal/GDALDecoderFactory.h"
 #include "textures/gdal/GDALErrorCapture.h"
+#include "textures/gdal/GDALRasterRead.h"
 #include "textures/gdal/GDALTextureDecoder.h"
 #include "util/common/StringUtils.h"
 
@@ -18,6 +19,7 @@
 #include <gdal.h>
 #include <gdal_frmts.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <sstream>
@@ -263,6 +265,60 @@ TEST_F(DecoderTest, RefusesOversizedRastersAndVirtualRastersNamingFiles) {
     EXPECT_FALSE(direct.texture);
 }
 
+// A PNG that announces width x height pixels of the colour type and holds the deflated rows given.
+std::string pngOf(std::uint32_t width, std::uint32_t height, std::uint8_t colourType, const std::string& rows) {
+    const auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const auto chunk = [&](const std::string& kind, const std::string& data) {
+        const std::string body = kind + data;
+        return be32(static_cast<std::uint32_t>(data.size())) + body +
+               be32(static_cast<std::uint32_t>(
+                   crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    };
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    std::string idat(size, '\0');
+    compress(reinterpret_cast<Bytef*>(idat.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+             static_cast<uLong>(rows.size()));
+    idat.resize(size);
+    return "\x89PNG\r\n\x1a\n" + chunk("IHDR", be32(width) + be32(height) + std::string{8, static_cast<char>(colourType), 0, 0, 0}) +
+           chunk("IDAT", idat) + chunk("IEND", "");
+}
+
+// The pixel count is refused on the header, before a pixel is decoded, whatever the bytes per
+// pixel; rasters below it decode as before, read a strip of rows at a time.
+TEST_F(DecoderTest, RastersPastThePixelLimitAreRefusedOnTheirHeader) {
+    const std::string limit = "exceeds the limit of " + std::to_string(textures::gdal::MAX_RASTER_PIXELS) + " pixels";
+    struct Row {
+        std::uint32_t width, height;
+        std::uint8_t colourType;
+    };
+    for (const auto& [width, height, colourType] : {Row{16385, 16384, 0}, Row{20000, 13422, 6}}) {
+        const auto refused =
+            decodeTexture(pngOf(width, height, colourType, std::string(16, '\0')), L"zip:/pack/big.png");
+        EXPECT_FALSE(refused.texture);
+        EXPECT_EQ(refused.error, "Texture decoder failed to decode zip:/pack/big.png: the raster of " +
+                                     std::to_string(width) + " x " + std::to_string(height) + " pixels " + limit);
+    }
+
+    // Tall enough for several strips in both row orders: row r holds the value r % 251.
+    constexpr std::uint32_t WIDTH = 2048, HEIGHT = 3000;
+    std::string rows, topFirst;
+    for (std::uint32_t r = 0; r < HEIGHT; ++r) {
+        rows += '\0';
+        rows += std::string(WIDTH * 3, static_cast<char>(r % 251));
+        topFirst += std::string(WIDTH * 3, static_cast<char>(r % 251));
+    }
+    const std::string png = pngOf(WIDTH, HEIGHT, 2, rows);
+    const auto kept = decodeTexture(png, L"zip:/pack/tall.png?flipH=false");
+    ASSERT_TRUE(kept.texture) << kept.error;
+    EXPECT_TRUE(pixelsOf(*kept.texture) == topFirst);
+    const auto flipped = decodeTexture(png, L"zip:/pack/tall.png");
+    ASSERT_TRUE(flipped.texture) << flipped.error;
+    EXPECT_TRUE(pixelsOf(*flipped.texture) == reversedRows(topFirst, WIDTH * 3));
+}
+
 TEST_F(DecoderTest, EightThreadsEachKeepTheirOwnWarnings) {
     const std::string good = fixtures.bytes("rgb.png");
     const std::string expected = reversedRows(fixtures.gdalPixels("rgb.png"), 15);
@@ -427,15 +483,14 @@ TEST_F(DecoderTest, DamagedFilesDecodeOrFailCleanly) {
                 EXPECT_FALSE(decoded.error.empty());
         }
     }
-    // Found by fuzzing: a 43-byte GIF of 30000 x 20000 palette indexes. Indexes and colours
-    // together exceed the limit though each alone would not.
+    // Found by fuzzing: a 43-byte GIF of 30000 x 20000 palette indexes, past the pixel limit.
     static const char GIF[] = "GIF87a\x04\x00\x03\x00\x81\x00\x00"
                               "\xff\x00\x00\x00\xff\x00\x00\x00\xff\x09\x09\x09"
                               ",\x00\x00\x00\x00\x30\x75\x20\x4e\x00"
                               "\x02\x04\x84\x8f\xa9\x0b\x00;";
     const auto bomb = decodeTexture(std::string(GIF, sizeof GIF - 1), L"zip:/pack/bomb.gif");
     EXPECT_FALSE(bomb.texture);
-    EXPECT_NE(bomb.error.find("exceeds the texture size limit"), std::string::npos) << bomb.error;
+    EXPECT_NE(bomb.error.find("pixels exceeds the limit of"), std::string::npos) << bomb.error;
     // Found by fuzzing: a 590-byte TIFF whose strips declare a block of 2.3 GB that GDAL would
     // allocate before reading a pixel.
     static const char TIFF[] =

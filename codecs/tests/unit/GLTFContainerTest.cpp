@@ -1,3 +1,4 @@
+#include "common/DecodeLimits.h"
 #include "unit/GLTFSupport.h"
 
 #include <gtest/gtest.h>
@@ -274,3 +275,55 @@ TEST(GLTFContainerTest, SafeRelativeUris) {
 }
 
 } // namespace
+
+namespace {
+
+// open copies of the opening text, then the value, then close copies of the closing text.
+std::string nested(std::size_t levels, const std::string& open, const std::string& close, const std::string& value) {
+    std::string text;
+    text.reserve(levels * (open.size() + close.size()) + value.size());
+    for (std::size_t i = 0; i < levels; ++i)
+        text += open;
+    text += value;
+    for (std::size_t i = 0; i < levels; ++i)
+        text += close;
+    return text;
+}
+
+} // namespace
+
+// Nesting is refused as the parse reaches the limit, so the library never copies or frees a value
+// deeper than it (a million levels overflow the native stack when the member is copied).
+TEST(GLTFContainerTest, NestingPastTheLimitFailsTheTextAndTheGLB) {
+    const std::size_t limit = common::MAX_JSON_DEPTH;
+    const std::string tooDeep = "JSON nested deeper than " + std::to_string(limit) + " levels";
+    // The document's own object and "asset" take two levels.
+    const auto withExtras = [](const std::string& extras) {
+        return R"({"asset":{"version":"2.0","extras":)" + extras + R"(},"buffers":[{"byteLength":4}]})";
+    };
+    const std::string deepestAllowed = withExtras(nested(limit - 2, "[", "]", "7"));
+    const Document read = codecstest::readText(deepestAllowed);
+    const nlohmann::json* extras = &read.asset.extensionsAndExtras["extras"];
+    for (std::size_t level = 0; level + 2 < limit; ++level)
+        extras = &extras->at(0);
+    EXPECT_EQ(*extras, 7);
+    EXPECT_EQ(readGLB(glb(deepestAllowed, binChunk(4, "wxyz"))), "");
+
+    const std::string oneTooDeep = withExtras(nested(limit - 1, "[", "]", "7"));
+    const std::string nodeExtensions =
+        R"({"asset":{"version":"2.0"},"nodes":[{"extensions":)" + nested(1000000, R"({"a":)", "}", "0") + "}]}";
+    for (const std::string& text : {oneTooDeep, withExtras(nested(100000, "[", "]", "")), nodeExtensions}) {
+        EXPECT_EQ(nestedFailure([&] { codecstest::readText(text); }), tooDeep);
+        EXPECT_EQ(readGLB(glb(text, binChunk(4, "wxyz"))), tooDeep);
+    }
+}
+
+// A stream that can tell its size must hold the length of the header.
+TEST(GLTFContainerTest, GLBLengthPastTheFileIsRefused) {
+    const std::string json = bufferJSON(4);
+    const std::string bytes = glb(json, binChunk(4, "wxyz"));
+    EXPECT_EQ(readGLB(glb(json, binChunk(4, "wxyz"), 2, bytes.size())), "");
+    EXPECT_EQ(readGLB(glb(json, binChunk(4, "wxyz"), 2, bytes.size() + 1)),
+              "Invalid GLB header : length " + std::to_string(bytes.size() + 1) + " exceeds the file's " +
+                  std::to_string(bytes.size()) + " bytes");
+}

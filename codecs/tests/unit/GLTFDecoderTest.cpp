@@ -1,6 +1,7 @@
 #include "unit/DecoderSupport.h"
 #include "unit/GLTFSupport.h"
 
+#include "common/DecodeLimits.h"
 #include "gltf/GLTFDecoder.h"
 #include "testsupport/TempDir.h"
 
@@ -341,6 +342,26 @@ TEST(GLTFDecoderTest, BadIndicesExtentsAndHierarchiesFail) {
         row.change(document);
         EXPECT_EQ(decodeGLTF(embeddedText(document)).error, row.error) << row.what;
     }
+}
+
+// A read failure names the asset and its cause; nesting past the limit ends as quickly as any.
+TEST(GLTFDecoderTest, DocumentsNestedPastTheLimitFailNamingTheAsset) {
+    Library library;
+    Document document = meshDocument({Mode::Triangles});
+    document.nodes = {meshNode(0)};
+    document.scenes = {Scene{"", {0}, nullptr}};
+    std::string deep(200000, '[');
+    deep += std::string(200000, ']');
+    document.nodes[0].extensionsAndExtras["extras"] = 0;
+    std::string text = embeddedText(document);
+    const std::size_t zero = text.find(R"("extras":0)");
+    ASSERT_NE(zero, std::string::npos);
+    text.replace(zero + 9, 1, deep);
+    const std::string limit = "JSON nested deeper than " + std::to_string(common::MAX_JSON_DEPTH) + " levels";
+    EXPECT_EQ(decodeGLTF(text).error, "glTF decoder: cannot read /model/a.gltf: " + limit);
+    EXPECT_EQ(decodeGLTF("{\"asset\":").error.rfind("glTF decoder: cannot read /model/a.gltf: [json.exception", 0),
+              0u);
+    EXPECT_EQ(decodeGLTF("glTF", L"file:///model/b.glb").error, "glTF decoder: cannot read /model/b.glb: Invalid GLB file");
 }
 
 } // namespace

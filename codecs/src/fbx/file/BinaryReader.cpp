@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -18,6 +19,11 @@ constexpr std::size_t MAGIC_SIZE = 21; // with the NUL
 constexpr std::size_t HEADER_SIZE = MAGIC_SIZE + 2 + 4;
 // Deflate never expands data by more than this ratio.
 constexpr std::uint64_t MAX_INFLATE_RATIO = 1032;
+// Every array element is held in 8 bytes, whatever its size in the file.
+constexpr std::uint64_t HELD_ELEMENT_BYTES = 8;
+// Compressed arrays are inflated through a window of this many bytes, a multiple of every
+// element size, so that only the decoded array is held whole.
+constexpr std::uint64_t INFLATE_WINDOW_BYTES = 1 << 16;
 
 struct Failure {
     std::string what;
@@ -26,8 +32,8 @@ struct Failure {
 
 class BinaryParser {
 public:
-    BinaryParser(const std::uint8_t* data, std::size_t size, std::uint32_t version)
-        : data(data), size(size), wide(version >= 7500) {}
+    BinaryParser(const std::uint8_t* data, std::size_t size, std::uint32_t version, const ArrayCaps& caps)
+        : data(data), size(size), wide(version >= 7500), caps(caps) {}
 
     void parseTop(std::vector<Record>& records) {
         std::uint64_t pos = HEADER_SIZE;
@@ -156,8 +162,6 @@ private:
         need(pos, byteLength, limit, "array data");
         const std::uint64_t element = p.type == 'b' ? 1 : (p.type == 'f' || p.type == 'i') ? 4 : 8;
         const std::uint64_t expanded = count * element; // count < 2^32, element <= 8: no overflow
-        std::vector<std::uint8_t> inflated;
-        const std::uint8_t* bytes = data + pos;
         if (encoding == 0) {
             if (byteLength != expanded)
                 fail("raw array of " + std::to_string(count) + " elements in " + std::to_string(byteLength) + " bytes",
@@ -167,64 +171,99 @@ private:
                 fail("compressed array of " + std::to_string(count) + " elements in " + std::to_string(byteLength) +
                          " bytes",
                      at);
-            inflated.resize(expanded);
-            if (expanded > 0 && !inflate(data + pos, byteLength, inflated))
-                fail("compressed array does not inflate to its " + std::to_string(expanded) + " bytes", at);
-            bytes = inflated.data();
         } else {
             fail("unknown array encoding " + std::to_string(encoding), at);
         }
+        holdArray(count, at);
+        if (p.type == 'f' || p.type == 'd')
+            p.numbers.resize(count);
+        else
+            p.integers.resize(count);
+        if (encoding == 0)
+            storeElements(p, element, data + pos, 0, count);
+        else if (expanded > 0 && !inflateInto(p, element, data + pos, byteLength, expanded))
+            fail("compressed array does not inflate to its " + std::to_string(expanded) + " bytes", at);
         pos += byteLength;
+    }
 
-        auto element64 = [&](std::uint64_t i) {
+    // Counts the array against the caps before anything of it is allocated.
+    void holdArray(std::uint64_t count, std::uint64_t at) {
+        const std::uint64_t bytes = count * HELD_ELEMENT_BYTES; // count < 2^32: no overflow
+        if (bytes > caps.perArray)
+            fail("array of " + std::to_string(count) + " elements exceeds the limit of " +
+                     std::to_string(caps.perArray) + " bytes per array",
+                 at);
+        if (bytes > caps.perFile - heldArrayBytes)
+            fail("arrays exceed the limit of " + std::to_string(caps.perFile) + " bytes per file", at);
+        heldArrayBytes += bytes;
+    }
+
+    // Elements first .. first + n of the array from their little-endian bytes.
+    static void storeElements(Property& p, std::uint64_t element, const std::uint8_t* bytes, std::uint64_t first,
+                              std::uint64_t n) {
+        for (std::uint64_t i = 0; i < n; ++i) {
             std::uint64_t v = 0;
             for (int b = static_cast<int>(element) - 1; b >= 0; --b)
                 v = v << 8 | bytes[i * element + static_cast<std::uint64_t>(b)];
-            return v;
-        };
-        if (p.type == 'f' || p.type == 'd') {
-            p.numbers.resize(count);
-            for (std::uint64_t i = 0; i < count; ++i) {
-                const std::uint64_t v = element64(i);
-                if (p.type == 'f') {
-                    float f;
-                    const auto bits = static_cast<std::uint32_t>(v);
-                    std::memcpy(&f, &bits, sizeof f);
-                    p.numbers[i] = f;
-                } else {
-                    std::memcpy(&p.numbers[i], &v, sizeof(double));
-                }
-            }
-        } else {
-            p.integers.resize(count);
-            for (std::uint64_t i = 0; i < count; ++i) {
-                const std::uint64_t v = element64(i);
-                p.integers[i] = p.type == 'i'   ? static_cast<std::int32_t>(v)
-                                : p.type == 'b' ? (v != 0 ? 1 : 0)
-                                                : static_cast<std::int64_t>(v);
+            const std::uint64_t at = first + i;
+            if (p.type == 'f') {
+                float f;
+                const auto bits = static_cast<std::uint32_t>(v);
+                std::memcpy(&f, &bits, sizeof f);
+                p.numbers[at] = f;
+            } else if (p.type == 'd') {
+                std::memcpy(&p.numbers[at], &v, sizeof(double));
+            } else {
+                p.integers[at] = p.type == 'i'   ? static_cast<std::int32_t>(v)
+                                 : p.type == 'b' ? (v != 0 ? 1 : 0)
+                                                 : static_cast<std::int64_t>(v);
             }
         }
     }
 
-    static bool inflate(const std::uint8_t* in, std::uint64_t inLength, std::vector<std::uint8_t>& out) {
-        if (inLength > std::numeric_limits<uInt>::max() || out.size() > std::numeric_limits<uInt>::max())
+    // Inflates exactly expanded bytes, the stream's end among them, a window at a time into the
+    // array's elements.
+    static bool inflateInto(Property& p, std::uint64_t element, const std::uint8_t* in, std::uint64_t inLength,
+                            std::uint64_t expanded) {
+        if (inLength > std::numeric_limits<uInt>::max())
             return false;
         z_stream z{};
         if (inflateInit(&z) != Z_OK)
             return false;
         z.next_in = const_cast<Bytef*>(in);
         z.avail_in = static_cast<uInt>(inLength);
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        const int result = ::inflate(&z, Z_FINISH);
-        const bool whole = result == Z_STREAM_END && z.avail_out == 0;
+        std::vector<std::uint8_t> window(static_cast<std::size_t>(std::min(INFLATE_WINDOW_BYTES, expanded)));
+        int result = Z_OK;
+        std::uint64_t produced = 0;
+        while (produced < expanded && result == Z_OK) {
+            const auto want = static_cast<uInt>(std::min<std::uint64_t>(window.size(), expanded - produced));
+            z.next_out = window.data();
+            z.avail_out = want;
+            while (z.avail_out > 0 && result == Z_OK)
+                result = ::inflate(&z, Z_NO_FLUSH);
+            if (z.avail_out > 0)
+                break;
+            storeElements(p, element, window.data(), produced / element, want / element);
+            produced += want;
+        }
+        // The stream must end right after the expanded bytes: one more byte of room stays free.
+        if (produced == expanded && result == Z_OK) {
+            std::uint8_t spare = 0;
+            z.next_out = &spare;
+            z.avail_out = 1;
+            result = ::inflate(&z, Z_NO_FLUSH);
+            if (z.avail_out == 0)
+                result = Z_DATA_ERROR;
+        }
         inflateEnd(&z);
-        return whole;
+        return produced == expanded && result == Z_STREAM_END;
     }
 
     const std::uint8_t* data;
     std::uint64_t size;
     bool wide;
+    ArrayCaps caps;
+    std::uint64_t heldArrayBytes = 0;
 };
 
 } // namespace
@@ -233,7 +272,8 @@ bool hasBinaryMagic(const std::uint8_t* data, std::size_t size) {
     return size >= MAGIC_SIZE && std::memcmp(data, MAGIC, MAGIC_SIZE) == 0;
 }
 
-bool readBinaryDocument(const std::uint8_t* data, std::size_t size, Document& out, std::string& reason) {
+bool readBinaryDocument(const std::uint8_t* data, std::size_t size, Document& out, std::string& reason,
+                        const ArrayCaps& caps) {
     if (!hasBinaryMagic(data, size)) {
         reason = "not an FBX file";
         return false;
@@ -253,7 +293,7 @@ bool readBinaryDocument(const std::uint8_t* data, std::size_t size, Document& ou
     document.binary = true;
     document.version = version;
     try {
-        BinaryParser(data, size, version).parseTop(document.records);
+        BinaryParser(data, size, version, caps).parseTop(document.records);
     } catch (const Failure& f) {
         reason = "FBX: " + f.what + " at offset " + std::to_string(f.offset);
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/DecodeLimits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -61,8 +63,15 @@ constexpr std::size_t MAX_RECORD_DEPTH = 64;
 // ASCII ones name the line.
 bool readDocument(const std::uint8_t* data, std::size_t size, Document& out, std::string& reason);
 
+// The bytes the decoded arrays of a binary file may hold, each and all together.
+struct ArrayCaps {
+    std::uint64_t perArray = common::MAX_FBX_ARRAY_BYTES;
+    std::uint64_t perFile = common::MAX_FBX_DOCUMENT_ARRAY_BYTES;
+};
+
 // The two formats on their own; readDocument tells them apart.
-bool readBinaryDocument(const std::uint8_t* data, std::size_t size, Document& out, std::string& reason);
+bool readBinaryDocument(const std::uint8_t* data, std::size_t size, Document& out, std::string& reason,
+                        const ArrayCaps& caps = {});
 bool readAsciiDocument(const std::uint8_t* data, std::size_t size, Document& out, std::string& reason);
 // Whether the data starts with the binary format's magic text.
 bool hasBinaryMagic(const std::uint8_t* data, std::size_t size);

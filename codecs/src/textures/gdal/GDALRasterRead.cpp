@@ -92,6 +92,10 @@ Layout layoutOf(int bandCount, GDALDataType type) {
     return {T::RGBA8, buffer, 4, 4, scale};
 }
 
+// Rows are read a strip at a time and the dataset's block cache emptied after each, so that the
+// cache never holds a second copy of the raster beside the buffer.
+constexpr std::uint64_t STRIP_BYTES = 8u << 20;
+
 // Reads the first bands of the whole raster into buffer, interleaved, with the row order of flip.
 // A failed read is logged; the zero-filled buffer then stays as it is.
 void readBands(GDALDatasetH dataset, std::uint32_t width, std::uint32_t height, const Layout& layout, bool flip,
@@ -99,14 +103,27 @@ void readBands(GDALDatasetH dataset, std::uint32_t width, std::uint32_t height, 
     const GSpacing sampleBytes = GDALGetDataTypeSizeBytes(layout.bufferType);
     const GSpacing pixelStride = sampleBytes * layout.channelsRead;
     const GSpacing lineStride = pixelStride * width;
-    auto* start = static_cast<std::uint8_t*>(buffer);
-    if (flip)
-        start += lineStride * (static_cast<GSpacing>(height) - 1);
+    int blockWidth = 0, blockHeight = 0;
+    GDALGetBlockSize(GDALGetRasterBand(dataset, 1), &blockWidth, &blockHeight);
+    // Whole rows of blocks per strip, at least one.
+    const std::uint64_t blockRows = static_cast<std::uint64_t>(std::max(blockHeight, 1));
+    const std::uint64_t stripRows =
+        std::max<std::uint64_t>(1, STRIP_BYTES / (static_cast<std::uint64_t>(lineStride) * blockRows)) * blockRows;
     int bands[4] = {1, 2, 3, 4};
-    if (GDALDatasetRasterIOEx(dataset, GF_Read, 0, 0, static_cast<int>(width), static_cast<int>(height), start,
-                              static_cast<int>(width), static_cast<int>(height), layout.bufferType, layout.bandsRead,
-                              bands, pixelStride, flip ? -lineStride : lineStride, sampleBytes, nullptr) != CE_None)
-        moxx::LogError("detected gdal error: %s") % std::string(CPLGetLastErrorMsg());
+    for (std::uint64_t first = 0; first < height; first += stripRows) {
+        const auto rows = static_cast<int>(std::min<std::uint64_t>(stripRows, height - first));
+        const std::uint64_t row = flip ? height - 1 - first : first;
+        auto* start = static_cast<std::uint8_t*>(buffer) + static_cast<GSpacing>(row) * lineStride;
+        const CPLErr result = GDALDatasetRasterIOEx(
+            dataset, GF_Read, 0, static_cast<int>(first), static_cast<int>(width), rows, start, static_cast<int>(width),
+            rows, layout.bufferType, layout.bandsRead, bands, pixelStride, flip ? -lineStride : lineStride,
+            sampleBytes, nullptr);
+        GDALFlushCache(dataset);
+        if (result != CE_None) {
+            moxx::LogError("detected gdal error: %s") % std::string(CPLGetLastErrorMsg());
+            return;
+        }
+    }
 }
 
 // The bytes of one block of every band: GDAL allocates blocks as the file declares them, a
@@ -198,6 +215,9 @@ RasterPixels readPixels(const moxx::URI& uri, GDALDatasetH dataset, bool flip) {
     GDALColorTableH palette = layout.format == moxx::Texture::GREY8 ? GDALGetRasterColorTable(first) : nullptr;
 
     const std::uint64_t pixels = static_cast<std::uint64_t>(raster.width) * raster.height;
+    if (pixels > MAX_RASTER_PIXELS)
+        failDecode(uri, "the raster of " + std::to_string(raster.width) + " x " + std::to_string(raster.height) +
+                            " pixels exceeds the limit of " + std::to_string(MAX_RASTER_PIXELS) + " pixels");
     // Every buffer alive at once counts against the limit: the pixels of the layout, the float
     // samples they are scaled from, the palette colours they are replaced by.
     const std::uint64_t layoutBytes = pixels * moxx::Texture::getBytesPerPixel(layout.format);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DecodeLimits.h"
 #include "moxx/Texture.h"
 
 #include <cstdint>
@@ -23,14 +24,9 @@ struct RasterPixels {
     std::unique_ptr<std::uint8_t[]> data;
 };
 
-// The largest pixel buffer a decode or encode makes: a raster header cannot make us allocate more.
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-// The fuzz build's own cap: a few hundred header bytes may declare a raster of 2 GiB, which the
-// sanitizers take longer to fill and hash than a fuzz input may run.
-constexpr std::uint64_t MAX_RASTER_BYTES = 16u << 20;
-#else
-constexpr std::uint64_t MAX_RASTER_BYTES = 0x7fffffffu;
-#endif
+// The pixel caps of every raster decode and encode.
+using common::MAX_RASTER_BYTES;
+using common::MAX_RASTER_PIXELS;
 
 // Opens the raster (a "file" URI directly, else the bytes of the stream, read into buffer unless
 // it holds them already), reads its pixels with flip deciding the row order, and sets its
