@@ -146,8 +146,8 @@ long ZipArchive::readEntry(char* into, std::uint64_t count) {
     } else if (read == 0) {
         fail("'" + entry->name + "' is truncated");
     } else {
-        entryCRC = static_cast<std::uint32_t>(crc32(entryCRC, reinterpret_cast<const Bytef*>(into),
-                                                    static_cast<uInt>(read)));
+        entryCRC =
+            static_cast<std::uint32_t>(crc32(entryCRC, reinterpret_cast<const Bytef*>(into), static_cast<uInt>(read)));
         entryRead += static_cast<std::uint64_t>(read);
     }
     return read;

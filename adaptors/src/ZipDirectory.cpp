@@ -124,8 +124,8 @@ bool findDirectory(std::istream& stream, std::uint64_t archiveSize, DirectoryPla
     }
     if (place.offset > place.end || place.size > place.end - place.offset)
         return fail(why, "the central directory (" + std::to_string(place.size) + " bytes at " +
-                       std::to_string(place.offset) + ") does not fit before its end record at " +
-                                 std::to_string(place.end));
+                             std::to_string(place.offset) + ") does not fit before its end record at " +
+                             std::to_string(place.end));
     if (place.count > place.size / CENTRAL_BYTES)
         return fail(why, "the archive declares " + std::to_string(place.count) + " entries, more than its " +
                              "central directory of " + std::to_string(place.size) + " bytes can hold");
@@ -215,8 +215,8 @@ bool readZipDirectory(std::istream& stream, std::uint64_t archiveSize, std::vect
     return true;
 }
 
-bool locateEntryData(std::istream& stream, std::uint64_t archiveSize, const ZipRecord& record,
-                     std::uint64_t& dataStart, std::string& why) {
+bool locateEntryData(std::istream& stream, std::uint64_t archiveSize, const ZipRecord& record, std::uint64_t& dataStart,
+                     std::string& why) {
     std::array<unsigned char, LOCAL_BYTES> header{};
     if (record.localHeader > archiveSize - std::min<std::uint64_t>(archiveSize, LOCAL_BYTES) ||
         !readAt(stream, record.localHeader, header.data(), header.size()) || le32(header.data()) != LOCAL_SIGNATURE)

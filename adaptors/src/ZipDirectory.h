@@ -30,7 +30,7 @@ bool readZipDirectory(std::istream& stream, std::uint64_t archiveSize, std::vect
 
 // The position of an entry's data after its local header at `record.localHeader`; false with the
 // cause in `why` when the header or the data would lie past the stream's end.
-bool locateEntryData(std::istream& stream, std::uint64_t archiveSize, const ZipRecord& record,
-                     std::uint64_t& dataStart, std::string& why);
+bool locateEntryData(std::istream& stream, std::uint64_t archiveSize, const ZipRecord& record, std::uint64_t& dataStart,
+                     std::string& why);
 
 } // namespace adaptors
