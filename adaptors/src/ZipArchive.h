@@ -57,11 +57,11 @@ private:
     std::string cause;
     bool missing = false;
     bool entryOpen = false;
-    // The open entry's record, and what was read of it: minizip checks no CRC where it kept a
-    // placeholder size, so the check is made here.
+    // The open entry's record, and the bytes of its local header, name, extra field and data.
     const ZipRecord* entry = nullptr;
-    // Its local header, name, extra field and data.
     std::uint64_t entryBytes = 0;
+    // What was read of it: minizip checks no CRC where it kept a placeholder size, so the check
+    // is made here.
     std::uint64_t entryRead = 0;
     std::uint32_t entryCRC = 0;
 };
