@@ -52,6 +52,8 @@ packages=(
   python3-rfc3986
   # package tests compare unpacked files with what unzip extracts
   unzip
+  # archive tests load packages that Info-ZIP writes with zip64 central directories
+  zip
   # dump tests check the shape-tree files with Graphviz
   graphviz
   # rotation tests check matrices and Euler angles against scipy's rotations

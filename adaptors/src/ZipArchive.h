@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ZipDirectory.h"
+#include "ZipSource.h"
+
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -7,8 +10,9 @@
 
 namespace adaptors {
 
-// A zip archive read by minizip through its 64-bit file functions over a seekable input stream
-// (the stream must outlive the archive). Failures are reported as texts, never thrown.
+// A zip archive over a seekable input stream (the stream must outlive the archive): its central
+// directory read here, zip64 records included, and its entries inflated by minizip through its
+// 64-bit file functions. Failures are reported as texts, never thrown.
 class ZipArchive {
 public:
     explicit ZipArchive(std::istream& stream);
@@ -42,16 +46,24 @@ public:
 
 private:
     bool fail(const std::string& why);
+    // Puts minizip on the record `index` of the central directory.
+    bool goToRecord(std::size_t index);
 
-    struct Source {
-        std::istream* stream;
-    } source;
+    std::istream& stream;
+    ZipSource source;
     std::uint64_t archiveSize = 0;
+    std::vector<ZipRecord> records;
     void* handle = nullptr;
     std::string cause;
     bool missing = false;
     bool entryOpen = false;
-    std::string entryName;
+    // The open entry's record, and the bytes of its local header, name, extra field and data.
+    const ZipRecord* entry = nullptr;
+    std::uint64_t entryBytes = 0;
+    // What was read of it: minizip checks no CRC where it kept a placeholder size, so the check
+    // is made here.
+    std::uint64_t entryRead = 0;
+    std::uint32_t entryCRC = 0;
 };
 
 } // namespace adaptors
