@@ -70,6 +70,22 @@ std::uint32_t GeometryBlock::append(const moxx::Mesh& mesh, const std::shared_pt
     return checked32(spans.size() - 1);
 }
 
+void GeometryBlock::reserve(const std::vector<const moxx::Mesh*>& meshes) {
+    std::size_t v = 0, n = 0, t = 0, f = 0;
+    for (const moxx::Mesh* mesh : meshes) {
+        v += mesh->getVertexCoords().size();
+        n += mesh->getVertexNormalsCoords().size();
+        t += mesh->getUVSetsCount() > 0 ? mesh->getUVCoords(0).size() : 0;
+        f += 3 * mesh->getFaceCount();
+    }
+    coords.reserve(coords.size() + v);
+    normals.reserve(normals.size() + n);
+    uvs.reserve(uvs.size() + t);
+    for (auto* list : {&vertexIndices, &normalIndices, &uvIndices})
+        list->reserve(list->size() + f);
+    spans.reserve(spans.size() + meshes.size());
+}
+
 void GeometryBlock::shrink() {
     for (auto* list : {&coords, &normals, &uvs})
         list->shrink_to_fit();

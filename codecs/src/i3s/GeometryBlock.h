@@ -34,6 +34,8 @@ public:
 
     // Appends the mesh with its material; returns its index.
     std::uint32_t append(const moxx::Mesh& mesh, const std::shared_ptr<moxx::Material>& material);
+    // Room for these meshes besides what the block holds.
+    void reserve(const std::vector<const moxx::Mesh*>& meshes);
     void shrink();
 
     std::size_t meshCount() const { return spans.size(); }

@@ -193,6 +193,17 @@ void MergeableNodeContent::fill(moxx::EncodePreparator& preparator, std::size_t 
     feature.block = details->block;
     feature.instances.reserve(instances.size());
     GeometryBlock& block = *details->block;
+    // The first feature (the only one per initial shape) sizes the block from the prepared
+    // meshes, so that packing allocates each list once; later ones grow it geometrically.
+    if (block.meshCount() == 0) {
+        std::vector<const moxx::Mesh*> all;
+        for (const Instance& instance : instances)
+            if (instance.getGeometry())
+                for (const auto& mesh : instance.getGeometry()->getMeshes())
+                    if (mesh)
+                        all.push_back(mesh.get());
+        block.reserve(all);
+    }
     for (const Instance& instance : instances) {
         InstanceRecord record;
         const auto& geometry = instance.getGeometry();
