@@ -192,6 +192,7 @@ void I3SEncoder::encode(moxx::GenerateContext& context, std::size_t initialShape
     }
     // Only content with geometry goes to the store: a feature without instances has nothing a
     // node could be made of.
+    content->compact();
     if (content->featureCount() > 0 && content->hasInstances()) {
         content->store = &layer.getStore();
         layer.getStore().getTree().add(content);

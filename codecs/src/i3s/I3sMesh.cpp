@@ -14,13 +14,14 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 
 namespace i3s {
 
 namespace {
 
 std::uint64_t faceCountOf(const I3sMesh::Entry& e) {
-    return e.mesh ? e.mesh->getFaceCount() : 0;
+    return e.mesh.faceCount();
 }
 
 Vec3 toVec(const std::vector<double>& v) {
@@ -175,10 +176,8 @@ void I3sMesh::collectVertexCoordinates(std::vector<double>& out) const {
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries)
-                if (e.mesh) {
-                    const auto& coords = e.mesh->getVertexCoords();
-                    out.insert(out.end(), coords.begin(), coords.end());
-                }
+                if (e.mesh)
+                    e.mesh.block->appendVertexCoordinates(e.mesh.index, out);
 }
 
 moxx::BoundingBox I3sMesh::getFeatureBoundingBox(std::uint64_t featureId) const {
@@ -189,7 +188,7 @@ moxx::BoundingBox I3sMesh::getFeatureBoundingBox(std::uint64_t featureId) const 
     for (const auto& [elementId, entries] : it->second)
         for (const Entry& e : entries)
             if (e.mesh)
-                box.add(e.mesh->getBoundingBox());
+                e.mesh.block->addToBox(e.mesh.index, box);
     return box;
 }
 
@@ -244,9 +243,9 @@ double I3sMesh::averageTexelSize(const AtlasPlacements& placements, double atlas
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries) {
-                if (!e.mesh || e.mesh->getUVSetsCount() == 0)
+                if (!e.mesh || !e.mesh.span().hasUVSet)
                     continue;
-                const std::array<double, 2> s = common::estimateUVScale(*e.mesh);
+                const std::array<double, 2> s = e.mesh.block->uvScale(e.mesh.index);
                 const auto& p = placementOf(placements, e.material);
                 const double su = s[0] / ((p.uMax - p.uMin) * p.scaleU);
                 const double sv = s[1] / ((p.vMax - p.vMin) * p.scaleV);
@@ -270,7 +269,7 @@ std::vector<I3sMesh::ElementRecord> I3sMesh::getElements() const {
             for (const Entry& e : entries) {
                 r.sizeEstimate += 132 * faceCountOf(e) + 16;
                 if (e.mesh)
-                    r.box.add(e.mesh->getBoundingBox());
+                    e.mesh.block->addToBox(e.mesh.index, r.box);
             }
             out.push_back(std::move(r));
         }
@@ -364,21 +363,21 @@ std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& pl
             for (const Entry& e : entries) {
                 if (!e.mesh)
                     continue;
-                const moxx::Mesh& mesh = *e.mesh;
-                const std::vector<double>& coords = mesh.getVertexCoords();
-                positions.resize(coords.size());
-                for (std::size_t i = 0; i + 2 < coords.size(); i += 3) {
-                    const Vec3 g = coordinateSystem->toOutput({coords[i], coords[i + 1], coords[i + 2]});
+                const GeometryBlock& block = *e.mesh.block;
+                const GeometryBlock::Span& span = e.mesh.span();
+                positions.resize(3 * std::size_t{span.vertexCount});
+                for (std::uint32_t i = 0; i < span.vertexCount; ++i) {
+                    const double* c = block.vertex(span, i);
+                    const Vec3 g = coordinateSystem->toOutput({c[0], c[1], c[2]});
                     for (int k = 0; k < 3; ++k)
-                        positions[i + k] = static_cast<float>(g[k] - origin[k]);
+                        positions[3 * i + k] = static_cast<float>(g[k] - origin[k]);
                 }
-                const std::vector<double>& normalCoords = mesh.getVertexNormalsCoords();
-                normals.resize(normalCoords.size());
-                for (std::size_t i = 0; i + 2 < normalCoords.size(); i += 3) {
-                    const Vec3 n = coordinateSystem->toOutputNormal(
-                        {normalCoords[i], normalCoords[i + 1], normalCoords[i + 2]}, normalPoint, normalPointOut);
+                normals.resize(3 * std::size_t{span.normalCount});
+                for (std::uint32_t i = 0; i < span.normalCount; ++i) {
+                    const double* c = block.normal(span, i);
+                    const Vec3 n = coordinateSystem->toOutputNormal({c[0], c[1], c[2]}, normalPoint, normalPointOut);
                     for (int k = 0; k < 3; ++k)
-                        normals[i + k] = static_cast<float>(n[k]);
+                        normals[3 * i + k] = static_cast<float>(n[k]);
                 }
                 const auto& p = placementOf(placements, e.material);
                 const std::array<std::uint8_t, 4> rgba =
@@ -386,34 +385,34 @@ std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& pl
                 const std::uint16_t regionBounds[4] = {
                     regionValue(std::ceil(p.uMin * 65535.0)), regionValue(std::ceil((1.0 - p.vMax) * 65535.0)),
                     regionValue(std::floor(p.uMax * 65535.0)), regionValue(std::floor((1.0 - p.vMin) * 65535.0))};
-                const bool hasUVs = mesh.getUVSetsCount() > 0 && !mesh.getUVCoords(0).empty();
-                const std::vector<double>* uvCoords = hasUVs ? &mesh.getUVCoords(0) : nullptr;
-                for (std::size_t face = 0; face < mesh.getFaceCount(); ++face) {
-                    const std::uint32_t* vertices = mesh.getFaceVertexIndices(face);
-                    const bool faceNormals = mesh.getFaceVertexNormalCount(face) == 3;
-                    const std::uint32_t* normalIndices = faceNormals ? mesh.getFaceVertexNormalIndices(face) : nullptr;
-                    const bool faceUVs = hasUVs && mesh.getFaceUVCount(face, 0) == 3;
-                    const std::uint32_t* uvIndices = faceUVs ? mesh.getFaceUVIndices(face, 0) : nullptr;
+                const bool hasUVs = span.hasUVSet && span.uvCount > 0;
+                for (std::uint32_t face = 0; face < span.faceCount; ++face) {
+                    const std::uint32_t* vertices = block.faceVertices(span, face);
+                    const std::uint32_t* normalIndices = block.faceNormals(span, face);
+                    const bool faceNormals = normalIndices[0] != GeometryBlock::NO_INDEX;
+                    const std::uint32_t* uvIndices = block.faceUVs(span, face);
+                    const bool faceUVs = hasUVs && uvIndices[0] != GeometryBlock::NO_INDEX;
                     for (int corner = 0; corner < 3; ++corner) {
-                        for (int k = 0; k < 3; ++k) {
-                            putValue(position, positions[3 * vertices[corner] + k]);
-                            position += 4;
-                            putValue(normal, faceNormals ? normals[3 * normalIndices[corner] + k] : 0.0f);
-                            normal += 4;
-                        }
+                        const float* at = &positions[3 * std::size_t{vertices[corner]}];
+                        std::memcpy(position, at, 12);
+                        position += 12;
+                        if (faceNormals)
+                            std::memcpy(normal, &normals[3 * std::size_t{normalIndices[corner]}], 12);
+                        else
+                            std::memset(normal, 0, 12);
+                        normal += 12;
                         float u = 0.5f, v = 0.5f;
                         if (faceUVs) {
-                            u = static_cast<float>(((*uvCoords)[2 * uvIndices[corner]] - p.offsetU) * p.scaleU);
-                            v = static_cast<float>(-(((*uvCoords)[2 * uvIndices[corner] + 1] - p.offsetV) * p.scaleV));
+                            const double* t = block.uv(span, uvIndices[corner]);
+                            u = static_cast<float>((t[0] - p.offsetU) * p.scaleU);
+                            v = static_cast<float>(-((t[1] - p.offsetV) * p.scaleV));
                         }
                         putValue(uv, u);
                         putValue(uv + 4, v);
                         uv += 8;
-                        for (const std::uint16_t r : regionBounds) {
-                            putValue(region, r);
-                            region += 2;
-                        }
-                        std::copy(rgba.begin(), rgba.end(), color);
+                        std::memcpy(region, regionBounds, 8);
+                        region += 8;
+                        std::memcpy(color, rgba.data(), 4);
                         color += 4;
                     }
                 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "i3s/GeometryBlock.h"
 #include "i3s/JsonElement.h"
 
 #include "common/atlas/MaterialComparator.h"
@@ -24,7 +25,7 @@ class TreeNode;
 
 // One element of a feature as the node content hands it over: parallel mesh and material lists.
 struct ElementInput {
-    std::vector<std::shared_ptr<moxx::Mesh>> meshes;
+    std::vector<MeshRef> meshes;
     std::vector<std::shared_ptr<moxx::Material>> materials;
     std::uint64_t elementId = 0;
 };
@@ -72,7 +73,7 @@ void writeDefaultGeometrySchema(JsonWriter& json);
 class I3sMesh {
 public:
     struct Entry {
-        std::shared_ptr<moxx::Mesh> mesh;
+        MeshRef mesh;
         std::shared_ptr<moxx::Material> material;
     };
     using Elements = std::map<std::uint64_t, std::vector<Entry>>;

@@ -41,7 +41,7 @@ public:
     TreeNode* node = nullptr;
     std::shared_ptr<moxx::Material> material;
     std::vector<std::shared_ptr<moxx::Material>> materials;
-    std::vector<std::shared_ptr<moxx::Mesh>> meshes;
+    std::vector<MeshRef> meshes;
     std::uint64_t index = UNREGISTERED;
     std::uint64_t id = NO_ID;
     bool semiTransparent = false;

@@ -20,14 +20,39 @@ namespace i3s {
 
 using Instance = moxx::EncodePreparator::FinalizedInstance;
 
+namespace {
+
+// What a prepared instance leaves behind: its meshes in the block, in order, and whether it is
+// an asset of the cache (an element of its own).
+struct InstanceRecord {
+    std::uint32_t meshBegin = 0;
+    std::uint32_t meshCount = 0;
+    bool hasGeometry = false;
+    bool ownElement = false;
+};
+
+struct FeatureGeometry {
+    std::shared_ptr<const GeometryBlock> block;
+    std::vector<InstanceRecord> instances;
+};
+
+} // namespace
+
 struct MergeableNodeContent::Details {
     Layer* layer;
     bool backfaceCulling;
     std::shared_ptr<moxx::EncodePreparator> sharedPreparator;
-    std::map<std::uint64_t, std::vector<Instance>> instancesByFeature;
+    std::shared_ptr<GeometryBlock> block = std::make_shared<GeometryBlock>();
+    std::map<std::uint64_t, FeatureGeometry> featuresById;
     std::map<std::uint64_t, std::shared_ptr<moxx::Reports>> reportsByFeature;
     std::map<std::uint64_t, std::uint64_t> initialShapeByFeature;
     std::vector<NodeMeshBundle> bundles;
+    // The estimates over the prepared (local) meshes, kept as they arrive.
+    std::uint64_t geometryEstimate = 0;
+    MaterialTextureSummary localTextures{common::TextureAtlas::MaterialComparator()};
+    // A mesh that could not be moved to world space fails the conversion at finish, as it did
+    // when meshes were converted there.
+    std::exception_ptr conversionFailure;
 };
 
 namespace {
@@ -84,42 +109,69 @@ bool MaterialGroupLess::operator()(const std::shared_ptr<moxx::Material>& a,
     return false;
 }
 
-std::vector<MaterialTextureRecord>
-summarizeMaterialTextures(const std::vector<std::shared_ptr<moxx::Material>>& materials,
-                          const std::vector<std::shared_ptr<moxx::Mesh>>& meshes,
-                          const common::TextureAtlas::MaterialComparator& comparator) {
-    std::map<std::shared_ptr<moxx::Material>, MaterialTextureRecord, common::TextureAtlas::MaterialComparator>
-        summary(comparator);
-    for (std::size_t i = 0; i < meshes.size() && i < materials.size(); ++i) {
-        if (!meshes[i] || !materials[i])
-            continue;
-        const common::TextureAtlas::UVBox box = common::uvBoundingBox(*meshes[i]);
-        const std::array<double, 2> s = common::estimateUVScale(*meshes[i]);
-        const auto it = summary.find(materials[i]);
+MaterialTextureSummary::MaterialTextureSummary(const common::TextureAtlas::MaterialComparator& comparator)
+    : summary(comparator) {}
+
+void MaterialTextureSummary::add(const std::shared_ptr<moxx::Material>& material,
+                                 const common::TextureAtlas::UVBox& box, const std::array<double, 2>& s) {
+    const auto it = summary.find(material);
+    if (it == summary.end()) {
+        const double positive = (s[0] > 0 ? 1 : 0) + (s[1] > 0 ? 1 : 0);
+        const double scale = positive > 0 ? ((s[0] > 0 ? s[0] : 0) + (s[1] > 0 ? s[1] : 0)) / positive : 0.0;
+        summary.emplace(material, MaterialTextureRecord{material, box, scale, 1});
+        return;
+    }
+    MaterialTextureRecord& r = it->second;
+    for (int k = 0; k < 3; ++k) {
+        r.uvBox.min[k] = std::min(r.uvBox.min[k], box.min[k]);
+        r.uvBox.max[k] = std::max(r.uvBox.max[k], box.max[k]);
+    }
+    r.scale += 0.5 * (s[0] + s[1]);
+    ++r.count;
+}
+
+void MaterialTextureSummary::add(const MaterialTextureSummary& other) {
+    for (const auto& [material, record] : other.summary) {
+        const auto it = summary.find(material);
         if (it == summary.end()) {
-            const double positive = (s[0] > 0 ? 1 : 0) + (s[1] > 0 ? 1 : 0);
-            const double scale = positive > 0 ? ((s[0] > 0 ? s[0] : 0) + (s[1] > 0 ? s[1] : 0)) / positive : 0.0;
-            summary.emplace(materials[i], MaterialTextureRecord{materials[i], box, scale, 1});
+            summary.emplace(material, record);
             continue;
         }
         MaterialTextureRecord& r = it->second;
         for (int k = 0; k < 3; ++k) {
-            r.uvBox.min[k] = std::min(r.uvBox.min[k], box.min[k]);
-            r.uvBox.max[k] = std::max(r.uvBox.max[k], box.max[k]);
+            r.uvBox.min[k] = std::min(r.uvBox.min[k], record.uvBox.min[k]);
+            r.uvBox.max[k] = std::max(r.uvBox.max[k], record.uvBox.max[k]);
         }
-        r.scale += 0.5 * (s[0] + s[1]);
-        ++r.count;
+        r.scale += record.scale;
+        r.count += record.count;
     }
+}
+
+std::vector<MaterialTextureRecord> MaterialTextureSummary::records() const {
     std::vector<MaterialTextureRecord> out;
     out.reserve(summary.size());
-    for (auto& [material, record] : summary)
-        out.push_back(std::move(record));
+    for (const auto& [material, record] : summary)
+        out.push_back(record);
     return out;
+}
+
+std::vector<MaterialTextureRecord> summarizeMaterialTextures(const std::vector<std::shared_ptr<moxx::Material>>& materials,
+                                                             const std::vector<MeshRef>& meshes,
+                                                             const common::TextureAtlas::MaterialComparator& comparator) {
+    MaterialTextureSummary summary(comparator);
+    for (std::size_t i = 0; i < meshes.size() && i < materials.size(); ++i)
+        if (meshes[i] && materials[i])
+            summary.add(materials[i], meshes[i].block->uvBox(meshes[i].index),
+                        meshes[i].block->uvScale(meshes[i].index));
+    return summary.records();
 }
 
 MergeableNodeContent::MergeableNodeContent(mox::Cache* cache, I3SEncoderState* encoderContext, bool backfaceCulling,
                                            Layer* layer)
-    : cache(cache), encoderContext(encoderContext), details(new Details{layer, backfaceCulling, {}, {}, {}, {}, {}}) {}
+    : cache(cache), encoderContext(encoderContext), details(std::make_unique<Details>()) {
+    details->layer = layer;
+    details->backfaceCulling = backfaceCulling;
+}
 
 MergeableNodeContent::~MergeableNodeContent() = default;
 
@@ -134,9 +186,57 @@ void MergeableNodeContent::fill(moxx::EncodePreparator& preparator, std::size_t 
     moxx::BoundingBox box;
     preparator.computeBoundingBox(box);
     boundingBox.add(box);
-    preparator.fetchFinalizedInstances(details->instancesByFeature[id], encoderContext->preparationFlags,
-                                       encoderContext->callbacks);
+    std::vector<Instance> instances;
+    preparator.fetchFinalizedInstances(instances, encoderContext->preparationFlags, encoderContext->callbacks);
     preparator.clear();
+    FeatureGeometry& feature = details->featuresById[id];
+    feature.block = details->block;
+    feature.instances.reserve(instances.size());
+    GeometryBlock& block = *details->block;
+    // The first feature (the only one per initial shape) sizes the block from the prepared
+    // meshes, so that packing allocates each list once; later ones grow it geometrically.
+    if (block.meshCount() == 0) {
+        std::vector<const moxx::Mesh*> all;
+        for (const Instance& instance : instances)
+            if (instance.getGeometry())
+                for (const auto& mesh : instance.getGeometry()->getMeshes())
+                    if (mesh)
+                        all.push_back(mesh.get());
+        block.reserve(all);
+    }
+    for (const Instance& instance : instances) {
+        InstanceRecord record;
+        const auto& geometry = instance.getGeometry();
+        if (geometry) {
+            record.hasGeometry = true;
+            const std::shared_ptr<moxx::URI> uri = geometry->getURI();
+            record.ownElement =
+                uri && uri->getScheme() != L"builtin" && moxx::DataBackend::isCached(cache, mox::CT_GEOMETRY, uri);
+            record.meshBegin = static_cast<std::uint32_t>(block.meshCount());
+            const auto& meshes = geometry->getMeshes();
+            const auto& materials = instance.getMaterials();
+            for (std::size_t i = 0; i < meshes.size(); ++i) {
+                if (!meshes[i])
+                    continue;
+                const moxx::Mesh& mesh = *meshes[i];
+                const std::shared_ptr<moxx::Material>& material = i < materials.size() ? materials[i] : nullptr;
+                details->geometryEstimate += meshEstimate(mesh);
+                if (material)
+                    details->localTextures.add(material, common::uvBoundingBox(mesh), common::estimateUVScale(mesh));
+                if (details->conversionFailure)
+                    continue;
+                try {
+                    const std::shared_ptr<moxx::Mesh> world =
+                        moxx::MeshBuilder(mesh, instance.getTransformation()).createShared();
+                    block.append(*world, material);
+                } catch (...) {
+                    details->conversionFailure = std::current_exception();
+                }
+            }
+            record.meshCount = static_cast<std::uint32_t>(block.meshCount()) - record.meshBegin;
+        }
+        feature.instances.push_back(record);
+    }
     details->reportsByFeature.emplace(id, reports);
     if (reports) {
         mergeReportTypes(reportTypes, reports->bools, mox::Attributable::PT_BOOL);
@@ -175,57 +275,47 @@ void MergeableNodeContent::unite(const std::shared_ptr<IMergeableNodeContent>& o
         return;
     if (other->converted)
         throw std::runtime_error("Cannot unite with mesh - only with shape possible");
-    for (const auto& [id, instances] : other->details->instancesByFeature)
-        details->instancesByFeature.emplace(id, instances);
+    bool added = false;
+    for (const auto& [id, feature] : other->details->featuresById)
+        added = details->featuresById.emplace(id, feature).second || added;
     for (const auto& [id, index] : other->details->initialShapeByFeature)
         details->initialShapeByFeature.emplace(id, index);
     for (const auto& [id, reports] : other->details->reportsByFeature)
         details->reportsByFeature.emplace(id, reports);
+    if (!added)
+        return;
+    details->geometryEstimate += other->details->geometryEstimate;
+    details->localTextures.add(other->details->localTextures);
+    if (!details->conversionFailure)
+        details->conversionFailure = other->details->conversionFailure;
 }
 
 bool MergeableNodeContent::hasInstances() const {
-    for (const auto& [id, instances] : details->instancesByFeature)
-        if (!instances.empty())
+    for (const auto& [id, feature] : details->featuresById)
+        if (!feature.instances.empty())
             return true;
     return false;
 }
 
 std::size_t MergeableNodeContent::featureCount() const {
-    return details->instancesByFeature.size();
+    return details->featuresById.size();
 }
 
-const std::vector<Instance>* MergeableNodeContent::instancesOf(std::uint64_t featureId) const {
-    const auto it = details->instancesByFeature.find(featureId);
-    return it != details->instancesByFeature.end() ? &it->second : nullptr;
+bool MergeableNodeContent::hasFeature(std::uint64_t featureId) const {
+    return details->featuresById.count(featureId) != 0;
+}
+
+void MergeableNodeContent::compact() {
+    details->block->shrink();
 }
 
 std::uint64_t MergeableNodeContent::getSizeEstimate() const {
-    std::uint64_t geometry = 0;
-    for (const auto& [id, instances] : details->instancesByFeature)
-        for (const Instance& instance : instances)
-            if (instance.getGeometry())
-                for (const auto& mesh : instance.getGeometry()->getMeshes())
-                    if (mesh)
-                        geometry += meshEstimate(*mesh);
-    return std::max<std::uint64_t>(geometry, estimateAtlasArea());
+    return std::max<std::uint64_t>(details->geometryEstimate, estimateAtlasArea());
 }
 
 std::uint32_t MergeableNodeContent::estimateAtlasArea() const {
-    std::vector<std::shared_ptr<moxx::Material>> materials;
-    std::vector<std::shared_ptr<moxx::Mesh>> meshes;
-    for (const auto& [id, instances] : details->instancesByFeature)
-        for (const Instance& instance : instances) {
-            if (!instance.getGeometry())
-                continue;
-            const auto& instanceMeshes = instance.getGeometry()->getMeshes();
-            for (std::size_t i = 0; i < instanceMeshes.size(); ++i) {
-                meshes.push_back(instanceMeshes[i]);
-                materials.push_back(i < instance.getMaterials().size() ? instance.getMaterials()[i] : nullptr);
-            }
-        }
-    const common::TextureAtlas::MaterialComparator comparator;
     std::vector<common::TextureAtlas::AtlasItem> items;
-    for (const MaterialTextureRecord& r : summarizeMaterialTextures(materials, meshes, comparator))
+    for (const MaterialTextureRecord& r : details->localTextures.records())
         items.push_back({r.material, r.uvBox, r.scale, static_cast<double>(r.count)});
     if (items.empty())
         return 0;
@@ -255,36 +345,32 @@ std::vector<NodeMeshBundle> MergeableNodeContent::getMeshes() {
     using ElementLists = std::map<std::uint64_t, ElementInput>;
     const auto reportsCopy = details->reportsByFeature;
     std::map<std::shared_ptr<moxx::Material>, std::vector<FeatureRecord>, MaterialGroupLess> groups;
-    for (const auto& [featureId, instances] : details->instancesByFeature) {
+    if (details->conversionFailure)
+        std::rethrow_exception(details->conversionFailure);
+    for (const auto& [featureId, feature] : details->featuresById) {
         // groupByMaterial: asset instances each get an element of their own, generated geometry
         // shares one element per feature.
         std::map<std::shared_ptr<moxx::Material>, ElementLists, MaterialGroupLess> byMaterial;
         bool sharedDrawn = false;
         std::uint64_t sharedElement = 0;
-        for (const Instance& instance : instances) {
-            const auto& geometry = instance.getGeometry();
-            if (!geometry)
+        for (const InstanceRecord& instance : feature.instances) {
+            if (!instance.hasGeometry)
                 continue;
-            const std::shared_ptr<moxx::URI> uri = geometry->getURI();
             std::uint64_t elementId;
-            if (uri && uri->getScheme() != L"builtin" &&
-                moxx::DataBackend::isCached(cache, mox::CT_GEOMETRY, uri)) {
+            if (instance.ownElement) {
                 elementId = details->layer->nextElementId++;
             } else {
                 if (!sharedDrawn) {
-                    sharedElement = details->layer->nextElementId++;
                     sharedDrawn = true;
+                    sharedElement = details->layer->nextElementId++;
                 }
                 elementId = sharedElement;
             }
-            const auto& meshes = geometry->getMeshes();
-            for (std::size_t i = 0; i < meshes.size(); ++i) {
-                if (!meshes[i])
-                    continue;
-                const auto& material = i < instance.getMaterials().size() ? instance.getMaterials()[i] : nullptr;
+            for (std::uint32_t m = instance.meshBegin; m < instance.meshBegin + instance.meshCount; ++m) {
+                const std::shared_ptr<moxx::Material>& material = feature.block->materialOf(m);
                 ElementInput& element = byMaterial[material][elementId];
                 element.elementId = elementId;
-                element.meshes.push_back(moxx::MeshBuilder(*meshes[i], instance.getTransformation()).createShared());
+                element.meshes.emplace_back(feature.block, m);
                 element.materials.push_back(material);
             }
         }

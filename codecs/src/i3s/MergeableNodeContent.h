@@ -65,13 +65,31 @@ struct MaterialTextureRecord {
     double scale;
     std::uint64_t count;
 };
-std::vector<MaterialTextureRecord>
-summarizeMaterialTextures(const std::vector<std::shared_ptr<moxx::Material>>& materials,
-                          const std::vector<std::shared_ptr<moxx::Mesh>>& meshes,
-                          const common::TextureAtlas::MaterialComparator& comparator);
 
-// The prepared geometry of one initial shape, one feature at a time, until the index tree
-// decides its node; then it converts into one bundle per material group.
+// Builds those records mesh by mesh, in the order the meshes are added.
+class MaterialTextureSummary {
+public:
+    explicit MaterialTextureSummary(const common::TextureAtlas::MaterialComparator& comparator);
+    void add(const std::shared_ptr<moxx::Material>& material, const common::TextureAtlas::UVBox& box,
+             const std::array<double, 2>& scale);
+    // Folds another summary's records in after this one's.
+    void add(const MaterialTextureSummary& other);
+    std::vector<MaterialTextureRecord> records() const;
+    bool empty() const { return summary.empty(); }
+
+private:
+    std::map<std::shared_ptr<moxx::Material>, MaterialTextureRecord, common::TextureAtlas::MaterialComparator>
+        summary;
+};
+
+std::vector<MaterialTextureRecord> summarizeMaterialTextures(const std::vector<std::shared_ptr<moxx::Material>>& materials,
+                                                             const std::vector<MeshRef>& meshes,
+                                                             const common::TextureAtlas::MaterialComparator& comparator);
+
+// The geometry of one initial shape, one feature at a time, until the index tree decides its
+// node; then it converts into one bundle per material group. Each prepared instance is packed
+// into world space as it arrives (GeometryBlock) and the prepared records are let go, so that
+// nothing of the derivation outlives the encode call.
 class MergeableNodeContent final : public IMergeableNodeContent {
 public:
     MergeableNodeContent(mox::Cache* cache, I3SEncoderState* encoderContext, bool backfaceCulling, Layer* layer);
@@ -97,7 +115,9 @@ public:
     // True when some feature holds a finalized instance.
     bool hasInstances() const;
     std::size_t featureCount() const;
-    const std::vector<moxx::EncodePreparator::FinalizedInstance>* instancesOf(std::uint64_t featureId) const;
+    bool hasFeature(std::uint64_t featureId) const;
+    // Trims the packed geometry once the initial shape is complete.
+    void compact();
 
     Store* store = nullptr;
     mox::Cache* cache;

@@ -547,9 +547,9 @@ TEST(I3SEncoder, ContentIdsGroupsAndEstimates) {
         // Layer-wide feature ids: 1 and 2 in the first content, 3 and 4 in the second.
         auto& first = static_cast<i3s::MergeableNodeContent&>(*contents[0]);
         auto& second = static_cast<i3s::MergeableNodeContent&>(*contents[1]);
-        EXPECT_NE(first.instancesOf(2), nullptr);
-        EXPECT_NE(second.instancesOf(4), nullptr);
-        EXPECT_EQ(second.instancesOf(1), nullptr);
+        EXPECT_TRUE(first.hasFeature(2));
+        EXPECT_TRUE(second.hasFeature(4));
+        EXPECT_FALSE(second.hasFeature(1));
         // Each Part is a 1 x 2 x 1 box of 12 triangles; the untextured material still takes one
         // 64 x 64 atlas cell, which is the larger number.
         EXPECT_EQ(first.estimateAtlasArea(), 64u * 64);

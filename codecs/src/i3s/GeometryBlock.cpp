@@ -1,0 +1,172 @@
+#include "i3s/GeometryBlock.h"
+
+#include "common/UVMeasures.h"
+#include "moxx/Mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace i3s {
+
+namespace {
+
+// Counts and offsets are 32-bit: a block past that is refused rather than wrapped.
+std::uint32_t checked32(std::size_t value) {
+    if (value >= GeometryBlock::NO_INDEX)
+        throw std::length_error("node content geometry exceeds 2^32 - 1 elements");
+    return static_cast<std::uint32_t>(value);
+}
+
+void appendTriple(std::vector<std::uint32_t>& out, const std::uint32_t* source, std::uint32_t count) {
+    if (source != nullptr && count == 3) {
+        out.insert(out.end(), source, source + 3);
+        return;
+    }
+    out.insert(out.end(), 3, GeometryBlock::NO_INDEX);
+}
+
+} // namespace
+
+std::uint32_t GeometryBlock::append(const moxx::Mesh& mesh, const std::shared_ptr<moxx::Material>& material) {
+    Span s{};
+    s.vertexBegin = checked32(coords.size() / 3);
+    s.normalBegin = checked32(normals.size() / 3);
+    s.uvBegin = checked32(uvs.size() / 2);
+    s.faceBegin = checked32(vertexIndices.size() / 3);
+    const std::vector<double>& v = mesh.getVertexCoords();
+    const std::vector<double>& n = mesh.getVertexNormalsCoords();
+    coords.insert(coords.end(), v.begin(), v.end());
+    normals.insert(normals.end(), n.begin(), n.end());
+    s.vertexCount = checked32(v.size() / 3);
+    s.normalCount = checked32(n.size() / 3);
+    s.hasUVSet = mesh.getUVSetsCount() > 0;
+    if (s.hasUVSet) {
+        const std::vector<double>& t = mesh.getUVCoords(0);
+        uvs.insert(uvs.end(), t.begin(), t.end());
+        s.uvCount = checked32(t.size() / 2);
+    }
+    const std::size_t faces = mesh.getFaceCount();
+    s.faceCount = checked32(faces);
+    checked32(3 * (std::size_t{s.faceBegin} + faces));
+    for (std::size_t f = 0; f < faces; ++f) {
+        const std::uint32_t corners = mesh.getFaceVertexCount(f);
+        const std::uint32_t* vi = mesh.getFaceVertexIndices(f);
+        // Triangulated faces have three corners; a shorter face keeps what it has.
+        for (std::uint32_t k = 0; k < 3; ++k)
+            vertexIndices.push_back(k < corners ? vi[k] : NO_INDEX);
+        appendTriple(normalIndices, mesh.getFaceVertexNormalIndices(f), mesh.getFaceVertexNormalCount(f));
+        if (s.hasUVSet && corners >= 3)
+            appendTriple(uvIndices, mesh.getFaceUVIndices(f, 0), mesh.getFaceUVCount(f, 0));
+        else
+            uvIndices.insert(uvIndices.end(), 3, NO_INDEX);
+    }
+    const auto known = std::find(materials.begin(), materials.end(), material);
+    s.material = checked32(static_cast<std::size_t>(known - materials.begin()));
+    if (known == materials.end())
+        materials.push_back(material);
+    spans.push_back(s);
+    return checked32(spans.size() - 1);
+}
+
+void GeometryBlock::reserve(const std::vector<const moxx::Mesh*>& meshes) {
+    std::size_t v = 0, n = 0, t = 0, f = 0;
+    for (const moxx::Mesh* mesh : meshes) {
+        v += mesh->getVertexCoords().size();
+        n += mesh->getVertexNormalsCoords().size();
+        t += mesh->getUVSetsCount() > 0 ? mesh->getUVCoords(0).size() : 0;
+        f += 3 * mesh->getFaceCount();
+    }
+    coords.reserve(coords.size() + v);
+    normals.reserve(normals.size() + n);
+    uvs.reserve(uvs.size() + t);
+    for (auto* list : {&vertexIndices, &normalIndices, &uvIndices})
+        list->reserve(list->size() + f);
+    spans.reserve(spans.size() + meshes.size());
+}
+
+void GeometryBlock::shrink() {
+    for (auto* list : {&coords, &normals, &uvs})
+        list->shrink_to_fit();
+    for (auto* list : {&vertexIndices, &normalIndices, &uvIndices})
+        list->shrink_to_fit();
+    spans.shrink_to_fit();
+}
+
+void GeometryBlock::appendVertexCoordinates(std::uint32_t mesh, std::vector<double>& out) const {
+    const Span& s = spans[mesh];
+    const auto first = coords.begin() + 3 * static_cast<std::ptrdiff_t>(s.vertexBegin);
+    out.insert(out.end(), first, first + 3 * static_cast<std::ptrdiff_t>(s.vertexCount));
+}
+
+void GeometryBlock::addToBox(std::uint32_t mesh, moxx::BoundingBox& box) const {
+    const Span& s = spans[mesh];
+    for (std::uint32_t f = 0; f < s.faceCount; ++f) {
+        const std::uint32_t* vi = faceVertices(s, f);
+        for (int k = 0; k < 3; ++k)
+            if (vi[k] < s.vertexCount) {
+                const double* p = vertex(s, vi[k]);
+                box.add(p[0], p[1], p[2]);
+            }
+    }
+}
+
+common::TextureAtlas::UVBox GeometryBlock::uvBox(std::uint32_t mesh) const {
+    const Span& s = spans[mesh];
+    if (!s.hasUVSet || s.uvCount < 1)
+        return {{0, 0, 0}, {1, 1, 0}};
+    double uLo = std::numeric_limits<double>::infinity(), vLo = uLo;
+    double uHi = -uLo, vHi = -uLo;
+    for (std::uint32_t i = 0; i < s.uvCount; ++i) {
+        const double* t = uv(s, i);
+        uLo = std::min(uLo, t[0]);
+        uHi = std::max(uHi, t[0]);
+        vLo = std::min(vLo, t[1]);
+        vHi = std::max(vHi, t[1]);
+    }
+    const double du = std::floor(uLo);
+    const double dv = std::floor(vLo);
+    return {{uLo - du, vLo - dv, 0}, {uHi - du, vHi - dv, 0}};
+}
+
+std::array<double, 2> GeometryBlock::uvScale(std::uint32_t mesh) const {
+    const Span& s = spans[mesh];
+    if (!s.hasUVSet)
+        return {0, 0};
+    std::vector<std::pair<double, std::size_t>> faces;
+    for (std::uint32_t f = 0; f < s.faceCount; ++f) {
+        const std::uint32_t* ui = faceUVs(s, f);
+        if (ui[0] == NO_INDEX)
+            continue;
+        const double* a = uv(s, ui[0]);
+        const double* b = uv(s, ui[1]);
+        const double* c = uv(s, ui[2]);
+        faces.emplace_back(std::fabs((b[1] - a[1]) * (c[0] - a[0]) - (c[1] - a[1]) * (b[0] - a[0])), f);
+    }
+    std::sort(faces.begin(), faces.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const std::size_t kept = (faces.size() + 2) / 3;
+    double su = 0, sv = 0;
+    for (std::size_t i = 0; i < kept; ++i) {
+        const auto f = static_cast<std::uint32_t>(faces[i].second);
+        const std::uint32_t* vi = faceVertices(s, f);
+        const std::uint32_t* ui = faceUVs(s, f);
+        const auto sc = common::triangleUVScale(
+            coords, uvs, {s.vertexBegin + vi[0], s.vertexBegin + vi[1], s.vertexBegin + vi[2]},
+            {s.uvBegin + ui[0], s.uvBegin + ui[1], s.uvBegin + ui[2]});
+        su += sc[0];
+        sv += sc[1];
+    }
+    const double k = kept > 1 ? static_cast<double>(kept) : 1.0;
+    return {su / k, sv / k};
+}
+
+MeshRef::MeshRef(const std::shared_ptr<moxx::Mesh>& mesh) : index(0) {
+    if (!mesh)
+        return;
+    auto own = std::make_shared<GeometryBlock>();
+    own->append(*mesh, nullptr);
+    block = std::move(own);
+}
+
+} // namespace i3s

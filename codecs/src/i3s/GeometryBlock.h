@@ -1,0 +1,88 @@
+#pragma once
+
+#include "common/atlas/TextureAtlasPacking.h"
+#include "moxx/BoundingBox.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace moxx {
+class Material;
+class Mesh;
+} // namespace moxx
+
+namespace i3s {
+
+// The world-space triangle meshes of one node content, packed: what the node tree keeps of
+// each mesh until the layer is written, in place of the prepared mesh objects. Per face it
+// holds the first three vertex, normal and UV indices of set 0 (relative to the mesh), with
+// NO_INDEX where the face has not exactly three normals or UVs.
+class GeometryBlock {
+public:
+    static constexpr std::uint32_t NO_INDEX = 0xFFFFFFFFu;
+
+    struct Span {
+        std::uint32_t vertexBegin, vertexCount;
+        std::uint32_t normalBegin, normalCount;
+        std::uint32_t uvBegin, uvCount;
+        std::uint32_t faceBegin, faceCount;
+        std::uint32_t material;
+        bool hasUVSet;
+    };
+
+    // Appends the mesh with its material; returns its index.
+    std::uint32_t append(const moxx::Mesh& mesh, const std::shared_ptr<moxx::Material>& material);
+    // Room for these meshes besides what the block holds.
+    void reserve(const std::vector<const moxx::Mesh*>& meshes);
+    void shrink();
+
+    std::size_t meshCount() const { return spans.size(); }
+    const Span& span(std::uint32_t mesh) const { return spans[mesh]; }
+    const std::shared_ptr<moxx::Material>& materialOf(std::uint32_t mesh) const {
+        return materials[spans[mesh].material];
+    }
+    // Vertex k of a mesh (k relative to the mesh).
+    const double* vertex(const Span& s, std::uint32_t k) const { return &coords[3 * (std::size_t{s.vertexBegin} + k)]; }
+    const double* normal(const Span& s, std::uint32_t k) const { return &normals[3 * (std::size_t{s.normalBegin} + k)]; }
+    const double* uv(const Span& s, std::uint32_t k) const { return &uvs[2 * (std::size_t{s.uvBegin} + k)]; }
+    const std::uint32_t* faceVertices(const Span& s, std::uint32_t face) const {
+        return &vertexIndices[3 * (std::size_t{s.faceBegin} + face)];
+    }
+    const std::uint32_t* faceNormals(const Span& s, std::uint32_t face) const {
+        return &normalIndices[3 * (std::size_t{s.faceBegin} + face)];
+    }
+    const std::uint32_t* faceUVs(const Span& s, std::uint32_t face) const {
+        return &uvIndices[3 * (std::size_t{s.faceBegin} + face)];
+    }
+    // The mesh's vertex coordinates, appended.
+    void appendVertexCoordinates(std::uint32_t mesh, std::vector<double>& out) const;
+    // The box of the vertices its faces use.
+    void addToBox(std::uint32_t mesh, moxx::BoundingBox& box) const;
+    // The UV extent of set 0 shifted to the unit square, and the mean texture scale of the
+    // largest third of its faces by UV area; as the measures of the prepared mesh give them.
+    common::TextureAtlas::UVBox uvBox(std::uint32_t mesh) const;
+    std::array<double, 2> uvScale(std::uint32_t mesh) const;
+
+private:
+    std::vector<double> coords, normals, uvs;
+    std::vector<std::uint32_t> vertexIndices, normalIndices, uvIndices;
+    std::vector<Span> spans;
+    std::vector<std::shared_ptr<moxx::Material>> materials;
+};
+
+// One mesh of a block; made from a prepared mesh it packs that mesh into a block of its own.
+struct MeshRef {
+    MeshRef() = default;
+    MeshRef(std::shared_ptr<const GeometryBlock> block, std::uint32_t index) : block(std::move(block)), index(index) {}
+    MeshRef(const std::shared_ptr<moxx::Mesh>& mesh); // NOLINT: a prepared mesh stands for its packed form
+    explicit operator bool() const { return block != nullptr; }
+    const GeometryBlock::Span& span() const { return block->span(index); }
+    std::uint64_t faceCount() const { return block ? block->span(index).faceCount : 0; }
+
+    std::shared_ptr<const GeometryBlock> block;
+    std::uint32_t index = 0;
+};
+
+} // namespace i3s
