@@ -6,6 +6,7 @@
 #include "common/OutputCallbackStream.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/ExtensionManager.h"
 #include "moxx/GenerateContext.h"
 #include "moxx/InitialShape.h"
@@ -13,6 +14,7 @@
 #include "moxx/Material.h"
 #include "moxx/Shape.h"
 #include "moxx/ShapeIterator.h"
+#include "moxx/ShapePreparation.h"
 #include "moxx/StatusException.h"
 
 namespace o = common::options;
@@ -37,6 +39,20 @@ moxx::MOXUtils::ObjectPtr<const mox::AttributeMap> statisticsMap(const OBJFileSt
     return moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>(b->createAttributeMap());
 }
 
+// The leaves of a shape as the preparator adds them, worked out ahead of the shape's turn.
+class LeafPreparation final : public moxx::ShapePreparation {
+public:
+    explicit LeafPreparation(std::shared_ptr<const moxx::EncodePreparator> preparator)
+        : preparator(std::move(preparator)) {}
+    std::shared_ptr<void> prepare(moxx::LeafIterator& leaves, std::size_t) const override {
+        return preparator->prepareLeaves(leaves);
+    }
+
+private:
+    // Held, so that a worker still preparing never outlives it.
+    const std::shared_ptr<const moxx::EncodePreparator> preparator;
+};
+
 } // namespace
 
 OBJEncoder::OBJEncoder(const std::wstring& id, const mox::AttributeMap* options, mox::Callbacks* callbacks)
@@ -58,8 +74,12 @@ void OBJEncoder::annotateOptions(moxx::EncodeOptionsAnnotator& annotator) {
     objoptions::annotateOptions(annotator);
 }
 
-void OBJEncoder::init(moxx::GenerateContext&) {
+void OBJEncoder::init(moxx::GenerateContext& context) {
     beginExport();
+    exportState->tasks = &context.getEncodeTasks();
+    exportState->preparator->setEncodeTasks(exportState->tasks);
+    exportState->leafPreparation = std::make_shared<LeafPreparation>(exportState->preparator);
+    context.prepareAhead(exportState->leafPreparation);
 }
 
 void OBJEncoder::beginExport() {
@@ -80,10 +100,16 @@ void OBJEncoder::encode(moxx::GenerateContext& context, std::size_t initialShape
     const moxx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
     bool added = false;
     try {
-        const std::shared_ptr<moxx::LeafIterator> leaves = moxx::LeafIterator::create(context, initialShapeIndex);
-        while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext()) {
-            s.preparator->add(context.getCache(), leaf, initialShape->getAttributeMap(), nullptr);
-            added = true;
+        if (s.leafPreparation) {
+            const auto leaves = std::static_pointer_cast<moxx::EncodePreparator::PreparedLeaves>(
+                context.takePrepared(*s.leafPreparation, initialShapeIndex));
+            added = s.preparator->addPrepared(context.getCache(), *leaves, initialShape->getAttributeMap(), nullptr);
+        } else {
+            const std::shared_ptr<moxx::LeafIterator> leaves = moxx::LeafIterator::create(context, initialShapeIndex);
+            while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext()) {
+                s.preparator->add(context.getCache(), leaf, initialShape->getAttributeMap(), nullptr);
+                added = true;
+            }
         }
     } catch (...) {
         // "errorFallback" false lets the failure leave; otherwise the host hears of it and the
@@ -225,7 +251,7 @@ void OBJEncoder::writeInstances(const std::wstring* initialShapeName, const std:
     try {
         common::OutputCallbackStream out(callbacks, handle);
         OBJFileStatistics statistics;
-        OBJFileWriter(s.options, s.materials, s.names, s.groupNamespace).write(out, instances, statistics);
+        OBJFileWriter(s.options, s.materials, s.names, s.groupNamespace).write(out, instances, statistics, s.tasks);
         if (s.options.writeLog)
             callbacks->logStats(handle, indices, s.shapeIndices.size(), mox::CT_GEOMETRY,
                                 statisticsMap(statistics).get());

@@ -14,7 +14,9 @@
 
 namespace moxx {
 class EncodeOptionsAnnotator;
-}
+class EncodeTasks;
+class ShapePreparation;
+} // namespace moxx
 
 // Writes generated models as Wavefront OBJ files and, at the end, one MTL library for all of
 // them through the MTL encoder. The state of one export lives from init to finish.
@@ -42,6 +44,10 @@ public:
         std::array<double, 3> localOffset{0.0, 0.0, 0.0};
         std::array<double, 3> offset{0.0, 0.0, 0.0};
         OBJMaterialSet materials;
+        // The request's threads for the fetch and the text (null without a generate context).
+        moxx::EncodeTasks* tasks = nullptr;
+        // Works out each initial shape's leaves on the worker that derived them.
+        std::shared_ptr<const moxx::ShapePreparation> leafPreparation;
     };
 
     OBJEncoder(const std::wstring& id, const mox::AttributeMap* options, mox::Callbacks* callbacks);

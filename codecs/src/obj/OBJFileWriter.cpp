@@ -2,6 +2,7 @@
 
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/Geometry.h"
 #include "moxx/Material.h"
 #include "moxx/Mesh.h"
@@ -11,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <locale>
+#include <sstream>
 
 namespace o = common::options;
 
@@ -68,7 +71,7 @@ std::wstring OBJFileWriter::creationDate() {
 namespace {
 
 // A block of coordinates in fixed notation with exactly digits decimals.
-void writeCoordinates(std::wostream& out, OBJTextLine& line, const wchar_t* tag, const std::vector<double>& values,
+void writeCoordinates(std::wstring& out, OBJTextLine& line, const wchar_t* tag, const std::vector<double>& values,
                       std::size_t width, int digits) {
     for (std::size_t i = 0; i + width <= values.size(); i += width) {
         line.clear();
@@ -78,18 +81,44 @@ void writeCoordinates(std::wostream& out, OBJTextLine& line, const wchar_t* tag,
             line.appendFixed(OBJFileWriter::roundTo(values[i + c], digits), digits);
         }
         line.append(L'\n');
-        line.writeTo(out);
+        line.appendTo(out);
     }
 }
 
-void writeCount(std::wostream& out, std::uint64_t count, const wchar_t* one, const wchar_t* many) {
-    out << L"# " << count << (count > 1 ? many : one) << L"\n\n";
+// The count as the output stream's locale prints it.
+void writeCount(std::wstring& out, const std::locale& locale, std::uint64_t count, const wchar_t* one,
+                const wchar_t* many) {
+    std::wostringstream text;
+    text.imbue(locale);
+    text << L"# " << count << (count > 1 ? many : one) << L"\n\n";
+    out += text.str();
+}
+
+// One mesh of the file, with what comes before it fixed: its names and where its indices start.
+struct MeshText {
+    const moxx::Mesh* mesh = nullptr;
+    std::wstring uri;
+    std::wstring group;
+    std::wstring usedMaterial;
+    std::uint64_t positionBase = 1;
+    std::uint64_t normalBase = 1;
+    std::uint64_t uvBase = 1;
+    std::uint64_t uvCount = 0;
+    std::wstring text;
+};
+
+// The blocks of a batch of meshes are made side by side: about this many characters at most, so
+// that a large file is never held as text whole.
+constexpr std::size_t BATCH_CHARACTERS = std::size_t(1) << 24;
+
+std::size_t estimatedCharacters(const moxx::Mesh& mesh) {
+    return 40 * (mesh.getVertexCoords().size() + mesh.getVertexNormalsCoords().size()) / 3 + 48 * mesh.getFaceCount();
 }
 
 } // namespace
 
-void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& instances,
-                          OBJFileStatistics& statistics) {
+void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& instances, OBJFileStatistics& statistics,
+                          moxx::EncodeTasks* tasks) {
     out << L"# created with " << commentSafe(common::createVersionText(options.applicationText)) << L'\n';
     out << L"# creation date: " << creationDate() << L"\n\n";
     if (options.includeMaterials)
@@ -98,10 +127,80 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
     const int vertexDigits = digitsOf(options.precisions[0]);
     const int normalDigits = digitsOf(options.precisions[1]);
     const int uvDigits = digitsOf(options.precisions[2]);
+    const std::locale locale = out.getloc();
+    const auto format = [&](MeshText& m) {
+        const moxx::Mesh& mesh = *m.mesh;
+        OBJTextLine line;
+        std::wstring& text = m.text;
+        text.reserve(estimatedCharacters(mesh));
+        text += L"# mesh '" + commentSafe(mesh.getName()) + L"' from geometry '" + commentSafe(m.uri) + L"'\n";
+        const std::vector<double>& positions = mesh.getVertexCoords();
+        writeCoordinates(text, line, L"v", positions, 3, vertexDigits);
+        writeCount(text, locale, positions.size() / 3, L" vertex", L" vertices");
+        const std::vector<double>& normals = mesh.getVertexNormalsCoords();
+        if (normals.size() / 3 > 0) {
+            writeCoordinates(text, line, L"vn", normals, 3, normalDigits);
+            writeCount(text, locale, normals.size() / 3, L" vertex normal", L" vertex normals");
+        }
+        if (m.uvCount > 0) {
+            writeCoordinates(text, line, L"vt", mesh.getUVCoords(0), 2, uvDigits);
+            writeCount(text, locale, m.uvCount, L" texture coordinate", L" texture coordinates");
+        }
+        text += L"g " + m.group + L"\ns off\n";
+        if (options.includeMaterials)
+            text += L"usemtl " + m.usedMaterial + L'\n';
+        const std::size_t faceCount = mesh.getFaceCount();
+        for (std::size_t f = 0; f < faceCount; ++f) {
+            line.clear();
+            line.append(L'f');
+            const std::uint32_t corners = mesh.getFaceVertexCount(f);
+            const std::uint32_t* vertices = mesh.getFaceVertexIndices(f);
+            const std::uint32_t uvCorners = m.uvCount > 0 ? mesh.getFaceUVCount(f, 0) : 0;
+            const std::uint32_t* uvIndices = uvCorners > 0 ? mesh.getFaceUVIndices(f, 0) : nullptr;
+            const std::uint32_t normalCorners = mesh.getFaceVertexNormalCount(f);
+            const std::uint32_t* normalIndices = normalCorners > 0 ? mesh.getFaceVertexNormalIndices(f) : nullptr;
+            for (std::uint32_t c = 0; c < corners; ++c) {
+                line.append(L' ');
+                line.appendUnsigned(m.positionBase + vertices[c]);
+                const bool withUV = uvIndices != nullptr && c < uvCorners;
+                if (withUV) {
+                    line.append(L'/');
+                    line.appendUnsigned(m.uvBase + uvIndices[c]);
+                }
+                if (normalIndices != nullptr && c < normalCorners) {
+                    line.append(withUV ? L"/" : L"//");
+                    line.appendUnsigned(m.normalBase + normalIndices[c]);
+                }
+            }
+            line.append(L'\n');
+            line.appendTo(text);
+        }
+        writeCount(text, locale, faceCount, L" face", L" faces");
+    };
+
+    std::vector<MeshText> batch;
+    std::size_t batchCharacters = 0;
+    const auto flush = [&] {
+        if (tasks != nullptr && batch.size() > 1)
+            tasks->run(batch.size(), [&](std::size_t i) { format(batch[i]); });
+        else
+            for (MeshText& m : batch)
+                format(m);
+        for (MeshText& m : batch) {
+            out.write(m.text.data(), static_cast<std::streamsize>(m.text.size()));
+            const std::size_t faceCount = m.mesh->getFaceCount();
+            statistics.totalPolygons += faceCount;
+            statistics.meshNames.push_back(m.mesh->getName());
+            statistics.polygons.push_back(static_cast<std::int32_t>(faceCount));
+            statistics.materials.push_back(m.usedMaterial);
+        }
+        batch.clear();
+        batchCharacters = 0;
+    };
+
     std::uint64_t positionBase = 1;
     std::uint64_t normalBase = 1;
     std::uint64_t uvBase = 1;
-    OBJTextLine line;
     for (const OBJInstance& instance : instances) {
         if (!instance.geometry)
             continue;
@@ -111,83 +210,35 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
             const moxx::Mesh& mesh = *meshes[w];
             const std::shared_ptr<moxx::Material> material =
                 w < instance.materials.size() ? instance.materials[w] : nullptr;
-            out << L"# mesh '" << commentSafe(mesh.getName()) << L"' from geometry '"
-                << commentSafe(uri ? uri->getWideString() : std::wstring()) << L"'\n";
-
-            const std::vector<double>& positions = mesh.getVertexCoords();
-            writeCoordinates(out, line, L"v", positions, 3, vertexDigits);
-            const std::uint64_t positionCount = positions.size() / 3;
-            writeCount(out, positionCount, L" vertex", L" vertices");
-
-            const std::vector<double>& normals = mesh.getVertexNormalsCoords();
-            const std::uint64_t normalCount = normals.size() / 3;
-            if (normalCount > 0) {
-                writeCoordinates(out, line, L"vn", normals, 3, normalDigits);
-                writeCount(out, normalCount, L" vertex normal", L" vertex normals");
-            }
-
-            std::uint64_t uvCount = 0;
+            MeshText m;
+            m.mesh = &mesh;
+            m.uri = uri ? uri->getWideString() : std::wstring();
+            m.positionBase = positionBase;
+            m.normalBase = normalBase;
+            m.uvBase = uvBase;
             if (options.textureCoordinates == o::UVS_FIRST && mesh.getUVSetsCount() > 0 &&
-                mesh.getUVCoords(0).size() >= 2) {
-                const std::vector<double>& uvs = mesh.getUVCoords(0);
-                writeCoordinates(out, line, L"vt", uvs, 2, uvDigits);
-                uvCount = uvs.size() / 2;
-                writeCount(out, uvCount, L" texture coordinate", L" texture coordinates");
-            }
-
-            std::wstring usedMaterial;
+                mesh.getUVCoords(0).size() >= 2)
+                m.uvCount = mesh.getUVCoords(0).size() / 2;
             if (options.includeMaterials && material) {
                 const auto entry = materials.find(material);
-                usedMaterial = entry != materials.end() ? (*entry)->name() : material->name();
+                m.usedMaterial = entry != materials.end() ? (*entry)->name() : material->name();
             }
-            std::wstring group;
             if (options.meshGranularity == o::PER_MATERIAL && options.includeMaterials)
-                group = usedMaterial;
+                m.group = m.usedMaterial;
             else if (options.meshGranularity == o::PER_MATERIAL)
-                group = names.legalizedAndUniquified(material ? material->name() : std::wstring(),
-                                                     moxx::NamePreparator::ENTITY_GROUP, groupNamespace);
+                m.group = names.legalizedAndUniquified(material ? material->name() : std::wstring(),
+                                                       moxx::NamePreparator::ENTITY_GROUP, groupNamespace);
             else
-                group =
+                m.group =
                     names.legalizedAndUniquified(mesh.getName(), moxx::NamePreparator::ENTITY_GROUP, groupNamespace);
-            out << L"g " << group << L"\ns off\n";
-            if (options.includeMaterials)
-                out << L"usemtl " << usedMaterial << L'\n';
-
-            const std::size_t faceCount = mesh.getFaceCount();
-            for (std::size_t f = 0; f < faceCount; ++f) {
-                line.clear();
-                line.append(L'f');
-                const std::uint32_t corners = mesh.getFaceVertexCount(f);
-                const std::uint32_t* vertices = mesh.getFaceVertexIndices(f);
-                const std::uint32_t uvCorners = uvCount > 0 ? mesh.getFaceUVCount(f, 0) : 0;
-                const std::uint32_t* uvIndices = uvCorners > 0 ? mesh.getFaceUVIndices(f, 0) : nullptr;
-                const std::uint32_t normalCorners = mesh.getFaceVertexNormalCount(f);
-                const std::uint32_t* normalIndices = normalCorners > 0 ? mesh.getFaceVertexNormalIndices(f) : nullptr;
-                for (std::uint32_t c = 0; c < corners; ++c) {
-                    line.append(L' ');
-                    line.appendUnsigned(positionBase + vertices[c]);
-                    const bool withUV = uvIndices != nullptr && c < uvCorners;
-                    if (withUV) {
-                        line.append(L'/');
-                        line.appendUnsigned(uvBase + uvIndices[c]);
-                    }
-                    if (normalIndices != nullptr && c < normalCorners) {
-                        line.append(withUV ? L"/" : L"//");
-                        line.appendUnsigned(normalBase + normalIndices[c]);
-                    }
-                }
-                line.append(L'\n');
-                line.writeTo(out);
-            }
-            writeCount(out, faceCount, L" face", L" faces");
-
-            positionBase += positionCount;
-            normalBase += normalCount;
-            uvBase += uvCount;
-            statistics.totalPolygons += faceCount;
-            statistics.meshNames.push_back(mesh.getName());
-            statistics.polygons.push_back(static_cast<std::int32_t>(faceCount));
-            statistics.materials.push_back(usedMaterial);
+            positionBase += mesh.getVertexCoords().size() / 3;
+            normalBase += mesh.getVertexNormalsCoords().size() / 3;
+            uvBase += m.uvCount;
+            batchCharacters += estimatedCharacters(mesh);
+            batch.push_back(std::move(m));
+            if (batchCharacters >= BATCH_CHARACTERS)
+                flush();
         }
     }
+    flush();
 }

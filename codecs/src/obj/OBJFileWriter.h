@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace moxx {
+class EncodeTasks;
 class Geometry;
 class Material;
 } // namespace moxx
@@ -43,7 +44,10 @@ public:
     OBJFileWriter(const OBJExportOptions& options, const OBJMaterialSet& materials, moxx::NamePreparator& names,
                   const moxx::NamePreparator::NamespaceInfoPtr& groupNamespace);
 
-    void write(std::wostream& out, const std::vector<OBJInstance>& instances, OBJFileStatistics& statistics);
+    // The text of each mesh is made as a piece of tasks (null: on this thread), in batches, and
+    // written in mesh order; names are given in that order before.
+    void write(std::wostream& out, const std::vector<OBJInstance>& instances, OBJFileStatistics& statistics,
+               moxx::EncodeTasks* tasks = nullptr);
 
     // Digits of a precision: ceil(|log10 p| - 1e-8f).
     static int digitsOf(double precision);

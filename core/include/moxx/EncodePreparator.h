@@ -19,8 +19,10 @@ class SimpleOutputCallbacks;
 namespace moxx {
 
 class BoundingBox;
+class EncodeTasks;
 class Geometry;
 class InitialShape;
+class LeafIterator;
 class Material;
 class MaterialBuilder;
 class Reports;
@@ -229,10 +231,23 @@ public:
     virtual void add(mox::Cache* cache, const InitialShape* initialShape, std::size_t initialShapeIndex) = 0;
     virtual void add(mox::Cache* cache, const std::shared_ptr<Shape>& shape, const mox::AttributeMap* attributes,
                      const std::shared_ptr<Reports>& reports) = 0;
+    // What add(cache, leaf, ...) works out of each leaf of one initial shape that depends on
+    // nothing added before: made on any thread while the preparator is used elsewhere (for
+    // example in a ShapePreparation), then added at the shape's turn with the same records as
+    // adding the leaves one by one (addPrepared takes them over). A failure while walking the leaves is kept:
+    // addPrepared adds the leaves before it, then throws it. addPrepared says whether it added a leaf.
+    class PreparedLeaves;
+    virtual std::shared_ptr<PreparedLeaves> prepareLeaves(LeafIterator& leaves) const = 0;
+    virtual bool addPrepared(mox::Cache* cache, PreparedLeaves& leaves, const mox::AttributeMap* attributes,
+                             const std::shared_ptr<Reports>& reports) = 0;
     // Appends the prepared records of everything added since the last fetch or clear.
     virtual void fetchFinalizedInstances(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
                                          mox::SimpleOutputCallbacks* callbacks) = 0;
     virtual void computeBoundingBox(BoundingBox& box) = 0;
+    // Where the fetch runs the merging and finalisation of its meshes as pieces (the generate
+    // context's, see GenerateContext::getEncodeTasks); null, the default: on the calling thread.
+    // The records are the same either way.
+    virtual void setEncodeTasks(EncodeTasks* tasks) = 0;
     // Bytes of mesh data added; false counts each asset prototype once.
     virtual std::size_t getMemoryEstimate(bool countEveryInstance) const = 0;
     virtual void clear() = 0;

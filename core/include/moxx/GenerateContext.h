@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace mox {
@@ -15,7 +16,9 @@ class OcclusionSet;
 
 namespace moxx {
 
+class EncodeTasks;
 class InitialShape;
+class ShapePreparation;
 
 // What an encoder receives during one generate request: the initial shapes, their occlusion
 // handles and occlusion sets, the host's callbacks and cache. Indices are not checked: callers
@@ -33,6 +36,16 @@ public:
     mox::Callbacks* getCallbacks() const { return callbacks; }
     mox::Cache* getCache() { return cache; }
     const mox::Cache* getCache() const { return cache; }
+    // Runs pieces of an encoder's work on the request's threads; for the calling thread only.
+    // Here: every piece on the calling thread.
+    virtual EncodeTasks& getEncodeTasks();
+    // An encoder's per-shape preparation the request may run ahead of each shape's turn, on the
+    // worker that derived the shape's tree; given before the first tree is asked for (in init),
+    // later ones run at the turn only. Here: nothing runs ahead.
+    virtual void prepareAhead(const std::shared_ptr<const ShapePreparation>& preparation);
+    // The result of the preparation for initial shape i: the one made ahead, else made now on the
+    // shape's tree. A failure of the derivation or of the preparation passes on here, at the turn.
+    virtual std::shared_ptr<void> takePrepared(const ShapePreparation& preparation, std::size_t initialShapeIndex);
 
     GenerateContext(const GenerateContext&) = delete;
     GenerateContext& operator=(const GenerateContext&) = delete;

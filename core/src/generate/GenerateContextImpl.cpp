@@ -1,11 +1,13 @@
 #include "generate/GenerateContextImpl.h"
 
+#include "core/moxx/shapeview/LeafIterators.h"
 #include "generate/LookAheadWindow.h"
 #include "generate/ShapeTree.h"
 #include "generate/ShapeTreeDerivation.h"
 #include "generate/ThreadedExecutor.h"
 #include "mox/Cache.h"
 #include "moxx/InitialShape.h"
+#include "moxx/ShapePreparation.h"
 #include "resources/TypedTransientCacheEntry.h"
 
 #include <stdexcept>
@@ -42,6 +44,7 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::getShapeTree(std::size_t i) {
     if (lookAhead)
         lookAhead->release(std::move(currentTree));
     currentTree.reset();
+    currentPrepared.clear();
     if (i >= getInitialShapeCount() || getInitialShape(i) == nullptr)
         throw std::invalid_argument("GenerateContextImpl::getShapeTree : no initial shape at index " +
                                     std::to_string(i));
@@ -87,8 +90,49 @@ std::unique_ptr<ShapeTree> GenerateContextImpl::derive(std::size_t i) {
         lookAhead =
             std::make_unique<LookAheadWindow>(*this, *executor, LOOK_AHEAD_PER_WORKER * executor->getWorkerCount());
     if (lookAhead)
-        return lookAhead->derive(i);
+        return lookAhead->derive(i, currentPrepared);
     return deriveTree(*this, i);
+}
+
+void GenerateContextImpl::prepareAhead(const std::shared_ptr<const moxx::ShapePreparation>& preparation) {
+    // The window's workers read the list without a lock: once it runs, later ones run at the turn.
+    if (preparation && !lookAhead)
+        preparations.push_back(preparation);
+}
+
+std::vector<GenerateContextImpl::Prepared> GenerateContextImpl::prepareOn(const ShapeTree& tree, std::size_t i) const {
+    std::vector<Prepared> made;
+    if (preparations.empty())
+        return made;
+    // The views share no ownership: the window keeps the tree until the request takes it, and
+    // results hold no views.
+    const std::shared_ptr<ShapeTree> view(std::shared_ptr<ShapeTree>(), const_cast<ShapeTree*>(&tree));
+    for (const auto& preparation : preparations) {
+        Prepared& entry = made.emplace_back();
+        entry.preparation = preparation.get();
+        try {
+            const std::shared_ptr<moxx::LeafIterator> leaves = createLeafIterator(view);
+            entry.result = preparation->prepare(*leaves, i);
+        } catch (...) {
+            entry.failure = std::current_exception();
+        }
+    }
+    return made;
+}
+
+std::shared_ptr<void> GenerateContextImpl::takePrepared(const moxx::ShapePreparation& preparation, std::size_t i) {
+    const std::shared_ptr<ShapeTree> tree = getShapeTree(i);
+    for (Prepared& entry : currentPrepared) {
+        if (entry.preparation != &preparation)
+            continue;
+        Prepared taken = std::move(entry);
+        entry = Prepared();
+        if (taken.failure)
+            std::rethrow_exception(taken.failure);
+        return std::move(taken.result);
+    }
+    const std::shared_ptr<moxx::LeafIterator> leaves = createLeafIterator(tree);
+    return preparation.prepare(*leaves, i);
 }
 
 void GenerateContextImpl::stopLookAhead() {

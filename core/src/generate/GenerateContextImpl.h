@@ -1,12 +1,15 @@
 #pragma once
 
+#include "generate/RequestEncodeTasks.h"
 #include "moxx/GenerateContext.h"
 #include "vm/RuleFileMemo.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class LookAheadWindow;
 class ShapeTree;
@@ -25,6 +28,12 @@ public:
     // Derives the tree of initial shape i of the context; replaceable so that tests can count
     // or stage derivations.
     using TreeDeriver = std::function<std::unique_ptr<ShapeTree>(GenerateContextImpl&, std::size_t)>;
+    // What one preparation made of one shape ahead of its turn.
+    struct Prepared {
+        const moxx::ShapePreparation* preparation = nullptr;
+        std::shared_ptr<void> result;
+        std::exception_ptr failure;
+    };
 
     GenerateContextImpl(const mox::InitialShape* const* shapes, const std::uint64_t* handles, std::size_t count,
                         mox::Callbacks* callbacks, mox::Cache* cache,
@@ -47,6 +56,14 @@ public:
     // The lent executor when encoders may hand it commands of their own: not while the workers
     // derive ahead, whose commands come back through the same completion queue.
     util::ThreadedExecutor* executorForEncoders() const { return lookAhead ? nullptr : executor; }
+    // The window deriving ahead, once the first tree was asked for with workers; else null.
+    LookAheadWindow* lookAheadWindow() const { return lookAhead.get(); }
+    moxx::EncodeTasks& getEncodeTasks() override { return encodeTasks; }
+    void prepareAhead(const std::shared_ptr<const moxx::ShapePreparation>& preparation) override;
+    std::shared_ptr<void> takePrepared(const moxx::ShapePreparation& preparation, std::size_t i) override;
+    // Runs the preparations given ahead on tree, the tree of initial shape i (any thread; the
+    // window calls it right after deriving). Failures are kept with their preparation.
+    std::vector<Prepared> prepareOn(const ShapeTree& tree, std::size_t i) const;
 
     bool cacheShapeTree = false;
     std::uint64_t currentIndex = 0;
@@ -64,6 +81,11 @@ private:
 
     std::unique_ptr<LookAheadWindow> lookAhead;
     bool lookAheadStopped = false;
+    // Given before the window started, read by its workers: fixed from then on.
+    std::vector<std::shared_ptr<const moxx::ShapePreparation>> preparations;
+    // What was prepared ahead for the current tree, and not taken yet.
+    std::vector<Prepared> currentPrepared;
+    RequestEncodeTasks encodeTasks{*this};
 };
 
 // The derivation of the request's tree for initial shape i, on the context's executor.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cwchar>
 #include <exception>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -33,6 +34,18 @@ constexpr std::size_t DERIVED_HERE = static_cast<std::size_t>(-1);
 // refill queues shapes every lingering pump reaches for the lock at once: a plain mutex then puts
 // most of them to sleep and wakes them one by one, each a context switch. Trying a little first
 // lets them pass in turn.
+// The next piece of the board of generation, when one is left.
+bool takePiece(std::atomic<std::uint64_t>& next, std::uint64_t limit, std::uint64_t& piece) {
+    std::uint64_t value = next.load(std::memory_order_acquire);
+    while ((value >> 32) == (limit >> 32) && value < limit) {
+        if (next.compare_exchange_weak(value, value + 1, std::memory_order_acq_rel)) {
+            piece = value & 0xFFFFFFFFu;
+            return true;
+        }
+    }
+    return false;
+}
+
 void lockSpinningFirst(std::unique_lock<std::mutex>& lock) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (lock.try_lock())
@@ -55,6 +68,7 @@ struct LookAheadWindow::Slot {
     State state = State::QUEUED;
     std::unique_ptr<ShapeTree> tree;
     std::exception_ptr failure;
+    std::vector<GenerateContextImpl::Prepared> prepared;
     std::size_t deriver = DERIVED_HERE;
     // DONE, for a request thread that looks without the lock.
     std::atomic<bool> finished{false};
@@ -115,16 +129,25 @@ void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExe
     std::vector<std::shared_ptr<ShapeTree>> trees;
     for (;;) {
         trees.swap(released[worker]);
+        if (boardHasPieces()) {
+            runBoardPieces(lock);
+            continue;
+        }
         Slot* slot = stopped.load(std::memory_order_relaxed) ? nullptr : nextToDerive();
         if (slot == nullptr) {
             lock.unlock();
             trees.clear();
             const auto giveUp = std::chrono::steady_clock::now() + PUMP_LINGER;
             while (queued.load(std::memory_order_acquire) == 0 && !stopped.load(std::memory_order_acquire) &&
+                   boardNext.load(std::memory_order_acquire) >= boardLimit.load(std::memory_order_acquire) &&
                    std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::yield();
             lockSpinningFirst(lock);
             trees.swap(released[worker]);
+            if (boardHasPieces()) {
+                runBoardPieces(lock);
+                continue;
+            }
             slot = stopped.load(std::memory_order_relaxed) ? nullptr : nextToDerive();
             if (slot == nullptr) {
                 --activePumps;
@@ -135,6 +158,58 @@ void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExe
         }
         deriveSlot(*slot, worker, inlineExecutor, lock, trees);
     }
+}
+
+bool LookAheadWindow::boardHasPieces() const {
+    return boardPiece != nullptr &&
+           boardNext.load(std::memory_order_acquire) < boardLimit.load(std::memory_order_acquire);
+}
+
+void LookAheadWindow::runBoardPieces(std::unique_lock<std::mutex>& lock) {
+    const std::function<void(std::size_t)>& piece = *boardPiece;
+    const std::uint64_t limit = boardLimit.load(std::memory_order_relaxed);
+    lock.unlock();
+    bool last = false;
+    std::uint64_t i = 0;
+    while (takePiece(boardNext, limit, i)) {
+        piece(static_cast<std::size_t>(i));
+        last = boardDone.fetch_add(1, std::memory_order_acq_rel) + 1 == (limit & 0xFFFFFFFFu);
+    }
+    lockSpinningFirst(lock);
+    if (last)
+        boardFinished.notify_all();
+}
+
+void LookAheadWindow::runPieces(std::size_t count, const std::function<void(std::size_t)>& piece) {
+    if (count == 0)
+        return;
+    if (count > 0xFFFFFFFFu)
+        throw std::length_error("LookAheadWindow::runPieces : too many pieces");
+    collectPumps(false);
+    std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+    lockSpinningFirst(lock);
+    const std::uint64_t generation = ++boardGeneration & 0xFFFFFFFFu;
+    const std::uint64_t limit = (generation << 32) | count;
+    boardPiece = &piece;
+    boardDone.store(0, std::memory_order_relaxed);
+    boardNext.store(generation << 32, std::memory_order_release);
+    boardLimit.store(limit, std::memory_order_release);
+    if (!stopped.load(std::memory_order_relaxed))
+        wakePumps(std::min(executor.getWorkerCount(), count - 1));
+    lock.unlock();
+
+    std::uint64_t i = 0;
+    while (takePiece(boardNext, limit, i)) {
+        piece(static_cast<std::size_t>(i));
+        boardDone.fetch_add(1, std::memory_order_acq_rel);
+    }
+    // The pieces still out are short: look for a while before sleeping.
+    const auto giveUp = std::chrono::steady_clock::now() + PUMP_LINGER;
+    while (boardDone.load(std::memory_order_acquire) != count && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    lockSpinningFirst(lock);
+    boardFinished.wait(lock, [&] { return boardDone.load(std::memory_order_acquire) == count; });
+    boardPiece = nullptr;
 }
 
 void LookAheadWindow::deriveSlot(Slot& slot, std::size_t deriver, util::ThreadedExecutor& on,
@@ -153,7 +228,12 @@ void LookAheadWindow::deriveSlot(Slot& slot, std::size_t deriver, util::Threaded
     } catch (...) {
         failure = std::current_exception();
     }
+    // The encoders' work on this tree that needs nothing but the tree, while it is fresh here.
+    std::vector<GenerateContextImpl::Prepared> prepared;
+    if (tree)
+        prepared = context.prepareOn(*tree, slot.index);
     lockSpinningFirst(lock);
+    slot.prepared = std::move(prepared);
     finishSlot(slot, std::move(tree), failure);
 }
 
@@ -225,7 +305,9 @@ void LookAheadWindow::finishSlot(Slot& slot, std::unique_ptr<ShapeTree> tree, st
         slotDone.notify_one();
 }
 
-std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i) {
+std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
+                                                   std::vector<GenerateContextImpl::Prepared>& prepared) {
+    prepared.clear();
     collectPumps(false);
     std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
     lockSpinningFirst(lock);
@@ -233,7 +315,7 @@ std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i) {
     dropBefore(i);
     if (!stopped.load(std::memory_order_relaxed)) {
         fill(i);
-        wakePumps();
+        wakePumps(std::min(executor.getWorkerCount(), queued.load(std::memory_order_relaxed)));
     }
 
     auto found = std::find_if(slots.begin(), slots.end(), [i](const auto& slot) { return slot->index == i; });
@@ -277,6 +359,7 @@ std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i) {
     freeHere.clear();
     if (done->failure)
         std::rethrow_exception(done->failure);
+    prepared = std::move(done->prepared);
     if (done->tree && done->deriver != DERIVED_HERE)
         handedOut.emplace_back(done->tree.get(), done->deriver);
     return std::move(done->tree);
@@ -330,8 +413,7 @@ bool LookAheadWindow::worthDerivingAhead(std::size_t j, std::size_t from) const 
     return true;
 }
 
-void LookAheadWindow::wakePumps() {
-    const std::size_t wanted = std::min(executor.getWorkerCount(), queued.load(std::memory_order_relaxed));
+void LookAheadWindow::wakePumps(std::size_t wanted) {
     while (activePumps < wanted && !idlePumps.empty()) {
         Pump* next = idlePumps.back();
         idlePumps.pop_back();

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "generate/GenerateContextImpl.h"
 #include "generate/ThreadedExecutor.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-class GenerateContextImpl;
 class ShapeTree;
 
 // Shapes a request's window reaches ahead per worker. Two kept every worker with a tree waiting
@@ -46,7 +48,8 @@ public:
     // derives later queued shapes of the window). Before that the window moves on to
     // i + 1 ... i + depth; derivations for shapes before i are dropped. The failure of shape i's
     // derivation passes on here, at its turn; a later call for i derives it again.
-    std::unique_ptr<ShapeTree> derive(std::size_t i);
+    // What the preparations made of it ahead goes to prepared (emptied first).
+    std::unique_ptr<ShapeTree> derive(std::size_t i, std::vector<GenerateContextImpl::Prepared>& prepared);
     // No derivation starts any more ahead, here or on a worker; the ones running finish.
     void stop();
     // The request is done with a tree derive gave: one a worker derived, when nothing else holds
@@ -54,6 +57,10 @@ public:
     // with that thread's allocations) with the next call of derive, which takes the lock anyway;
     // any other is freed here.
     void release(std::shared_ptr<ShapeTree> tree);
+    // Runs piece(0) ... piece(count - 1) on the pumps and on this thread, and returns once all
+    // have run (request side; piece must not throw). Pumps take pieces before queued shapes: the
+    // request's thread waits for them.
+    void runPieces(std::size_t count, const std::function<void(std::size_t)>& piece);
 
 private:
     struct Slot;
@@ -81,7 +88,11 @@ private:
     // One past the last shape the window may reach from the encoders' shape.
     std::size_t windowEnd() const;
     Slot* queueSlot(std::size_t j);
-    void wakePumps();
+    void wakePumps(std::size_t wanted);
+    // Pump side, under the lock: whether the open board has a piece left, and running its pieces
+    // (outside the lock, which is held again on return).
+    bool boardHasPieces() const;
+    void runBoardPieces(std::unique_lock<std::mutex>& lock);
     std::unique_ptr<Slot> take(std::size_t i);
     // Lets go of the pumps that have come back; with wait, first waits for one.
     void collectPumps(bool wait);
@@ -112,6 +123,16 @@ private:
     std::vector<std::pair<const ShapeTree*, std::size_t>> handedOut;
     std::vector<std::pair<std::shared_ptr<ShapeTree>, std::size_t>> toRelease;
     std::vector<std::shared_ptr<ShapeTree>> freeHere;
+
+    // Pieces of encoder work the request's thread waits for. boardNext holds the board's generation
+    // in its high half and the next piece in its low half, boardLimit the generation and the
+    // count: a pump that read an earlier board never takes a piece of a later one.
+    const std::function<void(std::size_t)>* boardPiece = nullptr;
+    std::uint64_t boardGeneration = 0;
+    std::atomic<std::uint64_t> boardNext{0};
+    std::atomic<std::uint64_t> boardLimit{0};
+    std::atomic<std::size_t> boardDone{0};
+    std::condition_variable boardFinished;
 
     // Request side only: pump commands and which of them are out on the executor.
     std::vector<std::unique_ptr<Pump>> pumps;

@@ -204,39 +204,6 @@ bool rederiveWithIntraOcclusion(DerivationRun& run, ShapeTree& tree, const std::
 
 namespace {
 
-// Takes chunk indices from a shared counter until none is left.
-class ChunkCmd final : public util::ThreadedExecutor::Command {
-public:
-    ChunkCmd(std::atomic<std::size_t>& next, std::size_t count, const std::function<void(std::size_t)>& work)
-        : next(next), count(count), work(work) {
-        timed = false;
-    }
-    bool execute() override {
-        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
-            work(i);
-        return true;
-    }
-
-private:
-    std::atomic<std::size_t>& next;
-    std::size_t count;
-    const std::function<void(std::size_t)>& work;
-};
-
-// work(0) ... work(count - 1), each once, on the executor's workers and this thread; returns when
-// all are done. Nothing else may be out on the executor; work must not throw.
-void forEachChunk(util::ThreadedExecutor& executor, std::size_t count, const std::function<void(std::size_t)>& work) {
-    std::atomic<std::size_t> next{0};
-    std::vector<std::unique_ptr<ChunkCmd>> helpers;
-    std::vector<util::ThreadedExecutor::Command*> others;
-    for (std::size_t i = 0; i + 1 < count && i < executor.getWorkerCount(); ++i) {
-        helpers.push_back(std::make_unique<ChunkCmd>(next, count, work));
-        others.push_back(helpers.back().get());
-    }
-    ChunkCmd here(next, count, work);
-    executor.runAlongside(here, others, std::vector<util::ThreadedExecutor::ThreadCache*>(executor.getWorkerCount()));
-}
-
 // Trees of at least this many shapes are numbered on the workers.
 constexpr std::size_t PARALLEL_NUMBERING_SHAPES = 8192;
 
@@ -261,7 +228,7 @@ std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std
     const auto shapes = std::accumulate(tree->widthPerDepth.begin(), tree->widthPerDepth.end(), std::size_t(0));
     if (executor.getWorkerCount() > 0 && shapes >= PARALLEL_NUMBERING_SHAPES)
         tree->finalizeIds([&](std::size_t count, const std::function<void(std::size_t)>& work) {
-            forEachChunk(executor, count, work);
+            util::forEachIndex(executor, count, work);
         });
     else
         tree->finalizeIds();
@@ -324,7 +291,7 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
             // Each call frees one heap's shapes: the heap its own thread cuts from first, whose
             // shapes it made and last touched (another thread would wait on each of them). A
             // shape's heap is read off its address, so the others are passed over untouched.
-            forEachChunk(executor, heaps.size(), [&](std::size_t) {
+            util::forEachIndex(executor, heaps.size(), [&](std::size_t) {
                 const void* own = shapeslabs::cuttingSlab();
                 std::size_t h = own == nullptr ? heaps.size() : 0;
                 while (h < heaps.size() && heaps[h] != heapOf(own))

@@ -322,4 +322,39 @@ bool ThreadedExecutor::isClear() {
     return false;
 }
 
+namespace {
+
+// Takes indices from a shared counter until none is left.
+class IndexCmd final : public ThreadedExecutor::Command {
+public:
+    IndexCmd(std::atomic<std::size_t>& next, std::size_t count, const std::function<void(std::size_t)>& work)
+        : next(next), count(count), work(work) {
+        timed = false;
+    }
+    bool execute() override {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            work(i);
+        return true;
+    }
+
+private:
+    std::atomic<std::size_t>& next;
+    std::size_t count;
+    const std::function<void(std::size_t)>& work;
+};
+
+} // namespace
+
+void forEachIndex(ThreadedExecutor& executor, std::size_t count, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::unique_ptr<IndexCmd>> helpers;
+    std::vector<ThreadedExecutor::Command*> others;
+    for (std::size_t i = 0; i + 1 < count && i < executor.getWorkerCount(); ++i) {
+        helpers.push_back(std::make_unique<IndexCmd>(next, count, work));
+        others.push_back(helpers.back().get());
+    }
+    IndexCmd here(next, count, work);
+    executor.runAlongside(here, others, std::vector<ThreadedExecutor::ThreadCache*>(executor.getWorkerCount()));
+}
+
 } // namespace util

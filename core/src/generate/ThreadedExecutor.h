@@ -158,6 +158,11 @@ private:
     std::atomic<bool> broken{false};
 };
 
+// work(0) ... work(count - 1), each once, on the executor's workers and this thread, taken from a
+// shared counter; returns when all are done. Nothing else may be out on the executor; work must
+// not throw.
+void forEachIndex(ThreadedExecutor& executor, std::size_t count, const std::function<void(std::size_t)>& work);
+
 // The process-wide pool of idle executors, keyed by worker count.
 // An executor with exactly that many workers: the most recently returned one, or a new one.
 ThreadedExecutor* acquireExecutor(std::size_t workerCount);

@@ -14,6 +14,7 @@
 #include "moxx/HostRecords.h"
 #include "moxx/Shape.h"
 #include "moxx/ShapeIterator.h"
+#include "moxx/ShapePreparation.h"
 #include "moxx/ShapeUtils.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -231,4 +233,93 @@ TEST(LookAhead, RendererHandOffWhileTheWindowRuns) {
         EXPECT_EQ(request.run(shapes.list, workers).status, mox::STATUS_OK) << workers << " workers";
         EXPECT_EQ(rendered, inlineCounts) << workers << " workers";
     }
+}
+
+// Encoders hand pieces of their work to the request's threads while the window derives ahead (and
+// with no workers, on the calling thread): each piece runs once, what they make is the same at
+// every worker count, and a failing piece ends the encode of its shape with the failure of the
+// lowest-numbered failing piece, without ending a worker.
+TEST(LookAhead, EncoderPiecesRunOnTheRequestsThreads) {
+    Shapes shapes(24);
+    Request request;
+    std::vector<std::uint64_t> made;
+    std::atomic<std::size_t> runs{0};
+    request.script->onEncode = [&](moxx::GenerateContext& context, std::size_t i) {
+        auto leaves = moxx::LeafIterator::create(context, i);
+        std::size_t count = 0;
+        while (leaves->getNext())
+            ++count;
+        std::vector<std::uint64_t> slots(64, 0);
+        context.getEncodeTasks().run(slots.size(), [&](std::size_t k) {
+            ++runs;
+            if (i == 7 && (k == 40 || k == 17 || k == 60))
+                throw std::runtime_error("piece " + std::to_string(k) + " failed");
+            std::uint64_t value = i * 1000 + k + count;
+            for (int round = 0; round < 2000; ++round)
+                value = value * 6364136223846793005ull + 1442695040888963407ull;
+            slots[k] = value;
+        });
+        made.insert(made.end(), slots.begin(), slots.end());
+    };
+    const Outcome expected = request.run(shapes.list, 0);
+    const std::vector<std::uint64_t> inlineMade = made;
+    ASSERT_EQ(runs, 24u * 64u);
+    ASSERT_EQ(inlineMade.size(), 23u * 64u);
+    ASSERT_EQ(expected.errors.size(), 1u);
+    EXPECT_EQ(std::get<0>(expected.errors[0]), 7u);
+    EXPECT_NE(std::get<2>(expected.errors[0]).find(L"piece 17 failed"), std::wstring::npos)
+        << std::get<2>(expected.errors[0]);
+    for (const std::int32_t workers : {1, 4, 15}) {
+        made.clear();
+        runs = 0;
+        EXPECT_EQ(request.run(shapes.list, workers), expected) << workers << " workers";
+        EXPECT_EQ(runs, 24u * 64u) << workers << " workers";
+        EXPECT_EQ(made, inlineMade) << workers << " workers";
+    }
+}
+
+// What an encoder prepares of each tree may be made on the worker that derived it, ahead of the
+// shape's turn: each shape is prepared once, the encoder sees the same results and the same
+// failures at the same turns at every worker count (a failed derivation and a failed preparation
+// each fail their shape only), and a cancellation while preparations run ahead ends cleanly.
+TEST(LookAhead, PreparationsMadeAheadReachTheirShapesTurn) {
+    struct LeafNames final : moxx::ShapePreparation {
+        mutable std::atomic<std::size_t> made{0};
+        std::shared_ptr<void> prepare(moxx::LeafIterator& leaves, std::size_t i) const override {
+            ++made;
+            if (i == 9)
+                throw std::runtime_error("preparing shape 9 failed");
+            auto names = std::make_shared<std::wstring>();
+            while (auto leaf = leaves.getNext())
+                *names += L" " + std::to_wstring(leaf->getID()) + L" " + moxx::ShapeUtils::getRuleName(*leaf);
+            return names;
+        }
+    };
+    Shapes shapes(20);
+    shapes.owned[5]->startRule = L"Missing";
+    Request request;
+    std::shared_ptr<LeafNames> preparation;
+    request.script->onEncode = [&](moxx::GenerateContext& context, std::size_t i) {
+        if (i == 0)
+            context.prepareAhead(preparation);
+        const auto names = std::static_pointer_cast<std::wstring>(context.takePrepared(*preparation, i));
+        request.script->journal->push_back(L"tree " + std::to_wstring(i) + L":" + *names);
+    };
+    preparation = std::make_shared<LeafNames>();
+    const Outcome expected = request.run(shapes.list, 0);
+    ASSERT_EQ(expected.errors.size(), 2u);
+    EXPECT_EQ(std::get<0>(expected.errors[0]), 5u);
+    EXPECT_EQ(std::get<1>(expected.errors[0]), mox::STATUS_UNKNOWN_RULE);
+    EXPECT_EQ(std::get<0>(expected.errors[1]), 9u);
+    EXPECT_NE(std::get<2>(expected.errors[1]).find(L"preparing shape 9 failed"), std::wstring::npos);
+    EXPECT_EQ(preparation->made, 19u);
+    for (const std::int32_t workers : {1, 4, 15}) {
+        preparation = std::make_shared<LeafNames>();
+        EXPECT_EQ(request.run(shapes.list, workers), expected) << workers << " workers";
+        EXPECT_EQ(preparation->made, 19u) << workers << " workers";
+    }
+    preparation = std::make_shared<LeafNames>();
+    request.callbacks.answers = {mox::Callbacks::CANCEL};
+    EXPECT_EQ(request.run(shapes.list, 4).status, mox::STATUS_CANCELED);
+    EXPECT_LE(preparation->made, 1u + LOOK_AHEAD_PER_WORKER * 4u);
 }

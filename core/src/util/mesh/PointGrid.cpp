@@ -30,58 +30,74 @@ PointGrid::PointGrid(const std::vector<Vector3<float>>& points, std::size_t firs
     radius2 = radius * radius;
     inverseCell = 1.0 / (CELL_RADII * radius);
     const std::size_t count = points.size() - firstIndex;
-    std::size_t capacity = 16;
-    while (capacity < 2 * count)
+    // Close points share cells: the table starts small and grows with the cells actually met.
+    std::size_t capacity = 64;
+    while (capacity < count / 4)
         capacity *= 2;
-    cells.assign(capacity, Cell{{0, 0, 0}, 0, 0});
+    table.assign(capacity, 0);
     mask = capacity - 1;
 
     // Count the points per cell, lay the cells out one after the other, then fill them in index order.
-    slotOfPoint.resize(count);
+    cellOfPoint.resize(count);
     std::int64_t last[3] = {0, 0, 0};
-    std::uint32_t lastSlot = 0xFFFFFFFFu;
+    std::uint32_t lastCell = 0xFFFFFFFFu;
     for (std::size_t i = firstIndex; i < points.size(); ++i) {
         std::int64_t key[3];
         for (int a = 0; a < 3; ++a)
             if (!keyOf(static_cast<double>(points[i][a]), key[a])) {
                 cells.clear();
-                slotOfPoint.clear();
+                table.clear();
+                cellOfPoint.clear();
                 return;
             }
         // Neighbouring points mostly share a cell: no search then.
-        if (lastSlot != 0xFFFFFFFFu && key[0] == last[0] && key[1] == last[1] && key[2] == last[2]) {
-            ++cells[lastSlot].count;
-            slotOfPoint[i - firstIndex] = lastSlot;
-            continue;
+        if (lastCell == 0xFFFFFFFFu || key[0] != last[0] || key[1] != last[1] || key[2] != last[2]) {
+            lastCell = cellFor(key);
+            std::copy(key, key + 3, last);
         }
-        std::copy(key, key + 3, last);
-        for (std::uint64_t slot = slotOf(key);; slot = (slot + 1) & mask) {
-            Cell& cell = cells[slot];
-            if (cell.count == 0) {
-                cell = Cell{{key[0], key[1], key[2]}, 0, 1};
-                lastSlot = static_cast<std::uint32_t>(slot);
-                break;
-            }
-            if (cell.key[0] == key[0] && cell.key[1] == key[1] && cell.key[2] == key[2]) {
-                ++cell.count;
-                lastSlot = static_cast<std::uint32_t>(slot);
-                break;
-            }
-        }
-        slotOfPoint[i - firstIndex] = lastSlot;
+        ++cells[lastCell].count;
+        cellOfPoint[i - firstIndex] = lastCell;
     }
     std::uint32_t begin = 0;
     for (Cell& cell : cells) {
         cell.begin = begin;
         begin += cell.count;
+        cell.count = 0;
     }
     members.resize(count);
-    std::vector<std::uint32_t> filled(capacity, 0);
     for (std::size_t i = firstIndex; i < points.size(); ++i) {
-        const std::uint32_t slot = slotOfPoint[i - firstIndex];
-        members[cells[slot].begin + filled[slot]++] = Member{points[i], static_cast<std::uint32_t>(i)};
+        Cell& cell = cells[cellOfPoint[i - firstIndex]];
+        members[cell.begin + cell.count++] = Member{points[i], static_cast<std::uint32_t>(i)};
     }
     ok = true;
+}
+
+std::uint32_t PointGrid::cellFor(const std::int64_t key[3]) {
+    for (std::uint64_t slot = slotOf(key);; slot = (slot + 1) & mask) {
+        const std::uint32_t entry = table[slot];
+        if (entry == 0)
+            break;
+        const Cell& cell = cells[entry - 1];
+        if (cell.key[0] == key[0] && cell.key[1] == key[1] && cell.key[2] == key[2])
+            return entry - 1;
+    }
+    cells.push_back(Cell{{key[0], key[1], key[2]}, 0, 0});
+    if (2 * cells.size() > table.size()) {
+        table.assign(2 * table.size(), 0);
+        mask = table.size() - 1;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            std::uint64_t slot = slotOf(cells[c].key);
+            while (table[slot] != 0)
+                slot = (slot + 1) & mask;
+            table[slot] = static_cast<std::uint32_t>(c + 1);
+        }
+        return static_cast<std::uint32_t>(cells.size() - 1);
+    }
+    std::uint64_t slot = slotOf(key);
+    while (table[slot] != 0)
+        slot = (slot + 1) & mask;
+    table[slot] = static_cast<std::uint32_t>(cells.size());
+    return static_cast<std::uint32_t>(cells.size() - 1);
 }
 
 bool PointGrid::keyOf(double x, std::int64_t& key) const {
@@ -101,9 +117,10 @@ std::uint64_t PointGrid::slotOf(const std::int64_t key[3]) const {
 
 const PointGrid::Cell* PointGrid::find(const std::int64_t key[3]) const {
     for (std::uint64_t slot = slotOf(key);; slot = (slot + 1) & mask) {
-        const Cell& cell = cells[slot];
-        if (cell.count == 0)
+        const std::uint32_t entry = table[slot];
+        if (entry == 0)
             return nullptr;
+        const Cell& cell = cells[entry - 1];
         if (cell.key[0] == key[0] && cell.key[1] == key[1] && cell.key[2] == key[2])
             return &cell;
     }
@@ -151,9 +168,9 @@ void PointGrid::findWithinRadius(const Vector3<float>& p, std::vector<std::uint3
 
 void PointGrid::findWithinRadiusOfMember(std::size_t i, std::vector<std::uint32_t>& found) const {
     found.clear();
-    if (!ok || i < firstIndex || i - firstIndex >= slotOfPoint.size())
+    if (!ok || i < firstIndex || i - firstIndex >= cellOfPoint.size())
         return;
-    const Cell& own = cells[slotOfPoint[i - firstIndex]];
+    const Cell& own = cells[cellOfPoint[i - firstIndex]];
     const Vector3<float>& position = (*positions)[i];
     std::int64_t lo[3], hi[3];
     if (!boxOf(position, lo, hi))

@@ -30,7 +30,7 @@ private:
     struct Cell {
         std::int64_t key[3];
         std::uint32_t begin; // into members
-        std::uint32_t count; // 0 while the slot is free
+        std::uint32_t count;
     };
     struct Member {
         Vector3<float> position;
@@ -43,17 +43,21 @@ private:
     void collect(const Cell& cell, const Vector3<float>& p, std::vector<std::uint32_t>& found) const;
     std::uint64_t slotOf(const std::int64_t key[3]) const;
     const Cell* find(const std::int64_t key[3]) const;
+    // The cell of key, made when new; the table grows to stay at most half full.
+    std::uint32_t cellFor(const std::int64_t key[3]);
 
     const std::vector<Vector3<float>>* positions;
     double radius = 0.0;
     double radius2 = 0.0;
     double inverseCell = 0.0;
+    // The cells in the order they were met, and an open-addressing table of their numbers + 1.
     std::vector<Cell> cells;
+    std::vector<std::uint32_t> table;
     std::uint64_t mask = 0;
     // The points cell by cell, each cell's in ascending index order.
     std::vector<Member> members;
-    // Per point from firstIndex: the slot of its cell.
-    std::vector<std::uint32_t> slotOfPoint;
+    // Per point from firstIndex: the number of its cell.
+    std::vector<std::uint32_t> cellOfPoint;
     std::size_t firstIndex = 0;
     bool ok = false;
 };

@@ -3,6 +3,7 @@
 #include "core/moxx/encodeprep/EncodePreparatorImpl.h"
 
 #include "core/moxx/geometry/GeometryImpl.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/Geometry.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/Mesh.h"
@@ -12,6 +13,7 @@
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Triangulator.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -72,17 +74,12 @@ const util::Mesh& transformInto(util::Mesh& scratch, const util::Mesh& source, c
     return scratch;
 }
 
-void addMeshToGroups(MeshGroups& groups, const util::Material& material, const util::Mesh& mesh,
-                     const TextureRegionSets* regions, const double offset[3], const util::Matrix<float>& m,
-                     const moxx::EncodePreparator::PreparationFlags& flags,
-                     const EncodePreparatorImpl::Instance& instance, util::Mesh& scratch) {
-    if (mesh.isEmpty()) {
-        moxx::LogWarning("EncodePreparator : ignoring empty mesh!");
-        return;
-    }
-    MeshGroup& group =
-        groups.try_emplace(GroupKey(material.getOwnValues(), meshKind(mesh)), MeshGroup{material, {}}).first->second;
-    std::vector<MeshEntry>& list = group.offsets[Offset{offset[0], offset[1], offset[2]}];
+// Adds the transformed mesh to the list of its group and offset: appended to the list's last
+// entry when merging by material, else a new entry.
+void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, const util::Mesh& mesh,
+                   const TextureRegionSets* regions, const util::Matrix<float>& m,
+                   const moxx::EncodePreparator::PreparationFlags& flags,
+                   const EncodePreparatorImpl::Instance& instance, util::Mesh& scratch) {
     const auto index = static_cast<std::int32_t>(instance.initialShapeIndex);
     const auto id = static_cast<std::int32_t>(instance.shapeId);
 
@@ -127,19 +124,107 @@ util::Matrix<float> narrowMatrix(const util::Matrix<double>& values) {
     return m;
 }
 
+// Appends the group's entries, each moved from its offset to the centre (which this sets), into
+// merged, and the names, ids and reports they share into result.
+void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions,
+                EncodePreparatorImpl::PreparedGeometry& result, double centre[3]) {
+    // The centre is the mean of the distinct offsets.
+    for (const auto& offsetEntries : group.offsets)
+        for (int a = 0; a < 3; ++a)
+            centre[a] += offsetEntries.first[a];
+    for (int a = 0; a < 3; ++a)
+        centre[a] /= static_cast<double>(group.offsets.size());
+
+    // Every list grows once, not by doubling over the appends.
+    std::size_t totalFaces = 0, totalVertices = 0, totalNormals = 0;
+    std::array<std::size_t, util::Mesh::UV_SET_COUNT> totalUVs{};
+    for (const auto& offsetEntries : group.offsets)
+        for (const MeshEntry& entry : offsetEntries.second) {
+            totalFaces += entry.mesh->faces.size();
+            totalVertices += entry.mesh->vertices.size();
+            totalNormals += entry.mesh->normals.size();
+            for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT && k < entry.mesh->uvSets.size(); ++k)
+                totalUVs[k] += entry.mesh->uvSets[k].size();
+        }
+    merged.faces.reserve(totalFaces);
+    merged.vertices.reserve(totalVertices);
+    merged.normals.reserve(totalNormals);
+    for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT && k < merged.uvSets.size(); ++k)
+        merged.uvSets[k].reserve(totalUVs[k]);
+
+    bool first = true;
+    bool reportsShared = false;
+    for (auto& [offset, entries] : group.offsets) {
+        util::Matrix<float> shift;
+        shift.translate(static_cast<float>(offset[0] - centre[0]), static_cast<float>(offset[1] - centre[1]),
+                        static_cast<float>(offset[2] - centre[2]));
+        for (MeshEntry& entry : entries) {
+            // Moved in place: the entry's mesh is dropped once appended.
+            entry.mesh->transform(shift);
+            appendTextureRegions(regions, &entry.textureRegions, merged.faces.size(), entry.mesh->faces.size());
+            merged.append(*entry.mesh, false);
+            entry.mesh.reset();
+            if (first) {
+                result.initialShapeName = entry.initialShapeName;
+                result.shapeName = entry.shapeName;
+                result.initialShapeIndex = entry.initialShapeIndex;
+                result.shapeId = entry.shapeId;
+                first = false;
+            } else {
+                if (entry.initialShapeIndex != result.initialShapeIndex) {
+                    result.initialShapeIndex = -1;
+                    result.initialShapeName.reset();
+                }
+                if (entry.initialShapeIndex != result.initialShapeIndex || entry.shapeId != result.shapeId) {
+                    result.shapeId = -1;
+                    result.shapeName.reset();
+                }
+            }
+            if (!result.reports) {
+                result.reports = entry.reports;
+                reportsShared = entry.reportsShared;
+            } else {
+                appendReports(result.reports, reportsShared, entry.reports);
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::vector<EncodePreparatorImpl::PreparedGeometry>
 EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> list, const PreparationFlags& flags,
                                       const TexturePassResult* pass) {
+    // One shape's meshes go to the lists of their offset (the shape's place), so the lists of one
+    // offset are filled by the shapes of that place alone, in their order. The groups, the lists
+    // and the material names are made here in the shapes' order; each offset's copies then run as
+    // a piece on the request's threads.
+    struct Placement {
+        std::vector<MeshEntry>* list;
+        const MeshGroup* group;
+        const util::Mesh* mesh;
+        const TextureRegionSets* regions;
+    };
+    struct Place {
+        std::vector<std::size_t> instances;
+        std::vector<std::vector<Placement>> placements; // per instance of the place
+    };
     MeshGroups groups;
-    util::Mesh scratch;
+    std::map<Offset, std::size_t> placeOf;
+    std::vector<Place> places;
     std::size_t u = 0;
-    for (std::shared_ptr<Instance>& instance : list) {
-        const Prototype& prototype = *instance->prototype;
-        const util::Matrix<float> m = narrowMatrix(instance->transformation);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const Instance& instance = *list[k];
+        const Prototype& prototype = *instance.prototype;
+        const Offset offset{instance.offset[0], instance.offset[1], instance.offset[2]};
+        const auto [at, added] = placeOf.try_emplace(offset, places.size());
+        if (added)
+            places.emplace_back();
+        Place& place = places[at->second];
+        place.instances.push_back(k);
+        std::vector<Placement>& placements = place.placements.emplace_back();
         for (std::size_t j = 0; j < prototype.meshes.size(); ++j, ++u) {
-            util::Material material = instance->materials[j];
+            util::Material material = instance.materials[j];
             const util::Mesh* mesh = prototype.meshes[j].get();
             const TextureRegionSets* regions = nullptr;
             if (pass != nullptr) {
@@ -157,105 +242,126 @@ EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> lis
                     regions = &regionList->second;
             }
             getOrCreateMaterial(material);
-            addMeshToGroups(groups, material, *mesh, regions, instance->offset, m, flags, *instance, scratch);
+            if (mesh->isEmpty()) {
+                moxx::LogWarning("EncodePreparator : ignoring empty mesh!");
+                continue;
+            }
+            MeshGroup& group =
+                groups.try_emplace(GroupKey(material.getOwnValues(), meshKind(*mesh)), MeshGroup{material, {}})
+                    .first->second;
+            placements.push_back({&group.offsets[offset], &group, mesh, regions});
         }
-        // Let go as soon as it is copied: freed one by one between the copies' allocations, the
-        // leaves' memory serves the merged meshes instead of being released in one sweep at the end.
-        instance.reset();
     }
+    const auto copyPlace = [&](std::size_t p) {
+        Place& place = places[p];
+        util::Mesh scratch;
+        for (std::size_t n = 0; n < place.instances.size(); ++n) {
+            std::shared_ptr<Instance>& instance = list[place.instances[n]];
+            const util::Matrix<float> m = narrowMatrix(instance->transformation);
+            for (const Placement& placement : place.placements[n])
+                addMeshToList(*placement.list, *placement.group, *placement.mesh, placement.regions, m, flags,
+                              *instance, scratch);
+            // Let go as soon as it is copied: freed one by one between the copies' allocations, the
+            // leaves' memory serves the merged meshes instead of being released in one sweep at the end.
+            instance.reset();
+        }
+    };
+    if (tasks != nullptr)
+        tasks->run(places.size(), copyPlace);
+    else
+        for (std::size_t p = 0; p < places.size(); ++p)
+            copyPlace(p);
 
-    std::vector<PreparedGeometry> results;
+    // Names are given in the groups' order here; the merging and finalisation of each mesh touch
+    // nothing another mesh's do and run as pieces on the request's threads; what they made is taken
+    // in the same order.
+    struct Job {
+        MeshGroup* group = nullptr;       // merged: the group's entries go into mesh
+        MeshEntry* entry = nullptr;       // not merged: one entry's mesh
+        std::unique_ptr<util::Mesh> mesh; // merged: named, empty
+        double at[3] = {0.0, 0.0, 0.0};
+        PreparedGeometry result;
+        FinalisedMesh finalised;
+    };
+    std::vector<Job> jobs;
     const double* flagOffset = flags.offset();
     for (auto& [key, group] : groups) {
         if (!flags.mergeByMaterial()) {
             for (auto& [offset, entries] : group.offsets) {
                 for (MeshEntry& entry : entries) {
                     prepareMeshName(*entry.mesh);
-                    const double at[3] = {offset[0] + flagOffset[0], offset[1] + flagOffset[1],
-                                          offset[2] + flagOffset[2]};
-                    std::vector<std::shared_ptr<moxx::Geometry>> geometries;
-                    addMeshToResults(std::move(entry.mesh), std::move(entry.textureRegions), at, geometries, flags,
-                                     &materials);
-                    for (const std::shared_ptr<moxx::Geometry>& geometry : geometries)
-                        results.push_back({geometry, entry.initialShapeName, entry.shapeName, entry.initialShapeIndex,
-                                           entry.shapeId, entry.reports});
+                    Job& job = jobs.emplace_back();
+                    job.entry = &entry;
+                    for (int a = 0; a < 3; ++a)
+                        job.at[a] = offset[a] + flagOffset[a];
+                    job.result = {nullptr,       entry.initialShapeName, entry.shapeName, entry.initialShapeIndex,
+                                  entry.shapeId, entry.reports};
                 }
             }
             continue;
         }
-
-        // The centre is the mean of the distinct offsets.
-        double centre[3] = {0.0, 0.0, 0.0};
-        for (const auto& offsetEntries : group.offsets)
-            for (int a = 0; a < 3; ++a)
-                centre[a] += offsetEntries.first[a];
-        for (int a = 0; a < 3; ++a)
-            centre[a] /= static_cast<double>(group.offsets.size());
-
         const std::uint64_t nameKey = util::getCoreShaderKeyIndices(group.material.ownValues()).name;
         const std::wstring* materialName = group.material.findString(nameKey);
-        auto merged = std::make_unique<util::Mesh>(
+        Job& job = jobs.emplace_back();
+        job.group = &group;
+        job.mesh = std::make_unique<util::Mesh>(
             "mesh_" + util::StringUtils::toUTF8(materialName != nullptr ? *materialName : std::wstring()),
             group.material);
-        prepareMeshName(*merged);
+        prepareMeshName(*job.mesh);
+    }
 
-        std::size_t totalFaces = 0;
-        for (const auto& offsetEntries : group.offsets)
-            for (const MeshEntry& entry : offsetEntries.second)
-                totalFaces += entry.mesh->faces.size();
-        merged->faces.reserve(totalFaces);
-
-        TextureRegionSets regions;
-        PreparedGeometry result;
-        bool first = true;
-        bool reportsShared = false;
-        for (auto& [offset, entries] : group.offsets) {
-            util::Matrix<float> shift;
-            shift.translate(static_cast<float>(offset[0] - centre[0]), static_cast<float>(offset[1] - centre[1]),
-                            static_cast<float>(offset[2] - centre[2]));
-            for (MeshEntry& entry : entries) {
-                // Moved in place: the entry's mesh is dropped once appended.
-                entry.mesh->transform(shift);
-                appendTextureRegions(regions, &entry.textureRegions, merged->faces.size(), entry.mesh->faces.size());
-                merged->append(*entry.mesh, false);
-                entry.mesh.reset();
-                if (first) {
-                    result.initialShapeName = entry.initialShapeName;
-                    result.shapeName = entry.shapeName;
-                    result.initialShapeIndex = entry.initialShapeIndex;
-                    result.shapeId = entry.shapeId;
-                    first = false;
-                } else {
-                    if (entry.initialShapeIndex != result.initialShapeIndex) {
-                        result.initialShapeIndex = -1;
-                        result.initialShapeName.reset();
-                    }
-                    if (entry.initialShapeIndex != result.initialShapeIndex || entry.shapeId != result.shapeId) {
-                        result.shapeId = -1;
-                        result.shapeName.reset();
-                    }
-                }
-                if (!result.reports) {
-                    result.reports = entry.reports;
-                    reportsShared = entry.reportsShared;
-                } else {
-                    appendReports(result.reports, reportsShared, entry.reports);
-                }
-            }
+    const auto run = [&](std::size_t j) {
+        Job& job = jobs[j];
+        const std::unique_ptr<util::Triangulator> triangulator = std::make_unique<util::Triangulator>();
+        if (job.entry != nullptr) {
+            job.finalised = finaliseMesh(std::move(job.entry->mesh), std::move(job.entry->textureRegions), job.at,
+                                         flags, &materials, *triangulator);
+            return;
         }
-        const double at[3] = {centre[0] + flagOffset[0], centre[1] + flagOffset[1], centre[2] + flagOffset[2]};
+        TextureRegionSets regions;
+        mergeGroup(*job.group, *job.mesh, regions, job.result, job.at);
+        for (int a = 0; a < 3; ++a)
+            job.at[a] += flagOffset[a];
+        job.finalised = finaliseMesh(std::move(job.mesh), std::move(regions), job.at, flags, &materials, *triangulator);
+    };
+    if (tasks != nullptr) {
+        // The largest meshes first, so that no thread starts a large one when the others are done;
+        // what they make is still taken in job order.
+        std::vector<std::pair<std::size_t, std::size_t>> bySize;
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            std::size_t faces = 0;
+            if (jobs[j].entry != nullptr)
+                faces = jobs[j].entry->mesh->faces.size();
+            else
+                for (const auto& offsetEntries : jobs[j].group->offsets)
+                    for (const MeshEntry& entry : offsetEntries.second)
+                        faces += entry.mesh->faces.size();
+            bySize.emplace_back(faces, j);
+        }
+        std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        tasks->run(bySize.size(), [&](std::size_t k) { run(bySize[k].second); });
+    } else {
+        for (std::size_t j = 0; j < jobs.size(); ++j)
+            run(j);
+    }
+
+    std::vector<PreparedGeometry> results;
+    for (Job& job : jobs) {
         std::vector<std::shared_ptr<moxx::Geometry>> geometries;
-        addMeshToResults(std::move(merged), std::move(regions), at, geometries, flags, &materials);
-        for (const std::shared_ptr<moxx::Geometry>& geometry : geometries)
-            results.push_back({geometry, result.initialShapeName, result.shapeName, result.initialShapeIndex,
-                               result.shapeId, result.reports});
+        takeFinalised(std::move(job.finalised), geometries, flags);
+        for (const std::shared_ptr<moxx::Geometry>& geometry : geometries) {
+            PreparedGeometry& result = results.emplace_back(job.result);
+            result.geometry = geometry;
+        }
     }
     return results;
 }
 
-void EncodePreparatorImpl::addMeshToResults(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions,
-                                            const double offset[3], std::vector<std::shared_ptr<moxx::Geometry>>& out,
-                                            const PreparationFlags& flags, const MaterialCache* materialMap) {
+EncodePreparatorImpl::FinalisedMesh
+EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions, const double offset[3],
+                                   const PreparationFlags& flags, const MaterialCache* materialMap,
+                                   util::Triangulator& triangulator) {
+    FinalisedMesh result;
     if (flags.mergeVertices()) {
         util::Mesh::IndexList removed;
         mesh->mergeVertices(flags.mergeToleranceVertices(), 0, 0, false, &removed);
@@ -264,18 +370,17 @@ void EncodePreparatorImpl::addMeshToResults(std::unique_ptr<util::Mesh> mesh, Te
     if (flags.triangulate()) {
         if (mesh->points.empty() && mesh->edges.empty()) {
             util::Mesh::IndexList origins;
-            std::unique_ptr<util::Mesh> triangulated = getTriangulator().createTriangulatedMesh(*mesh, &origins);
+            std::unique_ptr<util::Mesh> triangulated = triangulator.createTriangulatedMesh(*mesh, &origins);
             remapFaceRegions(regions, origins);
             mesh = std::move(triangulated);
         } else {
-            moxx::LogWarning(
-                "EncodePreparator::addMeshToResults() : vertex/edge mesh encountered, ignoring triangulate option!");
+            result.triangulationSkipped = true;
         }
     } else if (!mesh->holes.empty()) {
         switch (flags.processHoles()) {
         case moxx::HoleProcessor::TRIANGULATE_FACES_WITH_HOLES: {
             util::Mesh::IndexList origins;
-            std::unique_ptr<util::Mesh> triangulated = getTriangulator().triangulateFacesWithHoles(*mesh, &origins);
+            std::unique_ptr<util::Mesh> triangulated = triangulator.triangulateFacesWithHoles(*mesh, &origins);
             remapFaceRegions(regions, origins);
             mesh = std::move(triangulated);
             break;
@@ -319,24 +424,40 @@ void EncodePreparatorImpl::addMeshToResults(std::unique_ptr<util::Mesh> mesh, Te
         mesh->unifyIndices((sharing & 1u) != 0, (sharing & 2u) != 0);
 
     if (mesh->isEmpty())
-        return;
+        return result;
 
-    std::uint32_t properties = 0;
     if (flags.determineMeshProperties()) {
         if (mesh->hasPlanarFaces(0.25f))
-            properties |= 2u;
+            result.properties |= 2u;
         if (!mesh->isConcave())
-            properties |= 1u;
+            result.properties |= 1u;
     }
 
     const std::string name = mesh->name;
     const CoreGeometryRef core(new CoreGeometry(name, std::move(mesh)));
-    std::shared_ptr<moxx::Geometry> geometry = createGeometryFromCoreGeometry(
-        core, std::vector<TextureRegionRecords>{std::move(regions)}, offset, materialMap);
+    result.geometry = createGeometryFromCoreGeometry(core, std::vector<TextureRegionRecords>{std::move(regions)},
+                                                     offset, materialMap);
+    return result;
+}
+
+void EncodePreparatorImpl::takeFinalised(FinalisedMesh finalised, std::vector<std::shared_ptr<moxx::Geometry>>& out,
+                                         const PreparationFlags& flags) {
+    if (finalised.triangulationSkipped)
+        moxx::LogWarning(
+            "EncodePreparator::addMeshToResults() : vertex/edge mesh encountered, ignoring triangulate option!");
+    if (!finalised.geometry)
+        return;
     if (flags.determineMeshProperties())
-        for (const std::shared_ptr<moxx::Mesh>& converted : geometry->getMeshes())
-            meshProperties[converted.get()] = {converted, properties};
-    out.push_back(std::move(geometry));
+        for (const std::shared_ptr<moxx::Mesh>& converted : finalised.geometry->getMeshes())
+            meshProperties[converted.get()] = {converted, finalised.properties};
+    out.push_back(std::move(finalised.geometry));
+}
+
+void EncodePreparatorImpl::addMeshToResults(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions,
+                                            const double offset[3], std::vector<std::shared_ptr<moxx::Geometry>>& out,
+                                            const PreparationFlags& flags, const MaterialCache* materialMap) {
+    takeFinalised(finaliseMesh(std::move(mesh), std::move(regions), offset, flags, materialMap, getTriangulator()), out,
+                  flags);
 }
 
 std::shared_ptr<moxx::Geometry> EncodePreparatorImpl::getPrototypeGeometry(Prototype& prototype,

@@ -14,6 +14,7 @@
 #include "moxx/MaterialBuilder.h"
 #include "moxx/Mesh.h"
 #include "moxx/Reports.h"
+#include "moxx/ShapeIterator.h"
 #include "moxx/ShapeUtils.h"
 #include "moxx/StatusException.h"
 #include "moxx/URI.h"
@@ -160,40 +161,65 @@ EncodePreparatorImpl::EncodePreparatorImpl(bool dropUnmappedTextures, moxx::Name
 
 EncodePreparatorImpl::~EncodePreparatorImpl() = default;
 
-void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Shape>& shape,
-                               const mox::AttributeMap* attributes, const std::shared_ptr<moxx::Reports>& reports) {
-    const ShapeImpl& view = ShapeImpl::of(*shape);
+PreparedLeaf EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined) const {
+    const ShapeImpl& view = ShapeImpl::of(shape);
     const Shape& record = view.getCoreShape();
     const std::shared_ptr<DerivationContext>& context = view.getDerivationContextPtr();
 
-    const std::wstring ruleName = moxx::ShapeUtils::getRuleName(*shape);
+    PreparedLeaf leaf;
+    leaf.ruleName = moxx::ShapeUtils::getRuleName(shape);
     util::Matrix<double> rotation;
-    util::createRotationMatrix(rotation, shape->initialShape_origin_ox(), shape->initialShape_origin_oy(),
-                               shape->initialShape_origin_oz());
-    util::Matrix<double> transformation;
-    util::Matrix<double>::multiply(transformation, rotation, getObjectTransformation(record));
-    const double offset[3] = {shape->initialShape_origin_px(), shape->initialShape_origin_py(),
-                              shape->initialShape_origin_pz()};
+    util::createRotationMatrix(rotation, shape.initialShape_origin_ox(), shape.initialShape_origin_oy(),
+                               shape.initialShape_origin_oz());
+    util::Matrix<double>::multiply(leaf.transformation, rotation, getObjectTransformation(record));
+    leaf.offset[0] = shape.initialShape_origin_px();
+    leaf.offset[1] = shape.initialShape_origin_py();
+    leaf.offset[2] = shape.initialShape_origin_pz();
 
     // Only an asset's own geometry (registered with the converter) has a URI to instance by;
     // any other geometry would convert to one with an empty URI, so it is not converted here.
     CoreGeometryRef core = record.geometry;
-    std::shared_ptr<moxx::URI> uri;
-    std::wstring warnings;
     if (const std::shared_ptr<moxx::Geometry> geometry = context->geometryConverter.find(record.geometry)) {
-        dynamic_cast<GeometryImpl&>(*geometry).getCoreGeometry(core, &warnings);
-        uri = geometry->getURI();
+        dynamic_cast<GeometryImpl&>(*geometry).getCoreGeometry(core, &leaf.warnings);
+        leaf.uri = geometry->getURI();
     }
 
-    const std::shared_ptr<moxx::Material> material = shape->getMaterial();
+    const std::shared_ptr<moxx::Material> material = shape.getMaterial();
     const auto* materialImpl = dynamic_cast<const MaterialImpl*>(material.get());
-    const util::Material& shapeMaterial = materialImpl != nullptr ? materialImpl->getValues() : record.material;
+    leaf.shapeMaterial = materialImpl != nullptr ? materialImpl->getValues() : record.material;
+    leaf.initialShapeIndex = static_cast<std::uint32_t>(context->initialShapeIndex);
+    leaf.initialShapeName = context->initialShapeName;
+    leaf.shapeId = static_cast<std::uint32_t>(record.id);
+    splitIntoRecord(leaf, core, combined);
+    return leaf;
+}
 
-    addInstance(cache, core, uri, offset, transformation, shapeMaterial,
-                static_cast<std::uint32_t>(context->initialShapeIndex), context->initialShapeName, attributes,
-                static_cast<std::uint32_t>(record.id), ruleName, reports);
-    if (!warnings.empty())
-        moxx::LogWarning("%1%") % util::StringUtils::toUTF8(warnings);
+void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Shape>& shape,
+                               const mox::AttributeMap* attributes, const std::shared_ptr<moxx::Reports>& reports) {
+    addRecord(cache, prepareLeaf(*shape, combinedMaterials), attributes, reports);
+}
+
+std::shared_ptr<moxx::EncodePreparator::PreparedLeaves>
+EncodePreparatorImpl::prepareLeaves(moxx::LeafIterator& leaves) const {
+    auto prepared = std::make_shared<PreparedLeaves>();
+    // Leaves of one building share their materials: each pair is combined once per building.
+    CombinedMaterials combined;
+    try {
+        while (const std::shared_ptr<moxx::Shape> leaf = leaves.getNext())
+            prepared->leaves.push_back(prepareLeaf(*leaf, combined));
+    } catch (...) {
+        prepared->failure = std::current_exception();
+    }
+    return prepared;
+}
+
+bool EncodePreparatorImpl::addPrepared(mox::Cache* cache, PreparedLeaves& leaves, const mox::AttributeMap* attributes,
+                                       const std::shared_ptr<moxx::Reports>& reports) {
+    for (PreparedLeaf& leaf : leaves.leaves)
+        addRecord(cache, std::move(leaf), attributes, reports);
+    if (leaves.failure)
+        std::rethrow_exception(leaves.failure);
+    return !leaves.leaves.empty();
 }
 
 void EncodePreparatorImpl::add(mox::Cache* cache, const moxx::InitialShape* initialShape,
@@ -213,10 +239,8 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const moxx::InitialShape* init
                 std::shared_ptr<moxx::Reports>());
 }
 
-util::Material EncodePreparatorImpl::composeMaterial(const util::Material& shapeMaterial,
-                                                     const util::Material& meshMaterial,
-                                                     const mox::AttributeMap* attributes, const util::Mesh& mesh) {
-    util::Material m = combinedMaterial(shapeMaterial, meshMaterial);
+util::Material EncodePreparatorImpl::transformMaterial(util::Material m, const mox::AttributeMap* attributes,
+                                                       const util::Mesh& mesh) const {
     if (materialTransformer != nullptr) {
         const std::shared_ptr<moxx::Material> prepared = std::make_shared<MaterialImpl>(m);
         moxx::MaterialBuilder builder;
@@ -230,16 +254,17 @@ util::Material EncodePreparatorImpl::composeMaterial(const util::Material& shape
     return m;
 }
 
-const util::Material& EncodePreparatorImpl::combinedMaterial(const util::Material& shapeMaterial,
+const util::Material& EncodePreparatorImpl::combinedMaterial(CombinedMaterials& cache,
+                                                             const util::Material& shapeMaterial,
                                                              const util::Material& meshMaterial) {
     const std::array<const void*, 3> key = {&meshMaterial.ownValues(), &meshMaterial.fallbackValues(),
                                             &shapeMaterial.ownValues()};
-    const auto found = combinedMaterials.find(key);
-    if (found != combinedMaterials.end())
+    const auto found = cache.find(key);
+    if (found != cache.end())
         return found->second.composed;
     ComposedMaterial entry{meshMaterial.getOwnValues(), meshMaterial.getFallbackValues(), shapeMaterial.getOwnValues(),
                            meshMaterial.applyValues(shapeMaterial.getOwnValues())};
-    return combinedMaterials.emplace(key, std::move(entry)).first->second.composed;
+    return cache.emplace(key, std::move(entry)).first->second.composed;
 }
 
 const InternedName& EncodePreparatorImpl::internNameVia(InternedName& slot, const std::wstring& text) {
@@ -248,34 +273,60 @@ const InternedName& EncodePreparatorImpl::internNameVia(InternedName& slot, cons
     return slot;
 }
 
+void EncodePreparatorImpl::splitIntoRecord(PreparedLeaf& record, const CoreGeometryRef& geometry,
+                                           CombinedMaterials& combined) const {
+    for (const std::unique_ptr<util::Mesh>& mesh : geometry->meshes) {
+        if (mesh->faceRangeMaterials.empty()) {
+            // Shared, not copied: the preparator only reads its meshes, and the handle keeps the
+            // core geometry alive.
+            record.meshes.emplace_back(mesh.get(), HoldsGeometry{geometry});
+            continue;
+        }
+        std::vector<std::unique_ptr<util::Mesh>> parts;
+        mesh->splitByMaterial(parts);
+        for (std::unique_ptr<util::Mesh>& part : parts)
+            record.meshes.push_back(std::move(part));
+    }
+    // A transformer is the encoder's own code: it runs at the shape's turn (addRecord).
+    if (materialTransformer != nullptr)
+        return;
+    record.materials.reserve(record.meshes.size());
+    for (const std::shared_ptr<util::Mesh>& mesh : record.meshes)
+        record.materials.push_back(
+            transformMaterial(combinedMaterial(combined, *record.shapeMaterial, mesh->material), nullptr, *mesh));
+}
+
 void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometryRef& geometry,
                                        const std::shared_ptr<moxx::URI>& uri, const double offset[3],
                                        const util::Matrix<double>& transformation, const util::Material& shapeMaterial,
                                        std::uint32_t initialShapeIndex, const std::wstring& initialShapeName,
                                        const mox::AttributeMap* attributes, std::uint32_t shapeId,
                                        const std::wstring& ruleName, const std::shared_ptr<moxx::Reports>& reports) {
+    PreparedLeaf record;
+    record.uri = uri;
+    std::copy(offset, offset + 3, record.offset);
+    record.transformation = transformation;
+    record.shapeMaterial = shapeMaterial;
+    record.initialShapeIndex = initialShapeIndex;
+    record.initialShapeName = initialShapeName;
+    record.shapeId = shapeId;
+    record.ruleName = ruleName;
+    splitIntoRecord(record, geometry, combinedMaterials);
+    addRecord(cache, std::move(record), attributes, reports);
+}
+
+void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf record, const mox::AttributeMap* attributes,
+                                     const std::shared_ptr<moxx::Reports>& reports) {
+    if (materialTransformer != nullptr) {
+        record.materials.clear();
+        for (const std::shared_ptr<util::Mesh>& mesh : record.meshes)
+            record.materials.push_back(transformMaterial(
+                combinedMaterial(combinedMaterials, *record.shapeMaterial, mesh->material), attributes, *mesh));
+    }
     // Geometry made by rules has no cached asset behind it and is never instanced.
-    std::shared_ptr<moxx::URI> key = uri;
+    std::shared_ptr<moxx::URI> key = record.uri;
     if (!key || !key->isValid() || cache == nullptr || !moxx::DataBackend::isCached(cache, mox::CT_GEOMETRY, key))
         key.reset();
-
-    std::vector<std::shared_ptr<util::Mesh>> meshes;
-    std::vector<util::Material> materials;
-    for (const std::unique_ptr<util::Mesh>& mesh : geometry->meshes) {
-        if (mesh->faceRangeMaterials.empty()) {
-            // Shared, not copied: the preparator only reads its meshes, and the handle keeps the
-            // core geometry alive.
-            meshes.emplace_back(mesh.get(), HoldsGeometry{geometry});
-            continue;
-        }
-        std::vector<std::unique_ptr<util::Mesh>> parts;
-        mesh->splitByMaterial(parts);
-        for (std::unique_ptr<util::Mesh>& part : parts)
-            meshes.push_back(std::move(part));
-    }
-    materials.reserve(meshes.size());
-    for (const std::shared_ptr<util::Mesh>& mesh : meshes)
-        materials.push_back(composeMaterial(shapeMaterial, mesh->material, attributes, *mesh));
 
     std::shared_ptr<Prototype> prototype;
     if (key) {
@@ -283,29 +334,31 @@ void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometryRef&
         if (added) {
             it->second = std::make_shared<Prototype>();
             it->second->uri = key;
-            it->second->meshes = std::move(meshes);
+            it->second->meshes = std::move(record.meshes);
             memoryOfNewPrototypes += it->second->getUsedMemory();
         }
         prototype = it->second;
     } else {
         prototype = std::make_shared<Prototype>();
-        prototype->meshes = std::move(meshes);
+        prototype->meshes = std::move(record.meshes);
         memoryOfNewPrototypes += prototype->getUsedMemory();
     }
     memoryOfAllInstances += prototype->getUsedMemory();
 
     auto instance = std::make_shared<Instance>();
     instance->prototype = std::move(prototype);
-    instance->initialShapeName = internNameVia(lastInitialShapeName, initialShapeName);
-    instance->ruleName = internNameVia(lastRuleName, ruleName);
-    instance->initialShapeIndex = initialShapeIndex;
-    instance->shapeId = shapeId;
-    std::copy(offset, offset + 3, instance->offset);
-    instance->transformation = transformation;
-    instance->materials = std::move(materials);
+    instance->initialShapeName = internNameVia(lastInitialShapeName, record.initialShapeName);
+    instance->ruleName = internNameVia(lastRuleName, record.ruleName);
+    instance->initialShapeIndex = record.initialShapeIndex;
+    instance->shapeId = record.shapeId;
+    std::copy(record.offset, record.offset + 3, instance->offset);
+    instance->transformation = record.transformation;
+    instance->materials = std::move(record.materials);
     instance->reports = reports;
     instances.push_back(std::move(instance));
     boundingBoxValid = false;
+    if (!record.warnings.empty())
+        moxx::LogWarning("%1%") % util::StringUtils::toUTF8(record.warnings);
 }
 
 const std::shared_ptr<moxx::Material>& EncodePreparatorImpl::getOrCreateMaterial(const util::Material& material) {

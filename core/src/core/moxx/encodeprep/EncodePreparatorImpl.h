@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,28 @@ std::size_t internedNameCount();
 // The 16 doubles from geometry coordinates to the shape's pivot space: (P * S) in float, widened,
 // times the geometry-to-scope matrix in double.
 util::Matrix<double> getObjectTransformation(const Shape& shape);
+
+// One leaf as add works it out before anything order-dependent happens.
+struct PreparedLeaf {
+    std::shared_ptr<moxx::URI> uri;
+    double offset[3] = {0.0, 0.0, 0.0};
+    util::Matrix<double> transformation;
+    // Split by material; materials composed with the shape's, unless a transformer waits for them.
+    std::vector<std::shared_ptr<util::Mesh>> meshes;
+    std::vector<util::Material> materials;
+    std::optional<util::Material> shapeMaterial;
+    std::uint32_t initialShapeIndex = 0;
+    std::uint32_t shapeId = 0;
+    std::wstring initialShapeName;
+    std::wstring ruleName;
+    std::wstring warnings;
+};
+
+class moxx::EncodePreparator::PreparedLeaves {
+public:
+    std::vector<PreparedLeaf> leaves;
+    std::exception_ptr failure;
+};
 
 class EncodePreparatorImpl final : public moxx::EncodePreparator {
 public:
@@ -84,9 +107,13 @@ public:
     void add(mox::Cache* cache, const moxx::InitialShape* initialShape, std::size_t initialShapeIndex) override;
     void add(mox::Cache* cache, const std::shared_ptr<moxx::Shape>& shape, const mox::AttributeMap* attributes,
              const std::shared_ptr<moxx::Reports>& reports) override;
+    std::shared_ptr<PreparedLeaves> prepareLeaves(moxx::LeafIterator& leaves) const override;
+    bool addPrepared(mox::Cache* cache, PreparedLeaves& leaves, const mox::AttributeMap* attributes,
+                     const std::shared_ptr<moxx::Reports>& reports) override;
     void fetchFinalizedInstances(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
                                  mox::SimpleOutputCallbacks* callbacks) override;
     void computeBoundingBox(moxx::BoundingBox& box) override;
+    void setEncodeTasks(moxx::EncodeTasks* pieces) override { tasks = pieces; }
     std::size_t getMemoryEstimate(bool countEveryInstance) const override;
     void clear() override;
 
@@ -109,6 +136,20 @@ public:
     // The instances' last references: each is released once its meshes are grouped.
     std::vector<PreparedGeometry> prepareGeometry(std::vector<std::shared_ptr<Instance>> instances,
                                                   const PreparationFlags& flags, const TexturePassResult* pass);
+    // One finalised mesh: no geometry when nothing was left of it.
+    struct FinalisedMesh {
+        std::shared_ptr<moxx::Geometry> geometry;
+        std::uint32_t properties = 0;
+        bool triangulationSkipped = false;
+    };
+    // Welds, triangulates, cleans and converts one mesh; touches no state of the preparator, so
+    // meshes may be finalised side by side (with a triangulator each).
+    static FinalisedMesh finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions,
+                                      const double offset[3], const PreparationFlags& flags,
+                                      const MaterialCache* materialMap, util::Triangulator& triangulator);
+    // Logs what finalisation skipped, records the mesh properties, appends the geometry to out.
+    void takeFinalised(FinalisedMesh finalised, std::vector<std::shared_ptr<moxx::Geometry>>& out,
+                       const PreparationFlags& flags);
     // Finalises one mesh: appends zero or one geometry to out.
     void addMeshToResults(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions, const double offset[3],
                           std::vector<std::shared_ptr<moxx::Geometry>>& out, const PreparationFlags& flags,
@@ -132,12 +173,22 @@ private:
         util::MaterialContainerFlyweight shapeOwn;
         util::Material composed;
     };
-    const util::Material& combinedMaterial(const util::Material& shapeMaterial, const util::Material& meshMaterial);
+    using CombinedMaterials = std::map<std::array<const void*, 3>, ComposedMaterial>;
+    static const util::Material& combinedMaterial(CombinedMaterials& cache, const util::Material& shapeMaterial,
+                                                  const util::Material& meshMaterial);
+    // The leaf's record; combined is the cache of combined materials to use.
+    PreparedLeaf prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined) const;
+    // The geometry split by material into record, with its materials composed unless a transformer waits.
+    void splitIntoRecord(PreparedLeaf& record, const CoreGeometryRef& geometry, CombinedMaterials& combined) const;
+    // The order-dependent rest of adding a leaf: the transformer, prototypes, memory counts.
+    void addRecord(mox::Cache* cache, PreparedLeaf record, const mox::AttributeMap* attributes,
+                   const std::shared_ptr<moxx::Reports>& reports);
     // The interned name of text, reusing the last one asked for through slot when it is the same.
     static const InternedName& internNameVia(InternedName& slot, const std::wstring& text);
 
-    util::Material composeMaterial(const util::Material& shapeMaterial, const util::Material& meshMaterial,
-                                   const mox::AttributeMap* attributes, const util::Mesh& mesh);
+    // The transformer's edits and the texture check over a combined material.
+    util::Material transformMaterial(util::Material m, const mox::AttributeMap* attributes,
+                                     const util::Mesh& mesh) const;
     util::Triangulator& getTriangulator();
 
     // Keyed by the URI text: equal asset URIs made by separate objects are one prototype.
@@ -153,12 +204,13 @@ private:
     std::unordered_map<const moxx::Mesh*, std::pair<std::shared_ptr<moxx::Mesh>, std::uint32_t>> meshProperties;
     moxx::NamePreparator::NamespaceInfoPtr meshNamespace;
     std::unique_ptr<util::Triangulator> triangulator;
+    moxx::EncodeTasks* tasks = nullptr;
     moxx::BoundingBox boundingBox;
     bool boundingBoxValid = true;
     std::size_t memoryOfNewPrototypes = 0;
     std::size_t memoryOfAllInstances = 0;
     // Leaves of one building share their materials and names: each is combined or interned once.
-    std::map<std::array<const void*, 3>, ComposedMaterial> combinedMaterials;
+    CombinedMaterials combinedMaterials;
     InternedName lastInitialShapeName;
     InternedName lastRuleName;
 };

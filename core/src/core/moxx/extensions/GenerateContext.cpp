@@ -1,6 +1,9 @@
 #include "moxx/GenerateContext.h"
 
+#include "moxx/EncodeTasks.h"
 #include "moxx/InitialShape.h"
+#include "moxx/ShapeIterator.h"
+#include "moxx/ShapePreparation.h"
 
 namespace moxx {
 
@@ -35,5 +38,20 @@ GenerateContext::GenerateContext(const mox::InitialShape* const* shapes, std::si
       occlusionSets(count), targetOcclusionSet(target) {}
 
 GenerateContext::~GenerateContext() = default;
+
+EncodeTasks& GenerateContext::getEncodeTasks() {
+    return EncodeTasks::onCallingThread();
+}
+
+void GenerateContext::prepareAhead(const std::shared_ptr<const ShapePreparation>&) {}
+
+std::shared_ptr<void> GenerateContext::takePrepared(const ShapePreparation& preparation,
+                                                    std::size_t initialShapeIndex) {
+    const std::shared_ptr<LeafIterator> leaves = LeafIterator::create(*this, initialShapeIndex);
+    return preparation.prepare(*leaves, initialShapeIndex);
+}
+
+ShapePreparation::ShapePreparation() = default;
+ShapePreparation::~ShapePreparation() = default;
 
 } // namespace moxx

@@ -1,3 +1,4 @@
+#include "core/moxx/shapeview/LeafIterators.h"
 #include "core/moxx/shapeview/ShapeImpl.h"
 #include "generate/GenerateContextImpl.h"
 #include "generate/ShapeTree.h"
@@ -31,6 +32,12 @@ private:
 
 } // namespace
 
+std::shared_ptr<moxx::LeafIterator> createLeafIterator(std::shared_ptr<ShapeTree> tree) {
+    if (tree->derivationContext == nullptr)
+        throw std::logic_error("LeafIterator: the shape tree has no derivation context");
+    return std::make_shared<LeafIteratorImpl>(std::move(tree));
+}
+
 namespace moxx {
 
 std::shared_ptr<LeafIterator> LeafIterator::create(GenerateContext& context, std::size_t index) {
@@ -40,10 +47,7 @@ std::shared_ptr<LeafIterator> LeafIterator::create(GenerateContext& context, std
     if (index >= impl->getInitialShapeCount())
         throw std::out_of_range("LeafIterator: initial shape index " + std::to_string(index) +
                                 " is not below the count " + std::to_string(impl->getInitialShapeCount()));
-    std::shared_ptr<ShapeTree> tree = impl->getShapeTree(index);
-    if (tree->derivationContext == nullptr)
-        throw std::logic_error("LeafIterator: the shape tree has no derivation context");
-    return std::make_shared<LeafIteratorImpl>(std::move(tree));
+    return createLeafIterator(impl->getShapeTree(index));
 }
 
 } // namespace moxx

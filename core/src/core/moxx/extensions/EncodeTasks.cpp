@@ -1,0 +1,39 @@
+#include "moxx/EncodeTasks.h"
+
+#include <exception>
+
+namespace moxx {
+
+namespace {
+
+class CallingThreadTasks final : public EncodeTasks {
+public:
+    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
+        // Every piece runs, as on workers, before the first failure passes on.
+        std::exception_ptr first;
+        for (std::size_t i = 0; i < count; ++i) {
+            try {
+                piece(i);
+            } catch (...) {
+                if (!first)
+                    first = std::current_exception();
+            }
+        }
+        if (first)
+            std::rethrow_exception(first);
+    }
+    std::size_t getConcurrency() const override { return 1; }
+};
+
+} // namespace
+
+EncodeTasks::EncodeTasks() = default;
+EncodeTasks::~EncodeTasks() = default;
+
+EncodeTasks& EncodeTasks::onCallingThread() {
+    // Stateless; never destroyed, so that encoders running at exit still find it.
+    static CallingThreadTasks* tasks = new CallingThreadTasks;
+    return *tasks;
+}
+
+} // namespace moxx

@@ -1,0 +1,38 @@
+#include "generate/RequestEncodeTasks.h"
+
+#include "generate/GenerateContextImpl.h"
+#include "generate/LookAheadWindow.h"
+#include "generate/ThreadedExecutor.h"
+
+#include <exception>
+#include <vector>
+
+void RequestEncodeTasks::run(std::size_t count, const std::function<void(std::size_t)>& piece) {
+    if (count == 0)
+        return;
+    // Workers must never see a failure: each is kept with its piece and the first passes on here.
+    std::vector<std::exception_ptr> failures(count);
+    const std::function<void(std::size_t)> guarded = [&](std::size_t i) {
+        try {
+            piece(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    util::ThreadedExecutor* executor = context.executor;
+    if (LookAheadWindow* window = context.lookAheadWindow())
+        window->runPieces(count, guarded);
+    else if (count > 1 && executor != nullptr && executor->getWorkerCount() > 0 && !executor->isBroken())
+        util::forEachIndex(*executor, count, guarded);
+    else
+        for (std::size_t i = 0; i < count; ++i)
+            guarded(i);
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+std::size_t RequestEncodeTasks::getConcurrency() const {
+    const util::ThreadedExecutor* executor = context.executor;
+    return executor != nullptr && !executor->isBroken() ? executor->getWorkerCount() + 1 : 1;
+}
