@@ -11,6 +11,8 @@
 #include "util/mesh/CoreGeometry.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cwchar>
 #include <stdexcept>
 #include <string>
 
@@ -70,6 +72,31 @@ void insertRoundPrimitive(Processor& processor, const std::wstring& prefix, doub
     processor.insertPrimitive(prefix + std::to_wstring(n), &d, KEEP_Y);
 }
 
+// The rounded sides and divisions of a sphere, or nothing after the rule error when either is out
+// of its bounds or the sphere would have more cells than a builtin sphere may.
+bool sphereCounts(Processor& processor, double sides, double divisions, std::int32_t& n, std::int32_t& m) {
+    if (!processor.checkPrimitiveCount(sides, 3, L"sides", n) ||
+        !processor.checkPrimitiveCount(divisions, 2, L"divisions", m))
+        return false;
+    const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(m);
+    if (cells <= BuiltinAssets::MAX_SPHERE_CELLS)
+        return true;
+    processor.addError(L"Illegal sphere of " + std::to_wstring(n) + L" sides and " + std::to_wstring(m) +
+                       L" divisions: " + std::to_wstring(cells) + L" cells, must be at most " +
+                       std::to_wstring(BuiltinAssets::MAX_SPHERE_CELLS) + L"! Keeping original geometry.");
+    return false;
+}
+
+// A rounded count as a rule author wrote it: whole numbers beyond the int range in full, NaN as
+// the machine's conversion gives it.
+std::wstring countText(double rounded, std::int32_t converted) {
+    if (std::isnan(rounded) || (rounded >= -2147483648.0 && rounded < 2147483648.0))
+        return std::to_wstring(converted);
+    wchar_t text[32];
+    std::swprintf(text, 32, std::fabs(rounded) < 1e18 ? L"%.0f" : L"%g", rounded);
+    return text;
+}
+
 } // namespace
 
 void Processor::insertAsset(const std::wstring& name, const CoreGeometryRef& geometry, const Vector3<float>* target,
@@ -119,16 +146,18 @@ void Processor::insertPrimitive(const std::wstring& key, const Vector3<float>* d
 }
 
 bool Processor::checkPrimitiveCount(double count, int minimum, const wchar_t* what, std::int32_t& out) {
-    out = vm::d2i(std::rint(count));
+    const double rounded = std::rint(count);
+    out = vm::d2i(rounded);
     const auto refuse = [&](const wchar_t* bound, long long limit) {
-        addError(std::wstring(L"Illegal number of ") + what + L": " + std::to_wstring(out) + L", must be " + bound +
-                 L" " + std::to_wstring(limit) + L"! Keeping original geometry.");
+        addError(std::wstring(L"Illegal number of ") + what + L": " + countText(rounded, out) + L", must be " +
+                 bound + L" " + std::to_wstring(limit) + L"! Keeping original geometry.");
         return false;
     };
-    if (out < minimum)
+    // Compared before the conversion: a count beyond the int range is too large, not too small.
+    if (!(rounded >= minimum))
         return refuse(L"at least", minimum);
     // Above the cap no builtin mesh exists: the key would quietly give the unknown-asset cube.
-    if (static_cast<std::uint64_t>(out) > BuiltinAssets::MAX_SEGMENTS)
+    if (rounded > static_cast<double>(BuiltinAssets::MAX_SEGMENTS))
         return refuse(L"at most", static_cast<long long>(BuiltinAssets::MAX_SEGMENTS));
     return true;
 }
@@ -243,13 +272,13 @@ void Processor::primitiveSphere() {
 
 void Processor::primitiveSphere(double sides, double divisions) {
     std::int32_t n, m;
-    if (checkPrimitiveCount(sides, 3, L"sides", n) && checkPrimitiveCount(divisions, 2, L"divisions", m))
+    if (sphereCounts(*this, sides, divisions, n, m))
         insertPrimitive(L"builtin:sphere_" + std::to_wstring(n) + L"_" + std::to_wstring(m), nullptr, KEEP_Y);
 }
 
 void Processor::primitiveSphere(double sides, double divisions, double radius) {
     std::int32_t n, m;
-    if (!checkPrimitiveCount(sides, 3, L"sides", n) || !checkPrimitiveCount(divisions, 2, L"divisions", m))
+    if (!sphereCounts(*this, sides, divisions, n, m))
         return;
     const float d = static_cast<float>(2.0 * radius);
     const Vector3<float> dims(d, d, d);

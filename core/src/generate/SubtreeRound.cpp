@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 
 namespace {
@@ -20,8 +21,6 @@ constexpr std::size_t ROUND_QUEUE = 64;
 constexpr std::size_t PIECES_PER_THREAD = 4;
 // Runs after which a piece gives its queue back for the next round.
 constexpr std::size_t PIECE_RUN_BUDGET = 4096;
-// Runs between two updates of the shared width counts by one piece.
-constexpr std::size_t WIDTH_PUBLISH_RUNS = 64;
 // Depths a round can reach beyond the tree's depth before a piece stops for the next round.
 constexpr std::size_t ROUND_DEPTHS = 256;
 
@@ -87,6 +86,7 @@ public:
         const auto depth = static_cast<std::size_t>(child->depth);
         ++unpublished[depth];
         deepest = std::max(deepest, depth);
+        touchedFrom = std::min(touchedFrom, depth);
         touched = std::max(touched, depth + 1);
     }
     void queue(Shape* shape) override { pending.push_back(shape); }
@@ -117,7 +117,7 @@ public:
     // width limit allows.
     bool publishWidths() {
         bool passed = false;
-        for (std::size_t d = 0; d < touched; ++d) {
+        for (std::size_t d = touchedFrom; d < touched; ++d) {
             if (unpublished[d] == 0)
                 continue;
             const std::int32_t total =
@@ -125,6 +125,7 @@ public:
             passed = passed || total > round.settings.maxDerivationWidth;
             unpublished[d] = 0;
         }
+        touchedFrom = SIZE_MAX;
         touched = 0;
         return passed;
     }
@@ -136,6 +137,7 @@ private:
     Round& round;
     Piece& piece;
     std::vector<std::int32_t> unpublished;
+    std::size_t touchedFrom = SIZE_MAX; // the depths [touchedFrom, touched) hold unpublished counts
     std::size_t touched = 0;
 };
 
@@ -159,7 +161,6 @@ void derivePiece(Round& round, Piece& piece, ProcRunCmd& command) {
     sink.pending.assign(piece.tops.begin(), piece.tops.end());
     const auto maxDepth = static_cast<std::size_t>(std::max(round.settings.maxDerivationDepth, 0));
     std::size_t runs = 0;
-    Shape* last = nullptr;
     while (!sink.pending.empty() && !round.abort.load(std::memory_order_relaxed) && runs < PIECE_RUN_BUDGET) {
         Shape* shape = sink.pending.front();
         if (shape->ruleIndex == 0) {
@@ -179,22 +180,21 @@ void derivePiece(Round& round, Piece& piece, ProcRunCmd& command) {
         sink.deepest = 0;
         mergeFinishedRun(sink, *command.processor, shape, round.run.methods);
         command.shape = nullptr;
-        last = shape;
         ++runs;
+        // Every run tells its counts at once: the other threads stop within their current run
+        // once a limit is passed, as the single runs without workers do.
         bool passed = false;
         if (sink.deepest + 1 > maxDepth) {
             appendLimitError(round, piece, shape, DEPTH_LIMIT_TEXT, round.settings.maxDerivationDepth);
             passed = true;
         }
-        if (runs % WIDTH_PUBLISH_RUNS == 0 && sink.publishWidths()) {
+        if (sink.publishWidths()) {
             appendLimitError(round, piece, shape, WIDTH_LIMIT_TEXT, round.settings.maxDerivationWidth);
             passed = true;
         }
         if (passed)
             round.abort.store(true, std::memory_order_relaxed);
     }
-    if (sink.publishWidths() && !round.abort.exchange(true, std::memory_order_relaxed))
-        appendLimitError(round, piece, last, WIDTH_LIMIT_TEXT, round.settings.maxDerivationWidth);
     piece.leftover.assign(sink.pending.begin(), sink.pending.end());
 }
 

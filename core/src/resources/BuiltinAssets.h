@@ -19,9 +19,11 @@ class Texture;
 namespace BuiltinAssets {
 
 // Segment counts above this make a name no builtin geometry, as do spheres with more than
-// MAX_SPHERE_CELLS segments times rings: such requests would exhaust memory.
+// MAX_SPHERE_CELLS segments times rings: such requests would exhaust memory. A sphere's mesh takes
+// about 300 bytes per cell and a derivation placing and encoding it up to 2.5 KB per cell, so the
+// cap (256 x 256) keeps one sphere within about 20 MB built and 160 MB in use.
 constexpr std::uint64_t MAX_SEGMENTS = 4096;
-constexpr std::uint64_t MAX_SPHERE_CELLS = std::uint64_t(1) << 20;
+constexpr std::uint64_t MAX_SPHERE_CELLS = std::uint64_t(1) << 16;
 
 // One row of the builtin texture table.
 struct BuiltinTexture {

@@ -55,7 +55,9 @@ mox::Status translateException(const char* functionName, mox::Status* status, st
         } catch (...) {
         }
     } catch (const std::bad_alloc&) {
+        // Unwinding to here has freed what the failed work held: the short text can be made.
         result = mox::STATUS_OUT_OF_MEM;
+        reportFailure(printfText("%s failed, out of memory.", functionName), message);
     } catch (const std::exception& e) {
         try {
             reportFailure(caughtText(functionName, e.what()), message);

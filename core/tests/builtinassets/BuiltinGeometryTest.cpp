@@ -68,8 +68,9 @@ TEST(BuiltinGeometry, NamesAndBounds) {
              Case{L"builtin:sphere_16_1", false},
              Case{L"builtin:sphere_2_16", false},
              Case{L"builtin:sphere_16_16x", false},
-             Case{L"builtin:sphere_1024_1024", true},
-             Case{L"builtin:sphere_1025_1024", false},
+             Case{L"builtin:sphere_256_256", true},
+             Case{L"builtin:sphere_257_256", false},
+             Case{L"builtin:sphere_1024_1024", false},
              Case{L"builtin:sphere_3_4097", false},
              Case{L"builtin:sphere_4097_3", false},
          }) {

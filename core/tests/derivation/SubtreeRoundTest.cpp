@@ -112,6 +112,37 @@ TEST(SubtreeRound, LimitsPassedInARoundAbortWithTheirRecord) {
     }
 }
 
+// A lot of 200 strips, each strip of 50 leaves: no run passes the width limit of 1000 alone, the
+// strips together do. Every thread sees the width after each run, as the single runs without
+// workers do, so past the limit each thread finishes at most the run it is in.
+TEST(SubtreeRound, EveryThreadStopsWithinOneRunOfThePassedWidth) {
+    constexpr int STRIPS = 200, PIECES = 50, WIDTH = 1000;
+    const std::string STRIP = "Strip()V";
+    std::string lot, strip;
+    for (int i = 0; i < STRIPS; ++i)
+        lot += successor(STRIP);
+    for (int i = 0; i < PIECES; ++i)
+        strip += successor(LEAF);
+    EnvironmentSettings settings;
+    settings.maxDerivationWidth = WIDTH;
+    RuleRunner runner(ruleFile({LOT, STRIP, LEAF}, method("Lot", "()V", lot) + method("Strip", "()V", strip) +
+                                                       method("Leaf", "()V", "")),
+                      settings);
+    const std::wstring text = L"Maximum derivation width reached (1000), aborting derivation!";
+    for (std::size_t workers : {0u, 1u, 4u}) {
+        const auto tree = deriveOn(runner, workers);
+        std::size_t records = 0, others = 0;
+        for (const auto& [shape, list] : tree->errors.entries)
+            for (const auto& e : list)
+                (e->getMessage() == text ? records : others) += 1;
+        EXPECT_GE(records, 1u) << workers;
+        EXPECT_EQ(others, 0u) << workers;
+        ASSERT_GE(tree->widthPerDepth.size(), 3u) << workers;
+        EXPECT_GT(tree->widthPerDepth[2], WIDTH) << workers;
+        EXPECT_LE(tree->widthPerDepth[2], WIDTH + static_cast<std::int32_t>(workers + 1) * PIECES) << workers;
+    }
+}
+
 // Rules that read shape ids see the ids of single runs: their trees keep away from rounds, where
 // shapes made get their ids only with the final numbering.
 TEST(SubtreeRound, RulesReadingIdsGetTheIdsOfSingleRuns) {

@@ -136,7 +136,17 @@ TEST(Primitives, CountsAreRoundedAndChecked) {
         {"cylinder above the cap", [](Processor& p) { p.primitiveCylinder(5000); },
          "Illegal number of sides: 5000, must be at most 4096! Keeping original geometry."},
         {"sphere divisions above the cap", [](Processor& p) { p.primitiveSphere(8, 1e12); },
-         "Illegal number of divisions: -2147483648, must be at least 2! Keeping original geometry."},
+         "Illegal number of divisions: 1000000000000, must be at most 4096! Keeping original geometry."},
+        {"sphere sides above the cap", [](Processor& p) { p.primitiveSphere(1e12, 2); },
+         "Illegal number of sides: 1000000000000, must be at most 4096! Keeping original geometry."},
+        {"cone sides below the int range", [](Processor& p) { p.primitiveCone(-3e9); },
+         "Illegal number of sides: -3000000000, must be at least 3! Keeping original geometry."},
+        {"sphere of too many cells", [](Processor& p) { p.primitiveSphere(1024, 1024); },
+         "Illegal sphere of 1024 sides and 1024 divisions: 1048576 cells, must be at most 65536! Keeping original "
+         "geometry."},
+        {"sphere of too many cells, sized", [](Processor& p) { p.primitiveSphere(257, 256, 1); },
+         "Illegal sphere of 257 sides and 256 divisions: 65792 cells, must be at most 65536! Keeping original "
+         "geometry."},
         {"NaN", [nan](Processor& p) { p.primitiveCone(nan, 1, 1); },
          "Illegal number of sides: -2147483648, must be at least 3! Keeping original geometry."},
     };
@@ -161,6 +171,7 @@ TEST(Primitives, KeysFollowCountsAndPlanes) {
         {{4, 4, 4}, [](Processor& p) { p.primitiveCylinder(); }, "builtin:cylinder_16"},
         {{4, 4, 4}, [](Processor& p) { p.primitiveSphere(); }, "builtin:sphere_16_16"},
         {{4, 4, 4}, [](Processor& p) { p.primitiveSphere(5, 3); }, "builtin:sphere_5_3"},
+        {{4, 4, 4}, [](Processor& p) { p.primitiveSphere(256, 256); }, "builtin:sphere_256_256"},
         {{4, 0, 4}, [](Processor& p) { p.primitiveDisk(); }, "builtin:disk_zx_16"},
         {{0, 4, 4}, [](Processor& p) { p.primitiveDisk(); }, "builtin:disk_yz_16"},
         {{4, 4, 0}, [](Processor& p) { p.primitiveDisk(); }, "builtin:disk_xy_16"},

@@ -61,15 +61,16 @@ TEST(Translator, StatusExceptionWithMessage) {
     EXPECT_EQ(capture.messages()[0], L"f failed, exception caught: 'Unknown format. xyz'");
 }
 
-TEST(Translator, OutOfMemoryLogsNothingAndKeepsMessage) {
+// A host shows the text of a failed generate: running out of memory has one too.
+TEST(Translator, OutOfMemoryIsNamedInTheMessage) {
     CapturingLogHandler capture;
     mox::Status status = mox::STATUS_OK;
-    std::wstring message = L"untouched";
-    const auto result = translate([] { throw std::bad_alloc(); }, "f", &status, &message);
+    std::wstring message;
+    const auto result = translate([] { throw std::bad_alloc(); }, "mox::generate", &status, &message);
     EXPECT_EQ(result, mox::STATUS_OUT_OF_MEM);
     EXPECT_EQ(status, mox::STATUS_OUT_OF_MEM);
-    EXPECT_EQ(message, L"untouched");
-    EXPECT_TRUE(capture.entries().empty());
+    EXPECT_EQ(message, L"mox::generate failed, out of memory.");
+    EXPECT_EQ(capture.messages(), std::vector<std::wstring>{message});
 }
 
 TEST(Translator, StandardAndUnknownExceptions) {

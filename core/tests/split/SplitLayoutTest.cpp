@@ -139,4 +139,17 @@ TEST(SplitLayout, OnlySplitNodesArePartsAndWideLayoutsAreCountedWithoutRecords) 
     EXPECT_EQ(wide->countLeafRecords(), 1000000000u);
 }
 
+TEST(SplitLayout, RepetitionsThatYieldNothingAreNotWalked) {
+    using namespace RX;
+    testsupport::RuleRunner r(RULES);
+    Processor& p = splittest::insideStart(r);
+    // The innermost part collapses; 10^3 outer repetitions of 10^6 middle ones leave one empty
+    // remainder each, and the top one more.
+    auto top = group(true, {group(true, {group(true, {leaf(FLT, 1e-9)}, FLT, 1e-5)}, FLT, 1e-2)});
+    EXPECT_EQ(splittest::layOut(p, *top, 10), std::vector<double>(1001, 0.0));
+    EXPECT_EQ(top->repetitions, 1000);
+    EXPECT_EQ(top->splitChildren[0]->repetitions, 1000000);
+    EXPECT_EQ(top->countLeafRecords(), 1001u);
+}
+
 } // namespace

@@ -136,6 +136,39 @@ TEST(SplitXYZ, MoreLeavesThanTheDerivationWidthAreRefusedBeforeTheyAreCollected)
         << messages[0];
 }
 
+// Floating repeats nested in floating repeats, each level a thousand times or more smaller, so
+// that the innermost part collapses: the middle groups repeat millions of times and yield nothing
+// but their remainders. The width check counts those records, and the split walks only what
+// yields them.
+std::shared_ptr<RX::SSplitNode> nestedFloatingRepeats(double outer, double middle, double inner) {
+    using splittest::group;
+    return group(true, {group(true, {group(true, {splittest::leaf(RX::FLT, inner)}, RX::FLT, middle)}, RX::FLT, outer)});
+}
+
+TEST(SplitXYZ, NestedFloatingRepeatsOfCollapsedPartsYieldOnlyTheirRemainders) {
+    EnvironmentSettings narrow;
+    narrow.maxDerivationWidth = 100;
+    testsupport::RuleRunner r(splittest::splitXRules(false, {{"ABS", 1}}), narrow);
+    splittest::putMesh(r.shape, splittest::cube());
+    r.shape.scopeSize = {10.f, 1.f, 1.f};
+    Processor& p = splittest::insideStart(r);
+
+    // 10^4 outer repetitions of 10^7 middle ones: one record, the top's empty remainder.
+    p.split(0, nestedFloatingRepeats(1e-3, 1e-6, 1e-9));
+    auto messages = splittest::ruleMessages(p);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("leaf 0 has size 0.000000, too small, ignored"), std::string::npos) << messages[0];
+
+    // 100 outer repetitions of 10^6 middle ones, each middle group with one remainder, and the top's.
+    p.lumoErrors.clear();
+    p.split(0, nestedFloatingRepeats(1e-1, 1e-5, 1e-9));
+    messages = splittest::ruleMessages(p);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Split results in more shapes (101) than maximum derivation width (100)"),
+              std::string::npos)
+        << messages[0];
+}
+
 TEST(SplitXYZ, EveryKeptLeafTakesOneRandomStep) {
     testsupport::RuleRunner r(splittest::splitXRules(false, {{"ABS", 2}, {"ABS", 0.0001}, {"ABS", 3}, {"ABS", 4}}));
     splittest::putMesh(r.shape, splittest::cube());

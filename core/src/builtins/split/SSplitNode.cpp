@@ -162,17 +162,26 @@ double SSplitNode::fillRemainder(std::vector<std::unique_ptr<SSplitNode>>& out, 
 }
 
 void SSplitNode::collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
+    countLeafRecords();
+    collectCounted(out, ctx);
+}
+
+void SSplitNode::collectCounted(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
     collectRepetitions(out, ctx);
     collectRemainders(out, ctx);
 }
 
 void SSplitNode::collectRepetitions(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
+    // A child that yields no record has nothing to record with the tracker either: repetitions
+    // of nothing but such children are not walked.
+    if (mYieldingChildren.empty())
+        return;
     for (std::int32_t i = 0; i < repetitions; ++i) {
         const bool deeper = ctx != nullptr && i > 0;
         if (deeper)
             ++ctx->depth;
-        for (const auto& child : splitChildren)
-            child->collectLeaves(out, ctx);
+        for (SSplitNode* child : mYieldingChildren)
+            child->collectCounted(out, ctx);
         if (deeper)
             --ctx->depth;
     }
@@ -209,8 +218,13 @@ void SSplitNode::collectRemainders(std::vector<SplitLeafRecord>& out, LeafTracki
 
 std::uint64_t SSplitNode::countLeafRecords() const {
     std::uint64_t perRepetition = 0;
-    for (const auto& child : splitChildren)
-        perRepetition = saturatingAdd(perRepetition, child->countLeafRecords());
+    mYieldingChildren.clear();
+    for (const auto& child : splitChildren) {
+        const std::uint64_t count = child->countLeafRecords();
+        if (count > 0)
+            mYieldingChildren.push_back(child.get());
+        perRepetition = saturatingAdd(perRepetition, count);
+    }
     const std::uint64_t whole =
         repetitions > 0 ? saturatingMultiply(static_cast<std::uint64_t>(repetitions), perRepetition) : 0;
     return saturatingAdd(whole, mRemainderLeaves.size());
@@ -267,7 +281,7 @@ void SNLeaf::distribute(std::int32_t phase) {
     distributeAsLeaf(phase);
 }
 
-void SNLeaf::collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
+void SNLeaf::collectCounted(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
     collectInstances(out, ctx, ctx != nullptr ? ctx->shape : nullptr);
 }
 

@@ -57,14 +57,17 @@ public:
     // Evaluates the values of the whole subtree on the current shape and resets the bookkeeping.
     virtual void evaluate(Processor& processor);
     virtual void distribute(std::int32_t phase);
-    virtual void collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx);
+    // The records of the laid-out pattern in spatial order; the walk skips the subtrees that
+    // yield none, so its work follows the records, not the repetitions.
+    void collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx);
     virtual void dump(std::ostream& os, unsigned indent) const;
     virtual void collapse();
     virtual double extent() const;
     virtual double floatingExtent() const;
     virtual void scaleFloating(double factor);
     virtual double fillRemainder(std::vector<std::unique_ptr<SSplitNode>>& out, double length);
-    // The number of records collectLeaves would yield, saturating at the largest uint64.
+    // The number of records collectLeaves would yield, saturating at the largest uint64. Also
+    // remembers per node its children that yield records, for the walk.
     virtual std::uint64_t countLeafRecords() const;
 
     bool containsFloating() const;
@@ -84,6 +87,8 @@ public:
 protected:
     void releaseChildren(std::vector<std::shared_ptr<SplitNode>>& out) override;
     void resetLayout();
+    // collectLeaves below the top, after countLeafRecords.
+    virtual void collectCounted(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx);
     // The parts of collectLeaves: the whole repetitions, the withdrawal of the tracker nodes of a
     // repeat laid out no whole time, and the records of the remainder leaves.
     void collectRepetitions(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx);
@@ -98,6 +103,9 @@ protected:
     double fillRemainderWith(std::unique_ptr<SSplitNode> copy, std::vector<std::unique_ptr<SSplitNode>>& out,
                              double length) const;
     std::uint64_t instanceCount() const;
+
+    // The children that yielded records at the last count, in order.
+    mutable std::vector<SSplitNode*> mYieldingChildren;
 
 private:
     void fitChildren();
@@ -116,10 +124,12 @@ public:
     ~SNLeaf() override;
 
     void distribute(std::int32_t phase) override;
-    void collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) override;
     void dump(std::ostream& os, unsigned indent) const override;
     double fillRemainder(std::vector<std::unique_ptr<SSplitNode>>& out, double length) override;
     std::uint64_t countLeafRecords() const override;
+
+protected:
+    void collectCounted(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) override;
 };
 
 // The tolerance of the layout: 1e-8 in single precision, compared in double.

@@ -127,7 +127,7 @@ void SSplitNodeLE2::evaluate(Processor& processor) {
     resetLayout();
 }
 
-void SSplitNodeLE2::collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
+void SSplitNodeLE2::collectCounted(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
     Shape* const savedShape = ctx != nullptr ? ctx->shape : nullptr;
     if (ctx != nullptr)
         ctx->shape = currentShape();
@@ -302,7 +302,7 @@ void SNLeafLE2::distribute(std::int32_t phase) {
     distributeAsLeaf(phase);
 }
 
-void SNLeafLE2::collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
+void SNLeafLE2::collectCounted(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
     collectInstances(out, ctx, currentShape());
 }
 

@@ -34,7 +34,6 @@ public:
     ~SSplitNodeLE2() override;
 
     void evaluate(Processor& processor) override;
-    void collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) override;
     virtual std::shared_ptr<SSplitNodeLE2> clone() const;
 
     // Unrolls the first edited repetition found below; true when the tree changed.
@@ -49,6 +48,7 @@ public:
     std::vector<std::unique_ptr<Shape>> remainderShapes;
 
 protected:
+    void collectCounted(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) override;
     Shape* currentShape() const { return shape ? shape.get() : stackShape; }
     void pushShapeCopy(Processor& processor);
     void popShape(Processor& processor);
@@ -67,10 +67,12 @@ public:
     ~SNLeafLE2() override;
 
     void distribute(std::int32_t phase) override;
-    void collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) override;
     double fillRemainder(std::vector<std::unique_ptr<SSplitNode>>& out, double length) override;
     std::uint64_t countLeafRecords() const override;
     std::shared_ptr<SSplitNodeLE2> clone() const override;
+
+protected:
+    void collectCounted(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) override;
 };
 
 } // namespace RX
