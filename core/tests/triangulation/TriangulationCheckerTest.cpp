@@ -110,14 +110,12 @@ struct Checker {
     const Footprint& footprint;
     V3 faceNormal;
     double area = 0.0;
-    // Triangles with area.
     std::size_t triangles = 0;
 
     void check(const V3& a, const V3& b, const V3& c, const std::string& where) {
         const util::Vector3<double> twice = doubleAreaVector(a, b, c);
-        // Collinear corners give GLU triangles without area; they cover nothing.
-        if (twice.length() == 0.0)
-            return;
+        // GLU's triangles of collinear corners are not passed on.
+        EXPECT_GT(twice.length(), 0.0) << where;
         ++triangles;
         area += twice.length() / 2;
         EXPECT_GT(twice.x * faceNormal.x + twice.y * faceNormal.y + twice.z * faceNormal.z, 0.0) << where;

@@ -147,6 +147,8 @@ void Triangulator::tessellate(const Vector3<float>& normal) {
     combineOverflow = false;
     callbackError = nullptr;
     tessellationNormal = normal;
+    // GLU calls back only from gluTessEndPolygon, when every corner is in the face's extent.
+    zeroArea.reset();
 
     gluTessBeginPolygon(tessellator, this);
     std::size_t k = 0;
@@ -156,6 +158,7 @@ void Triangulator::tessellate(const Vector3<float>& normal) {
             gluTessNormal(tessellator, normal.x, normal.y, normal.z);
         for (; k < contourEnds[contour]; ++k) {
             const Vector3<float> p = recordPosition(vertexRecords[k]);
+            zeroArea.add(p);
             GLdouble xyz[3] = {p.x, p.y, p.z};
             gluTessVertex(tessellator, xyz, &vertexRecords[k]);
         }
@@ -255,6 +258,8 @@ void Triangulator::emitPrimitive() {
 
 void Triangulator::emitTriangle(const VertexRecord* a, const VertexRecord* b, const VertexRecord* c) {
     const VertexRecord* corners[3] = {a, b, c};
+    if (zeroArea.isZeroArea(recordPosition(*a), recordPosition(*b), recordPosition(*c)))
+        return;
     if (outputMode == 1) {
         for (const VertexRecord* r : corners)
             indexTriangles->push_back(r->index);

@@ -3,6 +3,7 @@
 #include "util/materials/Material.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/TriangleMesh.h"
+#include "util/mesh/ZeroAreaTriangles.h"
 
 #include <array>
 #include <cstdint>
@@ -24,8 +25,9 @@ std::array<bool, Mesh::UV_SET_COUNT> getMaterialUVSetUse(const Material& materia
 
 // Turns polygon faces with holes into triangles through the GLU tessellator. Face mode makes a
 // util::Mesh of triangles (optionally with the source face of every triangle); index mode makes a
-// util::TriangleMesh through the factory. All buffers are kept between calls; one instance serves
-// one thread at a time.
+// util::TriangleMesh through the factory. Tessellated triangles whose corners lie on one line are
+// dropped in both modes: they cover nothing and have no normal of their own. All buffers are kept
+// between calls; one instance serves one thread at a time.
 class Triangulator {
 public:
     // Makes the triangle meshes of index mode; takes ownership of every list it is given.
@@ -165,6 +167,8 @@ private:
     std::exception_ptr callbackError;
     // The normal handed to the tessellator for the current face.
     Vector3<float> tessellationNormal;
+    // The current face's extent: triangles of collinear corners are not emitted.
+    ZeroAreaTest zeroArea;
     // Handed to the tessellator for combined vertices after a failure; never read.
     VertexRecord spareRecord;
 };
