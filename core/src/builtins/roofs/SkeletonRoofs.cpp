@@ -156,8 +156,15 @@ bool Processor::roof2(unsigned kind, double value, bool byHeight, double overhan
             Matrix<float> f;
             util::makeFrameFromNormal(f, w.faces[r].normal, 0);
             const Mesh flat(w, f);
-            std::unique_ptr<Mesh> roof = cgal::createSkeletonRoof(flat, holeMap, r, roofKind, value, byHeight, overhang,
-                                                                  gableOverhang, gableFaces);
+            std::unique_ptr<Mesh> roof;
+            try {
+                roof = cgal::createSkeletonRoof(flat, holeMap, r, roofKind, value, byHeight, overhang, gableOverhang,
+                                                gableFaces);
+            } catch (const cgal::SkeletonTooDenseRT& e) {
+                const std::string why = e.what();
+                addWarning(L"Roof2 failed (" + std::wstring(why.begin(), why.end()) + L").");
+                return false;
+            }
             if (!roof) {
                 addWarning(L"Roof2 failed (input polygon is complex).");
                 return false;

@@ -80,7 +80,13 @@ int offsetPolygons(Processor& p, Shape& s, double d) {
             }
             if (holeMap.findOuterFace(f) != Mesh::HOLE_END)
                 continue;
-            std::unique_ptr<Mesh> o = offsetFace(p.scratch->getTriangulator(), w, holeMap, f, d);
+            std::unique_ptr<Mesh> o;
+            try {
+                o = offsetFace(p.scratch->getTriangulator(), w, holeMap, f, d);
+            } catch (const cgal::SkeletonTooDenseRT& e) {
+                p.addWarning(L"offsetPolygons failed (" + widened(e.what()) + L").");
+                continue;
+            }
             if (!o) {
                 p.addWarning(L"offsetPolygons failed (polygon is complex).");
                 continue;

@@ -1,5 +1,6 @@
 // Offsetting face 0 of a mesh (with its holes) through the interior or exterior skeleton.
 #include "util/cgal/OffsetMeshBuilder.h"
+#include "util/cgal/RingMerge.h"
 #include "util/cgal/SkeletonOps.h"
 
 namespace cgal {
@@ -33,12 +34,19 @@ std::unique_ptr<util::Mesh> offsetMesh(const util::Mesh& mesh, const util::Mesh:
     const util::Mesh::IndexList* holes = holeMap.find(0);
 
     if (!holes || holes->empty()) {
-        const SkeletonPtr skeleton = distance <= 0 ? interiorSkeleton(outer) : exteriorSkeleton(distance, outer);
-        const bool sound = distance <= 0 ? checkSkeletonBounds(outer, skeleton)
-                                         : checkExteriorSkeletonBounds(outer, skeleton, distance);
+        // Straight corners slow the engine to exact arithmetic; their edges get their faces back after.
+        const MergedRing merged = mergeStraightCorners(outer);
+        const std::vector<Point>& ring = merged.points;
+        const SkeletonPtr skeleton = distance <= 0 ? interiorSkeleton(ring) : exteriorSkeleton(distance, ring);
+        const bool sound = distance <= 0 ? checkSkeletonBounds(ring, skeleton)
+                                         : checkExteriorSkeletonBounds(ring, skeleton, distance);
         if (!sound)
             return nullptr;
-        return finish(OffsetMeshBuilder(skeleton, z, distance, false, false), mesh);
+        OffsetMeshBuilder builder(skeleton, z, distance, false, false);
+        if (merged.merged(outer.size()) &&
+            !splitMergedEdgeFaces(outer, merged, builder.vertices, builder.borderFaces, builder.offsetPolygons))
+            return nullptr;
+        return finish(builder, mesh);
     }
 
     if (distance <= 0) {

@@ -54,7 +54,12 @@ void computeOffsetPolygons(float distance, const float* points, std::uint64_t co
     out.clear();
     float height = 0.f;
     const std::vector<Point> ring = planarRing(points, count, false, height);
-    const SkeletonPtr skeleton = partialInteriorSkeleton(distance, ring);
+    SkeletonPtr skeleton;
+    try {
+        skeleton = partialInteriorSkeleton(distance, ring);
+    } catch (const SkeletonTooDenseRT&) {
+        return;
+    }
     if (!skeleton)
         return;
     std::vector<boost::shared_ptr<Ring>> offsets;
@@ -82,7 +87,12 @@ void computeSkeletonEdges(const float* points, std::uint64_t count, std::vector<
     out.clear();
     float height = 0.f;
     const std::vector<Point> ring = planarRing(points, count, true, height);
-    const SkeletonPtr skeleton = interiorSkeleton(ring);
+    SkeletonPtr skeleton;
+    try {
+        skeleton = interiorSkeleton(ring);
+    } catch (const SkeletonTooDenseRT&) {
+        return;
+    }
     if (!skeleton)
         return;
     for (auto f = skeleton->faces_begin(); f != skeleton->faces_end(); ++f) {

@@ -1,5 +1,6 @@
 // Checked skeleton creation and the sanity checks of a skeleton against its ring.
 #include "util/cgal/SkeletonKernel.h"
+#include "util/cgal/RingMerge.h"
 
 #include <CGAL/Polygon_2_algorithms.h>
 #include <CGAL/compute_outer_frame_margin.h>
@@ -78,6 +79,10 @@ SkeletonPtr interiorSkeleton(const std::vector<Point>& outer, const std::vector<
     for (const auto& hole : holes)
         if (!finiteRing(std::vector<Point>(hole.vertices_begin(), hole.vertices_end())))
             return {};
+    std::vector<std::vector<Point>> holePoints;
+    for (const auto& hole : holes)
+        holePoints.emplace_back(hole.vertices_begin(), hole.vertices_end());
+    checkSkeletonWork(skeletonWork(outer, holePoints, false));
     return guarded([&] {
         return CGAL::create_interior_straight_skeleton_2(outer.begin(), outer.end(), holes.begin(), holes.end(),
                                                          Kernel());
@@ -87,6 +92,7 @@ SkeletonPtr interiorSkeleton(const std::vector<Point>& outer, const std::vector<
 SkeletonPtr exteriorSkeleton(double maxOffset, const std::vector<Point>& ring) {
     if (!finiteRing(ring) || !(maxOffset > 0) || !std::isfinite(maxOffset))
         return {};
+    checkSkeletonWork(skeletonWork(ring, {}, true));
     return guarded(
         [&] { return CGAL::create_exterior_straight_skeleton_2(maxOffset, ring.begin(), ring.end(), Kernel()); });
 }
@@ -94,6 +100,7 @@ SkeletonPtr exteriorSkeleton(double maxOffset, const std::vector<Point>& ring) {
 SkeletonPtr partialInteriorSkeleton(double maxTime, const std::vector<Point>& ring) {
     if (!finiteRing(ring) || !(maxTime > 0) || !std::isfinite(maxTime))
         return {};
+    checkSkeletonWork(skeletonWork(ring, {}, false));
     const std::vector<Ring> noHoles;
     // CGAL 5.5 has the partial skeleton only in its internal namespace, behind its high-level offset calls.
     return guarded([&] {

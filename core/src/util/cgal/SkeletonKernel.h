@@ -2,7 +2,8 @@
 
 // The CGAL side of the skeleton operations: kernel, rings, the skeleton type and checked creation.
 // CGAL's preconditions vanish in release builds, so every creation checks its rings first (three
-// points or more, all finite) and turns a CGAL failure into a null skeleton.
+// points or more, all finite) and turns a CGAL failure into a null skeleton. A polygon past the
+// engine's work bound throws SkeletonTooDenseRT before the engine runs.
 
 #include "util/mesh/Mesh.h"
 

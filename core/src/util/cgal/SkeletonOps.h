@@ -16,7 +16,8 @@ namespace cgal {
 
 // The boundary moved by `distance` (negative or zero inward, positive outward) as border faces,
 // one per input edge, followed by the offset rings. Null when the polygon cannot be offset; throws
-// util::RuntimeErrorST "skeleton computation failed!" for a skeleton vertex at infinite time.
+// util::RuntimeErrorST "skeleton computation failed!" for a skeleton vertex at infinite time, and
+// SkeletonTooDenseRT for a polygon past the work bound.
 std::unique_ptr<util::Mesh> offsetMesh(const util::Mesh& mesh, const util::Mesh::HoleMap& holes, double distance);
 
 // Toolbox of packed (x, y, z) float triples in a y-up world (the polygon in the x-z plane, y the
@@ -24,6 +25,17 @@ std::unique_ptr<util::Mesh> offsetMesh(const util::Mesh& mesh, const util::Mesh:
 void computeOffsetPolygons(float distance, const float* points, std::uint64_t count, std::vector<float>& out);
 // Every interior skeleton face as triples, each face closed by one +infinity; empty on failure.
 void computeSkeletonEdges(const float* points, std::uint64_t count, std::vector<float>& out);
+
+// The work the skeleton engine may do on one polygon: split events weighed (corners that may start
+// one times every corner). Time and memory grow with it; at the bound a ring of equal teeth, whose
+// simultaneous events need exact arithmetic, takes some seconds and about 200 MiB.
+inline constexpr std::uint64_t MAX_SKELETON_WORK = 1u << 20;
+
+// A polygon refused before the engine runs, its work past MAX_SKELETON_WORK; the message names both.
+class SkeletonTooDenseRT : public std::runtime_error {
+public:
+    explicit SkeletonTooDenseRT(const std::string& message) : std::runtime_error(message) {}
+};
 
 // A roof skeleton with a vertex at infinite time on the second attempt. The roof operations do not
 // catch it.

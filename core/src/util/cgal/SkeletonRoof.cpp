@@ -1,5 +1,6 @@
 // The skeleton roof: at most two attempts (the second without nearly straight corners), each on a
 // fresh skeleton, with every output list cleared first.
+#include "util/cgal/RingMerge.h"
 #include "util/cgal/RoofSkeleton.h"
 #include "util/cgal/SkeletonOps.h"
 #include "util/mesh/GeometricPrimitives.h"
@@ -41,6 +42,29 @@ std::vector<Point> faceToRing(const util::Mesh& mesh, std::size_t face, bool ski
     return ring;
 }
 
+// The ring without its straight corners (coplanar roof faces are joined anyway), the heights of
+// its corners from `firstHeight` on kept with them.
+void mergeStraight(std::vector<Point>& ring, std::vector<float>& heights, std::size_t firstHeight) {
+    const MergedRing merged = mergeStraightCorners(ring);
+    if (!merged.merged(ring.size()))
+        return;
+    // Corner order stays the input's from its first kept corner, which is what the heights follow.
+    std::vector<float> kept(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(firstHeight));
+    std::vector<Point> points;
+    const std::size_t n = merged.source.size();
+    std::size_t first = 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if (merged.source[k] < merged.source[first])
+            first = k;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t source = merged.source[(first + k) % n];
+        points.push_back(ring[source]);
+        kept.push_back(heights[firstHeight + source]);
+    }
+    ring.swap(points);
+    heights.swap(kept);
+}
+
 bool anyAtInfiniteTime(const Skeleton& skeleton) {
     for (auto v = skeleton.vertices_begin(); v != skeleton.vertices_end(); ++v)
         if (atInfiniteTime(v))
@@ -66,6 +90,8 @@ std::unique_ptr<util::Mesh> attemptRoof(const RoofRequest& r, int attempt, std::
     gableFaces.clear();
     std::vector<float> cornerHeights;
     std::vector<Point> outer = faceToRing(r.mesh, r.face, attempt == 1, cornerHeights);
+    if (attempt == 0)
+        mergeStraight(outer, cornerHeights, 0);
     if (!isUsableRing(outer)) {
         simpleRings = false;
         return nullptr;
@@ -78,7 +104,10 @@ std::unique_ptr<util::Mesh> attemptRoof(const RoofRequest& r, int attempt, std::
     } else {
         std::vector<Ring> holeRings;
         for (const std::uint32_t hole : *r.holes) {
-            const std::vector<Point> ring = faceToRing(r.mesh, hole, attempt == 1, cornerHeights);
+            const std::size_t firstHeight = cornerHeights.size();
+            std::vector<Point> ring = faceToRing(r.mesh, hole, attempt == 1, cornerHeights);
+            if (attempt == 0)
+                mergeStraight(ring, cornerHeights, firstHeight);
             if (!isUsableRing(ring)) {
                 simpleRings = false;
                 return nullptr;
