@@ -51,6 +51,9 @@ template <typename T> using Ptr = moxx::MOXUtils::ObjectPtr<T>;
 
 const wchar_t* const LEAF_PULL = L"bench.LeafPullEncoder";
 const wchar_t* const OBJ_ENCODER = L"com.vorn.mox.codecs.OBJEncoder";
+const wchar_t* const GLTF_ENCODER = L"com.vorn.mox.codecs.GLTFEncoder";
+const wchar_t* const COLLADA_ENCODER = L"com.vorn.mox.codecs.ColladaEncoder";
+const wchar_t* const FBX_ENCODER = L"com.vorn.mox.codecs.FBXEncoder";
 
 // Derives each initial shape's tree by walking its leaves, and writes nothing.
 class LeafPullEncoder final : public moxx::GeometryEncoder {
@@ -169,6 +172,8 @@ struct Buildings {
         attributes->setString(L"baseName", L"buildings");
         Ptr<const mox::AttributeMap> requested(attributes->createAttributeMapAndReset());
         objOptions = Ptr<const mox::AttributeMap>(validatedOptions(OBJ_ENCODER, requested.get()));
+        for (const wchar_t* id : {GLTF_ENCODER, COLLADA_ENCODER, FBX_ENCODER})
+            encoderOptions.emplace_back(validatedOptions(id, requested.get()));
     }
 
     std::atomic<std::size_t> leaves{0};
@@ -179,6 +184,8 @@ struct Buildings {
     std::unique_ptr<benchsupport::RuleShapes> parcels;     // splitArea into four quarters, each extruded
     Ptr<const mox::AttributeMap> leafOptions;
     Ptr<const mox::AttributeMap> objOptions;
+    // glTF, COLLADA and FBX with their default options.
+    std::vector<Ptr<const mox::AttributeMap>> encoderOptions;
 };
 
 Buildings& buildings() {
@@ -239,6 +246,19 @@ void BM_FacadesToOBJInMemory(benchmark::State& state) {
     generateBuildings(state, *buildings().facade, OBJ_ENCODER, buildings().objOptions.get(), true);
 }
 
+// The facade rule through the glTF, COLLADA and FBX encoders into memory, leaf walk included.
+void BM_FacadesToGLTFInMemory(benchmark::State& state) {
+    generateBuildings(state, *buildings().facade, GLTF_ENCODER, buildings().encoderOptions[0].get(), true);
+}
+
+void BM_FacadesToColladaInMemory(benchmark::State& state) {
+    generateBuildings(state, *buildings().facade, COLLADA_ENCODER, buildings().encoderOptions[1].get(), true);
+}
+
+void BM_FacadesToFBXInMemory(benchmark::State& state) {
+    generateBuildings(state, *buildings().facade, FBX_ENCODER, buildings().encoderOptions[2].get(), true);
+}
+
 // Ridge roofs on every footprint (the plane split and snap on every face), derivation only.
 void BM_RidgeRoofsDerived(benchmark::State& state) {
     generateBuildings(state, *buildings().roof, LEAF_PULL, buildings().leafOptions.get());
@@ -278,6 +298,13 @@ void BM_RepeatLayout100kLeaves(benchmark::State& state) {
 // 0 (the calling thread) to 8 workers, in real time.
 void facadeWorkers(benchmark::internal::Benchmark* b) {
     for (int workers : {0, 1, 2, 4, 8})
+        b->Arg(workers);
+    b->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// 0, 1 and 8 workers, in real time.
+void encoderWorkers(benchmark::internal::Benchmark* b) {
+    for (int workers : {0, 1, 8})
         b->Arg(workers);
     b->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -350,6 +377,9 @@ BENCHMARK(BM_BuildingsToOBJInMemory)
     ->UseRealTime();
 BENCHMARK(BM_FacadesDerived)->Apply(facadeWorkers);
 BENCHMARK(BM_FacadesToOBJInMemory)->Apply(facadeWorkers);
+BENCHMARK(BM_FacadesToGLTFInMemory)->Apply(encoderWorkers);
+BENCHMARK(BM_FacadesToColladaInMemory)->Apply(encoderWorkers);
+BENCHMARK(BM_FacadesToFBXInMemory)->Apply(encoderWorkers);
 BENCHMARK(BM_RepeatLayout100kLeaves)->Unit(benchmark::kMillisecond);
 
 void benchsupport::startBuildingsLibrary() {

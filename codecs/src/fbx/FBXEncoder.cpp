@@ -4,6 +4,7 @@
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
 #include "mox/AttributeMap.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/GenerateContext.h"
 #include "moxx/InitialShape.h"
 #include "moxx/Shape.h"
@@ -45,7 +46,7 @@ void FBXEncoder::annotateOptions(moxx::EncodeOptionsAnnotator& annotator) {
     fbxoptions::annotateOptions(annotator);
 }
 
-void FBXEncoder::init(moxx::GenerateContext&) {
+void FBXEncoder::init(moxx::GenerateContext& context) {
     auto* callbacks = dynamic_cast<mox::SimpleOutputCallbacks*>(getCallbacks());
     if (callbacks == nullptr)
         throw moxx::StatusException(mox::STATUS_ILLEGAL_CALLBACK_OBJECT);
@@ -67,6 +68,7 @@ void FBXEncoder::init(moxx::GenerateContext&) {
     s->textureFileNamespace = s->names.newNamespace();
     s->outputFileNamespace = s->names.newNamespace();
     s->preparator = moxx::EncodePreparator::create(true, s->names, s->meshNamespace, s->materialNamespace, nullptr);
+    s->preparator->setEncodeTasks(&context.getEncodeTasks());
     s->instancesFetched = true;
     s->fileCounter = 0;
     std::error_code error;

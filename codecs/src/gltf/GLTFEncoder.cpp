@@ -6,6 +6,7 @@
 #include "common/OptionRows.h"
 #include "common/SimpleOutputCallbacksCast.h"
 #include "mox/AttributeMap.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/GenerateContext.h"
 #include "moxx/Geometry.h"
 #include "moxx/InitialShape.h"
@@ -48,8 +49,9 @@ GLTFEncoder::GLTFEncoder(const std::wstring& id, const mox::AttributeMap* option
 
 GLTFEncoder::~GLTFEncoder() = default;
 
-void GLTFEncoder::init(moxx::GenerateContext&) {
+void GLTFEncoder::init(moxx::GenerateContext& context) {
     beginExport();
+    exportState->preparator->setEncodeTasks(&context.getEncodeTasks());
 }
 
 void GLTFEncoder::beginExport() {

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -157,6 +158,45 @@ TEST(BuildingIntegration, WithoutTheBottomTheModelIsOpenAlongTheOutline) {
     EXPECT_EQ(verdict.faces, 7u);
     EXPECT_FALSE(verdict.closed);
     EXPECT_EQ(verdict.borderEdges, outlineEdges());
+}
+
+// The host's facade sample on many buildings, whose leaves are prepared and whose files are
+// merged, welded, triangulated and written in pieces on the request's workers: OBJ and glTF files
+// must not depend on the worker count (COLLADA's asset dates aside).
+TEST(BuildingIntegration, FacadesGiveTheSameFilesForEveryWorkerCount) {
+    Library library;
+    ASSERT_NE(library.handle, nullptr);
+    std::ifstream in(MOX_HOST_SAMPLES "/facade.lbc", std::ios::binary);
+    const std::vector<std::uint8_t> rule((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(rule.empty());
+    std::vector<Footprint> footprints;
+    for (int i = 0; i < 30; ++i) {
+        Footprint f = lFootprint();
+        if (i % 3 == 2)
+            f = {{0, 0, 0, 0, 0, 8, 12, 0, 8, 12, 0, 0}, {0, 1, 2, 3}, {4}};
+        for (std::size_t c = 0; c < f.coords.size(); c += 3) {
+            f.coords[c] = f.coords[c] * (0.8 + 0.1 * (i % 5)) + 25.0 * (i % 6);
+            f.coords[c + 2] += 25.0 * (i / 6);
+        }
+        footprints.push_back(f);
+    }
+    // FBX files carry the time of their writing to the second: they are compared by the FBX tests.
+    for (const char* encoder :
+         {"com.vorn.mox.codecs.OBJEncoder", "com.vorn.mox.codecs.GLTFEncoder", "com.vorn.mox.codecs.ColladaEncoder"}) {
+        SCOPED_TRACE(encoder);
+        std::map<std::wstring, std::string> reference;
+        for (std::int32_t workers : {0, 1, 4, 15}) {
+            SCOPED_TRACE(workers);
+            const std::string id = encoder;
+            const Model model = generateModel(rule, footprints, workers, std::wstring(id.begin(), id.end()).c_str());
+            ASSERT_EQ(model.status, mox::STATUS_OK);
+            ASSERT_FALSE(model.files.empty());
+            Model undated = model;
+            for (auto& [name, bytes] : undated.files)
+                bytes = std::regex_replace(bytes, std::regex("<(created|modified)>[^<]*</"), "<$1></");
+            expectSameFilesButTheDate(undated, reference);
+        }
+    }
 }
 
 } // namespace

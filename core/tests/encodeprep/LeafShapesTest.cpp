@@ -4,13 +4,17 @@
 #include "../derivation/DerivationTestSupport.h"
 #include "PreparatorFixture.h"
 
+#include "core/moxx/shapeview/LeafIterators.h"
 #include "generate/GenerateContextImpl.h"
+#include "generate/ShapeTree.h"
 #include "generate/ThreadedExecutor.h"
 #include "moxx/BoundingBox.h"
 #include "moxx/Geometry.h"
 #include "moxx/Mesh.h"
 #include "moxx/ShapeIterator.h"
 #include "moxx/ShapeUtils.h"
+
+#include "util/common/StringUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +49,9 @@ struct Derivations {
     }
 
     // Every leaf of every initial shape, derived on that many workers, added to p in leaf order;
-    // the leaves' rule names.
-    std::vector<std::wstring> addLeaves(Preparator& p, std::size_t workers = 0) {
+    // the leaves' rule names. With prepared, the leaves are prepared on the workers (one piece per
+    // shape) and added at their turn, and p's fetch runs its pieces there too.
+    std::vector<std::wstring> addLeaves(Preparator& p, std::size_t workers = 0, bool prepared = false) {
         std::vector<const mox::InitialShape*> list;
         for (const auto& s : shapes)
             list.push_back(s.get());
@@ -55,6 +60,21 @@ struct Derivations {
         context.executor = util::acquireExecutor(workers);
         context.deriveTree = [](GenerateContextImpl& c, std::size_t i) { return deriveShapeTreeOf(c, i); };
         std::vector<std::wstring> rules;
+        if (prepared) {
+            std::vector<std::shared_ptr<moxx::EncodePreparator::PreparedLeaves>> made(list.size());
+            std::vector<std::shared_ptr<ShapeTree>> trees;
+            for (std::size_t i = 0; i < list.size(); ++i)
+                trees.push_back(context.getShapeTree(i));
+            context.getEncodeTasks().run(
+                list.size(), [&](std::size_t i) { made[i] = p.handle->prepareLeaves(*createLeafIterator(trees[i])); });
+            for (std::size_t i = 0; i < list.size(); ++i)
+                p.handle->addPrepared(nullptr, *made[i], shapes[i]->getAttributeMap(), {});
+            p.handle->setEncodeTasks(&context.getEncodeTasks());
+            fetched = p.fetch(fetchFlags);
+            util::releaseExecutor(context.executor);
+            context.executor = nullptr;
+            return rules;
+        }
         for (std::size_t i = 0; i < list.size(); ++i) {
             auto leaves = moxx::LeafIterator::create(context, i);
             while (auto leaf = leaves->getNext()) {
@@ -71,6 +91,9 @@ struct Derivations {
         return builder->createAttributeMap();
     }()};
     std::vector<std::unique_ptr<derivationtest::TestInitialShape>> shapes;
+    // The prepared path fetches while the context's executor is still lent.
+    Flags fetchFlags;
+    std::vector<Record> fetched;
 };
 
 std::size_t faceCount(const Record& r) {
@@ -187,5 +210,43 @@ TEST(EncodePreparatorLeaves, ACourtyardKeepsItsHoleOrTurnsItIntoAFace) {
         const moxx::Mesh& m = *out[0].getGeometry()->getMeshes().at(0);
         EXPECT_EQ(m.getFaceCount(), 2u) << convert;
         EXPECT_EQ(m.getHolesCount(), convert ? 0u : 1u) << convert;
+    }
+}
+
+// Leaves prepared on fifteen workers and fetched in pieces there give the records of leaves added
+// one by one and fetched on the calling thread: merged and not, triangulated, lots in two colours
+// at many places (two of them at the same place), names, ids and every coordinate.
+TEST(EncodePreparatorLeaves, PreparedAheadAndFetchedInPiecesTheRecordsAreTheSame) {
+    Derivations d(partsFile(3, true));
+    for (int i = 0; i < 40; ++i)
+        d.addLot(L"lot" + std::to_wstring(i), derivationtest::lot(i == 7 ? 0.0 : 12.0 * (i % 8), 0, 9.0 * (i / 8)));
+    const auto describe = [](const std::vector<Record>& records) {
+        std::vector<std::string> lines;
+        for (const Record& r : records) {
+            std::string line = std::to_string(r.getInitialShapeIndex()) + " " + std::to_string(r.getShapeId()) + " " +
+                               util::StringUtils::toUTF8(r.getShapeName());
+            for (const auto& mesh : r.getGeometry()->getMeshes()) {
+                line += " | " + util::StringUtils::toUTF8(mesh->getName()) + " " + std::to_string(mesh->getFaceCount());
+                for (double c : mesh->getVertexCoords())
+                    line += " " + std::to_string(c);
+                for (std::size_t f = 0; f < mesh->getFaceCount(); ++f)
+                    for (std::uint32_t k = 0; k < mesh->getFaceVertexCount(f); ++k)
+                        line += " " + std::to_string(mesh->getFaceVertexIndices(f)[k]);
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    for (const bool merge : {true, false}) {
+        Flags flags;
+        flags.mergeByMaterial(merge).triangulate(true).mergeVertices(true);
+        Preparator plain;
+        d.addLeaves(plain);
+        const std::vector<std::string> expected = describe(plain.fetch(flags));
+        ASSERT_FALSE(expected.empty());
+        Preparator ahead;
+        d.fetchFlags = flags;
+        d.addLeaves(ahead, 15, true);
+        EXPECT_EQ(describe(d.fetched), expected) << "merged " << merge;
     }
 }

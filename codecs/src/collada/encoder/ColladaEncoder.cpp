@@ -7,6 +7,7 @@
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
 #include "mox/AttributeMap.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/GenerateContext.h"
 #include "moxx/InitialShape.h"
 #include "moxx/LogFormatter.h"
@@ -61,8 +62,9 @@ void ColladaEncoder::annotateOptions(moxx::EncodeOptionsAnnotator& annotator) {
     colladaoptions::annotateOptions(annotator);
 }
 
-void ColladaEncoder::init(moxx::GenerateContext&) {
+void ColladaEncoder::init(moxx::GenerateContext& context) {
     beginExport();
+    encodeState->preparator->setEncodeTasks(&context.getEncodeTasks());
 }
 
 void ColladaEncoder::beginExport() {
