@@ -2,10 +2,12 @@
 
 #include "AttributeTyping.h"
 #include "Encoders.h"
+#include "ErrorLog.h"
 #include "Footprints.h"
 #include "HostCallbacks.h"
 #include "InitialShapes.h"
 #include "Library.h"
+#include "RuleFileCheck.h"
 #include "RuleSource.h"
 #include "Text.h"
 
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace host {
@@ -34,6 +37,11 @@ namespace {
 const std::uint32_t TIMING_SEED = 4711;
 const std::int32_t TIMING_WORKERS[] = {0, 1, 2, 4, 8};
 const wchar_t* const RULE_ERROR_ENCODER = L"com.vorn.mox.core.LumoErrorEncoder";
+// The host's name in the encoders' "applicationName" and "applicationString" options (the OBJ
+// header's "created with" line, ...), which the library leaves empty.
+const wchar_t* const APPLICATION_NAME = L"mox_example_host";
+// The most rule names a refused --start-rule lists.
+const std::size_t LISTED_RULES = 20;
 
 // The started library with a console handler for its warnings and errors.
 class StartedLibrary {
@@ -42,6 +50,7 @@ public:
         const mox::LogLevel levels[] = {mox::LOG_WARNING, mox::LOG_ERROR, mox::LOG_FATAL};
         console.reset(mox::ConsoleLogHandler::create(levels, 3));
         mox::addLogHandler(console.get());
+        mox::addLogHandler(&errorLog());
         std::vector<std::wstring> wide;
         for (const std::string& dir : pluginDirs)
             wide.push_back(widen(dir));
@@ -50,10 +59,14 @@ public:
             paths.push_back(dir.c_str());
         mox::Status status = mox::STATUS_OK;
         handle.reset(mox::init(paths.data(), paths.size(), mox::LOG_WARNING, &status));
-        if (!handle)
-            throw LibraryError("cannot start the library", status);
+        if (!handle) {
+            mox::removeLogHandler(&errorLog());
+            mox::removeLogHandler(console.get());
+            throw LibraryError("cannot start the library", status, errorLog().causeBeyond(status));
+        }
     }
     ~StartedLibrary() {
+        mox::removeLogHandler(&errorLog());
         mox::removeLogHandler(console.get());
         handle.reset();
     }
@@ -64,6 +77,62 @@ private:
     Owned<mox::ConsoleLogHandler> console;
     Owned<const mox::Object> handle;
 };
+
+// Refuses, before anything is generated, what the host can tell is wrong with the paths it was
+// given; the library would fail later with less to go on.
+void checkPaths(const HostOptions& options) {
+    std::error_code error;
+    for (const std::string& dir : options.pluginDirs)
+        if (!std::filesystem::exists(dir, error))
+            throw UsageError(options.pluginsGiven
+                                 ? "--plugins: '" + dir + "' does not exist"
+                                 : "the plug-in folder '" + dir + "' beside the host does not exist; name the "
+                                   "plug-ins with --plugins");
+    if (std::filesystem::exists(options.outDir, error) && !std::filesystem::is_directory(options.outDir, error))
+        throw UsageError("--out: '" + options.outDir + "' exists and is not a folder");
+    const std::string& obj = options.footprintObj;
+    if (obj.empty())
+        return;
+    if (!std::filesystem::is_regular_file(obj, error))
+        throw UsageError("--footprint-obj: '" + obj + "' is no file");
+    const std::filesystem::path extension = std::filesystem::path(obj).extension();
+    if (extension != ".obj" && extension != ".OBJ")
+        throw UsageError("--footprint-obj: '" + obj + "' is not named as an OBJ file (.obj)");
+    if (std::filesystem::file_size(obj, error) == 0)
+        throw UsageError("--footprint-obj: '" + obj + "' is empty");
+}
+
+std::vector<std::wstring> ruleNames(const mox::RuleFileInfo& info) {
+    std::vector<std::wstring> names;
+    for (std::size_t i = 0; i < info.getRuleCount(); ++i)
+        if (info.getRule(i)->getParameterCount() == 0)
+            names.emplace_back(info.getRule(i)->getName());
+    return names;
+}
+
+// The start rule must be a rule of the file without parameters.
+void checkStartRule(const mox::RuleFileInfo& info, const std::string& startRule) {
+    const std::vector<std::wstring> names = ruleNames(info);
+    for (const std::wstring& name : names)
+        if (name == widen(startRule))
+            return;
+    std::string list;
+    for (std::size_t i = 0; i < names.size() && i < LISTED_RULES; ++i)
+        list += (i == 0 ? "" : ", ") + narrow(names[i]);
+    if (names.size() > LISTED_RULES)
+        list += " and " + std::to_string(names.size() - LISTED_RULES) + " more";
+    throw UsageError("--start-rule: the rule file has no rule '" + startRule + "' without parameters; its rules: " +
+                     (list.empty() ? "none" : list));
+}
+
+bool hasOption(const mox::EncoderInfo& info, const wchar_t* key) {
+    std::size_t count = 0;
+    const wchar_t* const* keys = info.getDefaultOptionKeys(&count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::wstring(keys[i]) == key)
+            return true;
+    return false;
+}
 
 std::wstring findStartRule(const mox::RuleFileInfo& info) {
     for (std::size_t i = 0; i < info.getRuleCount(); ++i) {
@@ -85,6 +154,9 @@ Owned<const mox::AttributeMap> encoderOptions(const HostEncoder& encoder, const 
                            mox::STATUS_ENCODER_NOT_FOUND);
     Owned<mox::AttributeMapBuilder> builder(mox::AttributeMapBuilder::create());
     builder->setString(L"baseName", baseName.c_str());
+    for (const wchar_t* key : {L"applicationName", L"applicationString"})
+        if (hasOption(*info, key))
+            builder->setString(key, APPLICATION_NAME);
     if (encoder.outputFormat != nullptr)
         builder->setString(L"outputFormat", encoder.outputFormat);
     Owned<const mox::AttributeMap> requested(builder->createAttributeMap());
@@ -147,16 +219,23 @@ double perSecond(std::size_t count, double seconds) {
 
 int runHost(const HostOptions& options) {
     const auto start = std::chrono::steady_clock::now();
+    checkPaths(options);
     StartedLibrary library(options.pluginDirs);
     Owned<mox::CacheObject> cache(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
 
     const RuleSource rules = openRuleSource(options.rule, options.ruleKey);
     mox::Status status = mox::STATUS_OK;
+    errorLog().clear();
     Owned<const mox::RuleFileInfo> info(mox::createRuleFileInfo(rules.ruleURI.c_str(), cache.get(), &status));
-    if (!info)
-        throw LibraryError("cannot read the rule file '" + options.rule + "'", status);
+    if (!info) {
+        const bool onDisk = rules.ruleURI == fileURI(options.rule) && status != mox::STATUS_FILE_NOT_FOUND;
+        throw LibraryError("cannot read the rule file '" + options.rule + "'", status,
+                           onDisk ? ruleFileFault(options.rule, errorLog().lastCause()) : errorLog().causeBeyond(status));
+    }
     ShapeSettings settings;
     settings.ruleKey = rules.ruleKey;
+    if (!options.startRule.empty())
+        checkStartRule(*info, options.startRule);
     settings.startRule = options.startRule.empty() ? findStartRule(*info) : widen(options.startRule);
     settings.seed = options.seed;
     const Owned<const mox::AttributeMap> attributes(buildRuleAttributes(*info, options.attributes));
@@ -170,7 +249,11 @@ int runHost(const HostOptions& options) {
         owned.push_back(makeOBJShape(options.footprintObj, settings, cache.get(), objMap));
         baseName = owned.back()->getName();
     } else if (!options.footprint.empty()) {
-        owned.push_back(makeFootprintShape(parseFootprint(options.footprint), baseName, settings));
+        const Footprint footprint = parseFootprint(options.footprint);
+        if (!footprint.selfCrossing.empty())
+            std::fprintf(stderr, "warning: the footprint crosses or touches itself (%s); it is generated as given\n",
+                         footprint.selfCrossing.c_str());
+        owned.push_back(makeFootprintShape(footprint, baseName, settings));
     } else {
         baseName = L"timing";
         const std::vector<Footprint> footprints = makeTimingFootprints(options.timing, TIMING_SEED);
@@ -192,6 +275,8 @@ int runHost(const HostOptions& options) {
     HostCallbacks callbacks(*files, showProgress ? stderr : nullptr);
 
     if (options.timing != 0) {
+        std::fprintf(stderr, "timing: each run writes its models and errors.txt below '%s', over the run before\n",
+                     options.outDir.c_str());
         int exitCode = EXIT_GENERATED;
         for (std::int32_t workers : TIMING_WORKERS) {
             callbacks.resetCounts();
