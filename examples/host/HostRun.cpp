@@ -6,6 +6,7 @@
 #include "Footprints.h"
 #include "HostCallbacks.h"
 #include "InitialShapes.h"
+#include "InputChecks.h"
 #include "Library.h"
 #include "RuleFileCheck.h"
 #include "RuleSource.h"
@@ -26,7 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace host {
@@ -40,8 +40,6 @@ const wchar_t* const RULE_ERROR_ENCODER = L"com.vorn.mox.core.LumoErrorEncoder";
 // The host's name in the encoders' "applicationName" and "applicationString" options (the OBJ
 // header's "created with" line, ...), which the library leaves empty.
 const wchar_t* const APPLICATION_NAME = L"mox_example_host";
-// The most rule names a refused --start-rule lists.
-const std::size_t LISTED_RULES = 20;
 
 // The started library with a console handler for its warnings and errors.
 class StartedLibrary {
@@ -77,53 +75,6 @@ private:
     Owned<mox::ConsoleLogHandler> console;
     Owned<const mox::Object> handle;
 };
-
-// Refuses, before anything is generated, what the host can tell is wrong with the paths it was
-// given; the library would fail later with less to go on.
-void checkPaths(const HostOptions& options) {
-    std::error_code error;
-    for (const std::string& dir : options.pluginDirs)
-        if (!std::filesystem::exists(dir, error))
-            throw UsageError(options.pluginsGiven
-                                 ? "--plugins: '" + dir + "' does not exist"
-                                 : "the plug-in folder '" + dir + "' beside the host does not exist; name the "
-                                   "plug-ins with --plugins");
-    if (std::filesystem::exists(options.outDir, error) && !std::filesystem::is_directory(options.outDir, error))
-        throw UsageError("--out: '" + options.outDir + "' exists and is not a folder");
-    const std::string& obj = options.footprintObj;
-    if (obj.empty())
-        return;
-    if (!std::filesystem::is_regular_file(obj, error))
-        throw UsageError("--footprint-obj: '" + obj + "' is no file");
-    const std::filesystem::path extension = std::filesystem::path(obj).extension();
-    if (extension != ".obj" && extension != ".OBJ")
-        throw UsageError("--footprint-obj: '" + obj + "' is not named as an OBJ file (.obj)");
-    if (std::filesystem::file_size(obj, error) == 0)
-        throw UsageError("--footprint-obj: '" + obj + "' is empty");
-}
-
-std::vector<std::wstring> ruleNames(const mox::RuleFileInfo& info) {
-    std::vector<std::wstring> names;
-    for (std::size_t i = 0; i < info.getRuleCount(); ++i)
-        if (info.getRule(i)->getParameterCount() == 0)
-            names.emplace_back(info.getRule(i)->getName());
-    return names;
-}
-
-// The start rule must be a rule of the file without parameters.
-void checkStartRule(const mox::RuleFileInfo& info, const std::string& startRule) {
-    const std::vector<std::wstring> names = ruleNames(info);
-    for (const std::wstring& name : names)
-        if (name == widen(startRule))
-            return;
-    std::string list;
-    for (std::size_t i = 0; i < names.size() && i < LISTED_RULES; ++i)
-        list += (i == 0 ? "" : ", ") + narrow(names[i]);
-    if (names.size() > LISTED_RULES)
-        list += " and " + std::to_string(names.size() - LISTED_RULES) + " more";
-    throw UsageError("--start-rule: the rule file has no rule '" + startRule + "' without parameters; its rules: " +
-                     (list.empty() ? "none" : list));
-}
 
 bool hasOption(const mox::EncoderInfo& info, const wchar_t* key) {
     std::size_t count = 0;
