@@ -180,8 +180,12 @@ int runHost(const HostOptions& options) {
     Owned<const mox::RuleFileInfo> info(mox::createRuleFileInfo(rules.ruleURI.c_str(), cache.get(), &status));
     if (!info) {
         const bool onDisk = rules.ruleURI == fileURI(options.rule) && status != mox::STATUS_FILE_NOT_FOUND;
-        throw LibraryError("cannot read the rule file '" + options.rule + "'", status,
-                           onDisk ? ruleFileFault(options.rule, errorLog().lastCause()) : errorLog().causeBeyond(status));
+        std::string cause =
+            onDisk ? ruleFileFault(options.rule, errorLog().lastCause()) : errorLog().causeBeyond(status);
+        // Files reach the core through the adaptors plug-in only.
+        if (cause.find("could not find a stream adaptor") != std::string::npos)
+            cause += " (is the adaptors plug-in, com.vorn.mox.adaptors.so, among --plugins?)";
+        throw LibraryError("cannot read the rule file '" + options.rule + "'", status, cause);
     }
     ShapeSettings settings;
     settings.ruleKey = rules.ruleKey;
