@@ -5,6 +5,7 @@
 
 #include "mox/Status.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -44,7 +45,12 @@ bool parseFloat(const std::string& text, double& out) {
         return false;
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(out);
+    return end == text.c_str() + text.size() && !std::isnan(out);
+}
+
+// Rule attributes hold single-precision floats; the library refuses values beyond their range.
+bool inFloatRange(double value) {
+    return std::fabs(value) <= FLT_MAX;
 }
 
 std::vector<std::string> splitItems(const std::string& text) {
@@ -102,6 +108,10 @@ const mox::AttributeMap* buildRuleAttributes(const mox::RuleFileInfo& info,
             return UsageError("--attr: '" + text + "' is no valid " + typeName(type) + " value for attribute '" +
                               narrow(name) + "'");
         };
+        auto outOfRange = [&](const std::string& item) -> UsageError {
+            return UsageError("--attr: '" + item + "' is beyond the float range (+-3.4e38) of attribute '" +
+                              narrow(name) + "'");
+        };
         mox::Status status = mox::STATUS_OK;
         switch (type) {
         case mox::RVT_BOOL: {
@@ -115,6 +125,8 @@ const mox::AttributeMap* buildRuleAttributes(const mox::RuleFileInfo& info,
             double value = 0.0;
             if (!parseFloat(text, value))
                 throw refuse();
+            if (!inFloatRange(value))
+                throw outOfRange(text);
             status = builder->setFloat(name.c_str(), value);
             break;
         }
@@ -134,6 +146,8 @@ const mox::AttributeMap* buildRuleAttributes(const mox::RuleFileInfo& info,
             for (std::size_t i = 0; i < parts.size(); ++i)
                 if (!parseFloat(parts[i], values[i]))
                     throw refuse();
+                else if (!inFloatRange(values[i]))
+                    throw outOfRange(parts[i]);
             status = builder->setFloatArray(name.c_str(), values.data(), values.size());
             break;
         }

@@ -1,5 +1,6 @@
 #include "Footprints.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -14,9 +15,50 @@ double parseNumber(const std::string& text, const std::string& point) {
         throw FootprintError("footprint point '" + point + "' lacks a number");
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value))
+    if (end != text.c_str() + text.size() || std::isnan(value))
         throw FootprintError("footprint point '" + point + "' has no valid number '" + text + "'");
+    // The library keeps coordinates in single precision and refuses what does not fit.
+    if (!(std::fabs(value) <= FLT_MAX))
+        throw FootprintError("footprint point '" + point + "' has the number '" + text +
+                             "', beyond the float range (+-3.4e38)");
     return value;
+}
+
+// The sign of the turn from a to b to c: 1 left, -1 right, 0 on one line.
+int turn(const double* a, const double* b, const double* c) {
+    const double cross = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    return (cross > 0.0) - (cross < 0.0);
+}
+
+bool within(const double* a, const double* b, const double* p) {
+    return std::fmin(a[0], b[0]) <= p[0] && p[0] <= std::fmax(a[0], b[0]) && std::fmin(a[1], b[1]) <= p[1] &&
+           p[1] <= std::fmax(a[1], b[1]);
+}
+
+// Whether the segments ab and cd share a point.
+bool segmentsMeet(const double* a, const double* b, const double* c, const double* d) {
+    const int abc = turn(a, b, c), abd = turn(a, b, d), cda = turn(c, d, a), cdb = turn(c, d, b);
+    if (abc * abd < 0 && cda * cdb < 0)
+        return true;
+    return (abc == 0 && within(a, b, c)) || (abd == 0 && within(a, b, d)) || (cda == 0 && within(c, d, a)) ||
+           (cdb == 0 && within(c, d, b));
+}
+
+std::string edgeName(std::size_t edge, std::size_t n) {
+    return "the edge from point " + std::to_string(edge + 1) + " to " + std::to_string((edge + 1) % n + 1);
+}
+
+// The first pair of edges that are not neighbours and share a point.
+std::string findSelfCrossing(const std::vector<double>& xz) {
+    const std::size_t n = xz.size() / 2;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue;
+            if (segmentsMeet(&xz[2 * i], &xz[2 * ((i + 1) % n)], &xz[2 * j], &xz[2 * ((j + 1) % n)]))
+                return edgeName(i, n) + " meets " + edgeName(j, n);
+        }
+    return {};
 }
 
 // Twice the signed area of the ring's projection with the sign of the y component of its
@@ -61,7 +103,13 @@ Footprint parseFootprint(const std::string& text) {
         xz.push_back(parseNumber(point.substr(0, comma), point));
         xz.push_back(parseNumber(point.substr(comma + 1), point));
     }
-    return upwardFootprint(xz);
+    const std::string crossing =
+        xz.size() / 2 <= MAX_CROSSING_CHECK_POINTS ? findSelfCrossing(xz) : std::string();
+    if (!crossing.empty() && xz.size() / 2 >= 3 && upwardArea(xz) == 0.0)
+        throw FootprintError("the footprint crosses itself (" + crossing + ") and has no area");
+    Footprint footprint = upwardFootprint(xz);
+    footprint.selfCrossing = crossing;
+    return footprint;
 }
 
 std::vector<Footprint> makeTimingFootprints(std::size_t count, std::uint32_t seed) {

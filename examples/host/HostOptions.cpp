@@ -26,7 +26,7 @@ HostOptions parseArguments(int argc, const char* const* argv, std::vector<std::s
                            std::int32_t defaultThreads) {
     HostOptions o;
     o.threads = defaultThreads;
-    bool pluginsGiven = false;
+    bool& pluginsGiven = o.pluginsGiven;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         auto value = [&]() -> std::string {
@@ -106,14 +106,20 @@ std::string usageText(const std::string& program) {
            "  --footprint-obj F   an OBJ file with the footprint\n"
            "  --seed N            the random seed of the initial shape (default 0)\n"
            "  --attr key=value    a rule attribute, typed by its declaration in the rule file\n"
-           "  --threads N         worker threads (0: rules run on the calling thread)\n"
+           "  --threads N         worker threads (default: the CPUs the process may use; 0: rules run on the\n"
+           "                      calling thread)\n"
            "  --encoder NAME      the output format: obj (with MTL), gltf (JSON, .bin and PNG files), glb, fbx,\n"
            "                      collada or i3s (one scene layer package, .slpk)\n"
-           "  --out DIR           the output folder (default: out)\n"
-           "  --timing N          generate N footprints at 0, 1, 2, 4 and 8 workers, one line each\n"
+           "  --out DIR           the output folder, made when missing (default: out)\n"
+           "  --timing N          generate N footprints at 0, 1, 2, 4 and 8 workers, one line each; every run\n"
+           "                      writes its models and errors.txt below --out, each over the one before\n"
            "  --progress          print progress to standard error (default: on a terminal)\n"
            "\n"
-           "Exit codes: 0 success, 1 the library failed (its status text is printed), 2 usage error.\n";
+           "Exit codes:\n"
+           "  0  every initial shape was generated without generate errors\n"
+           "  1  the library failed or refused a file; its status text and the cause are printed\n"
+           "  2  usage error: bad arguments, footprint, attribute values or paths\n"
+           "  3  generate answered \"Ok.\" but generate errors were reported for initial shapes\n";
 }
 
 } // namespace host

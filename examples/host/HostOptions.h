@@ -20,6 +20,7 @@ public:
 
 struct HostOptions {
     std::vector<std::string> pluginDirs; // default: the plug-in folders of the build
+    bool pluginsGiven = false;           // pluginDirs came from --plugins
     std::string rule;                    // a compiled rule file (.lbc) or a rule package (.lmp)
     std::string ruleKey;                 // the package's rule file, when it holds several
     std::string startRule;               // default: the rule annotated as start rule
@@ -36,7 +37,7 @@ struct HostOptions {
 };
 
 // Parses argv[1..]; throws UsageError for unknown options, missing or malformed values and
-// combinations the host does not take.
+// combinations the host does not take. defaultThreads is the worker count without --threads.
 HostOptions parseArguments(int argc, const char* const* argv, std::vector<std::string> defaultPluginDirs,
                            std::int32_t defaultThreads);
 

@@ -2,10 +2,13 @@
 
 #include "AttributeTyping.h"
 #include "Encoders.h"
+#include "ErrorLog.h"
 #include "Footprints.h"
 #include "HostCallbacks.h"
 #include "InitialShapes.h"
+#include "InputChecks.h"
 #include "Library.h"
+#include "RuleFileCheck.h"
 #include "RuleSource.h"
 #include "Text.h"
 
@@ -34,6 +37,9 @@ namespace {
 const std::uint32_t TIMING_SEED = 4711;
 const std::int32_t TIMING_WORKERS[] = {0, 1, 2, 4, 8};
 const wchar_t* const RULE_ERROR_ENCODER = L"com.vorn.mox.core.LumoErrorEncoder";
+// The host's name in the encoders' "applicationName" and "applicationString" options (the OBJ
+// header's "created with" line, ...), which the library leaves empty.
+const wchar_t* const APPLICATION_NAME = L"mox_example_host";
 
 // The started library with a console handler for its warnings and errors.
 class StartedLibrary {
@@ -42,6 +48,7 @@ public:
         const mox::LogLevel levels[] = {mox::LOG_WARNING, mox::LOG_ERROR, mox::LOG_FATAL};
         console.reset(mox::ConsoleLogHandler::create(levels, 3));
         mox::addLogHandler(console.get());
+        mox::addLogHandler(&errorLog());
         std::vector<std::wstring> wide;
         for (const std::string& dir : pluginDirs)
             wide.push_back(widen(dir));
@@ -50,10 +57,14 @@ public:
             paths.push_back(dir.c_str());
         mox::Status status = mox::STATUS_OK;
         handle.reset(mox::init(paths.data(), paths.size(), mox::LOG_WARNING, &status));
-        if (!handle)
-            throw LibraryError("cannot start the library", status);
+        if (!handle) {
+            mox::removeLogHandler(&errorLog());
+            mox::removeLogHandler(console.get());
+            throw LibraryError("cannot start the library", status, errorLog().causeBeyond(status));
+        }
     }
     ~StartedLibrary() {
+        mox::removeLogHandler(&errorLog());
         mox::removeLogHandler(console.get());
         handle.reset();
     }
@@ -64,6 +75,15 @@ private:
     Owned<mox::ConsoleLogHandler> console;
     Owned<const mox::Object> handle;
 };
+
+bool hasOption(const mox::EncoderInfo& info, const wchar_t* key) {
+    std::size_t count = 0;
+    const wchar_t* const* keys = info.getDefaultOptionKeys(&count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::wstring(keys[i]) == key)
+            return true;
+    return false;
+}
 
 std::wstring findStartRule(const mox::RuleFileInfo& info) {
     for (std::size_t i = 0; i < info.getRuleCount(); ++i) {
@@ -85,6 +105,9 @@ Owned<const mox::AttributeMap> encoderOptions(const HostEncoder& encoder, const 
                            mox::STATUS_ENCODER_NOT_FOUND);
     Owned<mox::AttributeMapBuilder> builder(mox::AttributeMapBuilder::create());
     builder->setString(L"baseName", baseName.c_str());
+    for (const wchar_t* key : {L"applicationName", L"applicationString"})
+        if (hasOption(*info, key))
+            builder->setString(key, APPLICATION_NAME);
     if (encoder.outputFormat != nullptr)
         builder->setString(L"outputFormat", encoder.outputFormat);
     Owned<const mox::AttributeMap> requested(builder->createAttributeMap());
@@ -147,16 +170,27 @@ double perSecond(std::size_t count, double seconds) {
 
 int runHost(const HostOptions& options) {
     const auto start = std::chrono::steady_clock::now();
+    checkPaths(options);
     StartedLibrary library(options.pluginDirs);
     Owned<mox::CacheObject> cache(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
 
     const RuleSource rules = openRuleSource(options.rule, options.ruleKey);
     mox::Status status = mox::STATUS_OK;
+    errorLog().clear();
     Owned<const mox::RuleFileInfo> info(mox::createRuleFileInfo(rules.ruleURI.c_str(), cache.get(), &status));
-    if (!info)
-        throw LibraryError("cannot read the rule file '" + options.rule + "'", status);
+    if (!info) {
+        const bool onDisk = rules.ruleURI == fileURI(options.rule) && status != mox::STATUS_FILE_NOT_FOUND;
+        std::string cause =
+            onDisk ? ruleFileFault(options.rule, errorLog().lastCause()) : errorLog().causeBeyond(status);
+        // Files reach the core through the adaptors plug-in only.
+        if (cause.find("could not find a stream adaptor") != std::string::npos)
+            cause += " (is the adaptors plug-in, com.vorn.mox.adaptors.so, among --plugins?)";
+        throw LibraryError("cannot read the rule file '" + options.rule + "'", status, cause);
+    }
     ShapeSettings settings;
     settings.ruleKey = rules.ruleKey;
+    if (!options.startRule.empty())
+        checkStartRule(*info, options.startRule);
     settings.startRule = options.startRule.empty() ? findStartRule(*info) : widen(options.startRule);
     settings.seed = options.seed;
     const Owned<const mox::AttributeMap> attributes(buildRuleAttributes(*info, options.attributes));
@@ -170,7 +204,11 @@ int runHost(const HostOptions& options) {
         owned.push_back(makeOBJShape(options.footprintObj, settings, cache.get(), objMap));
         baseName = owned.back()->getName();
     } else if (!options.footprint.empty()) {
-        owned.push_back(makeFootprintShape(parseFootprint(options.footprint), baseName, settings));
+        const Footprint footprint = parseFootprint(options.footprint);
+        if (!footprint.selfCrossing.empty())
+            std::fprintf(stderr, "warning: the footprint crosses or touches itself (%s); it is generated as given\n",
+                         footprint.selfCrossing.c_str());
+        owned.push_back(makeFootprintShape(footprint, baseName, settings));
     } else {
         baseName = L"timing";
         const std::vector<Footprint> footprints = makeTimingFootprints(options.timing, TIMING_SEED);
@@ -192,6 +230,8 @@ int runHost(const HostOptions& options) {
     HostCallbacks callbacks(*files, showProgress ? stderr : nullptr);
 
     if (options.timing != 0) {
+        std::fprintf(stderr, "timing: each run writes its models and errors.txt below '%s', over the run before\n",
+                     options.outDir.c_str());
         int exitCode = EXIT_GENERATED;
         for (std::int32_t workers : TIMING_WORKERS) {
             callbacks.resetCounts();

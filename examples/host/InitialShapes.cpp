@@ -1,5 +1,6 @@
 #include "InitialShapes.h"
 
+#include "ErrorLog.h"
 #include "Text.h"
 
 #include <filesystem>
@@ -48,9 +49,10 @@ Owned<const mox::InitialShape> makeOBJShape(const std::string& objPath, const Sh
         throw LibraryError("cannot make the resolve map of '" + objPath + "'", status);
 
     Owned<mox::InitialShapeBuilder> builder(mox::InitialShapeBuilder::create());
+    errorLog().clear();
     status = builder->resolveGeometry(key.c_str(), objMap.get(), cache);
     if (status != mox::STATUS_OK)
-        throw LibraryError("cannot read the footprint file '" + objPath + "'", status);
+        throw LibraryError("cannot read the footprint file '" + objPath + "'", status, errorLog().causeBeyond(status));
     return finish(*builder, widen(path.stem().string()), settings, objMap.get());
 }
 

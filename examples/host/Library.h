@@ -20,11 +20,13 @@ struct Destroy {
 
 template <typename T> using Owned = std::unique_ptr<T, Destroy>;
 
-// A library call failed (exit code 1); the message ends with the library's status text.
+// A library call failed (exit code 1); the message names what failed, the library's status text
+// and, when given, the cause in a sentence of its own.
 class LibraryError : public std::runtime_error {
 public:
-    LibraryError(const std::string& what, mox::Status status)
-        : std::runtime_error(what + ": " + mox::getStatusDescription(status)), status(status) {}
+    LibraryError(const std::string& what, mox::Status status, const std::string& cause = std::string())
+        : std::runtime_error(what + ": " + mox::getStatusDescription(status) + (cause.empty() ? "" : " " + cause)),
+          status(status) {}
     mox::Status status;
 };
 

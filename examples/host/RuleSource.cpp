@@ -1,5 +1,6 @@
 #include "RuleSource.h"
 
+#include "ErrorLog.h"
 #include "HostOptions.h"
 #include "Text.h"
 
@@ -13,6 +14,9 @@
 namespace host {
 
 namespace {
+
+// The most keys a refusal lists; a package may hold thousands.
+const std::size_t LISTED_KEYS = 20;
 
 bool endsWithNoCase(const std::string& text, const std::string& suffix) {
     if (text.size() < suffix.size())
@@ -42,33 +46,43 @@ RuleSource fromRuleFile(const std::string& path) {
     return source;
 }
 
+// The package's keys, rule files (".lbc") first, one an indented line, at most LISTED_KEYS.
+std::string listKeys(const std::vector<std::wstring>& rules, const std::vector<std::wstring>& others) {
+    std::string text;
+    std::size_t listed = 0;
+    for (const auto* group : {&rules, &others})
+        for (const std::wstring& key : *group)
+            if (listed++ < LISTED_KEYS)
+                text += "\n  " + narrow(key);
+    if (listed > LISTED_KEYS)
+        text += "\n  ... and " + std::to_string(listed - LISTED_KEYS) + " more";
+    return text;
+}
+
 RuleSource fromPackage(const std::string& path, const std::string& ruleKey) {
     RuleSource source;
     mox::Status status = mox::STATUS_OK;
+    errorLog().clear();
     source.resolveMap.reset(mox::createResolveMap(fileURI(path).c_str(), nullptr, &status));
     if (!source.resolveMap)
-        throw LibraryError("cannot read the rule package '" + path + "'", status);
+        throw LibraryError("cannot read the rule package '" + path + "'", status, errorLog().causeBeyond(status));
     const mox::ResolveMap& map = *source.resolveMap;
+    std::size_t count = 0;
+    const wchar_t* const* keys = map.getKeys(&count);
+    std::vector<std::wstring> rules, others;
+    for (std::size_t i = 0; i < count; ++i)
+        (endsWithNoCase(std::wstring(keys[i]), L".lbc") ? rules : others).emplace_back(keys[i]);
     if (!ruleKey.empty()) {
         source.ruleKey = widen(ruleKey);
         if (!map.hasKey(source.ruleKey.c_str()))
-            throw UsageError("--rule-key: the package holds no key '" + ruleKey + "'");
+            throw UsageError("--rule-key: the package '" + path + "' holds no key '" + ruleKey + "'; its keys:" +
+                             listKeys(rules, others));
     } else {
-        std::size_t count = 0;
-        const wchar_t* const* keys = map.getKeys(&count);
-        std::vector<std::wstring> rules;
-        for (std::size_t i = 0; i < count; ++i)
-            if (endsWithNoCase(std::wstring(keys[i]), L".lbc"))
-                rules.emplace_back(keys[i]);
         if (rules.empty())
-            throw UsageError("the rule package '" + path + "' holds no rule file (.lbc)");
-        if (rules.size() > 1) {
-            std::string names;
-            for (const auto& r : rules)
-                names += "\n  " + narrow(r);
+            throw UsageError("the rule package '" + path + "' holds no rule file (.lbc); its keys:" + listKeys(rules, others));
+        if (rules.size() > 1)
             throw UsageError("the rule package '" + path +
-                             "' holds several rule files; choose one with --rule-key:" + names);
-        }
+                             "' holds several rule files; choose one with --rule-key:" + listKeys(rules, {}));
         source.ruleKey = rules.front();
     }
     const wchar_t* uri = map.getString(source.ruleKey.c_str(), &status);

@@ -1,6 +1,7 @@
-// The example host: generates buildings from a rule file on footprints and writes them as OBJ
-// files (see usageText for the options and README.md for an example).
+// The example host: generates buildings from a rule file on footprints and writes them with one
+// of the codecs plug-in's encoders (see usageText for the options and README.md for an example).
 
+#include "CpuCount.h"
 #include "Footprints.h"
 #include "HostOptions.h"
 #include "HostRun.h"
@@ -10,14 +11,13 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <thread>
 #include <vector>
 
 int main(int argc, char** argv) {
     const std::string program = argc > 0 ? argv[0] : "mox_example_host";
     try {
         const host::HostOptions options = host::parseArguments(
-            argc, argv, host::defaultPluginDirs(), static_cast<std::int32_t>(std::thread::hardware_concurrency()));
+            argc, argv, host::defaultPluginDirs(), host::usableCpuCount());
         if (options.help) {
             std::fputs(host::usageText(program).c_str(), stdout);
             return 0;

@@ -1,8 +1,8 @@
 # Installs the build into a fresh prefix, moves the prefix elsewhere, and checks that it stands on
 # its own: no installed binary or text file names the build or source tree, a separate host project
-# builds against the prefix alone with find_package(Mox) and writes the sample building (8 faces
-# for assimp), and the installed example host writes the same OBJ while loading nothing from the
-# build tree. BUILD: the build tree; SOURCE_DIR; SAMPLES; CXX, CXX_FLAGS, EXE_LINKER_FLAGS: the
+# builds against the prefix alone with find_package(Mox), writes the sample building from a rule
+# package as GLB and reports a broken rule, and the installed example host writes the sample
+# building as OBJ while loading nothing from the build tree. BUILD: the build tree; SOURCE_DIR; SAMPLES; CXX, CXX_FLAGS, EXE_LINKER_FLAGS: the
 # build's compiler and flags (a sanitizer build needs them in the host too); VERSION: the core's.
 # A failed run leaves its temporary folder for inspection.
 cmake_minimum_required(VERSION 3.25)
@@ -28,7 +28,7 @@ set(prefix ${WORK}/prefix)
 foreach(expected lib/libcom.vorn.mox.core.so lib/mox/plugins/com.vorn.mox.codecs.so
                  lib/mox/plugins/com.vorn.mox.adaptors.so bin/mox_example_host include/mox/Generate.h
                  include/moxx/Encoder.h lib/cmake/Mox/MoxConfig.cmake lib/cmake/Mox/MoxConfigVersion.cmake
-                 share/doc/mox/README.md share/doc/mox/architecture.md)
+                 share/doc/mox/README.md share/doc/mox/architecture.md share/doc/mox/host-guide.md)
   if(NOT EXISTS ${prefix}/${expected})
     message(FATAL_ERROR "the install lacks ${expected}")
   endif()
@@ -96,15 +96,38 @@ if(NOT found STREQUAL "Mox_DIR:PATH=${prefix}/lib/cmake/Mox")
   message(FATAL_ERROR "the consumer found the package elsewhere: ${found}")
 endif()
 run(${CMAKE_COMMAND} --build ${WORK}/consumer)
-file(MAKE_DIRECTORY ${WORK}/consumer-out)
-run(${WORK}/consumer/mox_consumer ${SAMPLES}/building.lbc ${WORK}/consumer-out)
-file(GLOB consumer_objs ${WORK}/consumer-out/*.obj)
-if(NOT consumer_objs MATCHES "^[^;]+$")
-  message(FATAL_ERROR "the consumer wrote not one OBJ file but '${consumer_objs}'")
+# The consumer is the README's embedding example: the sample rule in a rule package gives a GLB
+# of the L's 20 triangles; the rule cut short is a generate error under "Ok." that the consumer
+# counts, prints and exits on with 3.
+foreach(kind good broken)
+  file(MAKE_DIRECTORY ${WORK}/${kind}/rules ${WORK}/consumer-${kind})
+  if(kind STREQUAL "good")
+    file(COPY ${SAMPLES}/building.lbc DESTINATION ${WORK}/${kind}/rules)
+  else()
+    execute_process(COMMAND head -c 200 ${SAMPLES}/building.lbc OUTPUT_FILE ${WORK}/${kind}/rules/building.lbc)
+  endif()
+  run(${CMAKE_COMMAND} -E chdir ${WORK}/${kind} ${CMAKE_COMMAND} -E tar cf ${WORK}/${kind}.lmp --format=zip rules)
+endforeach()
+# Paths beyond ASCII reach the library through its own UTF-8 conversion.
+file(RENAME ${WORK}/good.lmp "${WORK}/straße.lmp")
+file(RENAME ${WORK}/consumer-good "${WORK}/ausgabe-ü")
+run(${WORK}/consumer/mox_consumer "${WORK}/straße.lmp" rules/building.lbc Lot "${WORK}/ausgabe-ü")
+if(NOT run_OUT STREQUAL "generate: Ok, 0 generate errors\n")
+  message(FATAL_ERROR "the consumer printed '${run_OUT}' '${run_ERR}'")
 endif()
-assimp_info(${consumer_objs} consumer)
-if(NOT consumer_FACES EQUAL 8)
-  message(FATAL_ERROR "assimp reads ${consumer_FACES} faces from the consumer's model, not 8")
+file(GLOB consumer_models "${WORK}/ausgabe-ü/*.glb")
+if(NOT consumer_models MATCHES "^[^;]+$")
+  message(FATAL_ERROR "the consumer wrote not one GLB file but '${consumer_models}'")
+endif()
+assimp_info(${consumer_models} consumer)
+if(NOT consumer_FACES EQUAL 20)
+  message(FATAL_ERROR "assimp reads ${consumer_FACES} triangles from the consumer's model, not 20")
+endif()
+execute_process(COMMAND ${WORK}/consumer/mox_consumer ${WORK}/broken.lmp rules/building.lbc Lot ${WORK}/consumer-broken
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 3 OR NOT out STREQUAL "generate: Ok, 1 generate errors\n"
+   OR NOT err MATCHES "generate error: [^\n]*Reading LBC failed: unexpected end of data")
+  message(FATAL_ERROR "the consumer on a broken rule exited with ${rc}:\n${out}${err}")
 endif()
 
 # The installed host from the moved prefix, with the dynamic loader reporting every file it starts.
@@ -132,15 +155,9 @@ foreach(path ${BUILD} ${SOURCE_DIR})
     message(FATAL_ERROR "the installed host loaded a file of ${path}:\n${loaded}")
   endif()
 endforeach()
-foreach(file ${consumer_objs} ${WORK}/consumer-out/footprint.mtl)
-  cmake_path(GET file FILENAME name)
-  # The creation time stamp may differ by a second between the two runs.
-  file(READ ${file} consumer_text)
-  file(READ ${WORK}/host-out/${name} host_text)
-  string(REGEX REPLACE "# creation date: [^\n]*" "" consumer_text "${consumer_text}")
-  string(REGEX REPLACE "# creation date: [^\n]*" "" host_text "${host_text}")
-  if(NOT consumer_text STREQUAL host_text)
-    message(FATAL_ERROR "the installed host's ${name} differs from the consumer's:\n${host_text}\n---\n${consumer_text}")
-  endif()
-endforeach()
+file(GLOB host_objs ${WORK}/host-out/*.obj)
+assimp_info(${host_objs} host)
+if(NOT host_FACES EQUAL 8)
+  message(FATAL_ERROR "assimp reads ${host_FACES} faces from the installed host's model, not 8")
+endif()
 file(REMOVE_RECURSE ${WORK})

@@ -4,8 +4,11 @@
 # .lbca is assembled by LBCASM first), with the folder ASSETS beside it when given; @RULE@
 # the assembly of the rule text ASSEMBLE by LBCASM) in
 # SOURCE_DIR and checks its exit code (EXPECT_RC), that standard error matches STDERR_MATCH and
-# standard output STDOUT_MATCH, and
-# the CHECK:
+# standard output STDOUT_MATCH, that the one OBJ file matches OBJ_MATCH when given, and
+# the CHECK. Made in WORK before the run: WRITE "name|text" writes the text (may be empty) to
+# WORK/name; TRUNCATE "file|bytes|name" copies the file's first bytes to WORK/name. LAUNCHER
+# ("|"-separated) runs the host, as in "taskset|-c|0".
+# The CHECKs:
 #   height    assimp reads one OBJ file whose model spans y = 0 to TOP
 #   progress  the last progress line on standard error is 100 %
 #   timing    standard output is exactly five lines, for 0, 1, 2, 4 and 8 workers
@@ -30,6 +33,28 @@ list(TRANSFORM args REPLACE "@WORK@" "${WORK}")
 if(DEFINED COPY)
   string(REPLACE "|" ";" copies "${COPY}")
   file(COPY ${copies} DESTINATION ${WORK})
+endif()
+if(DEFINED WRITE)
+  string(FIND "${WRITE}" "|" bar)
+  string(SUBSTRING "${WRITE}" 0 ${bar} writeName)
+  math(EXPR bar "${bar} + 1")
+  string(SUBSTRING "${WRITE}" ${bar} -1 writeText)
+  file(WRITE ${WORK}/${writeName} "${writeText}")
+endif()
+if(DEFINED TRUNCATE)
+  string(REPLACE "|" ";" truncate "${TRUNCATE}")
+  list(GET truncate 0 truncateSource)
+  list(GET truncate 1 truncateBytes)
+  list(GET truncate 2 truncateName)
+  execute_process(COMMAND head -c ${truncateBytes} ${truncateSource} OUTPUT_FILE ${WORK}/${truncateName}
+                  RESULT_VARIABLE truncated)
+  if(NOT truncated EQUAL 0)
+    message(FATAL_ERROR "cannot cut ${truncateSource} short")
+  endif()
+endif()
+set(launcher "")
+if(DEFINED LAUNCHER)
+  string(REPLACE "|" ";" launcher "${LAUNCHER}")
 endif()
 if(DEFINED PACKAGE)
   set(packed rules)
@@ -62,8 +87,8 @@ if(DEFINED ASSEMBLE)
   endif()
   list(TRANSFORM args REPLACE "@RULE@" "${WORK}/rule.lbc")
 endif()
-execute_process(COMMAND ${HOST} ${args} WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                ERROR_VARIABLE err)
+execute_process(COMMAND ${launcher} ${HOST} ${args} WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE rc
+                OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(report "standard output:\n${out}\nstandard error:\n${err}")
 if(NOT rc EQUAL EXPECT_RC)
   message(FATAL_ERROR "the host exited with ${rc}, not ${EXPECT_RC}\n${report}")
@@ -84,6 +109,14 @@ function(the_obj_file var)
   endif()
   set(${var} ${objs} PARENT_SCOPE)
 endfunction()
+
+if(DEFINED OBJ_MATCH)
+  the_obj_file(objs)
+  file(READ ${objs} objText)
+  if(NOT objText MATCHES "${OBJ_MATCH}")
+    message(FATAL_ERROR "${objs} lacks '${OBJ_MATCH}'\n${report}")
+  endif()
+endif()
 
 if(CHECK STREQUAL "height")
   the_obj_file(objs)
