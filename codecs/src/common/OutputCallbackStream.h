@@ -70,9 +70,10 @@ protected:
             // The run up to the next NUL or the end of the free room.
             const std::streamsize room = this->epptr() - this->pptr();
             const std::streamsize limit = std::min<std::streamsize>(n - done, room);
-            std::streamsize run = 0;
-            while (run < limit && s[done + run] != Char())
-                ++run;
+            // The search for a NUL is the library's (wmemchr, vectorised): a loop per character was a
+            // tenth of the OBJ writer's time.
+            const Char* nul = traits_type::find(s + done, static_cast<std::size_t>(limit), Char());
+            const std::streamsize run = nul == nullptr ? limit : nul - (s + done);
             traits_type::copy(this->pptr(), s + done, static_cast<std::size_t>(run));
             this->pbump(static_cast<int>(run));
             done += run;
