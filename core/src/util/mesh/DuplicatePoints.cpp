@@ -64,6 +64,26 @@ std::size_t findDuplicatePointsDirect(const std::vector<Vector3<float>>& points,
 
 } // namespace
 
+MergeNeighbours::MergeNeighbours(const std::vector<Vector3<float>>& points, std::size_t firstIndex, float tolerance)
+    : points(points), tolerance(tolerance), grid(std::make_unique<PointGrid>(points, firstIndex, tolerance)) {
+    // The grid answers as the octree does; the octree stays for what the grid cannot take.
+    if (!grid->usable())
+        octree = std::make_unique<PointOctree>(mergeOctreeDepth(points.size() - firstIndex), points, firstIndex);
+}
+
+MergeNeighbours::~MergeNeighbours() = default;
+
+void MergeNeighbours::of(std::size_t i, std::vector<std::uint32_t>& found) {
+    if (!octree) {
+        grid->findWithinRadiusOfMember(i, found);
+        return;
+    }
+    findMergeNeighbours(*octree, points[i], tolerance, entries);
+    found.clear();
+    for (const PointOctreeEntry& e : entries)
+        found.push_back(static_cast<std::uint32_t>(e.index));
+}
+
 std::size_t findDuplicatePointsInOctree(const std::vector<Vector3<float>>& points, std::vector<std::uint32_t>& map,
                                         std::vector<std::uint32_t>& representatives, float tolerance,
                                         std::size_t start) {
@@ -71,26 +91,14 @@ std::size_t findDuplicatePointsInOctree(const std::vector<Vector3<float>>& point
         return points.size();
     map.assign(points.size() - start, 0);
     representatives.assign(points.size() - start, 0);
-    // The grid answers as the octree does; the octree stays for what the grid cannot take.
-    const PointGrid grid(points, 0, tolerance);
-    std::unique_ptr<PointOctree> octree;
-    if (!grid.usable())
-        octree = std::make_unique<PointOctree>(mergeOctreeDepth(points.size()), points, 0);
+    MergeNeighbours neighbours(points, 0, tolerance);
     std::vector<char> processed(points.size() - start, 0);
-    std::vector<PointOctreeEntry> entries;
     std::vector<std::uint32_t> found;
     std::uint32_t next = static_cast<std::uint32_t>(start);
     for (std::size_t i = start; i < points.size(); ++i) {
         if (processed[i - start])
             continue;
-        if (octree) {
-            findMergeNeighbours(*octree, points[i], tolerance, entries);
-            found.clear();
-            for (const PointOctreeEntry& e : entries)
-                found.push_back(static_cast<std::uint32_t>(e.index));
-        } else {
-            grid.findWithinRadiusOfMember(i, found);
-        }
+        neighbours.of(i, found);
         const std::uint64_t lowest = found.front();
         if (lowest < start) {
             map[i - start] = static_cast<std::uint32_t>(lowest);

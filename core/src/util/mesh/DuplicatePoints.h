@@ -3,13 +3,36 @@
 #include "util/math/Vector.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace util {
 
+class PointGrid;
 class PointOctree;
 struct PointOctreeEntry;
+
+// The merge searches' neighbours of a point: the points from firstIndex on within tolerance,
+// found in a point grid, or in a point octree where the grid cannot answer exactly.
+class MergeNeighbours {
+public:
+    MergeNeighbours(const std::vector<Vector3<float>>& points, std::size_t firstIndex, float tolerance);
+    ~MergeNeighbours();
+    MergeNeighbours(const MergeNeighbours&) = delete;
+    MergeNeighbours& operator=(const MergeNeighbours&) = delete;
+
+    // The indices of the points within tolerance of point i (i from firstIndex on), ascending;
+    // throws as findMergeNeighbours does when i does not find itself.
+    void of(std::size_t i, std::vector<std::uint32_t>& found);
+
+private:
+    const std::vector<Vector3<float>>& points;
+    float tolerance;
+    std::unique_ptr<PointGrid> grid;
+    std::unique_ptr<PointOctree> octree;
+    std::vector<PointOctreeEntry> entries;
+};
 
 // Finds the points from `start` on that lie within `tolerance` of an earlier point. For point
 // i >= start, map[i - start] is its new index: the index of the earlier point that absorbs it

@@ -1,15 +1,12 @@
 // Welding close vertices. Clusters of close vertices are found by a scan (small inputs) or a
-// point octree, then trimmed so that a merge cannot pinch a face, swallow or detach a hole, or
-// flip a face; the first member of each cluster survives.
+// point grid (MergeNeighbours), then trimmed so that a merge cannot pinch a face, swallow or
+// detach a hole, or flip a face; the first member of each cluster survives.
 #include "util/mesh/DuplicatePoints.h"
 #include "util/mesh/Mesh.h"
-#include "util/mesh/PointGrid.h"
-#include "util/mesh/PointOctree.h"
 
 #include <boost/dynamic_bitset.hpp>
 
 #include <algorithm>
-#include <memory>
 #include <set>
 
 namespace util {
@@ -99,25 +96,13 @@ void Mesh::clusterVerticesBruteForce(const VertexList& vertices, float tolerance
 void Mesh::clusterVerticesWithOctree(const VertexList& vertices, float tolerance, std::size_t firstIndex,
                                      std::size_t rangeStart, const VertexSelection* selection, ClusterList& clusters) {
     const std::size_t n = vertices.size();
-    // The grid answers as the octree does; the octree stays for what the grid cannot take.
-    const PointGrid grid(vertices, rangeStart, tolerance);
-    std::unique_ptr<PointOctree> octree;
-    if (!grid.usable())
-        octree = std::make_unique<PointOctree>(mergeOctreeDepth(n - rangeStart), vertices, rangeStart);
+    MergeNeighbours neighbours(vertices, rangeStart, tolerance);
     std::vector<char> done = initialDoneFlags(n, rangeStart, selection);
-    std::vector<PointOctreeEntry> entries;
     std::vector<std::uint32_t> found;
     for (std::size_t i = firstIndex; i < n; ++i) {
         if (done[i - rangeStart])
             continue;
-        if (octree) {
-            findMergeNeighbours(*octree, vertices[i], tolerance, entries);
-            found.clear();
-            for (const PointOctreeEntry& e : entries)
-                found.push_back(static_cast<std::uint32_t>(e.index));
-        } else {
-            grid.findWithinRadiusOfMember(i, found);
-        }
+        neighbours.of(i, found);
         if (found.size() == 1) {
             done[i - rangeStart] = 1;
             continue;
