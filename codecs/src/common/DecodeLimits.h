@@ -32,4 +32,11 @@ constexpr std::uint64_t MAX_RASTER_BYTES = 16u << 20;
 constexpr std::uint64_t MAX_RASTER_BYTES = 0x7fffffffu;
 #endif
 
+// One shape buffer record, taken from its stream's length before any field is read; the counts it
+// declares are then checked against the bytes it holds.
+constexpr std::uint64_t MAX_SHAPEBUFFER_RECORD_BYTES = std::uint64_t(512) << 20;
+// Materials of one shape buffer record: a part names its material in the upper 16 bits of its
+// description, and each material becomes a material of the decoded mesh.
+constexpr std::int64_t MAX_SHAPEBUFFER_MATERIALS = 65536;
+
 } // namespace common
