@@ -13,6 +13,10 @@ namespace common {
 // recursively, so deeper text is refused while it is parsed.
 constexpr std::size_t MAX_JSON_DEPTH = 256;
 
+// Nesting of XML elements: the packaged COLLADA loader and the texture-reference repair build
+// and free element trees recursively, so deeper documents are refused before either reads them.
+constexpr std::size_t MAX_XML_DEPTH = 256;
+
 // One decoded FBX array as held (every element widened to 8 bytes), checked against the count the
 // file declares before the array is allocated or inflated.
 constexpr std::uint64_t MAX_FBX_ARRAY_BYTES = std::uint64_t(512) << 20;

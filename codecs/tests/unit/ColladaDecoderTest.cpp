@@ -104,6 +104,65 @@ TEST(ColladaDecoder, ArrayCountsTheDocumentCannotHoldAreRefusedBeforeLoading) {
         << inflated.error;
 }
 
+// Nested entities grow exponentially (ten levels of ten references: 10^10 copies from a few
+// hundred bytes), and elements nested 10^5 deep reach the loaders' recursive trees: both are
+// refused on the text, naming the asset and the limit.
+TEST(ColladaDecoder, EntityDeclarationsAndDeepNestingAreRefusedBeforeLoading) {
+    Library library;
+    std::string entities = "<!ENTITY a0 \"lol\">";
+    for (int level = 1; level <= 10; ++level) {
+        entities += "<!ENTITY a" + std::to_string(level) + " \"";
+        for (int k = 0; k < 10; ++k)
+            entities += "&a" + std::to_string(level - 1) + ";";
+        entities += "\">";
+    }
+    std::string laughs = colladaDocument(triangleScene());
+    laughs.insert(laughs.find("<COLLADA"), "<!DOCTYPE COLLADA [" + entities + "]>\n");
+    laughs.insert(laughs.find("</created>"), "&a10;");
+
+    const auto nested = [](std::size_t levels) {
+        // COLLADA, the scenes' library and the scene hold the nodes; the instance is one further.
+        std::string scene = "<library_visual_scenes><visual_scene id=\"s\">";
+        for (std::size_t k = 0; k + 4 < levels; ++k)
+            scene += "<node>";
+        scene += "<instance_geometry url=\"#g\"/>";
+        for (std::size_t k = 0; k + 4 < levels; ++k)
+            scene += "</node>";
+        scene += "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#s\"/></scene>";
+        return colladaDocument(meshLibrary("0 0 0 1 0 0 0 1 0", 3,
+                                           "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" "
+                                           "offset=\"0\"/><p>0 1 2</p></triangles>") +
+                               scene);
+    };
+    const std::string prefix = "failed to load COLLADA file at URI '";
+    struct Case {
+        const char* name;
+        std::string document;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"entities", laughs, "the document type declares entities"},
+        {"one level past the limit", nested(257), "element nesting passes the limit of 256 levels"},
+        {"10^5 levels", nested(100000), "element nesting passes the limit of 256 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded refused = decodeDAE(c.document);
+        EXPECT_EQ(refused.geometry, nullptr);
+        EXPECT_EQ(refused.error.rfind(prefix, 0), 0u) << refused.error;
+        EXPECT_NE(refused.error.find("assets/model.dae"), std::string::npos) << refused.error;
+        EXPECT_NE(refused.error.find(c.problem), std::string::npos) << refused.error;
+    }
+    // At the limit the instance loads; a document type without entities is read as before.
+    const Decoded deepest = decodeDAE(nested(256));
+    EXPECT_EQ(deepest.error, "");
+    ASSERT_NE(deepest.geometry, nullptr);
+    EXPECT_EQ(deepest.geometry->getMeshes().size(), 1u);
+    std::string plainType = colladaDocument(triangleScene());
+    plainType.insert(plainType.find("<COLLADA"), "<!DOCTYPE COLLADA>\n");
+    EXPECT_EQ(decodeDAE(plainType).error, "");
+}
+
 // A texture's sampler whose source names no surface left the loader a wild sampler pointer, which
 // the decoder and the loader's clean-up followed (the fuzzer's input: textured.dae with the
 // source misspelt, and the same with a broken end tag that fails the parse later). Names compare
