@@ -272,6 +272,43 @@ TEST(ColladaDecoder, AMeshWithoutVertexPositionsIsRefusedBeforeLoading) {
     }
 }
 
+// The loader takes a primitive's VERTEX input when its indices begin, without looking whether
+// one came (the fuzzer's input: a VERTEX input written as a param element): such a primitive is
+// refused before loading, whichever kind it is.
+TEST(ColladaDecoder, PrimitiveIndicesBeforeAVertexInputAreRefusedBeforeLoading) {
+    Library library;
+    const std::string honest = readFile(colladaFixture("placed-instances.dae"));
+    const std::string vertexInput = "<input semantic=\"VERTEX\" source=\"#block-vtx\" offset=\"0\"/>";
+    // Edits the primitive whose start tag begins with the given text.
+    const auto edited = [&](const std::string& primitive, const std::string& from, const std::string& to) {
+        std::string text = honest;
+        const std::size_t at = text.find(from, text.find(primitive));
+        EXPECT_NE(at, std::string::npos) << primitive;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* name;
+        std::string document;
+    } refused[] = {
+        {"fuzzed", readFile(colladaFixture("fuzz-primitive-without-vertex-input.dae"))},
+        {"triangles without inputs", edited("<triangles", vertexInput, "")},
+        {"polylist with its VERTEX input as a param",
+         edited("<polylist", vertexInput, "<param semantic=\"VERTEX\" source=\"#block-vtx\" offset=\"0\"/>")},
+        {"VERTEX input after the indices",
+         edited("<triangles", vertexInput, "").replace(honest.find("</triangles>") - vertexInput.size(), 0, vertexInput)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.geometry, nullptr);
+        EXPECT_NE(d.error.find("assets/model.dae': mesh primitive indices before a VERTEX input"), std::string::npos)
+            << d.error;
+    }
+    const Decoded asWritten = decodeDAE(honest);
+    EXPECT_EQ(asWritten.error, "");
+    EXPECT_NE(asWritten.geometry, nullptr);
+}
+
 // The fuzzer's input: an accessor parameter whose type attribute is misspelt, which the loader
 // would read as a string. It is refused before loading; a parse stopped by the parser's report
 // would leak the loader's array buffers.
