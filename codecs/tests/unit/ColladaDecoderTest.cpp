@@ -229,6 +229,28 @@ TEST(ColladaDecoder, ATextureSamplerWithoutASurfaceIsRefusedBeforeLoading) {
     }
 }
 
+// Version 1.5 has no surfaces: the loader fills a sampler from its image instance alone and
+// followed the empty slot of a 1.4 sampler over a surface (the fuzzer's input). Such a sampler
+// is refused before loading; one that names its image loads.
+TEST(ColladaDecoder, AVersion15SamplerWithoutAnImageIsRefusedBeforeLoading) {
+    Library library;
+    std::string textured = readFile(colladaFixture("textured.dae"));
+    const std::string root = "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">";
+    ASSERT_NE(textured.find(root), std::string::npos);
+    textured.replace(textured.find(root), root.size(),
+                     "<COLLADA xmlns=\"http://www.collada.org/2008/03/COLLADASchema\" version=\"1.5.0\">");
+    const Decoded refused = decodeDAE(textured);
+    EXPECT_EQ(refused.geometry, nullptr);
+    EXPECT_NE(refused.error.find("assets/model.dae': texture sampler 'wall-sampler' names no image"),
+              std::string::npos)
+        << refused.error;
+
+    const std::string source = "<source>wall-surface</source>";
+    ASSERT_NE(textured.find(source), std::string::npos);
+    textured.replace(textured.find(source), source.size(), "<instance_image url=\"#wall\"/>");
+    EXPECT_EQ(decodeDAE(textured).error, "");
+}
+
 // A mesh without vertices, or whose vertices have no POSITION input (the fuzzer's input: the
 // 1.5 twin with the semantic misspelt), made the loader follow a null pointer at its first
 // primitive. Only a POSITION input of the vertices element itself counts.
