@@ -130,26 +130,25 @@ std::size_t repairTextureReferences(std::string& document) {
             tinyxml2::XMLElement* image = newElement(doc, "instance_image");
             image->SetAttribute("url", ("#" + imageId).c_str());
             sampler2D->InsertEndChild(image);
-            sampler->InsertEndChild(sampler2D);
-            insertParameter(*repair.profile, sampler);
-            repair.texture->SetAttribute("texture", samplerSid.c_str());
-            continue;
+        } else {
+            tinyxml2::XMLElement* source = newElement(doc, "source");
+            source->SetText(surfaceSid.c_str());
+            sampler2D->InsertEndChild(source);
         }
-        tinyxml2::XMLElement* source = newElement(doc, "source");
-        source->SetText(surfaceSid.c_str());
-        sampler2D->InsertEndChild(source);
         sampler->InsertEndChild(sampler2D);
         insertParameter(*repair.profile, sampler);
 
-        tinyxml2::XMLElement* surface = newElement(doc, "newparam");
-        surface->SetAttribute("sid", surfaceSid.c_str());
-        tinyxml2::XMLElement* surfaceBody = newElement(doc, "surface");
-        surfaceBody->SetAttribute("type", "2D");
-        tinyxml2::XMLElement* initFrom = newElement(doc, "init_from");
-        initFrom->SetText(imageId.c_str());
-        surfaceBody->InsertEndChild(initFrom);
-        surface->InsertEndChild(surfaceBody);
-        insertParameter(*repair.profile, surface);
+        if (!version15) {
+            tinyxml2::XMLElement* surface = newElement(doc, "newparam");
+            surface->SetAttribute("sid", surfaceSid.c_str());
+            tinyxml2::XMLElement* surfaceBody = newElement(doc, "surface");
+            surfaceBody->SetAttribute("type", "2D");
+            tinyxml2::XMLElement* initFrom = newElement(doc, "init_from");
+            initFrom->SetText(imageId.c_str());
+            surfaceBody->InsertEndChild(initFrom);
+            surface->InsertEndChild(surfaceBody);
+            insertParameter(*repair.profile, surface);
+        }
 
         repair.texture->SetAttribute("texture", samplerSid.c_str());
     }
