@@ -3,6 +3,7 @@
 #include "collada/AccessorParamCheck.h"
 #include "collada/ArrayCountCheck.h"
 #include "collada/ExtraDataCallbackHandler.h"
+#include "collada/MarkupLimits.h"
 #include "collada/MeshVertexCheck.h"
 #include "collada/OCDAEImportWriter.h"
 #include "collada/SamplerSourceCheck.h"
@@ -68,6 +69,9 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results
     const std::string uriText = util::StringUtils::toUTF8(uri->getWideString());
 
     std::string document = readAll(stream);
+    // Before the repair: it parses the document too.
+    if (const std::optional<std::string> problem = collada::findMarkupLimitProblem(document))
+        throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
     collada::repairTextureReferences(document);
     // The loader takes the length as an int; the repair may have grown the text.
     if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))

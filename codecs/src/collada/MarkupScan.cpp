@@ -159,6 +159,7 @@ void scanMarkup(const std::string& document, MarkupVisitor& visitor) {
             const std::size_t close = document.find('>', open);
             const std::size_t subsetEnd = bracket < close ? document.find("]>", bracket) : close;
             next = subsetEnd == std::string::npos ? subsetEnd : document.find('>', subsetEnd) + 1;
+            visitor.declaration(all.substr(open, (next == std::string::npos ? document.size() : next) - open));
         } else {
             next = tagEnd(document, open);
             if (next == std::string::npos)

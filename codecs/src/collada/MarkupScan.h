@@ -17,6 +17,9 @@ public:
     virtual void start(std::string_view name, std::string_view attributes) = 0;
     virtual void end(std::string_view name) = 0;
     virtual void text(std::string_view content) = 0;
+    // A markup declaration other than a comment or CDATA section (the document type with its
+    // internal subset), from "<!" to its closing ">".
+    virtual void declaration(std::string_view) {}
 };
 
 void scanMarkup(const std::string& document, MarkupVisitor& visitor);

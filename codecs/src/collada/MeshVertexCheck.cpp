@@ -9,10 +9,28 @@ namespace collada {
 
 namespace {
 
+bool isPrimitive(std::string_view name) {
+    for (const std::string_view primitive : {"triangles", "trifans", "tristrips", "polylist", "polygons", "lines",
+                                             "linestrips"})
+        if (name == primitive)
+            return true;
+    return false;
+}
+
 class MeshVertices : public MarkupVisitor {
 public:
     void start(std::string_view name, std::string_view attributes) override {
         const std::string_view parent = open.empty() ? std::string_view() : std::string_view(open.back());
+        if (primitive && open.size() == *primitive + 1) {
+            if (name == "input" && attributeValue(attributes, "semantic", false) == "VERTEX")
+                primitiveVertex = true;
+            else if ((name == "p" || name == "ph" || name == "vcount") && !primitiveVertex && !found)
+                found = "mesh primitive indices before a VERTEX input";
+        }
+        if (!meshes.empty() && parent == "mesh" && open.size() == meshes.back().depth + 1 && isPrimitive(name)) {
+            primitive = open.size();
+            primitiveVertex = false;
+        }
         if (name == "mesh") {
             meshes.push_back({open.size(), false});
         } else if (!meshes.empty() && name == "input" && parent == "vertices" && open.size() >= 2 &&
@@ -31,6 +49,8 @@ public:
         if (at == 0)
             return;
         open.resize(at - 1);
+        if (primitive && *primitive >= open.size())
+            primitive.reset();
         while (!meshes.empty() && meshes.back().depth >= open.size()) {
             if (!meshes.back().positions && !found)
                 found = "mesh without vertex positions";
@@ -54,6 +74,9 @@ private:
     };
     std::vector<std::string> open;
     std::vector<Mesh> meshes;
+    // The primitive element being read (open elements outside it) and whether a VERTEX input came.
+    std::optional<std::size_t> primitive;
+    bool primitiveVertex = false;
     std::optional<std::string> found;
 };
 

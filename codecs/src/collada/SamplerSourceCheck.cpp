@@ -35,11 +35,12 @@ struct Effect {
         return false;
     }
 
-    std::optional<std::string> problem() const {
+    // In 1.5 the loader fills a sampler's slot from its image instance alone.
+    std::optional<std::string> problem(bool version15) const {
         for (const std::string& sid : used)
             for (const Parameter& p : parameters)
-                if (p.sampler && p.sid == sid && !p.image && !hasSurface(p))
-                    return "texture sampler '" + sid + "' names no surface";
+                if (p.sampler && p.sid == sid && !p.image && (version15 || !hasSurface(p)))
+                    return "texture sampler '" + sid + (version15 ? "' names no image" : "' names no surface");
         return std::nullopt;
     }
 
@@ -88,6 +89,10 @@ struct Effect {
 class SamplerSources : public MarkupVisitor {
 public:
     void start(std::string_view name, std::string_view attributes) override {
+        if (name == "COLLADA") {
+            const std::optional<std::string> version = attributeValue(attributes, "version", false);
+            version15 = version && version->rfind("1.5", 0) == 0;
+        }
         if (name == "effect")
             effect.emplace();
         else if (effect)
@@ -101,7 +106,7 @@ public:
             return;
         }
         if (!found)
-            found = effect->problem();
+            found = effect->problem(version15);
         effect.reset();
     }
     void text(std::string_view content) override {
@@ -110,12 +115,13 @@ public:
     }
     std::optional<std::string> problem() const {
         // An effect the document does not close still reaches the loader's clean-up.
-        return found || !effect ? found : effect->problem();
+        return found || !effect ? found : effect->problem(version15);
     }
 
 private:
     std::optional<Effect> effect;
     std::optional<std::string> found;
+    bool version15 = false;
 };
 
 } // namespace

@@ -9,7 +9,8 @@ namespace collada {
 // sampler only when the sampler's source names a surface parameter (or, in 1.5, it holds an image
 // instance): a used sampler without one leaves its slot uninitialised, and both the decoder and the
 // loader's own clean-up then follow a wild pointer. The first used sampler without a surface
-// ("texture sampler '<sid>' names no surface"), or nothing. Names compare as the parser delivers
+// ("texture sampler '<sid>' names no surface"), or in a 1.5 document without an image instance
+// ("... names no image"), or nothing. Names compare as the parser delivers
 // them: character references decoded, element and attribute prefixes dropped, text taken as is.
 std::optional<std::string> findSamplerSourceProblem(const std::string& document);
 

@@ -1,5 +1,7 @@
 #include "collada/TextureReferenceRepair.h"
 
+#include "collada/MarkupScan.h"
+
 #include "moxx/LogFormatter.h"
 
 #include <boost/uuid/random_generator.hpp>
@@ -47,6 +49,18 @@ void insertParameter(tinyxml2::XMLElement& profile, tinyxml2::XMLElement* parame
         profile.InsertAfterChild(after, parameter);
     else
         profile.InsertFirstChild(parameter);
+}
+
+// Whether the root declares version 1.5, whose samplers name their image themselves: the loader
+// leaves a 1.4 sampler over a surface without an image and follows it.
+bool isVersion15(const std::string& document) {
+    const std::size_t root = document.find("<COLLADA");
+    const std::size_t end = root == std::string::npos ? root : document.find('>', root);
+    if (end == std::string::npos)
+        return false;
+    const std::optional<std::string> version =
+        attributeValue(std::string_view(document).substr(root + 8, end - root - 8), "version", false);
+    return version && version->rfind("1.5", 0) == 0;
 }
 
 struct Repair {
@@ -101,6 +115,7 @@ std::size_t repairTextureReferences(std::string& document) {
 
     // Reads the platform's cryptographic source; failures end the decode.
     boost::uuids::random_generator generate;
+    const bool version15 = isVersion15(document);
     for (const Repair& repair : repairs) {
         // A sid is an NCName, which must not start with the digit a UUID may start with.
         const std::string id = "_" + boost::uuids::to_string(generate());
@@ -111,21 +126,29 @@ std::size_t repairTextureReferences(std::string& document) {
         tinyxml2::XMLElement* sampler = newElement(doc, "newparam");
         sampler->SetAttribute("sid", samplerSid.c_str());
         tinyxml2::XMLElement* sampler2D = newElement(doc, "sampler2D");
-        tinyxml2::XMLElement* source = newElement(doc, "source");
-        source->SetText(surfaceSid.c_str());
-        sampler2D->InsertEndChild(source);
+        if (version15) {
+            tinyxml2::XMLElement* image = newElement(doc, "instance_image");
+            image->SetAttribute("url", ("#" + imageId).c_str());
+            sampler2D->InsertEndChild(image);
+        } else {
+            tinyxml2::XMLElement* source = newElement(doc, "source");
+            source->SetText(surfaceSid.c_str());
+            sampler2D->InsertEndChild(source);
+        }
         sampler->InsertEndChild(sampler2D);
         insertParameter(*repair.profile, sampler);
 
-        tinyxml2::XMLElement* surface = newElement(doc, "newparam");
-        surface->SetAttribute("sid", surfaceSid.c_str());
-        tinyxml2::XMLElement* surfaceBody = newElement(doc, "surface");
-        surfaceBody->SetAttribute("type", "2D");
-        tinyxml2::XMLElement* initFrom = newElement(doc, "init_from");
-        initFrom->SetText(imageId.c_str());
-        surfaceBody->InsertEndChild(initFrom);
-        surface->InsertEndChild(surfaceBody);
-        insertParameter(*repair.profile, surface);
+        if (!version15) {
+            tinyxml2::XMLElement* surface = newElement(doc, "newparam");
+            surface->SetAttribute("sid", surfaceSid.c_str());
+            tinyxml2::XMLElement* surfaceBody = newElement(doc, "surface");
+            surfaceBody->SetAttribute("type", "2D");
+            tinyxml2::XMLElement* initFrom = newElement(doc, "init_from");
+            initFrom->SetText(imageId.c_str());
+            surfaceBody->InsertEndChild(initFrom);
+            surface->InsertEndChild(surfaceBody);
+            insertParameter(*repair.profile, surface);
+        }
 
         repair.texture->SetAttribute("texture", samplerSid.c_str());
     }

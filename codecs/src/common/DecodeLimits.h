@@ -13,6 +13,10 @@ namespace common {
 // recursively, so deeper text is refused while it is parsed.
 constexpr std::size_t MAX_JSON_DEPTH = 256;
 
+// Nesting of XML elements: the packaged COLLADA loader and the texture-reference repair build
+// and free element trees recursively, so deeper documents are refused before either reads them.
+constexpr std::size_t MAX_XML_DEPTH = 256;
+
 // One decoded FBX array as held (every element widened to 8 bytes), checked against the count the
 // file declares before the array is allocated or inflated.
 constexpr std::uint64_t MAX_FBX_ARRAY_BYTES = std::uint64_t(512) << 20;
@@ -31,5 +35,12 @@ constexpr std::uint64_t MAX_RASTER_BYTES = 16u << 20;
 #else
 constexpr std::uint64_t MAX_RASTER_BYTES = 0x7fffffffu;
 #endif
+
+// One shape buffer record, taken from its stream's length before any field is read; the counts it
+// declares are then checked against the bytes it holds.
+constexpr std::uint64_t MAX_SHAPEBUFFER_RECORD_BYTES = std::uint64_t(512) << 20;
+// Materials of one shape buffer record: a part names its material in the upper 16 bits of its
+// description, and each material becomes a material of the decoded mesh.
+constexpr std::int64_t MAX_SHAPEBUFFER_MATERIALS = 65536;
 
 } // namespace common

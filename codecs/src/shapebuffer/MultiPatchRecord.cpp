@@ -1,11 +1,14 @@
 #include "shapebuffer/MultiPatchRecord.h"
 
+#include "common/DecodeLimits.h"
+
 #include "moxx/LogFormatter.h"
 #include "moxx/MaterialBuilder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace common::mpr {
 
@@ -299,11 +302,18 @@ void MultiPatchRecord::read(RecordReader& r) {
 void MultiPatchRecord::readMaterials(RecordReader& r) {
     numMaterials = r.readInt32("numMaterials");
     r.requireCount(numMaterials, 4, "numMaterials");
+    if (numMaterials > MAX_SHAPEBUFFER_MATERIALS)
+        RecordReader::fail("numMaterials " + std::to_string(numMaterials) + " passes the limit of " +
+                           std::to_string(MAX_SHAPEBUFFER_MATERIALS));
     if (numMaterials == 0)
         return;
     texCompType = r.readInt32("texCompType");
     r.readInt32s(materials, static_cast<std::int64_t>(numMaterials) + 1, "materials");
     const std::uint64_t base = r.position();
+    // Blocks may name overlapping ranges; each block copies its texture bytes, so together they
+    // may read no more than the data area holds.
+    const std::uint64_t area = r.length() - base;
+    std::uint64_t read = 0;
     blocks.resize(static_cast<std::size_t>(numMaterials));
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const std::int64_t from = materials[i];
@@ -312,6 +322,10 @@ void MultiPatchRecord::readMaterials(RecordReader& r) {
             moxx::LogWarning("Skipping invalid material block %1% from %2% in shape buffer.") % i % numMaterials;
             continue;
         }
+        read += static_cast<std::uint64_t>(to - from);
+        if (read > area)
+            RecordReader::fail("material block " + std::to_string(i) + " overlaps others: the blocks read pass the " +
+                               std::to_string(area) + " bytes of material data");
         auto block = std::make_unique<MaterialBlock>();
         block->read(r, base + static_cast<std::uint64_t>(from), base + static_cast<std::uint64_t>(to));
         blocks[i] = std::move(block);

@@ -1,5 +1,7 @@
 #include "shapebuffer/RecordReader.h"
 
+#include "common/DecodeLimits.h"
+
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -15,6 +17,9 @@ RecordReader::RecordReader(std::istream& stream) : in(stream) {
     if (origin < 0 || end < origin || in.fail())
         fail("stream length unknown");
     total = static_cast<std::uint64_t>(end - origin);
+    if (total > MAX_SHAPEBUFFER_RECORD_BYTES)
+        fail("record of " + std::to_string(total) + " bytes passes the limit of " +
+             std::to_string(MAX_SHAPEBUFFER_RECORD_BYTES) + " bytes");
     in.seekg(origin, std::ios::beg);
     if (in.fail())
         fail("stream cannot be rewound");

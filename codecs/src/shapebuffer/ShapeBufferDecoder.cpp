@@ -10,9 +10,11 @@
 #include "moxx/URI.h"
 #include "shapebuffer/EmbeddedTextureKeys.h"
 #include "shapebuffer/MultiPatchRecord.h"
+#include "util/common/StringUtils.h"
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 
 namespace mpr = common::mpr;
 
@@ -74,15 +76,25 @@ bool extent(const std::vector<std::int32_t>& starts, std::size_t part, std::int6
     return start >= 0 && start <= end && end <= count;
 }
 
+// The record's failures name the asset they come from.
+mpr::MultiPatchRecord readRecord(std::istream& stream, const moxx::URI& uri) {
+    try {
+        return mpr::MultiPatchRecord(stream);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string(e.what()) + " (" + util::StringUtils::toUTF8(uri.getWideString()) + ")");
+    }
+}
+
 } // namespace
 
 void ShapeBufferDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results, std::istream& stream,
                                 mox::Cache* cache, const std::wstring& key, const moxx::ResolveMap* resolveMap,
                                 std::wstring& warnings) {
     moxx::GeometryBuilder geometry;
-    geometry.setURI(moxx::ResolveMap::resolveKeyWithURIFallback(resolveMap, key));
+    const std::shared_ptr<moxx::URI> uri = moxx::ResolveMap::resolveKeyWithURIFallback(resolveMap, key);
+    geometry.setURI(uri);
     if (shapebuffer::startsWithMultiPatch(stream)) {
-        const mpr::MultiPatchRecord record(stream);
+        const mpr::MultiPatchRecord record = readRecord(stream, *uri);
         meshFromMultiPatch(cache, key, resolveMap, record, geometry, warnings);
     } else {
         warnings += L"ignoring unsupported shape buffer geometry type";

@@ -104,6 +104,65 @@ TEST(ColladaDecoder, ArrayCountsTheDocumentCannotHoldAreRefusedBeforeLoading) {
         << inflated.error;
 }
 
+// Nested entities grow exponentially (ten levels of ten references: 10^10 copies from a few
+// hundred bytes), and elements nested 10^5 deep reach the loaders' recursive trees: both are
+// refused on the text, naming the asset and the limit.
+TEST(ColladaDecoder, EntityDeclarationsAndDeepNestingAreRefusedBeforeLoading) {
+    Library library;
+    std::string entities = "<!ENTITY a0 \"lol\">";
+    for (int level = 1; level <= 10; ++level) {
+        entities += "<!ENTITY a" + std::to_string(level) + " \"";
+        for (int k = 0; k < 10; ++k)
+            entities += "&a" + std::to_string(level - 1) + ";";
+        entities += "\">";
+    }
+    std::string laughs = colladaDocument(triangleScene());
+    laughs.insert(laughs.find("<COLLADA"), "<!DOCTYPE COLLADA [" + entities + "]>\n");
+    laughs.insert(laughs.find("</created>"), "&a10;");
+
+    const auto nested = [](std::size_t levels) {
+        // COLLADA, the scenes' library and the scene hold the nodes; the instance is one further.
+        std::string scene = "<library_visual_scenes><visual_scene id=\"s\">";
+        for (std::size_t k = 0; k + 4 < levels; ++k)
+            scene += "<node>";
+        scene += "<instance_geometry url=\"#g\"/>";
+        for (std::size_t k = 0; k + 4 < levels; ++k)
+            scene += "</node>";
+        scene += "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#s\"/></scene>";
+        return colladaDocument(meshLibrary("0 0 0 1 0 0 0 1 0", 3,
+                                           "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" "
+                                           "offset=\"0\"/><p>0 1 2</p></triangles>") +
+                               scene);
+    };
+    const std::string prefix = "failed to load COLLADA file at URI '";
+    struct Case {
+        const char* name;
+        std::string document;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"entities", laughs, "the document type declares entities"},
+        {"one level past the limit", nested(257), "element nesting passes the limit of 256 levels"},
+        {"10^5 levels", nested(100000), "element nesting passes the limit of 256 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded refused = decodeDAE(c.document);
+        EXPECT_EQ(refused.geometry, nullptr);
+        EXPECT_EQ(refused.error.rfind(prefix, 0), 0u) << refused.error;
+        EXPECT_NE(refused.error.find("assets/model.dae"), std::string::npos) << refused.error;
+        EXPECT_NE(refused.error.find(c.problem), std::string::npos) << refused.error;
+    }
+    // At the limit the instance loads; a document type without entities is read as before.
+    const Decoded deepest = decodeDAE(nested(256));
+    EXPECT_EQ(deepest.error, "");
+    ASSERT_NE(deepest.geometry, nullptr);
+    EXPECT_EQ(deepest.geometry->getMeshes().size(), 1u);
+    std::string plainType = colladaDocument(triangleScene());
+    plainType.insert(plainType.find("<COLLADA"), "<!DOCTYPE COLLADA>\n");
+    EXPECT_EQ(decodeDAE(plainType).error, "");
+}
+
 // A texture's sampler whose source names no surface left the loader a wild sampler pointer, which
 // the decoder and the loader's clean-up followed (the fuzzer's input: textured.dae with the
 // source misspelt, and the same with a broken end tag that fails the parse later). Names compare
@@ -170,6 +229,28 @@ TEST(ColladaDecoder, ATextureSamplerWithoutASurfaceIsRefusedBeforeLoading) {
     }
 }
 
+// Version 1.5 has no surfaces: the loader fills a sampler from its image instance alone and
+// followed the empty slot of a 1.4 sampler over a surface (the fuzzer's input). Such a sampler
+// is refused before loading; one that names its image loads.
+TEST(ColladaDecoder, AVersion15SamplerWithoutAnImageIsRefusedBeforeLoading) {
+    Library library;
+    std::string textured = readFile(colladaFixture("textured.dae"));
+    const std::string root = "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">";
+    ASSERT_NE(textured.find(root), std::string::npos);
+    textured.replace(textured.find(root), root.size(),
+                     "<COLLADA xmlns=\"http://www.collada.org/2008/03/COLLADASchema\" version=\"1.5.0\">");
+    const Decoded refused = decodeDAE(textured);
+    EXPECT_EQ(refused.geometry, nullptr);
+    EXPECT_NE(refused.error.find("assets/model.dae': texture sampler 'wall-sampler' names no image"),
+              std::string::npos)
+        << refused.error;
+
+    const std::string source = "<source>wall-surface</source>";
+    ASSERT_NE(textured.find(source), std::string::npos);
+    textured.replace(textured.find(source), source.size(), "<instance_image url=\"#wall\"/>");
+    EXPECT_EQ(decodeDAE(textured).error, "");
+}
+
 // A mesh without vertices, or whose vertices have no POSITION input (the fuzzer's input: the
 // 1.5 twin with the semantic misspelt), made the loader follow a null pointer at its first
 // primitive. Only a POSITION input of the vertices element itself counts.
@@ -211,6 +292,43 @@ TEST(ColladaDecoder, AMeshWithoutVertexPositionsIsRefusedBeforeLoading) {
             EXPECT_NE(d.geometry, nullptr) << c.name;
         }
     }
+}
+
+// The loader takes a primitive's VERTEX input when its indices begin, without looking whether
+// one came (the fuzzer's input: a VERTEX input written as a param element): such a primitive is
+// refused before loading, whichever kind it is.
+TEST(ColladaDecoder, PrimitiveIndicesBeforeAVertexInputAreRefusedBeforeLoading) {
+    Library library;
+    const std::string honest = readFile(colladaFixture("placed-instances.dae"));
+    const std::string vertexInput = "<input semantic=\"VERTEX\" source=\"#block-vtx\" offset=\"0\"/>";
+    // Edits the primitive whose start tag begins with the given text.
+    const auto edited = [&](const std::string& primitive, const std::string& from, const std::string& to) {
+        std::string text = honest;
+        const std::size_t at = text.find(from, text.find(primitive));
+        EXPECT_NE(at, std::string::npos) << primitive;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* name;
+        std::string document;
+    } refused[] = {
+        {"fuzzed", readFile(colladaFixture("fuzz-primitive-without-vertex-input.dae"))},
+        {"triangles without inputs", edited("<triangles", vertexInput, "")},
+        {"polylist with its VERTEX input as a param",
+         edited("<polylist", vertexInput, "<param semantic=\"VERTEX\" source=\"#block-vtx\" offset=\"0\"/>")},
+        {"VERTEX input after the indices",
+         edited("<triangles", vertexInput, "").replace(honest.find("</triangles>") - vertexInput.size(), 0, vertexInput)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.geometry, nullptr);
+        EXPECT_NE(d.error.find("assets/model.dae': mesh primitive indices before a VERTEX input"), std::string::npos)
+            << d.error;
+    }
+    const Decoded asWritten = decodeDAE(honest);
+    EXPECT_EQ(asWritten.error, "");
+    EXPECT_NE(asWritten.geometry, nullptr);
 }
 
 // The fuzzer's input: an accessor parameter whose type attribute is misspelt, which the loader

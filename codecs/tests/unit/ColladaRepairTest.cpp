@@ -125,3 +125,31 @@ TEST(ColladaRepair, TheRepairedFixtureValidatesAndDecodesItsTexture) {
 }
 
 } // namespace
+
+namespace {
+
+// Version 1.5 has no surfaces: the loader left a 1.4 sampler over a surface without an image and
+// followed it when freeing the effect (the fuzzer's input). A 1.5 document gets a sampler that
+// names the image itself.
+TEST(ColladaRepair, AVersion15DocumentGetsSamplersThatNameTheirImage) {
+    Library library;
+    testsupport::CapturingLogHandler log;
+    std::string text = "<COLLADA xmlns=\"http://www.collada.org/2008/03/COLLADASchema\" version=\"1.5.0\">\n" +
+                       IMAGES + effects("<diffuse><texture texture=\"wall\" texcoord=\"UV\"/></diffuse>") + TAIL;
+    ASSERT_EQ(repaired(text, log), 1u);
+    const std::smatch found = [&] {
+        std::smatch m;
+        std::regex_search(text, m, std::regex("<newparam sid=\"(_[^\"]+)\">\\s*<sampler2D>\\s*<instance_image "
+                                              "url=\"#wall\"/>\\s*</sampler2D>\\s*</newparam>"));
+        return m;
+    }();
+    ASSERT_FALSE(found.empty()) << text;
+    EXPECT_NE(text.find("texture=\"" + found[1].str() + "\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("<surface"), std::string::npos) << text;
+
+    const Decoded fuzzed = decodeDAE(readFile(colladaFixture("fuzz-1.5-direct-image-reference.dae")));
+    EXPECT_EQ(fuzzed.geometry, nullptr);
+    EXPECT_FALSE(fuzzed.error.empty());
+}
+
+} // namespace

@@ -52,19 +52,23 @@ TEST(I3SLevelOfDetail, LeafMeasuresAndTheirDocumentForms) {
 TEST(I3SLevelOfDetail, ReductionKeepsTheBudgetAndTheLargestElement) {
     codecstest::Library library;
     // Buffer bytes 8 + 132 F + 16 N: F = 15886 and N = 12 are exactly 2 MiB.
+    // A feature of n triangles spans 2n - 1 in x, 1 in z and nothing in y: its diameter is
+    // sqrt((2n - 1)^2 + 1).
+    const auto diameter = [](int n) { return std::sqrt((2.0 * n - 1) * (2.0 * n - 1) + 1); };
     struct Case {
         const char* name;
         std::vector<FeatureSpec> left, right;
         bool reduced;
         std::size_t featuresLeft;
-        int droppedAt; // the element (by falling diameter) whose diameter is recorded; -1: none
+        double droppedDiameter;
     };
     const std::vector<Case> cases = {
-        {"exactly the budget", features(1, 6, 7943, 0), features(7, 6, 7943, 1e5), false, 12, -1},
-        // The smallest element alone takes the sum past the budget.
-        {"one triangle over", features(1, 6, 7944, 0), features(7, 6, 7943, 1e5), true, 11, 11},
-        {"a lone oversized element", {{1, 16000, 0}}, {{2, 10, -100}}, true, 1, 1},
-        {"a lone oversized element alone", {{1, 16000, 0}}, {}, true, 1, -1},
+        // Twelve features of 1324 or 1323 triangles.
+        {"exactly the budget", features(1, 6, 7943, 0), features(7, 6, 7943, 1e5), false, 12, 0},
+        // The smallest element alone takes the sum past the budget: the last of 1323 triangles.
+        {"one triangle over", features(1, 6, 7944, 0), features(7, 6, 7943, 1e5), true, 11, diameter(1323)},
+        {"a lone oversized element", {{1, 16000, 0}}, {{2, 10, -100}}, true, 1, diameter(10)},
+        {"a lone oversized element alone", {{1, 16000, 0}}, {}, true, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,12 +77,6 @@ TEST(I3SLevelOfDetail, ReductionKeepsTheBudgetAndTheLargestElement) {
         root.attachChild(f.leaf(c.left));
         if (!c.right.empty())
             root.attachChild(f.leaf(c.right));
-        std::vector<i3s::I3sMesh::ElementRecord> before;
-        for (const auto& child : root.children)
-            for (const auto& e : child->featureData->mesh->getElements())
-                before.push_back(e);
-        std::stable_sort(before.begin(), before.end(),
-                         [](const auto& a, const auto& b) { return a.box.getDiameter() > b.box.getDiameter(); });
         i3s::mergeChildContent(root);
         if (!c.reduced) {
             EXPECT_EQ(root.featureData->mesh->computeLayout().bufferSize(), 2097152u);
@@ -87,12 +85,12 @@ TEST(I3SLevelOfDetail, ReductionKeepsTheBudgetAndTheLargestElement) {
         const i3s::FeatureData& data = *root.featureData;
         EXPECT_EQ(data.reduced, c.reduced);
         EXPECT_EQ(data.mesh->features.size(), c.featuresLeft);
-        EXPECT_DOUBLE_EQ(data.droppedDiameter, c.droppedAt < 0 ? 0.0 : before.at(c.droppedAt).box.getDiameter());
-        // The largest element always stays; the dropped diameter sets the error.
+        EXPECT_DOUBLE_EQ(data.droppedDiameter, c.droppedDiameter);
+        // The largest element, feature 1's (element 10), always stays; the dropped diameter over
+        // 45 is the error.
         const auto after = data.mesh->getElements();
-        EXPECT_TRUE(std::any_of(after.begin(), after.end(),
-                                [&](const auto& e) { return e.elementId == before.front().elementId; }));
-        EXPECT_DOUBLE_EQ(i3s::geometricError(root), data.droppedDiameter / 45);
+        EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const auto& e) { return e.elementId == 10; }));
+        EXPECT_DOUBLE_EQ(i3s::geometricError(root), c.droppedDiameter / 45);
         // The attribute storage loses the dropped features with them.
         EXPECT_EQ(f.store().getAttributeManager().collectFeatureIds(*root.attributes).size(), c.featuresLeft);
     }

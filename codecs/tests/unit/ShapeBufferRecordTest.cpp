@@ -213,6 +213,72 @@ TEST(ShapeBufferRecordTest, CountsAreCheckedAgainstTheDataBeforeAllocating) {
               "malformed shape buffer: box runs past the end of the data");
 }
 
+// A stream that claims a length without holding the bytes: the record's size is refused before
+// anything is read.
+class ClaimedLength : public std::streambuf {
+public:
+    explicit ClaimedLength(std::uint64_t bytes) : bytes(bytes) {}
+
+protected:
+    pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode) override {
+        at = (dir == std::ios::end ? off_type(bytes) : dir == std::ios::cur ? at : 0) + off;
+        return pos_type(at);
+    }
+    pos_type seekpos(pos_type pos, std::ios::openmode) override {
+        at = off_type(pos);
+        return pos;
+    }
+
+private:
+    std::uint64_t bytes;
+    off_type at = 0;
+};
+
+TEST(ShapeBufferRecordTest, RecordsAndMaterialCountsPastTheLimitsAreRefused) {
+    testsupport::CapturingLogHandler log;
+    ClaimedLength huge((std::uint64_t(512) << 20) + 1);
+    std::istream hugeStream(&huge);
+    try {
+        mpr::MultiPatchRecord record(hugeStream);
+        ADD_FAILURE() << "a record past the size limit was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "malformed shape buffer: record of 536870913 bytes passes the limit of 536870912 bytes");
+    }
+
+    // A part's description addresses 65536 materials: that many one-byte blocks are read, one more
+    // is refused before its offsets.
+    RecordLayout most = triangle();
+    most.blocks.assign(65536, std::string(1, '\x06'));
+    EXPECT_EQ(readRecord(recordBytes(most)).blocks.size(), 65536u);
+    RecordLayout tooMany = most;
+    tooMany.blocks.push_back(std::string(1, '\x06'));
+    EXPECT_EQ(readError(recordBytes(tooMany)), "malformed shape buffer: numMaterials 65537 passes the limit of 65536");
+}
+
+// Blocks naming the same texture's bytes would each copy them: a few KB of offsets could make
+// gigabytes. Together the blocks read at most the material data the record holds.
+TEST(ShapeBufferRecordTest, OverlappingMaterialBlocksCannotMultiplyTheData) {
+    testsupport::CapturingLogHandler log;
+    RecordLayout s = triangle();
+    const std::string texture = textureProperty(3, 64, 64, 3, std::string(16384, 'j'));
+    const auto size = static_cast<std::int32_t>(texture.size());
+    s.blocks.assign(1000, "");
+    s.blocks[0] = texture;
+    // Blocks 0, 2, 4, ... span the texture, the odd ones run backwards and are skipped.
+    for (std::size_t i = 0; i <= 1000; ++i)
+        s.offsets.push_back(i % 2 == 0 ? 0 : size);
+    EXPECT_EQ(readError(recordBytes(s)), "malformed shape buffer: material block 2 overlaps others: the blocks "
+                                         "read pass the " +
+                                             std::to_string(size) + " bytes of material data");
+
+    // Blocks side by side read each byte once.
+    s.blocks = {texture, colorProperty(1, 2, 3)};
+    s.offsets.clear();
+    const auto r = readRecord(recordBytes(s));
+    ASSERT_EQ(r.blocks.size(), 2u);
+    EXPECT_EQ(as<mpr::MaterialPropertyColor>(property(r, 1, 0)).rgb[2], 3);
+}
+
 TEST(ShapeBufferRecordTest, AppliedPropertiesClampPercentages) {
     StartedCodecs codecs;
     moxx::MaterialBuilder builder;
@@ -233,47 +299,86 @@ TEST(ShapeBufferRecordTest, AppliedPropertiesClampPercentages) {
     EXPECT_EQ(m->getBlindData(L"/enc/cullFaceOverride"), reinterpret_cast<void*>(std::uintptr_t{1}));
 }
 
-// Records of random counts with random blocks: the size computed is the size written, and what
-// is written reads back with the same counts and blocks.
-TEST(ShapeBufferRecordTest, ByteSizeEqualsTheBytesWrittenForRandomRecords) {
+// Records of random contents: the bytes written are the record as laid out field by field by the
+// test's own writer, and the size computed is their length.
+TEST(ShapeBufferRecordTest, RandomRecordsAreWrittenInTheRecordLayout) {
     std::mt19937 random(51);
     for (int round = 0; round < 200; ++round) {
         const auto pick = [&](int n) { return static_cast<std::int32_t>(random() % static_cast<unsigned>(n)); };
         const std::int32_t parts = pick(5), points = pick(20), tex = pick(3) == 0 ? 0 : pick(20), k = pick(4);
-        mpr::MultiPatchRecord r(parts, points, pick(2) == 0 ? points : 0, tex, 2, k, 3);
+        const bool withNormals = pick(2) == 0;
+        mpr::MultiPatchRecord r(parts, points, withNormals ? points : 0, tex, 2, k, 3);
+        RecordLayout layout;
+        // One normal per point, which no points have too.
+        layout.type = 0x80000036u | (withNormals || points == 0 ? 0x08000000u : 0) | (tex > 0 ? 0x04000000u : 0);
+        r.box = {0, 0, 0, 0};
+        r.minZ = r.maxZ = 0;
+        for (std::int32_t p = 0; p < parts; ++p) {
+            r.parts[p] = pick(points + 1);
+            r.partDesc[p] = pick(7) | pick(k + 1) << 16;
+            layout.parts.push_back(r.parts[p]);
+            layout.partDesc.push_back(r.partDesc[p]);
+        }
+        for (std::int32_t i = 0; i < points; ++i) {
+            const std::array<double, 3> p{pick(1000) / 8.0, pick(1000) / 8.0, pick(1000) / 8.0};
+            r.points[2 * i] = p[0];
+            r.points[2 * i + 1] = p[1];
+            r.pointsZ[i] = p[2];
+            layout.points.push_back(p);
+            if (withNormals) {
+                const std::array<float, 3> n{pick(9) / 8.0f, pick(9) / 8.0f, 1.0f};
+                std::copy(n.begin(), n.end(), r.normals.begin() + 3 * i);
+                layout.normals.push_back(n);
+            }
+        }
+        if (tex > 0) {
+            for (std::int32_t p = 0; p < parts; ++p)
+                layout.texParts.push_back(r.texParts[p] = pick(tex + 1));
+            for (float& t : r.texCoords)
+                layout.texCoords.push_back(t = pick(64) / 64.0f);
+        }
         std::int32_t offset = 0;
         for (std::int32_t b = 0; b < k; ++b) {
             auto block = std::make_unique<mpr::MaterialBlock>();
-            block->properties.push_back(std::make_unique<mpr::MaterialPropertyColor>());
+            auto color = std::make_unique<mpr::MaterialPropertyColor>();
+            color->rgb = {static_cast<std::uint8_t>(pick(256)), static_cast<std::uint8_t>(pick(256)), 7};
+            std::string bytes = colorProperty(color->rgb[0], color->rgb[1], 7);
+            block->properties.push_back(std::move(color));
             if (pick(2) == 0) {
                 auto t = std::make_unique<mpr::MaterialPropertyTexture>();
+                t->bpp = 3;
+                t->width = t->height = 16;
                 t->tcType = 3;
                 t->size = static_cast<std::uint32_t>(pick(40));
-                std::shared_ptr<std::uint8_t[]> data(new std::uint8_t[t->size + 1]());
+                std::shared_ptr<std::uint8_t[]> data(new std::uint8_t[t->size + 1]);
+                std::string raw;
+                for (std::uint32_t i = 0; i < t->size; ++i)
+                    raw.push_back(static_cast<char>(data[i] = static_cast<std::uint8_t>(pick(256))));
                 t->data = data;
+                bytes += textureProperty(3, 16, 16, 3, raw);
                 block->properties.push_back(std::move(t));
+                layout.dataSizeWord = true;
             }
-            if (pick(2) == 0)
+            if (pick(2) == 0) {
                 block->properties.push_back(std::make_unique<mpr::MaterialPropertyCullBackFaces>());
+                bytes += std::string(1, '\x06');
+            }
             r.materials[static_cast<std::size_t>(b)] = offset;
-            offset += static_cast<std::int32_t>(block->getByteSize());
+            offset += static_cast<std::int32_t>(bytes.size());
             r.blocks[static_cast<std::size_t>(b)] = std::move(block);
+            layout.blocks.push_back(bytes);
         }
         if (k > 0) {
             r.materials[static_cast<std::size_t>(k)] = offset;
-            if (r.hasTextureProperty())
+            if (layout.dataSizeWord)
                 for (auto& o : r.materials)
                     o += 4;
         }
+        const std::string expected = recordBytes(layout);
+        ASSERT_EQ(r.getByteSize(), expected.size()) << "round " << round;
         std::vector<std::uint8_t> bytes(r.getByteSize());
         ASSERT_EQ(r.write(bytes, 0), bytes.size()) << "round " << round;
-        const auto back = readRecord(std::string(bytes.begin(), bytes.end()));
-        EXPECT_EQ(back.numParts, parts);
-        EXPECT_EQ(back.numTex, tex);
-        ASSERT_EQ(back.blocks.size(), static_cast<std::size_t>(k));
-        for (std::int32_t b = 0; b < k; ++b)
-            EXPECT_EQ(back.blocks[static_cast<std::size_t>(b)]->getByteSize(),
-                      r.blocks[static_cast<std::size_t>(b)]->getByteSize());
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected) << "round " << round;
     }
 }
 

@@ -97,6 +97,49 @@ TEST(VaskV1Blob, CountPartFormsFollowTheCounts) {
         EXPECT_EQ(read[0]["counts"][k].get<double>(), (k / 20) * (k % 20) % 5) << k;
 }
 
+// Readers round a count with a truncating conversion, (int)(cnt + 0.5): -1 comes back as 0, so
+// negative counts make the counts fractional and their tile raw; a count whose conversion leaves
+// the int range has no rounded value and is stored raw too.
+TEST(VaskV1Blob, CountsTheReadersCannotRoundAreStoredRaw) {
+    const auto imageOfCounts = [](const std::vector<float>& counts) {
+        CntZImage image;
+        EXPECT_TRUE(image.resize(2, 2));
+        for (int k = 0; k < 4; ++k)
+            image.getData()[k] = CntZ{counts[k], 0.0f};
+        return image;
+    };
+    CntZImage negative = imageOfCounts({-1, 2, 2, 2});
+    Bytes expected = header(2, 2, 0.5);
+    Bytes raw{0x00};
+    for (const float cnt : {-1.0f, 2.0f, 2.0f, 2.0f})
+        append(raw, cnt);
+    appendPart(expected, 1, 1, 17, 2.0f, raw);
+    appendPart(expected, 1, 1, 1, 0.0f, {0x02});
+    expected.insert(expected.end(), 3, 0);
+    EXPECT_EQ(blobOf(negative, 0.5), expected);
+
+    struct Case {
+        std::vector<float> counts;
+        std::uint8_t flag;
+        std::int32_t bytes;
+    };
+    const Case cases[] = {
+        {{-2, 0, 0, 0}, 0x00, 17},
+        {{3e9f, 3e9f + 256, 3e9f, 3e9f}, 0x00, 17},
+        {{-3e9f, -3e9f + 256, -3e9f, -3e9f}, 0x00, 17},
+        // Whole counts from 0 up: an 8-bit offset of 0 and a block of 2-bit integers.
+        {{0, 2, 2, 2}, 0x81, 5},
+    };
+    for (const Case& c : cases) {
+        CntZImage image = imageOfCounts(c.counts);
+        const Bytes blob = blobOf(image, 0.5);
+        std::int32_t n = 0;
+        std::memcpy(&n, blob.data() + 34 + 8, 4);
+        EXPECT_EQ(n, c.bytes) << c.counts[0];
+        EXPECT_EQ(blob[34 + 16], c.flag) << c.counts[0];
+    }
+}
+
 TEST(VaskV1Blob, ANegativeMaximumErrorIsRefused) {
     CntZImage image = imageOf(2, 2, {1, 2, 3, 4}, {1, 1, 1, 1});
     CapturedStdout out;

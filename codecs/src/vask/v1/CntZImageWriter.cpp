@@ -35,12 +35,15 @@ template <class T> void put(unsigned char*& at, T value) {
     at += sizeof(T);
 }
 
-// Distance of a count from its nearest integer; rounding in double also covers counts beyond
-// the 32-bit range. A count that is not finite has no integer: its tiles are stored raw.
+// Distance of a count from the integer the blob's readers round it to: (int)(cnt + 0.5)
+// truncates toward zero, so a negative whole count is a unit away from it and its tiles are
+// stored raw. A count that is not finite, or whose conversion leaves the int range, has no such
+// integer: raw as well.
 double fractionOf(float cnt) {
-    if (!std::isfinite(cnt))
+    const double shifted = static_cast<double>(cnt) + 0.5;
+    if (!(shifted > static_cast<double>(INT_MIN) - 1 && shifted < static_cast<double>(INT_MAX) + 1))
         return HUGE_VAL;
-    return std::fabs(static_cast<double>(cnt) - std::floor(static_cast<double>(cnt) + 0.5));
+    return std::fabs(static_cast<double>(cnt) - static_cast<double>(static_cast<float>(static_cast<int>(shifted))));
 }
 
 void putOffset(unsigned char*& at, float value, int width) {
