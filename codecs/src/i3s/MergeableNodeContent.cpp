@@ -306,7 +306,7 @@ bool MergeableNodeContent::hasFeature(std::uint64_t featureId) const {
 }
 
 void MergeableNodeContent::compact() {
-    details->block->shrink();
+    details->block->freeze(details->layer->getStore().getGeometryArena());
 }
 
 std::uint64_t MergeableNodeContent::getSizeEstimate() const {

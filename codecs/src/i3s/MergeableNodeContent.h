@@ -116,7 +116,7 @@ public:
     bool hasInstances() const;
     std::size_t featureCount() const;
     bool hasFeature(std::uint64_t featureId) const;
-    // Trims the packed geometry once the initial shape is complete.
+    // Moves the packed geometry into the store's arena once the initial shape is complete.
     void compact();
 
     Store* store = nullptr;

@@ -1,6 +1,7 @@
 #include "i3s/Store.h"
 
 #include "i3s/CoordinateSystem.h"
+#include "i3s/GeometryArena.h"
 #include "i3s/I3sMesh.h"
 #include "i3s/Layer.h"
 #include "i3s/NodePager.h"
@@ -34,7 +35,7 @@ void writeStrings(JsonWriter& json, const char* key, std::initializer_list<const
 
 Store::Store(CoordinateSystem* coordinateSystem, Layer* layer, std::uint32_t maxDepth, std::int32_t treeKind)
     : maxDepth(maxDepth), id(boost::uuids::random_generator()()), layer(layer), coordinateSystem(coordinateSystem),
-      tree(createStoreTree(*this, treeKind)) {}
+      geometryArena(std::make_shared<GeometryArena>()), tree(createStoreTree(*this, treeKind)) {}
 
 Store::~Store() = default;
 

@@ -15,6 +15,7 @@
 namespace i3s {
 
 class CoordinateSystem;
+class GeometryArena;
 class Layer;
 struct NodePage;
 
@@ -34,6 +35,8 @@ public:
     const common::TextureAtlas::MaterialComparator& getMaterialComparator() const { return materialComparator; }
     LayerMaterialRegistry& getMaterialRegistry() { return materialRegistry; }
     std::uint32_t getMaxDepth() const { return maxDepth; }
+    // Where the contents' blocks go once their initial shape is complete.
+    const std::shared_ptr<GeometryArena>& getGeometryArena() const { return geometryArena; }
 
     // The value of "store", then every node document; the root also as nodes/root/.
     void writeStoreJson(JsonWriter& json, Writer& writer);
@@ -47,6 +50,7 @@ private:
     boost::uuids::uuid id;
     Layer* layer;
     CoordinateSystem* coordinateSystem;
+    std::shared_ptr<GeometryArena> geometryArena;
     std::unique_ptr<StoreTree> tree;
     AttributeManager attributeManager;
     LayerMaterialRegistry materialRegistry;
