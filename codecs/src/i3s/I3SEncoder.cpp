@@ -1,6 +1,7 @@
 #include "i3s/I3SEncoder.h"
 
 #include "i3s/GeometryFillers.h"
+#include "i3s/HeapTrim.h"
 #include "i3s/Store.h"
 #include "i3s/Writer.h"
 
@@ -233,6 +234,9 @@ void I3SEncoder::writeLayer(std::size_t i, i3s::Serializable& element) {
         writer = std::make_unique<i3s::GZipWriter>(std::move(writer));
     writer->open();
     element.serialize(*writer);
+    // Every file is in the writer: the tree can go before the package is copied out.
+    s.layers[i]->getStore().releaseTree();
+    i3s::returnFreePages();
     writer->close();
 }
 

@@ -34,10 +34,16 @@ void writeStrings(JsonWriter& json, const char* key, std::initializer_list<const
 } // namespace
 
 Store::Store(CoordinateSystem* coordinateSystem, Layer* layer, std::uint32_t maxDepth, std::int32_t treeKind)
-    : maxDepth(maxDepth), id(boost::uuids::random_generator()()), layer(layer), coordinateSystem(coordinateSystem),
+    : maxDepth(maxDepth), treeKind(treeKind), id(boost::uuids::random_generator()()), layer(layer), coordinateSystem(coordinateSystem),
       geometryArena(std::make_shared<GeometryArena>()), tree(createStoreTree(*this, treeKind)) {}
 
 Store::~Store() = default;
+
+void Store::releaseTree() {
+    tree.reset();
+    geometryArena = std::make_shared<GeometryArena>();
+    tree = createStoreTree(*this, treeKind);
+}
 
 std::string crsUri(const CoordinateSystem& coordinateSystem) {
     const std::wstring uri = (boost::wformat(L"http://www.opengis.net/def/crs/%s/0/%s") %

@@ -29,6 +29,8 @@ public:
     Store& operator=(const Store&) = delete;
 
     StoreTree& getTree() { return *tree; }
+    // Drops the tree with its contents and geometry for an empty one of the same kind.
+    void releaseTree();
     AttributeManager& getAttributeManager() { return attributeManager; }
     CoordinateSystem* getCoordinateSystem() const { return coordinateSystem; }
     Layer* getLayer() const { return layer; }
@@ -47,6 +49,7 @@ public:
 
 private:
     std::uint32_t maxDepth;
+    std::int32_t treeKind;
     boost::uuids::uuid id;
     Layer* layer;
     CoordinateSystem* coordinateSystem;
