@@ -28,8 +28,12 @@ I3SEncoderState::I3SEncoderState() {
 }
 
 std::shared_ptr<moxx::EncodePreparator> I3SEncoderState::createPreparator() {
-    return moxx::EncodePreparator::create(true, namePreparator, preparatorNamespaces[1], preparatorNamespaces[0],
-                                          nullptr);
+    return createPreparator(preparatorNamespaces);
+}
+
+std::shared_ptr<moxx::EncodePreparator>
+I3SEncoderState::createPreparator(const moxx::NamePreparator::NamespaceInfoPtr (&namespaces)[2]) {
+    return moxx::EncodePreparator::create(true, namePreparator, namespaces[1], namespaces[0], nullptr);
 }
 
 I3SEncoder::I3SEncoder(const std::wstring& id, const mox::AttributeMap* options, mox::Callbacks* callbacks)
