@@ -353,6 +353,17 @@ void benchsupport::generateDerived(benchmark::State& state, const RuleShapes& ru
     generateBuildings(state, rule, LEAF_PULL, buildings().leafOptions.get());
 }
 
+const benchsupport::RuleShapes& benchsupport::facadeShapes() {
+    return *buildings().facade;
+}
+
+void benchsupport::generateEncoded(benchmark::State& state, const RuleShapes& rule, const wchar_t* encoder,
+                                   const mox::AttributeMap* requestedOptions) {
+    buildings();
+    const Ptr<const mox::AttributeMap> options(validatedOptions(encoder, requestedOptions));
+    generateBuildings(state, rule, encoder, options.get());
+}
+
 BENCHMARK(BM_RidgeRoofsDerived)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvexifyDerived)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParcelsDerived)->Arg(0)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();

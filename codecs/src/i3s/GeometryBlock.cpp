@@ -1,10 +1,13 @@
 #include "i3s/GeometryBlock.h"
 
+#include "i3s/GeometryArena.h"
+
 #include "common/UVMeasures.h"
 #include "moxx/Mesh.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -30,6 +33,8 @@ void appendTriple(std::vector<std::uint32_t>& out, const std::uint32_t* source, 
 } // namespace
 
 std::uint32_t GeometryBlock::append(const moxx::Mesh& mesh, const std::shared_ptr<moxx::Material>& material) {
+    if (arena)
+        throw std::logic_error("a frozen geometry block takes no more meshes");
     Span s{};
     s.vertexBegin = checked32(coords.size() / 3);
     s.normalBegin = checked32(normals.size() / 3);
@@ -67,6 +72,7 @@ std::uint32_t GeometryBlock::append(const moxx::Mesh& mesh, const std::shared_pt
     if (known == materials.end())
         materials.push_back(material);
     spans.push_back(s);
+    refreshView();
     return checked32(spans.size() - 1);
 }
 
@@ -84,6 +90,7 @@ void GeometryBlock::reserve(const std::vector<const moxx::Mesh*>& meshes) {
     for (auto* list : {&vertexIndices, &normalIndices, &uvIndices})
         list->reserve(list->size() + f);
     spans.reserve(spans.size() + meshes.size());
+    refreshView();
 }
 
 void GeometryBlock::shrink() {
@@ -92,16 +99,62 @@ void GeometryBlock::shrink() {
     for (auto* list : {&vertexIndices, &normalIndices, &uvIndices})
         list->shrink_to_fit();
     spans.shrink_to_fit();
+    refreshView();
+}
+
+void GeometryBlock::refreshView() {
+    if (arena)
+        return;
+    view = {coords.data(), normals.data(), uvs.data(), vertexIndices.data(), normalIndices.data(), uvIndices.data(),
+            spans.data(), spans.size()};
+}
+
+namespace {
+
+template <typename T> std::size_t bytesOf(const std::vector<T>& list) {
+    return (list.size() * sizeof(T) + 7) & ~std::size_t{7};
+}
+
+// Copies the list to the cursor, moves the cursor on and lets the list go.
+template <typename T> const T* moveInto(char*& cursor, std::vector<T>& list) {
+    const T* at = reinterpret_cast<const T*>(cursor);
+    if (!list.empty())
+        std::memcpy(cursor, list.data(), list.size() * sizeof(T));
+    cursor += bytesOf(list);
+    std::vector<T>().swap(list);
+    return at;
+}
+
+} // namespace
+
+void GeometryBlock::freeze(const std::shared_ptr<GeometryArena>& target) {
+    if (arena || !target)
+        return;
+    const std::size_t size = bytesOf(coords) + bytesOf(normals) + bytesOf(uvs) + bytesOf(vertexIndices) +
+                             bytesOf(normalIndices) + bytesOf(uvIndices) + bytesOf(spans);
+    char* cursor = static_cast<char*>(target->allocate(size));
+    View frozen;
+    frozen.spanCount = spans.size();
+    frozen.coords = moveInto(cursor, coords);
+    frozen.normals = moveInto(cursor, normals);
+    frozen.uvs = moveInto(cursor, uvs);
+    frozen.vertexIndices = moveInto(cursor, vertexIndices);
+    frozen.normalIndices = moveInto(cursor, normalIndices);
+    frozen.uvIndices = moveInto(cursor, uvIndices);
+    frozen.spans = moveInto(cursor, spans);
+    materials.shrink_to_fit();
+    view = frozen;
+    arena = target;
 }
 
 void GeometryBlock::appendVertexCoordinates(std::uint32_t mesh, std::vector<double>& out) const {
-    const Span& s = spans[mesh];
-    const auto first = coords.begin() + 3 * static_cast<std::ptrdiff_t>(s.vertexBegin);
-    out.insert(out.end(), first, first + 3 * static_cast<std::ptrdiff_t>(s.vertexCount));
+    const Span& s = span(mesh);
+    const double* first = view.coords + 3 * std::size_t{s.vertexBegin};
+    out.insert(out.end(), first, first + 3 * std::size_t{s.vertexCount});
 }
 
 void GeometryBlock::addToBox(std::uint32_t mesh, moxx::BoundingBox& box) const {
-    const Span& s = spans[mesh];
+    const Span& s = span(mesh);
     for (std::uint32_t f = 0; f < s.faceCount; ++f) {
         const std::uint32_t* vi = faceVertices(s, f);
         for (int k = 0; k < 3; ++k)
@@ -113,7 +166,7 @@ void GeometryBlock::addToBox(std::uint32_t mesh, moxx::BoundingBox& box) const {
 }
 
 common::TextureAtlas::UVBox GeometryBlock::uvBox(std::uint32_t mesh) const {
-    const Span& s = spans[mesh];
+    const Span& s = span(mesh);
     if (!s.hasUVSet || s.uvCount < 1)
         return {{0, 0, 0}, {1, 1, 0}};
     double uLo = std::numeric_limits<double>::infinity(), vLo = uLo;
@@ -131,7 +184,7 @@ common::TextureAtlas::UVBox GeometryBlock::uvBox(std::uint32_t mesh) const {
 }
 
 std::array<double, 2> GeometryBlock::uvScale(std::uint32_t mesh) const {
-    const Span& s = spans[mesh];
+    const Span& s = span(mesh);
     if (!s.hasUVSet)
         return {0, 0};
     std::vector<std::pair<double, std::size_t>> faces;
@@ -147,13 +200,17 @@ std::array<double, 2> GeometryBlock::uvScale(std::uint32_t mesh) const {
     std::sort(faces.begin(), faces.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     const std::size_t kept = (faces.size() + 2) / 3;
     double su = 0, sv = 0;
+    // One triangle at a time in the measure's own list form.
+    std::vector<double> corners(9), cornerUVs(6);
     for (std::size_t i = 0; i < kept; ++i) {
         const auto f = static_cast<std::uint32_t>(faces[i].second);
         const std::uint32_t* vi = faceVertices(s, f);
         const std::uint32_t* ui = faceUVs(s, f);
-        const auto sc = common::triangleUVScale(
-            coords, uvs, {s.vertexBegin + vi[0], s.vertexBegin + vi[1], s.vertexBegin + vi[2]},
-            {s.uvBegin + ui[0], s.uvBegin + ui[1], s.uvBegin + ui[2]});
+        for (int k = 0; k < 3; ++k) {
+            std::memcpy(&corners[3 * k], vertex(s, vi[k]), 3 * sizeof(double));
+            std::memcpy(&cornerUVs[2 * k], uv(s, ui[k]), 2 * sizeof(double));
+        }
+        const auto sc = common::triangleUVScale(corners, cornerUVs, {0, 1, 2}, {0, 1, 2});
         su += sc[0];
         sv += sc[1];
     }

@@ -15,6 +15,8 @@ class Mesh;
 
 namespace i3s {
 
+class GeometryArena;
+
 // The world-space triangle meshes of one node content, packed: what the node tree keeps of
 // each mesh until the layer is written, in place of the prepared mesh objects. Per face it
 // holds the first three vertex, normal and UV indices of set 0 (relative to the mesh), with
@@ -37,24 +39,27 @@ public:
     // Room for these meshes besides what the block holds.
     void reserve(const std::vector<const moxx::Mesh*>& meshes);
     void shrink();
+    // Moves the lists into one piece of the arena, which must outlive the block; nothing can be
+    // appended afterwards.
+    void freeze(const std::shared_ptr<GeometryArena>& arena);
 
-    std::size_t meshCount() const { return spans.size(); }
-    const Span& span(std::uint32_t mesh) const { return spans[mesh]; }
+    std::size_t meshCount() const { return view.spanCount; }
+    const Span& span(std::uint32_t mesh) const { return view.spans[mesh]; }
     const std::shared_ptr<moxx::Material>& materialOf(std::uint32_t mesh) const {
-        return materials[spans[mesh].material];
+        return materials[view.spans[mesh].material];
     }
     // Vertex k of a mesh (k relative to the mesh).
-    const double* vertex(const Span& s, std::uint32_t k) const { return &coords[3 * (std::size_t{s.vertexBegin} + k)]; }
-    const double* normal(const Span& s, std::uint32_t k) const { return &normals[3 * (std::size_t{s.normalBegin} + k)]; }
-    const double* uv(const Span& s, std::uint32_t k) const { return &uvs[2 * (std::size_t{s.uvBegin} + k)]; }
+    const double* vertex(const Span& s, std::uint32_t k) const { return &view.coords[3 * (std::size_t{s.vertexBegin} + k)]; }
+    const double* normal(const Span& s, std::uint32_t k) const { return &view.normals[3 * (std::size_t{s.normalBegin} + k)]; }
+    const double* uv(const Span& s, std::uint32_t k) const { return &view.uvs[2 * (std::size_t{s.uvBegin} + k)]; }
     const std::uint32_t* faceVertices(const Span& s, std::uint32_t face) const {
-        return &vertexIndices[3 * (std::size_t{s.faceBegin} + face)];
+        return &view.vertexIndices[3 * (std::size_t{s.faceBegin} + face)];
     }
     const std::uint32_t* faceNormals(const Span& s, std::uint32_t face) const {
-        return &normalIndices[3 * (std::size_t{s.faceBegin} + face)];
+        return &view.normalIndices[3 * (std::size_t{s.faceBegin} + face)];
     }
     const std::uint32_t* faceUVs(const Span& s, std::uint32_t face) const {
-        return &uvIndices[3 * (std::size_t{s.faceBegin} + face)];
+        return &view.uvIndices[3 * (std::size_t{s.faceBegin} + face)];
     }
     // The mesh's vertex coordinates, appended.
     void appendVertexCoordinates(std::uint32_t mesh, std::vector<double>& out) const;
@@ -66,10 +71,21 @@ public:
     std::array<double, 2> uvScale(std::uint32_t mesh) const;
 
 private:
+    // Where the lists are read from: the vectors while the block grows, the arena once frozen.
+    struct View {
+        const double *coords = nullptr, *normals = nullptr, *uvs = nullptr;
+        const std::uint32_t *vertexIndices = nullptr, *normalIndices = nullptr, *uvIndices = nullptr;
+        const Span* spans = nullptr;
+        std::size_t spanCount = 0;
+    };
+    void refreshView();
+
     std::vector<double> coords, normals, uvs;
     std::vector<std::uint32_t> vertexIndices, normalIndices, uvIndices;
     std::vector<Span> spans;
     std::vector<std::shared_ptr<moxx::Material>> materials;
+    View view;
+    std::shared_ptr<GeometryArena> arena;
 };
 
 // One mesh of a block; made from a prepared mesh it packs that mesh into a block of its own.

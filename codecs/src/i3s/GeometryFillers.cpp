@@ -63,7 +63,7 @@ PerInitialShapeGeometryFiller::PerInitialShapeGeometryFiller(std::shared_ptr<Mer
 void PerInitialShapeGeometryFiller::addShape(const std::shared_ptr<moxx::Shape>& shape) {
     std::shared_ptr<moxx::EncodePreparator>& preparator = content->sharedPreparator();
     if (!preparator)
-        preparator = content->encoderContext->createPreparator();
+        preparator = content->createPreparator();
     preparator->add(content->cache, shape, initialShape.attributes, nullptr);
 }
 

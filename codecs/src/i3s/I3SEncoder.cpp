@@ -1,6 +1,7 @@
 #include "i3s/I3SEncoder.h"
 
 #include "i3s/GeometryFillers.h"
+#include "i3s/HeapTrim.h"
 #include "i3s/Store.h"
 #include "i3s/Writer.h"
 
@@ -27,8 +28,12 @@ I3SEncoderState::I3SEncoderState() {
 }
 
 std::shared_ptr<moxx::EncodePreparator> I3SEncoderState::createPreparator() {
-    return moxx::EncodePreparator::create(true, namePreparator, preparatorNamespaces[1], preparatorNamespaces[0],
-                                          nullptr);
+    return createPreparator(preparatorNamespaces);
+}
+
+std::shared_ptr<moxx::EncodePreparator>
+I3SEncoderState::createPreparator(const moxx::NamePreparator::NamespaceInfoPtr (&namespaces)[2]) {
+    return moxx::EncodePreparator::create(true, namePreparator, namespaces[1], namespaces[0], nullptr);
 }
 
 I3SEncoder::I3SEncoder(const std::wstring& id, const mox::AttributeMap* options, mox::Callbacks* callbacks)
@@ -233,6 +238,9 @@ void I3SEncoder::writeLayer(std::size_t i, i3s::Serializable& element) {
         writer = std::make_unique<i3s::GZipWriter>(std::move(writer));
     writer->open();
     element.serialize(*writer);
+    // Every file is in the writer: the tree can go before the package is copied out.
+    s.layers[i]->getStore().releaseTree();
+    i3s::returnFreePages();
     writer->close();
 }
 

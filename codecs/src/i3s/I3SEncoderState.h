@@ -46,4 +46,7 @@ struct I3SEncoderState {
     std::vector<std::size_t> storedContents;
 
     std::shared_ptr<moxx::EncodePreparator> createPreparator();
+    // With namespaces of the caller's ([1] meshes, [0] materials): the layer writes no mesh or
+    // material name, so a content can keep its names to itself and drop them after encode.
+    std::shared_ptr<moxx::EncodePreparator> createPreparator(const moxx::NamePreparator::NamespaceInfoPtr (&namespaces)[2]);
 };

@@ -2,6 +2,7 @@
 
 #include "i3s/ByteBuffer.h"
 #include "i3s/CoordinateSystem.h"
+#include "i3s/HeapTrim.h"
 #include "i3s/TreeNode.h"
 
 #include "common/JsonNumbers.h"
@@ -456,6 +457,7 @@ void I3sMesh::writeGeometry(Writer& writer, const AtlasPlacements& placements) {
         reports.push_back({{}, mox::CT_GEOMETRY, shareAttributeMap(b->createAttributeMap())});
     }
     writer.writeBinary(path, buffer.data(), buffer.size(), true, reports);
+    returnFreePages();
 }
 
 } // namespace i3s

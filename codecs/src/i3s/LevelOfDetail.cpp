@@ -68,14 +68,21 @@ void mergeChildContent(TreeNode& node) {
     auto copy = std::make_shared<MaterialDefinition>(*largest->sharedResource->material, &node, ++store.nextResourceId);
     node.sharedResource = std::make_shared<SharedResource>(&node);
     node.sharedResource->material = copy;
+    // The lists are sized once: the copies of every level are the larger part of what finish holds.
+    std::size_t materialCount = 0, meshCount = 0;
+    for (const auto& child : node.children)
+        if (hasContent(*child)) {
+            materialCount += child->sharedResource->material->materials.size();
+            meshCount += child->sharedResource->material->meshes.size();
+        }
+    copy->materials.reserve(materialCount);
+    copy->meshes.reserve(meshCount);
     for (const auto& child : node.children) {
         if (!hasContent(*child))
             continue;
-        copy->texture.reset();
         const MaterialDefinition& source = *child->sharedResource->material;
         copy->materials.insert(copy->materials.end(), source.materials.begin(), source.materials.end());
         copy->meshes.insert(copy->meshes.end(), source.meshes.begin(), source.meshes.end());
-        copy->computeOpacityKind();
         if (node.featureData) {
             node.featureData->mesh->merge(*child->featureData->mesh);
         } else {
@@ -88,6 +95,9 @@ void mergeChildContent(TreeNode& node) {
         else
             node.attributes = child->attributes->clone();
     }
+    // Over the whole list once, as after the last child.
+    copy->texture.reset();
+    copy->computeOpacityKind();
 }
 
 void reduceContent(TreeNode& node) {

@@ -53,6 +53,8 @@ struct MergeableNodeContent::Details {
     // A mesh that could not be moved to world space fails the conversion at finish, as it did
     // when meshes were converted there.
     std::exception_ptr conversionFailure;
+    // The preparators' name namespaces while the initial shape is encoded.
+    moxx::NamePreparator::NamespaceInfoPtr namespaces[2];
 };
 
 namespace {
@@ -179,6 +181,14 @@ std::shared_ptr<moxx::EncodePreparator>& MergeableNodeContent::sharedPreparator(
     return details->sharedPreparator;
 }
 
+std::shared_ptr<moxx::EncodePreparator> MergeableNodeContent::createPreparator() {
+    if (!details->namespaces[0]) {
+        details->namespaces[0] = encoderContext->namePreparator.newNamespace();
+        details->namespaces[1] = encoderContext->namePreparator.newNamespace();
+    }
+    return encoderContext->createPreparator(details->namespaces);
+}
+
 void MergeableNodeContent::fill(moxx::EncodePreparator& preparator, std::size_t initialShapeIndex,
                                 const std::shared_ptr<moxx::Reports>& reports) {
     const std::uint64_t id = details->layer->nextFeatureId++;
@@ -248,14 +258,14 @@ void MergeableNodeContent::fill(moxx::EncodePreparator& preparator, std::size_t 
 void MergeableNodeContent::addLeafShape(const std::shared_ptr<moxx::Shape>& shape, std::size_t initialShapeIndex,
                                         const mox::AttributeMap* preparatorArgument,
                                         const std::shared_ptr<moxx::Reports>& reports) {
-    const auto preparator = encoderContext->createPreparator();
+    const auto preparator = createPreparator();
     preparator->add(cache, shape, preparatorArgument, nullptr);
     fill(*preparator, initialShapeIndex, reports);
 }
 
 void MergeableNodeContent::addInitialShape(const moxx::InitialShape* initialShape, std::size_t initialShapeIndex,
                                            const std::shared_ptr<moxx::Reports>& reports) {
-    const auto preparator = encoderContext->createPreparator();
+    const auto preparator = createPreparator();
     preparator->add(cache, initialShape, initialShapeIndex);
     fill(*preparator, initialShapeIndex, reports);
 }
@@ -306,7 +316,9 @@ bool MergeableNodeContent::hasFeature(std::uint64_t featureId) const {
 }
 
 void MergeableNodeContent::compact() {
-    details->block->shrink();
+    details->block->freeze(details->layer->getStore().getGeometryArena());
+    details->namespaces[0].reset();
+    details->namespaces[1].reset();
 }
 
 std::uint64_t MergeableNodeContent::getSizeEstimate() const {

@@ -103,6 +103,8 @@ public:
 
     // The per-initial-shape filler's collector (created there on first use).
     std::shared_ptr<moxx::EncodePreparator>& sharedPreparator();
+    // A preparator over the content's own name namespaces.
+    std::shared_ptr<moxx::EncodePreparator> createPreparator();
 
     void unite(const std::shared_ptr<IMergeableNodeContent>& other) override;
     std::vector<NodeMeshBundle> getMeshes() override;
@@ -116,7 +118,8 @@ public:
     bool hasInstances() const;
     std::size_t featureCount() const;
     bool hasFeature(std::uint64_t featureId) const;
-    // Trims the packed geometry once the initial shape is complete.
+    // Moves the packed geometry into the store's arena and drops the names once the initial
+    // shape is complete.
     void compact();
 
     Store* store = nullptr;

@@ -1,6 +1,7 @@
 #include "i3s/Store.h"
 
 #include "i3s/CoordinateSystem.h"
+#include "i3s/GeometryArena.h"
 #include "i3s/I3sMesh.h"
 #include "i3s/Layer.h"
 #include "i3s/NodePager.h"
@@ -33,10 +34,16 @@ void writeStrings(JsonWriter& json, const char* key, std::initializer_list<const
 } // namespace
 
 Store::Store(CoordinateSystem* coordinateSystem, Layer* layer, std::uint32_t maxDepth, std::int32_t treeKind)
-    : maxDepth(maxDepth), id(boost::uuids::random_generator()()), layer(layer), coordinateSystem(coordinateSystem),
-      tree(createStoreTree(*this, treeKind)) {}
+    : maxDepth(maxDepth), treeKind(treeKind), id(boost::uuids::random_generator()()), layer(layer), coordinateSystem(coordinateSystem),
+      geometryArena(std::make_shared<GeometryArena>()), tree(createStoreTree(*this, treeKind)) {}
 
 Store::~Store() = default;
+
+void Store::releaseTree() {
+    tree.reset();
+    geometryArena = std::make_shared<GeometryArena>();
+    tree = createStoreTree(*this, treeKind);
+}
 
 std::string crsUri(const CoordinateSystem& coordinateSystem) {
     const std::wstring uri = (boost::wformat(L"http://www.opengis.net/def/crs/%s/0/%s") %

@@ -15,6 +15,7 @@
 namespace i3s {
 
 class CoordinateSystem;
+class GeometryArena;
 class Layer;
 struct NodePage;
 
@@ -28,12 +29,16 @@ public:
     Store& operator=(const Store&) = delete;
 
     StoreTree& getTree() { return *tree; }
+    // Drops the tree with its contents and geometry for an empty one of the same kind.
+    void releaseTree();
     AttributeManager& getAttributeManager() { return attributeManager; }
     CoordinateSystem* getCoordinateSystem() const { return coordinateSystem; }
     Layer* getLayer() const { return layer; }
     const common::TextureAtlas::MaterialComparator& getMaterialComparator() const { return materialComparator; }
     LayerMaterialRegistry& getMaterialRegistry() { return materialRegistry; }
     std::uint32_t getMaxDepth() const { return maxDepth; }
+    // Where the contents' blocks go once their initial shape is complete.
+    const std::shared_ptr<GeometryArena>& getGeometryArena() const { return geometryArena; }
 
     // The value of "store", then every node document; the root also as nodes/root/.
     void writeStoreJson(JsonWriter& json, Writer& writer);
@@ -44,9 +49,11 @@ public:
 
 private:
     std::uint32_t maxDepth;
+    std::int32_t treeKind;
     boost::uuids::uuid id;
     Layer* layer;
     CoordinateSystem* coordinateSystem;
+    std::shared_ptr<GeometryArena> geometryArena;
     std::unique_ptr<StoreTree> tree;
     AttributeManager attributeManager;
     LayerMaterialRegistry materialRegistry;

@@ -1,0 +1,54 @@
+// The 1,000 facade buildings of BM_FacadesDerived exported with default options into memory by the
+// scene layer encoder at 0 (the calling thread), 1 and 8 workers, one run each. peakRSS/building is the process's peak resident size during the run above its size
+// before it (the peak is reset through /proc/self/clear_refs), divided by the building count:
+// what the encoder holds per building at its worst, the output kept in memory and the first
+// run's reading of the rule included.
+
+#include "GenerateDerived.h"
+
+#include "mox/AttributeMap.h"
+#include "moxx/MOXUtils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+// The VmRSS or VmHWM line of /proc/self/status in bytes (0 where it cannot be read).
+double statusBytes(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return 1024.0 * std::stod(line.substr(prefix.size()));
+    return 0.0;
+}
+
+void exportFacades(benchmark::State& state, const wchar_t* encoder) {
+    const benchsupport::RuleShapes& rule = benchsupport::facadeShapes();
+    moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> builder(mox::AttributeMapBuilder::create());
+    const moxx::MOXUtils::ObjectPtr<const mox::AttributeMap> requested(builder->createAttributeMap());
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+    }
+    const double before = statusBytes("VmRSS");
+    benchsupport::generateEncoded(state, rule, encoder, requested.get());
+    const double peak = statusBytes("VmHWM");
+    state.counters["peakRSS/building"] = (peak - before) / static_cast<double>(rule.shapes.size());
+}
+
+void BM_FacadesToI3SInMemory(benchmark::State& state) {
+    exportFacades(state, L"com.vorn.mox.codecs.I3SEncoder");
+}
+
+void exportWorkers(benchmark::internal::Benchmark* b) {
+    b->Arg(0)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
+} // namespace
+
+BENCHMARK(BM_FacadesToI3SInMemory)->Apply(exportWorkers);
