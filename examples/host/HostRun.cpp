@@ -33,6 +33,27 @@ namespace host {
 
 namespace {
 
+// The process's peak resident size (VmHWM) in KiB, 0 where /proc does not tell; resetting it
+// through /proc/self/clear_refs lets each timing run report its own peak.
+void resetPeakResidentSize() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+std::size_t peakResidentKiB() {
+    std::size_t kib = 0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f) != nullptr)
+            if (std::sscanf(line, "VmHWM: %zu kB", &kib) == 1)
+                break;
+        std::fclose(f);
+    }
+    return kib;
+}
+
 // The seed of the timing footprints: the same set on every run.
 const std::uint32_t TIMING_SEED = 4711;
 const std::int32_t TIMING_WORKERS[] = {0, 1, 2, 4, 8};
@@ -235,12 +256,13 @@ int runHost(const HostOptions& options) {
         int exitCode = EXIT_GENERATED;
         for (std::int32_t workers : TIMING_WORKERS) {
             callbacks.resetCounts();
+            resetPeakResidentSize();
             const Timed run = timedGenerate(shapes, encoder, *optionsOfEncoder, callbacks, *cache, workers);
             std::printf("workers %d: %zu shapes in %.3f s, %.1f shapes/s, status %s (%d), %zu generate errors, %zu "
-                        "rule errors\n",
+                        "rule errors, peak RSS %.1f MiB\n",
                         workers, shapes.size(), run.seconds, perSecond(shapes.size(), run.seconds),
                         mox::getStatusDescription(run.status), static_cast<int>(run.status), callbacks.generateErrors(),
-                        callbacks.ruleErrors());
+                        callbacks.ruleErrors(), static_cast<double>(peakResidentKiB()) / 1024.0);
             std::fflush(stdout);
             if (run.status != mox::STATUS_OK)
                 exitCode = EXIT_LIBRARY_FAILED;
