@@ -70,8 +70,20 @@ std::wstring OBJFileWriter::creationDate() {
 
 namespace {
 
+// Where a mesh's text goes: a string of its own (made as a piece, written later) or the stream.
+struct TextSink {
+    std::wstring* text = nullptr;
+    std::wostream* stream = nullptr;
+    void put(const std::wstring& part) {
+        if (text != nullptr)
+            *text += part;
+        else
+            stream->write(part.data(), static_cast<std::streamsize>(part.size()));
+    }
+};
+
 // A block of coordinates in fixed notation with exactly digits decimals.
-void writeCoordinates(std::wstring& out, OBJTextLine& line, const wchar_t* tag, const std::vector<double>& values,
+void writeCoordinates(TextSink& out, OBJTextLine& line, const wchar_t* tag, const std::vector<double>& values,
                       std::size_t width, int digits) {
     for (std::size_t i = 0; i + width <= values.size(); i += width) {
         line.clear();
@@ -81,17 +93,17 @@ void writeCoordinates(std::wstring& out, OBJTextLine& line, const wchar_t* tag, 
             line.appendFixed(OBJFileWriter::roundTo(values[i + c], digits), digits);
         }
         line.append(L'\n');
-        line.appendTo(out);
+        out.put(line.str());
     }
 }
 
 // The count as the output stream's locale prints it.
-void writeCount(std::wstring& out, const std::locale& locale, std::uint64_t count, const wchar_t* one,
+void writeCount(TextSink& out, const std::locale& locale, std::uint64_t count, const wchar_t* one,
                 const wchar_t* many) {
     std::wostringstream text;
     text.imbue(locale);
     text << L"# " << count << (count > 1 ? many : one) << L"\n\n";
-    out += text.str();
+    out.put(text.str());
 }
 
 // One mesh of the file, with what comes before it fixed: its names and where its indices start.
@@ -108,8 +120,9 @@ struct MeshText {
 };
 
 // The blocks of a batch of meshes are made side by side: about this many characters at most, so
-// that a large file is never held as text whole.
-constexpr std::size_t BATCH_CHARACTERS = std::size_t(1) << 24;
+// that a large file is never held as text whole. A mesh larger than that goes straight to the
+// stream, as it is made.
+constexpr std::size_t BATCH_CHARACTERS = std::size_t(1) << 22;
 
 std::size_t estimatedCharacters(const moxx::Mesh& mesh) {
     return 40 * (mesh.getVertexCoords().size() + mesh.getVertexNormalsCoords().size()) / 3 + 48 * mesh.getFaceCount();
@@ -128,12 +141,10 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
     const int normalDigits = digitsOf(options.precisions[1]);
     const int uvDigits = digitsOf(options.precisions[2]);
     const std::locale locale = out.getloc();
-    const auto format = [&](MeshText& m) {
+    const auto format = [&](MeshText& m, TextSink text) {
         const moxx::Mesh& mesh = *m.mesh;
         OBJTextLine line;
-        std::wstring& text = m.text;
-        text.reserve(estimatedCharacters(mesh));
-        text += L"# mesh '" + commentSafe(mesh.getName()) + L"' from geometry '" + commentSafe(m.uri) + L"'\n";
+        text.put(L"# mesh '" + commentSafe(mesh.getName()) + L"' from geometry '" + commentSafe(m.uri) + L"'\n");
         const std::vector<double>& positions = mesh.getVertexCoords();
         writeCoordinates(text, line, L"v", positions, 3, vertexDigits);
         writeCount(text, locale, positions.size() / 3, L" vertex", L" vertices");
@@ -146,9 +157,9 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
             writeCoordinates(text, line, L"vt", mesh.getUVCoords(0), 2, uvDigits);
             writeCount(text, locale, m.uvCount, L" texture coordinate", L" texture coordinates");
         }
-        text += L"g " + m.group + L"\ns off\n";
+        text.put(L"g " + m.group + L"\ns off\n");
         if (options.includeMaterials)
-            text += L"usemtl " + m.usedMaterial + L'\n';
+            text.put(L"usemtl " + m.usedMaterial + L'\n');
         const std::size_t faceCount = mesh.getFaceCount();
         for (std::size_t f = 0; f < faceCount; ++f) {
             line.clear();
@@ -173,7 +184,7 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
                 }
             }
             line.append(L'\n');
-            line.appendTo(text);
+            text.put(line.str());
         }
         writeCount(text, locale, faceCount, L" face", L" faces");
     };
@@ -181,13 +192,17 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
     std::vector<MeshText> batch;
     std::size_t batchCharacters = 0;
     const auto flush = [&] {
-        if (tasks != nullptr && batch.size() > 1)
-            tasks->run(batch.size(), [&](std::size_t i) { format(batch[i]); });
-        else
-            for (MeshText& m : batch)
-                format(m);
+        const bool inPieces = tasks != nullptr && batch.size() > 1;
+        if (inPieces)
+            tasks->run(batch.size(), [&](std::size_t i) {
+                batch[i].text.reserve(estimatedCharacters(*batch[i].mesh));
+                format(batch[i], TextSink{&batch[i].text, nullptr});
+            });
         for (MeshText& m : batch) {
-            out.write(m.text.data(), static_cast<std::streamsize>(m.text.size()));
+            if (inPieces)
+                out.write(m.text.data(), static_cast<std::streamsize>(m.text.size()));
+            else
+                format(m, TextSink{nullptr, &out});
             const std::size_t faceCount = m.mesh->getFaceCount();
             statistics.totalPolygons += faceCount;
             statistics.meshNames.push_back(m.mesh->getName());
@@ -234,7 +249,11 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
             positionBase += mesh.getVertexCoords().size() / 3;
             normalBase += mesh.getVertexNormalsCoords().size() / 3;
             uvBase += m.uvCount;
-            batchCharacters += estimatedCharacters(mesh);
+            // A mesh too large for a batch goes alone, straight to the stream.
+            const std::size_t characters = estimatedCharacters(mesh);
+            if (characters >= BATCH_CHARACTERS)
+                flush();
+            batchCharacters += characters;
             batch.push_back(std::move(m));
             if (batchCharacters >= BATCH_CHARACTERS)
                 flush();

@@ -16,7 +16,7 @@ public:
     void appendFixed(double value, int digits);
     void appendUnsigned(std::uint64_t value);
     void writeTo(std::wostream& out) const { out.write(text.data(), static_cast<std::streamsize>(text.size())); }
-    void appendTo(std::wstring& out) const { out += text; }
+    const std::wstring& str() const { return text; }
 
 private:
     std::wstring text;
