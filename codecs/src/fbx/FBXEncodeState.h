@@ -27,6 +27,7 @@ class Geometry;
 class InitialShape;
 class Material;
 class Mesh;
+class ShapePreparation;
 class Texture;
 } // namespace moxx
 
@@ -82,6 +83,8 @@ struct FBXEncodeState {
     moxx::NamePreparator::NamespaceInfoPtr meshNamespace, materialNamespace, initialShapeNamespace, nodeNamespace,
         textureFileNamespace, outputFileNamespace;
     std::shared_ptr<moxx::EncodePreparator> preparator;
+    // Works out each initial shape's leaves on the worker that derived them.
+    std::shared_ptr<const moxx::ShapePreparation> leafPreparation;
     moxx::MOXUtils::ObjectPtr<mox::FileOutputCallbacks> tempCallbacks;
 
     bool instancesFetched = true;

@@ -3,6 +3,7 @@
 #include "common/EncodeFailure.h"
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "common/LeafPreparation.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeTasks.h"
 #include "moxx/GenerateContext.h"
@@ -69,6 +70,7 @@ void FBXEncoder::init(moxx::GenerateContext& context) {
     s->outputFileNamespace = s->names.newNamespace();
     s->preparator = moxx::EncodePreparator::create(true, s->names, s->meshNamespace, s->materialNamespace, nullptr);
     s->preparator->setEncodeTasks(&context.getEncodeTasks());
+    s->leafPreparation = common::prepareLeavesAhead(context, s->preparator);
     s->instancesFetched = true;
     s->fileCounter = 0;
     std::error_code error;
@@ -81,9 +83,7 @@ void FBXEncoder::encode(moxx::GenerateContext& context, std::size_t initialShape
     FBXEncodeState& s = *encodeState;
     const moxx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
     try {
-        const std::shared_ptr<moxx::LeafIterator> leaves = moxx::LeafIterator::create(context, initialShapeIndex);
-        while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext())
-            s.preparator->add(context.getCache(), leaf, initialShape->getAttributeMap(), nullptr);
+        common::addLeaves(context, initialShapeIndex, *s.preparator, s.leafPreparation.get());
     } catch (...) {
         const mox::AttributeMap* options = getOptions();
         if (options != nullptr && options->getType(o::errorFallbackKey().c_str()) == mox::Attributable::PT_BOOL &&

@@ -3,6 +3,7 @@
 #include "common/EncodeFailure.h"
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "common/LeafPreparation.h"
 #include "common/OptionRows.h"
 #include "common/SimpleOutputCallbacksCast.h"
 #include "mox/AttributeMap.h"
@@ -52,6 +53,7 @@ GLTFEncoder::~GLTFEncoder() = default;
 void GLTFEncoder::init(moxx::GenerateContext& context) {
     beginExport();
     exportState->preparator->setEncodeTasks(&context.getEncodeTasks());
+    exportState->leafPreparation = common::prepareLeavesAhead(context, exportState->preparator);
 }
 
 void GLTFEncoder::beginExport() {
@@ -81,11 +83,7 @@ void GLTFEncoder::encode(moxx::GenerateContext& context, std::size_t initialShap
     const moxx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
     bool added = false;
     try {
-        const std::shared_ptr<moxx::LeafIterator> leaves = moxx::LeafIterator::create(context, initialShapeIndex);
-        while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext()) {
-            s.preparator->add(context.getCache(), leaf, initialShape->getAttributeMap(), nullptr);
-            added = true;
-        }
+        added = common::addLeaves(context, initialShapeIndex, *s.preparator, s.leafPreparation.get());
     } catch (...) {
         // "errorFallback" false lets the failure leave; otherwise the host hears of it and the
         // footprint joins whatever leaves came before the failure.

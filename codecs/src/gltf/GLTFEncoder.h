@@ -23,6 +23,7 @@ class SimpleOutputCallbacks;
 namespace moxx {
 class Geometry;
 class Mesh;
+class ShapePreparation;
 } // namespace moxx
 
 // Equal contents are one key; an empty pointer comes before every content.
@@ -61,6 +62,9 @@ public:
         moxx::NamePreparator::NamespaceInfoPtr namespaces[5];
         // Borrows the name preparator above, so it is declared (and destroyed) after it.
         std::shared_ptr<moxx::EncodePreparator> preparator;
+        // Works out each initial shape's leaves on the worker that derived them (null without a
+        // generate context).
+        std::shared_ptr<const moxx::ShapePreparation> leafPreparation;
         bool nothingPending = true;
         std::vector<std::size_t> pendingIndices;
         std::uint32_t fileCount = 0;

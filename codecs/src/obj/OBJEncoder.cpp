@@ -3,6 +3,7 @@
 #include "common/EncodeFailure.h"
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "common/LeafPreparation.h"
 #include "common/OutputCallbackStream.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
@@ -14,7 +15,6 @@
 #include "moxx/Material.h"
 #include "moxx/Shape.h"
 #include "moxx/ShapeIterator.h"
-#include "moxx/ShapePreparation.h"
 #include "moxx/StatusException.h"
 
 namespace o = common::options;
@@ -38,20 +38,6 @@ moxx::MOXUtils::ObjectPtr<const mox::AttributeMap> statisticsMap(const OBJFileSt
     b->setStringArray(L"Material", texts.data(), texts.size());
     return moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>(b->createAttributeMap());
 }
-
-// The leaves of a shape as the preparator adds them, worked out ahead of the shape's turn.
-class LeafPreparation final : public moxx::ShapePreparation {
-public:
-    explicit LeafPreparation(std::shared_ptr<const moxx::EncodePreparator> preparator)
-        : preparator(std::move(preparator)) {}
-    std::shared_ptr<void> prepare(moxx::LeafIterator& leaves, std::size_t) const override {
-        return preparator->prepareLeaves(leaves);
-    }
-
-private:
-    // Held, so that a worker still preparing never outlives it.
-    const std::shared_ptr<const moxx::EncodePreparator> preparator;
-};
 
 } // namespace
 
@@ -78,8 +64,7 @@ void OBJEncoder::init(moxx::GenerateContext& context) {
     beginExport();
     exportState->tasks = &context.getEncodeTasks();
     exportState->preparator->setEncodeTasks(exportState->tasks);
-    exportState->leafPreparation = std::make_shared<LeafPreparation>(exportState->preparator);
-    context.prepareAhead(exportState->leafPreparation);
+    exportState->leafPreparation = common::prepareLeavesAhead(context, exportState->preparator);
 }
 
 void OBJEncoder::beginExport() {
@@ -100,17 +85,7 @@ void OBJEncoder::encode(moxx::GenerateContext& context, std::size_t initialShape
     const moxx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
     bool added = false;
     try {
-        if (s.leafPreparation) {
-            const auto leaves = std::static_pointer_cast<moxx::EncodePreparator::PreparedLeaves>(
-                context.takePrepared(*s.leafPreparation, initialShapeIndex));
-            added = s.preparator->addPrepared(context.getCache(), *leaves, initialShape->getAttributeMap(), nullptr);
-        } else {
-            const std::shared_ptr<moxx::LeafIterator> leaves = moxx::LeafIterator::create(context, initialShapeIndex);
-            while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext()) {
-                s.preparator->add(context.getCache(), leaf, initialShape->getAttributeMap(), nullptr);
-                added = true;
-            }
-        }
+        added = common::addLeaves(context, initialShapeIndex, *s.preparator, s.leafPreparation.get());
     } catch (...) {
         // "errorFallback" false lets the failure leave; otherwise the host hears of it and the
         // initial shape's own geometry stands in (after any leaves that came before the failure).
