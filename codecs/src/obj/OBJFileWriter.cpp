@@ -9,6 +9,7 @@
 #include "moxx/URI.h"
 #include "obj/OBJTextLine.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <ctime>
@@ -82,10 +83,10 @@ struct TextSink {
     }
 };
 
-// A block of coordinates in fixed notation with exactly digits decimals.
+// Elements [first, last) of a block of coordinates in fixed notation with exactly digits decimals.
 void writeCoordinates(TextSink& out, OBJTextLine& line, const wchar_t* tag, const std::vector<double>& values,
-                      std::size_t width, int digits) {
-    for (std::size_t i = 0; i + width <= values.size(); i += width) {
+                      std::size_t width, int digits, std::size_t first, std::size_t last) {
+    for (std::size_t i = first * width; i + width <= values.size() && i < last * width; i += width) {
         line.clear();
         line.append(tag);
         for (std::size_t c = 0; c < width; ++c) {
@@ -120,9 +121,45 @@ struct MeshText {
 };
 
 // The blocks of a batch of meshes are made side by side: about this many characters at most, so
-// that a large file is never held as text whole. A mesh larger than that goes straight to the
-// stream, as it is made.
+// that a large file is never held as text whole. A mesh larger than that is made a few segments
+// at a time.
 constexpr std::size_t BATCH_CHARACTERS = std::size_t(1) << 22;
+
+// A part of a mesh's text: one of its lines, or a range of its vertex, normal, texture-coordinate
+// or face lines.
+struct Segment {
+    enum Part { HEADER, V, V_COUNT, VN, VN_COUNT, VT, VT_COUNT, GROUP, F, F_COUNT } part;
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+// Lines of a large mesh's text made as one piece.
+constexpr std::size_t SEGMENT_LINES = 65536;
+// Pieces made side by side before they are written, so that a large mesh is held a few MiB at a time.
+constexpr std::size_t SEGMENTS_PER_ROUND = 32;
+
+std::vector<Segment> segmentsOf(const moxx::Mesh& mesh, std::uint64_t uvCount, std::size_t lines) {
+    std::vector<Segment> segments;
+    const auto ranges = [&](Segment::Part part, std::size_t count) {
+        for (std::size_t first = 0; first < count; first += lines)
+            segments.push_back({part, first, std::min(count, first + lines)});
+    };
+    segments.push_back({Segment::HEADER});
+    ranges(Segment::V, mesh.getVertexCoords().size() / 3);
+    segments.push_back({Segment::V_COUNT});
+    if (mesh.getVertexNormalsCoords().size() / 3 > 0) {
+        ranges(Segment::VN, mesh.getVertexNormalsCoords().size() / 3);
+        segments.push_back({Segment::VN_COUNT});
+    }
+    if (uvCount > 0) {
+        ranges(Segment::VT, static_cast<std::size_t>(uvCount));
+        segments.push_back({Segment::VT_COUNT});
+    }
+    segments.push_back({Segment::GROUP});
+    ranges(Segment::F, mesh.getFaceCount());
+    segments.push_back({Segment::F_COUNT});
+    return segments;
+}
 
 std::size_t estimatedCharacters(const moxx::Mesh& mesh) {
     return 40 * (mesh.getVertexCoords().size() + mesh.getVertexNormalsCoords().size()) / 3 + 48 * mesh.getFaceCount();
@@ -141,52 +178,84 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
     const int normalDigits = digitsOf(options.precisions[1]);
     const int uvDigits = digitsOf(options.precisions[2]);
     const std::locale locale = out.getloc();
-    const auto format = [&](MeshText& m, TextSink text) {
+    const auto writeSegment = [&](const MeshText& m, const Segment& segment, TextSink text) {
         const moxx::Mesh& mesh = *m.mesh;
         OBJTextLine line;
-        text.put(L"# mesh '" + commentSafe(mesh.getName()) + L"' from geometry '" + commentSafe(m.uri) + L"'\n");
-        const std::vector<double>& positions = mesh.getVertexCoords();
-        writeCoordinates(text, line, L"v", positions, 3, vertexDigits);
-        writeCount(text, locale, positions.size() / 3, L" vertex", L" vertices");
-        const std::vector<double>& normals = mesh.getVertexNormalsCoords();
-        if (normals.size() / 3 > 0) {
-            writeCoordinates(text, line, L"vn", normals, 3, normalDigits);
-            writeCount(text, locale, normals.size() / 3, L" vertex normal", L" vertex normals");
-        }
-        if (m.uvCount > 0) {
-            writeCoordinates(text, line, L"vt", mesh.getUVCoords(0), 2, uvDigits);
+        switch (segment.part) {
+        case Segment::HEADER:
+            text.put(L"# mesh '" + commentSafe(mesh.getName()) + L"' from geometry '" + commentSafe(m.uri) + L"'\n");
+            break;
+        case Segment::V:
+            writeCoordinates(text, line, L"v", mesh.getVertexCoords(), 3, vertexDigits, segment.first, segment.last);
+            break;
+        case Segment::V_COUNT:
+            writeCount(text, locale, mesh.getVertexCoords().size() / 3, L" vertex", L" vertices");
+            break;
+        case Segment::VN:
+            writeCoordinates(text, line, L"vn", mesh.getVertexNormalsCoords(), 3, normalDigits, segment.first,
+                             segment.last);
+            break;
+        case Segment::VN_COUNT:
+            writeCount(text, locale, mesh.getVertexNormalsCoords().size() / 3, L" vertex normal", L" vertex normals");
+            break;
+        case Segment::VT:
+            writeCoordinates(text, line, L"vt", mesh.getUVCoords(0), 2, uvDigits, segment.first, segment.last);
+            break;
+        case Segment::VT_COUNT:
             writeCount(text, locale, m.uvCount, L" texture coordinate", L" texture coordinates");
-        }
-        text.put(L"g " + m.group + L"\ns off\n");
-        if (options.includeMaterials)
-            text.put(L"usemtl " + m.usedMaterial + L'\n');
-        const std::size_t faceCount = mesh.getFaceCount();
-        for (std::size_t f = 0; f < faceCount; ++f) {
-            line.clear();
-            line.append(L'f');
-            const std::uint32_t corners = mesh.getFaceVertexCount(f);
-            const std::uint32_t* vertices = mesh.getFaceVertexIndices(f);
-            const std::uint32_t uvCorners = m.uvCount > 0 ? mesh.getFaceUVCount(f, 0) : 0;
-            const std::uint32_t* uvIndices = uvCorners > 0 ? mesh.getFaceUVIndices(f, 0) : nullptr;
-            const std::uint32_t normalCorners = mesh.getFaceVertexNormalCount(f);
-            const std::uint32_t* normalIndices = normalCorners > 0 ? mesh.getFaceVertexNormalIndices(f) : nullptr;
-            for (std::uint32_t c = 0; c < corners; ++c) {
-                line.append(L' ');
-                line.appendUnsigned(m.positionBase + vertices[c]);
-                const bool withUV = uvIndices != nullptr && c < uvCorners;
-                if (withUV) {
-                    line.append(L'/');
-                    line.appendUnsigned(m.uvBase + uvIndices[c]);
+            break;
+        case Segment::GROUP:
+            text.put(L"g " + m.group + L"\ns off\n");
+            if (options.includeMaterials)
+                text.put(L"usemtl " + m.usedMaterial + L'\n');
+            break;
+        case Segment::F:
+            for (std::size_t f = segment.first; f < segment.last; ++f) {
+                line.clear();
+                line.append(L'f');
+                const std::uint32_t corners = mesh.getFaceVertexCount(f);
+                const std::uint32_t* vertices = mesh.getFaceVertexIndices(f);
+                const std::uint32_t uvCorners = m.uvCount > 0 ? mesh.getFaceUVCount(f, 0) : 0;
+                const std::uint32_t* uvIndices = uvCorners > 0 ? mesh.getFaceUVIndices(f, 0) : nullptr;
+                const std::uint32_t normalCorners = mesh.getFaceVertexNormalCount(f);
+                const std::uint32_t* normalIndices = normalCorners > 0 ? mesh.getFaceVertexNormalIndices(f) : nullptr;
+                for (std::uint32_t c = 0; c < corners; ++c) {
+                    line.append(L' ');
+                    line.appendUnsigned(m.positionBase + vertices[c]);
+                    const bool withUV = uvIndices != nullptr && c < uvCorners;
+                    if (withUV) {
+                        line.append(L'/');
+                        line.appendUnsigned(m.uvBase + uvIndices[c]);
+                    }
+                    if (normalIndices != nullptr && c < normalCorners) {
+                        line.append(withUV ? L"/" : L"//");
+                        line.appendUnsigned(m.normalBase + normalIndices[c]);
+                    }
                 }
-                if (normalIndices != nullptr && c < normalCorners) {
-                    line.append(withUV ? L"/" : L"//");
-                    line.appendUnsigned(m.normalBase + normalIndices[c]);
-                }
+                line.append(L'\n');
+                text.put(line.str());
             }
-            line.append(L'\n');
-            text.put(line.str());
+            break;
+        case Segment::F_COUNT: writeCount(text, locale, mesh.getFaceCount(), L" face", L" faces"); break;
         }
-        writeCount(text, locale, faceCount, L" face", L" faces");
+    };
+    const auto format = [&](const MeshText& m, TextSink text) {
+        for (const Segment& segment : segmentsOf(*m.mesh, m.uvCount, static_cast<std::size_t>(-1)))
+            writeSegment(m, segment, text);
+    };
+    // A large mesh in rounds of segments made side by side, each written before the next round.
+    const auto formatLarge = [&](const MeshText& m) {
+        const std::vector<Segment> segments = segmentsOf(*m.mesh, m.uvCount, SEGMENT_LINES);
+        std::vector<std::wstring> texts;
+        for (std::size_t first = 0; first < segments.size(); first += SEGMENTS_PER_ROUND) {
+            const std::size_t count = std::min(SEGMENTS_PER_ROUND, segments.size() - first);
+            texts.assign(count, std::wstring());
+            tasks->run(count, [&](std::size_t i) {
+                writeSegment(m, segments[first + i], TextSink{&texts[i], nullptr});
+            });
+            for (const std::wstring& text : texts)
+                out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        }
     };
 
     std::vector<MeshText> batch;
@@ -201,6 +270,8 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
         for (MeshText& m : batch) {
             if (inPieces)
                 out.write(m.text.data(), static_cast<std::streamsize>(m.text.size()));
+            else if (tasks != nullptr)
+                formatLarge(m);
             else
                 format(m, TextSink{nullptr, &out});
             const std::size_t faceCount = m.mesh->getFaceCount();
