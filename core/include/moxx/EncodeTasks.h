@@ -19,8 +19,6 @@ public:
     // Runs piece(0) ... piece(count - 1), each once, in any order. Once all have run, the failure
     // of the lowest-numbered piece that failed is thrown here.
     virtual void run(std::size_t count, const std::function<void(std::size_t)>& piece) = 0;
-    // How many threads may run pieces at once, the calling thread included.
-    virtual std::size_t getConcurrency() const = 0;
 
     // Runs every piece on the calling thread.
     static EncodeTasks& onCallingThread();

@@ -100,13 +100,13 @@ void GenerateContextImpl::prepareAhead(const std::shared_ptr<const moxx::ShapePr
         preparations.push_back(preparation);
 }
 
-std::vector<GenerateContextImpl::Prepared> GenerateContextImpl::prepareOn(const ShapeTree& tree, std::size_t i) const {
+std::vector<GenerateContextImpl::Prepared> GenerateContextImpl::prepareOn(ShapeTree& tree, std::size_t i) const {
     std::vector<Prepared> made;
     if (preparations.empty())
         return made;
     // The views share no ownership: the window keeps the tree until the request takes it, and
     // results hold no views.
-    const std::shared_ptr<ShapeTree> view(std::shared_ptr<ShapeTree>(), const_cast<ShapeTree*>(&tree));
+    const std::shared_ptr<ShapeTree> view(std::shared_ptr<ShapeTree>(), &tree);
     for (const auto& preparation : preparations) {
         Prepared& entry = made.emplace_back();
         entry.preparation = preparation.get();

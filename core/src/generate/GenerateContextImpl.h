@@ -63,7 +63,7 @@ public:
     std::shared_ptr<void> takePrepared(const moxx::ShapePreparation& preparation, std::size_t i) override;
     // Runs the preparations given ahead on tree, the tree of initial shape i (any thread; the
     // window calls it right after deriving). Failures are kept with their preparation.
-    std::vector<Prepared> prepareOn(const ShapeTree& tree, std::size_t i) const;
+    std::vector<Prepared> prepareOn(ShapeTree& tree, std::size_t i) const;
 
     bool cacheShapeTree = false;
     std::uint64_t currentIndex = 0;

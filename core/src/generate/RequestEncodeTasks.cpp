@@ -31,8 +31,3 @@ void RequestEncodeTasks::run(std::size_t count, const std::function<void(std::si
         if (failure)
             std::rethrow_exception(failure);
 }
-
-std::size_t RequestEncodeTasks::getConcurrency() const {
-    const util::ThreadedExecutor* executor = context.executor;
-    return executor != nullptr && !executor->isBroken() ? executor->getWorkerCount() + 1 : 1;
-}

@@ -12,7 +12,6 @@ public:
     explicit RequestEncodeTasks(GenerateContextImpl& context) : context(context) {}
 
     void run(std::size_t count, const std::function<void(std::size_t)>& piece) override;
-    std::size_t getConcurrency() const override;
 
 private:
     GenerateContextImpl& context;

@@ -149,11 +149,8 @@ void PointGrid::collect(const Cell& cell, const Vector3<float>& p, std::vector<s
     }
 }
 
-void PointGrid::findWithinRadius(const Vector3<float>& p, std::vector<std::uint32_t>& found) const {
-    found.clear();
-    std::int64_t lo[3], hi[3];
-    if (!ok || !boxOf(p, lo, hi))
-        return;
+void PointGrid::collectBox(const std::int64_t lo[3], const std::int64_t hi[3], const Vector3<float>& p,
+                           std::vector<std::uint32_t>& found) const {
     for (std::int64_t kx = lo[0]; kx <= hi[0]; ++kx)
         for (std::int64_t ky = lo[1]; ky <= hi[1]; ++ky)
             for (std::int64_t kz = lo[2]; kz <= hi[2]; ++kz) {
@@ -164,6 +161,13 @@ void PointGrid::findWithinRadius(const Vector3<float>& p, std::vector<std::uint3
     // Each cell is ascending; the cells' lists interleave.
     if (found.size() > 1)
         std::sort(found.begin(), found.end());
+}
+
+void PointGrid::findWithinRadius(const Vector3<float>& p, std::vector<std::uint32_t>& found) const {
+    found.clear();
+    std::int64_t lo[3], hi[3];
+    if (ok && boxOf(p, lo, hi))
+        collectBox(lo, hi, p, found);
 }
 
 void PointGrid::findWithinRadiusOfMember(std::size_t i, std::vector<std::uint32_t>& found) const {
@@ -180,7 +184,7 @@ void PointGrid::findWithinRadiusOfMember(std::size_t i, std::vector<std::uint32_
         collect(own, position, found);
         return;
     }
-    findWithinRadius(position, found);
+    collectBox(lo, hi, position, found);
 }
 
 } // namespace util

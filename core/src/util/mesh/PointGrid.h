@@ -41,6 +41,9 @@ private:
     // The query box's cells per axis; false when the box leaves the grid's key range.
     bool boxOf(const Vector3<float>& p, std::int64_t lo[3], std::int64_t hi[3]) const;
     void collect(const Cell& cell, const Vector3<float>& p, std::vector<std::uint32_t>& found) const;
+    // Every cell of the box, ascending indices at the end.
+    void collectBox(const std::int64_t lo[3], const std::int64_t hi[3], const Vector3<float>& p,
+                    std::vector<std::uint32_t>& found) const;
     std::uint64_t slotOf(const std::int64_t key[3]) const;
     const Cell* find(const std::int64_t key[3]) const;
     // The cell of key, made when new; the table grows to stay at most half full.

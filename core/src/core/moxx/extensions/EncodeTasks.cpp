@@ -22,7 +22,6 @@ public:
         if (first)
             std::rethrow_exception(first);
     }
-    std::size_t getConcurrency() const override { return 1; }
 };
 
 } // namespace
