@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -226,9 +227,11 @@ TEST(ConsoleSink, TimeStampsAreLocalTime) {
     auto* console = mox::ConsoleLogHandler::create(mox::LogHandler::ALL, mox::LogHandler::ALL_COUNT);
     StderrCapture capture(dir.path() / "stderr");
     mox::addLogHandler(console);
-    const std::time_t before = std::time(nullptr);
+    // std::time may read a coarse clock that lags the logger's by a tick; read the precise one.
+    const auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const std::time_t before = now();
     mox::log(L"tz", mox::LOG_INFO);
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = now();
     mox::removeLogHandler(console);
     console->destroy();
     const std::string text = capture.text();
