@@ -153,3 +153,13 @@ TEST(SplitLayout, RepetitionsThatYieldNothingAreNotWalked) {
 }
 
 } // namespace
+// A floating repeat of parts far smaller than the group's space balances to the count that brings
+// the stretch nearest 1 - epsilon: 10 / ((1 - 1e-8) * 1.6e-8) = 625,000,006.25 repetitions.
+TEST(SplitLayout, ALoneRepeatOfTinyPartsBalancesToItsCountWithoutTakingThemOneByOne) {
+    using namespace RX;
+    testsupport::RuleRunner r(RULES);
+    Processor& p = splittest::insideStart(r);
+    auto top = group(false, {group(true, {leaf(FLT, 1.6e-8)}, FLT, 1)});
+    top->layOut(p, 10);
+    EXPECT_EQ(top->splitChildren[0]->repetitions, 625000006);
+}

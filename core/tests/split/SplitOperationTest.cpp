@@ -169,6 +169,25 @@ TEST(SplitXYZ, NestedFloatingRepeatsOfCollapsedPartsYieldOnlyTheirRemainders) {
         << messages[0];
 }
 
+TEST(SplitXYZ, SeveralFloatingRepeatsOfTinyPartsAreRefusedPastTheBalanceBudget) {
+    using splittest::group;
+    using splittest::leaf;
+    testsupport::RuleRunner r(splittest::splitXRules(false, {{"ABS", 1}}));
+    splittest::putMesh(r.shape, splittest::cube());
+    r.shape.scopeSize = {10.f, 1.f, 1.f};
+    Processor& p = splittest::insideStart(r);
+    // Millions of repetitions to hand out one at a time between the two repeats.
+    p.split(0, group(false, {group(true, {leaf(RX::FLT, 1e-6)}, RX::FLT, 1),
+                             group(true, {leaf(RX::FLT, 1.5e-6)}, RX::FLT, 1)}));
+    const auto messages = splittest::ruleMessages(p);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("split: balancing the floating repeats needs more than 16777216 steps, aborting "
+                               "operation!"),
+              std::string::npos)
+        << messages[0];
+    EXPECT_EQ(p.error, 0);
+}
+
 TEST(SplitXYZ, EveryKeptLeafTakesOneRandomStep) {
     testsupport::RuleRunner r(splittest::splitXRules(false, {{"ABS", 2}, {"ABS", 0.0001}, {"ABS", 3}, {"ABS", 4}}));
     splittest::putMesh(r.shape, splittest::cube());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <vector>
 
 class Processor;
@@ -136,5 +137,15 @@ protected:
 inline constexpr double SPLIT_EPSILON = static_cast<double>(1e-8f);
 // The largest finite float: a ratio that does not exist.
 inline constexpr double FLOAT_LIMIT = 3.4028234663852886e38;
+// The most work (candidate repeats weighed, times the repeats each weighing reads) that balancing
+// several floating repeats of one group may take; a facade's balance takes a few hundred.
+inline constexpr std::int64_t MAX_BALANCE_WORK = std::int64_t{1} << 24;
+
+// Thrown by the layout when balancing the floating repeats passes MAX_BALANCE_WORK: parts so small
+// against their space that the split would take one repetition at a time for minutes.
+class SplitBalanceLimit : public std::runtime_error {
+public:
+    SplitBalanceLimit();
+};
 
 } // namespace RX

@@ -56,7 +56,12 @@ struct AreaLeaves {
 
 // The width is checked on the count before any record is made.
 bool collectAreaLeaves(Processor& p, double total, RX::SSplitNode& top, AreaLeaves& out) {
-    out.replacement = resolveSplitPattern(p, top, total);
+    try {
+        out.replacement = resolveSplitPattern(p, top, total);
+    } catch (const RX::SplitBalanceLimit& e) {
+        p.addWarning(widened(std::string("splitArea: ") + e.what() + ", aborting execution of operation."));
+        return false;
+    }
     RX::SSplitNode& laidOut = out.replacement ? *out.replacement : top;
     const std::uint64_t count = laidOut.countLeafRecords();
     const auto width = static_cast<std::int64_t>(p.derivationContext->settings->maxDerivationWidth);

@@ -2,7 +2,9 @@
 #include "builtins/split/SSplitNode.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <limits>
 
 namespace RX {
@@ -166,12 +168,31 @@ double meanMiss(const std::vector<std::shared_ptr<SSplitNode>>& children, double
     return count == 0 ? -1.0 : 0.5 * (sum / count);
 }
 
+// Additions that a lone repeat takes one at a time before the rest is worked out at once.
+constexpr std::int64_t EXACT_BALANCE_STEPS = 1 << 16;
+
+// The additions a lone repeat of content `used` fixed plus `floating` takes from `free` and
+// `fall` until the stretch free / fall passes 1, less two so that the steps after it find the
+// exact end; 0 when none is due.
+std::int64_t additionsTowardOne(double free, double fall, double used, double floating) {
+    const double perAddition = used + (1.0 - EPS) * floating;
+    if (!(perAddition > 0.0))
+        return 0;
+    const double k = std::floor((free - (1.0 - EPS) * fall) / perAddition) - 2.0;
+    return k > 0.0 ? static_cast<std::int64_t>(std::min(k, 4.0e18)) : 0;
+}
+
 } // namespace
+
+SplitBalanceLimit::SplitBalanceLimit()
+    : std::runtime_error("balancing the floating repeats needs more than " + std::to_string(MAX_BALANCE_WORK) +
+                         " steps") {}
 
 void SSplitNode::balanceFloatingRepeats() {
     bool unsetRepeat = false;
     double usedByRepeats = 0.0, floatingInRepeats = 0.0, floatingRepeats = 0.0;
-    int repeated = 0;
+    int repeated = 0, candidates = 0;
+    SSplitNode* lone = nullptr;
     for (const auto& c : splitChildren) {
         if (!c->repeat)
             continue;
@@ -180,6 +201,8 @@ void SSplitNode::balanceFloatingRepeats() {
             unsetRepeat = true;
             usedByRepeats += c->repetitions * c->mUsedSpace;
             floatingInRepeats += c->repetitions * c->mFloatingSpace;
+            ++candidates;
+            lone = c.get();
         }
         if (c->constraint == FLT)
             floatingRepeats += c->mSpace;
@@ -189,8 +212,25 @@ void SSplitNode::balanceFloatingRepeats() {
     double fall = (mFloatingSpace - floatingRepeats) + floatingInRepeats;
     double free = (mSpace - mUsedSpace) - usedByRepeats;
     double ratio = fall > EPS ? free / fall : FLOAT_LIMIT;
+    // The work of one step: each candidate weighed, each against every repeat when there are several.
+    const std::int64_t stepWork = static_cast<std::int64_t>(candidates) * (repeated > 1 ? repeated + 1 : 1);
+    std::int64_t steps = 0;
     // Give one more repetition to the repeat that brings the stretch closest to 1, while any does.
     for (;;) {
+        if (++steps % EXACT_BALANCE_STEPS == 0 && repeated == 1) {
+            // A lone repeat of tiny content would take its additions one by one for as many
+            // repetitions as fit: take all but the last few at once.
+            const auto room = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max() - lone->repetitions);
+            const std::int64_t k = std::min(additionsTowardOne(free, fall, lone->mUsedSpace, lone->mFloatingSpace), room);
+            if (k > 0) {
+                lone->repetitions += static_cast<std::int32_t>(k);
+                free -= static_cast<double>(k) * lone->mUsedSpace;
+                fall += static_cast<double>(k) * lone->mFloatingSpace;
+                ratio = free / fall;
+            }
+        } else if (repeated > 1 && steps * stepWork > MAX_BALANCE_WORK) {
+            throw SplitBalanceLimit();
+        }
         double base = std::fabs(1.0 - (ratio + EPS));
         if (repeated > 1) {
             const double mean = meanMiss(splitChildren, ratio, nullptr);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <optional>
@@ -72,7 +73,12 @@ struct LaidOutLeaves {
 };
 
 bool collectWithinWidth(Processor& p, RX::SSplitNode& top, double length, LaidOutLeaves& out) {
-    out.replacement = resolveSplitPattern(p, top, length);
+    try {
+        out.replacement = resolveSplitPattern(p, top, length);
+    } catch (const RX::SplitBalanceLimit& e) {
+        p.addWarning(L"split: " + std::wstring(e.what(), e.what() + std::strlen(e.what())) + L", aborting operation!");
+        return false;
+    }
     RX::SSplitNode& laidOut = out.replacement ? *out.replacement : top;
     const std::uint64_t count = laidOut.countLeafRecords();
     const auto width = static_cast<std::int64_t>(p.derivationContext->settings->maxDerivationWidth);
