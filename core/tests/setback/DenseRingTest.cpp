@@ -162,4 +162,32 @@ TEST(DenseRing, RingsPastTheWorkBoundAreRefused) {
     EXPECT_GE(faceCount(small.meshes), fewTeeth.size());
 }
 
+// Setback clips every strip against the whole face: a circle of 1,100 corners set back on every
+// edge (1,210,000 strips times corners) is refused before any strip is made, and keeps its shape;
+// the same circle set back on its first edge only is within the bound.
+TEST(DenseRing, SetbackPastItsWorkBoundIsRefusedAndKeepsTheShape) {
+    Ring circle;
+    for (int k = 0; k < 1100; ++k)
+        circle.emplace_back(20 * std::cos(2 * M_PI * k / 1100), 20 * std::sin(2 * M_PI * k / 1100));
+    const auto setbackOf = [](const char* selector) {
+        return doubles({1}) + patternCode("Setback", {{selector, 0, false, PART_A}, {"remainder", 0, false, PART_B}}) +
+               call("setback(DLcom/vorn/rx/SplitNode;)V");
+    };
+    auto all = runnerOn(setbackOf("all"), {footprint({circle})});
+    Processor& p = all->run("Start");
+    EXPECT_EQ(p.error, 0) << text(p.errorText);
+    const auto said = messages(p);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], L"[Method: 'Start'] setback(): Setback refused: polygon too dense for setback (1100 strips of "
+                       L"1100 corners, limit 1048576 strips times corners at once). Keeping original geometry.");
+    EXPECT_TRUE(marked(p, MARK_A).empty() && marked(p, MARK_B).empty());
+    EXPECT_NEAR(pivotArea(*p.shapeStack.back()), 1100 * 200 * std::sin(2 * M_PI / 1100), 1e-2);
+
+    auto front = runnerOn(setbackOf("front"), {footprint({circle})});
+    Processor& q = front->run("Start");
+    EXPECT_TRUE(messages(q).empty());
+    ASSERT_EQ(marked(q, MARK_A).size(), 1u);
+    ASSERT_EQ(marked(q, MARK_B).size(), 1u);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 namespace {
@@ -94,6 +95,9 @@ void Processor::setbackWithSetIndex(const SetbackParams& params, double setValue
 void Processor::runSetback(const SetbackParams& params, std::size_t uvSet, const RX::SplitNode& pattern) {
     try {
         applySetback(params, uvSet, childrenOf(pattern));
+    } catch (const setback::SetbackTooDense& e) {
+        addWarning(L"Setback refused: " + std::wstring(e.what(), e.what() + std::strlen(e.what())) +
+                   L". Keeping original geometry.");
     } catch (...) {
         addError(L"Setback failed.");
         throw;

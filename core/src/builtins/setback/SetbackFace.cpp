@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <string>
 
 namespace setback {
 
@@ -91,6 +92,16 @@ void SetbackFace::computeDistances(const SetbackParams& params, double extra) {
 }
 
 void SetbackFace::computeSetback() {
+    const std::uint64_t cost = static_cast<std::uint64_t>(strips.size()) * corners.size();
+    if (cost > MAX_SETBACK_WORK || work + cost > MAX_SETBACK_FACE_WORK) {
+        const bool once = cost > MAX_SETBACK_WORK;
+        throw SetbackTooDense("polygon too dense for setback (" + std::to_string(strips.size()) + " strips of " +
+                              std::to_string(corners.size()) + " corners" +
+                              (once ? std::string() : " after " + std::to_string(work) + " spent") + ", limit " +
+                              std::to_string(once ? MAX_SETBACK_WORK : MAX_SETBACK_FACE_WORK) +
+                              " strips times corners " + (once ? "at once" : "per face") + ")");
+    }
+    work += cost;
     for (auto& [edge, strip] : strips) {
         const std::unique_ptr<PolygonSet> outline = setOf(stripOutline(corners, edge, strip.distance, strips));
         strip.set = nonEmpty(Ops::apply(*outline, faceSet, Ops::INTERSECTION, Ops::DEFAULT_AMPLITUDE));

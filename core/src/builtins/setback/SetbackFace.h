@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,18 @@ inline constexpr float SETBACK_GAP = 0.02f;
 inline constexpr float NO_GAP_FILLING = -1.f;
 // The Setback selector value of the remainder part.
 inline constexpr std::int32_t REMAINDER = 25;
+// Each strip is clipped against the whole face and cut from the remainder, so a face's work grows
+// with strips times corners: the most one evaluation may take (an all-edge setback of a face of
+// 1,024 corners, about two seconds), and the most all evaluations of a face may take together
+// (setbackToArea evaluates a face up to 52 times).
+inline constexpr std::uint64_t MAX_SETBACK_WORK = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t MAX_SETBACK_FACE_WORK = std::uint64_t{1} << 21;
+
+// Thrown before a face's strips would pass MAX_SETBACK_WORK or MAX_SETBACK_FACE_WORK; the operation keeps its shape.
+class SetbackTooDense : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class SetbackFace;
 
@@ -94,7 +107,8 @@ public:
     // SetbackFace.cpp
     void computeDistances(const SetbackParams& params, double extra);
     void assignDistances(std::size_t part, const SetbackParams& params, double extra);
-    // Strips of every map entry (SetbackSideWalk.cpp builds their outlines) and the remainder.
+    // Strips of every map entry (SetbackSideWalk.cpp builds their outlines) and the remainder;
+    // throws SetbackTooDense when this would pass the face's work bound.
     void computeSetback();
     double remainderArea() const;
     // Removes what lies inside the face's holes from a piece in the scope frame.
@@ -116,6 +130,7 @@ public:
     std::vector<std::unique_ptr<util::Mesh>> holeVolumes;
     std::unique_ptr<util::PlanarFaceFrame> planarFrame;
     std::map<std::uint32_t, Strip> strips;
+    std::uint64_t work = 0; // strips times corners of every computeSetback so far
 };
 
 // SetbackSideWalk.cpp: the outline of the band of edge a with distance d over the corners Q

@@ -7,7 +7,9 @@
 #include "vm/ProcRunCache.h"
 #include "vm/Processor.h"
 
+#include <cstring>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -45,7 +47,14 @@ void Processor::applyShapeLUO(const std::vector<double>& widths, const std::vect
                 width.distance = widths[k];
                 r.assignDistances(k, width, 0.0);
             }
-            r.computeSetback();
+            try {
+                r.computeSetback();
+            } catch (const SetbackTooDense& e) {
+                const wchar_t* name = s == 2 ? L"shapeL" : s == 3 ? L"shapeU" : L"shapeO";
+                addWarning(std::wstring(name) + L" refused: " + std::wstring(e.what(), e.what() + std::strlen(e.what())) +
+                           L". Keeping original geometry.");
+                return; // before any successor is made
+            }
             std::unique_ptr<util::Mesh> remainder;
             if (r.remainderSet)
                 remainder = polygonSetToMesh(r, *r.remainderSet, nullptr);
