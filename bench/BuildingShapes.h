@@ -24,9 +24,11 @@ namespace benchsupport {
 inline constexpr std::size_t BUILDINGS = 1000;
 inline constexpr std::uint32_t FOOTPRINT_SEED = 4711;
 
-// One rule served from memory as "building.lbc" and the 1,000 initial shapes that start it.
+// One rule served from memory as "building.lbc" and the 1,000 initial shapes that start it, each
+// with `layerUID` as its "/enc/layerUID" when given (the layered encoders ask for one, the scene
+// encoder for an elevation mode too).
 struct RuleShapes {
-    explicit RuleShapes(const std::vector<std::uint8_t>& bytes) : rule(bytes) {
+    explicit RuleShapes(const std::vector<std::uint8_t>& bytes, const wchar_t* layerUID = nullptr) : rule(bytes) {
         if (rule.empty())
             throw std::runtime_error("the rule cannot be read");
         const auto uri = moxx::URIUtils::createMemoryURI(rule.data(), rule.size(), L".lbc");
@@ -35,6 +37,11 @@ struct RuleShapes {
         map = moxx::MOXUtils::ObjectPtr<const mox::ResolveMap>(mapBuilder->createResolveMap());
 
         moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> attributes(mox::AttributeMapBuilder::create());
+        if (layerUID != nullptr) {
+            attributes->setString(L"/enc/layerUID", layerUID);
+            attributes->setString(L"/enc/layerName", L"");
+            attributes->setString(L"/enc/com.vorn.mox.codecs.VistelEncoder/elevationMode", L"relativeToGround");
+        }
         noAttributes = moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>(attributes->createAttributeMap());
         moxx::MOXUtils::ObjectPtr<mox::InitialShapeBuilder> builder(mox::InitialShapeBuilder::create());
         const std::vector<host::Footprint> footprints = host::makeTimingFootprints(BUILDINGS, FOOTPRINT_SEED);
@@ -52,7 +59,8 @@ struct RuleShapes {
 
     std::vector<std::uint8_t> rule;
     moxx::MOXUtils::ObjectPtr<const mox::ResolveMap> map;
-    moxx::MOXUtils::ObjectPtr<const mox::AttributeMap> noAttributes;
+    moxx::MOXUtils::ObjectPtr<const mox::AttributeMap> noAttributes; // or the layer's only
+
     std::vector<moxx::MOXUtils::ObjectPtr<const mox::InitialShape>> owned;
     std::vector<const mox::InitialShape*> shapes;
 };

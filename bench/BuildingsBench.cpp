@@ -54,6 +54,8 @@ const wchar_t* const OBJ_ENCODER = L"com.vorn.mox.codecs.OBJEncoder";
 const wchar_t* const GLTF_ENCODER = L"com.vorn.mox.codecs.GLTFEncoder";
 const wchar_t* const COLLADA_ENCODER = L"com.vorn.mox.codecs.ColladaEncoder";
 const wchar_t* const FBX_ENCODER = L"com.vorn.mox.codecs.FBXEncoder";
+const wchar_t* const VISTEL_ENCODER = L"com.vorn.mox.codecs.VistelEncoder";
+const wchar_t* const SHAPEBUFFER_ENCODER = L"com.vorn.mox.codecs.ShapeBufferEncoder";
 
 // Derives each initial shape's tree by walking its leaves, and writes nothing.
 class LeafPullEncoder final : public moxx::GeometryEncoder {
@@ -155,6 +157,7 @@ struct Buildings {
         moxx::ExtensionManager::instance()->addFactory(new LeafPullFactory(leaves));
         sample = std::make_unique<benchsupport::RuleShapes>(readFile(MOX_HOST_SAMPLES "/building.lbc"));
         facade = std::make_unique<benchsupport::RuleShapes>(facadeBenchRule());
+        layeredFacade = std::make_unique<benchsupport::RuleShapes>(facadeBenchRule(), L"facades");
         roof = std::make_unique<benchsupport::RuleShapes>(testsupport::lbc::assemble(
             "class Roof\ncompiler-version 1.16 2.1\npool rule:Lot()V\npool rule:_$init()V\n"
             "method public static _$init ()V\n  code\n    return\n  end\nend\nmethod public static Lot ()V\n  is-rule\n"
@@ -174,17 +177,25 @@ struct Buildings {
         objOptions = Ptr<const mox::AttributeMap>(validatedOptions(OBJ_ENCODER, requested.get()));
         for (const wchar_t* id : {GLTF_ENCODER, COLLADA_ENCODER, FBX_ENCODER})
             encoderOptions.emplace_back(validatedOptions(id, requested.get()));
+        const wchar_t* uids[] = {L"facades"};
+        const wchar_t* names[] = {L"Facades"};
+        attributes->setStringArray(L"layerUID", uids, 1);
+        attributes->setStringArray(L"layerName", names, 1);
+        Ptr<const mox::AttributeMap> layered(attributes->createAttributeMapAndReset());
+        for (const wchar_t* id : {VISTEL_ENCODER, SHAPEBUFFER_ENCODER})
+            encoderOptions.emplace_back(validatedOptions(id, layered.get()));
     }
 
     std::atomic<std::size_t> leaves{0};
     std::unique_ptr<benchsupport::RuleShapes> sample;
     std::unique_ptr<benchsupport::RuleShapes> facade;
+    std::unique_ptr<benchsupport::RuleShapes> layeredFacade; // the facade shapes in the layer "facades"
     std::unique_ptr<benchsupport::RuleShapes> roof;        // Lot --> roofRidge(byAngle, 30)
     std::unique_ptr<benchsupport::RuleShapes> convexified; // Lot --> convexify()
     std::unique_ptr<benchsupport::RuleShapes> parcels;     // splitArea into four quarters, each extruded
     Ptr<const mox::AttributeMap> leafOptions;
     Ptr<const mox::AttributeMap> objOptions;
-    // glTF, COLLADA and FBX with their default options.
+    // glTF, COLLADA and FBX with their default options, Vistel and ShapeBuffer with the one layer.
     std::vector<Ptr<const mox::AttributeMap>> encoderOptions;
 };
 
@@ -215,7 +226,7 @@ void generateBuildings(benchmark::State& state, const benchsupport::RuleShapes& 
             mox::generate(rule.shapes.data(), rule.shapes.size(), nullptr, encoders, encoderCount, optionList,
                           output.get(), cache.get(), nullptr, options.get());
         if (status != mox::STATUS_OK)
-            state.SkipWithError("generate failed");
+            state.SkipWithError((std::string("generate failed: ") + mox::getStatusDescription(status)).c_str());
         benchmark::DoNotOptimize(output->getNumBlocks());
     }
     const double perShape = static_cast<double>(state.iterations() * rule.shapes.size());
@@ -257,6 +268,16 @@ void BM_FacadesToColladaInMemory(benchmark::State& state) {
 
 void BM_FacadesToFBXInMemory(benchmark::State& state) {
     generateBuildings(state, *buildings().facade, FBX_ENCODER, buildings().encoderOptions[2].get(), true);
+}
+
+// The layered encoders on the same facades, every shape in one layer.
+void BM_FacadesToVistelInMemory(benchmark::State& state) {
+    generateBuildings(state, *buildings().layeredFacade, VISTEL_ENCODER, buildings().encoderOptions[3].get(), true);
+}
+
+void BM_FacadesToShapeBufferInMemory(benchmark::State& state) {
+    generateBuildings(state, *buildings().layeredFacade, SHAPEBUFFER_ENCODER, buildings().encoderOptions[4].get(),
+                      true);
 }
 
 // Ridge roofs on every footprint (the plane split and snap on every face), derivation only.
@@ -391,6 +412,8 @@ BENCHMARK(BM_FacadesToOBJInMemory)->Apply(facadeWorkers);
 BENCHMARK(BM_FacadesToGLTFInMemory)->Apply(encoderWorkers);
 BENCHMARK(BM_FacadesToColladaInMemory)->Apply(encoderWorkers);
 BENCHMARK(BM_FacadesToFBXInMemory)->Apply(encoderWorkers);
+BENCHMARK(BM_FacadesToVistelInMemory)->Apply(encoderWorkers);
+BENCHMARK(BM_FacadesToShapeBufferInMemory)->Apply(encoderWorkers);
 BENCHMARK(BM_RepeatLayout100kLeaves)->Unit(benchmark::kMillisecond);
 
 void benchsupport::startBuildingsLibrary() {
