@@ -212,6 +212,7 @@ EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> lis
     MeshGroups groups;
     std::map<Offset, std::size_t> placeOf;
     std::vector<Place> places;
+    NonColorSlotClearing clearing;
     std::size_t u = 0;
     for (std::size_t k = 0; k < list.size(); ++k) {
         const Instance& instance = *list[k];
@@ -233,7 +234,7 @@ EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> lis
                 if (replacement != pass->materials.end())
                     material = replacement->second;
                 else
-                    clearNonColorTextureSlots(material);
+                    material = clearing.cleared(material);
                 const auto replacedMesh = pass->meshes.find(u);
                 if (replacedMesh != pass->meshes.end())
                     mesh = replacedMesh->second.get();

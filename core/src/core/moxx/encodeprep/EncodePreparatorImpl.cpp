@@ -449,14 +449,14 @@ TexturePassResult EncodePreparatorImpl::runTexturePass(const PreparationFlags& f
     // Global mesh indices run over the instances that grouping sees, in its order.
     std::vector<std::shared_ptr<util::Mesh>> meshes;
     std::vector<util::Material> cleared;
+    NonColorSlotClearing clearing;
     for (const std::shared_ptr<Instance>& instance : instances) {
         const Prototype& prototype = *instance->prototype;
         if (flags.instancing() && prototype.uri)
             continue;
         for (std::size_t j = 0; j < prototype.meshes.size(); ++j) {
             meshes.push_back(prototype.meshes[j]);
-            cleared.push_back(instance->materials[j]);
-            clearNonColorTextureSlots(cleared.back());
+            cleared.push_back(clearing.cleared(instance->materials[j]));
         }
     }
     TexturePassResult pass;

@@ -112,3 +112,14 @@ void clearNonColorTextureSlots(util::Material& material) {
     for (const auto& [key, element] : slots)
         material.setTextureArrayItem(key, element, util::emptyTexture(), L"");
 }
+
+const util::Material& NonColorSlotClearing::cleared(const util::Material& material) {
+    const std::array<const void*, 2> key = {&material.ownValues(), &material.fallbackValues()};
+    const auto found = entries.find(key);
+    if (found != entries.end())
+        return found->second.cleared;
+    util::Material m = material;
+    clearNonColorTextureSlots(m);
+    Entry entry{material.getOwnValues(), material.getFallbackValues(), std::move(m)};
+    return entries.emplace(key, std::move(entry)).first->second.cleared;
+}

@@ -5,6 +5,7 @@
 #include "util/materials/Material.h"
 #include "util/mesh/Mesh.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -43,6 +44,22 @@ AtlasSettings makeAtlasSettings(const moxx::EncodePreparator::PreparationFlags& 
 
 // Empties every texture slot but the colour map (layer 0 of the diffuse map).
 void clearNonColorTextureSlots(util::Material& material);
+
+// clearNonColorTextureSlots once per distinct material: a fetch meets a few materials on many
+// meshes, and each cleared slot is a copy and a rehash of the material's values. Not thread-safe.
+class NonColorSlotClearing {
+public:
+    const util::Material& cleared(const util::Material& material);
+
+private:
+    struct Entry {
+        // Held so that no other value set takes their addresses in the key.
+        util::MaterialContainerFlyweight own;
+        util::MaterialContainerFlyweight fallback;
+        util::Material cleared;
+    };
+    std::map<std::array<const void*, 2>, Entry> entries;
+};
 
 // What a texture pass hands to grouping, by global mesh index (instances in order, the meshes of
 // each prototype in order).
