@@ -2,6 +2,7 @@
 
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "common/LeafPreparation.h"
 #include "mox/AttributeMap.h"
 #include "mox/Callbacks.h"
 #include "moxx/GenerateContext.h"
@@ -41,7 +42,7 @@ ShapeBufferEncoder::ShapeBufferEncoder(const std::wstring& id, const mox::Attrib
 
 ShapeBufferEncoder::~ShapeBufferEncoder() = default;
 
-void ShapeBufferEncoder::init(moxx::GenerateContext&) {
+void ShapeBufferEncoder::init(moxx::GenerateContext& context) {
     const mox::AttributeMap* options = getOptions();
     layerUIDs = Options::readLayerUIDs(options);
     generateModels = Options::readGenerateModels(options);
@@ -54,6 +55,10 @@ void ShapeBufferEncoder::init(moxx::GenerateContext&) {
     namespaceA = namePreparator.newNamespace();
     namespaceB = namePreparator.newNamespace();
     preparator = moxx::EncodePreparator::create(true, namePreparator, namespaceB, namespaceA, nullptr);
+    preparator->setEncodeTasks(&context.getEncodeTasks());
+    if (std::find(featureGranularity.begin(), featureGranularity.end(), std::int32_t{Options::FEATURE_PER_LEAF_SHAPE}) ==
+        featureGranularity.end())
+        leafPreparation = common::prepareLeavesAhead(context, preparator);
 }
 
 void ShapeBufferEncoder::finish(moxx::GenerateContext&) {}
@@ -105,17 +110,18 @@ void ShapeBufferEncoder::encode(moxx::GenerateContext& context, std::size_t init
                                                                     ? moxx::SumReportsAccumulator::create()
                                                                     : moxx::SummarizingReportsAccumulator::create());
     }
+    if (granularity != Options::FEATURE_PER_LEAF_SHAPE) {
+        common::addLeaves(context, initialShapeIndex, *preparator, leafPreparation.get());
+        encodeFeature(*callbacks, *initialShape, initialShapeIndex, -1, strategy ? strategy->getReports() : nullptr);
+        return;
+    }
     const std::shared_ptr<moxx::LeafIterator> leaves = moxx::LeafIterator::create(context, initialShapeIndex);
     while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext()) {
         preparator->add(context.getCache(), leaf, initialShape->getAttributeMap(), nullptr);
-        if (granularity == Options::FEATURE_PER_LEAF_SHAPE) {
-            const std::shared_ptr<moxx::Reports> reports =
-                strategy ? strategy->getShapeReports(static_cast<std::uint32_t>(leaf->getID())) : nullptr;
-            encodeFeature(*callbacks, *initialShape, initialShapeIndex, leaf->getID(), reports);
-        }
+        const std::shared_ptr<moxx::Reports> reports =
+            strategy ? strategy->getShapeReports(static_cast<std::uint32_t>(leaf->getID())) : nullptr;
+        encodeFeature(*callbacks, *initialShape, initialShapeIndex, leaf->getID(), reports);
     }
-    if (granularity != Options::FEATURE_PER_LEAF_SHAPE)
-        encodeFeature(*callbacks, *initialShape, initialShapeIndex, -1, strategy ? strategy->getReports() : nullptr);
 }
 
 void ShapeBufferEncoder::fetch(mox::SimpleOutputCallbacks& callbacks, shapebuffer::Geometries& geometries,

@@ -58,6 +58,9 @@ private:
     moxx::NamePreparator::NamespaceInfoPtr namespaceA;
     moxx::NamePreparator::NamespaceInfoPtr namespaceB;
     std::shared_ptr<moxx::EncodePreparator> preparator;
+    // The leaves of each shape worked out on the worker that derived it; none when a layer's
+    // features are single leaves, which are added and fetched one by one.
+    std::shared_ptr<const moxx::ShapePreparation> leafPreparation;
     double vertexScale = 1.0;
     std::unique_ptr<JPEGEncoderCache> textureCache;
     std::vector<std::wstring> layerUIDs;

@@ -3,6 +3,7 @@
 #include "common/EncodeFailure.h"
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "common/LeafPreparation.h"
 #include "mox/AttributeMap.h"
 #include "mox/Extensions.h"
 #include "moxx/GenerateContext.h"
@@ -65,7 +66,7 @@ VistelObjectEncoder::VistelObjectEncoder(const std::wstring& id, const mox::Attr
 
 VistelObjectEncoder::~VistelObjectEncoder() = default;
 
-void VistelObjectEncoder::init(moxx::GenerateContext&) {
+void VistelObjectEncoder::init(moxx::GenerateContext& context) {
     namespace t = TextureEncoderOptions;
     const mox::AttributeMap* options = getOptions();
     namePreparator.setDelimiter(
@@ -74,6 +75,8 @@ void VistelObjectEncoder::init(moxx::GenerateContext&) {
     namespaces[1] = namePreparator.newNamespace();
     preparator = moxx::EncodePreparator::create(true, namePreparator, namespaces[1], namespaces[0],
                                                 &MaterialTransfomer::instance());
+    preparator->setEncodeTasks(&context.getEncodeTasks());
+    leafPreparation = common::prepareLeavesAhead(context, preparator);
     includeMaterials = common::readBool(options, o::includeMaterialsKey(), true);
     objectInteraction = common::readEnumOption(options, v::objectInteractionKey(), v::interactionModes(), v::PICKABLE);
     objectMetadata = common::readEnumOption(options, v::objectMetadataKey(), v::metadataModes(), v::METADATA_ALL);
@@ -138,11 +141,7 @@ void VistelObjectEncoder::encode(moxx::GenerateContext& context, std::size_t ind
 
     bool added = false;
     try {
-        const auto leaves = moxx::LeafIterator::create(context, index);
-        while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext()) {
-            preparator->add(context.getCache(), leaf, attributes, nullptr);
-            added = true;
-        }
+        added = common::addLeaves(context, index, *preparator, leafPreparation.get());
     } catch (...) {
         requireErrorFallback();
         common::reportEncodeException("VistelObjectEncoder::encode", index, getCallbacks());

@@ -62,6 +62,8 @@ private:
     moxx::DefaultNamePreparator namePreparator;
     moxx::NamePreparator::NamespaceInfoPtr namespaces[2];
     std::shared_ptr<moxx::EncodePreparator> preparator;
+    // The leaves of each shape worked out on the worker that derived it.
+    std::shared_ptr<const moxx::ShapePreparation> leafPreparation;
     std::vector<std::shared_ptr<VistelObject>> objects;
     MeshSet meshes;
     MaterialSet materialSet;
