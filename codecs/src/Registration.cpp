@@ -20,14 +20,20 @@ namespace codecs {
 
 namespace {
 
+// A factory made by an earlier registration is not added again: it forgets itself only when the
+// manager that owns it deletes it, so while it exists that manager still has it, and a second
+// manager given it would delete it a second time.
+
 // Decoder factories; resolve-map-provider and stream-adaptor factories are default-constructed
 // the same way.
 template <typename Factory> void addDecoderFactory(moxx::ExtensionManager& manager) {
-    manager.addFactory(Factory::obtainInstance([] { return new Factory(); }));
+    if (Factory::getInstance() == nullptr)
+        manager.addFactory(Factory::obtainInstance([] { return new Factory(); }));
 }
 
 template <typename Factory> void addEncoderFactory(moxx::ExtensionManager& manager) {
-    manager.addFactory(Factory::obtainInstance([] { return Factory::buildEncoderInfo(); }));
+    if (Factory::getInstance() == nullptr)
+        manager.addFactory(Factory::obtainInstance([] { return Factory::buildEncoderInfo(); }));
 }
 
 bool gdalRegisteredHere = false;

@@ -6,7 +6,7 @@
 // import. Both report what they found in one file, for comparison with what the writer wrote.
 // glTF files: the Khronos glTF validator through node, and assimp's counts.
 
-#include "CodecsTestSupport.h"
+#include "CodecsTestCommon.h"
 
 #include "testsupport/Command.h"
 #include "util/common/StringUtils.h"

@@ -3,7 +3,7 @@
 // Output callbacks of the web scene tests: every entity kept in memory with its writes, the
 // statistics and generate errors recorded, coordinates answered by the test.
 
-#include "CodecsTestSupport.h"
+#include "CodecsTestCommon.h"
 
 #include "mox/Callbacks.h"
 #include "util/common/StringUtils.h"

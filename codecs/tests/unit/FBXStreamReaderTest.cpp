@@ -1,5 +1,5 @@
 // The read-only stream the FBX reader reads the asset through, and the reader on top of it.
-#include "CodecsTestSupport.h"
+#include "UnitSupport.h"
 
 #include "fbx/FBXStreamReader.h"
 #include "fbx/file/Reader.h"

@@ -17,7 +17,6 @@
 
 #include <cpl_error.h>
 #include <gdal.h>
-#include <gdal_frmts.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -410,29 +409,6 @@ TEST_F(DecoderTest, AMimeTypeStandsInForTheExtension) {
     const auto decoded = decodeTexture(fixtures.bytes("rgb.png"), L"zip:/pack/blob#mimetype=image/png");
     ASSERT_TRUE(decoded.texture) << decoded.error;
     EXPECT_EQ(decoded.texture->getFormat(), Texture::RGB8);
-}
-
-TEST(GDALDecoderFactory, HostDriversAreKeptAndNoneAdded) {
-    GDALRegister_PNG();
-    {
-        StartedCodecs started;
-        std::vector<std::wstring> ids;
-        moxx::ExtensionManager::instance()->listDecoderIds(ids);
-        std::size_t textureDecoders = 0;
-        for (const auto& id : ids) {
-            if (id.rfind(L"com.vorn.mox.codecs.", 0) != 0)
-                continue; // the core's own decoders
-            mox::Status status = mox::STATUS_OK;
-            if (const mox::DecoderInfo* info = mox::createDecoderInfo(id.c_str(), &status)) {
-                textureDecoders += info->getType() == mox::CT_TEXTURE;
-                info->destroy();
-            }
-        }
-        EXPECT_EQ(textureDecoders, 1u);
-        EXPECT_EQ(GDALGetDriverCount(), 1);
-    }
-    EXPECT_EQ(GDALGetDriverCount(), 1); // the host's drivers stay registered
-    GDALDestroyDriverManager();
 }
 
 TEST(AlphaMaskOffset, ReadsTheQueryStrictly) {

@@ -175,8 +175,8 @@ private:
     std::function<void(I3SEncoder&)> beforeFinish;
 };
 
-// The library with the codecs and the probe, once per process; each run points it at its own
-// record and hook.
+// The probe beside the codecs, added once per process; each run points it at its own record and
+// hook.
 struct Harness {
     Harness();
     codecstest::StartedCodecs started;
@@ -222,7 +222,7 @@ Harness& harness() {
     return *harnessSlot();
 }
 
-// The library goes while the test program still runs, not among the static destructors.
+// The harness goes while the test program still runs, not among the static destructors.
 class HarnessEnvironment final : public ::testing::Environment {
 public:
     void TearDown() override { harnessSlot().reset(); }

@@ -3,7 +3,7 @@
 // Shared pieces of the scene layer tests: output callbacks that keep what the writers hand
 // them, a temporary folder as the process's TMPDIR, and reading files back.
 
-#include "CodecsTestSupport.h"
+#include "UnitSupport.h"
 #include "i3s/I3SRTree.h"
 #include "i3s/JsonElement.h"
 #include "i3s/StoreTree.h"

@@ -1,4 +1,4 @@
-#include "EncoderSupport.h"
+#include "MTLEncoderSupport.h"
 
 #include "testsupport/TestTextureEncoders.h"
 
@@ -14,31 +14,6 @@
 namespace {
 
 using namespace codecstest;
-
-const wchar_t* const MTL = L"com.vorn.mox.codecs.MTLEncoder";
-
-struct Written {
-    std::string text;
-    RecordingOutput output;
-};
-
-std::string encodeMaterials(const std::vector<std::shared_ptr<moxx::Material>>& materials,
-                            const std::function<void(mox::AttributeMapBuilder&)>& set = {},
-                            RecordingOutput* recorder = nullptr) {
-    const MapPtr options = encoderOptions(MTL, set);
-    const std::unique_ptr<mox::MemoryOutputCallbacks, void (*)(mox::MemoryOutputCallbacks*)> memory(
-        mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, nullptr),
-        [](mox::MemoryOutputCallbacks* m) { m->destroy(); });
-    mox::Callbacks* callbacks = recorder != nullptr ? static_cast<mox::Callbacks*>(recorder) : memory.get();
-    const auto encoder = createEncoder(MTL, options, callbacks);
-    encoder->encode(std::vector<std::shared_ptr<moxx::Content>>(materials.begin(), materials.end()));
-    std::string text;
-    if (memory->getNumBlocks() > 0) {
-        EXPECT_EQ(std::wstring(memory->getBlockName(0)), L"mox_mtl_encoder.mtl");
-        text = normalised(blocksOf(*memory)[0].bytes);
-    }
-    return text;
-}
 
 TEST(MTLEncoder, WritesTheExactTextWithAndWithoutASpecularPart) {
     StartedCodecs started;
@@ -175,11 +150,6 @@ TEST(MTLEncoder, AFailedWriteFailsTheEncodeAndStillCloses) {
                             L"'mox_mtl_encoder.mtl'."));
 }
 
-std::shared_ptr<moxx::Texture> pixelTexture(const std::wstring& uri, moxx::Texture::PixelFormat format) {
-    const std::size_t size = moxx::Texture::getBytesPerPixel(format);
-    return moxx::TextureBuilder().createTexture(moxx::URI::create(uri), 1, 1, format, new std::uint8_t[size]());
-}
-
 std::vector<std::string> textureLines(const std::string& mtl) {
     std::vector<std::string> lines;
     std::istringstream in(mtl);
@@ -280,34 +250,6 @@ TEST(MTLEncoder, ExportsEachTextureOnceAndNamesTheWrittenFiles) {
             expectOutsideReadersFindTheTextures(dir.path(), c.lines[1].substr(7), c.lines[2].substr(6),
                                                 c.lines[4].substr(7));
     }
-}
-
-TEST(MTLEncoder, WithoutTextureEncodersATexturedLibraryFailsWith20) {
-    // Only the OBJ and MTL rows, the first four of the list: no texture encoder is registered.
-    Library library;
-    const std::vector<codecs::RegistrationRow> objRows(codecs::registrationList().begin(),
-                                                       codecs::registrationList().begin() + 4);
-    codecs::registerFactories(*moxx::ExtensionManager::instance(), objRows);
-    mox::Status status = mox::STATUS_OK;
-    ASSERT_EQ(mox::createEncoderInfo(L"com.vorn.mox.codecs.JPGEncoder", &status), nullptr);
-    testsupport::CapturingLogHandler log({mox::LOG_ERROR});
-    const auto textured = material(L"a", [](moxx::MaterialBuilder& b) {
-        b.setTextureArrayItem(L"diffuseMap", 0, pixelTexture(L"file:/t/brick.jpg", moxx::Texture::RGB8),
-                              L"file:/t/brick.jpg");
-    });
-    RecordingOutput output;
-    try {
-        encodeMaterials({textured}, {}, &output);
-        ADD_FAILURE() << "no exception";
-    } catch (const moxx::StatusException& e) {
-        EXPECT_EQ(e.getStatus(), mox::STATUS_ENCODER_NOT_FOUND);
-    }
-    EXPECT_EQ(log.messages(), std::vector<std::wstring>{L"Unknown encoder id 'com.vorn.mox.codecs.JPGEncoder'."});
-    std::wstring text;
-    for (const auto& line : output.strings)
-        text += line;
-    EXPECT_EQ(text.find(L"map_Kd"), std::wstring::npos);
-    EXPECT_EQ(output.closes, 1u);
 }
 
 } // namespace

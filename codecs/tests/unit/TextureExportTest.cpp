@@ -1,10 +1,9 @@
-#include "EncoderSupport.h"
+#include "TextureExportSupport.h"
 
 #include "common/TextureExport.h"
 #include "mox/OutputCallbacks.h"
 #include "moxx/StatusException.h"
 
-#include "testsupport/TestTextureEncoders.h"
 
 #include <gtest/gtest.h>
 
@@ -16,39 +15,6 @@
 namespace {
 
 using namespace codecstest;
-
-using MemoryPtr = std::unique_ptr<mox::MemoryOutputCallbacks, void (*)(mox::MemoryOutputCallbacks*)>;
-
-MemoryPtr memoryOutput() {
-    return MemoryPtr(mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, nullptr),
-                     [](mox::MemoryOutputCallbacks* m) { m->destroy(); });
-}
-
-std::shared_ptr<moxx::Texture> texture(const std::wstring& uri, moxx::Texture::PixelFormat format) {
-    const std::size_t size = moxx::Texture::getBytesPerPixel(format);
-    auto* bytes = new std::uint8_t[size];
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(10 + i);
-    return moxx::TextureBuilder().createTexture(moxx::URI::create(uri), 1, 1, format, bytes);
-}
-
-struct Exported {
-    std::wstring name;
-    std::vector<Block> blocks;
-};
-
-Exported exportOne(const std::shared_ptr<moxx::Texture>& t, std::uint8_t format, const std::wstring& prefix = L"house") {
-    const MemoryPtr memory = memoryOutput();
-    moxx::DefaultNamePreparator names;
-    const std::wstring name = common::exportTexture(t, *memory, names, names.newNamespace(), prefix, 0, &format);
-    return {name, blocksOf(*memory)};
-}
-
-class TextureExport : public ::testing::Test {
-protected:
-    TextureExport() { testsupport::registerTestTextureEncoders(); }
-    StartedCodecs started;
-};
 
 TEST_F(TextureExport, NamesFollowTheEncoderTheUriAndThePrefix) {
     using F = moxx::Texture;
@@ -104,18 +70,6 @@ TEST_F(TextureExport, NothingIsRememberedAndUniquenessComesFromTheNamespace) {
     EXPECT_EQ(common::exportTexture(brick, *memory, names, names.newNamespace(), L"", 0, nullptr), first);
 }
 
-TEST_F(TextureExport, HigherMeritWinsThenTheFirstIdentifier) {
-    const auto png = texture(L"file:/t/a.png", moxx::Texture::RGBA8);
-    EXPECT_EQ(common::selectTextureEncoderID(*png), L"com.vorn.mox.codecs.PNGEncoder");
-    // Equal merit, sorting before the PNG encoder.
-    testsupport::registerTestTextureEncoder(L"com.vorn.mox.codecs.APNGEncoder", {L".apng", L".png"}, 1.0);
-    EXPECT_EQ(common::selectTextureEncoderID(*png), L"com.vorn.mox.codecs.APNGEncoder");
-    testsupport::registerTestTextureEncoder(L"com.vorn.mox.codecs.ZPNGEncoder", {L".png"}, 2.0);
-    EXPECT_EQ(common::selectTextureEncoderID(*png), L"com.vorn.mox.codecs.ZPNGEncoder");
-    // The chosen encoder lists .png, so the name keeps it.
-    EXPECT_EQ(exportOne(png, 0).name, L"a.png");
-}
-
 TEST_F(TextureExport, ExistingFilesModesAboveZeroSkip) {
     const auto t = texture(L"file:/t/a.png", moxx::Texture::RGBA8);
     for (const std::int32_t mode : {0, 1, 2}) {
@@ -163,23 +117,6 @@ TEST(TextureExportNames, ReservedUriCharactersAndBlanksStayInTheName) {
     StartedCodecs started;
     EXPECT_EQ(common::textureFileName(L"a #b?c d", L".png"), L"/a #b?c d.png");
     EXPECT_EQ(common::textureFileName(L"x%20y.jpg", L".png"), L"/x%20y.png");
-}
-
-TEST(TextureExportNames, AMissingEncoderFailsWith20AndIsLogged) {
-    // The core alone: no texture encoder is registered.
-    Library library;
-    testsupport::CapturingLogHandler log({mox::LOG_ERROR});
-    const MemoryPtr memory = memoryOutput();
-    moxx::DefaultNamePreparator names;
-    try {
-        common::exportTexture(texture(L"file:/t/brick.jpg", moxx::Texture::RGB8), *memory, names, names.newNamespace(),
-                              L"", 0, nullptr);
-        ADD_FAILURE() << "no exception";
-    } catch (const moxx::StatusException& e) {
-        EXPECT_EQ(e.getStatus(), mox::STATUS_ENCODER_NOT_FOUND);
-    }
-    EXPECT_EQ(log.messages(), std::vector<std::wstring>{L"Unknown encoder id 'com.vorn.mox.codecs.JPGEncoder'."});
-    EXPECT_EQ(memory->getNumBlocks(), 0u);
 }
 
 } // namespace

@@ -1,27 +1,63 @@
 #pragma once
 
-#include "CodecsTestSupport.h"
+#include "CodecsTestCommon.h"
 #include "Registration.h"
 #include "mox/EncoderInfo.h"
 #include "mox/Extensions.h"
+#include "mox/Log.h"
+#include "mox/Object.h"
 #include "moxx/ExtensionManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace codecstest {
 
-// The core without plug-ins, with the factories of the static codecs library added, as the
-// plug-in would add them.
+// The started core, without plug-ins, that a test runs over, at the log level the test asks for
+// while it lives. The test program decides how it is started: mox_codecs_unit_tests starts one
+// core for all its tests, with the factories of the static codecs library added (SharedCore.cpp);
+// mox_codecs_own_core_tests starts one for each test, with none of them (OwnCore.cpp).
+class Library {
+public:
+    explicit Library(mox::LogLevel level = mox::LOG_INFO);
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // Null when the core did not start.
+    const mox::Object* handle() const;
+
+private:
+    struct Started;
+    std::unique_ptr<Started> started;
+};
+
+// The core with the factories of the static codecs library added, as the plug-in would add them.
 class StartedCodecs {
 public:
-    StartedCodecs() { codecs::registerFactories(*moxx::ExtensionManager::instance(), codecs::registrationList()); }
+    StartedCodecs();
     Library library;
 };
+
+// The identifiers of the registered encoders (or decoders), in identifier order.
+inline std::vector<std::wstring> registeredIds(bool encoders) {
+    std::vector<std::wstring> out;
+    if (encoders)
+        moxx::ExtensionManager::instance()->listEncoderIds(out);
+    else
+        moxx::ExtensionManager::instance()->listDecoderIds(out);
+    return out;
+}
+
+inline bool listed(const std::vector<std::wstring>& list, const std::wstring& id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
 
 // An encoder's validated options and option states for the options that set makes.
 struct ValidatedOptions {

@@ -12,7 +12,7 @@ using namespace vistelt;
 // The codecs over a core that logs debug messages too.
 struct DebugCodecs {
     DebugCodecs() { codecs::registerFactories(*moxx::ExtensionManager::instance(), codecs::registrationList()); }
-    Library library{{}, mox::LOG_DEBUG};
+    Library library{mox::LOG_DEBUG};
 };
 
 Options layers(const std::vector<std::wstring>& uids, const Options& more = {}) {

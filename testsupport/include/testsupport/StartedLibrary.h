@@ -12,7 +12,9 @@ namespace testsupport {
 
 // Owns a started library (`mox::init` with the given plug-in paths) and shuts it down when it
 // goes or on shutdown(). A library that was shut down does not start again in the same process,
-// so test programs that start it per test rely on ctest running every test in its own process.
+// so a test program that starts it per test relies on ctest running every test in its own
+// process; one that holds a single library for all its tests, shut down after the last, also
+// runs whole in one process.
 class StartedLibrary {
 public:
     explicit StartedLibrary(const std::vector<std::wstring>& pluginPaths = {}, mox::LogLevel level = mox::LOG_WARNING) {

@@ -5,6 +5,7 @@
 #include "textures/gdal/GDALTextureDecoder.h"
 #include "util/common/StringUtils.h"
 
+#include <utility>
 #include <vector>
 
 namespace textures::gdal {
@@ -58,14 +59,15 @@ std::wstring decoderId(const std::vector<std::wstring>& extensions) {
 
 } // namespace
 
-GDALDecoderFactory::GDALDecoderFactory(GDALDriverH gdalDriver)
+GDALDecoderFactory::GDALDecoderFactory(GDALDriverH gdalDriver, std::shared_ptr<const void> registration)
     : moxx::DecoderFactory(mox::CT_TEXTURE, decoderId(driverExtensions(gdalDriver)),
                            metadataText(gdalDriver, GDAL_DMD_LONGNAME) + L" Image Decoder",
                            L"Reads " + metadataText(gdalDriver, GDAL_DMD_LONGNAME) + L" images into textures",
                            moxx::FileExtensions(driverExtensions(gdalDriver)), nullptr, NO_EMBEDDED_RESOURCES),
       id(decoderId(driverExtensions(gdalDriver))),
       name(metadataText(gdalDriver, GDAL_DMD_LONGNAME) + L" Image Decoder"),
-      description(L"Reads " + metadataText(gdalDriver, GDAL_DMD_LONGNAME) + L" images into textures") {}
+      description(L"Reads " + metadataText(gdalDriver, GDAL_DMD_LONGNAME) + L" images into textures"),
+      registration(std::move(registration)) {}
 
 GDALDecoderFactory::~GDALDecoderFactory() = default;
 

@@ -4,6 +4,7 @@
 
 #include <gdal.h>
 
+#include <memory>
 #include <string>
 
 namespace textures::gdal {
@@ -12,7 +13,9 @@ namespace textures::gdal {
 // extension ("com.vorn.mox.codecs.PNGDecoder").
 class GDALDecoderFactory final : public moxx::DecoderFactory {
 public:
-    explicit GDALDecoderFactory(GDALDriverH driver);
+    // The registration hands each factory it makes the same token, and sees by the token whether
+    // any of them still lives.
+    explicit GDALDecoderFactory(GDALDriverH driver, std::shared_ptr<const void> registration = nullptr);
     ~GDALDecoderFactory() override;
     moxx::Extension* create() override;
     const std::wstring& getID() const override;
@@ -26,6 +29,7 @@ private:
     std::wstring id;
     std::wstring name;
     std::wstring description;
+    std::shared_ptr<const void> registration;
 };
 
 } // namespace textures::gdal

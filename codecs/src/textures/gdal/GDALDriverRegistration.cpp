@@ -155,19 +155,29 @@ void registerOurDrivers() {
 std::mutex decodableMutex;
 std::shared_ptr<const std::vector<std::string>> decodable = std::make_shared<const std::vector<std::string>>();
 
+// The token the factories of the last registration share: it expires when the manager that owns
+// them has deleted the last of them.
+std::weak_ptr<const void> madeFactories;
+
 } // namespace
 
 void registerGDALDecoderFactories(moxx::ExtensionManager& manager) {
     CPLSetErrorHandler(&globalGDALErrorHandler);
     if (GDALGetDriverCount() == 0)
         registerOurDrivers();
+    // A repeated registration: GDAL may have been released and registered again since, but the
+    // factories, which open by driver name, still serve, and adding more would only replace them.
+    if (!madeFactories.expired())
+        return;
+    const auto token = std::make_shared<const int>(0);
     auto names = std::make_shared<std::vector<std::string>>();
     for (int i = GDALGetDriverCount() - 1; i >= 0; --i) {
         GDALDriverH driver = GDALGetDriver(i);
         const char* shortName = GDALGetDriverShortName(driver);
         if (!qualifies(driver) || readsOtherSources(shortName))
             continue;
-        manager.addFactory(new GDALDecoderFactory(driver));
+        manager.addFactory(new GDALDecoderFactory(driver, token));
+        madeFactories = token;
         names->emplace_back(shortName);
     }
     const std::lock_guard<std::mutex> lock(decodableMutex);

@@ -10,8 +10,9 @@ class ExtensionManager;
 
 namespace textures::gdal {
 
-// Installs the process-wide GDAL message handler, registers our raster drivers unless the host
-// registered drivers before us, and adds one decoder factory per suitable driver.
+// Installs the process-wide GDAL message handler, registers our raster drivers unless drivers
+// are registered (the host's, or ours from before), and adds one decoder factory per suitable
+// driver unless the factories of an earlier registration still live.
 void registerGDALDecoderFactories(moxx::ExtensionManager& manager);
 
 // The short names of the drivers that have a decoder factory: the only drivers a texture may be
