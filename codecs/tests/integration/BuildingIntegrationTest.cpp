@@ -161,8 +161,8 @@ TEST(BuildingIntegration, WithoutTheBottomTheModelIsOpenAlongTheOutline) {
 }
 
 // The host's facade sample on many buildings, whose leaves are prepared and whose files are
-// merged, welded, triangulated and written in pieces on the request's workers: OBJ and glTF files
-// must not depend on the worker count (COLLADA's asset dates aside).
+// merged, welded, triangulated and written in pieces on the request's workers: the files must not
+// depend on the worker count (COLLADA's asset dates aside).
 TEST(BuildingIntegration, FacadesGiveTheSameFilesForEveryWorkerCount) {
     Library library;
     ASSERT_NE(library.handle, nullptr);
@@ -182,13 +182,17 @@ TEST(BuildingIntegration, FacadesGiveTheSameFilesForEveryWorkerCount) {
     }
     // FBX files carry the time of their writing to the second: they are compared by the FBX tests.
     for (const char* encoder :
-         {"com.vorn.mox.codecs.OBJEncoder", "com.vorn.mox.codecs.GLTFEncoder", "com.vorn.mox.codecs.ColladaEncoder"}) {
+         {"com.vorn.mox.codecs.OBJEncoder", "com.vorn.mox.codecs.GLTFEncoder", "com.vorn.mox.codecs.ColladaEncoder",
+          "com.vorn.mox.codecs.VistelEncoder", "com.vorn.mox.codecs.ShapeBufferEncoder"}) {
         SCOPED_TRACE(encoder);
+        const bool layered = std::string(encoder).find("Vistel") != std::string::npos ||
+                             std::string(encoder).find("ShapeBuffer") != std::string::npos;
         std::map<std::wstring, std::string> reference;
         for (std::int32_t workers : {0, 1, 4, 15}) {
             SCOPED_TRACE(workers);
             const std::string id = encoder;
-            const Model model = generateModel(rule, footprints, workers, std::wstring(id.begin(), id.end()).c_str());
+            const Model model = generateModel(rule, footprints, workers, std::wstring(id.begin(), id.end()).c_str(),
+                                              layered ? L"facades" : nullptr);
             ASSERT_EQ(model.status, mox::STATUS_OK);
             ASSERT_FALSE(model.files.empty());
             Model undated = model;

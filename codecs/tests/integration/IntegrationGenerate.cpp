@@ -47,14 +47,19 @@ Model generateModel(const std::vector<std::uint8_t>& rule, const Footprint& foot
 }
 
 Model generateModel(const std::vector<std::uint8_t>& rule, const std::vector<Footprint>& footprints,
-                    std::int32_t workers, const wchar_t* encoder) {
+                    std::int32_t workers, const wchar_t* encoder, const wchar_t* layer) {
     Model model;
     const auto ruleURI = moxx::URIUtils::createMemoryURI(rule.data(), rule.size(), L".lbc");
     Ptr<mox::ResolveMapBuilder> mapBuilder(mox::ResolveMapBuilder::create());
     mapBuilder->addEntry(L"rules/building.lbc", ruleURI->getWideString().c_str(), 0);
     Ptr<const mox::ResolveMap> map(mapBuilder->createResolveMap());
     Ptr<mox::AttributeMapBuilder> attributes(mox::AttributeMapBuilder::create());
-    Ptr<const mox::AttributeMap> noAttributes(attributes->createAttributeMap());
+    if (layer != nullptr) {
+        attributes->setString(L"/enc/layerUID", layer);
+        attributes->setString(L"/enc/layerName", L"");
+        attributes->setString(L"/enc/com.vorn.mox.codecs.VistelEncoder/elevationMode", L"relativeToGround");
+    }
+    Ptr<const mox::AttributeMap> noAttributes(attributes->createAttributeMapAndReset());
 
     std::vector<Ptr<const mox::InitialShape>> shapes;
     std::vector<const mox::InitialShape*> shapeList;
@@ -79,6 +84,10 @@ Model generateModel(const std::vector<std::uint8_t>& rule, const std::vector<Foo
     if (!info)
         return model;
     attributes->setString(L"baseName", L"building");
+    if (layer != nullptr) {
+        attributes->setStringArray(L"layerUID", &layer, 1);
+        attributes->setStringArray(L"layerName", &layer, 1);
+    }
     Ptr<const mox::AttributeMap> requested(attributes->createAttributeMapAndReset());
     const mox::AttributeMap* validated = nullptr;
     EXPECT_EQ(info->createValidatedOptionsAndStates(requested.get(), &validated), mox::STATUS_OK);

@@ -40,9 +40,11 @@ struct Model {
 Model generateModel(const std::vector<std::uint8_t>& rule, const Footprint& footprint, std::int32_t workers,
                     const wchar_t* encoder = L"com.vorn.mox.codecs.OBJEncoder");
 // The same with one initial shape per footprint, in order: "lot", "lot1", "lot2" ... with seeds
-// 7, 8, 9 ...
+// 7, 8, 9 ... With a layer, every shape is in it and the encoder lists it (the layered encoders
+// ask for one).
 Model generateModel(const std::vector<std::uint8_t>& rule, const std::vector<Footprint>& footprints,
-                    std::int32_t workers, const wchar_t* encoder = L"com.vorn.mox.codecs.OBJEncoder");
+                    std::int32_t workers, const wchar_t* encoder = L"com.vorn.mox.codecs.OBJEncoder",
+                    const wchar_t* layer = nullptr);
 
 // The text with its creation date line blanked.
 std::string withoutCreationDate(const std::string& text);
