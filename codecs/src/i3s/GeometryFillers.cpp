@@ -3,7 +3,6 @@
 #include "i3s/I3SEncoderState.h"
 
 #include "common/EncoderHelpers.h"
-#include "common/LeafPreparation.h"
 #include "moxx/ReportsAccumulator.h"
 #include "moxx/Shape.h"
 #include "moxx/ShapeUtils.h"
@@ -66,14 +65,6 @@ void PerInitialShapeGeometryFiller::addShape(const std::shared_ptr<moxx::Shape>&
     if (!preparator)
         preparator = content->createPreparator();
     preparator->add(content->cache, shape, initialShape.attributes, nullptr);
-}
-
-void PerInitialShapeGeometryFiller::addLeaves(moxx::GenerateContext& context,
-                                              const moxx::ShapePreparation* preparation) {
-    std::shared_ptr<moxx::EncodePreparator>& preparator = content->sharedPreparator();
-    if (!preparator)
-        preparator = content->createPreparator();
-    common::addLeaves(context, initialShape.index, *preparator, preparation);
 }
 
 void PerInitialShapeGeometryFiller::endInitialShape(std::size_t initialShapeIndex) {

@@ -16,7 +16,6 @@ namespace moxx {
 class GenerateContext;
 class InitialShape;
 class Shape;
-class ShapePreparation;
 } // namespace moxx
 
 namespace i3s {
@@ -58,9 +57,6 @@ public:
     PerInitialShapeGeometryFiller(std::shared_ptr<MergeableNodeContent> content, InitialShapeInfo info,
                                   moxx::GenerateContext& context, bool emitReports);
     void addShape(const std::shared_ptr<moxx::Shape>& shape) override;
-    // Every leaf of the initial shape at once, as prepared ahead by preparation (or walked here
-    // without one).
-    void addLeaves(moxx::GenerateContext& context, const moxx::ShapePreparation* preparation);
     void endInitialShape(std::size_t initialShapeIndex) override;
 };
 

@@ -7,7 +7,6 @@
 
 #include "common/EncodeFailure.h"
 #include "common/EncoderOptions.h"
-#include "common/LeafPreparation.h"
 #include "moxx/GenerateContext.h"
 #include "moxx/InitialShape.h"
 #include "moxx/LogFormatter.h"
@@ -17,7 +16,6 @@
 
 #include <boost/filesystem.hpp>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace o = common::options;
@@ -35,9 +33,7 @@ std::shared_ptr<moxx::EncodePreparator> I3SEncoderState::createPreparator() {
 
 std::shared_ptr<moxx::EncodePreparator>
 I3SEncoderState::createPreparator(const moxx::NamePreparator::NamespaceInfoPtr (&namespaces)[2]) {
-    auto preparator = moxx::EncodePreparator::create(true, namePreparator, namespaces[1], namespaces[0], nullptr);
-    preparator->setEncodeTasks(tasks);
-    return preparator;
+    return moxx::EncodePreparator::create(true, namePreparator, namespaces[1], namespaces[0], nullptr);
 }
 
 I3SEncoder::I3SEncoder(const std::wstring& id, const mox::AttributeMap* options, mox::Callbacks* callbacks)
@@ -114,7 +110,7 @@ void I3SEncoder::createLayers() {
     s.storedContents.assign(s.layers.size(), 0);
 }
 
-void I3SEncoder::init(moxx::GenerateContext& context) {
+void I3SEncoder::init(moxx::GenerateContext&) {
     auto* callbacks = dynamic_cast<mox::SimpleOutputCallbacks*>(getCallbacks());
     if (callbacks == nullptr)
         throw moxx::StatusException(mox::STATUS_ILLEGAL_CALLBACK_OBJECT);
@@ -135,15 +131,6 @@ void I3SEncoder::init(moxx::GenerateContext& context) {
         .mergeByMaterial(false)
         .mergeVertices(true)
         .processVertexNormals(moxx::VertexNormalProcessor::SET_MISSING_TO_FACE_NORMALS);
-    s.tasks = &context.getEncodeTasks();
-    const auto perShape = [](std::int32_t granularity) { return granularity == opt::FEATURE_PER_SHAPE; };
-    // A shape of a layer past the list takes the default, features of whole initial shapes.
-    const bool anyPerShape = s.ignoreLayers ? perShape(s.featureGranularity)
-                                            : s.layerFeatureGranularities.size() < s.layerUIDs.size() ||
-                                                  std::any_of(s.layerFeatureGranularities.begin(),
-                                                              s.layerFeatureGranularities.end(), perShape);
-    if (anyPerShape)
-        s.leafPreparation = common::prepareLeavesAhead(context, s.createPreparator());
 }
 
 I3SEncoder::LayerSelection I3SEncoder::selectLayer(const mox::AttributeMap* attributes) const {
@@ -190,19 +177,14 @@ void I3SEncoder::encode(moxx::GenerateContext& context, std::size_t initialShape
                                                                 &layer);
     std::unique_ptr<i3s::GeometryFiller> filler;
     try {
-        if (selection.featureGranularity != opt::FEATURE_PER_SHAPE) {
+        if (selection.featureGranularity != opt::FEATURE_PER_SHAPE)
             filler = std::make_unique<i3s::PerLeafShapeGeometryFiller>(content, info, context, selection.emitReports);
-            const std::shared_ptr<moxx::LeafIterator> leaves =
-                moxx::LeafIterator::create(context, initialShapeIndex);
-            while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext())
-                filler->addShape(leaf);
-        } else {
-            auto whole = std::make_unique<i3s::PerInitialShapeGeometryFiller>(content, info, context,
-                                                                              selection.emitReports);
-            i3s::PerInitialShapeGeometryFiller& added = *whole;
-            filler = std::move(whole);
-            added.addLeaves(context, s.leafPreparation.get());
-        }
+        else
+            filler = std::make_unique<i3s::PerInitialShapeGeometryFiller>(content, info, context,
+                                                                          selection.emitReports);
+        const std::shared_ptr<moxx::LeafIterator> leaves = moxx::LeafIterator::create(context, initialShapeIndex);
+        while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext())
+            filler->addShape(leaf);
         filler->endInitialShape(initialShapeIndex);
     } catch (...) {
         if (!common::readBool(getOptions(), o::errorFallbackKey(), true))

@@ -13,11 +13,6 @@
 #include <string>
 #include <vector>
 
-namespace moxx {
-class EncodeTasks;
-class ShapePreparation;
-} // namespace moxx
-
 // Everything one I3S encoder reads from its options and keeps from init to finish; node content
 // borrows its name preparator, namespaces, preparation flags and callbacks.
 struct I3SEncoderState {
@@ -49,11 +44,6 @@ struct I3SEncoderState {
     std::vector<bool> layerBackfaceCullings;
     // Contents handed to each layer's store (a layer can draw features and store none).
     std::vector<std::size_t> storedContents;
-    // The request's threads, lent to every preparator for its fetch's pieces.
-    moxx::EncodeTasks* tasks = nullptr;
-    // Each initial shape's leaves worked out on the worker that derived it, for the features of
-    // whole initial shapes; none when every layer's features are single leaves.
-    std::shared_ptr<const moxx::ShapePreparation> leafPreparation;
 
     std::shared_ptr<moxx::EncodePreparator> createPreparator();
     // With namespaces of the caller's ([1] meshes, [0] materials): the layer writes no mesh or
