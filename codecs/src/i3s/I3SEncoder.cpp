@@ -110,7 +110,7 @@ void I3SEncoder::createLayers() {
     s.storedContents.assign(s.layers.size(), 0);
 }
 
-void I3SEncoder::init(moxx::GenerateContext&) {
+void I3SEncoder::init(moxx::GenerateContext& context) {
     auto* callbacks = dynamic_cast<mox::SimpleOutputCallbacks*>(getCallbacks());
     if (callbacks == nullptr)
         throw moxx::StatusException(mox::STATUS_ILLEGAL_CALLBACK_OBJECT);
@@ -131,6 +131,7 @@ void I3SEncoder::init(moxx::GenerateContext&) {
         .mergeByMaterial(false)
         .mergeVertices(true)
         .processVertexNormals(moxx::VertexNormalProcessor::SET_MISSING_TO_FACE_NORMALS);
+    s.tasks = &context.getEncodeTasks();
 }
 
 I3SEncoder::LayerSelection I3SEncoder::selectLayer(const mox::AttributeMap* attributes) const {
@@ -235,7 +236,7 @@ void I3SEncoder::writeLayer(std::size_t i, i3s::Serializable& element) {
         writer = std::make_unique<i3s::FileSystemWriter>(looseBase(i), s.callbacks, s.writeLog);
     }
     if (s.compression)
-        writer = std::make_unique<i3s::GZipWriter>(std::move(writer));
+        writer = std::make_unique<i3s::GZipWriter>(std::move(writer), s.tasks);
     writer->open();
     element.serialize(*writer);
     // Every file is in the writer: the tree can go before the package is copied out.

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace moxx {
+class EncodeTasks;
+}
+
 namespace i3s {
 
 // Statistics that travel with one written file to the host's logStats: the items are always
@@ -83,11 +87,19 @@ private:
 
 // Gzip-compresses documents and the binary resources that ask for it, appending ".gz" to their
 // paths; owns the writer below it.
+// With tasks, the files to compress are copied and held back (at most MAX_HELD_FILES or
+// MAX_HELD_BYTES at a time), compressed side by side on the request's threads and written in the
+// order they came, before any file that is not compressed and at close; a write then reports the
+// bytes it was given, and a failure below passes on from the write or close that hands it down.
 class GZipWriter final : public Writer {
 public:
-    explicit GZipWriter(std::unique_ptr<Writer> inner);
+    static constexpr std::size_t MAX_HELD_FILES = 32;
+    static constexpr std::uint64_t MAX_HELD_BYTES = std::uint64_t{8} << 20;
+
+    explicit GZipWriter(std::unique_ptr<Writer> inner, moxx::EncodeTasks* tasks = nullptr);
+    ~GZipWriter() override;
     void open() override { inner->open(); }
-    void close() override { inner->close(); }
+    void close() override;
     using Writer::writeBinary;
     using Writer::writeText;
     bool writeText(const std::wstring& path, const std::string& text, const ReportList& reports) override;
@@ -96,7 +108,19 @@ public:
     bool reportsEnabled() const override { return inner->reportsEnabled(); }
 
 private:
+    struct Held {
+        std::wstring path;
+        std::vector<std::uint8_t> bytes; // the input, then its compressed form
+        ReportList reports;
+    };
+    void hold(const std::wstring& path, const std::uint8_t* data, std::uint64_t size, const ReportList& reports);
+    // Compresses what is held and writes it in order.
+    void writeHeld();
+
     std::unique_ptr<Writer> inner;
+    moxx::EncodeTasks* tasks;
+    std::vector<Held> held;
+    std::uint64_t heldBytes = 0;
 };
 
 // Deflate level 6, gzip wrapper (window bits 31), memory level 8, default strategy; out is

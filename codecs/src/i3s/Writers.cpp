@@ -1,5 +1,6 @@
 #include "i3s/Writer.h"
 
+#include "moxx/EncodeTasks.h"
 #include "moxx/MOXUtils.h"
 #include "util/common/StringUtils.h"
 
@@ -70,9 +71,47 @@ std::uint64_t FileSystemWriter::writeBinary(const std::wstring& path, const std:
     return size;
 }
 
-GZipWriter::GZipWriter(std::unique_ptr<Writer> inner) : inner(std::move(inner)) {}
+GZipWriter::GZipWriter(std::unique_ptr<Writer> inner, moxx::EncodeTasks* tasks)
+    : inner(std::move(inner)), tasks(tasks) {}
+
+// What is still held when the writer goes unclosed is dropped, as the writers below drop theirs.
+GZipWriter::~GZipWriter() = default;
+
+void GZipWriter::close() {
+    writeHeld();
+    inner->close();
+}
+
+void GZipWriter::hold(const std::wstring& path, const std::uint8_t* data, std::uint64_t size,
+                      const ReportList& reports) {
+    held.push_back({path, std::vector<std::uint8_t>(data, data + size), reports});
+    heldBytes += size;
+    if (held.size() >= MAX_HELD_FILES || heldBytes >= MAX_HELD_BYTES)
+        writeHeld();
+}
+
+void GZipWriter::writeHeld() {
+    if (held.empty())
+        return;
+    std::vector<Held> files = std::move(held);
+    held.clear();
+    heldBytes = 0;
+    tasks->run(files.size(), [&files](std::size_t i) {
+        std::vector<std::uint8_t> z;
+        gzipCompress(files[i].bytes.data(), files[i].bytes.size(), z);
+        files[i].bytes = std::move(z);
+    });
+    for (Held& file : files) {
+        inner->writeBinary(file.path + L".gz", file.bytes.data(), file.bytes.size(), false, file.reports);
+        file.bytes = {};
+    }
+}
 
 bool GZipWriter::writeText(const std::wstring& path, const std::string& text, const ReportList& reports) {
+    if (tasks != nullptr) {
+        hold(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), reports);
+        return true;
+    }
     std::vector<std::uint8_t> z;
     gzipCompress(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), z);
     return inner->writeBinary(path + L".gz", z.data(), z.size(), false, reports) == z.size();
@@ -80,8 +119,15 @@ bool GZipWriter::writeText(const std::wstring& path, const std::string& text, co
 
 std::uint64_t GZipWriter::writeBinary(const std::wstring& path, const std::uint8_t* data, std::uint64_t size,
                                       bool compress, const ReportList& reports) {
-    if (!compress)
+    if (!compress) {
+        if (tasks != nullptr)
+            writeHeld();
         return inner->writeBinary(path, data, size, false, reports);
+    }
+    if (tasks != nullptr) {
+        hold(path, data, size, reports);
+        return size;
+    }
     std::vector<std::uint8_t> z;
     gzipCompress(data, size, z);
     return inner->writeBinary(path + L".gz", z.data(), z.size(), false, reports);

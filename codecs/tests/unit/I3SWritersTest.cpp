@@ -1,7 +1,10 @@
 #include "I3SSupport.h"
 
+#include "moxx/EncodeTasks.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <regex>
 #include <stdexcept>
@@ -78,6 +81,51 @@ TEST(I3SWriters, GzipAddsTheSuffixToDocumentsAndToBinariesThatAskForIt) {
         EXPECT_TRUE(out.entities[i].closed);
     }
     EXPECT_EQ(out.bytes(L"scene/metadata.json"), bytesOf("{}"));
+}
+
+// Runs the pieces last to first, so that a writer relying on their order would show it.
+class BackwardTasks final : public moxx::EncodeTasks {
+public:
+    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
+        ++runs;
+        for (std::size_t i = count; i-- > 0;)
+            piece(i);
+    }
+    int runs = 0;
+};
+
+// Held back and compressed side by side, the files reach the writer below in the order written,
+// with the bytes a plain gzip writer gives them: across several rounds of held files, and with
+// files that are not compressed in between.
+TEST(I3SWriters, GzipWithTasksWritesWhatThePlainWriterWritesInTheSameOrder) {
+    const auto writeAll = [](i3s::Writer& writer) {
+        writer.open();
+        for (std::size_t i = 0; i < 2 * i3s::GZipWriter::MAX_HELD_FILES + 5; ++i) {
+            const std::string text = "{\"node\":" + std::to_string(i) + ",\"pad\":\"" + std::string(i * 97, 'x') + "\"}";
+            if (i % 25 == 24)
+                writer.writeBinary(L"plain/" + std::to_wstring(i) + L".bin",
+                                   reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), false);
+            else if (i % 2 == 0)
+                writer.writeText(L"nodes/" + std::to_wstring(i) + L"/3dNodeIndexDocument.json", text);
+            else
+                writer.writeBinary(L"nodes/" + std::to_wstring(i) + L"/geometries/0.bin",
+                                   reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), true);
+        }
+        writer.close();
+    };
+    EntityRecorder plainOut, heldOut;
+    i3s::GZipWriter plain(std::make_unique<i3s::FileSystemWriter>(L"scene/", &plainOut, false));
+    writeAll(plain);
+    BackwardTasks tasks;
+    i3s::GZipWriter held(std::make_unique<i3s::FileSystemWriter>(L"scene/", &heldOut, false), &tasks);
+    writeAll(held);
+    EXPECT_GE(tasks.runs, 3);
+    ASSERT_EQ(heldOut.names(), plainOut.names());
+    for (std::size_t i = 0; i < plainOut.entities.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heldOut.entities[i].head, plainOut.entities[i].head);
+        EXPECT_TRUE(heldOut.entities[i].closed);
+    }
 }
 
 TEST(I3SWriters, FileSystemWriterOpensTextAsUTF8AndHandsReportsToItsEntity) {
