@@ -163,6 +163,27 @@ TEST(ColladaDecoder, EntityDeclarationsAndDeepNestingAreRefusedBeforeLoading) {
     EXPECT_EQ(decodeDAE(plainType).error, "");
 }
 
+// The checks read past a document type as the loader's parser does: a '[' inside its literal and
+// blanks before the '>' that closes its internal subset once hid the whole document from them,
+// and the loader followed the null input they refuse.
+TEST(ColladaDecoder, TheDocumentTypeHidesNothingFromTheChecks) {
+    Library library;
+    const std::string fuzzed = readFile(colladaFixture("fuzz-primitive-without-vertex-input.dae"));
+    const std::string honest = readFile(colladaFixture("placed-instances.dae"));
+    const auto typed = [](std::string document, const std::string& type) {
+        return document.insert(document.find("<COLLADA"), type + "\n");
+    };
+    for (const std::string type : {"<!DOCTYPE COLLADA SYSTEM \"[\">", "<!DOCTYPE COLLADA [ ] >",
+                                   "<!DOCTYPE COLLADA [ <!-- ]> --> <?x ]>?> <!ATTLIST a b CDATA \"]>\"> ] >"}) {
+        SCOPED_TRACE(type);
+        const Decoded refused = decodeDAE(typed(fuzzed, type));
+        EXPECT_EQ(refused.geometry, nullptr);
+        EXPECT_NE(refused.error.find("': mesh primitive indices before a VERTEX input"), std::string::npos)
+            << refused.error;
+        EXPECT_EQ(decodeDAE(typed(honest, type)).error, "");
+    }
+}
+
 // A texture's sampler whose source names no surface left the loader a wild sampler pointer, which
 // the decoder and the loader's clean-up followed (the fuzzer's input: textured.dae with the
 // source misspelt, and the same with a broken end tag that fails the parse later). Names compare
