@@ -3,6 +3,7 @@
 #include "collada/AccessorParamCheck.h"
 #include "collada/ArrayCountCheck.h"
 #include "collada/ExtraDataCallbackHandler.h"
+#include "collada/FixedSizeValueCheck.h"
 #include "collada/MarkupLimits.h"
 #include "collada/MeshVertexCheck.h"
 #include "collada/OCDAEImportWriter.h"
@@ -77,7 +78,8 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results
     if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': document too large");
     for (const auto check : {collada::findArrayCountProblem, collada::findSamplerSourceProblem,
-                             collada::findMeshVertexProblem, collada::findAccessorParamProblem})
+                             collada::findMeshVertexProblem, collada::findAccessorParamProblem,
+                             collada::findFixedSizeValueProblem})
         if (const std::optional<std::string> problem = check(document))
             throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
 

@@ -365,6 +365,63 @@ TEST(ColladaDecoder, AnAccessorParameterWithoutATypeIsRefusedBeforeLoading) {
     EXPECT_EQ(decodeDAE(honest).error, "");
 }
 
+// The loader writes a transform's numbers into its 3 or 16 slots without a bound, so more numbers
+// overwrote the heap, and after a markup error every later text reached the element left open
+// (the fuzzer's input: a translate whose end tag bytes that are not UTF-8 break, so that the
+// scale's numbers followed). Such an element must hold plain numbers up to its end tag; how the
+// numbers are written, and an extra's content, do not matter.
+TEST(ColladaDecoder, TransformsWithMoreNumbersThanTheirSlotsAreRefusedBeforeLoading) {
+    Library library;
+    const std::string honest = readFile(colladaFixture("placed-instances.dae"));
+    const std::string translate = "<translate>1 0 0</translate>";
+    const std::string scale = "<scale>2 2 2</scale>";
+    const std::string identity = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1";
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = honest;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string notPlain = " are not plain numbers up to its end tag";
+    const struct {
+        const char* name;
+        std::string document;
+        std::string problem;
+    } refused[] = {
+        {"fuzzed", edited(translate, "<translate>1 0 0</t\xa6\xa6ranslate>"), "the values of <translate>" + notPlain},
+        {"four numbers", edited(translate, "<translate>1 0 0 0</translate>"), "<translate> holds more than 3 values"},
+        {"seventeen numbers", edited(translate, "<matrix>" + identity + " 1</matrix>"),
+         "<matrix> holds more than 16 values"},
+        {"a number the loader reads as two", edited(scale, "<scale>2 2 2-2</scale>"), "the values of <scale>" + notPlain},
+        {"a comment inside", edited(scale, "<scale>2 2<!-- -->2</scale>"), "the values of <scale>" + notPlain},
+        {"a reference inside", edited(scale, "<scale>2 2 &#50;</scale>"), "the values of <scale>" + notPlain},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.geometry, nullptr);
+        EXPECT_NE(d.error.find("assets/model.dae': " + c.problem), std::string::npos) << d.error;
+    }
+
+    const Decoded asWritten = decodeDAE(honest);
+    ASSERT_EQ(asWritten.error, "");
+    const struct {
+        const char* name;
+        std::string document;
+    } sameGeometry[] = {
+        {"numbers in every form", edited(translate, "<translate>\t1e0\n-0 +.0E+0 </translate >")},
+        {"the same as a matrix", edited(translate, "<matrix>1 0 0 1 0 1 0 0 0 0 1 0 0 0 0 1</matrix>")},
+        {"an extra's translate",
+         edited(translate, translate + "<extra><technique profile=\"x\"><translate>1 2 3 4</translate></technique></extra>")},
+    };
+    for (const auto& c : sameGeometry) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        ASSERT_EQ(d.error, "");
+        EXPECT_EQ(describe(*d.geometry), describe(*asWritten.geometry));
+    }
+}
+
 TEST(ColladaDecoder, ParserErrorsFailTheLoadButTwoCommonViolationsAreIgnored) {
     Library library;
     struct Case {
