@@ -117,7 +117,8 @@ private:
             const std::size_t nameAt = static_cast<std::size_t>(name.data() - document.data());
             const std::size_t attributesAt = static_cast<std::size_t>(attributes.data() - document.data());
             const std::size_t tagOpen = document.rfind('<', nameAt);
-            const std::string_view qualified = std::string_view(document).substr(tagOpen + 1, attributesAt - tagOpen - 1);
+            const std::string_view qualified =
+                std::string_view(document).substr(tagOpen + 1, attributesAt - tagOpen - 1);
             const std::size_t contentAt = attributesAt + attributes.size() + 1;
             const std::size_t contentEnd = document.find('<', contentAt);
             std::optional<std::size_t> count;

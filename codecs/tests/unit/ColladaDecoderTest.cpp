@@ -163,6 +163,62 @@ TEST(ColladaDecoder, EntityDeclarationsAndDeepNestingAreRefusedBeforeLoading) {
     EXPECT_EQ(decodeDAE(plainType).error, "");
 }
 
+// The checks read a document's bytes as ASCII markup. The loader's parser reads UTF-16 from a byte
+// order mark or from the zero bytes around the first '<', and UTF-7 from the declaration: such a
+// document hid a translate of 30 numbers from them, which then overflowed the loader's slots.
+// UTF-8 with or without its mark and the 8-bit encodings that keep ASCII load as before.
+TEST(ColladaDecoder, EncodingsThatHideMarkupFromTheChecksAreRefusedBeforeLoading) {
+    Library library;
+    const std::string honest = readFile(colladaFixture("placed-instances.dae"));
+    const std::string declared = "encoding=\"utf-8\"";
+    const std::string translate = "<translate>1 0 0</translate>";
+    ASSERT_NE(honest.find(declared), std::string::npos);
+    ASSERT_NE(honest.find(translate), std::string::npos);
+    const auto edited = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const auto utf16 = [](const std::string& text, bool bigEndian) {
+        std::string wide;
+        for (const char c : text) {
+            wide.push_back(bigEndian ? '\0' : c);
+            wide.push_back(bigEndian ? c : '\0');
+        }
+        return wide;
+    };
+    std::string thirty = "<translate>1";
+    for (int k = 1; k < 30; ++k)
+        thirty += " 1";
+    thirty += "</translate>";
+    const std::string overflowing = edited(edited(honest, translate, thirty), declared, "encoding=\"UTF-16\"");
+    const std::string notAscii = "': the document is not in UTF-8 or an encoding that keeps ASCII as it is";
+    const struct {
+        const char* name;
+        std::string document;
+        std::string problem;
+    } refused[] = {
+        {"UTF-16 with a byte order mark", "\xFF\xFE" + utf16(overflowing, false), notAscii},
+        {"UTF-16 without one", utf16(overflowing, true), notAscii},
+        {"UTF-7", edited(edited(overflowing, "UTF-16", "UTF-7"), "<translate>", "+ADw-translate>"),
+         "': the document's encoding 'UTF-7' is not UTF-8 or one that keeps ASCII as it is"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.geometry, nullptr);
+        EXPECT_NE(d.error.find("assets/model.dae" + c.problem), std::string::npos) << d.error;
+    }
+
+    const Decoded asWritten = decodeDAE(honest);
+    ASSERT_EQ(asWritten.error, "");
+    for (const std::string& document : {"\xEF\xBB\xBF" + honest, edited(honest, declared, "encoding=\"ISO-8859-1\""),
+                                        edited(honest, declared, "encoding='windows-1252'")}) {
+        SCOPED_TRACE(document.substr(0, 45));
+        const Decoded d = decodeDAE(document);
+        ASSERT_EQ(d.error, "");
+        EXPECT_EQ(describe(*d.geometry), describe(*asWritten.geometry));
+    }
+}
+
 // The checks read past a document type as the loader's parser does: a '[' inside its literal and
 // blanks before the '>' that closes its internal subset once hid the whole document from them,
 // and the loader followed the null input they refuse.
@@ -392,7 +448,8 @@ TEST(ColladaDecoder, TransformsWithMoreNumbersThanTheirSlotsAreRefusedBeforeLoad
         {"four numbers", edited(translate, "<translate>1 0 0 0</translate>"), "<translate> holds more than 3 values"},
         {"seventeen numbers", edited(translate, "<matrix>" + identity + " 1</matrix>"),
          "<matrix> holds more than 16 values"},
-        {"a number the loader reads as two", edited(scale, "<scale>2 2 2-2</scale>"), "the values of <scale>" + notPlain},
+        {"a number the loader reads as two", edited(scale, "<scale>2 2 2-2</scale>"),
+         "the values of <scale>" + notPlain},
         {"a comment inside", edited(scale, "<scale>2 2<!-- -->2</scale>"), "the values of <scale>" + notPlain},
         {"a reference inside", edited(scale, "<scale>2 2 &#50;</scale>"), "the values of <scale>" + notPlain},
     };
@@ -412,7 +469,8 @@ TEST(ColladaDecoder, TransformsWithMoreNumbersThanTheirSlotsAreRefusedBeforeLoad
         {"numbers in every form", edited(translate, "<translate>\t1e0\n-0 +.0E+0 </translate >")},
         {"the same as a matrix", edited(translate, "<matrix>1 0 0 1 0 1 0 0 0 0 1 0 0 0 0 1</matrix>")},
         {"an extra's translate",
-         edited(translate, translate + "<extra><technique profile=\"x\"><translate>1 2 3 4</translate></technique></extra>")},
+         edited(translate,
+                translate + "<extra><technique profile=\"x\"><translate>1 2 3 4</translate></technique></extra>")},
     };
     for (const auto& c : sameGeometry) {
         SCOPED_TRACE(c.name);
