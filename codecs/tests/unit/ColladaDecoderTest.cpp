@@ -104,6 +104,44 @@ TEST(ColladaDecoder, ArrayCountsTheDocumentCannotHoldAreRefusedBeforeLoading) {
         << inflated.error;
 }
 
+// The loader also sizes a primitive's index lists by its count before reading an index: a few
+// bytes asked for gigabytes. Counts are read as the parser reads them, and many counts, each
+// within the document, that add up past it are refused too.
+TEST(ColladaDecoder, PrimitiveCountsTheDocumentCannotHoldAreRefusedBeforeLoading) {
+    Library library;
+    const std::string honest = readFile(colladaFixture("placed-instances.dae"));
+    const std::string triangles = "<triangles material=\"mat\" count=\"1\">";
+    const std::string polylist = "<polylist material=\"mat\" count=\"2\">";
+    ASSERT_NE(honest.find(triangles), std::string::npos);
+    ASSERT_NE(honest.find(polylist), std::string::npos);
+    const auto counted = [&](const std::string& triangleCount, const std::string& polygonCount) {
+        std::string text = honest;
+        text.replace(text.find(triangles), triangles.size(),
+                     "<triangles material=\"mat\" count=\"" + triangleCount + "\">");
+        text.replace(text.find(polylist), polylist.size(),
+                     "<polylist material=\"mat\" count=\"" + polygonCount + "\">");
+        return text;
+    };
+    const std::string third = std::to_string(honest.size() / 3);
+    const struct {
+        const char* name;
+        std::string document;
+        std::string problem;
+    } cases[] = {
+        {"triangles", counted("99999999999", "2"), "primitive count 99999999999 exceeds the document"},
+        {"polygons, padded and by reference", counted("1", " &#51;000000000"),
+         "primitive count 3000000000 exceeds the document"},
+        {"two thirds of the document", counted(third, third), "array and primitive counts add up to "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.geometry, nullptr);
+        EXPECT_NE(d.error.find("assets/model.dae': " + c.problem), std::string::npos) << d.error;
+    }
+    EXPECT_EQ(decodeDAE(counted("1", "2")).error, "");
+}
+
 // Nested entities grow exponentially (ten levels of ten references: 10^10 copies from a few
 // hundred bytes), and elements nested 10^5 deep reach the loaders' recursive trees: both are
 // refused on the text, naming the asset and the limit.
