@@ -2,7 +2,9 @@
 
 #include "collada/AccessorParamCheck.h"
 #include "collada/ArrayCountCheck.h"
+#include "collada/DocumentEncodingCheck.h"
 #include "collada/ExtraDataCallbackHandler.h"
+#include "collada/FixedSizeValueCheck.h"
 #include "collada/MarkupLimits.h"
 #include "collada/MeshVertexCheck.h"
 #include "collada/OCDAEImportWriter.h"
@@ -70,14 +72,16 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results
 
     std::string document = readAll(stream);
     // Before the repair: it parses the document too.
-    if (const std::optional<std::string> problem = collada::findMarkupLimitProblem(document))
-        throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
+    for (const auto check : {collada::findEncodingProblem, collada::findMarkupLimitProblem})
+        if (const std::optional<std::string> problem = check(document))
+            throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
     collada::repairTextureReferences(document);
     // The loader takes the length as an int; the repair may have grown the text.
     if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': document too large");
-    for (const auto check : {collada::findArrayCountProblem, collada::findSamplerSourceProblem,
-                             collada::findMeshVertexProblem, collada::findAccessorParamProblem})
+    for (const auto check :
+         {collada::findArrayCountProblem, collada::findSamplerSourceProblem, collada::findMeshVertexProblem,
+          collada::findAccessorParamProblem, collada::findFixedSizeValueProblem})
         if (const std::optional<std::string> problem = check(document))
             throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
 

@@ -43,6 +43,41 @@ std::size_t tagEnd(const std::string& document, std::size_t open) {
     return std::string::npos;
 }
 
+// The end of the markup declaration starting at open ("<!"), '>' included, as the XML parser reads
+// it: quoted literals may hold '[' and '>', and an internal subset runs from its '[' to its ']'
+// past the comments, processing instructions and literals inside. npos when unterminated.
+std::size_t declarationEnd(const std::string& document, std::size_t open) {
+    char quote = 0;
+    bool subset = false;
+    for (std::size_t p = open + 2; p < document.size(); ++p) {
+        const char c = document[p];
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (!subset) {
+            if (c == '[')
+                subset = true;
+            else if (c == '>')
+                return p + 1;
+        } else if (document.compare(p, 4, "<!--") == 0) {
+            p = document.find("-->", p + 4);
+            if (p == std::string::npos)
+                return p;
+            p += 2;
+        } else if (document.compare(p, 2, "<?") == 0) {
+            p = document.find("?>", p + 2);
+            if (p == std::string::npos)
+                return p;
+            ++p;
+        } else if (c == ']') {
+            subset = false;
+        }
+    }
+    return std::string::npos;
+}
+
 } // namespace
 
 std::string decodeReferences(std::string_view text, bool attribute) {
@@ -155,10 +190,7 @@ void scanMarkup(const std::string& document, MarkupVisitor& visitor) {
             const std::size_t close = document.find("?>", open + 2);
             next = close == std::string::npos ? close : close + 2;
         } else if (rest.substr(0, 2) == "<!") {
-            const std::size_t bracket = document.find('[', open);
-            const std::size_t close = document.find('>', open);
-            const std::size_t subsetEnd = bracket < close ? document.find("]>", bracket) : close;
-            next = subsetEnd == std::string::npos ? subsetEnd : document.find('>', subsetEnd) + 1;
+            next = declarationEnd(document, open);
             visitor.declaration(all.substr(open, (next == std::string::npos ? document.size() : next) - open));
         } else {
             next = tagEnd(document, open);

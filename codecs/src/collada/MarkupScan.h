@@ -10,6 +10,7 @@ namespace collada {
 // sees it. Comments, processing instructions and the document type are skipped; CDATA sections
 // count as text. Element names reach the visitor without their prefix, as the loader matches them.
 // It reads a malformed document to its end: the loader acts on such a document up to its fault.
+// Names, attributes and texts reach the visitor as views into the scanned document.
 class MarkupVisitor {
 public:
     virtual ~MarkupVisitor() = default;

@@ -104,6 +104,44 @@ TEST(ColladaDecoder, ArrayCountsTheDocumentCannotHoldAreRefusedBeforeLoading) {
         << inflated.error;
 }
 
+// The loader also sizes a primitive's index lists by its count before reading an index: a few
+// bytes asked for gigabytes. Counts are read as the parser reads them, and many counts, each
+// within the document, that add up past it are refused too.
+TEST(ColladaDecoder, PrimitiveCountsTheDocumentCannotHoldAreRefusedBeforeLoading) {
+    Library library;
+    const std::string honest = readFile(colladaFixture("placed-instances.dae"));
+    const std::string triangles = "<triangles material=\"mat\" count=\"1\">";
+    const std::string polylist = "<polylist material=\"mat\" count=\"2\">";
+    ASSERT_NE(honest.find(triangles), std::string::npos);
+    ASSERT_NE(honest.find(polylist), std::string::npos);
+    const auto counted = [&](const std::string& triangleCount, const std::string& polygonCount) {
+        std::string text = honest;
+        text.replace(text.find(triangles), triangles.size(),
+                     "<triangles material=\"mat\" count=\"" + triangleCount + "\">");
+        text.replace(text.find(polylist), polylist.size(),
+                     "<polylist material=\"mat\" count=\"" + polygonCount + "\">");
+        return text;
+    };
+    const std::string third = std::to_string(honest.size() / 3);
+    const struct {
+        const char* name;
+        std::string document;
+        std::string problem;
+    } cases[] = {
+        {"triangles", counted("99999999999", "2"), "primitive count 99999999999 exceeds the document"},
+        {"polygons, padded and by reference", counted("1", " &#51;000000000"),
+         "primitive count 3000000000 exceeds the document"},
+        {"two thirds of the document", counted(third, third), "array and primitive counts add up to "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.geometry, nullptr);
+        EXPECT_NE(d.error.find("assets/model.dae': " + c.problem), std::string::npos) << d.error;
+    }
+    EXPECT_EQ(decodeDAE(counted("1", "2")).error, "");
+}
+
 // Nested entities grow exponentially (ten levels of ten references: 10^10 copies from a few
 // hundred bytes), and elements nested 10^5 deep reach the loaders' recursive trees: both are
 // refused on the text, naming the asset and the limit.
@@ -161,6 +199,83 @@ TEST(ColladaDecoder, EntityDeclarationsAndDeepNestingAreRefusedBeforeLoading) {
     std::string plainType = colladaDocument(triangleScene());
     plainType.insert(plainType.find("<COLLADA"), "<!DOCTYPE COLLADA>\n");
     EXPECT_EQ(decodeDAE(plainType).error, "");
+}
+
+// The checks read a document's bytes as ASCII markup. The loader's parser reads UTF-16 from a byte
+// order mark or from the zero bytes around the first '<', and UTF-7 from the declaration: such a
+// document hid a translate of 30 numbers from them, which then overflowed the loader's slots.
+// UTF-8 with or without its mark and the 8-bit encodings that keep ASCII load as before.
+TEST(ColladaDecoder, EncodingsThatHideMarkupFromTheChecksAreRefusedBeforeLoading) {
+    Library library;
+    const std::string honest = readFile(colladaFixture("placed-instances.dae"));
+    const std::string declared = "encoding=\"utf-8\"";
+    const std::string translate = "<translate>1 0 0</translate>";
+    ASSERT_NE(honest.find(declared), std::string::npos);
+    ASSERT_NE(honest.find(translate), std::string::npos);
+    const auto edited = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const auto utf16 = [](const std::string& text, bool bigEndian) {
+        std::string wide;
+        for (const char c : text) {
+            wide.push_back(bigEndian ? '\0' : c);
+            wide.push_back(bigEndian ? c : '\0');
+        }
+        return wide;
+    };
+    std::string thirty = "<translate>1";
+    for (int k = 1; k < 30; ++k)
+        thirty += " 1";
+    thirty += "</translate>";
+    const std::string overflowing = edited(edited(honest, translate, thirty), declared, "encoding=\"UTF-16\"");
+    const std::string notAscii = "': the document is not in UTF-8 or an encoding that keeps ASCII as it is";
+    const struct {
+        const char* name;
+        std::string document;
+        std::string problem;
+    } refused[] = {
+        {"UTF-16 with a byte order mark", "\xFF\xFE" + utf16(overflowing, false), notAscii},
+        {"UTF-16 without one", utf16(overflowing, true), notAscii},
+        {"UTF-7", edited(edited(overflowing, "UTF-16", "UTF-7"), "<translate>", "+ADw-translate>"),
+         "': the document's encoding 'UTF-7' is not UTF-8 or one that keeps ASCII as it is"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.geometry, nullptr);
+        EXPECT_NE(d.error.find("assets/model.dae" + c.problem), std::string::npos) << d.error;
+    }
+
+    const Decoded asWritten = decodeDAE(honest);
+    ASSERT_EQ(asWritten.error, "");
+    for (const std::string& document : {"\xEF\xBB\xBF" + honest, edited(honest, declared, "encoding=\"ISO-8859-1\""),
+                                        edited(honest, declared, "encoding='windows-1252'")}) {
+        SCOPED_TRACE(document.substr(0, 45));
+        const Decoded d = decodeDAE(document);
+        ASSERT_EQ(d.error, "");
+        EXPECT_EQ(describe(*d.geometry), describe(*asWritten.geometry));
+    }
+}
+
+// The checks read past a document type as the loader's parser does: a '[' inside its literal and
+// blanks before the '>' that closes its internal subset once hid the whole document from them,
+// and the loader followed the null input they refuse.
+TEST(ColladaDecoder, TheDocumentTypeHidesNothingFromTheChecks) {
+    Library library;
+    const std::string fuzzed = readFile(colladaFixture("fuzz-primitive-without-vertex-input.dae"));
+    const std::string honest = readFile(colladaFixture("placed-instances.dae"));
+    const auto typed = [](std::string document, const std::string& type) {
+        return document.insert(document.find("<COLLADA"), type + "\n");
+    };
+    for (const std::string type : {"<!DOCTYPE COLLADA SYSTEM \"[\">", "<!DOCTYPE COLLADA [ ] >",
+                                   "<!DOCTYPE COLLADA [ <!-- ]> --> <?x ]>?> <!ATTLIST a b CDATA \"]>\"> ] >"}) {
+        SCOPED_TRACE(type);
+        const Decoded refused = decodeDAE(typed(fuzzed, type));
+        EXPECT_EQ(refused.geometry, nullptr);
+        EXPECT_NE(refused.error.find("': mesh primitive indices before a VERTEX input"), std::string::npos)
+            << refused.error;
+        EXPECT_EQ(decodeDAE(typed(honest, type)).error, "");
+    }
 }
 
 // A texture's sampler whose source names no surface left the loader a wild sampler pointer, which
@@ -342,6 +457,65 @@ TEST(ColladaDecoder, AnAccessorParameterWithoutATypeIsRefusedBeforeLoading) {
     const std::string honest = readFile(colladaFixture("placed-instances.dae"));
     ASSERT_NE(honest.find("<param "), std::string::npos);
     EXPECT_EQ(decodeDAE(honest).error, "");
+}
+
+// The loader writes a transform's numbers into its 3 or 16 slots without a bound, so more numbers
+// overwrote the heap, and after a markup error every later text reached the element left open
+// (the fuzzer's input: a translate whose end tag bytes that are not UTF-8 break, so that the
+// scale's numbers followed). Such an element must hold plain numbers up to its end tag; how the
+// numbers are written, and an extra's content, do not matter.
+TEST(ColladaDecoder, TransformsWithMoreNumbersThanTheirSlotsAreRefusedBeforeLoading) {
+    Library library;
+    const std::string honest = readFile(colladaFixture("placed-instances.dae"));
+    const std::string translate = "<translate>1 0 0</translate>";
+    const std::string scale = "<scale>2 2 2</scale>";
+    const std::string identity = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1";
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = honest;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string notPlain = " are not plain numbers up to its end tag";
+    const struct {
+        const char* name;
+        std::string document;
+        std::string problem;
+    } refused[] = {
+        {"fuzzed", edited(translate, "<translate>1 0 0</t\xa6\xa6ranslate>"), "the values of <translate>" + notPlain},
+        {"four numbers", edited(translate, "<translate>1 0 0 0</translate>"), "<translate> holds more than 3 values"},
+        {"seventeen numbers", edited(translate, "<matrix>" + identity + " 1</matrix>"),
+         "<matrix> holds more than 16 values"},
+        {"a number the loader reads as two", edited(scale, "<scale>2 2 2-2</scale>"),
+         "the values of <scale>" + notPlain},
+        {"a comment inside", edited(scale, "<scale>2 2<!-- -->2</scale>"), "the values of <scale>" + notPlain},
+        {"a reference inside", edited(scale, "<scale>2 2 &#50;</scale>"), "the values of <scale>" + notPlain},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.geometry, nullptr);
+        EXPECT_NE(d.error.find("assets/model.dae': " + c.problem), std::string::npos) << d.error;
+    }
+
+    const Decoded asWritten = decodeDAE(honest);
+    ASSERT_EQ(asWritten.error, "");
+    const struct {
+        const char* name;
+        std::string document;
+    } sameGeometry[] = {
+        {"numbers in every form", edited(translate, "<translate>\t1e0\n-0 +.0E+0 </translate >")},
+        {"the same as a matrix", edited(translate, "<matrix>1 0 0 1 0 1 0 0 0 0 1 0 0 0 0 1</matrix>")},
+        {"an extra's translate",
+         edited(translate,
+                translate + "<extra><technique profile=\"x\"><translate>1 2 3 4</translate></technique></extra>")},
+    };
+    for (const auto& c : sameGeometry) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        ASSERT_EQ(d.error, "");
+        EXPECT_EQ(describe(*d.geometry), describe(*asWritten.geometry));
+    }
 }
 
 TEST(ColladaDecoder, ParserErrorsFailTheLoadButTwoCommonViolationsAreIgnored) {
