@@ -2,7 +2,7 @@
 
 #include "collada/AccessorParamCheck.h"
 #include "collada/ArrayCountCheck.h"
-#include "collada/DocumentEncodingCheck.h"
+#include "collada/DocumentEncodingConversion.h"
 #include "collada/ExtraDataCallbackHandler.h"
 #include "collada/FixedSizeValueCheck.h"
 #include "collada/MarkupLimits.h"
@@ -36,6 +36,9 @@ std::mutex& loaderLock() {
 }
 
 const int COLLADA_OBJECT_FLAGS = 383;
+
+// The loader takes the document's length as an int.
+const std::size_t MAX_DOCUMENT_BYTES = static_cast<std::size_t>(std::numeric_limits<int>::max());
 
 std::string readAll(std::istream& stream) {
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
@@ -71,13 +74,15 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results
     const std::string uriText = util::StringUtils::toUTF8(uri->getWideString());
 
     std::string document = readAll(stream);
+    // Before every check: they read the bytes the loader gets.
+    if (const std::optional<std::string> problem = collada::convertToUtf8(document, MAX_DOCUMENT_BYTES))
+        throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
     // Before the repair: it parses the document too.
-    for (const auto check : {collada::findEncodingProblem, collada::findMarkupLimitProblem})
-        if (const std::optional<std::string> problem = check(document))
-            throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
+    if (const std::optional<std::string> problem = collada::findMarkupLimitProblem(document))
+        throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
     collada::repairTextureReferences(document);
-    // The loader takes the length as an int; the repair may have grown the text.
-    if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    // The repair may have grown the text.
+    if (document.size() > MAX_DOCUMENT_BYTES)
         throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': document too large");
     for (const auto check :
          {collada::findArrayCountProblem, collada::findSamplerSourceProblem, collada::findMeshVertexProblem,

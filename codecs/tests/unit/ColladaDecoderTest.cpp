@@ -1,15 +1,19 @@
 #include "ColladaSupport.h"
 
+#include "collada/DocumentEncodingConversion.h"
 #include "testsupport/CapturingLogHandler.h"
 #include "util/common/StringUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
+
+using namespace std::literals;
 
 using namespace codecstest;
 
@@ -201,43 +205,103 @@ TEST(ColladaDecoder, EntityDeclarationsAndDeepNestingAreRefusedBeforeLoading) {
     EXPECT_EQ(decodeDAE(plainType).error, "");
 }
 
-// The checks read a document's bytes as ASCII markup. The loader's parser reads UTF-16 from a byte
-// order mark or from the zero bytes around the first '<', and UTF-7 from the declaration: such a
-// document hid a translate of 30 numbers from them, which then overflowed the loader's slots.
-// UTF-8 with or without its mark and the 8-bit encodings that keep ASCII load as before.
-TEST(ColladaDecoder, EncodingsThatHideMarkupFromTheChecksAreRefusedBeforeLoading) {
+// The checks read a document's bytes as ASCII markup. The loader's parser reads UTF-16 and UTF-32
+// from a byte order mark or from the zero bytes around the first '<', and UTF-7 or another
+// encoding from the declaration: such a document once hid a translate of 30 numbers from them,
+// which then overflowed the loader's slots. It is converted to UTF-8 before every check, so the
+// checks read what the loader reads; what cannot be converted is refused.
+TEST(ColladaDecoder, DocumentsInOtherEncodingsAreConvertedToUtf8BeforeTheChecks) {
     Library library;
-    const std::string honest = readFile(colladaFixture("placed-instances.dae"));
     const std::string declared = "encoding=\"utf-8\"";
     const std::string translate = "<translate>1 0 0</translate>";
-    ASSERT_NE(honest.find(declared), std::string::npos);
-    ASSERT_NE(honest.find(translate), std::string::npos);
     const auto edited = [](std::string text, const std::string& from, const std::string& to) {
         return text.replace(text.find(from), from.size(), to);
     };
-    const auto utf16 = [](const std::string& text, bool bigEndian) {
+    // Characters past ASCII and past 16 bits, so that the conversion has more to do than drop zeros.
+    const std::string root = "<COLLADA ";
+    const std::string comment = "<!-- caf\xC3\xA9 \xF0\x9D\x84\x9E -->";
+    const std::string honest = edited(readFile(colladaFixture("placed-instances.dae")), root, comment + root);
+    ASSERT_NE(honest.find(declared), std::string::npos);
+    ASSERT_NE(honest.find(translate), std::string::npos);
+    // UTF-8 to UTF-16 or UTF-32 in either byte order; the fixture's text is valid UTF-8.
+    const auto encoded = [](const std::string& text, int unitBytes, bool bigEndian) {
         std::string wide;
-        for (const char c : text) {
-            wide.push_back(bigEndian ? '\0' : c);
-            wide.push_back(bigEndian ? c : '\0');
+        const auto put = [&](std::uint32_t unit) {
+            for (int k = 0; k < unitBytes; ++k) {
+                const int shift = 8 * (bigEndian ? unitBytes - 1 - k : k);
+                wide.push_back(static_cast<char>((unit >> shift) & 0xFF));
+            }
+        };
+        for (std::size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+            for (int k = 1; k < length; ++k)
+                code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            i += static_cast<std::size_t>(length);
+            if (unitBytes == 2 && code > 0xFFFF) {
+                put(0xD800 + ((code - 0x10000) >> 10));
+                put(0xDC00 + ((code - 0x10000) & 0x3FF));
+            } else {
+                put(code);
+            }
         }
         return wide;
     };
+    const std::string utf16 = edited(honest, declared, "encoding=\"UTF-16\"");
+    const std::string utf32 = edited(honest, declared, "encoding=\"UTF-32\"");
+    const std::string utf7 =
+        edited(edited(honest, declared, "encoding=\"UTF-7\""), comment, "<!-- caf+AOk- +2DTdHg- -->");
+
+    const Decoded asWritten = decodeDAE(honest);
+    ASSERT_EQ(asWritten.error, "");
+    const struct {
+        const char* name;
+        std::string document;
+    } sameGeometry[] = {
+        {"UTF-16LE with a byte order mark", encoded("\xEF\xBB\xBF" + utf16, 2, false)},
+        {"UTF-16BE without one", encoded(utf16, 2, true)},
+        {"UTF-32BE with a byte order mark", encoded("\xEF\xBB\xBF" + utf32, 4, true)},
+        {"UTF-32LE without one", encoded(utf32, 4, false)},
+        {"UTF-7", utf7},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + honest},
+        {"ISO-8859-1", edited(edited(honest, declared, "encoding=\"ISO-8859-1\""), "caf\xC3\xA9", "caf\xE9")},
+        {"windows-1252",
+         edited(edited(honest, declared, "encoding='windows-1252'"), "caf\xC3\xA9 \xF0\x9D\x84\x9E", "caf\xE9 \x80")},
+    };
+    for (const auto& c : sameGeometry) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        ASSERT_EQ(d.error, "");
+        EXPECT_EQ(describe(*d.geometry), describe(*asWritten.geometry));
+    }
+
+    // The checks read the converted text: the translate that once overflowed is refused by them.
     std::string thirty = "<translate>1";
     for (int k = 1; k < 30; ++k)
         thirty += " 1";
     thirty += "</translate>";
-    const std::string overflowing = edited(edited(honest, translate, thirty), declared, "encoding=\"UTF-16\"");
-    const std::string notAscii = "': the document is not in UTF-8 or an encoding that keeps ASCII as it is";
+    const std::string overflowing = edited(utf16, translate, thirty);
+    std::string unpaired = encoded("\xEF\xBB\xBF" + utf16, 2, false);
+    const std::size_t unpairedAt = encoded("\xEF\xBB\xBF" + utf16.substr(0, utf16.find(root)), 2, false).size();
+    unpaired.insert(unpairedAt, "\x00\xDC"s);
+    const std::string tooManyValues = "': <translate> holds more than 3 values";
     const struct {
         const char* name;
         std::string document;
         std::string problem;
     } refused[] = {
-        {"UTF-16 with a byte order mark", "\xFF\xFE" + utf16(overflowing, false), notAscii},
-        {"UTF-16 without one", utf16(overflowing, true), notAscii},
-        {"UTF-7", edited(edited(overflowing, "UTF-16", "UTF-7"), "<translate>", "+ADw-translate>"),
-         "': the document's encoding 'UTF-7' is not UTF-8 or one that keeps ASCII as it is"},
+        {"UTF-16LE with a byte order mark", encoded("\xEF\xBB\xBF" + overflowing, 2, false), tooManyValues},
+        {"UTF-16BE without one", encoded(overflowing, 2, true), tooManyValues},
+        {"UTF-7 with its '<' encoded", edited(utf7, translate, "+ADw-" + thirty.substr(1)), tooManyValues},
+        {"an unpaired surrogate", unpaired,
+         "': the document is not valid UTF-16LE at byte " + std::to_string(unpairedAt)},
+        {"an encoding iconv does not know", edited(honest, declared, "encoding=\"x-unheard-of\""),
+         "': the document's encoding 'x-unheard-of' is not one the decoder can convert"},
+        {"UTF-16 declared over 8-bit text", utf16,
+         "': the document's declaration does not read the same in its encoding 'UTF-16'"},
+        {"zero bytes in no known order", "\0\0<\0"s + honest,
+         "': the document's encoding cannot be told from its first bytes"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -246,15 +310,14 @@ TEST(ColladaDecoder, EncodingsThatHideMarkupFromTheChecksAreRefusedBeforeLoading
         EXPECT_NE(d.error.find("assets/model.dae" + c.problem), std::string::npos) << d.error;
     }
 
-    const Decoded asWritten = decodeDAE(honest);
-    ASSERT_EQ(asWritten.error, "");
-    for (const std::string& document : {"\xEF\xBB\xBF" + honest, edited(honest, declared, "encoding=\"ISO-8859-1\""),
-                                        edited(honest, declared, "encoding='windows-1252'")}) {
-        SCOPED_TRACE(document.substr(0, 45));
-        const Decoded d = decodeDAE(document);
-        ASSERT_EQ(d.error, "");
-        EXPECT_EQ(describe(*d.geometry), describe(*asWritten.geometry));
-    }
+    // The converted text is the UTF-8 original declaring UTF-8, held to the size limit.
+    const std::string asUtf8 = edited(honest, declared, "encoding=\"UTF-8\"");
+    std::string converted = encoded("\xEF\xBB\xBF" + utf16, 2, true);
+    EXPECT_EQ(collada::convertToUtf8(converted, asUtf8.size()), std::nullopt);
+    EXPECT_EQ(converted, asUtf8);
+    std::string large = encoded(utf16, 2, false);
+    EXPECT_EQ(collada::convertToUtf8(large, asUtf8.size() - 1),
+              "the document converted to UTF-8 passes the limit of " + std::to_string(asUtf8.size() - 1) + " bytes");
 }
 
 // The checks read past a document type as the loader's parser does: a '[' inside its literal and
