@@ -36,6 +36,8 @@ struct MeshEntry {
 struct MeshGroup {
     util::Material material;
     std::map<Offset, std::vector<MeshEntry>> offsets;
+    // The faces all meshes of an offset bring, so that a merged entry's face list grows once.
+    std::map<Offset, std::size_t> offsetFaces;
 };
 
 // Faces 1, edges 2, points 3: kinds never merge.
@@ -76,7 +78,7 @@ const util::Mesh& transformInto(util::Mesh& scratch, const util::Mesh& source, c
 
 // Adds the transformed mesh to the list of its group and offset: appended to the list's last
 // entry when merging by material, else a new entry.
-void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, const util::Mesh& mesh,
+void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::size_t listFaces, const util::Mesh& mesh,
                    const TextureRegionSets* regions, const util::Matrix<float>& m,
                    const moxx::EncodePreparator::PreparationFlags& flags,
                    const EncodePreparatorImpl::Instance& instance, util::Mesh& scratch) {
@@ -87,11 +89,11 @@ void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, const u
         MeshEntry& entry = list.back();
         const util::Mesh& moved = transformInto(scratch, mesh, m, group.material);
         appendTextureRegions(entry.textureRegions, regions, entry.mesh->faces.size(), moved.faces.size());
-        // Appending reserves exactly what it needs; growing geometrically here keeps many appends
-        // linear.
+        // Appending reserves exactly what it needs; the list's total at the first append keeps
+        // many appends linear without spare room.
         const std::size_t needed = entry.mesh->faces.size() + moved.faces.size();
         if (entry.mesh->faces.capacity() < needed)
-            entry.mesh->faces.reserve(2 * needed);
+            entry.mesh->faces.reserve(std::max(needed, listFaces));
         entry.mesh->append(moved, false);
         if (index != entry.initialShapeIndex) {
             entry.initialShapeIndex = -1;
@@ -202,6 +204,7 @@ EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> lis
     struct Placement {
         std::vector<MeshEntry>* list;
         const MeshGroup* group;
+        const std::size_t* listFaces;
         const util::Mesh* mesh;
         const TextureRegionSets* regions;
     };
@@ -248,9 +251,11 @@ EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> lis
                 continue;
             }
             MeshGroup& group =
-                groups.try_emplace(GroupKey(material.getOwnValues(), meshKind(*mesh)), MeshGroup{material, {}})
+                groups.try_emplace(GroupKey(material.getOwnValues(), meshKind(*mesh)), MeshGroup{material, {}, {}})
                     .first->second;
-            placements.push_back({&group.offsets[offset], &group, mesh, regions});
+            std::size_t& listFaces = group.offsetFaces[offset];
+            listFaces += mesh->faces.size();
+            placements.push_back({&group.offsets[offset], &group, &listFaces, mesh, regions});
         }
     }
     const auto copyPlace = [&](std::size_t p) {
@@ -260,8 +265,8 @@ EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> lis
             std::shared_ptr<Instance>& instance = list[place.instances[n]];
             const util::Matrix<float> m = narrowMatrix(instance->transformation);
             for (const Placement& placement : place.placements[n])
-                addMeshToList(*placement.list, *placement.group, *placement.mesh, placement.regions, m, flags,
-                              *instance, scratch);
+                addMeshToList(*placement.list, *placement.group, *placement.listFaces, *placement.mesh,
+                              placement.regions, m, flags, *instance, scratch);
             // Let go as soon as it is copied: freed one by one between the copies' allocations, the
             // leaves' memory serves the merged meshes instead of being released in one sweep at the end.
             instance.reset();

@@ -467,7 +467,6 @@ TexturePassResult EncodePreparatorImpl::runTexturePass(const PreparationFlags& f
 
 void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
                                                 mox::SimpleOutputCallbacks*, const TexturePassResult* pass) {
-    out.reserve(out.size() + instances.size());
     const double* flagOffset = flags.offset();
     auto meshPropertiesOf = [&](const moxx::Geometry& geometry, std::vector<std::uint32_t>& properties) {
         if (!flags.determineMeshProperties())
@@ -519,6 +518,8 @@ void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& 
 
     if (!rest.empty()) {
         const std::vector<PreparedGeometry> prepared = prepareGeometry(std::move(rest), flags, pass);
+        // Reserved by what merging made, far fewer records than there were instances.
+        out.reserve(out.size() + prepared.size());
         for (const PreparedGeometry& result : prepared) {
             FinalizedInstance record;
             FinalizedInstanceBase& base = record.getBase();
