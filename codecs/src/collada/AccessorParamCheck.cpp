@@ -19,11 +19,7 @@ public:
 
     void end(std::string_view name) override {
         // A stray end tag closes nothing.
-        std::size_t at = open.size();
-        while (at > 0 && open[at - 1] != name)
-            --at;
-        if (at > 0)
-            open.resize(at - 1);
+        open.resize(openAfterEnd(open, name));
     }
 
     void text(std::string_view) override {}

@@ -90,15 +90,11 @@ public:
 
     void end(std::string_view name) override {
         // A stray end tag closes nothing.
-        std::size_t at = open.size();
-        while (at > 0 && open[at - 1] != name)
-            --at;
-        if (at == 0)
-            return;
-        for (std::size_t k = at - 1; k < open.size(); ++k)
+        const std::size_t kept = openAfterEnd(open, name);
+        for (std::size_t k = kept; k < open.size(); ++k)
             if (open[k] == "extra")
                 --extras;
-        open.resize(at - 1);
+        open.resize(kept);
     }
 
     void text(std::string_view) override {}

@@ -131,6 +131,13 @@ std::string decodeReferences(std::string_view text, bool attribute) {
     return out;
 }
 
+std::size_t openAfterEnd(const std::vector<std::string>& open, std::string_view name) {
+    for (std::size_t at = open.size(); at > 0; --at)
+        if (open[at - 1] == name)
+            return at - 1;
+    return open.size();
+}
+
 std::string_view localName(std::string_view name) {
     const std::size_t colon = name.rfind(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);

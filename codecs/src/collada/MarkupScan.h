@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace collada {
 
@@ -24,6 +25,11 @@ public:
 };
 
 void scanMarkup(const std::string& document, MarkupVisitor& visitor);
+
+// How many of the open elements (outermost first) stay open after the end tag of name: those
+// outside the innermost open element of that name; all of them after a stray end tag, which
+// closes nothing.
+std::size_t openAfterEnd(const std::vector<std::string>& open, std::string_view name);
 
 std::string_view localName(std::string_view name);
 

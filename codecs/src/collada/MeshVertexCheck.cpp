@@ -43,12 +43,10 @@ public:
 
     void end(std::string_view name) override {
         // A stray end tag closes nothing; the loader reports it.
-        std::size_t at = open.size();
-        while (at > 0 && open[at - 1] != name)
-            --at;
-        if (at == 0)
+        const std::size_t kept = openAfterEnd(open, name);
+        if (kept == open.size())
             return;
-        open.resize(at - 1);
+        open.resize(kept);
         if (primitive && *primitive >= open.size())
             primitive.reset();
         while (!meshes.empty() && meshes.back().depth >= open.size()) {

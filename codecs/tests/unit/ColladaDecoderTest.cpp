@@ -24,6 +24,21 @@ std::size_t countOf(const testsupport::CapturingLogHandler& log, const std::wstr
     return static_cast<std::size_t>(std::count(messages.begin(), messages.end(), text));
 }
 
+struct NamedDocument {
+    const char* name;
+    std::string document;
+};
+
+// Each document decodes without an error to the reference's geometry.
+void expectGeometryOf(const Decoded& reference, const std::vector<NamedDocument>& documents) {
+    for (const NamedDocument& c : documents) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        ASSERT_EQ(d.error, "");
+        EXPECT_EQ(describe(*d.geometry), describe(*reference.geometry));
+    }
+}
+
 TEST(ColladaDecoder, PlacesEachInstanceByItsNodes) {
     Library library;
     testsupport::CapturingLogHandler log;
@@ -255,10 +270,7 @@ TEST(ColladaDecoder, DocumentsInOtherEncodingsAreConvertedToUtf8BeforeTheChecks)
 
     const Decoded asWritten = decodeDAE(honest);
     ASSERT_EQ(asWritten.error, "");
-    const struct {
-        const char* name;
-        std::string document;
-    } sameGeometry[] = {
+    expectGeometryOf(asWritten, {
         {"UTF-16LE with a byte order mark", encoded("\xEF\xBB\xBF" + utf16, 2, false)},
         {"UTF-16BE without one", encoded(utf16, 2, true)},
         {"UTF-32BE with a byte order mark", encoded("\xEF\xBB\xBF" + utf32, 4, true)},
@@ -268,13 +280,7 @@ TEST(ColladaDecoder, DocumentsInOtherEncodingsAreConvertedToUtf8BeforeTheChecks)
         {"ISO-8859-1", edited(edited(honest, declared, "encoding=\"ISO-8859-1\""), "caf\xC3\xA9", "caf\xE9")},
         {"windows-1252",
          edited(edited(honest, declared, "encoding='windows-1252'"), "caf\xC3\xA9 \xF0\x9D\x84\x9E", "caf\xE9 \x80")},
-    };
-    for (const auto& c : sameGeometry) {
-        SCOPED_TRACE(c.name);
-        const Decoded d = decodeDAE(c.document);
-        ASSERT_EQ(d.error, "");
-        EXPECT_EQ(describe(*d.geometry), describe(*asWritten.geometry));
-    }
+    });
 
     // The checks read the converted text: the translate that once overflowed is refused by them.
     std::string thirty = "<translate>1";
@@ -563,22 +569,13 @@ TEST(ColladaDecoder, TransformsWithMoreNumbersThanTheirSlotsAreRefusedBeforeLoad
 
     const Decoded asWritten = decodeDAE(honest);
     ASSERT_EQ(asWritten.error, "");
-    const struct {
-        const char* name;
-        std::string document;
-    } sameGeometry[] = {
+    expectGeometryOf(asWritten, {
         {"numbers in every form", edited(translate, "<translate>\t1e0\n-0 +.0E+0 </translate >")},
         {"the same as a matrix", edited(translate, "<matrix>1 0 0 1 0 1 0 0 0 0 1 0 0 0 0 1</matrix>")},
         {"an extra's translate",
          edited(translate,
                 translate + "<extra><technique profile=\"x\"><translate>1 2 3 4</translate></technique></extra>")},
-    };
-    for (const auto& c : sameGeometry) {
-        SCOPED_TRACE(c.name);
-        const Decoded d = decodeDAE(c.document);
-        ASSERT_EQ(d.error, "");
-        EXPECT_EQ(describe(*d.geometry), describe(*asWritten.geometry));
-    }
+    });
 }
 
 TEST(ColladaDecoder, ParserErrorsFailTheLoadButTwoCommonViolationsAreIgnored) {

@@ -5,12 +5,12 @@
 #include "builtins/Array.h"
 #include "builtins/split/SplitNode.h"
 #include "shape/Shape.h"
+#include "util/common/StringUtils.h"
 #include "util/mesh/CoreGeometry.h"
 #include "vm/Processor.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <cwchar>
 
 namespace {
@@ -96,8 +96,7 @@ void Processor::runSetback(const SetbackParams& params, std::size_t uvSet, const
     try {
         applySetback(params, uvSet, childrenOf(pattern));
     } catch (const setback::SetbackTooDense& e) {
-        addWarning(L"Setback refused: " + std::wstring(e.what(), e.what() + std::strlen(e.what())) +
-                   L". Keeping original geometry.");
+        addWarning(L"Setback refused: " + util::StringUtils::fromUTF8(e.what()) + L". Keeping original geometry.");
     } catch (...) {
         addError(L"Setback failed.");
         throw;

@@ -4,10 +4,10 @@
 
 #include "builtins/split/SplitNode.h"
 #include "builtins/split/TrackerNodes.h"
+#include "util/common/StringUtils.h"
 #include "vm/ProcRunCache.h"
 #include "vm/Processor.h"
 
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -51,7 +51,7 @@ void Processor::applyShapeLUO(const std::vector<double>& widths, const std::vect
                 r.computeSetback();
             } catch (const SetbackTooDense& e) {
                 const wchar_t* name = s == 2 ? L"shapeL" : s == 3 ? L"shapeU" : L"shapeO";
-                addWarning(std::wstring(name) + L" refused: " + std::wstring(e.what(), e.what() + std::strlen(e.what())) +
+                addWarning(std::wstring(name) + L" refused: " + util::StringUtils::fromUTF8(e.what()) +
                            L". Keeping original geometry.");
                 return; // before any successor is made
             }

@@ -11,6 +11,7 @@
 #include "builtins/split/SplitOperationSupport.h"
 #include "shape/Shape.h"
 #include "util/RuntimeErrorST.h"
+#include "util/common/StringUtils.h"
 #include "util/math/NumberConversions.h"
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <optional>
@@ -76,7 +76,7 @@ bool collectWithinWidth(Processor& p, RX::SSplitNode& top, double length, LaidOu
     try {
         out.replacement = resolveSplitPattern(p, top, length);
     } catch (const RX::SplitBalanceLimit& e) {
-        p.addWarning(L"split: " + std::wstring(e.what(), e.what() + std::strlen(e.what())) + L", aborting operation!");
+        p.addWarning(L"split: " + util::StringUtils::fromUTF8(e.what()) + L", aborting operation!");
         return false;
     }
     RX::SSplitNode& laidOut = out.replacement ? *out.replacement : top;
