@@ -1,8 +1,14 @@
 #include "i3s/GeometryArena.h"
 
-#include <sys/mman.h>
+#include <boost/filesystem/operations.hpp>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <new>
+#include <string>
 
 namespace i3s {
 
@@ -11,11 +17,77 @@ namespace {
 constexpr std::size_t CHUNK = std::size_t{4} << 20;
 constexpr std::size_t ALIGN = 8;
 
+std::size_t pageSize() {
+    static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+// An unnamed file below the temporary directory (gone with its descriptor); -1 when none can
+// be made.
+int openSpillFile() {
+    boost::system::error_code error;
+    const std::string folder = boost::filesystem::temp_directory_path(error).string();
+    if (error)
+        return -1;
+#if defined(O_TMPFILE)
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+#endif
+    // Where the file system has no unnamed files: a fresh name, removed at once.
+    std::string pattern = folder + "/mox-geometry-XXXXXX";
+    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(pattern.c_str());
+    return named;
+}
+
 } // namespace
 
 GeometryArena::~GeometryArena() {
     for (const Chunk& c : chunks)
         ::munmap(c.base, c.size);
+    if (spillFile >= 0)
+        ::close(spillFile);
+}
+
+GeometryArena::Chunk GeometryArena::mapChunk(std::size_t size) {
+    if (!spillTried) {
+        spillTried = true;
+        spillFile = openSpillFile();
+    }
+    if (spillFile >= 0) {
+        // The blocks are reserved on the disk first: a write into a mapped page that the file
+        // system cannot back would end the process.
+        int reserved = 0;
+        do
+            reserved = ::posix_fallocate(spillFile, static_cast<off_t>(spillSize), static_cast<off_t>(size));
+        while (reserved == EINTR);
+        if (reserved == 0) {
+            void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, spillFile,
+                                static_cast<off_t>(spillSize));
+            if (base != MAP_FAILED) {
+                spillSize += size;
+                spilled += size;
+                return {base, size, true};
+            }
+        }
+    }
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        throw std::bad_alloc();
+    return {base, size, false};
+}
+
+void GeometryArena::dropChunk(const Chunk& chunk) const {
+    // Shared file pages keep their bytes in the file; only the process's mapping of them goes.
+    if (chunk.fileBacked)
+        ::madvise(chunk.base, chunk.size, MADV_DONTNEED);
+}
+
+void GeometryArena::dropResident() {
+    for (const Chunk& c : chunks)
+        dropChunk(c);
 }
 
 void* GeometryArena::allocate(std::size_t size) {
@@ -23,15 +95,24 @@ void* GeometryArena::allocate(std::size_t size) {
     if (size == 0)
         size = ALIGN;
     if (size > left) {
-        const std::size_t chunk = size > CHUNK ? size : CHUNK;
-        void* base = ::mmap(nullptr, chunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (base == MAP_FAILED)
-            throw std::bad_alloc();
-        chunks.push_back({base, chunk});
+        // The frozen blocks are written once, as they move in, and read only when the layer is
+        // written: a chunk left behind is dropped for good.
+        for (const std::size_t index : writtenOwnChunks)
+            dropChunk(chunks[index]);
+        writtenOwnChunks.clear();
+        const std::size_t page = pageSize();
+        const std::size_t chunk = size > CHUNK ? (size + page - 1) / page * page : CHUNK;
+        chunks.push_back(mapChunk(chunk));
         mapped += chunk;
+        void* base = chunks.back().base;
         // A chunk of its own for a large request keeps the current chunk's remainder in use.
-        if (chunk != CHUNK)
+        if (chunk != CHUNK) {
+            writtenOwnChunks.push_back(chunks.size() - 1);
             return base;
+        }
+        if (current < chunks.size())
+            dropChunk(chunks[current]);
+        current = chunks.size() - 1;
         next = static_cast<char*>(base);
         left = chunk;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace i3s {
@@ -8,6 +9,12 @@ namespace i3s {
 // Bump storage for the packed geometry a layer keeps until finish, in chunks mapped on their
 // own. Kept out of the heap, the long-lived blocks neither pin the heap's top nor leave the
 // encode calls' short-lived memory to grow around them. Nothing is freed before the arena.
+//
+// The chunks are pages of an unnamed file below the temporary directory, so that what waits
+// for finish spills out of the process's memory: a chunk filled is dropped from the mapping
+// (its bytes stay in the file and come back when read), and the layer writer drops what it has
+// read back after each node. Without such a file (no temporary directory, no room for a chunk
+// on its disk) the chunks are anonymous memory, held until the arena goes.
 class GeometryArena {
 public:
     GeometryArena() = default;
@@ -17,17 +24,34 @@ public:
 
     // Room for size bytes aligned to 8; a request past the chunk size gets a chunk of its own.
     void* allocate(std::size_t size);
+    // Drops the file-backed pages from the process's memory; their bytes are read back from the
+    // file when next touched.
+    void dropResident();
     std::size_t mappedBytes() const { return mapped; }
+    // Bytes whose chunks live in the spill file.
+    std::size_t spilledBytes() const { return spilled; }
 
 private:
     struct Chunk {
         void* base;
         std::size_t size;
+        bool fileBacked;
     };
+    // A chunk of size bytes (a multiple of the page size), from the spill file when it can be.
+    Chunk mapChunk(std::size_t size);
+    void dropChunk(const Chunk& chunk) const;
+
     std::vector<Chunk> chunks;
     char* next = nullptr;
     std::size_t left = 0;
     std::size_t mapped = 0;
+    std::size_t spilled = 0;
+    // The chunk being filled, and the chunks of single large requests not dropped yet.
+    std::size_t current = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> writtenOwnChunks;
+    int spillFile = -1;
+    bool spillTried = false;
+    std::uint64_t spillSize = 0;
 };
 
 } // namespace i3s

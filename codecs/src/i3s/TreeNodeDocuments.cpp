@@ -1,5 +1,6 @@
 #include "i3s/BinaryTexture.h"
 #include "i3s/CoordinateSystem.h"
+#include "i3s/GeometryArena.h"
 #include "i3s/I3sMesh.h"
 #include "i3s/Layer.h"
 #include "i3s/LevelOfDetail.h"
@@ -311,6 +312,8 @@ void FeatureData::writeJson(JsonWriter& json, Writer& writer, ReportList&) {
     MaterialDefinition& material = *owner->sharedResource->material;
     material.ensureTexture();
     m.writeGeometry(writer, material.texture->getAtlasPlacements());
+    // What the node read back of the spilled geometry is not needed again by this node.
+    store.getGeometryArena()->dropResident();
     json.EndArray();
     json.EndObject();
 }

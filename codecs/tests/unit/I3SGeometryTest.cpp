@@ -3,6 +3,7 @@
 #include "I3STreeFixtures.h"
 
 #include "i3s/CoordinateSystem.h"
+#include "i3s/GeometryArena.h"
 #include "i3s/I3sMesh.h"
 #include "i3s/Layer.h"
 #include "i3s/MaterialDefinition.h"
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -268,3 +270,45 @@ TEST(I3SGeometry, DescriptionAndSchemaDocuments) {
 }
 
 } // namespace
+
+// Frozen geometry spills to an unnamed temporary file; without a usable temporary directory it
+// stays in memory. Either way the bytes read back are the bytes written, across chunks, single
+// large requests and drops of what is resident.
+TEST(I3SGeometryArena, BytesSurviveSpillingAndDrops) {
+    struct Case {
+        const char* tmpdir;
+        bool spills;
+    };
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    for (const Case& c : {Case{"/tmp", true}, Case{"/nonexistent/mox-arena-test", false}}) {
+        SCOPED_TRACE(c.tmpdir);
+        ::setenv("TMPDIR", c.tmpdir, 1);
+        i3s::GeometryArena arena;
+        // Sizes crossing the 4 MiB chunk size, with one request larger than a chunk.
+        const std::vector<std::size_t> sizes = {1000, 3u << 20, 2u << 20, 9u << 20, 5, 1u << 20};
+        std::vector<std::pair<std::uint64_t*, std::size_t>> pieces;
+        std::uint64_t value = 0;
+        for (const std::size_t size : sizes) {
+            auto* p = static_cast<std::uint64_t*>(arena.allocate(size * 8));
+            for (std::size_t i = 0; i < size; ++i)
+                p[i] = value++;
+            pieces.emplace_back(p, size);
+            if (size == (2u << 20))
+                arena.dropResident();
+        }
+        arena.dropResident();
+        value = 0;
+        std::size_t wrong = 0;
+        for (const auto& [p, size] : pieces)
+            for (std::size_t i = 0; i < size; ++i)
+                wrong += p[i] != value++ ? 1 : 0;
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(arena.spilledBytes() > 0, c.spills);
+        EXPECT_GE(arena.mappedBytes(), value * 8);
+    }
+    if (before)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
