@@ -68,21 +68,10 @@ void mergeChildContent(TreeNode& node) {
     auto copy = std::make_shared<MaterialDefinition>(*largest->sharedResource->material, &node, ++store.nextResourceId);
     node.sharedResource = std::make_shared<SharedResource>(&node);
     node.sharedResource->material = copy;
-    // The lists are sized once: the copies of every level are the larger part of what finish holds.
-    std::size_t materialCount = 0, meshCount = 0;
-    for (const auto& child : node.children)
-        if (hasContent(*child)) {
-            materialCount += child->sharedResource->material->materials.size();
-            meshCount += child->sharedResource->material->meshes.size();
-        }
-    copy->materials.reserve(materialCount);
-    copy->meshes.reserve(meshCount);
     for (const auto& child : node.children) {
         if (!hasContent(*child))
             continue;
-        const MaterialDefinition& source = *child->sharedResource->material;
-        copy->materials.insert(copy->materials.end(), source.materials.begin(), source.materials.end());
-        copy->meshes.insert(copy->meshes.end(), source.meshes.begin(), source.meshes.end());
+        copy->parts.push_back(child->sharedResource->material);
         if (node.featureData) {
             node.featureData->mesh->merge(*child->featureData->mesh);
         } else {

@@ -1,6 +1,7 @@
 #include "i3s/MaterialDefinition.h"
 
 #include "i3s/BinaryTexture.h"
+#include "i3s/MergeableNodeContent.h"
 #include "i3s/Store.h"
 #include "i3s/TreeNode.h"
 
@@ -60,15 +61,40 @@ MaterialDefinition::MaterialDefinition(const MaterialDefinition& source, TreeNod
     : node(node), material(source.material), index(source.index), id(id), semiTransparent(source.semiTransparent),
       blend(source.blend), cullBack(source.cullBack), opacityKind(source.opacityKind) {}
 
+void MaterialDefinition::visitLists(const std::function<void(const MaterialDefinition&)>& visit) const {
+    // The definitions nest as deep as the node tree: walked with a stack of our own.
+    std::vector<std::pair<const MaterialDefinition*, std::size_t>> stack{{this, 0}};
+    visit(*this);
+    while (!stack.empty()) {
+        auto& [definition, next] = stack.back();
+        if (next == definition->parts.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const MaterialDefinition* part = definition->parts[next++].get();
+        visit(*part);
+        stack.emplace_back(part, 0);
+    }
+}
+
+std::size_t MaterialDefinition::materialCount() const {
+    std::size_t count = 0;
+    visitLists([&](const MaterialDefinition& d) { count += d.materials.size(); });
+    return count;
+}
+
 void MaterialDefinition::computeOpacityKind() {
     opacityKind = 1;
-    for (const auto& m : materials) {
-        if (!m)
-            continue;
-        for (const auto& t : m->opacityMap())
-            if (t && t->isValid() && (t->getFormat() == moxx::Texture::RGB8 || t->getFormat() == moxx::Texture::RGBA8))
-                opacityKind = 2;
-    }
+    visitLists([&](const MaterialDefinition& d) {
+        for (const auto& m : d.materials) {
+            if (!m)
+                continue;
+            for (const auto& t : m->opacityMap())
+                if (t && t->isValid() &&
+                    (t->getFormat() == moxx::Texture::RGB8 || t->getFormat() == moxx::Texture::RGBA8))
+                    opacityKind = 2;
+        }
+    });
     blend = semiTransparent || opacityKind == 2;
 }
 
@@ -76,23 +102,36 @@ void MaterialDefinition::ensureTexture() {
     if (texture)
         return;
     Store& store = *node->store;
-    texture = std::make_shared<BinaryTexture>(
-        node, summarizeMaterialTextures(materials, meshes, store.getMaterialComparator()), opacityKind);
-    const moxx::Material* first = materials.empty() ? nullptr : materials.front().get();
+    MaterialTextureSummary summary(store.getMaterialComparator());
+    const moxx::Material* first = nullptr;
+    bool firstSeen = false;
+    visitLists([&](const MaterialDefinition& d) {
+        for (std::size_t i = 0; i < d.meshes.size() && i < d.materials.size(); ++i)
+            if (d.meshes[i] && d.materials[i])
+                summary.add(d.materials[i], d.meshes[i].block->uvBox(d.meshes[i].index),
+                            d.meshes[i].block->uvScale(d.meshes[i].index));
+        if (!firstSeen && !d.materials.empty()) {
+            firstSeen = true;
+            first = d.materials.front().get();
+        }
+    });
+    texture = std::make_shared<BinaryTexture>(node, summary.records(), opacityKind);
     LayerMaterialKey key;
     key.blend = blend;
     key.cullBack = cullBack;
     key.colorKind = texture->getColorKind();
     key.hasNormalTexture = texture->isSlotUsed(TA::NORMAL);
     bool occlusionMaps = false, metallicRoughnessVaries = false;
-    for (const auto& m : materials) {
-        if (!m)
-            continue;
-        occlusionMaps = occlusionMaps || hasValidTexture(m->occlusionMap());
-        metallicRoughnessVaries =
-            metallicRoughnessVaries || hasValidTexture(m->metallicMap()) || hasValidTexture(m->roughnessMap()) ||
-            (first != nullptr && (m->metallic() != first->metallic() || m->roughness() != first->roughness()));
-    }
+    visitLists([&](const MaterialDefinition& d) {
+        for (const auto& m : d.materials) {
+            if (!m)
+                continue;
+            occlusionMaps = occlusionMaps || hasValidTexture(m->occlusionMap());
+            metallicRoughnessVaries =
+                metallicRoughnessVaries || hasValidTexture(m->metallicMap()) || hasValidTexture(m->roughnessMap()) ||
+                (first != nullptr && (m->metallic() != first->metallic() || m->roughness() != first->roughness()));
+        }
+    });
     key.hasOcclusionTexture = texture->isSlotUsed(TA::ROUGHNESS_METALLIC) && occlusionMaps;
     key.hasMetallicRoughnessTexture = texture->isSlotUsed(TA::ROUGHNESS_METALLIC) && metallicRoughnessVaries;
     key.hasEmissiveTexture = texture->isSlotUsed(TA::EMISSIVE);

@@ -4,6 +4,7 @@
 #include "i3s/JsonElement.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -37,11 +38,21 @@ public:
     void ensureTexture();
     void writeMaterialJson(JsonWriter& json) const;
 
+    // Calls visit with every definition whose own lists this one stands for, in list order:
+    // itself, then its parts' (depth first).
+    void visitLists(const std::function<void(const MaterialDefinition&)>& visit) const;
+    // The length of the material list this definition stands for.
+    std::size_t materialCount() const;
+
     std::shared_ptr<BinaryTexture> texture;
     TreeNode* node = nullptr;
     std::shared_ptr<moxx::Material> material;
+    // A leaf's parallel lists: each mesh of its material group with its material.
     std::vector<std::shared_ptr<moxx::Material>> materials;
     std::vector<MeshRef> meshes;
+    // An inner node's: its children's definitions, whose lists continue its own in this order.
+    // Referred to rather than copied, since every level would hold the whole subtree's lists.
+    std::vector<std::shared_ptr<const MaterialDefinition>> parts;
     std::uint64_t index = UNREGISTERED;
     std::uint64_t id = NO_ID;
     bool semiTransparent = false;

@@ -157,17 +157,6 @@ std::vector<MaterialTextureRecord> MaterialTextureSummary::records() const {
     return out;
 }
 
-std::vector<MaterialTextureRecord> summarizeMaterialTextures(const std::vector<std::shared_ptr<moxx::Material>>& materials,
-                                                             const std::vector<MeshRef>& meshes,
-                                                             const common::TextureAtlas::MaterialComparator& comparator) {
-    MaterialTextureSummary summary(comparator);
-    for (std::size_t i = 0; i < meshes.size() && i < materials.size(); ++i)
-        if (meshes[i] && materials[i])
-            summary.add(materials[i], meshes[i].block->uvBox(meshes[i].index),
-                        meshes[i].block->uvScale(meshes[i].index));
-    return summary.records();
-}
-
 MergeableNodeContent::MergeableNodeContent(mox::Cache* cache, I3SEncoderState* encoderContext, bool backfaceCulling,
                                            Layer* layer)
     : cache(cache), encoderContext(encoderContext), details(std::make_unique<Details>()) {

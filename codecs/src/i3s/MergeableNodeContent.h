@@ -82,10 +82,6 @@ private:
         summary;
 };
 
-std::vector<MaterialTextureRecord> summarizeMaterialTextures(const std::vector<std::shared_ptr<moxx::Material>>& materials,
-                                                             const std::vector<MeshRef>& meshes,
-                                                             const common::TextureAtlas::MaterialComparator& comparator);
-
 // The geometry of one initial shape, one feature at a time, until the index tree decides its
 // node; then it converts into one bundle per material group. Each prepared instance is packed
 // into world space as it arrives (GeometryBlock) and the prepared records are let go, so that

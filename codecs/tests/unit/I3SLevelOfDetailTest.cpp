@@ -151,7 +151,7 @@ TEST(I3SLevelOfDetail, TheLargestChildGivesTheFlagsAndEveryChildItsContent) {
         EXPECT_EQ(d.blend, glassLarger);
         EXPECT_EQ(d.id, before + 1);
         EXPECT_EQ(d.node, &root);
-        EXPECT_EQ(d.materials.size(), 2u);
+        EXPECT_EQ(d.materialCount(), 2u);
         EXPECT_EQ(root.featureData->mesh->features.size(), 2u);
         EXPECT_EQ(root.featureData->mesh->owner, &root);
         // Inner copies do not share the children's meshes.
