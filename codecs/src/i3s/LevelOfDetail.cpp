@@ -109,6 +109,8 @@ void reduceContent(TreeNode& node) {
                 }
             }
             if (cut < elements.size()) {
+                if (node.sharedResource && node.sharedResource->material)
+                    node.sharedResource->material->detachFrom(mesh);
                 data.droppedDiameter = diameterOf(elements[cut].box);
                 for (std::size_t i = cut; i < elements.size(); ++i)
                     mesh.removeElement(elements[i].elementId);

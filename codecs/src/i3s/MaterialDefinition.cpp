@@ -57,14 +57,36 @@ MaterialDefinition::MaterialDefinition(const FeatureInputs& features, bool backf
     computeOpacityKind();
 }
 
+MaterialDefinition::MaterialDefinition(std::shared_ptr<const I3sMesh> mesh, bool backfaceCulling)
+    : source(std::move(mesh)), cullBack(backfaceCulling) {
+    for (const auto& [featureId, elements] : source->features)
+        for (const auto& [elementId, entries] : elements)
+            if (!entries.empty()) {
+                material = entries.front().material;
+                semiTransparent = material && material->opacity() < 1.0;
+                computeOpacityKind();
+                return;
+            }
+    computeOpacityKind();
+}
+
 MaterialDefinition::MaterialDefinition(const MaterialDefinition& source, TreeNode* node, std::uint64_t id)
     : node(node), material(source.material), index(source.index), id(id), semiTransparent(source.semiTransparent),
       blend(source.blend), cullBack(source.cullBack), opacityKind(source.opacityKind) {}
 
-void MaterialDefinition::visitLists(const std::function<void(const MaterialDefinition&)>& visit) const {
+void MaterialDefinition::visitPairs(const PairVisitor& visit) const {
+    const auto visitOwn = [&](const MaterialDefinition& d) {
+        for (std::size_t i = 0; i < d.meshes.size() && i < d.materials.size(); ++i)
+            visit(d.materials[i], d.meshes[i]);
+        if (d.source)
+            for (const auto& [featureId, elements] : d.source->features)
+                for (const auto& [elementId, entries] : elements)
+                    for (const I3sMesh::Entry& e : entries)
+                        visit(e.material, e.mesh);
+    };
     // The definitions nest as deep as the node tree: walked with a stack of our own.
     std::vector<std::pair<const MaterialDefinition*, std::size_t>> stack{{this, 0}};
-    visit(*this);
+    visitOwn(*this);
     while (!stack.empty()) {
         auto& [definition, next] = stack.back();
         if (next == definition->parts.size()) {
@@ -72,28 +94,37 @@ void MaterialDefinition::visitLists(const std::function<void(const MaterialDefin
             continue;
         }
         const MaterialDefinition* part = definition->parts[next++].get();
-        visit(*part);
+        visitOwn(*part);
         stack.emplace_back(part, 0);
     }
 }
 
 std::size_t MaterialDefinition::materialCount() const {
     std::size_t count = 0;
-    visitLists([&](const MaterialDefinition& d) { count += d.materials.size(); });
+    visitPairs([&](const std::shared_ptr<moxx::Material>&, const MeshRef&) { ++count; });
     return count;
+}
+
+void MaterialDefinition::detachFrom(const I3sMesh& mesh) {
+    if (source.get() != &mesh)
+        return;
+    for (const auto& [featureId, elements] : source->features)
+        for (const auto& [elementId, entries] : elements)
+            for (const I3sMesh::Entry& e : entries) {
+                materials.push_back(e.material);
+                meshes.push_back(e.mesh);
+            }
+    source.reset();
 }
 
 void MaterialDefinition::computeOpacityKind() {
     opacityKind = 1;
-    visitLists([&](const MaterialDefinition& d) {
-        for (const auto& m : d.materials) {
-            if (!m)
-                continue;
-            for (const auto& t : m->opacityMap())
-                if (t && t->isValid() &&
-                    (t->getFormat() == moxx::Texture::RGB8 || t->getFormat() == moxx::Texture::RGBA8))
-                    opacityKind = 2;
-        }
+    visitPairs([&](const std::shared_ptr<moxx::Material>& m, const MeshRef&) {
+        if (!m)
+            return;
+        for (const auto& t : m->opacityMap())
+            if (t && t->isValid() && (t->getFormat() == moxx::Texture::RGB8 || t->getFormat() == moxx::Texture::RGBA8))
+                opacityKind = 2;
     });
     blend = semiTransparent || opacityKind == 2;
 }
@@ -105,14 +136,12 @@ void MaterialDefinition::ensureTexture() {
     MaterialTextureSummary summary(store.getMaterialComparator());
     const moxx::Material* first = nullptr;
     bool firstSeen = false;
-    visitLists([&](const MaterialDefinition& d) {
-        for (std::size_t i = 0; i < d.meshes.size() && i < d.materials.size(); ++i)
-            if (d.meshes[i] && d.materials[i])
-                summary.add(d.materials[i], d.meshes[i].block->uvBox(d.meshes[i].index),
-                            d.meshes[i].block->uvScale(d.meshes[i].index));
-        if (!firstSeen && !d.materials.empty()) {
+    visitPairs([&](const std::shared_ptr<moxx::Material>& m, const MeshRef& mesh) {
+        if (mesh && m)
+            summary.add(m, mesh.block->uvBox(mesh.index), mesh.block->uvScale(mesh.index));
+        if (!firstSeen) {
             firstSeen = true;
-            first = d.materials.front().get();
+            first = m.get();
         }
     });
     texture = std::make_shared<BinaryTexture>(node, summary.records(), opacityKind);
@@ -122,15 +151,13 @@ void MaterialDefinition::ensureTexture() {
     key.colorKind = texture->getColorKind();
     key.hasNormalTexture = texture->isSlotUsed(TA::NORMAL);
     bool occlusionMaps = false, metallicRoughnessVaries = false;
-    visitLists([&](const MaterialDefinition& d) {
-        for (const auto& m : d.materials) {
-            if (!m)
-                continue;
-            occlusionMaps = occlusionMaps || hasValidTexture(m->occlusionMap());
-            metallicRoughnessVaries =
-                metallicRoughnessVaries || hasValidTexture(m->metallicMap()) || hasValidTexture(m->roughnessMap()) ||
-                (first != nullptr && (m->metallic() != first->metallic() || m->roughness() != first->roughness()));
-        }
+    visitPairs([&](const std::shared_ptr<moxx::Material>& m, const MeshRef&) {
+        if (!m)
+            return;
+        occlusionMaps = occlusionMaps || hasValidTexture(m->occlusionMap());
+        metallicRoughnessVaries =
+            metallicRoughnessVaries || hasValidTexture(m->metallicMap()) || hasValidTexture(m->roughnessMap()) ||
+            (first != nullptr && (m->metallic() != first->metallic() || m->roughness() != first->roughness()));
     });
     key.hasOcclusionTexture = texture->isSlotUsed(TA::ROUGHNESS_METALLIC) && occlusionMaps;
     key.hasMetallicRoughnessTexture = texture->isSlotUsed(TA::ROUGHNESS_METALLIC) && metallicRoughnessVaries;

@@ -29,6 +29,9 @@ public:
     static constexpr std::uint64_t NO_ID = std::numeric_limits<std::uint64_t>::max();
 
     MaterialDefinition(const FeatureInputs& features, bool backfaceCulling);
+    // A leaf's over the meshes of its node mesh, which it refers to and which must not change:
+    // the mesh lists its features and elements in the order the inputs give them.
+    MaterialDefinition(std::shared_ptr<const I3sMesh> mesh, bool backfaceCulling);
     // For an inner node: the source's first material, index and flags, empty lists, no texture.
     MaterialDefinition(const MaterialDefinition& source, TreeNode* node, std::uint64_t id);
 
@@ -38,18 +41,23 @@ public:
     void ensureTexture();
     void writeMaterialJson(JsonWriter& json) const;
 
-    // Calls visit with every definition whose own lists this one stands for, in list order:
-    // itself, then its parts' (depth first).
-    void visitLists(const std::function<void(const MaterialDefinition&)>& visit) const;
+    using PairVisitor = std::function<void(const std::shared_ptr<moxx::Material>&, const MeshRef&)>;
+    // Calls visit with every material and mesh this definition stands for, in list order: its
+    // own lists or node mesh, then its parts' (depth first).
+    void visitPairs(const PairVisitor& visit) const;
     // The length of the material list this definition stands for.
     std::size_t materialCount() const;
+    // Before the node mesh it refers to changes: copies what it stands for into lists of its own.
+    void detachFrom(const I3sMesh& mesh);
 
     std::shared_ptr<BinaryTexture> texture;
     TreeNode* node = nullptr;
     std::shared_ptr<moxx::Material> material;
-    // A leaf's parallel lists: each mesh of its material group with its material.
+    // A leaf's parallel lists: each mesh of its material group with its material; or the node
+    // mesh that holds them.
     std::vector<std::shared_ptr<moxx::Material>> materials;
     std::vector<MeshRef> meshes;
+    std::shared_ptr<const I3sMesh> source;
     // An inner node's: its children's definitions, whose lists continue its own in this order.
     // Referred to rather than copied, since every level would hold the whole subtree's lists.
     std::vector<std::shared_ptr<const MaterialDefinition>> parts;

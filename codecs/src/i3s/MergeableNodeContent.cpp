@@ -397,7 +397,7 @@ std::vector<NodeMeshBundle> MergeableNodeContent::getMeshes() {
         NodeMeshBundle bundle;
         bundle.mesh = std::make_shared<I3sMesh>(inputs, std::move(initialShapes), store->getCoordinateSystem());
         bundle.attributes = store->getAttributeManager().createStorage(reports, bundle.mesh->getFeatureIds());
-        bundle.material = std::make_shared<MaterialDefinition>(inputs, details->backfaceCulling);
+        bundle.material = std::make_shared<MaterialDefinition>(bundle.mesh, details->backfaceCulling);
         details->bundles.push_back(std::move(bundle));
     }
     converted = true;
