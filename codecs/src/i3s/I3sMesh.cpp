@@ -22,7 +22,7 @@ namespace i3s {
 namespace {
 
 std::uint64_t faceCountOf(const I3sMesh::Entry& e) {
-    return e.mesh.faceCount();
+    return e.faceCount();
 }
 
 Vec3 toVec(const std::vector<double>& v) {
@@ -153,15 +153,52 @@ I3sMesh::I3sMesh(const FeatureInputs& inputs, std::set<std::uint64_t> initialSha
         for (const ElementInput& e : f.elements) {
             std::vector<Entry>& entries = features[f.featureId][e.elementId];
             const std::size_t n = std::min(e.meshes.size(), e.materials.size());
-            for (std::size_t i = 0; i < n; ++i)
-                entries.push_back({e.meshes[i], e.materials[i]});
+            entries.reserve(entries.size() + n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const MeshRef& mesh = e.meshes[i];
+                if (mesh)
+                    holdBlock(mesh.block);
+                entries.push_back({mesh.block.get(), mesh.index, materialIndex(e.materials[i])});
+            }
         }
 }
 
 I3sMesh::I3sMesh(const I3sMesh& other)
     : owner(other.owner), features(other.features), coordinateSystem(other.coordinateSystem),
       boundingBox(other.boundingBox),
-      layout(other.layout ? std::make_unique<GeometryLayout>(*other.layout) : nullptr) {}
+      layout(other.layout ? std::make_unique<GeometryLayout>(*other.layout) : nullptr),
+      materialTable(other.materialTable), blocks(other.blocks) {}
+
+std::uint32_t I3sMesh::materialIndex(const std::shared_ptr<moxx::Material>& material) {
+    // A node mesh has a few materials (one per material group, often one): a scan suffices.
+    for (std::size_t i = materialTable.size(); i-- > 0;)
+        if (materialTable[i] == material)
+            return static_cast<std::uint32_t>(i);
+    materialTable.push_back(material);
+    return static_cast<std::uint32_t>(materialTable.size() - 1);
+}
+
+void I3sMesh::holdBlock(const std::shared_ptr<const GeometryBlock>& block) {
+    // Meshes of one block arrive together: the last one held is the likely match.
+    for (std::size_t i = blocks.size(); i-- > 0;)
+        if (blocks[i] == block)
+            return;
+    blocks.push_back(block);
+}
+
+MeshRef I3sMesh::meshRefOf(const Entry& e) const {
+    for (const auto& block : blocks)
+        if (block.get() == e.block)
+            return MeshRef(block, e.index);
+    return MeshRef();
+}
+
+std::vector<I3sMesh::Entry> I3sMesh::adopt(const I3sMesh& other, const std::vector<Entry>& entries) {
+    std::vector<Entry> out(entries);
+    for (Entry& e : out)
+        e.material = materialIndex(other.materialTable[e.material]);
+    return out;
+}
 
 I3sMesh::~I3sMesh() = default;
 
@@ -177,8 +214,8 @@ void I3sMesh::collectVertexCoordinates(std::vector<double>& out) const {
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries)
-                if (e.mesh)
-                    e.mesh.block->appendVertexCoordinates(e.mesh.index, out);
+                if (e.block)
+                    e.block->appendVertexCoordinates(e.index, out);
 }
 
 moxx::BoundingBox I3sMesh::getFeatureBoundingBox(std::uint64_t featureId) const {
@@ -188,8 +225,8 @@ moxx::BoundingBox I3sMesh::getFeatureBoundingBox(std::uint64_t featureId) const 
         return box;
     for (const auto& [elementId, entries] : it->second)
         for (const Entry& e : entries)
-            if (e.mesh)
-                e.mesh.block->addToBox(e.mesh.index, box);
+            if (e.block)
+                e.block->addToBox(e.index, box);
     return box;
 }
 
@@ -219,20 +256,30 @@ std::array<std::uint32_t, 2> I3sMesh::getFaceRange(std::uint64_t featureId) cons
 
 void I3sMesh::merge(const I3sMesh& other) {
     if (!features.empty()) {
+        if (&other == this)
+            return merge(I3sMesh(other));
+        for (const auto& block : other.blocks)
+            holdBlock(block);
         for (const auto& [id, otherElements] : other.features) {
-            const auto it = features.find(id);
+            auto it = features.find(id);
             if (it == features.end()) {
-                features.emplace(id, otherElements);
+                Elements adopted;
+                for (const auto& [elementId, entries] : otherElements)
+                    adopted.emplace(elementId, adopt(other, entries));
+                features.emplace(id, std::move(adopted));
                 continue;
             }
             for (const auto& [elementId, entries] : otherElements) {
                 auto& own = it->second[elementId];
-                own.insert(own.end(), entries.begin(), entries.end());
+                const std::vector<Entry> adopted = adopt(other, entries);
+                own.insert(own.end(), adopted.begin(), adopted.end());
             }
         }
         layout.reset();
     } else if (&other != this) {
         features = other.features;
+        materialTable = other.materialTable;
+        blocks = other.blocks;
         layout = other.layout ? std::make_unique<GeometryLayout>(*other.layout) : nullptr;
     }
     boundingBox = moxx::BoundingBox();
@@ -244,10 +291,10 @@ double I3sMesh::averageTexelSize(const AtlasPlacements& placements, double atlas
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries) {
-                if (!e.mesh || !e.mesh.span().hasUVSet)
+                if (!e.block || !e.block->span(e.index).hasUVSet)
                     continue;
-                const std::array<double, 2> s = e.mesh.block->uvScale(e.mesh.index);
-                const auto& p = placementOf(placements, e.material);
+                const std::array<double, 2> s = e.block->uvScale(e.index);
+                const auto& p = placementOf(placements, materialOf(e));
                 const double su = s[0] / ((p.uMax - p.uMin) * p.scaleU);
                 const double sv = s[1] / ((p.vMax - p.vMin) * p.scaleV);
                 if (su > 0) {
@@ -269,8 +316,8 @@ std::vector<I3sMesh::ElementRecord> I3sMesh::getElements() const {
             ElementRecord r{elementId, 0, {}};
             for (const Entry& e : entries) {
                 r.sizeEstimate += 132 * faceCountOf(e) + 16;
-                if (e.mesh)
-                    e.mesh.block->addToBox(e.mesh.index, r.box);
+                if (e.block)
+                    e.block->addToBox(e.index, r.box);
             }
             out.push_back(std::move(r));
         }
@@ -362,10 +409,10 @@ std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& pl
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries) {
-                if (!e.mesh)
+                if (!e.block)
                     continue;
-                const GeometryBlock& block = *e.mesh.block;
-                const GeometryBlock::Span& span = e.mesh.span();
+                const GeometryBlock& block = *e.block;
+                const GeometryBlock::Span& span = block.span(e.index);
                 positions.resize(3 * std::size_t{span.vertexCount});
                 for (std::uint32_t i = 0; i < span.vertexCount; ++i) {
                     const double* c = block.vertex(span, i);
@@ -380,9 +427,10 @@ std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& pl
                     for (int k = 0; k < 3; ++k)
                         normals[3 * i + k] = static_cast<float>(n[k]);
                 }
-                const auto& p = placementOf(placements, e.material);
+                const std::shared_ptr<moxx::Material>& material = materialOf(e);
+                const auto& p = placementOf(placements, material);
                 const std::array<std::uint8_t, 4> rgba =
-                    e.material ? colorBytes(*e.material) : std::array<std::uint8_t, 4>{255, 255, 255, 255};
+                    material ? colorBytes(*material) : std::array<std::uint8_t, 4>{255, 255, 255, 255};
                 const std::uint16_t regionBounds[4] = {
                     regionValue(std::ceil(p.uMin * 65535.0)), regionValue(std::ceil((1.0 - p.vMax) * 65535.0)),
                     regionValue(std::floor(p.uMax * 65535.0)), regionValue(std::floor((1.0 - p.vMin) * 65535.0))};
@@ -451,7 +499,7 @@ void I3sMesh::writeGeometry(Writer& writer, const AtlasPlacements& placements) {
         for (const auto& [id, elements] : features)
             for (const auto& [elementId, entries] : elements)
                 for (const Entry& e : entries)
-                    meshes += e.mesh ? 1 : 0;
+                    meshes += e.block ? 1 : 0;
         b->setInt(L"Total Polygons", static_cast<std::int32_t>(computeLayout().faceCount));
         b->setInt(L"Total Meshes", meshes);
         reports.push_back({{}, mox::CT_GEOMETRY, shareAttributeMap(b->createAttributeMap())});

@@ -72,9 +72,13 @@ void writeDefaultGeometrySchema(JsonWriter& json);
 // meshes with their materials, laid out as the node's "0.bin".
 class I3sMesh {
 public:
+    // One mesh of a block with its material, by index into the mesh's material table; the
+    // mesh holds the blocks. Small, since every level of the tree holds its subtree's entries.
     struct Entry {
-        MeshRef mesh;
-        std::shared_ptr<moxx::Material> material;
+        const GeometryBlock* block = nullptr;
+        std::uint32_t index = 0;
+        std::uint32_t material = 0;
+        std::uint32_t faceCount() const { return block ? block->span(index).faceCount : 0; }
     };
     using Elements = std::map<std::uint64_t, std::vector<Entry>>;
     using Features = std::map<std::uint64_t, Elements>;
@@ -108,6 +112,10 @@ public:
     std::vector<std::uint8_t> buildGeometryBuffer(const AtlasPlacements& placements);
     void writeGeometry(Writer& writer, const AtlasPlacements& placements);
 
+    const std::shared_ptr<moxx::Material>& materialOf(const Entry& e) const { return materialTable[e.material]; }
+    // The entry's mesh as a reference that holds its block.
+    MeshRef meshRefOf(const Entry& e) const;
+
     TreeNode* owner = nullptr;
     Features features;
     std::set<std::uint64_t> initialShapes;
@@ -116,7 +124,15 @@ public:
     moxx::BoundingBox boundingBox;
 
 private:
+    // The table index of material, added when new.
+    std::uint32_t materialIndex(const std::shared_ptr<moxx::Material>& material);
+    void holdBlock(const std::shared_ptr<const GeometryBlock>& block);
+    // The entries of other's elements with their material indices turned into this mesh's.
+    std::vector<Entry> adopt(const I3sMesh& other, const std::vector<Entry>& entries);
+
     std::unique_ptr<GeometryLayout> layout;
+    std::vector<std::shared_ptr<moxx::Material>> materialTable;
+    std::vector<std::shared_ptr<const GeometryBlock>> blocks;
 };
 
 // The colour of a material as four bytes: diffuse colour truncated, opacity rounded half to

@@ -62,7 +62,7 @@ MaterialDefinition::MaterialDefinition(std::shared_ptr<const I3sMesh> mesh, bool
     for (const auto& [featureId, elements] : source->features)
         for (const auto& [elementId, entries] : elements)
             if (!entries.empty()) {
-                material = entries.front().material;
+                material = source->materialOf(entries.front());
                 semiTransparent = material && material->opacity() < 1.0;
                 computeOpacityKind();
                 return;
@@ -77,12 +77,12 @@ MaterialDefinition::MaterialDefinition(const MaterialDefinition& source, TreeNod
 void MaterialDefinition::visitPairs(const PairVisitor& visit) const {
     const auto visitOwn = [&](const MaterialDefinition& d) {
         for (std::size_t i = 0; i < d.meshes.size() && i < d.materials.size(); ++i)
-            visit(d.materials[i], d.meshes[i]);
+            visit(d.materials[i], d.meshes[i].block.get(), d.meshes[i].index);
         if (d.source)
             for (const auto& [featureId, elements] : d.source->features)
                 for (const auto& [elementId, entries] : elements)
                     for (const I3sMesh::Entry& e : entries)
-                        visit(e.material, e.mesh);
+                        visit(d.source->materialOf(e), e.block, e.index);
     };
     // The definitions nest as deep as the node tree: walked with a stack of our own.
     std::vector<std::pair<const MaterialDefinition*, std::size_t>> stack{{this, 0}};
@@ -101,7 +101,7 @@ void MaterialDefinition::visitPairs(const PairVisitor& visit) const {
 
 std::size_t MaterialDefinition::materialCount() const {
     std::size_t count = 0;
-    visitPairs([&](const std::shared_ptr<moxx::Material>&, const MeshRef&) { ++count; });
+    visitPairs([&](const std::shared_ptr<moxx::Material>&, const GeometryBlock*, std::uint32_t) { ++count; });
     return count;
 }
 
@@ -111,15 +111,15 @@ void MaterialDefinition::detachFrom(const I3sMesh& mesh) {
     for (const auto& [featureId, elements] : source->features)
         for (const auto& [elementId, entries] : elements)
             for (const I3sMesh::Entry& e : entries) {
-                materials.push_back(e.material);
-                meshes.push_back(e.mesh);
+                materials.push_back(source->materialOf(e));
+                meshes.push_back(source->meshRefOf(e));
             }
     source.reset();
 }
 
 void MaterialDefinition::computeOpacityKind() {
     opacityKind = 1;
-    visitPairs([&](const std::shared_ptr<moxx::Material>& m, const MeshRef&) {
+    visitPairs([&](const std::shared_ptr<moxx::Material>& m, const GeometryBlock*, std::uint32_t) {
         if (!m)
             return;
         for (const auto& t : m->opacityMap())
@@ -136,9 +136,9 @@ void MaterialDefinition::ensureTexture() {
     MaterialTextureSummary summary(store.getMaterialComparator());
     const moxx::Material* first = nullptr;
     bool firstSeen = false;
-    visitPairs([&](const std::shared_ptr<moxx::Material>& m, const MeshRef& mesh) {
-        if (mesh && m)
-            summary.add(m, mesh.block->uvBox(mesh.index), mesh.block->uvScale(mesh.index));
+    visitPairs([&](const std::shared_ptr<moxx::Material>& m, const GeometryBlock* block, std::uint32_t mesh) {
+        if (block && m)
+            summary.add(m, block->uvBox(mesh), block->uvScale(mesh));
         if (!firstSeen) {
             firstSeen = true;
             first = m.get();
@@ -151,7 +151,7 @@ void MaterialDefinition::ensureTexture() {
     key.colorKind = texture->getColorKind();
     key.hasNormalTexture = texture->isSlotUsed(TA::NORMAL);
     bool occlusionMaps = false, metallicRoughnessVaries = false;
-    visitPairs([&](const std::shared_ptr<moxx::Material>& m, const MeshRef&) {
+    visitPairs([&](const std::shared_ptr<moxx::Material>& m, const GeometryBlock*, std::uint32_t) {
         if (!m)
             return;
         occlusionMaps = occlusionMaps || hasValidTexture(m->occlusionMap());

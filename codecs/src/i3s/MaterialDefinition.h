@@ -41,7 +41,9 @@ public:
     void ensureTexture();
     void writeMaterialJson(JsonWriter& json) const;
 
-    using PairVisitor = std::function<void(const std::shared_ptr<moxx::Material>&, const MeshRef&)>;
+    // A material and a mesh as (block, index); the block is null for a missing mesh.
+    using PairVisitor =
+        std::function<void(const std::shared_ptr<moxx::Material>&, const GeometryBlock*, std::uint32_t)>;
     // Calls visit with every material and mesh this definition stands for, in list order: its
     // own lists or node mesh, then its parts' (depth first).
     void visitPairs(const PairVisitor& visit) const;
