@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <optional>
 #include <new>
 #include <string>
 
@@ -42,6 +44,20 @@ int openSpillFile() {
     return named;
 }
 
+// The process's resident file-backed and shared bytes (the third field of /proc/self/statm);
+// none when it cannot be read.
+std::optional<std::size_t> residentSharedBytes() {
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (file == nullptr)
+        return std::nullopt;
+    unsigned long size = 0, resident = 0, shared = 0;
+    const int read = std::fscanf(file, "%lu %lu %lu", &size, &resident, &shared);
+    std::fclose(file);
+    if (read != 3)
+        return std::nullopt;
+    return static_cast<std::size_t>(shared) * pageSize();
+}
+
 } // namespace
 
 GeometryArena::~GeometryArena() {
@@ -55,6 +71,7 @@ GeometryArena::Chunk GeometryArena::mapChunk(std::size_t size) {
     if (!spillTried) {
         spillTried = true;
         spillFile = openSpillFile();
+        sharedAtStart = residentSharedBytes().value_or(0);
     }
     if (spillFile >= 0) {
         // The blocks are reserved on the disk first: a write into a mapped page that the file
@@ -86,6 +103,15 @@ void GeometryArena::dropChunk(const Chunk& chunk) const {
 }
 
 void GeometryArena::dropResident() {
+    if (spilled == 0)
+        return;
+    const std::optional<std::size_t> shared = residentSharedBytes();
+    if (shared && *shared < sharedAtStart + RESIDENT_SPILL_LIMIT)
+        return;
+    dropAllResident();
+}
+
+void GeometryArena::dropAllResident() {
     for (const Chunk& c : chunks)
         dropChunk(c);
 }

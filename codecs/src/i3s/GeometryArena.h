@@ -24,9 +24,13 @@ public:
 
     // Room for size bytes aligned to 8; a request past the chunk size gets a chunk of its own.
     void* allocate(std::size_t size);
-    // Drops the file-backed pages from the process's memory; their bytes are read back from the
-    // file when next touched.
+    // Drops the file-backed pages from the process's memory once the file-backed pages the
+    // process holds have grown by RESIDENT_SPILL_LIMIT since the arena began (a cheap check
+    // otherwise); their bytes are read back from the file when next touched.
     void dropResident();
+    // Drops them whatever is resident.
+    void dropAllResident();
+    static constexpr std::size_t RESIDENT_SPILL_LIMIT = std::size_t{32} << 20;
     std::size_t mappedBytes() const { return mapped; }
     // Bytes whose chunks live in the spill file.
     std::size_t spilledBytes() const { return spilled; }
@@ -50,6 +54,8 @@ private:
     std::size_t current = static_cast<std::size_t>(-1);
     std::vector<std::size_t> writtenOwnChunks;
     int spillFile = -1;
+    // The process's file-backed resident bytes when the spill file was made.
+    std::size_t sharedAtStart = 0;
     bool spillTried = false;
     std::uint64_t spillSize = 0;
 };

@@ -1,6 +1,7 @@
 #include "i3s/LevelOfDetail.h"
 
 #include "i3s/BinaryTexture.h"
+#include "i3s/GeometryArena.h"
 #include "i3s/MaterialDefinition.h"
 #include "i3s/Store.h"
 #include "i3s/TreeNode.h"
@@ -45,6 +46,8 @@ void finalise(TreeNode& node) {
     mergeChildContent(node);
     reduceContent(node);
     insertIntermediateLevels(node);
+    // The node's measures read its spilled geometry back: none of it is needed again soon.
+    node.store->getGeometryArena()->dropResident();
 }
 
 void mergeChildContent(TreeNode& node) {

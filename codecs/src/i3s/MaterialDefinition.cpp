@@ -1,6 +1,7 @@
 #include "i3s/MaterialDefinition.h"
 
 #include "i3s/BinaryTexture.h"
+#include "i3s/GeometryArena.h"
 #include "i3s/MergeableNodeContent.h"
 #include "i3s/Store.h"
 #include "i3s/TreeNode.h"
@@ -136,9 +137,14 @@ void MaterialDefinition::ensureTexture() {
     MaterialTextureSummary summary(store.getMaterialComparator());
     const moxx::Material* first = nullptr;
     bool firstSeen = false;
+    GeometryArena& arena = *store.getGeometryArena();
+    std::size_t read = 0;
     visitPairs([&](const std::shared_ptr<moxx::Material>& m, const GeometryBlock* block, std::uint32_t mesh) {
         if (block && m)
             summary.add(m, block->uvBox(mesh), block->uvScale(mesh));
+        // An upper level reads the UVs of its whole subtree: what it has read can go.
+        if (++read % 4096 == 0)
+            arena.dropResident();
         if (!firstSeen) {
             firstSeen = true;
             first = m.get();

@@ -1,6 +1,8 @@
+#include "i3s/GeometryArena.h"
 #include "i3s/I3SRTree.h"
 #include "i3s/LevelOfDetail.h"
 #include "i3s/MergeableNodeContent.h"
+#include "i3s/Store.h"
 #include "i3s/StoreTree.h"
 #include "i3s/TreeNode.h"
 
@@ -14,6 +16,8 @@ namespace i3s {
 
 void fillFromContent(TreeNode& node, IMergeableNodeContent& content) {
     const std::vector<NodeMeshBundle> bundles = content.getMeshes();
+    // Grouping the content read its spans back from the spilled geometry.
+    node.store->getGeometryArena()->dropResident();
     if (bundles.size() == 1) {
         node.setContent(bundles[0].mesh, bundles[0].material, bundles[0].attributes);
         return;

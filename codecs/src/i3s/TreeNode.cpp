@@ -1,5 +1,6 @@
 #include "i3s/TreeNode.h"
 
+#include "i3s/GeometryArena.h"
 #include "i3s/I3sMesh.h"
 #include "i3s/Layer.h"
 #include "i3s/MaterialDefinition.h"
@@ -76,8 +77,11 @@ const util::OBB<double>& TreeNode::getOrientedBox() {
                                  sz * b.halfSize.z * b.axis2[k]);
         }
     }
-    if (featureData)
+    if (featureData) {
         featureData->mesh->collectVertexCoordinates(points);
+        // The coordinates are copied: the spilled geometry read back can go.
+        store->getGeometryArena()->dropResident();
+    }
     FittedBox fit;
     fitOrientedBox(points.data(), static_cast<std::int32_t>(points.size() / 3), fit);
     orientedBox.center = fit.center;

@@ -295,9 +295,9 @@ TEST(I3SGeometryArena, BytesSurviveSpillingAndDrops) {
                 p[i] = value++;
             pieces.emplace_back(p, size);
             if (size == (2u << 20))
-                arena.dropResident();
+                arena.dropAllResident();
         }
-        arena.dropResident();
+        arena.dropAllResident();
         value = 0;
         std::size_t wrong = 0;
         for (const auto& [p, size] : pieces)
