@@ -203,13 +203,13 @@ void splitXYZByCuts(Processor& p, Shape& shape, int axis, bool adjust, bool nega
 } // namespace
 
 void splitop::refuseDeepPattern(const RX::SSplitNode& top) {
-    if (RX::patternDepth(top) > RX::MAX_SPLIT_PATTERN_DEPTH)
+    if (top.depth() > RX::MAX_SPLIT_PATTERN_DEPTH)
         throw util::RuntimeErrorST("split pattern nested deeper than " + std::to_string(RX::MAX_SPLIT_PATTERN_DEPTH) +
                                    " levels");
 }
 
 void Processor::split(std::int32_t axis, std::int32_t adjust, const vm::SplitNodeRef& pattern) {
-    auto* top = dynamic_cast<RX::SSplitNode*>(pattern.get());
+    RX::SSplitNode* const top = RX::asSplitPart(pattern.get());
     if (top == nullptr)
         throw util::RuntimeErrorST("illegal split pattern node");
     refuseDeepPattern(*top);
@@ -223,7 +223,7 @@ void Processor::split(std::int32_t axis, const vm::SplitNodeRef& pattern) {
 
 void Processor::split(std::int32_t direction, std::int32_t parameterization, double uvSet,
                       const vm::SplitNodeRef& pattern) {
-    auto* top = dynamic_cast<RX::SSplitNode*>(pattern.get());
+    RX::SSplitNode* const top = RX::asSplitPart(pattern.get());
     if (top == nullptr)
         throw util::RuntimeErrorST("illegal split pattern node");
     refuseDeepPattern(*top);
