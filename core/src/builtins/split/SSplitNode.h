@@ -92,6 +92,8 @@ public:
     // The records of the laid-out pattern in spatial order; the walk skips the subtrees that
     // yield none, so its work follows the records, not the repetitions.
     void collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx);
+    // collectLeaves right after countLeafRecords of the same layout, whose count it reuses.
+    void collectCountedLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) { collectCounted(out, ctx); }
     virtual void dump(std::ostream& os, unsigned indent) const;
     virtual void collapse();
     virtual double extent() const;
