@@ -114,8 +114,8 @@ TEST(SplitNodeParent, DepthsReachEveryHolderAndNoLinkFromBelowClosesACycle) {
     EXPECT_EQ(second->depth(), 8u);
     EXPECT_EQ(chain[1]->children.size(), 2u);
 
-    for (const auto& [below, above] : {std::pair{side, first}, {chain.back(), second}, {chain[3], chain[1]},
-                                       {side, shared}, {chain[2], chain[2]}})
+    for (const auto& [below, above] :
+         {std::pair{side, first}, {chain.back(), second}, {chain[3], chain[1]}, {side, shared}, {chain[2], chain[2]}})
         EXPECT_THROW(below->addChild(above), std::runtime_error);
     EXPECT_EQ(side->children.size(), 2u);
     EXPECT_EQ(chain.back()->children.size(), 1u);

@@ -141,7 +141,7 @@ protected:
 
     // The children that yielded records at the last count, in order; listed only when some
     // child yielded none.
-    mutable bool mEveryChildYields = true;
+    mutable bool mEveryChildYields = false;
     mutable std::vector<SSplitNode*> mYieldingChildren;
 
 private:

@@ -78,11 +78,11 @@ private:
 
 // A node that owns children, in the order they were added: the root of a pattern.
 //
-// Links never close a cycle: a depth never exceeds that of a node holding it, so a child can
-// lead back to its new parent only when it is at least as deep, the parent is held by another
-// node and the child has children of its own. Compiled rule code builds top down (a new child
-// has no children yet) or bottom up (the parent is held by nothing yet), so only a link outside
-// both orders walks the child's nodes, and it skips those too shallow to lead back.
+// No link closes a cycle. A node is shallower than every node holding it (below the depth cap),
+// so a child can lead back up to its new parent only when it is deeper, has children and the
+// parent is held by some node. Compiled rule code builds top down (a new child has no children
+// yet) or bottom up (the new parent is held by nothing yet); only a link in neither order walks
+// the child's nodes, skipping those too shallow to lead back.
 class SplitNodeParent : public SplitNode {
 public:
     // An empty root: constraint -1, value 0 from method 0 (never evaluated), no repeat.
