@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,46 @@ TEST(SplitNodeParent, ChildrenKeepTheirOrderAndNoChildLinkClosesACycle) {
     root.reset();
     EXPECT_EQ(a->parent, nullptr);
     EXPECT_EQ(group->parent, other.get());
+}
+
+// Links in any order: a node that grows after it was linked makes every node holding it deeper,
+// and a link back up from far below is refused however the nodes were put together.
+TEST(SplitNodeParent, DepthsReachEveryHolderAndNoLinkFromBelowClosesACycle) {
+    const auto group = [] { return std::make_shared<RX::SplitNodeParent>(0, -1, 1.0, false); };
+    auto first = std::make_shared<RX::SplitNodeParent>();
+    auto second = std::make_shared<RX::SplitNodeParent>();
+    auto shared = group();
+    first->addChild(shared);
+    second->addChild(shared);
+    // Top down below the shared node: each new node is linked before it has children.
+    std::vector<std::shared_ptr<RX::SplitNodeParent>> chain{shared};
+    for (int i = 0; i < 4; ++i) {
+        chain.push_back(group());
+        chain[chain.size() - 2]->addChild(chain.back());
+    }
+    EXPECT_EQ(shared->depth(), 5u);
+    EXPECT_EQ(first->depth(), 6u);
+    EXPECT_EQ(second->depth(), 6u);
+
+    // Bottom up: a group with children joins the deepest node, and a node already below joins
+    // a node higher up; neither closes a cycle.
+    auto side = group();
+    side->addChild(group());
+    side->addChild(std::make_shared<RX::SplitNode>(12, -1, 0.0, false));
+    chain.back()->addChild(side);
+    chain[1]->addChild(chain[3]);
+    EXPECT_EQ(first->depth(), 8u);
+    EXPECT_EQ(second->depth(), 8u);
+    EXPECT_EQ(chain[1]->children.size(), 2u);
+
+    for (const auto& [below, above] :
+         {std::pair{side, first}, {chain.back(), second}, {chain[3], chain[1]}, {side, shared}, {chain[2], chain[2]}})
+        EXPECT_THROW(below->addChild(above), std::runtime_error);
+    EXPECT_EQ(side->children.size(), 2u);
+    EXPECT_EQ(chain.back()->children.size(), 1u);
+    EXPECT_EQ(chain[3]->children.size(), 1u);
+    EXPECT_EQ(chain[2]->children.size(), 1u);
+    EXPECT_EQ(first->depth(), 8u);
 }
 
 // A pattern built by rule code: a node that cannot own children refuses one and ends the run.

@@ -78,8 +78,8 @@ TEST(EditedRepeats, AnEditedRepetitionIsUnrolledOnceInFrontOfTheRepeat) {
     const std::shared_ptr<SSplitNode> laidOut = resolveSplitPattern(*e.p, *top, 10);
     ASSERT_NE(laidOut, nullptr);
     auto& root = static_cast<SSplitNodeLE2&>(*laidOut);
-    ASSERT_EQ(root.splitChildren.size(), 7u); // 2 x 2 plain clones, the 2 of repetition 2, the repeat
-    auto& repeat = static_cast<SSplitNodeLE2&>(*root.splitChildren[6]);
+    ASSERT_EQ(root.splitChildren().size(), 7u); // 2 x 2 plain clones, the 2 of repetition 2, the repeat
+    auto& repeat = static_cast<SSplitNodeLE2&>(*root.splitChildren()[6]);
     EXPECT_TRUE(repeat.repeat);
     EXPECT_TRUE(repeat.rewritten);
     EXPECT_EQ(repeat.repetitions, 2);
@@ -97,7 +97,7 @@ TEST(EditedRepeats, AnEditBeyondTheLaidOutRepetitionsChangesNothing) {
     auto top = twoByFive();
     const std::shared_ptr<SSplitNode> laidOut = resolveSplitPattern(*e.p, *top, 10);
     ASSERT_NE(laidOut, nullptr);
-    EXPECT_EQ(laidOut->splitChildren.size(), 1u);
+    EXPECT_EQ(laidOut->splitChildren().size(), 1u);
     EXPECT_EQ(sizes(*laidOut), std::vector<double>(10, 1.0));
 }
 
@@ -108,7 +108,7 @@ TEST(EditedRepeats, ARepeatedTopIsWrappedAndUnrolledLikeAnInnerRepeat) {
     ASSERT_NE(laidOut, nullptr);
     auto& wrapper = static_cast<SSplitNodeLE2&>(*laidOut);
     EXPECT_TRUE(wrapper.isWrapper);
-    ASSERT_EQ(wrapper.splitChildren.size(), 5u); // 2 plain clones, the 2 of repetition 1, the repeat
+    ASSERT_EQ(wrapper.splitChildren().size(), 5u); // 2 plain clones, the 2 of repetition 1, the repeat
     EXPECT_EQ(sizes(wrapper), std::vector<double>(10, 1.0));
 }
 

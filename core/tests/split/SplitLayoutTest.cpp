@@ -129,7 +129,7 @@ TEST(SplitLayout, OnlySplitNodesArePartsAndWideLayoutsAreCountedWithoutRecords) 
     EXPECT_THROW(top->addChild(std::make_shared<SplitNode>(0, -1, 1.0, false)), std::runtime_error);
     EXPECT_THROW(top->addChild(std::make_shared<SplitNodeParent>()), std::runtime_error);
     EXPECT_TRUE(top->children.empty());
-    EXPECT_TRUE(top->splitChildren.empty());
+    EXPECT_TRUE(top->splitChildren().empty());
 
     // 10^9 leaves, nested 10^6 x 10^3: counted, never collected here.
     testsupport::RuleRunner r(RULES);
@@ -148,7 +148,7 @@ TEST(SplitLayout, RepetitionsThatYieldNothingAreNotWalked) {
     auto top = group(true, {group(true, {group(true, {leaf(FLT, 1e-9)}, FLT, 1e-5)}, FLT, 1e-2)});
     EXPECT_EQ(splittest::layOut(p, *top, 10), std::vector<double>(1001, 0.0));
     EXPECT_EQ(top->repetitions, 1000);
-    EXPECT_EQ(top->splitChildren[0]->repetitions, 1000000);
+    EXPECT_EQ(top->splitChildren()[0]->repetitions, 1000000);
     EXPECT_EQ(top->countLeafRecords(), 1001u);
 }
 
@@ -161,5 +161,5 @@ TEST(SplitLayout, ALoneRepeatOfTinyPartsBalancesToItsCountWithoutTakingThemOneBy
     Processor& p = splittest::insideStart(r);
     auto top = group(false, {group(true, {leaf(FLT, 1.6e-8)}, FLT, 1)});
     top->layOut(p, 10);
-    EXPECT_EQ(top->splitChildren[0]->repetitions, 625000006);
+    EXPECT_EQ(top->splitChildren()[0]->repetitions, 625000006);
 }

@@ -354,11 +354,33 @@ TEST(SplitXYZ, DeepPatternsAreRefusedAndFreedWithoutRecursion) {
             EXPECT_STREQ(e.what(), "split pattern nested deeper than 256 levels");
         }
     }
+    // A part held by two groups that grows after both took it makes both too deep.
+    auto shared = std::make_shared<RX::SSplitNode>(RX::RATIO, -1, 1.0, false);
+    const auto first = splittest::group(false, {shared});
+    const auto second = splittest::group(false, {shared});
+    shared->addChild(chain(RX::MAX_SPLIT_PATTERN_DEPTH - 1));
+    EXPECT_EQ(RX::patternDepth(*shared), RX::MAX_SPLIT_PATTERN_DEPTH);
+    for (const auto& top : {first, second})
+        EXPECT_THROW(p.split(0, top), util::RuntimeErrorST);
 
+    // A node linked twice to its parent goes with the last of the links, so a chain of double
+    // links is freed one node after another as well.
     std::shared_ptr<RX::SSplitNode> longChain = chain(200000);
-    util::SizedThread worker(std::size_t(128) << 10, [&] { longChain.reset(); });
+    auto doubled = std::make_shared<RX::SSplitNode>(RX::RATIO, -1, 1.0, false);
+    RX::SSplitNode* end = doubled.get();
+    for (int i = 0; i < 200000; ++i) {
+        auto next = std::make_shared<RX::SSplitNode>(RX::RATIO, -1, 1.0, false);
+        end->addChild(next);
+        end->addChild(next);
+        end = next.get();
+    }
+    util::SizedThread worker(std::size_t(128) << 10, [&] {
+        longChain.reset();
+        doubled.reset();
+    });
     worker.join();
     EXPECT_FALSE(longChain);
+    EXPECT_FALSE(doubled);
 }
 
 std::string uvRules(const std::string& set) {

@@ -105,7 +105,7 @@ std::size_t indexSlot(double value, std::size_t count) {
 
 const std::vector<std::shared_ptr<RX::SplitNode>>& childrenOf(const RX::SplitNode& pattern) {
     static const std::vector<std::shared_ptr<RX::SplitNode>> none;
-    const auto* parent = dynamic_cast<const RX::SplitNodeParent*>(&pattern);
+    const RX::SplitNodeParent* const parent = RX::asParent(&pattern);
     return parent != nullptr ? parent->children : none;
 }
 

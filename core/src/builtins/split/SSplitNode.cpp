@@ -39,31 +39,28 @@ SRTrackerNode* unrolledNode(SRTracker& tracker, SRTrackerNode* node) {
 } // namespace
 
 SSplitNode::SSplitNode(std::int32_t constraint, std::int32_t valueMethod, double value, bool repeat)
-    : SplitNodeParent(constraint, valueMethod, value, repeat) {}
+    : SSplitNode(SplitNodeKind::GROUP, constraint, valueMethod, value, repeat) {}
 
-SSplitNode::SSplitNode(const SSplitNode& other)
-    : SplitNodeParent(other.constraint, other.valueMethod, other.value, other.repeat), mSpace(other.mSpace),
+SSplitNode::SSplitNode(SplitNodeKind kind, std::int32_t constraint, std::int32_t valueMethod, double value, bool repeat)
+    : SplitNodeParent(kind, constraint, valueMethod, value, repeat) {}
+
+SSplitNode::SSplitNode(const SSplitNode& other) : SSplitNode(other.kind(), other) {}
+
+SSplitNode::SSplitNode(SplitNodeKind kind, const SSplitNode& other)
+    : SplitNodeParent(kind, other.constraint, other.valueMethod, other.value, other.repeat), mSpace(other.mSpace),
       mValue(other.mValue), mUsedSpace(other.mUsedSpace), mSizeSet(other.mSizeSet), repetitions(other.repetitions),
       mFloatingSpace(other.mFloatingSpace), mRatioSpace(other.mRatioSpace) {
     parent = other.parent;
     opSeq = other.opSeq;
     trackerNode = other.trackerNode;
-    children = other.children;
 }
 
 SSplitNode::~SSplitNode() = default;
 
 void SSplitNode::addChild(std::shared_ptr<SplitNode> child) {
-    auto part = std::dynamic_pointer_cast<SSplitNode>(child);
-    if (!part)
+    if (asSplitPart(child.get()) == nullptr)
         throw util::RuntimeErrorST("illegal split pattern node");
     SplitNodeParent::addChild(std::move(child));
-    splitChildren.push_back(std::move(part));
-}
-
-void SSplitNode::releaseChildren(std::vector<std::shared_ptr<SplitNode>>& out) {
-    splitChildren.clear();
-    SplitNodeParent::releaseChildren(out);
 }
 
 void SSplitNode::evaluate(Processor& processor) {
@@ -72,7 +69,7 @@ void SSplitNode::evaluate(Processor& processor) {
     if (tracker != nullptr)
         tracker->pushNode(repeat ? SRTrackerNode::REPEAT : SRTrackerNode::GENERAL);
     mValue = processor.checkFloat(evaluateValue(processor), -1, false);
-    for (const auto& child : splitChildren)
+    for (SSplitNode* child : splitChildren())
         child->evaluate(processor);
     if (tracker != nullptr) {
         trackerNode = tracker->current;
@@ -106,7 +103,7 @@ void SSplitNode::layOut(Processor& processor, double length) {
 bool SSplitNode::containsFloating() const {
     if (constraint == FLT)
         return true;
-    for (const auto& child : splitChildren)
+    for (const SSplitNode* child : splitChildren())
         if (child->containsFloating())
             return true;
     return false;
@@ -124,10 +121,10 @@ double SSplitNode::extent() const {
         return mSpace;
     if (repeat && parent != nullptr)
         return mUsedSpace;
-    if (splitChildren.empty() && constraint == RATIO)
+    if (children.empty() && constraint == RATIO)
         return mSpace;
     double sum = 0.0;
-    for (const auto& child : splitChildren)
+    for (const SSplitNode* child : splitChildren())
         sum += child->extent();
     return repetitions * sum;
 }
@@ -136,7 +133,7 @@ double SSplitNode::floatingExtent() const {
     if (constraint == FLT)
         return repetitions * mSpace;
     double sum = 0.0;
-    for (const auto& child : splitChildren)
+    for (const SSplitNode* child : splitChildren())
         if (!child->mSizeSet)
             sum += child->floatingExtent();
     return repetitions * sum;
@@ -147,13 +144,13 @@ void SSplitNode::scaleFloating(double factor) {
         mSpace *= factor;
     mFloatingSpace *= factor;
     if (repetitions >= 1)
-        for (const auto& child : splitChildren)
+        for (SSplitNode* child : splitChildren())
             if (!child->mSizeSet)
                 child->scaleFloating(factor);
 }
 
 double SSplitNode::fillRemainder(std::vector<std::unique_ptr<SSplitNode>>& out, double length) {
-    for (const auto& child : splitChildren) {
+    for (SSplitNode* child : splitChildren()) {
         length = child->fillRemainder(out, length);
         if (length < SPLIT_EPSILON)
             return 0.0;
@@ -174,14 +171,18 @@ void SSplitNode::collectCounted(std::vector<SplitLeafRecord>& out, LeafTrackingC
 void SSplitNode::collectRepetitions(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) {
     // A child that yields no record has nothing to record with the tracker either: repetitions
     // of nothing but such children are not walked.
-    if (mYieldingChildren.empty())
+    if (mEveryChildYields ? children.empty() : mYieldingChildren.empty())
         return;
     for (std::int32_t i = 0; i < repetitions; ++i) {
         const bool deeper = ctx != nullptr && i > 0;
         if (deeper)
             ++ctx->depth;
-        for (SSplitNode* child : mYieldingChildren)
-            child->collectCounted(out, ctx);
+        if (mEveryChildYields)
+            for (SSplitNode* child : splitChildren())
+                child->collectCounted(out, ctx);
+        else
+            for (SSplitNode* child : mYieldingChildren)
+                child->collectCounted(out, ctx);
         if (deeper)
             --ctx->depth;
     }
@@ -194,7 +195,7 @@ void SSplitNode::withdrawEmptyRepeatNodes(LeafTrackingContext* ctx) {
     // No whole repetition was laid out: the nodes the children opened stand for nothing.
     SRTrackerNode* const saved = tracker->current;
     tracker->current = trackerNode;
-    for (std::size_t c = 0; c < splitChildren.size(); ++c)
+    for (std::size_t c = 0; c < children.size(); ++c)
         tracker->dropLastChild();
     tracker->current = saved;
 }
@@ -219,10 +220,18 @@ void SSplitNode::collectRemainders(std::vector<SplitLeafRecord>& out, LeafTracki
 std::uint64_t SSplitNode::countLeafRecords() const {
     std::uint64_t perRepetition = 0;
     mYieldingChildren.clear();
-    for (const auto& child : splitChildren) {
+    mEveryChildYields = true;
+    const SplitParts parts = splitChildren();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        SSplitNode* const child = parts[i];
         const std::uint64_t count = child->countLeafRecords();
-        if (count > 0)
-            mYieldingChildren.push_back(child.get());
+        if (count == 0 && mEveryChildYields) {
+            mEveryChildYields = false;
+            for (std::size_t k = 0; k < i; ++k)
+                mYieldingChildren.push_back(parts[k]);
+        } else if (count > 0 && !mEveryChildYields) {
+            mYieldingChildren.push_back(child);
+        }
         perRepetition = saturatingAdd(perRepetition, count);
     }
     const std::uint64_t whole =
@@ -240,10 +249,13 @@ void SSplitNode::writeDumpLine(std::ostream& os, unsigned indent, const char* ki
 
 void SSplitNode::dump(std::ostream& os, unsigned indent) const {
     writeDumpLine(os, indent, "SSplitNode");
-    for (const auto& child : splitChildren)
+    for (const SSplitNode* child : splitChildren())
         child->dump(os, indent + 3);
     os.flush();
 }
+
+SNLeaf::SNLeaf(std::int32_t constraint, std::int32_t valueMethod, double value, bool repeat)
+    : SSplitNode(SplitNodeKind::LEAF, constraint, valueMethod, value, repeat) {}
 
 SNLeaf::~SNLeaf() = default;
 

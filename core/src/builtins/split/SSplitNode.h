@@ -2,6 +2,7 @@
 
 #include "builtins/split/SplitNode.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -36,6 +37,36 @@ struct LeafTrackingContext {
 };
 
 class SNLeaf;
+class SSplitNode;
+
+// The children of a split group as split nodes, in order: a group takes no other kind.
+class SplitParts {
+public:
+    using Links = std::vector<std::shared_ptr<SplitNode>>;
+    class Iterator {
+    public:
+        explicit Iterator(Links::const_iterator at) : at(at) {}
+        SSplitNode* operator*() const;
+        Iterator& operator++() {
+            ++at;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return at == other.at; }
+
+    private:
+        Links::const_iterator at;
+    };
+
+    explicit SplitParts(const Links& links) : links(&links) {}
+    Iterator begin() const { return Iterator(links->begin()); }
+    Iterator end() const { return Iterator(links->end()); }
+    std::size_t size() const { return links->size(); }
+    bool empty() const { return links->empty(); }
+    SSplitNode* operator[](std::size_t i) const;
+
+private:
+    const Links* links;
+};
 
 // A group of parts of a split pattern, possibly repeated, with the space bookkeeping of the
 // layout. Laying a top node out over a length runs `evaluate` and then `distribute` with the
@@ -47,8 +78,8 @@ class SNLeaf;
 class SSplitNode : public SplitNodeParent {
 public:
     SSplitNode(std::int32_t constraint, std::int32_t valueMethod, double value, bool repeat);
-    // Copies the fields and shares the children; splitChildren and the remainder leaves start
-    // empty.
+    // Copies the fields (the kind and the parent pointer included), not the children; the
+    // remainder leaves start empty.
     SSplitNode(const SSplitNode& other);
     ~SSplitNode() override;
 
@@ -61,6 +92,8 @@ public:
     // The records of the laid-out pattern in spatial order; the walk skips the subtrees that
     // yield none, so its work follows the records, not the repetitions.
     void collectLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx);
+    // collectLeaves right after countLeafRecords of the same layout, whose count it reuses.
+    void collectCountedLeaves(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) { collectCounted(out, ctx); }
     virtual void dump(std::ostream& os, unsigned indent) const;
     virtual void collapse();
     virtual double extent() const;
@@ -75,7 +108,7 @@ public:
     // The plain layout of this node as the top of a split over the length.
     void layOut(Processor& processor, double length);
 
-    std::vector<std::shared_ptr<SSplitNode>> splitChildren;
+    SplitParts splitChildren() const { return SplitParts(children); }
     double mSpace = 0.0;
     double mValue = 0.0;
     double mUsedSpace = 0.0;
@@ -86,7 +119,8 @@ public:
     std::vector<std::unique_ptr<SSplitNode>> mRemainderLeaves; // copies of leaves
 
 protected:
-    void releaseChildren(std::vector<std::shared_ptr<SplitNode>>& out) override;
+    SSplitNode(SplitNodeKind kind, std::int32_t constraint, std::int32_t valueMethod, double value, bool repeat);
+    SSplitNode(SplitNodeKind kind, const SSplitNode& other);
     void resetLayout();
     // collectLeaves below the top, after countLeafRecords.
     virtual void collectCounted(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx);
@@ -105,7 +139,9 @@ protected:
                              double length) const;
     std::uint64_t instanceCount() const;
 
-    // The children that yielded records at the last count, in order.
+    // The children that yielded records at the last count, in order; listed only when some
+    // child yielded none.
+    mutable bool mEveryChildYields = false;
     mutable std::vector<SSplitNode*> mYieldingChildren;
 
 private:
@@ -121,7 +157,8 @@ private:
 // One part of a split pattern: every laid-out instance becomes one successor.
 class SNLeaf : public SSplitNode {
 public:
-    using SSplitNode::SSplitNode;
+    SNLeaf(std::int32_t constraint, std::int32_t valueMethod, double value, bool repeat);
+    SNLeaf(const SNLeaf& other) = default;
     ~SNLeaf() override;
 
     void distribute(std::int32_t phase) override;
@@ -147,5 +184,21 @@ class SplitBalanceLimit : public std::runtime_error {
 public:
     SplitBalanceLimit();
 };
+
+inline SSplitNode* SplitParts::Iterator::operator*() const {
+    return static_cast<SSplitNode*>(at->get());
+}
+
+inline SSplitNode* SplitParts::operator[](std::size_t i) const {
+    return static_cast<SSplitNode*>((*links)[i].get());
+}
+
+// The node as a split group or part, or null for any other node.
+inline SSplitNode* asSplitPart(SplitNode* node) {
+    return node != nullptr && node->isSplitPart() ? static_cast<SSplitNode*>(node) : nullptr;
+}
+inline const SSplitNode* asSplitPart(const SplitNode* node) {
+    return node != nullptr && node->isSplitPart() ? static_cast<const SSplitNode*>(node) : nullptr;
+}
 
 } // namespace RX

@@ -22,24 +22,23 @@ std::unique_ptr<Shape> copyWithRandomState(const Shape& source) {
 
 } // namespace
 
-SSplitNodeLE2::SSplitNodeLE2(const SSplitNode& source) : SSplitNode(source) {
-    children.clear();
-}
+SSplitNodeLE2::SSplitNodeLE2(const SSplitNode& source) : SSplitNodeLE2(SplitNodeKind::EDITED_GROUP, source) {}
 
-SSplitNodeLE2::SSplitNodeLE2(const SSplitNodeLE2& other) : SSplitNode(other), isWrapper(other.isWrapper) {
-    children.clear();
-}
+SSplitNodeLE2::SSplitNodeLE2(SplitNodeKind kind, const SSplitNode& source) : SSplitNode(kind, source) {}
+
+SSplitNodeLE2::SSplitNodeLE2(const SSplitNodeLE2& other)
+    : SSplitNode(other.kind(), other), isWrapper(other.isWrapper) {}
 
 SSplitNodeLE2::~SSplitNodeLE2() = default;
 
 void SSplitNodeLE2::addConverted(const SSplitNode& source) {
-    for (const auto& child : source.splitChildren)
+    for (const SSplitNode* child : source.splitChildren())
         addChild(convert(*child));
 }
 
 std::shared_ptr<SSplitNodeLE2> SSplitNodeLE2::convert(const SSplitNode& source) {
     std::shared_ptr<SSplitNodeLE2> node;
-    if (dynamic_cast<const SNLeaf*>(&source) != nullptr || dynamic_cast<const SNLeafLE2*>(&source) != nullptr)
+    if (source.isSplitLeaf())
         node = std::make_shared<SNLeafLE2>(source);
     else
         node = std::make_shared<SSplitNodeLE2>(source);
@@ -58,7 +57,7 @@ std::shared_ptr<SSplitNodeLE2> SSplitNodeLE2::wrap(std::shared_ptr<SSplitNodeLE2
 
 std::shared_ptr<SSplitNodeLE2> SSplitNodeLE2::clone() const {
     auto copy = std::make_shared<SSplitNodeLE2>(*this);
-    for (const auto& child : splitChildren)
+    for (const SSplitNode* child : splitChildren())
         copy->addChild(static_cast<const SSplitNodeLE2&>(*child).clone());
     return copy;
 }
@@ -88,8 +87,9 @@ void SSplitNodeLE2::evaluate(Processor& processor) {
     trackerNode = tracker.current;
 
     SSplitNodeLE2* group = nullptr;
-    for (std::size_t i = 0; i < splitChildren.size(); ++i) {
-        auto& child = static_cast<SSplitNodeLE2&>(*splitChildren[i]);
+    const SplitParts parts = splitChildren();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        auto& child = static_cast<SSplitNodeLE2&>(*parts[i]);
         const auto unrolled = groupMap.find(static_cast<std::uint32_t>(i));
         if (unrolled != groupMap.end() && group == nullptr) {
             group = unrolled->second;
@@ -167,9 +167,9 @@ void SSplitNodeLE2::resetShapes() {
     shape.reset();
     stackShape = nullptr;
     remainderShapes.clear();
-    for (const auto& child : children)
-        if (auto* node = dynamic_cast<SSplitNodeLE2*>(child.get()))
-            node->resetShapes();
+    // Every part of an edited copy is edited too.
+    for (SSplitNode* child : splitChildren())
+        static_cast<SSplitNodeLE2&>(*child).resetShapes();
 }
 
 void SSplitNodeLE2::fixTrackerAfterRewrite(SRTracker& tracker) {
@@ -180,7 +180,7 @@ void SSplitNodeLE2::fixTrackerAfterRewrite(SRTracker& tracker) {
         tracker.current = saved;
         return;
     }
-    for (const auto& child : splitChildren)
+    for (SSplitNode* child : splitChildren())
         static_cast<SSplitNodeLE2&>(*child).fixTrackerAfterRewrite(tracker);
 }
 
@@ -225,13 +225,14 @@ bool SSplitNodeLE2::rewriteRepeats(Processor& processor, UnrolledRepetitions& un
     SRTrackerNode* const before = tracker.current;
     tracker.current = trackerNode;
     if (!repeat) {
-        for (const auto& child : splitChildren)
+        for (SSplitNode* child : splitChildren())
             if (static_cast<SSplitNodeLE2&>(*child).rewriteRepeats(processor, unrolled))
                 return true;
         tracker.current = before;
         return false;
     }
-    const auto width = static_cast<std::uint32_t>(splitChildren.size());
+    const SplitParts parts = splitChildren();
+    const auto width = static_cast<std::uint32_t>(parts.size());
     const auto done = unrolled.find(this);
     const std::uint64_t already = done != unrolled.end() ? done->second.size() : 0;
     const std::uint64_t limit = (already + static_cast<std::uint64_t>(std::max(repetitions, 0))) * width;
@@ -257,11 +258,11 @@ bool SSplitNodeLE2::rewriteRepeats(Processor& processor, UnrolledRepetitions& un
             break;
         std::vector<std::shared_ptr<SSplitNodeLE2>> clones;
         for (std::uint32_t c = 0; c < count; ++c)
-            for (const auto& child : splitChildren)
+            for (const SSplitNode* child : parts)
                 clones.push_back(static_cast<const SSplitNodeLE2&>(*child).clone());
         bool changed = false;
         for (std::uint32_t d = 0; d < width; ++d) {
-            std::shared_ptr<SSplitNodeLE2> x = static_cast<const SSplitNodeLE2&>(*splitChildren[d]).clone();
+            std::shared_ptr<SSplitNodeLE2> x = static_cast<const SSplitNodeLE2&>(*parts[d]).clone();
             if (std::find(positions.begin(), positions.end(), d) != positions.end())
                 changed = editsChangeValue(processor, *x, v * width + d) || changed;
             clones.push_back(std::move(x));
@@ -269,7 +270,7 @@ bool SSplitNodeLE2::rewriteRepeats(Processor& processor, UnrolledRepetitions& un
         tracker.current = trackerNode;
         if (!changed)
             continue;
-        auto* owner = dynamic_cast<SSplitNodeLE2*>(parent);
+        auto* owner = parent != nullptr && parent->isEditedPart() ? static_cast<SSplitNodeLE2*>(parent) : nullptr;
         if (owner == nullptr)
             throw std::runtime_error("rewriting locally edited repeat split: no parent!");
         owner->replaceWithUnrolled(clones, this);
@@ -283,18 +284,14 @@ bool SSplitNodeLE2::rewriteRepeats(Processor& processor, UnrolledRepetitions& un
 
 void SSplitNodeLE2::replaceWithUnrolled(std::vector<std::shared_ptr<SSplitNodeLE2>>& clones, SSplitNodeLE2* repeatNode) {
     std::size_t i = 0;
-    while (i < splitChildren.size() && splitChildren[i].get() != repeatNode)
+    while (i < children.size() && children[i].get() != repeatNode)
         ++i;
     for (std::size_t j = 0; j < clones.size(); ++j)
         groupMap[static_cast<std::uint32_t>(i + j)] = repeatNode;
-    std::vector<std::shared_ptr<SplitNode>> inserted(clones.begin(), clones.end());
-    for (const auto& node : inserted)
-        node->parent = this;
-    children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), inserted.begin(), inserted.end());
-    splitChildren.clear();
-    for (const auto& child : children)
-        splitChildren.push_back(std::static_pointer_cast<SSplitNode>(child));
+    insertNewChildren(i, std::vector<std::shared_ptr<SplitNode>>(clones.begin(), clones.end()));
 }
+
+SNLeafLE2::SNLeafLE2(const SSplitNode& source) : SSplitNodeLE2(SplitNodeKind::EDITED_LEAF, source) {}
 
 SNLeafLE2::~SNLeafLE2() = default;
 

@@ -29,7 +29,7 @@ public:
     // A wrapper around a repeated top: a RATIO share of 1 that hands it the whole length.
     static std::shared_ptr<SSplitNodeLE2> wrap(std::shared_ptr<SSplitNodeLE2> node);
     // Copies the fields but no children, no shapes and no unrolling state.
-    SSplitNodeLE2(const SSplitNode& source);
+    explicit SSplitNodeLE2(const SSplitNode& source);
     SSplitNodeLE2(const SSplitNodeLE2& other);
     ~SSplitNodeLE2() override;
 
@@ -48,6 +48,7 @@ public:
     std::vector<std::unique_ptr<Shape>> remainderShapes;
 
 protected:
+    SSplitNodeLE2(SplitNodeKind kind, const SSplitNode& source);
     void collectCounted(std::vector<SplitLeafRecord>& out, LeafTrackingContext* ctx) override;
     Shape* currentShape() const { return shape ? shape.get() : stackShape; }
     void pushShapeCopy(Processor& processor);
@@ -63,7 +64,7 @@ private:
 
 class SNLeafLE2 : public SSplitNodeLE2 {
 public:
-    using SSplitNodeLE2::SSplitNodeLE2;
+    explicit SNLeafLE2(const SSplitNode& source);
     ~SNLeafLE2() override;
 
     void distribute(std::int32_t phase) override;

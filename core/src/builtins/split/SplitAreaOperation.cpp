@@ -81,7 +81,7 @@ bool collectAreaLeaves(Processor& p, double total, RX::SSplitNode& top, AreaLeav
     }
     std::vector<RX::SplitLeafRecord> records;
     records.reserve(static_cast<std::size_t>(count));
-    laidOut.collectLeaves(records, out.context ? &*out.context : nullptr);
+    laidOut.collectCountedLeaves(records, out.context ? &*out.context : nullptr);
     double sum = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const double size = records[i].size;

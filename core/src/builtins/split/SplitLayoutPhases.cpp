@@ -38,13 +38,13 @@ void SSplitNode::distribute(std::int32_t phase) {
     case 6: truncateChildren(); break;
     default: break;
     }
-    for (const auto& child : splitChildren)
+    for (SSplitNode* child : splitChildren())
         child->distribute(phase);
 }
 
 double SSplitNode::topValue() const {
     const SSplitNode* node = this;
-    while (const auto* up = dynamic_cast<const SSplitNode*>(node->parent))
+    while (const SSplitNode* up = asSplitPart(node->parent))
         node = up;
     return node->mValue;
 }
@@ -74,7 +74,7 @@ void SSplitNode::ownSize() {
 }
 
 void SSplitNode::fitChildren() {
-    for (const auto& c : splitChildren) {
+    for (SSplitNode* c : splitChildren()) {
         if (c->mSizeSet)
             mUsedSpace += c->mSpace;
         if (c->constraint == FLT)
@@ -84,7 +84,7 @@ void SSplitNode::fitChildren() {
     if (mSizeSet && rest <= 0.0) {
         // The fixed parts fill or overflow the space: whatever lies behind its end is collapsed.
         double end = 0.0;
-        for (const auto& c : splitChildren) {
+        for (SSplitNode* c : splitChildren()) {
             if (!c->mSizeSet) {
                 c->collapse();
             } else if (end + c->mSpace > mSpace) {
@@ -99,7 +99,7 @@ void SSplitNode::fitChildren() {
         return;
     }
     if (mSizeSet && mFloatingSpace >= rest) {
-        for (const auto& c : splitChildren)
+        for (SSplitNode* c : splitChildren())
             if (c->constraint == RATIO)
                 c->collapse();
         scaleFloating(rest / mFloatingSpace);
@@ -107,11 +107,11 @@ void SSplitNode::fitChildren() {
     }
     rest -= mFloatingSpace;
     double ratios = 0.0;
-    for (const auto& c : splitChildren)
+    for (SSplitNode* c : splitChildren())
         if (c->constraint == RATIO)
             ratios += c->mValue;
     if (ratios > EPS) {
-        for (const auto& c : splitChildren)
+        for (SSplitNode* c : splitChildren())
             if (c->constraint == RATIO)
                 c->mSpace = rest * c->mValue / ratios;
         mRatioSpace = rest;
@@ -126,7 +126,7 @@ void SSplitNode::countRepetitions() {
         return;
     const double rest = mSpace - mUsedSpace * repetitions;
     if (rest < EPS) {
-        for (const auto& c : splitChildren)
+        for (SSplitNode* c : splitChildren())
             if (c->constraint == RATIO)
                 c->collapse();
         mUsedSpace = mSpace;
@@ -155,13 +155,13 @@ namespace {
 // Half the mean, over the repeated children with content and space, of how far their content
 // misses their space at the ratio, with `extra` laid out once more (none when null); negative
 // when no child qualifies.
-double meanMiss(const std::vector<std::shared_ptr<SSplitNode>>& children, double ratio, const SSplitNode* extra) {
+double meanMiss(const SplitParts& children, double ratio, const SSplitNode* extra) {
     double sum = 0.0;
     int count = 0;
-    for (const auto& q : children) {
+    for (const SSplitNode* q : children) {
         if (!q->repeat || q->repetitions <= 0 || q->mSpace <= EPS)
             continue;
-        const double m = q.get() == extra ? q->repetitions + 1.0 : static_cast<double>(q->repetitions);
+        const double m = q == extra ? q->repetitions + 1.0 : static_cast<double>(q->repetitions);
         sum += std::fabs(1.0 - m * (ratio * q->mFloatingSpace + q->mUsedSpace) / q->mSpace);
         ++count;
     }
@@ -193,7 +193,7 @@ void SSplitNode::balanceFloatingRepeats() {
     double usedByRepeats = 0.0, floatingInRepeats = 0.0, floatingRepeats = 0.0;
     int repeated = 0, candidates = 0;
     SSplitNode* lone = nullptr;
-    for (const auto& c : splitChildren) {
+    for (SSplitNode* c : splitChildren()) {
         if (!c->repeat)
             continue;
         ++repeated;
@@ -202,7 +202,7 @@ void SSplitNode::balanceFloatingRepeats() {
             usedByRepeats += c->repetitions * c->mUsedSpace;
             floatingInRepeats += c->repetitions * c->mFloatingSpace;
             ++candidates;
-            lone = c.get();
+            lone = c;
         }
         if (c->constraint == FLT)
             floatingRepeats += c->mSpace;
@@ -233,14 +233,14 @@ void SSplitNode::balanceFloatingRepeats() {
         }
         double base = std::fabs(1.0 - (ratio + EPS));
         if (repeated > 1) {
-            const double mean = meanMiss(splitChildren, ratio, nullptr);
+            const double mean = meanMiss(splitChildren(), ratio, nullptr);
             if (mean < 0.0)
                 break;
             base += mean;
         }
         SSplitNode* best = nullptr;
         double bestError = base;
-        for (const auto& j : splitChildren) {
+        for (SSplitNode* j : splitChildren()) {
             if (!j->repeat || j->mSizeSet || j->repetitions == std::numeric_limits<std::int32_t>::max())
                 continue;
             const double freeAfter = free - j->mUsedSpace;
@@ -254,9 +254,9 @@ void SSplitNode::balanceFloatingRepeats() {
                 e = std::fabs(1.0 - ratioAfter);
             }
             if (repeated > 1)
-                e += meanMiss(splitChildren, ratioAfter, j.get());
+                e += meanMiss(splitChildren(), ratioAfter, j);
             if (e < bestError) {
-                best = j.get();
+                best = j;
                 bestError = e;
             }
         }
@@ -269,7 +269,7 @@ void SSplitNode::balanceFloatingRepeats() {
     }
     if (ratio < FLOAT_LIMIT && ratio != 1.0)
         scaleFloating(ratio);
-    for (const auto& c : splitChildren) {
+    for (SSplitNode* c : splitChildren()) {
         if (!c->repeat)
             continue;
         c->mUsedSpace = c->repetitions * c->mUsedSpace;
@@ -278,11 +278,11 @@ void SSplitNode::balanceFloatingRepeats() {
             c->mSpace = content;
     }
     bool floating = constraint == FLT;
-    for (const auto& c : splitChildren)
+    for (SSplitNode* c : splitChildren())
         floating = floating || c->containsFloating();
     if (!floating)
         return;
-    for (const auto& c : splitChildren)
+    for (SSplitNode* c : splitChildren())
         if (c->repeat && c->mFloatingSpace < EPS && c->mRatioSpace < EPS && !c->mSizeSet) {
             c->mSizeSet = true;
             c->mSpace = c->mUsedSpace;
@@ -307,7 +307,7 @@ void SSplitNode::truncateChildren() {
     if (extent() <= mSpace)
         return;
     double end = 0.0;
-    for (const auto& c : splitChildren) {
+    for (SSplitNode* c : splitChildren()) {
         if (end + c->mSpace > mSpace) {
             c->mSpace = mSpace - end;
             end = mSpace;

@@ -94,7 +94,7 @@ bool collectWithinWidth(Processor& p, RX::SSplitNode& top, double length, LaidOu
         out.context->tracker = p.srTracker.get();
         out.context->shape = p.shapeStack.back().get();
     }
-    laidOut.collectLeaves(out.records, out.context ? &*out.context : nullptr);
+    laidOut.collectCountedLeaves(out.records, out.context ? &*out.context : nullptr);
     return true;
 }
 
@@ -136,6 +136,8 @@ void runOnPieces(Processor& p, Shape& shape, const std::vector<CoreGeometryRef>&
         total += hasElements(pieces[k]) ? 1 : 0;
     std::vector<std::unique_ptr<Shape>> successors;
     std::vector<std::size_t> used;
+    successors.reserve(static_cast<std::size_t>(total));
+    used.reserve(static_cast<std::size_t>(total));
     std::int32_t index = 0;
     for (std::size_t k = 0; k < kept.size(); ++k) {
         auto successor = makeSuccessor(shape, leaves, kept[k]);
@@ -203,13 +205,13 @@ void splitXYZByCuts(Processor& p, Shape& shape, int axis, bool adjust, bool nega
 } // namespace
 
 void splitop::refuseDeepPattern(const RX::SSplitNode& top) {
-    if (RX::patternDepth(top) > RX::MAX_SPLIT_PATTERN_DEPTH)
+    if (top.depth() > RX::MAX_SPLIT_PATTERN_DEPTH)
         throw util::RuntimeErrorST("split pattern nested deeper than " + std::to_string(RX::MAX_SPLIT_PATTERN_DEPTH) +
                                    " levels");
 }
 
 void Processor::split(std::int32_t axis, std::int32_t adjust, const vm::SplitNodeRef& pattern) {
-    auto* top = dynamic_cast<RX::SSplitNode*>(pattern.get());
+    RX::SSplitNode* const top = RX::asSplitPart(pattern.get());
     if (top == nullptr)
         throw util::RuntimeErrorST("illegal split pattern node");
     refuseDeepPattern(*top);
@@ -223,7 +225,7 @@ void Processor::split(std::int32_t axis, const vm::SplitNodeRef& pattern) {
 
 void Processor::split(std::int32_t direction, std::int32_t parameterization, double uvSet,
                       const vm::SplitNodeRef& pattern) {
-    auto* top = dynamic_cast<RX::SSplitNode*>(pattern.get());
+    RX::SSplitNode* const top = RX::asSplitPart(pattern.get());
     if (top == nullptr)
         throw util::RuntimeErrorST("illegal split pattern node");
     refuseDeepPattern(*top);
@@ -259,10 +261,12 @@ void Processor::splitXYZ(std::int32_t axis, bool adjust, RX::SSplitNode& top) {
     if (!collectWithinWidth(*this, top, m, leaves))
         return;
 
+    const std::size_t count = leaves.records.size();
     std::vector<std::size_t> kept;
     std::vector<float> positions;
+    kept.reserve(count);
+    positions.reserve(count);
     double sum = 0.0;
-    const std::size_t count = leaves.records.size();
     for (std::size_t i = 0; i < count; ++i) {
         const double size = leaves.records[i].size;
         if (size <= AXIS_SPLIT_TOLERANCE) {
@@ -359,10 +363,12 @@ void Processor::splitUV(std::uint64_t uvSet, bool unitSpace, std::int32_t direct
     if (!collectWithinWidth(*this, top, static_cast<double>(rangeHi - rangeLo), leaves))
         return;
 
+    const std::size_t count = leaves.records.size();
     std::vector<std::size_t> kept;
     std::vector<float> positions;
+    kept.reserve(count);
+    positions.reserve(count);
     double sum = rangeLo;
-    const std::size_t count = leaves.records.size();
     for (std::size_t i = 0; i < count; ++i) {
         const auto size = static_cast<double>(static_cast<float>(leaves.records[i].size));
         if (size <= UV_SPLIT_TOLERANCE) {

@@ -80,7 +80,7 @@ vm::SplitNodeRef Processor::createSplitNodeScale(std::int32_t scale, std::int32_
 }
 
 void Processor::addSplitNode(const vm::SplitNodeRef& parent, const vm::SplitNodeRef& child) {
-    auto* owner = dynamic_cast<RX::SplitNodeParent*>(parent.get());
+    RX::SplitNodeParent* const owner = RX::asParent(parent.get());
     if (owner == nullptr)
         throw util::RuntimeErrorST("illegal split pattern node");
     owner->addChild(child);
