@@ -7,7 +7,7 @@
 #include "util/RuntimeErrorST.h"
 #include "vm/BytecodeVerifier.h"
 
-#include <cstring>
+#include <array>
 #include <stdexcept>
 #include <string>
 
@@ -20,7 +20,7 @@ struct ExpectedOperand {
     const char* name; // in failure texts
 };
 
-ExpectedOperand expectedOperand(char kind) {
+constexpr ExpectedOperand expectedOperandOf(char kind) {
     using vm::RefClass;
     switch (kind) {
     case 'I': return {OperandStack::TAG_INT, RefClass::Null, false, "an int"};
@@ -41,11 +41,23 @@ ExpectedOperand expectedOperand(char kind) {
     }
 }
 
+// By letter: a load per argument instead of an indirect jump.
+constexpr std::array<ExpectedOperand, 128> EXPECTED_OPERANDS = [] {
+    std::array<ExpectedOperand, 128> table{};
+    for (std::size_t c = 0; c < table.size(); ++c)
+        table[c] = expectedOperandOf(static_cast<char>(c));
+    return table;
+}();
+
+const ExpectedOperand& expectedOperand(char kind) {
+    return EXPECTED_OPERANDS[static_cast<unsigned char>(kind) & 127u];
+}
+
 } // namespace
 
 void Processor::checkBuiltinArguments(const OperandStack& stack, std::int32_t id) const {
     const char* const kinds = vm::BuiltinArgumentKinds[id];
-    const std::size_t count = std::strlen(kinds);
+    const std::size_t count = vm::BuiltinArgumentCounts[id];
     if (count == 0)
         return;
     const std::size_t base = frameStack.empty() ? 0 : static_cast<std::size_t>(frameStack.back()->base);
@@ -60,7 +72,7 @@ void Processor::checkBuiltinArguments(const OperandStack& stack, std::int32_t id
     std::size_t refIndex = stack.refs.size();
     for (std::size_t k = 0; k < count; ++k) {
         const int position = static_cast<int>(count - k);
-        const ExpectedOperand expected = expectedOperand(kinds[position - 1]);
+        const ExpectedOperand& expected = expectedOperand(kinds[position - 1]);
         const std::int32_t tag = stack.tags[height - 1 - k];
         if (tag != expected.tag)
             failMalformedBuiltinCall(std::string("builtin '") + row.name + row.descriptor + "' argument " +
