@@ -1,0 +1,27 @@
+#include "vm/VerifiedMethods.h"
+
+namespace vm {
+
+void VerifiedMethods::add(const LBC& lbc, const LBC::RuleMethod& method) {
+    if (method.cpIndex < 0 || static_cast<std::size_t>(method.cpIndex) >= lbc.entries.size())
+        return;
+    const std::size_t index = static_cast<std::size_t>(method.cpIndex);
+    const LBC::CPEntry* entry = lbc.entries[index];
+    if (entry == nullptr || entry->ruleMethod() != &method)
+        return;
+    if (owner != &lbc) {
+        methods.clear();
+        owner = &lbc;
+    }
+    // Sized by the pool, which the rule file's entries bound.
+    if (methods.size() < lbc.entries.size())
+        methods.resize(lbc.entries.size(), nullptr);
+    methods[index] = &method;
+}
+
+void VerifiedMethods::clear() {
+    owner = nullptr;
+    methods.clear();
+}
+
+} // namespace vm
