@@ -10,18 +10,21 @@ void VerifiedMethods::add(const LBC& lbc, const LBC::RuleMethod& method) {
     if (entry == nullptr || entry->ruleMethod() != &method)
         return;
     if (owner != &lbc) {
-        methods.clear();
+        clear();
         owner = &lbc;
     }
-    // Sized by the pool, which the rule file's entries bound.
     if (methods.size() < lbc.entries.size())
         methods.resize(lbc.entries.size(), nullptr);
+    if (methods[index] == nullptr)
+        kept.push_back(index);
     methods[index] = &method;
 }
 
 void VerifiedMethods::clear() {
+    for (std::size_t index : kept)
+        methods[index] = nullptr;
+    kept.clear();
     owner = nullptr;
-    methods.clear();
 }
 
 } // namespace vm

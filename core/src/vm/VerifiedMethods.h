@@ -3,6 +3,7 @@
 #include "rules/LBC.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vm {
@@ -19,11 +20,16 @@ public:
     }
     // Keeps a method whose verdict was sound; a record that is not the rule file's own is left out.
     void add(const LBC& lbc, const LBC::RuleMethod& method);
+    // Forgets every method; the table keeps its storage, since a machine serves one derivation
+    // after the other, mostly of the same rule file.
     void clear();
 
 private:
     const LBC* owner = nullptr;
+    // By pool index, as long as the largest pool seen (the rule file's entries bound it).
     std::vector<const LBC::RuleMethod*> methods;
+    // The indices set in methods, so that forgetting costs what was kept.
+    std::vector<std::size_t> kept;
 };
 
 } // namespace vm
