@@ -49,7 +49,11 @@ void Processor::reset() {
     boolReports.clear();
     floatReports.clear();
     stringReports.clear();
-    readAttributeTracker = ReadAttributeTracker();
+    // A fresh tracker only when this one holds something: making and moving one per run costs its
+    // hash table's set-up and release.
+    if (!readAttributeTracker.readIndices.empty() || !readAttributeTracker.pendingInitializers.empty() ||
+        !readAttributeTracker.initializerDependencies.empty())
+        readAttributeTracker = ReadAttributeTracker();
 }
 
 void Processor::rebind(std::shared_ptr<DerivationContext> context) {
