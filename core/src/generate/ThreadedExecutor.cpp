@@ -167,14 +167,16 @@ void ThreadedExecutor::recordBatchTime(std::chrono::steady_clock::duration elaps
 }
 
 void ThreadedExecutor::runInline(std::vector<Command*>& commands, const std::vector<ThreadCache*>& caches) {
-    // Timed as well, so that the prediction follows commands that grow costlier while they run here.
-    const auto started = std::chrono::steady_clock::now();
+    // Timed as well, so that the prediction follows commands that grow costlier while they run here;
+    // without workers nothing predicts, and a clock read per single run was a measurable share.
+    const bool timed = !workers.empty() && !commands.empty();
+    const auto started = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     for (Command* command : commands) {
         command->threadCache = caches.at(0);
         command->failure = nullptr;
         command->execute();
     }
-    if (!workers.empty() && !commands.empty())
+    if (timed)
         recordBatchTime(std::chrono::steady_clock::now() - started, static_cast<std::int64_t>(commands.size()));
 }
 

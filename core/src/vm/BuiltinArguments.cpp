@@ -7,7 +7,7 @@
 #include "util/RuntimeErrorST.h"
 #include "vm/BytecodeVerifier.h"
 
-#include <cstring>
+#include <array>
 #include <stdexcept>
 #include <string>
 
@@ -20,7 +20,7 @@ struct ExpectedOperand {
     const char* name; // in failure texts
 };
 
-ExpectedOperand expectedOperand(char kind) {
+constexpr ExpectedOperand expectedOperandOf(char kind) {
     using vm::RefClass;
     switch (kind) {
     case 'I': return {OperandStack::TAG_INT, RefClass::Null, false, "an int"};
@@ -41,37 +41,67 @@ ExpectedOperand expectedOperand(char kind) {
     }
 }
 
+// By letter: a load per argument instead of an indirect jump.
+constexpr std::array<ExpectedOperand, 128> EXPECTED_OPERANDS = [] {
+    std::array<ExpectedOperand, 128> table{};
+    for (std::size_t c = 0; c < table.size(); ++c)
+        table[c] = expectedOperandOf(static_cast<char>(c));
+    return table;
+}();
+
+const ExpectedOperand& expectedOperand(char kind) {
+    return EXPECTED_OPERANDS[static_cast<unsigned char>(kind) & 127u];
+}
+
+// The failures out of line, so that the check of well-formed calls keeps no text in reach.
+std::string callText(std::int32_t id) {
+    const BuiltinMethodRow& row = BuiltinMethodTable[id];
+    return std::string("builtin '") + row.name + row.descriptor + "'";
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void failCount(const Processor& processor, std::int32_t id, std::size_t count,
+                                                      std::size_t height, std::size_t base) {
+    processor.failMalformedBuiltinCall(callText(id) + " takes " + std::to_string(count) + " arguments, the frame has " +
+                                       std::to_string(height > base ? height - base : 0) + " operands");
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void failTag(const Processor& processor, std::int32_t id, int position,
+                                                    std::int32_t tag, std::int32_t expected) {
+    processor.failMalformedBuiltinCall(callText(id) + " argument " + std::to_string(position) + " is " +
+                                       vm::tagName(tag) + ", not " + vm::tagName(expected));
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void failClass(const Processor& processor, int position, vm::RefClass cls,
+                                                      const ExpectedOperand& expected) {
+    processor.failBuiltinArgument(position,
+                                  std::string(vm::refClassName(cls)) + " given, " + expected.name + " expected");
+}
+
 } // namespace
 
 void Processor::checkBuiltinArguments(const OperandStack& stack, std::int32_t id) const {
-    const char* const kinds = vm::BuiltinArgumentKinds[id];
-    const std::size_t count = std::strlen(kinds);
+    const std::size_t count = vm::BuiltinArgumentCounts[id];
     if (count == 0)
         return;
     const std::size_t base = frameStack.empty() ? 0 : static_cast<std::size_t>(frameStack.back()->base);
     const std::size_t height = stack.height();
-    // Texts are made only on failure, worded as the interpreter's own operand checks.
-    const BuiltinMethodRow& row = BuiltinMethodTable[id];
     if (height < base + count)
-        failMalformedBuiltinCall(std::string("builtin '") + row.name + row.descriptor + "' takes " +
-                                 std::to_string(count) + " arguments, the frame has " +
-                                 std::to_string(height > base ? height - base : 0) + " operands");
-    // The references of the arguments are the top entries of the reference stack, in order.
-    std::size_t refIndex = stack.refs.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        const int position = static_cast<int>(count - k);
-        const ExpectedOperand expected = expectedOperand(kinds[position - 1]);
-        const std::int32_t tag = stack.tags[height - 1 - k];
+        failCount(*this, id, count, height, base);
+    // From the top down; the references of the arguments are the top entries of the reference
+    // stack, in order.
+    const char* const kinds = vm::BuiltinArgumentKinds[id];
+    const std::int32_t* const tags = stack.tags.data() + (height - count);
+    const vm::TypedRef* ref = stack.refs.data() + stack.refs.size();
+    for (std::size_t k = count; k-- > 0;) {
+        const ExpectedOperand& expected = expectedOperand(kinds[k]);
+        const std::int32_t tag = tags[k];
         if (tag != expected.tag)
-            failMalformedBuiltinCall(std::string("builtin '") + row.name + row.descriptor + "' argument " +
-                                     std::to_string(position) + " is " + vm::tagName(tag) + ", not " +
-                                     vm::tagName(expected.tag));
+            failTag(*this, id, static_cast<int>(k + 1), tag, expected.tag);
         if (tag != OperandStack::TAG_REF)
             continue;
-        const vm::RefClass cls = stack.refs[--refIndex].cls;
-        if (cls == expected.cls || (cls == vm::RefClass::Null && expected.nullAllowed))
-            continue;
-        failBuiltinArgument(position, std::string(vm::refClassName(cls)) + " given, " + expected.name + " expected");
+        const vm::RefClass cls = (--ref)->cls;
+        if (cls != expected.cls && (cls != vm::RefClass::Null || !expected.nullAllowed))
+            failClass(*this, static_cast<int>(k + 1), cls, expected);
     }
 }
 

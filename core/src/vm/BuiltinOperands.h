@@ -15,6 +15,8 @@ namespace vm {
 // Operand kind of every argument of every builtin row, in descriptor order (written by the
 // dispatcher generator beside Processor::dispatchBuiltin; the letters are explained there).
 extern const char* const BuiltinArgumentKinds[BUILTIN_METHOD_COUNT];
+// The number of letters of each row of BuiltinArgumentKinds.
+extern const std::uint8_t BuiltinArgumentCounts[BUILTIN_METHOD_COUNT];
 
 // Pops a reference whose class was checked and hands it on as its object type; only the shared
 // pointer moves.

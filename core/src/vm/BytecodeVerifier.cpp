@@ -3,6 +3,7 @@
 #include "rules/Opcodes.h"
 #include "util/common/StringUtils.h"
 #include "vm/OperandStack.h"
+#include "vm/VerifiedMethods.h"
 
 #include <array>
 #include <stdexcept>
@@ -343,12 +344,16 @@ const char* tagName(std::int32_t tag) {
     }
 }
 
-void verifyCall(LBC& lbc, const LBC::RuleMethod& method, const OperandStack& stack, std::int64_t callerBase) {
+void verifyCall(LBC& lbc, const LBC::RuleMethod& method, const OperandStack& stack, std::int64_t callerBase,
+                VerifiedMethods& verified) {
     if (!method.isRule || method.code.empty())
         return; // the interpreter refuses it with its own text
-    const std::string& verdict = lbc.getBytecodeVerdict(method);
-    if (!verdict.empty())
-        throw std::runtime_error(verdict);
+    if (!verified.contains(lbc, method)) {
+        const std::string& verdict = lbc.getBytecodeVerdict(method);
+        if (!verdict.empty())
+            throw std::runtime_error(verdict);
+        verified.add(lbc, method);
+    }
     const std::size_t n = static_cast<std::size_t>(method.argumentCount);
     const std::size_t available = stack.height() - std::min(stack.height(), static_cast<std::size_t>(callerBase));
     if (available < n)

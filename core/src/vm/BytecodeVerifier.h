@@ -7,6 +7,9 @@
 #include <string>
 
 class OperandStack;
+namespace vm {
+class VerifiedMethods;
+}
 
 // The check of a method's bytecode before its first run: compiled rules come in packages, so the
 // machine trusts nothing it can test once. Instruction boundaries, operands inside the code,
@@ -23,9 +26,11 @@ std::string malformedText(const LBC::RuleMethod& method, std::size_t pc, const s
 // Throws std::runtime_error with malformedText.
 [[noreturn]] void throwMalformed(const LBC::RuleMethod& method, std::size_t pc, const std::string& reason);
 
-// Before a call: the method's cached verdict (for a method the interpreter accepts as valid) and
-// its argument kinds against the operands above callerBase.
-void verifyCall(LBC& lbc, const LBC::RuleMethod& method, const OperandStack& stack, std::int64_t callerBase);
+// Before a call: the method's cached verdict (for a method the interpreter accepts as valid),
+// read once for a method that verified holds and kept there when sound, and its argument kinds
+// against the operands above callerBase.
+void verifyCall(LBC& lbc, const LBC::RuleMethod& method, const OperandStack& stack, std::int64_t callerBase,
+                VerifiedMethods& verified);
 
 // The length of the instruction at pc of code, its operands included; 0 when it runs past the
 // end of code (or its switch block is malformed). Opcodes the machine does not know count one.

@@ -49,12 +49,17 @@ void Processor::reset() {
     boolReports.clear();
     floatReports.clear();
     stringReports.clear();
-    readAttributeTracker = ReadAttributeTracker();
+    // A fresh tracker only when this one holds something: making and moving one per run costs its
+    // hash table's set-up and release.
+    if (!readAttributeTracker.readIndices.empty() || !readAttributeTracker.pendingInitializers.empty() ||
+        !readAttributeTracker.initializerDependencies.empty())
+        readAttributeTracker = ReadAttributeTracker();
 }
 
 void Processor::rebind(std::shared_ptr<DerivationContext> context) {
     reset();
     constantPin.reset();
+    verifiedMethods.clear();
     derivationContext = std::move(context);
     lbc = derivationContext ? derivationContext->lbc.get() : nullptr;
     if (derivationContext) {
@@ -92,7 +97,7 @@ void Processor::call(const LBC::RuleMethod& method) {
     if (static_cast<std::int64_t>(frameStack.size()) >= maxFuncCallDepth)
         throw std::runtime_error("SPU: max function call depth of " + std::to_string(maxFuncCallDepth) +
                                  " reached! Aborting.");
-    vm::verifyCall(*lbc, method, operandStack, frameStack.empty() ? 0 : frameStack.back()->base);
+    vm::verifyCall(*lbc, method, operandStack, frameStack.empty() ? 0 : frameStack.back()->base, verifiedMethods);
 
     std::unique_ptr<CallFrame> frame;
     if (spareFrames.empty()) {

@@ -11,6 +11,7 @@
 #include "vm/ProcRunCache.h"
 #include "vm/SRTracker.h"
 #include "vm/ValueTypes.h"
+#include "vm/VerifiedMethods.h"
 
 #include <cstdint>
 #include <deque>
@@ -188,6 +189,8 @@ private:
     std::shared_ptr<void> constantPin;
     // Frames of returned calls, kept with their slot storage for the next calls.
     std::vector<std::unique_ptr<CallFrame>> spareFrames;
+    // The called methods whose sound verdict this machine has read; forgotten with a new context.
+    vm::VerifiedMethods verifiedMethods;
 };
 
 // The builtin's name from the builtin table, widened; empty for 599 and other ids outside it.

@@ -323,6 +323,8 @@ def check(rows):
     for row in rows:
         if not row.args:
             without_arguments += 1
+        if len(row.args) > 255:
+            raise TableError(f"id {row.id} ({row.name}): more arguments than the count table's byte holds")
         results[row.result_kind] = results.get(row.result_kind, 0) + 1
         for a in row.args:
             if a.element in PLAIN_KINDS and row.name != PLAIN_ARRAY_NAME:
@@ -428,6 +430,11 @@ def write_dispatch(rows, out):
     for row in rows:
         kinds = "".join(a.letter for a in row.args)
         out.write(f"    {literal(kinds)}, // {row.id}\n")
+    out.write("};\n\n")
+    out.write("// The length of each row's kinds, so that the check per call need not count them.\n")
+    out.write("const std::uint8_t vm::BuiltinArgumentCounts[BUILTIN_METHOD_COUNT] = {\n")
+    for start in range(0, len(rows), 16):
+        out.write("    " + ", ".join(str(len(r.args)) for r in rows[start:start + 16]) + ",\n")
     out.write("};\n\n")
 
     out.write("void Processor::dispatchBuiltin(OperandStack& stack, std::int32_t id) {\n")

@@ -195,6 +195,22 @@ TEST(RunFailures, TheVerdictIsMadeOnceAndKeptInTheRuleFile) {
     EXPECT_EQ(sound.lbc->getBytecodeVerdict(sound.method("f")), "");
 }
 
+// A machine reads the sound verdict of the file's own method once; a record that is not the file's
+// own is checked at every call, even at the pool index of a method the machine has verified.
+TEST(RunFailures, AForeignRecordIsCheckedAtEveryCallAfterTheOwnOneWasVerified) {
+    RuleRunner r(ruleFile(""));
+    ASSERT_EQ(r.run("f").error, 0) << narrow(r.processor.errorText);
+    LBC::RuleMethod foreign = r.method("f");
+    foreign.code = RuleRunner(ruleFile("    goto 100")).method("f").code;
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        r.processor.run(r.shape, foreign, nullptr, 1);
+        EXPECT_EQ(r.processor.error, -1);
+        EXPECT_EQ(narrow(r.processor.errorText), malformed(0, "branch target 100 is not an instruction of the code"));
+    }
+    EXPECT_EQ(r.run("f").error, 0) << narrow(r.processor.errorText);
+}
+
 TEST(RunFailures, CallDepthStopsAtTheLimitAndLeftoverFramesAreLoggedAtTheNextReset) {
     const std::string recursive = "class T\npool rule:f()V\nmethod f ()V\n  code\n    invokestatic rule:f()V\n"
                                   "    return\n  end\nend\n";
