@@ -17,6 +17,14 @@ const Shape::AttrIndexSetPtr& emptyAttrIndexSet() {
     return handle;
 }
 
+// v mod the stream's modulus. Streams keep the constant modulus, and a division by a constant is a
+// multiplication, where one by the member is a division on every shape copy.
+std::int32_t reduceSeed(std::int32_t v, std::uint32_t modulus) {
+    if (modulus == RandomGenerator::MODULUS)
+        return v % static_cast<std::int32_t>(RandomGenerator::MODULUS);
+    return v % static_cast<std::int32_t>(modulus);
+}
+
 } // namespace
 
 Shape::Shape()
@@ -36,7 +44,7 @@ Shape::Shape(const Shape& source, bool successor, WithoutTrimPlanes)
     if (successor)
         seedAsSuccessorOf(source);
     else
-        random.seed = random.state = source.random.seed % static_cast<std::int32_t>(random.modulus);
+        random.seed = random.state = reduceSeed(source.random.seed, random.modulus);
 }
 
 void Shape::seedAsSuccessorOf(const Shape& source) {
@@ -44,7 +52,7 @@ void Shape::seedAsSuccessorOf(const Shape& source) {
     source.random.next();
     const auto v = static_cast<std::int32_t>((static_cast<std::uint32_t>(source.random.state) + 188179u) %
                                              RandomGenerator::MODULUS);
-    random.seed = random.state = v % static_cast<std::int32_t>(random.modulus);
+    random.seed = random.state = reduceSeed(v, random.modulus);
 }
 
 Shape::~Shape() = default;
