@@ -49,9 +49,11 @@ struct alignas(ALIGNMENT) BlockHeader {
 };
 
 // Empty slabs a thread keeps for its next ones. A freed 64 KiB block makes glibc merge every
-// small free block of its heap first (and the small allocations after it then miss their quick
-// lists); a tree's slabs are freed together, and the next tree needs as many again.
-constexpr std::size_t SPARE_SLABS = 16;
+// small free block of its heap first, and so does a new one (the small allocations after it then
+// miss their quick lists); a tree's slabs are freed together, and the next tree needs as many
+// again: a facade building's tree and the copies made beside it fill about 45. The 4 MiB kept
+// would otherwise stay in the heap's free lists.
+constexpr std::size_t SPARE_SLABS = 64;
 
 // Trivially destructible, so that it is still usable while the thread's other objects go.
 struct Cutter {
