@@ -30,17 +30,18 @@ std::int32_t reduceSeed(std::int32_t v, std::uint32_t modulus) {
 Shape::Shape()
     : geometry(getDefaultGeometry()), material(util::Shader::getEmptyShader()), attrIndexSet(emptyAttrIndexSet()) {}
 
-Shape::Shape(const Shape& source, bool successor) : Shape(source, successor, WithoutTrimPlanes{}) {
-    trimPlanes = source.trimPlanes;
-}
+Shape::Shape(const Shape& source, bool successor) : Shape(source, successor, &source.trimPlanes) {}
 
-Shape::Shape(const Shape& source, bool successor, WithoutTrimPlanes)
+Shape::Shape(const Shape& source, bool successor, WithoutTrimPlanes) : Shape(source, successor, nullptr) {}
+
+Shape::Shape(const Shape& source, bool successor, const TrimPlanes* planes)
     : scopeSize(source.scopeSize), scopeTranslation(source.scopeTranslation), scopeRotation(source.scopeRotation),
       pivotPosition(source.pivotPosition), pivotOrientation(source.pivotOrientation),
       projectionMatrices(source.projectionMatrices), geometry(source.geometry), material(source.material),
-      trimHorizontal(source.trimHorizontal), trimVertical(source.trimVertical), compSel(source.compSel),
-      compIndex(source.compIndex), compTotal(source.compTotal), splitIndex(source.splitIndex),
-      splitTotal(source.splitTotal), attrIndexSet(source.attrIndexSet), ruleIndex(source.ruleIndex) {
+      trimPlanes(planes != nullptr ? *planes : TrimPlanes()), trimHorizontal(source.trimHorizontal),
+      trimVertical(source.trimVertical), compSel(source.compSel), compIndex(source.compIndex),
+      compTotal(source.compTotal), splitIndex(source.splitIndex), splitTotal(source.splitTotal),
+      attrIndexSet(source.attrIndexSet), ruleIndex(source.ruleIndex) {
     if (successor)
         seedAsSuccessorOf(source);
     else

@@ -223,6 +223,8 @@ public:
     std::int32_t depth = -1;
 
 private:
+    // The copies above; trimPlanes, when given, are the copy's planes.
+    Shape(const Shape& source, bool successor, const TrimPlanes* trimPlanes);
     // Re-seats pivot and scope in the rotation rn (with angles rnAngles), keeping the geometry in
     // place; pOld and x are the pivot matrix and object transform from before the alignment.
     void reseat(const util::Matrix<float>& rn, const util::Vector3<float>& rnAngles, const util::Matrix<float>& pOld,
