@@ -17,26 +17,35 @@ const Shape::AttrIndexSetPtr& emptyAttrIndexSet() {
     return handle;
 }
 
+// v mod the stream's modulus. Streams keep the constant modulus, and a division by a constant is a
+// multiplication, where one by the member is a division on every shape copy.
+std::int32_t reduceSeed(std::int32_t v, std::uint32_t modulus) {
+    if (modulus == RandomGenerator::MODULUS)
+        return v % static_cast<std::int32_t>(RandomGenerator::MODULUS);
+    return v % static_cast<std::int32_t>(modulus);
+}
+
 } // namespace
 
 Shape::Shape()
     : geometry(getDefaultGeometry()), material(util::Shader::getEmptyShader()), attrIndexSet(emptyAttrIndexSet()) {}
 
-Shape::Shape(const Shape& source, bool successor) : Shape(source, successor, WithoutTrimPlanes{}) {
-    trimPlanes = source.trimPlanes;
-}
+Shape::Shape(const Shape& source, bool successor) : Shape(source, successor, &source.trimPlanes) {}
 
-Shape::Shape(const Shape& source, bool successor, WithoutTrimPlanes)
+Shape::Shape(const Shape& source, bool successor, WithoutTrimPlanes) : Shape(source, successor, nullptr) {}
+
+Shape::Shape(const Shape& source, bool successor, const TrimPlanes* planes)
     : scopeSize(source.scopeSize), scopeTranslation(source.scopeTranslation), scopeRotation(source.scopeRotation),
       pivotPosition(source.pivotPosition), pivotOrientation(source.pivotOrientation),
       projectionMatrices(source.projectionMatrices), geometry(source.geometry), material(source.material),
-      trimHorizontal(source.trimHorizontal), trimVertical(source.trimVertical), compSel(source.compSel),
-      compIndex(source.compIndex), compTotal(source.compTotal), splitIndex(source.splitIndex),
-      splitTotal(source.splitTotal), attrIndexSet(source.attrIndexSet), ruleIndex(source.ruleIndex) {
+      trimPlanes(planes != nullptr ? *planes : TrimPlanes()), trimHorizontal(source.trimHorizontal),
+      trimVertical(source.trimVertical), compSel(source.compSel), compIndex(source.compIndex),
+      compTotal(source.compTotal), splitIndex(source.splitIndex), splitTotal(source.splitTotal),
+      attrIndexSet(source.attrIndexSet), ruleIndex(source.ruleIndex) {
     if (successor)
         seedAsSuccessorOf(source);
     else
-        random.seed = random.state = source.random.seed % static_cast<std::int32_t>(random.modulus);
+        random.seed = random.state = reduceSeed(source.random.seed, random.modulus);
 }
 
 void Shape::seedAsSuccessorOf(const Shape& source) {
@@ -44,7 +53,7 @@ void Shape::seedAsSuccessorOf(const Shape& source) {
     source.random.next();
     const auto v = static_cast<std::int32_t>((static_cast<std::uint32_t>(source.random.state) + 188179u) %
                                              RandomGenerator::MODULUS);
-    random.seed = random.state = v % static_cast<std::int32_t>(random.modulus);
+    random.seed = random.state = reduceSeed(v, random.modulus);
 }
 
 Shape::~Shape() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shape/ProjectionMatrixList.h"
+#include "shape/ShapeChildren.h"
 #include "shape/ShapeSlabs.h"
 #include "shape/TrimPlaneList.h"
 #include "util/materials/Material.h"
@@ -30,9 +32,9 @@ class TrimPlane;
 // The state record the rule machine derives: every node of a shape tree is one Shape. Scope and
 // pivot place the shape in the object space of its derivation (mesh space -> unit scope through
 // the geometry's fit box -> pivot space through the scope matrix -> object space through the
-// pivot matrix). Geometry, material handles, trim planes and the attribute index set are shared
-// between copies and replaced, never changed in place, when a shape changes them (the geometry
-// is copied on its first change).
+// pivot matrix). Geometry, material handles, trim planes, projection matrices and the attribute
+// index set are shared between copies and replaced, never changed in place, when a shape changes
+// them (the geometry is copied on its first change).
 class Shape {
 public:
     using TrimPlanePtr = TrimPlaneList::TrimPlanePtr;
@@ -46,9 +48,9 @@ public:
     // The root form: unit scope at the origin, the default geometry, the empty shader's
     // material, seed and state 1234, indices -1.
     Shape();
-    // A copy that shares geometry, material, trim planes and attribute index set. A successor
-    // advances the source's random stream and is seeded from its new state; a plain copy starts
-    // afresh at the source's seed. Tree links, id, rule arguments and depth start empty.
+    // A copy that shares geometry, material, trim planes, projection matrices and attribute index
+    // set. A successor advances the source's random stream and is seeded from its new state; a
+    // plain copy starts afresh at the source's seed. Tree links, id, rule arguments and depth start empty.
     Shape(const Shape& source, bool successor);
     // The same copy without the source's trim planes (a component piece makes its own).
     struct WithoutTrimPlanes {};
@@ -195,7 +197,7 @@ public:
     util::Vector3<float> scopeRotation{0.f, 0.f, 0.f};
     util::Vector3<float> pivotPosition{0.f, 0.f, 0.f};
     util::Vector3<float> pivotOrientation{0.f, 0.f, 0.f};
-    std::vector<util::Matrix<float>> projectionMatrices;
+    ProjectionMatrixList projectionMatrices;
     CoreGeometryRef geometry;
     util::Material material;
     TrimPlanes trimPlanes;
@@ -217,10 +219,12 @@ public:
     std::int32_t derivationState = DERIVATION_PENDING;
     OperandStack ruleArguments;
     Shape* parent = nullptr;
-    std::vector<Shape*> children;
+    ShapeChildren children;
     std::int32_t depth = -1;
 
 private:
+    // The copies above; trimPlanes, when given, are the copy's planes.
+    Shape(const Shape& source, bool successor, const TrimPlanes* trimPlanes);
     // Re-seats pivot and scope in the rotation rn (with angles rnAngles), keeping the geometry in
     // place; pOld and x are the pivot matrix and object transform from before the alignment.
     void reseat(const util::Matrix<float>& rn, const util::Vector3<float>& rnAngles, const util::Matrix<float>& pOld,

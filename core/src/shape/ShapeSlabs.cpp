@@ -48,6 +48,13 @@ struct alignas(ALIGNMENT) BlockHeader {
     Slab* slab;
 };
 
+// Empty slabs a thread keeps for its next ones. A freed 64 KiB block makes glibc merge every
+// small free block of its heap first, and so does a new one (the small allocations after it then
+// miss their quick lists); a tree's slabs are freed together, and the next tree needs as many
+// again: a facade building's tree and the copies made beside it fill about 45. The 4 MiB kept
+// would otherwise stay in the heap's free lists.
+constexpr std::size_t SPARE_SLABS = 64;
+
 // Trivially destructible, so that it is still usable while the thread's other objects go.
 struct Cutter {
     Slab* slab;
@@ -55,16 +62,19 @@ struct Cutter {
     std::byte* end;
     std::size_t cut;
     bool closed;
+    std::size_t spareCount;
+    Slab* spares[SPARE_SLABS];
 };
 constinit thread_local Cutter cutter{};
 std::atomic<std::size_t> slabCount{0};
 
+// Out of line: the thread's state is reached through a call here, which would otherwise be made
+// on every free.
+[[gnu::noinline]] void slabEmptied(Slab* slab) noexcept;
+
 void dropHolds(Slab* slab, std::size_t count) noexcept {
-    if (slab->holds.fetch_sub(count, std::memory_order_acq_rel) == count) {
-        slab->~Slab();
-        ::operator delete(slab);
-        slabCount.fetch_sub(1, std::memory_order_relaxed);
-    }
+    if (slab->holds.fetch_sub(count, std::memory_order_acq_rel) == count)
+        slabEmptied(slab);
 }
 
 void leaveSlab(Cutter& state) noexcept {
@@ -74,21 +84,37 @@ void leaveSlab(Cutter& state) noexcept {
     state.slab = nullptr;
 }
 
-// Gives up the thread's slab when the thread ends; shapes freed later take their blocks from the
-// general allocator.
+// Gives up the thread's slab and its spares when the thread ends; shapes made later take their
+// blocks from the general allocator, and slabs emptied later go back to it at once.
 struct CutterCloser {
     bool armed = false;
     ~CutterCloser() {
         leaveSlab(cutter);
         cutter.closed = true;
+        while (cutter.spareCount > 0)
+            ::operator delete(cutter.spares[--cutter.spareCount]);
     }
 };
 thread_local CutterCloser closer;
 
-void takeNewSlab(Cutter& state) {
+void slabEmptied(Slab* slab) noexcept {
+    slab->~Slab();
+    slabCount.fetch_sub(1, std::memory_order_relaxed);
+    Cutter& state = cutter;
+    if (state.closed || state.spareCount == SPARE_SLABS) {
+        ::operator delete(slab);
+        return;
+    }
+    closer.armed = true; // the first use registers its destructor
+    state.spares[state.spareCount++] = slab;
+}
+
+[[gnu::noinline]] void takeNewSlab(Cutter& state) {
     leaveSlab(state);
     closer.armed = true; // the first use registers its destructor
-    auto* memory = static_cast<std::byte*>(::operator new(SLAB_BYTES));
+    // The slab freed last is the one most likely still in the caches.
+    auto* memory = state.spareCount > 0 ? reinterpret_cast<std::byte*>(state.spares[--state.spareCount])
+                                        : static_cast<std::byte*>(::operator new(SLAB_BYTES));
     state.slab = new (memory) Slab{CUTTING};
     slabCount.fetch_add(1, std::memory_order_relaxed);
     state.next = memory + FIRST_BLOCK;

@@ -6,8 +6,9 @@
 // own. A derivation makes and frees shapes by the hundred thousand; from the general allocator
 // each is a block too large for its quick lists, so every free merges neighbours under the lock of
 // the heap it came from (about half of a large tree's time, and what threads wait on). A block may
-// be freed on any thread; a slab goes back to the general allocator when its last block is freed,
-// and its blocks are not reused before.
+// be freed on any thread; a slab is empty when its last block is freed, and its blocks are not
+// reused before. The thread that empties it keeps a few empty slabs to cut from next and gives
+// the others back to the general allocator.
 namespace shapeslabs {
 
 void* allocate(std::size_t size);
@@ -16,7 +17,7 @@ void release(void* block) noexcept;
 // Whether shapes come from slabs: not under the address sanitizer, which is to see each shape's
 // own block.
 bool pooled();
-// The slabs not given back yet, over all threads.
+// The slabs that hold shapes or are cut from, over all threads (kept empty slabs not counted).
 std::size_t liveSlabs();
 // The slab this thread cuts from, null when it has none.
 const void* cuttingSlab();

@@ -3,9 +3,7 @@
 #include "util/mesh/CoreGeometry.h"
 
 void Shape::setProjectionMatrix(std::size_t set, const util::Matrix<float>& matrix) {
-    if (projectionMatrices.size() <= set)
-        projectionMatrices.resize(set + 1);
-    projectionMatrices[set] = matrix;
+    projectionMatrices.set(set, matrix);
 }
 
 void Shape::translateUVs(std::size_t set, double du, double dv) {

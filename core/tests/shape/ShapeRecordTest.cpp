@@ -105,7 +105,9 @@ TEST(ShapeRecord, CopiesShareWhatCanBeSharedAndStartOutsideTheTree) {
     Shape source(parent, true);
     source.setGeometry(geometryOf(box({0, 0, 0}, {1, 1, 1})));
     source.projectionMatrices.resize(2);
-    source.projectionMatrices[1].translate(1.f, 2.f, 3.f);
+    util::Matrix<float> moved;
+    moved.translate(1.f, 2.f, 3.f);
+    source.projectionMatrices.set(1, moved);
     source.trimPlanes.push_back(std::make_shared<const util::TrimPlane>(
         V3(0, 0, 0), V3(1, 0, 0), Mesh::VertexList{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, face({0, 1, 2}),
         util::makeDefaultMeshMaterial()));
@@ -133,6 +135,7 @@ TEST(ShapeRecord, CopiesShareWhatCanBeSharedAndStartOutsideTheTree) {
         EXPECT_EQ(copy.trimPlanes[0].get(), source.trimPlanes[0].get());
         EXPECT_EQ(copy.attrIndexSet.get(), source.attrIndexSet.get());
         ASSERT_EQ(copy.projectionMatrices.size(), 2u);
+        EXPECT_EQ(copy.projectionMatrices.begin(), source.projectionMatrices.begin());
         EXPECT_EQ(copy.projectionMatrices[1][13], 2.f);
         EXPECT_TRUE(copy.trimHorizontal);
         EXPECT_EQ(copy.compSel, 3);

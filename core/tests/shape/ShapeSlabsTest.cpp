@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -43,4 +44,30 @@ TEST(ShapeSlabs, ShapesOutliveTheirThreadAndGiveTheirSlabsBackWhenFreedElsewhere
     odd.join();
     churn.join();
     EXPECT_EQ(shapeslabs::liveSlabs(), before);
+}
+
+// A thread keeps the slabs it empties and cuts from them again, never from a slab that still
+// holds a shape: shapes made and freed at once, with one in seven kept, keep what they hold.
+TEST(ShapeSlabs, EmptiedSlabsAreCutAgainWithoutOverlap) {
+    if (!shapeslabs::pooled())
+        GTEST_SKIP() << "shapes take plain blocks under the address sanitizer";
+    std::thread([] {
+        const std::size_t before = shapeslabs::liveSlabs();
+        constexpr int COUNT = 2000; // a dozen slabs
+        std::vector<std::unique_ptr<Shape>> emptied(COUNT);
+        for (auto& shape : emptied)
+            shape = std::make_unique<Shape>();
+        emptied.clear();
+        std::vector<std::unique_ptr<Shape>> kept;
+        for (int i = 0; i < 3 * COUNT; ++i) {
+            auto shape = std::make_unique<Shape>();
+            shape->id = i;
+            if (i % 7 == 0)
+                kept.push_back(std::move(shape));
+        }
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            ASSERT_EQ(kept[k]->id, static_cast<std::int32_t>(7 * k));
+        kept.clear();
+        EXPECT_EQ(shapeslabs::liveSlabs(), before + 1); // the slab it still cuts from
+    }).join();
 }
