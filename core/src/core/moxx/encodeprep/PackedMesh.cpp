@@ -72,18 +72,24 @@ void PackedMesh::Polygons::unpackInto(util::Mesh::PolygonList& polygons) const {
         util::Mesh::Polygon& polygon = polygons[p];
         polygon.normal = head.normal;
         polygon.edgeNormals = head.edgeNormals;
-        std::array<std::size_t, LIST_COUNT> lengths{};
+        const auto lists = listsOf(polygon);
         if (head.lists == IRREGULAR) {
+            std::array<std::size_t, LIST_COUNT> lengths{};
             for (std::size_t l = 0; l < LIST_COUNT; ++l)
                 lengths[l] = *at++;
-        } else {
-            for (std::size_t l = 0; l < LIST_COUNT; ++l)
-                lengths[l] = (head.lists & (1u << l)) != 0 ? head.corners : 0;
+            for (std::size_t l = 0; l < LIST_COUNT; ++l) {
+                lists[l]->assign(at, at + lengths[l]);
+                at += lengths[l];
+            }
+            continue;
         }
-        const auto lists = listsOf(polygon);
         for (std::size_t l = 0; l < LIST_COUNT; ++l) {
-            lists[l]->assign(at, at + lengths[l]);
-            at += lengths[l];
+            if ((head.lists & (1u << l)) == 0) {
+                lists[l]->clear();
+                continue;
+            }
+            lists[l]->assign(at, at + head.corners);
+            at += head.corners;
         }
     }
 }
