@@ -82,9 +82,9 @@ TEST(PackedMesh, UnpackingGivesBackEveryListIntoFreshAndReusedMeshes) {
     }
 }
 
-TEST(PackedMesh, TheTransformedBoxIsTheMeshesAndAReleasedMeshIsEmpty) {
+TEST(PackedMesh, TheTransformedBoxIsTheMeshes) {
     auto mesh = everyList();
-    PackedMesh packed(*mesh);
+    const PackedMesh packed(*mesh);
     util::Matrix<float> m;
     m.translate(3.f, -2.f, 0.5f);
     m.rotate(30.f, 45.f, 10.f);
@@ -92,7 +92,4 @@ TEST(PackedMesh, TheTransformedBoxIsTheMeshesAndAReleasedMeshIsEmpty) {
     const util::AABB<float> box = packed.getTransformedBoundingBox(m);
     EXPECT_EQ(box.min, expected.min);
     EXPECT_EQ(box.max, expected.max);
-    packed.release();
-    EXPECT_TRUE(packed.isEmpty());
-    EXPECT_TRUE(packed.unpack()->vertices.empty());
 }

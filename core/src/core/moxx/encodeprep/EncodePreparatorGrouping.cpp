@@ -295,14 +295,9 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             const LeafIdentity leaf{static_cast<std::int32_t>(instance.initialShapeIndex),
                                     static_cast<std::int32_t>(instance.shapeId), &getName(instance.initialShapeName),
                                     &getName(instance.ruleName), &getReports(instance.reports)};
-            for (const Placement& placement : place.placements[n]) {
+            for (const Placement& placement : place.placements[n])
                 addMeshToList(*placement.list, *placement.group, *placement.listFaces, placement.source,
                               placement.regions, instance.transformation, flags, leaf, scratch, unpacked);
-                // The leaves of a held mesh are all of this place: freed as soon as the last is
-                // copied, its memory serves the merged meshes.
-                if (placement.source.held != nullptr && --placement.source.held->uses == 0)
-                    placement.source.held->mesh.release();
-            }
         }
     };
     if (tasks != nullptr)
@@ -310,6 +305,9 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     else
         for (std::size_t p = 0; p < places.size(); ++p)
             copyPlace(p);
+    // Freed in one sweep before the merging: freeing them one by one between the copies' large
+    // allocations cost more than the copies.
+    dropHeldMeshes();
 
     // Names are given in the groups' order here; the merging and finalisation of each mesh touch
     // nothing another mesh's do and run as pieces on the request's threads; what they made is taken

@@ -318,7 +318,6 @@ void EncodePreparatorImpl::holdMeshes(const PreparedLeaf& record) {
         }
         if (id == heldMeshes.size())
             heldMeshes.emplace_back(*mesh);
-        ++heldMeshes[id].uses;
         heldMeshIds.push_back(id);
     }
 }
@@ -482,19 +481,23 @@ std::size_t EncodePreparatorImpl::getMemoryEstimate(bool countEveryInstance) con
     return countEveryInstance ? memoryOfAllInstances : memoryOfNewPrototypes;
 }
 
-void EncodePreparatorImpl::dropInstances() {
-    instances.clear();
-    wideTransformations.clear();
+void EncodePreparatorImpl::dropHeldMeshes() {
     heldMeshes.clear();
     heldMeshIds.clear();
-    names.clear();
-    reportsList.clear();
-    materialLists.clear();
-    materialListIndices.clear();
     placeMeshes.clear();
     placeMeshHolds.clear();
     placeInitialShape = NO_INDEX;
     passMeshes.clear();
+}
+
+void EncodePreparatorImpl::dropInstances() {
+    instances.clear();
+    wideTransformations.clear();
+    dropHeldMeshes();
+    names.clear();
+    reportsList.clear();
+    materialLists.clear();
+    materialListIndices.clear();
     lastInitialShapeName = NO_INDEX;
     lastRuleName = NO_INDEX;
 }
@@ -554,6 +557,11 @@ TexturePassResult EncodePreparatorImpl::runTexturePass(const PreparationFlags& f
 
 void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
                                                 mox::SimpleOutputCallbacks*, const TexturePassResult* pass) {
+    // The instances go on every way out, as a failed fetch has taken them.
+    struct Drop {
+        EncodePreparatorImpl& preparator;
+        ~Drop() { preparator.dropInstances(); }
+    } drop{*this};
     const double* flagOffset = flags.offset();
     auto meshPropertiesOf = [&](const moxx::Geometry& geometry, std::vector<std::uint32_t>& properties) {
         if (!flags.determineMeshProperties())
@@ -629,7 +637,6 @@ void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& 
         }
     }
 
-    dropInstances();
     boundingBoxValid = false;
     memoryOfNewPrototypes = 0;
     memoryOfAllInstances = 0;

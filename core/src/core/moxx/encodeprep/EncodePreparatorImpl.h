@@ -108,8 +108,6 @@ public:
         explicit HeldMesh(const util::Mesh& mesh) : mesh(mesh), weight(getMeshWeight(mesh)) {}
         PackedMesh mesh;
         std::size_t weight;
-        // Placements not yet copied by the fetch; the lists are freed at 0.
-        std::uint32_t uses = 0;
     };
     struct PreparedGeometry {
         std::shared_ptr<moxx::Geometry> geometry;
@@ -154,8 +152,8 @@ public:
     void fetchWithTexturePass(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
                               mox::SimpleOutputCallbacks* callbacks, const TexturePassResult* pass);
 
-    // Grouping, merging and finalisation of the instances that are not instanced; each held mesh
-    // is freed once its last placement is copied.
+    // Grouping, merging and finalisation of the instances that are not instanced; the held meshes
+    // are freed once copied.
     std::vector<PreparedGeometry> prepareGeometry(const std::vector<const Instance*>& instances,
                                                   const PreparationFlags& flags, const TexturePassResult* pass);
     // One finalised mesh: no geometry when nothing was left of it.
@@ -269,4 +267,6 @@ private:
     std::uint32_t lastRuleName = NO_INDEX;
     // Drops the instances and every table they index.
     void dropInstances();
+    // Drops the held meshes and what refers to them by index.
+    void dropHeldMeshes();
 };
