@@ -64,7 +64,9 @@ struct PreparedLeaf {
 
 class moxx::EncodePreparator::PreparedLeaves {
 public:
-    std::vector<PreparedLeaf> leaves;
+    // Not a vector: a leaf's materials have no move that cannot throw, so a growing vector
+    // would copy every leaf.
+    std::deque<PreparedLeaf> leaves;
     std::exception_ptr failure;
 };
 
