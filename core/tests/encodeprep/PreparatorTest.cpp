@@ -353,7 +353,7 @@ TEST(EncodePreparator, BoundingBoxFollowsAddsAndClear) {
 
 TEST(EncodePreparator, AGeometrySharedByLeavesOfSeveralPlacesIsCopiedForEveryLeaf) {
     // Leaves of one initial shape at one place share one held mesh, another initial shape or place
-    // in between packs it again.
+    // in between packs it again; each held mesh is freed after its last leaf's copy.
     const CoreGeometryRef shared(new CoreGeometry("rules", quadStrip(2, namedMaterial(L"a"))));
     struct Leaf {
         std::uint32_t initialShape;

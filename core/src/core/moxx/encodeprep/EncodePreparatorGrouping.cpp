@@ -295,9 +295,14 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             const LeafIdentity leaf{static_cast<std::int32_t>(instance.initialShapeIndex),
                                     static_cast<std::int32_t>(instance.shapeId), &getName(instance.initialShapeName),
                                     &getName(instance.ruleName), &getReports(instance.reports)};
-            for (const Placement& placement : place.placements[n])
+            for (const Placement& placement : place.placements[n]) {
                 addMeshToList(*placement.list, *placement.group, *placement.listFaces, placement.source,
                               placement.regions, instance.transformation, flags, leaf, scratch, unpacked);
+                // Every leaf of a held mesh is of this place: freed after the last one's copy, its
+                // memory serves the place's next copies.
+                if (placement.source.held != nullptr && --placement.source.held->uses == 0)
+                    placement.source.held->mesh.release();
+            }
         }
     };
     if (tasks != nullptr)

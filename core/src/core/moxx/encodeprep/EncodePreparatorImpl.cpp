@@ -318,6 +318,7 @@ void EncodePreparatorImpl::holdMeshes(const PreparedLeaf& record) {
         }
         if (id == heldMeshes.size())
             heldMeshes.emplace_back(*mesh);
+        ++heldMeshes[id].uses;
         heldMeshIds.push_back(id);
     }
 }

@@ -110,6 +110,8 @@ public:
         explicit HeldMesh(const util::Mesh& mesh) : mesh(mesh), weight(getMeshWeight(mesh)) {}
         PackedMesh mesh;
         std::size_t weight;
+        // Placements the fetch has not copied yet; the lists are freed at 0.
+        std::uint32_t uses = 0;
     };
     struct PreparedGeometry {
         std::shared_ptr<moxx::Geometry> geometry;

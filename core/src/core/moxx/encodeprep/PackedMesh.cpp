@@ -143,6 +143,14 @@ std::unique_ptr<util::Mesh> PackedMesh::unpack() const {
     return mesh;
 }
 
+void PackedMesh::release() {
+    vertices = {};
+    normals = {};
+    uvSets = {};
+    faces = {};
+    rare.reset();
+}
+
 util::AABB<float> PackedMesh::getTransformedBoundingBox(const util::Matrix<float>& m) const {
     util::AABB<float> box;
     for (const util::Vector3<float>& v : vertices)

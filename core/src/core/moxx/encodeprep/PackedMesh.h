@@ -21,6 +21,8 @@ public:
     // Makes target equal to the packed mesh; target's lists keep their storage where they can.
     void unpackInto(util::Mesh& target) const;
     std::unique_ptr<util::Mesh> unpack() const;
+    // Frees the lists once nothing will unpack the mesh any more.
+    void release();
 
     std::size_t getFaceCount() const { return faces.heads.size(); }
     bool hasEdges() const { return rare && !rare->edges.heads.empty(); }
