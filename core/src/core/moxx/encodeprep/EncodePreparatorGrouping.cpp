@@ -246,7 +246,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         place.instances.push_back(k);
         std::vector<Placement>& placements = place.placements.emplace_back();
         const std::vector<util::Material>& materialList = getMaterials(instance);
-        for (std::size_t j = 0; j < materialList.size(); ++j, ++u) {
+        for (std::size_t j = 0; j < meshCountOf(instance); ++j, ++u) {
             util::Material material = materialList[j];
             MeshSource source;
             if (instance.prototype != nullptr) {

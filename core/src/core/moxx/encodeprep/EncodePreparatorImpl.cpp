@@ -542,7 +542,7 @@ TexturePassResult EncodePreparatorImpl::runTexturePass(const PreparationFlags& f
         if (flags.instancing() && instance.prototype != nullptr)
             continue;
         const std::vector<util::Material>& materialList = getMaterials(instance);
-        for (std::size_t j = 0; j < materialList.size(); ++j) {
+        for (std::size_t j = 0; j < meshCountOf(instance); ++j) {
             if (instance.prototype != nullptr)
                 meshes.push_back(instance.prototype->meshes[j]);
             else

@@ -182,7 +182,6 @@ public:
     const std::shared_ptr<moxx::Material>& getOrCreateMaterial(const util::Material& material);
     void prepareMeshName(util::Mesh& mesh);
 
-    std::size_t getInstanceCount() const { return instances.size(); }
     // The shared texts and reports an instance's indices stand for.
     const InternedName& getName(std::uint32_t index) const { return names[index]; }
     const std::shared_ptr<moxx::Reports>& getReports(std::uint32_t index) const { return reportsList[index]; }
@@ -191,6 +190,9 @@ public:
     }
     HeldMesh& getHeldMesh(const Instance& instance, std::size_t j) {
         return heldMeshes[heldMeshIds[instance.firstMesh + j]];
+    }
+    static std::size_t meshCountOf(const Instance& instance) {
+        return instance.prototype != nullptr ? instance.prototype->meshes.size() : instance.meshCount;
     }
     std::size_t getPrototypeCount() const { return prototypes.size(); }
     std::size_t getMaterialCount() const { return materials.size(); }
@@ -225,6 +227,10 @@ private:
     void holdMeshes(const PreparedLeaf& record);
     // The meshes of every instance the texture pass sees, unpacked once per held mesh.
     const std::shared_ptr<util::Mesh>& unpackedForPass(std::uint32_t heldId);
+    // Drops the instances and every table they index.
+    void dropInstances();
+    // Drops the held meshes and what refers to them by index.
+    void dropHeldMeshes();
 
     // The transformer's edits and the texture check over a combined material.
     util::Material transformMaterial(util::Material m, const mox::AttributeMap* attributes,
@@ -269,8 +275,4 @@ private:
     CombinedMaterials combinedMaterials;
     std::uint32_t lastInitialShapeName = NO_INDEX;
     std::uint32_t lastRuleName = NO_INDEX;
-    // Drops the instances and every table they index.
-    void dropInstances();
-    // Drops the held meshes and what refers to them by index.
-    void dropHeldMeshes();
 };
