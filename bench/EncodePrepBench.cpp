@@ -1,16 +1,26 @@
 // Encode preparation: a fetch of many rule-made shapes merged per material (with and without
-// triangulation) and one cached asset instanced many times.
+// triangulation), one cached asset instanced many times, and the heap the leaves of derived
+// facade buildings hold in a preparator until its fetch.
+#include "GenerateDerived.h"
+
 #include "api/StartupHooks.h"
 #include "core/moxx/encodeprep/EncodePreparatorImpl.h"
 #include "core/moxx/materials/MaterialImpl.h"
+#include "generate/GenerateContextImpl.h"
+#include "generate/ShapeTree.h"
+#include "generate/ThreadedExecutor.h"
 #include "mox/Cache.h"
+#include "moxx/MOXUtils.h"
 #include "moxx/NamePreparator.h"
+#include "moxx/ShapeIterator.h"
 #include "moxx/URI.h"
 #include "util/materials/CoreShaderKeyIndices.h"
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <mutex>
 #include <string>
@@ -112,5 +122,60 @@ void BM_EncodePrepInstancedAsset(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
 BENCHMARK(BM_EncodePrepInstancedAsset)->Unit(benchmark::kMillisecond);
+
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The leaves of 100 facade buildings of the buildings benchmark, derived on the calling thread and
+// added one by one; "retained bytes/leaf" is the heap still in use once the derivation is gone,
+// against before it, per leaf: what the preparator holds between add and its fetch. The timed part
+// is the derivation with the adds.
+void BM_FacadeLeavesRetained(benchmark::State& state) {
+    const benchsupport::RuleShapes& rule = benchsupport::facadeShapes();
+    const std::size_t buildings = 100;
+    using Ptr = moxx::MOXUtils::ObjectPtr<mox::CacheObject>;
+    const Ptr cache(mox::CacheObject::create(mox::CacheObject::CACHE_TYPE_DEFAULT));
+    const auto derive = [&](EncodePreparatorImpl& preparator, std::size_t count) {
+        GenerateContextImpl context(rule.shapes.data(), nullptr, count, nullptr, cache.get(),
+                                    std::vector<std::vector<const mox::OcclusionSet*>>(count));
+        context.executor = util::acquireExecutor(0);
+        context.deriveTree = [](GenerateContextImpl& c, std::size_t i) { return deriveShapeTreeOf(c, i); };
+        std::size_t leaves = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto iterator = moxx::LeafIterator::create(context, i);
+            while (const std::shared_ptr<moxx::Shape> leaf = iterator->getNext()) {
+                preparator.add(cache.get(), leaf, rule.noAttributes.get(), nullptr);
+                ++leaves;
+            }
+        }
+        return leaves;
+    };
+    moxx::DefaultNamePreparator names;
+    {
+        // The rule is read and linked, the materials made, before anything is counted.
+        EncodePreparatorImpl warm(true, names, names.newNamespace(), names.newNamespace(), nullptr);
+        derive(warm, 1);
+    }
+    double retained = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto preparator = std::make_unique<EncodePreparatorImpl>(true, names, names.newNamespace(),
+                                                                 names.newNamespace(), nullptr);
+        malloc_trim(0);
+        const std::size_t before = heapInUse();
+        state.ResumeTiming();
+        const std::size_t leaves = derive(*preparator, buildings);
+        state.PauseTiming();
+        const std::size_t after = heapInUse();
+        retained = (static_cast<double>(after) - static_cast<double>(before)) / static_cast<double>(leaves);
+        preparator.reset();
+        state.ResumeTiming();
+    }
+    state.counters["retained bytes/leaf"] = retained;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * buildings));
+}
+BENCHMARK(BM_FacadeLeavesRetained)->Unit(benchmark::kMillisecond);
 
 } // namespace

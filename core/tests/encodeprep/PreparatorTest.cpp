@@ -351,6 +351,43 @@ TEST(EncodePreparator, BoundingBoxFollowsAddsAndClear) {
     EXPECT_TRUE(p.fetch(Flags()).empty());
 }
 
+TEST(EncodePreparator, AGeometrySharedByLeavesOfSeveralPlacesIsCopiedForEveryLeaf) {
+    // Leaves of one initial shape at one place share one held mesh, another initial shape or place
+    // in between packs it again; each held mesh is freed after its last leaf's copy.
+    const CoreGeometryRef shared(new CoreGeometry("rules", quadStrip(2, namedMaterial(L"a"))));
+    struct Leaf {
+        std::uint32_t initialShape;
+        double x;
+    };
+    const Leaf leaves[] = {{0, 0.0}, {0, 0.0}, {1, 50.0}, {0, 0.0}, {2, 0.0}};
+    const util::Matrix<double> identity(moxx::EncodePreparator::IDENTITY.data());
+    for (const bool merge : {true, false}) {
+        SCOPED_TRACE(merge);
+        Preparator p, one;
+        const auto addTo = [&](Preparator& q, const Leaf& leaf, std::uint32_t id) {
+            const double offset[3] = {leaf.x, 0.0, 0.0};
+            q.impl.addInstance(nullptr, shared, nullptr, offset, identity, MaterialImpl().getValues(),
+                               leaf.initialShape, L"lot", nullptr, id, L"Part", nullptr);
+        };
+        for (std::uint32_t i = 0; i < 5; ++i)
+            addTo(p, leaves[i], i);
+        addTo(one, leaves[0], 0);
+        // Every leaf counts its meshes as it did with a prototype of its own.
+        EXPECT_EQ(p.handle->getMemoryEstimate(false), 5 * one.handle->getMemoryEstimate(false));
+        EXPECT_EQ(p.handle->getMemoryEstimate(true), 5 * one.handle->getMemoryEstimate(true));
+        moxx::BoundingBox box;
+        p.handle->computeBoundingBox(box);
+        EXPECT_DOUBLE_EQ(box.getMax()[0], 52.0);
+
+        const std::vector<Record> out = p.fetch(Flags().mergeByMaterial(merge));
+        ASSERT_EQ(out.size(), merge ? 1u : 5u);
+        std::size_t faces = 0;
+        for (const Record& r : out)
+            faces += onlyMesh(r).getFaceCount();
+        EXPECT_EQ(faces, 10u);
+    }
+}
+
 TEST(EncodePreparator, TakenMaterialNamesAreUniquifiedOncePerMaterial) {
     InitialShapeScene scene;
     Preparator p;

@@ -40,15 +40,6 @@ struct MeshGroup {
     std::map<Offset, std::size_t> offsetFaces;
 };
 
-// Faces 1, edges 2, points 3: kinds never merge.
-std::uint8_t meshKind(const util::Mesh& mesh) {
-    if (!mesh.points.empty())
-        return 3;
-    if (!mesh.edges.empty())
-        return 2;
-    return 1;
-}
-
 // Groups in the material order (own value sets), then by kind.
 using GroupKey = std::pair<util::MaterialContainerFlyweight, std::uint8_t>;
 using MeshGroups = std::map<GroupKey, MeshGroup>;
@@ -64,11 +55,40 @@ void appendReports(std::shared_ptr<moxx::Reports>& target, bool& shared, const s
     target->append(other);
 }
 
+// Where a placement's mesh comes from: a mesh object, or a held mesh to unpack.
+struct MeshSource {
+    const util::Mesh* mesh = nullptr;
+    EncodePreparatorImpl::HeldMesh* held = nullptr;
+
+    std::size_t faceCount() const { return mesh != nullptr ? mesh->faces.size() : held->mesh.getFaceCount(); }
+    bool isEmpty() const { return mesh != nullptr ? mesh->isEmpty() : held->mesh.isEmpty(); }
+    // Faces 1, edges 2, points 3: kinds never merge.
+    std::uint8_t kind() const {
+        if (mesh != nullptr ? !mesh->points.empty() : held->mesh.hasPoints())
+            return 3;
+        if (mesh != nullptr ? !mesh->edges.empty() : held->mesh.hasEdges())
+            return 2;
+        return 1;
+    }
+};
+
+// What the merged entries take from the leaf that brings a mesh.
+struct LeafIdentity {
+    std::int32_t initialShapeIndex = -1;
+    std::int32_t shapeId = -1;
+    const InternedName* initialShapeName = nullptr;
+    const InternedName* ruleName = nullptr;
+    const std::shared_ptr<moxx::Reports>* reports = nullptr;
+};
+
 // The transformed copy of source with material in place of its own, made in scratch so that its
 // lists keep their storage from one leaf to the next.
-const util::Mesh& transformInto(util::Mesh& scratch, const util::Mesh& source, const util::Matrix<float>& m,
+const util::Mesh& transformInto(util::Mesh& scratch, const MeshSource& source, const util::Matrix<float>& m,
                                 const util::Material& material) {
-    scratch = source;
+    if (source.mesh != nullptr)
+        scratch = *source.mesh;
+    else
+        source.held->mesh.unpackInto(scratch);
     scratch.material = material;
     scratch.faceRangeMaterials.clear();
     scratch.faceRangeStarts.clear();
@@ -77,17 +97,18 @@ const util::Mesh& transformInto(util::Mesh& scratch, const util::Mesh& source, c
 }
 
 // Adds the transformed mesh to the list of its group and offset: appended to the list's last
-// entry when merging by material, else a new entry.
-void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::size_t listFaces, const util::Mesh& mesh,
-                   const TextureRegionSets* regions, const util::Matrix<float>& m,
-                   const moxx::EncodePreparator::PreparationFlags& flags,
-                   const EncodePreparatorImpl::Instance& instance, util::Mesh& scratch) {
-    const auto index = static_cast<std::int32_t>(instance.initialShapeIndex);
-    const auto id = static_cast<std::int32_t>(instance.shapeId);
+// entry when merging by material, else a new entry. unpacked receives a held mesh that a new
+// entry is made from.
+void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::size_t listFaces,
+                   const MeshSource& source, const TextureRegionSets* regions, const util::Matrix<float>& m,
+                   const moxx::EncodePreparator::PreparationFlags& flags, const LeafIdentity& leaf,
+                   util::Mesh& scratch, util::Mesh& unpacked) {
+    const std::int32_t index = leaf.initialShapeIndex;
+    const std::int32_t id = leaf.shapeId;
 
     if (flags.mergeByMaterial() && !list.empty()) {
         MeshEntry& entry = list.back();
-        const util::Mesh& moved = transformInto(scratch, mesh, m, group.material);
+        const util::Mesh& moved = transformInto(scratch, source, m, group.material);
         appendTextureRegions(entry.textureRegions, regions, entry.mesh->faces.size(), moved.faces.size());
         // Appending reserves exactly what it needs; the list's total at the first append keeps
         // many appends linear without spare room.
@@ -103,27 +124,25 @@ void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::si
             entry.shapeId = -1;
             entry.shapeName.reset();
         }
-        appendReports(entry.reports, entry.reportsShared, instance.reports);
+        appendReports(entry.reports, entry.reportsShared, *leaf.reports);
         return;
     }
+    const util::Mesh* mesh = source.mesh;
+    if (mesh == nullptr) {
+        source.held->mesh.unpackInto(unpacked);
+        mesh = &unpacked;
+    }
     MeshEntry entry;
-    entry.mesh = std::make_unique<util::Mesh>(mesh, m, &group.material);
+    entry.mesh = std::make_unique<util::Mesh>(*mesh, m, &group.material);
     if (regions != nullptr)
         entry.textureRegions = *regions;
-    entry.initialShapeName = instance.initialShapeName;
-    entry.shapeName = instance.ruleName;
+    entry.initialShapeName = *leaf.initialShapeName;
+    entry.shapeName = *leaf.ruleName;
     entry.initialShapeIndex = index;
     entry.shapeId = id;
-    entry.reports = instance.reports;
+    entry.reports = *leaf.reports;
     entry.reportsShared = true;
     list.push_back(std::move(entry));
-}
-
-util::Matrix<float> narrowMatrix(const util::Matrix<double>& values) {
-    util::Matrix<float> m;
-    for (int i = 0; i < 16; ++i)
-        m[i] = static_cast<float>(values[i]);
-    return m;
 }
 
 // Appends the group's entries, each moved from its offset to the centre (which this sets), into
@@ -195,7 +214,7 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
 } // namespace
 
 std::vector<EncodePreparatorImpl::PreparedGeometry>
-EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> list, const PreparationFlags& flags,
+EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, const PreparationFlags& flags,
                                       const TexturePassResult* pass) {
     // One shape's meshes go to the lists of their offset (the shape's place), so the lists of one
     // offset are filled by the shapes of that place alone, in their order. The groups, the lists
@@ -205,7 +224,7 @@ EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> lis
         std::vector<MeshEntry>* list;
         const MeshGroup* group;
         const std::size_t* listFaces;
-        const util::Mesh* mesh;
+        MeshSource source;
         const TextureRegionSets* regions;
     };
     struct Place {
@@ -219,7 +238,6 @@ EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> lis
     std::size_t u = 0;
     for (std::size_t k = 0; k < list.size(); ++k) {
         const Instance& instance = *list[k];
-        const Prototype& prototype = *instance.prototype;
         const Offset offset{instance.offset[0], instance.offset[1], instance.offset[2]};
         const auto [at, added] = placeOf.try_emplace(offset, places.size());
         if (added)
@@ -227,9 +245,19 @@ EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> lis
         Place& place = places[at->second];
         place.instances.push_back(k);
         std::vector<Placement>& placements = place.placements.emplace_back();
-        for (std::size_t j = 0; j < prototype.meshes.size(); ++j, ++u) {
-            util::Material material = instance.materials[j];
-            const util::Mesh* mesh = prototype.meshes[j].get();
+        const std::vector<util::Material>& materialList = getMaterials(instance);
+        for (std::size_t j = 0; j < meshCountOf(instance); ++j, ++u) {
+            util::Material material = materialList[j];
+            MeshSource source;
+            if (instance.prototype != nullptr) {
+                source.mesh = instance.prototype->meshes[j].get();
+            } else {
+                const std::uint32_t heldId = heldMeshIds[instance.firstMesh + j];
+                if (heldId < passMeshes.size() && passMeshes[heldId])
+                    source.mesh = passMeshes[heldId].get();
+                else
+                    source.held = &heldMeshes[heldId];
+            }
             const TextureRegionSets* regions = nullptr;
             if (pass != nullptr) {
                 // After a texture pass only the colour map remains, unless it replaced the material.
@@ -240,36 +268,41 @@ EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> lis
                     material = clearing.cleared(material);
                 const auto replacedMesh = pass->meshes.find(u);
                 if (replacedMesh != pass->meshes.end())
-                    mesh = replacedMesh->second.get();
+                    source = MeshSource{replacedMesh->second.get(), nullptr};
                 const auto regionList = pass->regions.find(u);
                 if (regionList != pass->regions.end())
                     regions = &regionList->second;
             }
             getOrCreateMaterial(material);
-            if (mesh->isEmpty()) {
+            if (source.isEmpty()) {
                 moxx::LogWarning("EncodePreparator : ignoring empty mesh!");
                 continue;
             }
             MeshGroup& group =
-                groups.try_emplace(GroupKey(material.getOwnValues(), meshKind(*mesh)), MeshGroup{material, {}, {}})
+                groups.try_emplace(GroupKey(material.getOwnValues(), source.kind()), MeshGroup{material, {}, {}})
                     .first->second;
             std::size_t& listFaces = group.offsetFaces[offset];
-            listFaces += mesh->faces.size();
-            placements.push_back({&group.offsets[offset], &group, &listFaces, mesh, regions});
+            listFaces += source.faceCount();
+            placements.push_back({&group.offsets[offset], &group, &listFaces, source, regions});
         }
     }
     const auto copyPlace = [&](std::size_t p) {
         Place& place = places[p];
         util::Mesh scratch;
+        util::Mesh unpacked;
         for (std::size_t n = 0; n < place.instances.size(); ++n) {
-            std::shared_ptr<Instance>& instance = list[place.instances[n]];
-            const util::Matrix<float> m = narrowMatrix(instance->transformation);
-            for (const Placement& placement : place.placements[n])
-                addMeshToList(*placement.list, *placement.group, *placement.listFaces, *placement.mesh,
-                              placement.regions, m, flags, *instance, scratch);
-            // Let go as soon as it is copied: freed one by one between the copies' allocations, the
-            // leaves' memory serves the merged meshes instead of being released in one sweep at the end.
-            instance.reset();
+            const Instance& instance = *list[place.instances[n]];
+            const LeafIdentity leaf{static_cast<std::int32_t>(instance.initialShapeIndex),
+                                    static_cast<std::int32_t>(instance.shapeId), &getName(instance.initialShapeName),
+                                    &getName(instance.ruleName), &getReports(instance.reports)};
+            for (const Placement& placement : place.placements[n]) {
+                addMeshToList(*placement.list, *placement.group, *placement.listFaces, placement.source,
+                              placement.regions, instance.transformation, flags, leaf, scratch, unpacked);
+                // Every leaf of a held mesh is of this place: freed after the last one's copy, its
+                // memory serves the place's next copies.
+                if (placement.source.held != nullptr && --placement.source.held->uses == 0)
+                    placement.source.held->mesh.release();
+            }
         }
     };
     if (tasks != nullptr)
@@ -277,6 +310,9 @@ EncodePreparatorImpl::prepareGeometry(std::vector<std::shared_ptr<Instance>> lis
     else
         for (std::size_t p = 0; p < places.size(); ++p)
             copyPlace(p);
+    // Freed in one sweep before the merging: freeing them one by one between the copies' large
+    // allocations cost more than the copies.
+    dropHeldMeshes();
 
     // Names are given in the groups' order here; the merging and finalisation of each mesh touch
     // nothing another mesh's do and run as pieces on the request's threads; what they made is taken

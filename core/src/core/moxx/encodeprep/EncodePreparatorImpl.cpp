@@ -124,22 +124,25 @@ util::Matrix<double> getObjectTransformation(const Shape& shape) {
 
 // Memory estimate
 
+std::size_t EncodePreparatorImpl::getMeshWeight(const util::Mesh& m) {
+    std::size_t bytes = 336 + m.name.capacity();
+    bytes += 12 * (m.vertices.capacity() + m.normals.capacity());
+    bytes += 24 * m.uvSets.capacity();
+    for (const util::Mesh::UVSet& set : m.uvSets)
+        bytes += 8 * set.capacity();
+    bytes += 304 * (m.faces.capacity() + m.edges.capacity() + m.points.capacity());
+    bytes += 144 * m.faces.size() + 96 * m.edges.size() + 48 * m.points.size();
+    bytes += 16 * m.faceRangeMaterials.capacity();
+    bytes += 4 * (m.faceRangeStarts.capacity() + m.holes.capacity());
+    return bytes;
+}
+
 std::size_t EncodePreparatorImpl::Prototype::getUsedMemory() {
     if (usedMemory != static_cast<std::size_t>(-1))
         return usedMemory;
     std::size_t bytes = 0;
-    for (const std::shared_ptr<util::Mesh>& mesh : meshes) {
-        const util::Mesh& m = *mesh;
-        bytes += 336 + m.name.capacity();
-        bytes += 12 * (m.vertices.capacity() + m.normals.capacity());
-        bytes += 24 * m.uvSets.capacity();
-        for (const util::Mesh::UVSet& set : m.uvSets)
-            bytes += 8 * set.capacity();
-        bytes += 304 * (m.faces.capacity() + m.edges.capacity() + m.points.capacity());
-        bytes += 144 * m.faces.size() + 96 * m.edges.size() + 48 * m.points.size();
-        bytes += 16 * m.faceRangeMaterials.capacity();
-        bytes += 4 * (m.faceRangeStarts.capacity() + m.holes.capacity());
-    }
+    for (const std::shared_ptr<util::Mesh>& mesh : meshes)
+        bytes += getMeshWeight(*mesh);
     usedMemory = bytes;
     return usedMemory;
 }
@@ -267,10 +270,57 @@ const util::Material& EncodePreparatorImpl::combinedMaterial(CombinedMaterials& 
     return cache.emplace(key, std::move(entry)).first->second.composed;
 }
 
-const InternedName& EncodePreparatorImpl::internNameVia(InternedName& slot, const std::wstring& text) {
-    if (!slot || *slot != text)
-        slot = internName(text);
+std::uint32_t EncodePreparatorImpl::nameIndex(std::uint32_t& slot, const std::wstring& text) {
+    if (slot == NO_INDEX || *names[slot] != text) {
+        slot = static_cast<std::uint32_t>(names.size());
+        names.push_back(internName(text));
+    }
     return slot;
+}
+
+std::uint32_t EncodePreparatorImpl::reportsIndex(const std::shared_ptr<moxx::Reports>& reports) {
+    // The leaves of one initial shape come with the same reports.
+    if (reportsList.empty() || reportsList.back() != reports)
+        reportsList.push_back(reports);
+    return static_cast<std::uint32_t>(reportsList.size() - 1);
+}
+
+std::uint32_t EncodePreparatorImpl::materialsIndex(std::vector<util::Material> list) {
+    std::vector<const void*> key;
+    key.reserve(2 * list.size());
+    for (const util::Material& material : list) {
+        key.push_back(&material.ownValues());
+        key.push_back(&material.fallbackValues());
+    }
+    const auto [it, added] =
+        materialListIndices.try_emplace(std::move(key), static_cast<std::uint32_t>(materialLists.size()));
+    if (added)
+        materialLists.push_back(std::move(list));
+    return it->second;
+}
+
+void EncodePreparatorImpl::holdMeshes(const PreparedLeaf& record) {
+    if (record.initialShapeIndex != placeInitialShape || !std::equal(record.offset, record.offset + 3, placeOffset)) {
+        placeMeshes.clear();
+        placeMeshHolds.clear();
+        placeInitialShape = record.initialShapeIndex;
+        std::copy(record.offset, record.offset + 3, placeOffset);
+    }
+    for (const std::shared_ptr<util::Mesh>& mesh : record.meshes) {
+        // Only a mesh shared out of a core geometry can come again; a split part is the leaf's own.
+        const bool shared = std::get_deleter<HoldsGeometry>(mesh) != nullptr;
+        std::uint32_t id = static_cast<std::uint32_t>(heldMeshes.size());
+        if (shared) {
+            const auto [it, added] = placeMeshes.try_emplace(mesh.get(), id);
+            if (added)
+                placeMeshHolds.push_back(mesh);
+            id = it->second;
+        }
+        if (id == heldMeshes.size())
+            heldMeshes.emplace_back(*mesh);
+        ++heldMeshes[id].uses;
+        heldMeshIds.push_back(id);
+    }
 }
 
 void EncodePreparatorImpl::splitIntoRecord(PreparedLeaf& record, const CoreGeometryRef& geometry,
@@ -328,7 +378,7 @@ void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf record, con
     if (!key || !key->isValid() || cache == nullptr || !moxx::DataBackend::isCached(cache, mox::CT_GEOMETRY, key))
         key.reset();
 
-    std::shared_ptr<Prototype> prototype;
+    Instance& instance = instances.emplace_back();
     if (key) {
         auto [it, added] = prototypes.try_emplace(key->getWideString());
         if (added) {
@@ -337,25 +387,28 @@ void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf record, con
             it->second->meshes = std::move(record.meshes);
             memoryOfNewPrototypes += it->second->getUsedMemory();
         }
-        prototype = it->second;
+        instance.prototype = it->second.get();
+        memoryOfAllInstances += instance.prototype->getUsedMemory();
+        instance.wideTransformation = static_cast<std::uint32_t>(wideTransformations.size());
+        wideTransformations.push_back(record.transformation);
     } else {
-        prototype = std::make_shared<Prototype>();
-        prototype->meshes = std::move(record.meshes);
-        memoryOfNewPrototypes += prototype->getUsedMemory();
+        instance.firstMesh = static_cast<std::uint32_t>(heldMeshIds.size());
+        instance.meshCount = static_cast<std::uint32_t>(record.meshes.size());
+        holdMeshes(record);
+        std::size_t weight = 0;
+        for (std::uint32_t j = 0; j < instance.meshCount; ++j)
+            weight += getHeldMesh(instance, j).weight;
+        memoryOfNewPrototypes += weight;
+        memoryOfAllInstances += weight;
     }
-    memoryOfAllInstances += prototype->getUsedMemory();
-
-    auto instance = std::make_shared<Instance>();
-    instance->prototype = std::move(prototype);
-    instance->initialShapeName = internNameVia(lastInitialShapeName, record.initialShapeName);
-    instance->ruleName = internNameVia(lastRuleName, record.ruleName);
-    instance->initialShapeIndex = record.initialShapeIndex;
-    instance->shapeId = record.shapeId;
-    std::copy(record.offset, record.offset + 3, instance->offset);
-    instance->transformation = record.transformation;
-    instance->materials = std::move(record.materials);
-    instance->reports = reports;
-    instances.push_back(std::move(instance));
+    instance.initialShapeName = nameIndex(lastInitialShapeName, record.initialShapeName);
+    instance.ruleName = nameIndex(lastRuleName, record.ruleName);
+    instance.initialShapeIndex = record.initialShapeIndex;
+    instance.shapeId = record.shapeId;
+    std::copy(record.offset, record.offset + 3, instance.offset);
+    instance.transformation = narrow(record.transformation);
+    instance.materials = materialsIndex(std::move(record.materials));
+    instance.reports = reportsIndex(reports);
     boundingBoxValid = false;
     if (!record.warnings.empty())
         moxx::LogWarning("%1%") % util::StringUtils::toUTF8(record.warnings);
@@ -396,17 +449,22 @@ void EncodePreparatorImpl::computeBoundingBox(moxx::BoundingBox& box) {
     if (!boundingBoxValid) {
         double minimum[3] = {DBL_MAX, DBL_MAX, DBL_MAX};
         double maximum[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
-        for (const std::shared_ptr<Instance>& instance : instances) {
-            const util::Matrix<float> m = narrow(instance->transformation);
-            for (const std::shared_ptr<util::Mesh>& mesh : instance->prototype->meshes) {
-                const util::AABB<float> b = mesh->getTransformedBoundingBox(m);
-                for (int a = 0; a < 3; ++a) {
-                    if (b.min[a] > b.max[a])
-                        continue;
-                    minimum[a] = std::min(minimum[a], static_cast<double>(b.min[a]) + instance->offset[a]);
-                    maximum[a] = std::max(maximum[a], static_cast<double>(b.max[a]) + instance->offset[a]);
-                }
+        const auto include = [&](const Instance& instance, const util::AABB<float>& b) {
+            for (int a = 0; a < 3; ++a) {
+                if (b.min[a] > b.max[a])
+                    continue;
+                minimum[a] = std::min(minimum[a], static_cast<double>(b.min[a]) + instance.offset[a]);
+                maximum[a] = std::max(maximum[a], static_cast<double>(b.max[a]) + instance.offset[a]);
             }
+        };
+        for (const Instance& instance : instances) {
+            const util::Matrix<float>& m = instance.transformation;
+            if (instance.prototype != nullptr)
+                for (const std::shared_ptr<util::Mesh>& mesh : instance.prototype->meshes)
+                    include(instance, mesh->getTransformedBoundingBox(m));
+            else
+                for (std::uint32_t j = 0; j < instance.meshCount; ++j)
+                    include(instance, getHeldMesh(instance, j).mesh.getTransformedBoundingBox(m));
         }
         for (int a = 0; a < 3; ++a) {
             boundingBox.getMin()[a] = minimum[a];
@@ -424,8 +482,29 @@ std::size_t EncodePreparatorImpl::getMemoryEstimate(bool countEveryInstance) con
     return countEveryInstance ? memoryOfAllInstances : memoryOfNewPrototypes;
 }
 
-void EncodePreparatorImpl::clear() {
+void EncodePreparatorImpl::dropHeldMeshes() {
+    heldMeshes.clear();
+    heldMeshIds.clear();
+    placeMeshes.clear();
+    placeMeshHolds.clear();
+    placeInitialShape = NO_INDEX;
+    passMeshes.clear();
+}
+
+void EncodePreparatorImpl::dropInstances() {
     instances.clear();
+    wideTransformations.clear();
+    dropHeldMeshes();
+    names.clear();
+    reportsList.clear();
+    materialLists.clear();
+    materialListIndices.clear();
+    lastInitialShapeName = NO_INDEX;
+    lastRuleName = NO_INDEX;
+}
+
+void EncodePreparatorImpl::clear() {
+    dropInstances();
     memoryOfNewPrototypes = 0;
     memoryOfAllInstances = 0;
     boundingBoxValid = false;
@@ -441,6 +520,15 @@ void EncodePreparatorImpl::fetchFinalizedInstances(std::vector<FinalizedInstance
     fetchWithTexturePass(out, flags, callbacks, nullptr);
 }
 
+const std::shared_ptr<util::Mesh>& EncodePreparatorImpl::unpackedForPass(std::uint32_t heldId) {
+    if (passMeshes.size() < heldMeshes.size())
+        passMeshes.resize(heldMeshes.size());
+    std::shared_ptr<util::Mesh>& mesh = passMeshes[heldId];
+    if (!mesh)
+        mesh = heldMeshes[heldId].mesh.unpack();
+    return mesh;
+}
+
 TexturePassResult EncodePreparatorImpl::runTexturePass(const PreparationFlags& flags,
                                                        mox::SimpleOutputCallbacks* callbacks) {
     // The builder keeps the settings of the first fetch that asked for it.
@@ -450,13 +538,16 @@ TexturePassResult EncodePreparatorImpl::runTexturePass(const PreparationFlags& f
     std::vector<std::shared_ptr<util::Mesh>> meshes;
     std::vector<util::Material> cleared;
     NonColorSlotClearing clearing;
-    for (const std::shared_ptr<Instance>& instance : instances) {
-        const Prototype& prototype = *instance->prototype;
-        if (flags.instancing() && prototype.uri)
+    for (const Instance& instance : instances) {
+        if (flags.instancing() && instance.prototype != nullptr)
             continue;
-        for (std::size_t j = 0; j < prototype.meshes.size(); ++j) {
-            meshes.push_back(prototype.meshes[j]);
-            cleared.push_back(clearing.cleared(instance->materials[j]));
+        const std::vector<util::Material>& materialList = getMaterials(instance);
+        for (std::size_t j = 0; j < meshCountOf(instance); ++j) {
+            if (instance.prototype != nullptr)
+                meshes.push_back(instance.prototype->meshes[j]);
+            else
+                meshes.push_back(unpackedForPass(heldMeshIds[instance.firstMesh + j]));
+            cleared.push_back(clearing.cleared(materialList[j]));
         }
     }
     TexturePassResult pass;
@@ -467,6 +558,11 @@ TexturePassResult EncodePreparatorImpl::runTexturePass(const PreparationFlags& f
 
 void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
                                                 mox::SimpleOutputCallbacks*, const TexturePassResult* pass) {
+    // The instances go on every way out, as a failed fetch has taken them.
+    struct Drop {
+        EncodePreparatorImpl& preparator;
+        ~Drop() { preparator.dropInstances(); }
+    } drop{*this};
     const double* flagOffset = flags.offset();
     auto meshPropertiesOf = [&](const moxx::Geometry& geometry, std::vector<std::uint32_t>& properties) {
         if (!flags.determineMeshProperties())
@@ -477,17 +573,18 @@ void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& 
         }
     };
 
-    std::vector<std::shared_ptr<Instance>> rest;
+    std::vector<const Instance*> rest;
+    rest.reserve(instances.size());
     if (flags.instancing()) {
         std::map<const Prototype*, std::int32_t> prototypeIndices;
-        for (const std::shared_ptr<Instance>& instance : instances) {
-            Prototype& prototype = *instance->prototype;
-            if (!prototype.uri) {
-                rest.push_back(instance);
+        for (const Instance& instance : instances) {
+            if (instance.prototype == nullptr) {
+                rest.push_back(&instance);
                 continue;
             }
+            Prototype& prototype = *instance.prototype;
             const std::shared_ptr<moxx::Geometry> geometry = getPrototypeGeometry(prototype, flags);
-            std::vector<util::Material> kept = instance->materials;
+            std::vector<util::Material> kept = getMaterials(instance);
             for (auto it = prototype.droppedMeshes.rbegin(); it != prototype.droppedMeshes.rend(); ++it)
                 if (*it < kept.size())
                     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(*it));
@@ -498,26 +595,26 @@ void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& 
             base.geometry = geometry;
             for (const util::Material& material : kept)
                 base.materials.push_back(getOrCreateMaterial(material));
-            base.transformation = toVector(instance->transformation);
+            base.transformation = toVector(wideTransformations[instance.wideTransformation]);
             for (int a = 0; a < 3; ++a)
-                base.transformation[12 + a] += instance->offset[a] + flagOffset[a];
-            base.shapeName = instance->ruleName;
-            base.initialShapeName = instance->initialShapeName;
-            base.shapeId = instance->shapeId;
-            base.initialShapeIndex = instance->initialShapeIndex;
+                base.transformation[12 + a] += instance.offset[a] + flagOffset[a];
+            base.shapeName = getName(instance.ruleName);
+            base.initialShapeName = getName(instance.initialShapeName);
+            base.shapeId = instance.shapeId;
+            base.initialShapeIndex = instance.initialShapeIndex;
             const std::int32_t next = static_cast<std::int32_t>(prototypeIndices.size());
             base.prototypeIndex = prototypeIndices.try_emplace(&prototype, next).first->second;
             meshPropertiesOf(*geometry, base.meshProperties);
-            base.reports = instance->reports;
+            base.reports = getReports(instance.reports);
             out.push_back(std::move(record));
         }
     } else {
-        rest = std::move(instances);
+        for (const Instance& instance : instances)
+            rest.push_back(&instance);
     }
-    instances.clear();
 
     if (!rest.empty()) {
-        const std::vector<PreparedGeometry> prepared = prepareGeometry(std::move(rest), flags, pass);
+        const std::vector<PreparedGeometry> prepared = prepareGeometry(rest, flags, pass);
         // Reserved by what merging made, far fewer records than there were instances.
         out.reserve(out.size() + prepared.size());
         for (const PreparedGeometry& result : prepared) {
@@ -541,7 +638,6 @@ void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& 
         }
     }
 
-    instances.clear();
     boundingBoxValid = false;
     memoryOfNewPrototypes = 0;
     memoryOfAllInstances = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/moxx/encodeprep/PackedMesh.h"
 #include "core/moxx/geometry/MeshConversion.h"
 #include "core/moxx/materials/TextureRegions.h"
 #include "moxx/BoundingBox.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
@@ -62,13 +64,15 @@ struct PreparedLeaf {
 
 class moxx::EncodePreparator::PreparedLeaves {
 public:
-    std::vector<PreparedLeaf> leaves;
+    // Not a vector: a leaf's materials have no move that cannot throw, so a growing vector
+    // would copy every leaf.
+    std::deque<PreparedLeaf> leaves;
     std::exception_ptr failure;
 };
 
 class EncodePreparatorImpl final : public moxx::EncodePreparator {
 public:
-    // A geometry split into single-material meshes; instanceable when it has a URI.
+    // An asset's geometry split into single-material meshes, instanceable by its URI.
     struct Prototype {
         std::shared_ptr<moxx::URI> uri;
         std::vector<std::shared_ptr<util::Mesh>> meshes;
@@ -78,16 +82,36 @@ public:
         // Bytes by the weights of the mesh lists, computed once.
         std::size_t getUsedMemory();
     };
+    // The memory estimate's weight of one mesh.
+    static std::size_t getMeshWeight(const util::Mesh& mesh);
+    static constexpr std::uint32_t NO_INDEX = 0xFFFFFFFFu;
+    // One added leaf; names, reports, materials and meshes are indices into the preparator's
+    // tables, which hold each once.
     struct Instance {
-        std::shared_ptr<Prototype> prototype;
-        InternedName initialShapeName;
-        InternedName ruleName;
+        // An asset's; null for geometry made by rules, whose meshes are the held meshes
+        // heldMeshIds[firstMesh, firstMesh + meshCount).
+        Prototype* prototype = nullptr;
+        std::uint32_t firstMesh = 0;
+        std::uint32_t meshCount = 0;
+        std::uint32_t materials = 0;
+        std::uint32_t initialShapeName = 0;
+        std::uint32_t ruleName = 0;
+        std::uint32_t reports = 0;
         std::uint32_t initialShapeIndex = 0;
         std::uint32_t shapeId = 0;
+        // The transformation in double, kept for an asset's instance only (NO_INDEX otherwise):
+        // everything else uses it in float.
+        std::uint32_t wideTransformation = NO_INDEX;
         double offset[3] = {0.0, 0.0, 0.0};
-        util::Matrix<double> transformation;
-        std::vector<util::Material> materials;
-        std::shared_ptr<moxx::Reports> reports;
+        util::Matrix<float> transformation;
+    };
+    // A rule-made mesh held until the fetch: packed once however many leaves share it.
+    struct HeldMesh {
+        explicit HeldMesh(const util::Mesh& mesh) : mesh(mesh), weight(getMeshWeight(mesh)) {}
+        PackedMesh mesh;
+        std::size_t weight;
+        // Placements the fetch has not copied yet; the lists are freed at 0.
+        std::uint32_t uses = 0;
     };
     struct PreparedGeometry {
         std::shared_ptr<moxx::Geometry> geometry;
@@ -132,9 +156,9 @@ public:
     void fetchWithTexturePass(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
                               mox::SimpleOutputCallbacks* callbacks, const TexturePassResult* pass);
 
-    // Grouping, merging and finalisation of the instances that are not instanced.
-    // The instances' last references: each is released once its meshes are grouped.
-    std::vector<PreparedGeometry> prepareGeometry(std::vector<std::shared_ptr<Instance>> instances,
+    // Grouping, merging and finalisation of the instances that are not instanced; the held meshes
+    // are freed once copied.
+    std::vector<PreparedGeometry> prepareGeometry(const std::vector<const Instance*>& instances,
                                                   const PreparationFlags& flags, const TexturePassResult* pass);
     // One finalised mesh: no geometry when nothing was left of it.
     struct FinalisedMesh {
@@ -158,7 +182,18 @@ public:
     const std::shared_ptr<moxx::Material>& getOrCreateMaterial(const util::Material& material);
     void prepareMeshName(util::Mesh& mesh);
 
-    const std::vector<std::shared_ptr<Instance>>& getInstances() const { return instances; }
+    // The shared texts and reports an instance's indices stand for.
+    const InternedName& getName(std::uint32_t index) const { return names[index]; }
+    const std::shared_ptr<moxx::Reports>& getReports(std::uint32_t index) const { return reportsList[index]; }
+    const std::vector<util::Material>& getMaterials(const Instance& instance) const {
+        return materialLists[instance.materials];
+    }
+    HeldMesh& getHeldMesh(const Instance& instance, std::size_t j) {
+        return heldMeshes[heldMeshIds[instance.firstMesh + j]];
+    }
+    static std::size_t meshCountOf(const Instance& instance) {
+        return instance.prototype != nullptr ? instance.prototype->meshes.size() : instance.meshCount;
+    }
     std::size_t getPrototypeCount() const { return prototypes.size(); }
     std::size_t getMaterialCount() const { return materials.size(); }
     // The atlas builder's settings, fixed by the first fetch that asked for atlases.
@@ -183,8 +218,19 @@ private:
     // The order-dependent rest of adding a leaf: the transformer, prototypes, memory counts.
     void addRecord(mox::Cache* cache, PreparedLeaf record, const mox::AttributeMap* attributes,
                    const std::shared_ptr<moxx::Reports>& reports);
-    // The interned name of text, reusing the last one asked for through slot when it is the same.
-    static const InternedName& internNameVia(InternedName& slot, const std::wstring& text);
+    // The index of text among names, reusing the last one asked for through slot when it is the same.
+    std::uint32_t nameIndex(std::uint32_t& slot, const std::wstring& text);
+    std::uint32_t reportsIndex(const std::shared_ptr<moxx::Reports>& reports);
+    std::uint32_t materialsIndex(std::vector<util::Material> list);
+    // Appends the held meshes of a rule-made leaf to heldMeshIds; a mesh of its core geometry
+    // that an earlier leaf of the same initial shape and place brought is packed only once.
+    void holdMeshes(const PreparedLeaf& record);
+    // The meshes of every instance the texture pass sees, unpacked once per held mesh.
+    const std::shared_ptr<util::Mesh>& unpackedForPass(std::uint32_t heldId);
+    // Drops the instances and every table they index.
+    void dropInstances();
+    // Drops the held meshes and what refers to them by index.
+    void dropHeldMeshes();
 
     // The transformer's edits and the texture check over a combined material.
     util::Material transformMaterial(util::Material m, const mox::AttributeMap* attributes,
@@ -193,7 +239,23 @@ private:
 
     // Keyed by the URI text: equal asset URIs made by separate objects are one prototype.
     std::map<std::wstring, std::shared_ptr<Prototype>> prototypes;
-    std::vector<std::shared_ptr<Instance>> instances;
+    std::deque<Instance> instances;
+    std::deque<util::Matrix<double>> wideTransformations;
+    std::deque<HeldMesh> heldMeshes;
+    std::vector<std::uint32_t> heldMeshIds;
+    std::vector<InternedName> names;
+    std::vector<std::shared_ptr<moxx::Reports>> reportsList;
+    std::vector<std::vector<util::Material>> materialLists;
+    // A material list by the addresses of its value sets, which the list itself keeps alive.
+    std::map<std::vector<const void*>, std::uint32_t> materialListIndices;
+    // The meshes shared out of core geometries by the current initial shape at its place, held
+    // so that no other mesh takes their addresses while they are keys.
+    std::unordered_map<const util::Mesh*, std::uint32_t> placeMeshes;
+    std::vector<std::shared_ptr<util::Mesh>> placeMeshHolds;
+    std::uint32_t placeInitialShape = NO_INDEX;
+    double placeOffset[3] = {0.0, 0.0, 0.0};
+    // Filled by the texture pass, by held mesh; dropped with the fetch.
+    std::vector<std::shared_ptr<util::Mesh>> passMeshes;
     bool dropUnmappedTextures;
     const moxx::MaterialTransformer* materialTransformer;
     moxx::NamePreparator& namePreparator;
@@ -211,6 +273,6 @@ private:
     std::size_t memoryOfAllInstances = 0;
     // Leaves of one building share their materials and names: each is combined or interned once.
     CombinedMaterials combinedMaterials;
-    InternedName lastInitialShapeName;
-    InternedName lastRuleName;
+    std::uint32_t lastInitialShapeName = NO_INDEX;
+    std::uint32_t lastRuleName = NO_INDEX;
 };

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "util/materials/Material.h"
+#include "util/math/AABB.h"
+#include "util/math/Matrix.h"
+#include "util/mesh/Mesh.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A mesh as the preparator holds it until the fetch: the lists exactly sized, every polygon's
+// index lists end to end in one list, no heap object per polygon. Unpacking gives back a mesh
+// equal to the one packed.
+class PackedMesh {
+public:
+    explicit PackedMesh(const util::Mesh& mesh);
+
+    // Makes target equal to the packed mesh; target's lists keep their storage where they can.
+    void unpackInto(util::Mesh& target) const;
+    std::unique_ptr<util::Mesh> unpack() const;
+    // Frees the lists once nothing will unpack the mesh any more.
+    void release();
+
+    std::size_t getFaceCount() const { return faces.heads.size(); }
+    bool hasEdges() const { return rare && !rare->edges.heads.empty(); }
+    bool hasPoints() const { return rare && !rare->points.heads.empty(); }
+    bool isEmpty() const { return faces.heads.empty() && !hasEdges() && !hasPoints(); }
+    // As util::Mesh::getTransformedBoundingBox: over every vertex.
+    util::AABB<float> getTransformedBoundingBox(const util::Matrix<float>& m) const;
+
+private:
+    struct Polygons {
+        struct Head {
+            util::Vector3<float> normal;
+            std::uint32_t corners = 0;
+            // Bit l: index list l (vertex, normal, then the texture sets) has one entry per corner,
+            // else it is empty; IRREGULAR: the twelve lengths precede the indices.
+            std::uint16_t lists = 0;
+            std::uint8_t edgeNormals = 0;
+        };
+        static constexpr std::uint16_t IRREGULAR = 0x8000;
+
+        std::vector<Head> heads;
+        std::vector<std::uint32_t> indices;
+
+        void pack(const util::Mesh::PolygonList& polygons);
+        void unpackInto(util::Mesh::PolygonList& polygons) const;
+    };
+    // What few meshes of the preparator have.
+    struct Rare {
+        Polygons edges;
+        Polygons points;
+        std::vector<util::Material> faceRangeMaterials;
+        util::Mesh::IndexList faceRangeStarts;
+        util::Mesh::IndexList holes;
+    };
+
+    std::string name;
+    util::Material material;
+    util::Mesh::VertexList vertices;
+    util::Mesh::VertexList normals;
+    util::Mesh::UVSetList uvSets;
+    Polygons faces;
+    std::unique_ptr<Rare> rare;
+};

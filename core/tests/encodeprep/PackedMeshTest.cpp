@@ -1,0 +1,95 @@
+// Packed meshes: unpacking gives back the mesh that was packed, into fresh and reused meshes.
+#include "EncodePrepSupport.h"
+
+#include "core/moxx/encodeprep/PackedMesh.h"
+
+#include <gtest/gtest.h>
+
+using namespace encodeprep;
+
+namespace {
+
+void expectSamePolygons(const util::Mesh::PolygonList& a, const util::Mesh::PolygonList& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t p = 0; p < a.size(); ++p) {
+        EXPECT_EQ(a[p].vertexIndices, b[p].vertexIndices) << p;
+        EXPECT_EQ(a[p].normalIndices, b[p].normalIndices) << p;
+        EXPECT_EQ(a[p].uvIndices, b[p].uvIndices) << p;
+        EXPECT_EQ(a[p].normal, b[p].normal) << p;
+        EXPECT_EQ(a[p].edgeNormals, b[p].edgeNormals) << p;
+    }
+}
+
+void expectSameMesh(const util::Mesh& a, const util::Mesh& b) {
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_TRUE(a.material.getOwnValues() == b.material.getOwnValues());
+    EXPECT_EQ(a.vertices, b.vertices);
+    EXPECT_EQ(a.normals, b.normals);
+    EXPECT_EQ(a.uvSets, b.uvSets);
+    expectSamePolygons(a.faces, b.faces);
+    expectSamePolygons(a.edges, b.edges);
+    expectSamePolygons(a.points, b.points);
+    ASSERT_EQ(a.faceRangeMaterials.size(), b.faceRangeMaterials.size());
+    for (std::size_t i = 0; i < a.faceRangeMaterials.size(); ++i)
+        EXPECT_TRUE(a.faceRangeMaterials[i].getOwnValues() == b.faceRangeMaterials[i].getOwnValues());
+    EXPECT_EQ(a.faceRangeStarts, b.faceRangeStarts);
+    EXPECT_EQ(a.holes, b.holes);
+}
+
+// Every list in use: normals and texture indices on some faces only, a face whose normal list is
+// shorter than its corners, an edge-normal face, texture sets with an empty one between, edges,
+// points, a hole and face ranges.
+std::unique_ptr<util::Mesh> everyList() {
+    auto mesh = quadStrip(3, namedMaterial(L"wall"), "everything");
+    mesh->normals = {{0.f, 1.f, 0.f}, {0.f, 0.f, 1.f}};
+    mesh->uvSets = {{{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}, {0.f, 1.f}}, {}, {{0.5f, 0.5f}}};
+    mesh->faces[0].normalIndices = {0, 0, 1, 1};
+    mesh->faces[0].uvIndices[0] = {0, 1, 2, 3};
+    mesh->faces[0].uvIndices[2] = {0, 0, 0, 0};
+    mesh->faces[1].normalIndices = {1};
+    mesh->faces[2].edgeNormals = 1;
+    mesh->faces[2].normalIndices = {0, 1, 0, 1};
+    mesh->edges.emplace_back(0u, 1u, util::Vector3<float>{0.f, 0.f, 1.f});
+    mesh->points.emplace_back(2u, util::Vector3<float>{1.f, 0.f, 0.f});
+    mesh->holes = {0, 1, util::Mesh::HOLE_END};
+    mesh->faceRangeStarts = {0, 2};
+    mesh->faceRangeMaterials = {namedMaterial(L"a"), namedMaterial(L"b")};
+    return mesh;
+}
+
+} // namespace
+
+TEST(PackedMesh, UnpackingGivesBackEveryListIntoFreshAndReusedMeshes) {
+    struct Case {
+        const char* what;
+        std::unique_ptr<util::Mesh> source;
+    };
+    Case cases[] = {{"every list", everyList()}, {"faces only", quadStrip(2, namedMaterial(L"plain"))}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PackedMesh packed(*c.source);
+        EXPECT_EQ(packed.getFaceCount(), c.source->faces.size());
+        EXPECT_EQ(packed.hasEdges(), !c.source->edges.empty());
+        EXPECT_EQ(packed.hasPoints(), !c.source->points.empty());
+        EXPECT_FALSE(packed.isEmpty());
+        expectSameMesh(*packed.unpack(), *c.source);
+        // A reused mesh that held more of everything keeps none of it.
+        auto reused = everyList();
+        reused->faces.resize(7, reused->faces[0]);
+        reused->faces[1].uvIndices[5] = {1, 2, 3, 4};
+        packed.unpackInto(*reused);
+        expectSameMesh(*reused, *c.source);
+    }
+}
+
+TEST(PackedMesh, TheTransformedBoxIsTheMeshes) {
+    auto mesh = everyList();
+    const PackedMesh packed(*mesh);
+    util::Matrix<float> m;
+    m.translate(3.f, -2.f, 0.5f);
+    m.rotate(30.f, 45.f, 10.f);
+    const util::AABB<float> expected = mesh->getTransformedBoundingBox(m);
+    const util::AABB<float> box = packed.getTransformedBoundingBox(m);
+    EXPECT_EQ(box.min, expected.min);
+    EXPECT_EQ(box.max, expected.max);
+}
