@@ -36,8 +36,10 @@ bool byMaker(const Keyed& a, const Keyed& b) {
 
 // At most this many pieces are sorted side by side: each doubling of them adds a merge pass.
 constexpr std::size_t MAX_SORT_PIECES = 16;
-// Leaves in at most this many runs already in order are merged as they lie, without a sort.
-constexpr std::size_t MAX_ORDERED_RUNS = 32;
+// Leaves in at most this many runs already in order are merged as they lie, without a sort: each
+// piece of a subtree round leaves one such run, and threads that take halves of others' queues
+// add pieces. A sort of the pieces costs about as many passes as merging this many runs.
+constexpr std::size_t MAX_ORDERED_RUNS = 256;
 
 // The bounds of the runs of keyed[0, n) in order (0 first, n last); empty when there are more
 // than `most`.
