@@ -72,11 +72,22 @@ struct Round {
           slots(std::make_unique<std::unique_ptr<Piece>[]>(capacity)),
           depths(std::min<std::size_t>(tree.widthPerDepth.size() + ROUND_DEPTHS,
                                        static_cast<std::size_t>(std::max(settings.maxDerivationDepth, 0)) + 1)),
-          widths(std::make_unique<std::atomic<std::int32_t>[]>(depths)) {
+          widths(std::make_unique<std::atomic<std::int32_t>[]>(depths)),
+          heldStride((depths + 15) / 16 * 16 + 16),
+          held(std::make_unique<std::atomic<std::int32_t>[]>(threads * heldStride)) {
         for (std::size_t d = 0; d < depths; ++d)
             widths[d].store(d < tree.widthPerDepth.size() ? tree.widthPerDepth[d] : 0, std::memory_order_relaxed);
     }
 
+    std::atomic<std::int32_t>* heldRow(std::size_t thread) const { return held.get() + thread * heldStride; }
+    // What the threads other than thread hold back at depth d.
+    std::int64_t heldBesides(std::size_t thread, std::size_t d) const {
+        std::int64_t sum = 0;
+        for (std::size_t t = 0; t < threads; ++t)
+            if (t != thread)
+                sum += heldRow(t)[d].load(std::memory_order_acquire);
+        return sum;
+    }
     std::size_t pieceCount() const { return count.load(std::memory_order_acquire); }
     Piece& piece(std::size_t i) const { return *slots[i]; }
     // A new piece at the end; null when the round holds as many as it may. Under takeLock once
@@ -110,14 +121,19 @@ struct Round {
     // are made at most at depth `depths - 1`.
     std::size_t depths;
     std::unique_ptr<std::atomic<std::int32_t>[]> widths;
+    // Per thread and depth: the shapes its piece made and holds back from widths, so that a
+    // thread that adds its own can tell whether all together passed the limit. One row per
+    // thread, apart from the others' cache lines, read only near the limit.
+    const std::size_t heldStride;
+    std::unique_ptr<std::atomic<std::int32_t>[]> held;
 };
 
 // A piece as the sink of its runs: its own queue, and shape counts per depth not yet added to
 // the round's.
 class PieceSink final : public RunSink {
 public:
-    PieceSink(Round& round, Piece& piece)
-        : round(round), piece(piece), unpublished(round.depths, 0),
+    PieceSink(Round& round, Piece& piece, std::size_t thread)
+        : round(round), piece(piece), thread(thread), held(round.heldRow(thread)), unpublished(round.depths, 0),
           heldByOthers(static_cast<std::int64_t>(round.threads - 1) * (WIDTH_BATCH - 1)) {}
 
     void addChild(Shape* parent, Shape* child) override {
@@ -156,11 +172,14 @@ public:
     }
 
     // Adds the counts to the round's and says whether some depth now holds more shapes than the
-    // width limit allows. A depth's count is kept back while it is small and the round's count
-    // with it and all that the other threads may keep back stays within the limit: then no
-    // depth can have passed it, and the threads still see a passed limit within the run they are
-    // in. With all, every count is added.
+    // width limit allows. A depth's count is held back (in the thread's row, where others see
+    // it) while it is small and the round's count with it and all that the other threads may
+    // hold back stays within the limit: then no depth can have passed it. A thread that adds its
+    // count near the limit adds what the others hold, so a passed limit is seen as with counts
+    // added after every run: every thread stops within the run it is in. With all, every count
+    // is added.
     bool publishWidths(bool all = false) {
+        const std::int32_t limit = round.settings.maxDerivationWidth;
         bool passed = false;
         std::size_t from = SIZE_MAX, to = 0;
         for (std::size_t d = touchedFrom; d < touched; ++d) {
@@ -168,14 +187,19 @@ public:
             if (count == 0)
                 continue;
             if (!all && count < WIDTH_BATCH &&
-                std::int64_t(round.widths[d].load(std::memory_order_relaxed)) + count + heldByOthers <=
-                    round.settings.maxDerivationWidth) {
+                std::int64_t(round.widths[d].load(std::memory_order_acquire)) + count + heldByOthers <= limit) {
+                held[d].store(count, std::memory_order_release);
                 from = std::min(from, d);
                 to = d + 1;
                 continue;
             }
-            const std::int32_t total = round.widths[d].fetch_add(count, std::memory_order_relaxed) + count;
-            passed = passed || total > round.settings.maxDerivationWidth;
+            // Out of the row first: a thread that reads the row after this count is in widths
+            // must not count it twice.
+            held[d].store(0, std::memory_order_release);
+            std::int64_t total = std::int64_t(round.widths[d].fetch_add(count, std::memory_order_acq_rel)) + count;
+            if (total <= limit && total + heldByOthers > limit)
+                total += round.heldBesides(thread, d);
+            passed = passed || total > limit;
             unpublished[d] = 0;
         }
         touchedFrom = from;
@@ -190,6 +214,8 @@ public:
 private:
     Round& round;
     Piece& piece;
+    const std::size_t thread;
+    std::atomic<std::int32_t>* const held;
     std::vector<std::int32_t> unpublished;
     const std::int64_t heldByOthers;
     std::size_t touchedFrom = SIZE_MAX; // the depths [touchedFrom, touched) hold unpublished counts
@@ -224,8 +250,8 @@ void passLimits(Round& round, Piece& piece, PieceSink& sink, Shape* shape, bool 
         round.abort.store(true, std::memory_order_relaxed);
 }
 
-void derivePiece(Round& round, Piece& piece, ProcRunCmd& command) {
-    PieceSink sink(round, piece);
+void derivePiece(Round& round, Piece& piece, ProcRunCmd& command, std::size_t thread) {
+    PieceSink sink(round, piece, thread);
     Piece::Queue& queue = piece.queue;
     const auto maxDepth = static_cast<std::size_t>(std::max(round.settings.maxDerivationDepth, 0));
     Shape* last = nullptr;
@@ -360,12 +386,14 @@ void donePiece(Round& round) {
 // Takes pieces until none is left; one per thread of the round, its machine from the run.
 class PieceTaker final : public util::ThreadedExecutor::Command {
 public:
-    PieceTaker(Round& round, ProcRunCmd& command) : round(round), command(command) { timed = false; }
+    PieceTaker(Round& round, ProcRunCmd& command, std::size_t thread) : round(round), command(command), thread(thread) {
+        timed = false;
+    }
     bool execute() override {
         command.threadCache = threadCache;
         while (Piece* piece = nextPiece(round)) {
             try {
-                derivePiece(round, *piece, command);
+                derivePiece(round, *piece, command, thread);
             } catch (...) {
                 piece->failure = std::current_exception();
                 piece->leftover.clear();
@@ -379,6 +407,7 @@ public:
 private:
     Round& round;
     ProcRunCmd& command;
+    const std::size_t thread;
 };
 
 void cutQueue(ShapeTree& tree, Round& round, std::size_t threads) {
@@ -464,7 +493,7 @@ void deriveSubtreeRound(ShapeTree& tree, DerivationRun& run, bool& abort) {
     // Every thread takes part: those without a piece of the cut take halves of the others' queues.
     for (std::size_t i = 0; i <= workers; ++i) {
         machines.push_back(run.takeIdle());
-        takers.push_back(std::make_unique<PieceTaker>(round, *machines.back()));
+        takers.push_back(std::make_unique<PieceTaker>(round, *machines.back(), i));
         if (i > 0)
             others.push_back(takers.back().get());
     }
