@@ -437,6 +437,10 @@ template <typename Entry> void adopt(ShapeTree::Table<Entry>& table, Piece::Entr
 void takeIntoTree(ShapeTree& tree, Round& round, bool aborted) {
     tree.unnumberedShapes = true;
     tree.occludersByMaker = true;
+    std::size_t leaves = tree.leaves.size();
+    for (std::size_t i = 0, n = round.pieceCount(); i < n; ++i)
+        leaves += round.piece(i).leaves.size();
+    tree.leaves.reserve(leaves);
     for (std::size_t i = 0, n = round.pieceCount(); i < n; ++i) {
         Piece& piece = round.piece(i);
         for (Shape* shape : piece.leftover) {
