@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -117,6 +118,8 @@ struct Round {
     // busy, nothing is left to take.
     std::atomic<std::size_t> busy{0};
     std::atomic<bool> abort{false};
+    // What failed while a thread looked for a piece, under takeLock.
+    std::exception_ptr failure;
     // Shapes per depth over the tree and every piece, as far as the pieces have told; children
     // are made at most at depth `depths - 1`.
     std::size_t depths;
@@ -350,11 +353,10 @@ Piece* takeHalfOfAQueue(Round& round) {
     Piece* taken = round.addPiece();
     if (taken == nullptr)
         return nullptr;
-    // Busy before the victim's lock goes: a queue with shapes always has a busy thread.
-    round.busy.fetch_add(1, std::memory_order_acq_rel);
     const auto half = shapes.begin() + static_cast<std::ptrdiff_t>(shapes.size() - shapes.size() / 2);
     taken->tops.assign(half, shapes.end());
-    taken->leftover = taken->tops;
+    // Busy before the victim's lock goes: a queue with shapes always has a busy thread.
+    round.busy.fetch_add(1, std::memory_order_acq_rel);
     shapes.erase(half, shapes.end());
     victim->queue.length.store(shapes.size(), std::memory_order_relaxed);
     return taken;
@@ -391,7 +393,18 @@ public:
     }
     bool execute() override {
         command.threadCache = threadCache;
-        while (Piece* piece = nextPiece(round)) {
+        for (;;) {
+            Piece* piece = nullptr;
+            try {
+                piece = nextPiece(round);
+            } catch (...) {
+                std::lock_guard<std::mutex> taking(round.takeLock);
+                if (!round.failure)
+                    round.failure = std::current_exception();
+                round.abort.store(true, std::memory_order_relaxed);
+            }
+            if (piece == nullptr)
+                break;
             try {
                 derivePiece(round, *piece, command, thread);
             } catch (...) {
@@ -514,4 +527,6 @@ void deriveSubtreeRound(ShapeTree& tree, DerivationRun& run, bool& abort) {
     for (std::size_t i = 0, n = round.pieceCount(); i < n; ++i)
         if (round.piece(i).failure)
             std::rethrow_exception(round.piece(i).failure);
+    if (round.failure)
+        std::rethrow_exception(round.failure);
 }
