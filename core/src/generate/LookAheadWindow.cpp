@@ -121,10 +121,15 @@ LookAheadWindow::~LookAheadWindow() {
                 (void)pump.release();
         return;
     }
-    // The trees no pump came for any more are freed on the workers too.
+    // The trees no pump came for any more are freed on the workers too, when they are worth
+    // waking them for.
     passReleased();
     freeHere.clear();
-    if (executor.isBroken())
+    std::size_t shapes = 0;
+    for (const auto& trees : released)
+        for (const auto& tree : trees)
+            shapes += tree->shapesById.size();
+    if (shapes < FREE_ELSEWHERE_SHAPES || executor.isBroken())
         return;
     try {
         util::forEachIndex(executor, released.size(), [&](std::size_t worker) { released[worker].clear(); });

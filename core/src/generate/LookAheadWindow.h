@@ -56,7 +56,8 @@ public:
     // derived goes back to that worker to be freed there (freeing another thread's memory
     // contends with that thread's allocations) with the next call of derive, which takes the
     // lock anyway; a large tree of any other source goes to the workers in turn, a small one is
-    // freed here. Trees no pump took by the end are freed on the workers when the window goes.
+    // freed here. Trees no pump took by the end are freed on the workers when the window goes, if
+    // they hold 4096 shapes or more together.
     void release(std::shared_ptr<ShapeTree> tree);
     // Runs piece(0) ... piece(count - 1) on the pumps and on this thread, and returns once all
     // have run (request side; piece must not throw). Pumps take pieces before queued shapes: the
