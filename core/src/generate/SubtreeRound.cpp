@@ -131,8 +131,8 @@ struct Round {
     std::unique_ptr<std::atomic<std::int32_t>[]> held;
 };
 
-// A piece as the sink of its runs: its own queue, and shape counts per depth not yet added to
-// the round's.
+// A piece as the sink of its runs: the successors of the last run for its queue, and shape
+// counts per depth not yet added to the round's.
 class PieceSink final : public RunSink {
 public:
     PieceSink(Round& round, Piece& piece, std::size_t thread)
