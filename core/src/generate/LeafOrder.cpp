@@ -36,8 +36,10 @@ bool byMaker(const Keyed& a, const Keyed& b) {
 
 // At most this many pieces are sorted side by side: each doubling of them adds a merge pass.
 constexpr std::size_t MAX_SORT_PIECES = 16;
-// Leaves in at most this many runs already in order are merged as they lie, without a sort.
-constexpr std::size_t MAX_ORDERED_RUNS = 32;
+// Leaves in at most this many runs already in order are merged as they lie, without a sort: each
+// piece of a subtree round leaves one such run, and threads that take halves of others' queues
+// add pieces.
+constexpr std::size_t MAX_ORDERED_RUNS = 256;
 
 // The bounds of the runs of keyed[0, n) in order (0 first, n last); empty when there are more
 // than `most`.
@@ -53,16 +55,14 @@ std::vector<std::size_t> orderedRuns(const Keyed* keyed, std::size_t n, std::siz
     return bounds;
 }
 
-// Stably sorts keyed[0, n) by maker from pieces between `bounds`, each sorted on several threads
-// unless `piecesInOrder`, then merged pairwise, each pass's merges side by side (a merge keeps
-// equal keys of its first range first, so the whole stays stable). The result lies in keyed or
-// in buffer: returns the one.
-Keyed* sortInPieces(Keyed* keyed, Keyed* buffer, const std::vector<std::size_t>& bounds, bool piecesInOrder,
+// Stably sorts keyed[0, n) by maker from pieces between `bounds`, each sorted on several threads,
+// then merged pairwise, each pass's merges side by side (a merge keeps equal keys of its first
+// range first, so the whole stays stable). The result lies in keyed or in buffer: returns the one.
+Keyed* sortInPieces(Keyed* keyed, Keyed* buffer, const std::vector<std::size_t>& bounds,
                     const ChunkRunner& runChunks) {
     const std::size_t pieces = bounds.size() - 1;
     const auto bound = [&](std::size_t p) { return bounds[std::min(p, pieces)]; };
-    if (!piecesInOrder)
-        runChunks(pieces, [&](std::size_t p) { std::stable_sort(keyed + bound(p), keyed + bound(p + 1), byMaker); });
+    runChunks(pieces, [&](std::size_t p) { std::stable_sort(keyed + bound(p), keyed + bound(p + 1), byMaker); });
     Keyed* from = keyed;
     Keyed* to = buffer;
     for (std::size_t width = 1; width < pieces; width *= 2) {
@@ -74,6 +74,71 @@ Keyed* sortInPieces(Keyed* keyed, Keyed* buffer, const std::vector<std::size_t>&
         std::swap(from, to);
     }
     return from;
+}
+
+// Merges the runs of sorted[i] from pieces between `bounds` pairwise, in passes through buffer;
+// returns where the result lies. A merge keeps equal keys of its first range first, so runs in
+// order keep their order among equal keys.
+Keyed* mergeRuns(Keyed* sorted, Keyed* buffer, const std::vector<std::size_t>& bounds) {
+    const std::size_t runs = bounds.size() - 1;
+    const auto bound = [&](std::size_t r) { return bounds[std::min(r, runs)]; };
+    for (std::size_t width = 1; width < runs; width *= 2) {
+        for (std::size_t m = 0; 2 * width * m < runs; ++m) {
+            const std::size_t lo = bound(2 * width * m), mid = bound(2 * width * m + width),
+                              hi = bound(2 * width * (m + 1));
+            std::merge(sorted + lo, sorted + mid, sorted + mid, sorted + hi, buffer + lo, byMaker);
+        }
+        std::swap(sorted, buffer);
+    }
+    return sorted;
+}
+
+// Parts of the merged leaves that the threads make side by side: each takes the keys of one range
+// from every run and merges them where they belong, so one pass does what a merge pass per
+// doubling of the runs did.
+constexpr std::size_t MAX_MERGE_PARTS = 64;
+constexpr std::size_t SAMPLES_PER_PART = 8;
+
+// Writes the leaves of keyed[0, n), in runs in order between `bounds`, to leaves stably merged by
+// maker.
+void mergeRunsInParts(const Keyed* keyed, std::size_t n, const std::vector<std::size_t>& bounds,
+                      std::vector<Shape*>& leaves, const ChunkRunner& runChunks) {
+    const std::size_t runs = bounds.size() - 1;
+    const std::size_t parts = std::clamp<std::size_t>(n / CHUNK_LEAVES, 1, MAX_MERGE_PARTS);
+    // Keys between the parts from evenly spaced samples: each run gives samples in proportion to
+    // its length, so the parts hold about as many leaves each.
+    std::vector<std::int32_t> samples;
+    for (std::size_t i = 1; i < parts * SAMPLES_PER_PART; ++i)
+        samples.push_back(keyed[i * n / (parts * SAMPLES_PER_PART)].maker);
+    std::sort(samples.begin(), samples.end());
+    std::vector<std::int32_t> splits;
+    for (std::size_t i = SAMPLES_PER_PART; i < samples.size(); i += SAMPLES_PER_PART)
+        if (splits.empty() || samples[i - 1] > splits.back())
+            splits.push_back(samples[i - 1]);
+    const auto firstAtLeast = [&](std::size_t r, std::size_t split) {
+        if (split == splits.size())
+            return bounds[r + 1];
+        const Keyed probe{splits[split], nullptr};
+        return static_cast<std::size_t>(std::lower_bound(keyed + bounds[r], keyed + bounds[r + 1], probe, byMaker) -
+                                        keyed);
+    };
+    // Part p takes the keys in [splits[p - 1], splits[p]).
+    runChunks(splits.size() + 1, [&](std::size_t p) {
+        std::vector<Keyed> taken;
+        std::vector<std::size_t> takenBounds{0};
+        std::size_t before = 0;
+        for (std::size_t r = 0; r < runs; ++r) {
+            const std::size_t from = p == 0 ? bounds[r] : firstAtLeast(r, p - 1);
+            const std::size_t to = firstAtLeast(r, p);
+            before += from - bounds[r];
+            taken.insert(taken.end(), keyed + from, keyed + to);
+            takenBounds.push_back(taken.size());
+        }
+        std::vector<Keyed> buffer(taken.size());
+        const Keyed* merged = mergeRuns(taken.data(), buffer.data(), takenBounds);
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            leaves[before + i] = merged[i].leaf;
+    });
 }
 
 } // namespace
@@ -99,17 +164,18 @@ void orderLeavesByMakingRun(ShapeTree& tree, const ChunkRunner& runChunks) {
     std::vector<std::size_t> runs = orderedRuns(keyed.get(), n, parallel ? MAX_ORDERED_RUNS : 1);
     if (runs.size() == 2)
         return;
+    if (parallel && !runs.empty()) {
+        mergeRunsInParts(keyed.get(), n, runs, tree.leaves, runChunks);
+        return;
+    }
     std::unique_ptr<Keyed[]> buffer;
     const Keyed* sorted = keyed.get();
     if (parallel) {
-        const bool inOrder = !runs.empty();
-        if (!inOrder) {
-            const std::size_t pieces = std::min(MAX_SORT_PIECES, n / CHUNK_LEAVES);
-            for (std::size_t p = 0; p <= pieces; ++p)
-                runs.push_back(p * n / pieces);
-        }
+        const std::size_t pieces = std::min(MAX_SORT_PIECES, n / CHUNK_LEAVES);
+        for (std::size_t p = 0; p <= pieces; ++p)
+            runs.push_back(p * n / pieces);
         buffer = std::make_unique_for_overwrite<Keyed[]>(n);
-        sorted = sortInPieces(keyed.get(), buffer.get(), runs, inOrder, runChunks);
+        sorted = sortInPieces(keyed.get(), buffer.get(), runs, runChunks);
     } else {
         std::stable_sort(keyed.get(), keyed.get() + n, byMaker);
     }

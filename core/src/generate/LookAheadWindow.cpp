@@ -30,6 +30,10 @@ public:
 
 constexpr std::size_t DERIVED_HERE = static_cast<std::size_t>(-1);
 
+// Trees of the request's thread with fewer shapes are freed there: a worker's frees of them would
+// take the request thread's heap lock under its allocations, and cost it more than they spare.
+constexpr std::size_t FREE_ELSEWHERE_SHAPES = 4096;
+
 // Everything done under the window's lock is bookkeeping of a few hundred nanoseconds, but when a
 // refill queues shapes every lingering pump reaches for the lock at once: a plain mutex then puts
 // most of them to sleep and wakes them one by one, each a context switch. Trying a little first
@@ -115,6 +119,22 @@ LookAheadWindow::~LookAheadWindow() {
         for (auto& pump : pumps)
             if (std::find(idlePumps.begin(), idlePumps.end(), pump.get()) == idlePumps.end())
                 (void)pump.release();
+        return;
+    }
+    // The trees no pump came for any more are freed on the workers too, when they are worth
+    // waking them for.
+    passReleased();
+    freeHere.clear();
+    std::size_t shapes = 0;
+    for (const auto& trees : released)
+        for (const auto& tree : trees)
+            shapes += tree->shapesById.size();
+    if (shapes < FREE_ELSEWHERE_SHAPES || executor.isBroken())
+        return;
+    try {
+        util::forEachIndex(executor, released.size(), [&](std::size_t worker) { released[worker].clear(); });
+    } catch (...) {
+        // what is left is freed here
     }
 }
 
@@ -238,14 +258,21 @@ void LookAheadWindow::deriveSlot(Slot& slot, std::size_t deriver, util::Threaded
 }
 
 void LookAheadWindow::release(std::shared_ptr<ShapeTree> tree) {
-    if (!tree)
+    if (!tree || released.empty())
         return;
     auto found =
         std::find_if(handedOut.begin(), handedOut.end(), [&](const auto& entry) { return entry.first == tree.get(); });
-    if (found == handedOut.end())
+    std::size_t worker = nextFreer;
+    if (found != handedOut.end()) {
+        worker = found->second;
+        handedOut.erase(found);
+    } else if (tree->shapesById.size() >= FREE_ELSEWHERE_SHAPES) {
+        // A large tree this thread derived or took from the cache goes to the workers in turn:
+        // the encoders would wait while this thread frees it.
+        nextFreer = (nextFreer + 1) % released.size();
+    } else {
         return;
-    const std::size_t worker = found->second;
-    handedOut.erase(found);
+    }
     if (tree.use_count() == 1)
         toRelease.emplace_back(std::move(tree), worker);
 }

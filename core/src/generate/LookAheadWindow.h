@@ -52,10 +52,12 @@ public:
     std::unique_ptr<ShapeTree> derive(std::size_t i, std::vector<GenerateContextImpl::Prepared>& prepared);
     // No derivation starts any more ahead, here or on a worker; the ones running finish.
     void stop();
-    // The request is done with a tree derive gave: one a worker derived, when nothing else holds
-    // it, goes back to that worker to be freed there (freeing another thread's memory contends
-    // with that thread's allocations) with the next call of derive, which takes the lock anyway;
-    // any other is freed here.
+    // The request is done with a tree derive gave: when nothing else holds it, a tree a worker
+    // derived goes back to that worker to be freed there (freeing another thread's memory
+    // contends with that thread's allocations) with the next call of derive, which takes the
+    // lock anyway; a large tree of any other source goes to the workers in turn, a small one is
+    // freed here. Trees no pump took by the end are freed on the workers when the window goes, if
+    // they hold 4096 shapes or more together.
     void release(std::shared_ptr<ShapeTree> tree);
     // Runs piece(0) ... piece(count - 1) on the pumps and on this thread, and returns once all
     // have run (request side; piece must not throw). Pumps take pieces before queued shapes: the
@@ -123,6 +125,8 @@ private:
     std::vector<std::pair<const ShapeTree*, std::size_t>> handedOut;
     std::vector<std::pair<std::shared_ptr<ShapeTree>, std::size_t>> toRelease;
     std::vector<std::shared_ptr<ShapeTree>> freeHere;
+    // The worker that frees the next tree not derived by a worker.
+    std::size_t nextFreer = 0;
 
     // Pieces of encoder work the request's thread waits for. boardNext holds the board's generation
     // in its high half and the next piece in its low half, boardLimit the generation and the

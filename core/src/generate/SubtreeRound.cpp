@@ -12,15 +12,22 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace {
 
 // Below this many queued shapes a wave goes out as single runs.
 constexpr std::size_t ROUND_QUEUE = 64;
-// Pieces per thread: enough for the threads to even out subtrees of different sizes.
+// Pieces per thread of the first cut: most threads take whole pieces before any takes from another.
 constexpr std::size_t PIECES_PER_THREAD = 4;
-// Runs after which a piece gives its queue back for the next round.
-constexpr std::size_t PIECE_RUN_BUDGET = 4096;
+// Pieces a round may add per thread by taking from the queues of others; past them a thread out
+// of work waits for the others.
+constexpr std::size_t TAKEN_PIECES_PER_THREAD = 64;
+// Shapes per depth a piece keeps to itself before it adds them to the round's counts: adding after
+// every run kept the counts' cache lines moving between the cores.
+constexpr std::int32_t WIDTH_BATCH = 256;
 // Depths a round can reach beyond the tree's depth before a piece stops for the next round.
 constexpr std::size_t ROUND_DEPTHS = 256;
 
@@ -35,6 +42,16 @@ struct Piece {
 
     std::vector<Shape*> tops;
     std::vector<Shape*> leftover;
+    // While a thread derives the piece: its queue, which threads out of work take halves of.
+    // The lock guards the queue and the child lists of the queue's parents ("NIL" shapes leave
+    // them), which the path of a run reads.
+    struct alignas(64) Queue {
+        std::mutex lock;
+        std::deque<Shape*> shapes;
+        bool open = false;
+        // The queue's length, for threads looking for one to take from without the lock.
+        std::atomic<std::size_t> length{0};
+    } queue;
     std::vector<Shape*> leaves;
     std::vector<Occluder> occluders;
     std::vector<Shape*> intraOcclusionShapes;
@@ -50,33 +67,77 @@ struct Piece {
 
 // The state all threads of a round share.
 struct Round {
-    Round(ShapeTree& tree, DerivationRun& run)
+    Round(ShapeTree& tree, DerivationRun& run, std::size_t threads)
         : tree(tree), run(run), settings(*run.context->settings), tracksPaths(run.context->lbc->linksTreeKey),
+          threads(threads), capacity((PIECES_PER_THREAD + TAKEN_PIECES_PER_THREAD) * threads),
+          slots(std::make_unique<std::unique_ptr<Piece>[]>(capacity)),
           depths(std::min<std::size_t>(tree.widthPerDepth.size() + ROUND_DEPTHS,
                                        static_cast<std::size_t>(std::max(settings.maxDerivationDepth, 0)) + 1)),
-          widths(std::make_unique<std::atomic<std::int32_t>[]>(depths)) {
+          widths(std::make_unique<std::atomic<std::int32_t>[]>(depths)),
+          heldStride((depths + 15) / 16 * 16 + 16),
+          held(std::make_unique<std::atomic<std::int32_t>[]>(threads * heldStride)) {
         for (std::size_t d = 0; d < depths; ++d)
             widths[d].store(d < tree.widthPerDepth.size() ? tree.widthPerDepth[d] : 0, std::memory_order_relaxed);
+    }
+
+    std::atomic<std::int32_t>* heldRow(std::size_t thread) const { return held.get() + thread * heldStride; }
+    // What the threads other than thread hold back at depth d.
+    std::int64_t heldBesides(std::size_t thread, std::size_t d) const {
+        std::int64_t sum = 0;
+        for (std::size_t t = 0; t < threads; ++t)
+            if (t != thread)
+                sum += heldRow(t)[d].load(std::memory_order_acquire);
+        return sum;
+    }
+    std::size_t pieceCount() const { return count.load(std::memory_order_acquire); }
+    Piece& piece(std::size_t i) const { return *slots[i]; }
+    // A new piece at the end; null when the round holds as many as it may. Under takeLock once
+    // the threads run.
+    Piece* addPiece() {
+        const std::size_t i = count.load(std::memory_order_relaxed);
+        if (i == capacity)
+            return nullptr;
+        slots[i] = std::make_unique<Piece>();
+        count.store(i + 1, std::memory_order_release);
+        return slots[i].get();
     }
 
     ShapeTree& tree;
     DerivationRun& run;
     const EnvironmentSettings& settings;
     bool tracksPaths;
-    std::vector<Piece> pieces;
+    const std::size_t threads;
+    // The pieces of the first cut, then the halves threads took from others' queues.
+    const std::size_t capacity;
+    std::unique_ptr<std::unique_ptr<Piece>[]> slots;
+    std::atomic<std::size_t> count{0};
+    std::size_t cutPieces = 0;
     std::atomic<std::size_t> nextPiece{0};
+    std::mutex takeLock;
+    // Threads deriving a piece: a queue with shapes has a thread deriving it, so once none is
+    // busy, nothing is left to take.
+    std::atomic<std::size_t> busy{0};
     std::atomic<bool> abort{false};
+    // What failed while a thread looked for a piece, under takeLock.
+    std::exception_ptr failure;
     // Shapes per depth over the tree and every piece, as far as the pieces have told; children
     // are made at most at depth `depths - 1`.
     std::size_t depths;
     std::unique_ptr<std::atomic<std::int32_t>[]> widths;
+    // Per thread and depth: the shapes its piece made and holds back from widths, so that a
+    // thread that adds its own can tell whether all together passed the limit. One row per
+    // thread, apart from the others' cache lines, read only near the limit.
+    const std::size_t heldStride;
+    std::unique_ptr<std::atomic<std::int32_t>[]> held;
 };
 
-// A piece as the sink of its runs: its own queue, and shape counts per depth not yet added to
-// the round's.
+// A piece as the sink of its runs: the successors of the last run for its queue, and shape
+// counts per depth not yet added to the round's.
 class PieceSink final : public RunSink {
 public:
-    PieceSink(Round& round, Piece& piece) : round(round), piece(piece), unpublished(round.depths, 0) {}
+    PieceSink(Round& round, Piece& piece, std::size_t thread)
+        : round(round), piece(piece), thread(thread), held(round.heldRow(thread)), unpublished(round.depths, 0),
+          heldByOthers(static_cast<std::int64_t>(round.threads - 1) * (WIDTH_BATCH - 1)) {}
 
     void addChild(Shape* parent, Shape* child) override {
         child->id = 0;
@@ -89,7 +150,7 @@ public:
         touchedFrom = std::min(touchedFrom, depth);
         touched = std::max(touched, depth + 1);
     }
-    void queue(Shape* shape) override { pending.push_back(shape); }
+    void queue(Shape* shape) override { made.push_back(shape); }
     void leaf(Shape* shape) override { piece.leaves.push_back(shape); }
     void occluder(Shape* maker, Shape* shape, const ShapeTree::OccluderLabelSetPtr& labels) override {
         piece.occluders.push_back({maker, shape, labels});
@@ -114,29 +175,52 @@ public:
     }
 
     // Adds the counts to the round's and says whether some depth now holds more shapes than the
-    // width limit allows.
-    bool publishWidths() {
+    // width limit allows. A depth's count is held back (in the thread's row, where others see
+    // it) while it is small and the round's count with it and all that the other threads may
+    // hold back stays within the limit: then no depth can have passed it. A thread that adds its
+    // count near the limit adds what the others hold, so a passed limit is seen as with counts
+    // added after every run: every thread stops within the run it is in. With all, every count
+    // is added.
+    bool publishWidths(bool all = false) {
+        const std::int32_t limit = round.settings.maxDerivationWidth;
         bool passed = false;
+        std::size_t from = SIZE_MAX, to = 0;
         for (std::size_t d = touchedFrom; d < touched; ++d) {
-            if (unpublished[d] == 0)
+            const std::int32_t count = unpublished[d];
+            if (count == 0)
                 continue;
-            const std::int32_t total =
-                round.widths[d].fetch_add(unpublished[d], std::memory_order_relaxed) + unpublished[d];
-            passed = passed || total > round.settings.maxDerivationWidth;
+            if (!all && count < WIDTH_BATCH &&
+                std::int64_t(round.widths[d].load(std::memory_order_acquire)) + count + heldByOthers <= limit) {
+                held[d].store(count, std::memory_order_release);
+                from = std::min(from, d);
+                to = d + 1;
+                continue;
+            }
+            // Out of the row first: a thread that reads the row after this count is in widths
+            // must not count it twice.
+            held[d].store(0, std::memory_order_release);
+            std::int64_t total = std::int64_t(round.widths[d].fetch_add(count, std::memory_order_acq_rel)) + count;
+            if (total <= limit && total + heldByOthers > limit)
+                total += round.heldBesides(thread, d);
+            passed = passed || total > limit;
             unpublished[d] = 0;
         }
-        touchedFrom = SIZE_MAX;
-        touched = 0;
+        touchedFrom = from;
+        touched = to;
         return passed;
     }
 
-    std::deque<Shape*> pending;
+    // The successors of the last run, in order.
+    std::vector<Shape*> made;
     std::size_t deepest = 0;
 
 private:
     Round& round;
     Piece& piece;
+    const std::size_t thread;
+    std::atomic<std::int32_t>* const held;
     std::vector<std::int32_t> unpublished;
+    const std::int64_t heldByOthers;
     std::size_t touchedFrom = SIZE_MAX; // the depths [touchedFrom, touched) hold unpublished counts
     std::size_t touched = 0;
 };
@@ -156,63 +240,179 @@ void dropNil(Shape* shape) {
     delete shape;
 }
 
-void derivePiece(Round& round, Piece& piece, ProcRunCmd& command) {
-    PieceSink sink(round, piece);
-    sink.pending.assign(piece.tops.begin(), piece.tops.end());
-    const auto maxDepth = static_cast<std::size_t>(std::max(round.settings.maxDerivationDepth, 0));
-    std::size_t runs = 0;
-    while (!sink.pending.empty() && !round.abort.load(std::memory_order_relaxed) && runs < PIECE_RUN_BUDGET) {
-        Shape* shape = sink.pending.front();
-        if (shape->ruleIndex == 0) {
-            sink.pending.pop_front();
-            dropNil(shape);
-            continue;
-        }
-        // Its children would lie beyond the round's counts: the next round goes deeper.
-        if (static_cast<std::size_t>(shape->depth) + 1 >= round.depths)
-            break;
-        sink.pending.pop_front();
-        shape->random.state = shape->random.seed;
-        command.shape = shape;
-        if (command.processor->srTracker || round.tracksPaths)
-            computeShapePath(shape, command.processor->runShapePath);
-        command.execute();
-        sink.deepest = 0;
-        mergeFinishedRun(sink, *command.processor, shape, round.run.methods);
-        command.shape = nullptr;
-        ++runs;
-        // Every run tells its counts at once: the other threads stop within their current run
-        // once a limit is passed, as the single runs without workers do.
-        bool passed = false;
-        if (sink.deepest + 1 > maxDepth) {
-            appendLimitError(round, piece, shape, DEPTH_LIMIT_TEXT, round.settings.maxDerivationDepth);
-            passed = true;
-        }
-        if (sink.publishWidths()) {
-            appendLimitError(round, piece, shape, WIDTH_LIMIT_TEXT, round.settings.maxDerivationWidth);
-            passed = true;
-        }
-        if (passed)
-            round.abort.store(true, std::memory_order_relaxed);
+// Passes the limits after the run of shape: its records, and every thread stops.
+void passLimits(Round& round, Piece& piece, PieceSink& sink, Shape* shape, bool depthPassed, bool all) {
+    bool passed = depthPassed;
+    if (depthPassed)
+        appendLimitError(round, piece, shape, DEPTH_LIMIT_TEXT, round.settings.maxDerivationDepth);
+    if (sink.publishWidths(all)) {
+        appendLimitError(round, piece, shape, WIDTH_LIMIT_TEXT, round.settings.maxDerivationWidth);
+        passed = true;
     }
-    piece.leftover.assign(sink.pending.begin(), sink.pending.end());
+    if (passed)
+        round.abort.store(true, std::memory_order_relaxed);
+}
+
+void derivePiece(Round& round, Piece& piece, ProcRunCmd& command, std::size_t thread) {
+    PieceSink sink(round, piece, thread);
+    Piece::Queue& queue = piece.queue;
+    const auto maxDepth = static_cast<std::size_t>(std::max(round.settings.maxDerivationDepth, 0));
+    Shape* last = nullptr;
+    {
+        std::unique_lock<std::mutex> hold(queue.lock);
+        queue.shapes.assign(piece.tops.begin(), piece.tops.end());
+        queue.open = true;
+        // Whatever ends the piece, no thread takes from its queue any more, and what is left in
+        // it is the piece's leftover.
+        struct Close {
+            Piece& piece;
+            std::unique_lock<std::mutex>& hold;
+            ~Close() {
+                if (!hold.owns_lock())
+                    hold.lock();
+                piece.queue.open = false;
+                piece.queue.length.store(0, std::memory_order_relaxed);
+                piece.leftover.assign(piece.queue.shapes.begin(), piece.queue.shapes.end());
+                piece.queue.shapes.clear();
+            }
+        } close{piece, hold};
+        for (;;) {
+            queue.shapes.insert(queue.shapes.end(), sink.made.begin(), sink.made.end());
+            sink.made.clear();
+            if (queue.shapes.empty() || round.abort.load(std::memory_order_relaxed))
+                break;
+            Shape* shape = queue.shapes.front();
+            if (shape->ruleIndex == 0) {
+                queue.shapes.pop_front();
+                dropNil(shape);
+                continue;
+            }
+            // Its children would lie beyond the round's counts: the next round goes deeper.
+            if (static_cast<std::size_t>(shape->depth) + 1 >= round.depths)
+                break;
+            queue.shapes.pop_front();
+            queue.length.store(queue.shapes.size(), std::memory_order_relaxed);
+            shape->random.state = shape->random.seed;
+            command.shape = shape;
+            if (command.processor->srTracker || round.tracksPaths)
+                computeShapePath(shape, command.processor->runShapePath);
+            hold.unlock();
+            command.execute();
+            sink.deepest = 0;
+            mergeFinishedRun(sink, *command.processor, shape, round.run.methods);
+            command.shape = nullptr;
+            last = shape;
+            // Every run tells what its counts may have passed at once: the other threads stop
+            // within their current run once a limit is passed, as the single runs without workers do.
+            passLimits(round, piece, sink, shape, sink.deepest + 1 > maxDepth, false);
+            hold.lock();
+        }
+    }
+    if (last != nullptr)
+        passLimits(round, piece, sink, last, false, true);
+}
+
+// Half of the longest open queue of another thread, as a new piece of this thread; null when no
+// queue holds two shapes or the round has no room for another piece.
+Piece* takeHalfOfAQueue(Round& round) {
+    const auto longest = [&] {
+        Piece* found = nullptr;
+        std::size_t length = 1;
+        for (std::size_t i = 0, n = round.pieceCount(); i < n; ++i) {
+            Piece& candidate = round.piece(i);
+            if (const std::size_t l = candidate.queue.length.load(std::memory_order_relaxed); l > length) {
+                found = &candidate;
+                length = l;
+            }
+        }
+        return found;
+    };
+    if (longest() == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> taking(round.takeLock);
+    Piece* victim = longest();
+    if (victim == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(victim->queue.lock);
+    std::deque<Shape*>& shapes = victim->queue.shapes;
+    if (!victim->queue.open)
+        return nullptr;
+    // Siblings end up in different pieces: their "NIL" shapes go first, as at the cut, so that
+    // every run's path is the one of a run in queue order.
+    for (auto it = shapes.begin(); it != shapes.end();) {
+        if ((*it)->ruleIndex == 0) {
+            dropNil(*it);
+            it = shapes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    victim->queue.length.store(shapes.size(), std::memory_order_relaxed);
+    if (shapes.size() < 2)
+        return nullptr;
+    Piece* taken = round.addPiece();
+    if (taken == nullptr)
+        return nullptr;
+    const auto half = shapes.begin() + static_cast<std::ptrdiff_t>(shapes.size() - shapes.size() / 2);
+    taken->tops.assign(half, shapes.end());
+    // Busy before the victim's lock goes: a queue with shapes always has a busy thread.
+    round.busy.fetch_add(1, std::memory_order_acq_rel);
+    shapes.erase(half, shapes.end());
+    victim->queue.length.store(shapes.size(), std::memory_order_relaxed);
+    return taken;
+}
+
+// The next piece for a thread of the round: one of the first cut, else half of another's queue,
+// waiting while other threads derive and may make more; null once nothing is left. A thread is
+// busy from taking a piece until donePiece.
+Piece* nextPiece(Round& round) {
+    round.busy.fetch_add(1, std::memory_order_acq_rel);
+    if (const std::size_t i = round.nextPiece.fetch_add(1, std::memory_order_acq_rel); i < round.cutPieces)
+        return &round.piece(i);
+    round.busy.fetch_sub(1, std::memory_order_acq_rel);
+    // Every piece of the cut has a busy thread now; an open queue has one too.
+    while (!round.abort.load(std::memory_order_relaxed)) {
+        if (Piece* taken = takeHalfOfAQueue(round))
+            return taken;
+        if (round.busy.load(std::memory_order_acquire) == 0)
+            break;
+        std::this_thread::yield();
+    }
+    return nullptr;
+}
+
+void donePiece(Round& round) {
+    round.busy.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 // Takes pieces until none is left; one per thread of the round, its machine from the run.
 class PieceTaker final : public util::ThreadedExecutor::Command {
 public:
-    PieceTaker(Round& round, ProcRunCmd& command) : round(round), command(command) { timed = false; }
+    PieceTaker(Round& round, ProcRunCmd& command, std::size_t thread) : round(round), command(command), thread(thread) {
+        timed = false;
+    }
     bool execute() override {
         command.threadCache = threadCache;
-        for (std::size_t i = round.nextPiece.fetch_add(1); i < round.pieces.size(); i = round.nextPiece.fetch_add(1)) {
-            Piece& piece = round.pieces[i];
+        for (;;) {
+            Piece* piece = nullptr;
             try {
-                derivePiece(round, piece, command);
+                piece = nextPiece(round);
             } catch (...) {
-                piece.failure = std::current_exception();
-                piece.leftover.clear();
+                std::lock_guard<std::mutex> taking(round.takeLock);
+                if (!round.failure)
+                    round.failure = std::current_exception();
                 round.abort.store(true, std::memory_order_relaxed);
             }
+            if (piece == nullptr)
+                break;
+            try {
+                derivePiece(round, *piece, command, thread);
+            } catch (...) {
+                piece->failure = std::current_exception();
+                piece->leftover.clear();
+                round.abort.store(true, std::memory_order_relaxed);
+            }
+            donePiece(round);
         }
         return true;
     }
@@ -220,6 +420,7 @@ public:
 private:
     Round& round;
     ProcRunCmd& command;
+    const std::size_t thread;
 };
 
 void cutQueue(ShapeTree& tree, Round& round, std::size_t threads) {
@@ -232,13 +433,13 @@ void cutQueue(ShapeTree& tree, Round& round, std::size_t threads) {
             queued.push_back(shape);
     }
     const std::size_t count = std::min(queued.size(), PIECES_PER_THREAD * threads);
-    round.pieces.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        Piece& piece = round.pieces[i];
+        Piece& piece = *round.addPiece();
         piece.tops.assign(queued.begin() + static_cast<std::ptrdiff_t>(i * queued.size() / count),
                           queued.begin() + static_cast<std::ptrdiff_t>((i + 1) * queued.size() / count));
         piece.leftover = piece.tops; // until a thread takes the piece
     }
+    round.cutPieces = count;
 }
 
 template <typename Entry> void adopt(ShapeTree::Table<Entry>& table, Piece::Entries<Entry>& entries) {
@@ -249,7 +450,12 @@ template <typename Entry> void adopt(ShapeTree::Table<Entry>& table, Piece::Entr
 void takeIntoTree(ShapeTree& tree, Round& round, bool aborted) {
     tree.unnumberedShapes = true;
     tree.occludersByMaker = true;
-    for (Piece& piece : round.pieces) {
+    std::size_t leaves = tree.leaves.size();
+    for (std::size_t i = 0, n = round.pieceCount(); i < n; ++i)
+        leaves += round.piece(i).leaves.size();
+    tree.leaves.reserve(leaves);
+    for (std::size_t i = 0, n = round.pieceCount(); i < n; ++i) {
+        Piece& piece = round.piece(i);
         for (Shape* shape : piece.leftover) {
             if (!aborted) {
                 // Runs of the single-run path record their products under the shape's id.
@@ -296,14 +502,15 @@ bool subtreeRoundFits(const ShapeTree& tree, const DerivationRun& run) {
 
 void deriveSubtreeRound(ShapeTree& tree, DerivationRun& run, bool& abort) {
     const std::size_t workers = run.executor.getWorkerCount();
-    Round round(tree, run);
+    Round round(tree, run, workers + 1);
     cutQueue(tree, round, workers + 1);
     std::vector<ProcRunCmd*> machines;
     std::vector<std::unique_ptr<PieceTaker>> takers;
     std::vector<util::ThreadedExecutor::Command*> others;
-    for (std::size_t i = 0; i <= workers && machines.size() < round.pieces.size(); ++i) {
+    // Every thread takes part: those without a piece of the cut take halves of the others' queues.
+    for (std::size_t i = 0; i <= workers; ++i) {
         machines.push_back(run.takeIdle());
-        takers.push_back(std::make_unique<PieceTaker>(round, *machines.back()));
+        takers.push_back(std::make_unique<PieceTaker>(round, *machines.back(), i));
         if (i > 0)
             others.push_back(takers.back().get());
     }
@@ -317,7 +524,9 @@ void deriveSubtreeRound(ShapeTree& tree, DerivationRun& run, bool& abort) {
     if (round.abort.load(std::memory_order_relaxed))
         abort = true;
     takeIntoTree(tree, round, abort);
-    for (Piece& piece : round.pieces)
-        if (piece.failure)
-            std::rethrow_exception(piece.failure);
+    for (std::size_t i = 0, n = round.pieceCount(); i < n; ++i)
+        if (round.piece(i).failure)
+            std::rethrow_exception(round.piece(i).failure);
+    if (round.failure)
+        std::rethrow_exception(round.failure);
 }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -47,8 +48,8 @@ public:
 };
 
 // The fan-out fixture (with its failing run and "NIL" shapes), its start rule asking first.
-std::string countedFanOut() {
-    std::string text = fanOutFile(2, 4);
+std::string countedFanOut(int depth = 2, int parts = 4) {
+    std::string text = fanOutFile(depth, parts);
     const std::string lot = "method Lot ()V\n  is-rule\n  code\n";
     text.insert(text.find(lot) + lot.size(),
                 "    ldc \"lat\"\n    invokestatic selector:GeoCoordSelector\n"
@@ -67,8 +68,8 @@ struct Outcome {
 
 // Shapes with the counted rule, each its own cache key.
 struct Shapes {
-    explicit Shapes(std::size_t n) {
-        putRule(L"test:/rule.lbc", countedFanOut());
+    explicit Shapes(std::size_t n, const std::string& rule = countedFanOut()) {
+        putRule(L"test:/rule.lbc", rule);
         for (std::size_t i = 0; i < n; ++i) {
             owned.push_back(std::make_unique<TestInitialShape>());
             TestInitialShape& shape = *owned.back();
@@ -167,6 +168,21 @@ TEST(LookAhead, SameRequestAtEveryWorkerCount) {
             EXPECT_EQ(request.callbacks.derivations, derivations) << workers << " workers, cached " << cached;
         }
     }
+}
+
+// Trees of over 4,096 shapes: those the request's thread derives go to the workers to be freed,
+// the others back to their own.
+TEST(LookAhead, SameRequestWithLargeTrees) {
+    Shapes shapes(6, countedFanOut(7, 4));
+    Request request;
+    const Outcome expected = request.run(shapes.list, 0);
+    ASSERT_EQ(expected.journal.size(), 1u + 2u * 6u + 6u + 1u); // init, validate + encode, trees, finish
+    std::size_t longest = 0;
+    for (const std::wstring& line : expected.journal)
+        longest = std::max(longest, line.size());
+    ASSERT_GT(longest, 4096u * 8u); // every leaf writes at least eight characters
+    for (const std::int32_t workers : {1, 4})
+        EXPECT_EQ(request.run(shapes.list, workers), expected) << workers << " workers";
 }
 
 // At shape s no more than s + 1 shapes and the window (LOOK_AHEAD_PER_WORKER x workers) have

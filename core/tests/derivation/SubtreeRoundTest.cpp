@@ -23,8 +23,9 @@ const std::string LABEL_PART = "    ldc \"part\"\n    invokestatic builtin:label
 
 // Lot makes 70 leaves beside one Part(0), a "NIL" shape and a failing run: the first wave is
 // wide. Part(d) makes a labelled occluder copy and, below 9, three Part(d + 1) and a "NIL" shape,
-// so the one Part subtree (29,524 runs) outgrows a piece's budget and is cut again from its
-// queue, where pieces reach a level before others have finished the one above.
+// so the one Part subtree (29,524 runs) lies in one piece of the cut and the other threads take
+// halves of its queue, siblings with their "NIL" shape apart, where pieces reach a level before
+// others have finished the one above.
 std::string lopsidedFile() {
     std::string lot;
     for (int i = 0; i < 70; ++i)

@@ -73,29 +73,33 @@ TEST(LeafOrder, SameLeafOrderWithoutAndWithWorkers) {
 
 // 3,000 runs that each left four working copies: 12,000 leaves, enough for the chunked sort,
 // handed in out of order: scrambled (sorted in pieces) or as blocks in order, each block taken
-// in turn from the front or the back (merged as they lie). Equal makers test the stability.
+// in turn from the front or the back (merged as they lie, in parts of key ranges). Equal makers
+// test the stability: block bounds split them.
 TEST(LeafOrder, LargeLeavesOutOfOrderSortTheSameOnSeveralThreads) {
     using Arrange = std::function<void(std::vector<Shape*>&)>;
+    const auto inBlocks = [](std::size_t count) {
+        return [count](std::vector<Shape*>& leaves) {
+            std::vector<Shape*> blocks;
+            const std::size_t block = leaves.size() / count + 1;
+            for (std::size_t b = 0; b * block < leaves.size(); ++b) {
+                // Alternate blocks from the back: every block boundary is a descent.
+                const std::size_t first = b % 2 == 0 ? b / 2 * block : leaves.size() - (b / 2 + 1) * block;
+                const std::size_t last = std::min(first + block, leaves.size());
+                blocks.insert(blocks.end(), leaves.begin() + static_cast<std::ptrdiff_t>(first),
+                              leaves.begin() + static_cast<std::ptrdiff_t>(last));
+            }
+            blocks.resize(leaves.size());
+            leaves = blocks;
+        };
+    };
     const std::vector<std::pair<const char*, Arrange>> arrangements = {
         {"scrambled",
          [](std::vector<Shape*>& leaves) {
              std::mt19937 random(7);
              std::shuffle(leaves.begin(), leaves.end(), random);
          }},
-        {"seven blocks",
-         [](std::vector<Shape*>& leaves) {
-             std::vector<Shape*> blocks;
-             const std::size_t block = leaves.size() / 7 + 1;
-             for (std::size_t b = 0; b * block < leaves.size(); ++b) {
-                 // Alternate blocks from the back: every block boundary is a descent.
-                 const std::size_t first = b % 2 == 0 ? b / 2 * block : leaves.size() - (b / 2 + 1) * block;
-                 const std::size_t last = std::min(first + block, leaves.size());
-                 blocks.insert(blocks.end(), leaves.begin() + static_cast<std::ptrdiff_t>(first),
-                               leaves.begin() + static_cast<std::ptrdiff_t>(last));
-             }
-             blocks.resize(leaves.size());
-             leaves = blocks;
-         }},
+        {"seven blocks", inBlocks(7)},
+        {"a hundred blocks", inBlocks(100)},
     };
     for (const auto& [name, arrange] : arrangements) {
         const auto build = [&](ShapeTree& tree) {
