@@ -126,7 +126,16 @@ void PackageWriter::copyToCallbacks() {
     } closer{file};
     const std::uint64_t handle = openOutput(*callbacks, packageName, mox::SimpleOutputCallbacks::SE_NATIVE);
     try {
-        std::vector<std::uint8_t> buffer(COPY_PIECE);
+        // Pieces of 50 MiB, but no larger than the package: a small package needs no large buffer.
+        std::size_t piece = COPY_PIECE;
+        if (::fseeko(file, 0, SEEK_END) == 0) {
+            const off_t size = ::ftello(file);
+            if (size >= 0 && static_cast<std::uint64_t>(size) < piece)
+                piece = static_cast<std::size_t>(size) + 1;
+        }
+        if (::fseeko(file, 0, SEEK_SET) != 0)
+            throw readError(errno);
+        std::vector<std::uint8_t> buffer(piece);
         while (true) {
             const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
             if (n > 0)
