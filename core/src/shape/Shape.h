@@ -23,6 +23,7 @@
 
 class CoreGeometry;
 struct FaceTrimPlaneInputs;
+struct PiecePlacement;
 
 namespace util {
 class BasicCubeMesh;
@@ -108,7 +109,8 @@ public:
     // Frames on a face, an edge or a point (ShapeFaceFrame.cpp, ShapeEdgePointFrames.cpp,
     // ShapeRoofFrame.cpp). Convention 2: normal on z; 1: normal on y; -1, -2 mirrored.
     bool setScopeFromFace(const util::Mesh& mesh, const util::Matrix<float>& m, const util::Mesh::Polygon& face,
-                          std::size_t corner, int convention, float extraDepth);
+                          std::size_t corner, int convention, float extraDepth,
+                          const util::Matrix<float>* cofactors = nullptr);
     bool setScopeFromEdge(const util::Mesh::VertexList& vertices, const util::Matrix<float>& m,
                           const util::Mesh::Polygon& edge, int convention);
     bool setScopeFromPoint(const util::Mesh::VertexList& vertices, const util::Matrix<float>& m,
@@ -130,9 +132,12 @@ public:
     // null for a degenerate piece. util::RuntimeErrorST for a polygon without corners. A face
     // piece gets trim planes when trimPlaneInputs are given with a size above 0: mesh is then one
     // of their meshes and polygon its face polygonIndex, and the planes are made on first read.
+    // placement, when given, is this shape's piecePlacement().
     std::unique_ptr<Shape> polyToShape(const util::Mesh& mesh, const util::Mesh::Polygon& polygon,
                                        std::size_t polygonIndex,
-                                       const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs);
+                                       const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs,
+                                       const PiecePlacement* placement = nullptr);
+    PiecePlacement piecePlacement() const;
     // The face with its holes, every corner a vertex of its own, in the pivot space of q.
     static std::unique_ptr<util::Mesh> extractFaceInPivotSpace(const util::Mesh& mesh, std::size_t faceIndex,
                                                                const util::Matrix<float>& q,

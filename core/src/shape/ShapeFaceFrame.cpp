@@ -8,7 +8,7 @@ using util::Matrix;
 using util::Vector3;
 
 bool Shape::setScopeFromFace(const util::Mesh& mesh, const Matrix<float>& m, const util::Mesh::Polygon& face,
-                             std::size_t corner, int convention, float extraDepth) {
+                             std::size_t corner, int convention, float extraDepth, const Matrix<float>* cofactors) {
     const std::size_t n = face.vertexIndices.size();
     if (n < 3)
         return false;
@@ -22,7 +22,7 @@ bool Shape::setScopeFromFace(const util::Mesh& mesh, const Matrix<float>& m, con
 
     Vector3<float> e, f, cornerMin, cornerMax;
     float w = 0.f, h = 0.f;
-    mesh.getFaceEdgeFrame(face, m, corner % n, e, f, w, h, cornerMin, cornerMax);
+    mesh.getFaceEdgeFrame(face, m, corner % n, e, f, w, h, cornerMin, cornerMax, cofactors);
     if (w < 1e-8f || h < 1e-8f)
         return false;
     Vector3<float> normal = Vector3<float>::cross(e, f);

@@ -3,6 +3,7 @@
 #include "shape/Shape.h"
 
 #include "shape/FaceTrimPlaneInputs.h"
+#include "shape/PiecePlacement.h"
 #include "util/RuntimeErrorST.h"
 #include "util/math/AxisFrames.h"
 #include "util/mesh/CoreGeometry.h"
@@ -23,9 +24,11 @@ CoreGeometryRef pieceGeometry(std::unique_ptr<Mesh> mesh) {
 } // namespace
 
 std::unique_ptr<Shape> Shape::polyToShape(const Mesh& mesh, const Mesh::Polygon& polygon, std::size_t polygonIndex,
-                                          const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs) {
-    Matrix<float> m = getPivotMatrix();
-    m *= getScopePlacement();
+                                          const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs,
+                                          const PiecePlacement* placement) {
+    const PiecePlacement own = placement != nullptr ? PiecePlacement() : piecePlacement();
+    const PiecePlacement& seat = placement != nullptr ? *placement : own;
+    const Matrix<float>& m = seat.matrix;
     auto shape = std::make_unique<Shape>(*this, true, WithoutTrimPlanes{});
 
     const std::size_t n = polygon.vertexIndices.size();
@@ -45,7 +48,7 @@ std::unique_ptr<Shape> Shape::polyToShape(const Mesh& mesh, const Mesh::Polygon&
             mesh.name, Mesh::VertexList{{0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}}, Mesh::PolygonList{Mesh::Polygon(0u, 1u, up)},
             Mesh::PolygonList(), util::makeDefaultMeshMaterial())));
     } else {
-        if (!shape->setScopeFromFace(mesh, m, polygon, 0, 2, 0.f))
+        if (!shape->setScopeFromFace(mesh, m, polygon, 0, 2, 0.f, &seat.cofactors))
             return nullptr;
         const Matrix<float> newPivot = shape->getPivotMatrix();
         if (trimPlaneInputs && trimPlaneInputs->size > 0.0)
@@ -54,6 +57,14 @@ std::unique_ptr<Shape> Shape::polyToShape(const Mesh& mesh, const Mesh::Polygon&
             pieceGeometry(extractFaceInPivotSpace(mesh, polygonIndex, newPivot, m, shape->pivotPosition)));
     }
     return shape;
+}
+
+PiecePlacement Shape::piecePlacement() const {
+    PiecePlacement placement;
+    placement.matrix = getPivotMatrix();
+    placement.matrix *= getScopePlacement();
+    placement.cofactors = placement.matrix.cofactorMatrix();
+    return placement;
 }
 
 std::unique_ptr<Mesh> Shape::extractFaceInPivotSpace(const Mesh& mesh, std::size_t faceIndex, const Matrix<float>& q,

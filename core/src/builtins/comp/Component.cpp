@@ -55,8 +55,9 @@ util::Mesh::Polygon& SingleComponent::editPolygon() {
 }
 
 std::unique_ptr<Shape> SingleComponent::createShape(Shape& currentShape,
-                                                    const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs) {
-    return currentShape.polyToShape(*mesh, getPolygon(), polygonIndex, trimPlaneInputs);
+                                                    const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs,
+                                                    const PiecePlacement* placement) {
+    return currentShape.polyToShape(*mesh, getPolygon(), polygonIndex, trimPlaneInputs, placement);
 }
 
 void SingleComponent::setObjectNormal(const util::Matrix<float>& normalMatrix) {
@@ -85,7 +86,8 @@ bool GroupedComponent::flattenInto(ComponentList& out) {
     return true;
 }
 
-std::unique_ptr<Shape> GroupedComponent::createShape(Shape& currentShape, const std::shared_ptr<FaceTrimPlaneInputs>&) {
+std::unique_ptr<Shape> GroupedComponent::createShape(Shape& currentShape, const std::shared_ptr<FaceTrimPlaneInputs>&,
+                                                     const PiecePlacement*) {
     auto shape = std::make_unique<Shape>(currentShape, true);
     shape->trimPlanes.clear();
     ComponentMeshList meshes;

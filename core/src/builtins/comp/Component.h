@@ -11,6 +11,7 @@
 class InitialShapeSelectors;
 class Processor;
 class Shape;
+struct PiecePlacement;
 
 // Values of the rule language's Comp enumeration (component selectors); "$" in a selector's
 // name is "_" here.
@@ -93,9 +94,11 @@ public:
     virtual ~Component();
 
     // The successor shape of the component on the current shape, or null when its geometry is
-    // illegal (a single component; a group never fails and hands its members over).
+    // illegal (a single component; a group never fails and hands its members over). placement,
+    // when given, is the current shape's piecePlacement().
     virtual std::unique_ptr<Shape> createShape(Shape& currentShape,
-                                               const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs) = 0;
+                                               const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs,
+                                               const PiecePlacement* placement = nullptr) = 0;
     // Carry the polygon normal by the cofactor matrix of the object (world) transformation.
     virtual void setObjectNormal(const util::Matrix<float>& normalMatrix) = 0;
     virtual void setWorldNormal(const util::Matrix<float>& normalMatrix) = 0;
@@ -124,7 +127,8 @@ public:
     void appendPolygonWithHoles(util::Mesh::PolygonList& polygons, util::Mesh::IndexList& holeTable) const;
 
     std::unique_ptr<Shape> createShape(Shape& currentShape,
-                                       const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs) override;
+                                       const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs,
+                                       const PiecePlacement* placement = nullptr) override;
     void setObjectNormal(const util::Matrix<float>& normalMatrix) override;
     void setWorldNormal(const util::Matrix<float>& normalMatrix) override;
     bool matches(Processor& processor, std::int32_t selector) const override;
@@ -151,7 +155,8 @@ public:
     // A new successor holding the members merged into meshes (the member list is emptied),
     // aligned to its geometry; never null.
     std::unique_ptr<Shape> createShape(Shape& currentShape,
-                                       const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs) override;
+                                       const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs,
+                                       const PiecePlacement* placement = nullptr) override;
     void setObjectNormal(const util::Matrix<float>& normalMatrix) override;
     void setWorldNormal(const util::Matrix<float>& normalMatrix) override;
     // True when a member matches, tested in order.

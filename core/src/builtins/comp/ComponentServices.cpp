@@ -36,7 +36,8 @@ std::string Processor::getCurrentRuleName() const {
 
 bool Processor::selectComponent(Shape& currentShape, ComponentList& components, std::size_t index, bool merge,
                                 ComponentList& mergeList, std::vector<std::unique_ptr<Shape>>& successors,
-                                std::int32_t selector, const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs) {
+                                std::int32_t selector, const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs,
+                                const PiecePlacement* placement) {
     std::unique_ptr<Component> component = std::move(components[index]);
     if (!component)
         return false;
@@ -44,7 +45,7 @@ bool Processor::selectComponent(Shape& currentShape, ComponentList& components, 
         mergeList.push_back(std::move(component));
         return true;
     }
-    std::unique_ptr<Shape> successor = component->createShape(currentShape, trimPlaneInputs);
+    std::unique_ptr<Shape> successor = component->createShape(currentShape, trimPlaneInputs, placement);
     if (!successor) {
         moxx::LogWarning("Rule '%s' InitialShape '%s': illegal component geometry, no shape created.") %
             getCurrentRuleName() % "<?>";

@@ -11,6 +11,7 @@ class Mesh;
 }
 
 struct FaceTrimPlaneInputs;
+struct PiecePlacement;
 class Component;
 class SingleComponent;
 class GroupedComponent;

@@ -11,6 +11,7 @@
 #include "builtins/values/SharedValues.h"
 #include "moxx/LogFormatter.h"
 #include "shape/FaceTrimPlaneInputs.h"
+#include "shape/PiecePlacement.h"
 #include "shape/Shape.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -166,10 +168,15 @@ void splitIntoComponents(Processor& p, std::int32_t kind, const RX::SplitNode& p
         taken.clear();
         const bool merge = !child->repeat;
         const std::int32_t selector = child->constraint;
+        // Made per child, not per split: a child's rule may run before the next child selects.
+        std::optional<PiecePlacement> placement;
 
         auto select = [&](std::size_t slot, std::int32_t passedSelector) {
             const std::size_t made = successors.size();
-            p.selectComponent(current, components, slot, merge, mergeList, successors, passedSelector, trimPlaneInputs);
+            if (!merge && !placement)
+                placement = current.piecePlacement();
+            p.selectComponent(current, components, slot, merge, mergeList, successors, passedSelector, trimPlaneInputs,
+                              merge ? nullptr : &*placement);
             if (merge || successors.size() > made)
                 taken.push_back(slot);
         };

@@ -540,9 +540,10 @@ public:
     void findLowestEdgeOfFace(int face, std::uint32_t& corner) const;
     void findLowestEdge(std::uint32_t& face, std::uint32_t& corner) const;
     // ---- util/meshops/MeshFaceFrame.cpp
+    // cofactors, when given, is m.cofactorMatrix().
     void getFaceEdgeFrame(const Polygon& face, const Matrix<float>& m, std::size_t corner, Vector3<float>& xAxis,
                           Vector3<float>& yAxis, float& extentX, float& extentY, Vector3<float>& minPoint,
-                          Vector3<float>& maxPoint) const;
+                          Vector3<float>& maxPoint, const Matrix<float>* cofactors = nullptr) const;
     void getFaceExtentAlong(const Polygon& face, const Matrix<float>& m, const Vector3<float>& direction, float& offset,
                             float& extent) const;
 

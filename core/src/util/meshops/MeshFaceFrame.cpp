@@ -9,7 +9,7 @@ namespace util {
 
 void Mesh::getFaceEdgeFrame(const Polygon& face, const Matrix<float>& m, std::size_t corner, Vector3<float>& xAxis,
                             Vector3<float>& yAxis, float& extentX, float& extentY, Vector3<float>& minPoint,
-                            Vector3<float>& maxPoint) const {
+                            Vector3<float>& maxPoint, const Matrix<float>* cofactors) const {
     const std::size_t n = face.vertexIndices.size();
     if (n == 0)
         return;
@@ -24,7 +24,8 @@ void Mesh::getFaceEdgeFrame(const Polygon& face, const Matrix<float>& m, std::si
     }
     const Vector3<float> origin = placed(c);
 
-    Vector3<float> normal = m.cofactorMatrix().transformDirection(face.normal);
+    Vector3<float> normal = cofactors != nullptr ? cofactors->transformDirection(face.normal)
+                                                 : m.cofactorMatrix().transformDirection(face.normal);
     normal.normalize();
     yAxis = Vector3<float>::cross(normal, e);
     yAxis.normalize();
