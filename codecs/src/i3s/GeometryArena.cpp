@@ -78,13 +78,12 @@ GeometryArena::Chunk GeometryArena::mapChunk(std::size_t size) {
         // system cannot back would end the process.
         int reserved = 0;
         do
-            reserved = ::posix_fallocate(spillFile, static_cast<off_t>(spillSize), static_cast<off_t>(size));
+            reserved = ::posix_fallocate(spillFile, static_cast<off_t>(spilled), static_cast<off_t>(size));
         while (reserved == EINTR);
         if (reserved == 0) {
             void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, spillFile,
-                                static_cast<off_t>(spillSize));
+                                static_cast<off_t>(spilled));
             if (base != MAP_FAILED) {
-                spillSize += size;
                 spilled += size;
                 return {base, size, true};
             }

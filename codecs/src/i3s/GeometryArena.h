@@ -32,7 +32,7 @@ public:
     void dropAllResident();
     static constexpr std::size_t RESIDENT_SPILL_LIMIT = std::size_t{32} << 20;
     std::size_t mappedBytes() const { return mapped; }
-    // Bytes whose chunks live in the spill file.
+    // Bytes whose chunks live in the spill file: also the file's length.
     std::size_t spilledBytes() const { return spilled; }
 
 private:
@@ -57,7 +57,6 @@ private:
     // The process's file-backed resident bytes when the spill file was made.
     std::size_t sharedAtStart = 0;
     bool spillTried = false;
-    std::uint64_t spillSize = 0;
 };
 
 } // namespace i3s

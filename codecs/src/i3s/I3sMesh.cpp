@@ -21,10 +21,6 @@ namespace i3s {
 
 namespace {
 
-std::uint64_t faceCountOf(const I3sMesh::Entry& e) {
-    return e.faceCount();
-}
-
 Vec3 toVec(const std::vector<double>& v) {
     return {v[0], v[1], v[2]};
 }
@@ -179,11 +175,10 @@ std::uint32_t I3sMesh::materialIndex(const std::shared_ptr<moxx::Material>& mate
 }
 
 void I3sMesh::holdBlock(const std::shared_ptr<const GeometryBlock>& block) {
-    // Meshes of one block arrive together: the last one held is the likely match.
-    for (std::size_t i = blocks.size(); i-- > 0;)
-        if (blocks[i] == block)
-            return;
-    blocks.push_back(block);
+    // Meshes of one block arrive together; a block held twice only costs its pointer again, where
+    // a search of every held block would grow with the square of a level's buildings.
+    if (blocks.empty() || blocks.back() != block)
+        blocks.push_back(block);
 }
 
 MeshRef I3sMesh::meshRefOf(const Entry& e) const {
@@ -246,7 +241,7 @@ std::array<std::uint32_t, 2> I3sMesh::getFaceRange(std::uint64_t featureId) cons
         std::uint64_t faces = 0;
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries)
-                faces += faceCountOf(e);
+                faces += e.faceCount();
         if (id == featureId)
             return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first + faces - 1)};
         first += faces;
@@ -258,8 +253,7 @@ void I3sMesh::merge(const I3sMesh& other) {
     if (!features.empty()) {
         if (&other == this)
             return merge(I3sMesh(other));
-        for (const auto& block : other.blocks)
-            holdBlock(block);
+        blocks.insert(blocks.end(), other.blocks.begin(), other.blocks.end());
         for (const auto& [id, otherElements] : other.features) {
             auto it = features.find(id);
             if (it == features.end()) {
@@ -315,7 +309,7 @@ std::vector<I3sMesh::ElementRecord> I3sMesh::getElements() const {
         for (const auto& [elementId, entries] : elements) {
             ElementRecord r{elementId, 0, {}};
             for (const Entry& e : entries) {
-                r.sizeEstimate += 132 * faceCountOf(e) + 16;
+                r.sizeEstimate += 132 * e.faceCount() + 16;
                 if (e.block)
                     e.block->addToBox(e.index, r.box);
             }
@@ -347,7 +341,7 @@ const GeometryLayout& I3sMesh::computeLayout() {
     for (const auto& [id, elements] : features) {
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries)
-                faces += faceCountOf(e);
+                faces += e.faceCount();
         l->lastFaceOfFeature.push_back(faces - 1);
     }
     const std::uint64_t f = faces, n = features.size();

@@ -60,14 +60,16 @@ MaterialDefinition::MaterialDefinition(const FeatureInputs& features, bool backf
 
 MaterialDefinition::MaterialDefinition(std::shared_ptr<const I3sMesh> mesh, bool backfaceCulling)
     : source(std::move(mesh)), cullBack(backfaceCulling) {
-    for (const auto& [featureId, elements] : source->features)
-        for (const auto& [elementId, entries] : elements)
-            if (!entries.empty()) {
-                material = source->materialOf(entries.front());
-                semiTransparent = material && material->opacity() < 1.0;
-                computeOpacityKind();
-                return;
-            }
+    // The first material of the list, as for a definition made from its inputs.
+    const auto firstMaterial = [this]() -> std::shared_ptr<moxx::Material> {
+        for (const auto& [featureId, elements] : source->features)
+            for (const auto& [elementId, entries] : elements)
+                if (!entries.empty())
+                    return source->materialOf(entries.front());
+        return nullptr;
+    };
+    material = firstMaterial();
+    semiTransparent = material && material->opacity() < 1.0;
     computeOpacityKind();
 }
 
