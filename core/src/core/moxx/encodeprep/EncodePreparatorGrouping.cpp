@@ -58,7 +58,7 @@ void appendReports(std::shared_ptr<moxx::Reports>& target, bool& shared, const s
 // Where a placement's mesh comes from: a mesh object, or a held mesh to unpack.
 struct MeshSource {
     const util::Mesh* mesh = nullptr;
-    EncodePreparatorImpl::HeldMesh* held = nullptr;
+    HeldMesh* held = nullptr;
 
     std::size_t faceCount() const { return mesh != nullptr ? mesh->faces.size() : held->mesh.getFaceCount(); }
     bool isEmpty() const { return mesh != nullptr ? mesh->isEmpty() : held->mesh.isEmpty(); }

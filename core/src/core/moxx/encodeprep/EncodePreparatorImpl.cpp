@@ -202,6 +202,45 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Sh
     addRecord(cache, prepareLeaf(*shape, combinedMaterials), attributes, reports);
 }
 
+HeldMesh::HeldMesh(const util::Mesh& mesh) : mesh(mesh), weight(EncodePreparatorImpl::getMeshWeight(mesh)) {}
+
+void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
+    // A transformer reads each leaf's meshes at its turn; an asset's geometry may become a
+    // prototype there. Both keep their meshes.
+    if (materialTransformer != nullptr)
+        return;
+    // As holdMeshes: a mesh of a core geometry is packed once per initial shape and place, so
+    // that every leaf of a held mesh is of one place.
+    std::unordered_map<const util::Mesh*, std::uint32_t> shared;
+    std::uint32_t initialShape = NO_INDEX;
+    const double* offset = nullptr;
+    std::vector<std::uint32_t> ids;
+    for (PreparedLeaf& leaf : prepared.leaves) {
+        if (leaf.uri)
+            continue;
+        if (leaf.initialShapeIndex != initialShape || !std::equal(leaf.offset, leaf.offset + 3, offset)) {
+            shared.clear();
+            initialShape = leaf.initialShapeIndex;
+            offset = leaf.offset;
+        }
+        ids.clear();
+        for (const std::shared_ptr<util::Mesh>& mesh : leaf.meshes) {
+            auto id = static_cast<std::uint32_t>(prepared.packed.size());
+            if (std::get_deleter<HoldsGeometry>(mesh) != nullptr)
+                id = shared.try_emplace(mesh.get(), id).first->second;
+            if (id == prepared.packed.size())
+                prepared.packed.emplace_back(*mesh);
+            ids.push_back(id);
+        }
+        leaf.packedMeshes = ids;
+        leaf.packed = true;
+    }
+    // Dropped once all are packed, so that no mesh address is a key after its mesh is gone.
+    for (PreparedLeaf& leaf : prepared.leaves)
+        if (leaf.packed)
+            leaf.meshes.clear();
+}
+
 std::shared_ptr<moxx::EncodePreparator::PreparedLeaves>
 EncodePreparatorImpl::prepareLeaves(moxx::LeafIterator& leaves) const {
     auto prepared = std::make_shared<PreparedLeaves>();
@@ -210,6 +249,8 @@ EncodePreparatorImpl::prepareLeaves(moxx::LeafIterator& leaves) const {
     try {
         while (const std::shared_ptr<moxx::Shape> leaf = leaves.getNext())
             prepared->leaves.push_back(prepareLeaf(*leaf, combined));
+        // Packing here keeps it off the request's thread when preparation runs ahead.
+        packAhead(*prepared);
     } catch (...) {
         prepared->failure = std::current_exception();
     }
@@ -218,8 +259,12 @@ EncodePreparatorImpl::prepareLeaves(moxx::LeafIterator& leaves) const {
 
 bool EncodePreparatorImpl::addPrepared(mox::Cache* cache, PreparedLeaves& leaves, const mox::AttributeMap* attributes,
                                        const std::shared_ptr<moxx::Reports>& reports) {
+    const auto packedBase = static_cast<std::uint32_t>(heldMeshes.size());
+    for (HeldMesh& held : leaves.packed)
+        heldMeshes.push_back(std::move(held));
+    leaves.packed.clear();
     for (PreparedLeaf& leaf : leaves.leaves)
-        addRecord(cache, std::move(leaf), attributes, reports);
+        addRecord(cache, std::move(leaf), attributes, reports, packedBase);
     if (leaves.failure)
         std::rethrow_exception(leaves.failure);
     return !leaves.leaves.empty();
@@ -366,7 +411,7 @@ void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometryRef&
 }
 
 void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf record, const mox::AttributeMap* attributes,
-                                     const std::shared_ptr<moxx::Reports>& reports) {
+                                     const std::shared_ptr<moxx::Reports>& reports, std::uint32_t packedBase) {
     if (materialTransformer != nullptr) {
         record.materials.clear();
         for (const std::shared_ptr<util::Mesh>& mesh : record.meshes)
@@ -379,7 +424,19 @@ void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf record, con
         key.reset();
 
     Instance& instance = instances.emplace_back();
-    if (key) {
+    if (record.packed) {
+        instance.firstMesh = static_cast<std::uint32_t>(heldMeshIds.size());
+        instance.meshCount = static_cast<std::uint32_t>(record.packedMeshes.size());
+        std::size_t weight = 0;
+        for (const std::uint32_t id : record.packedMeshes) {
+            HeldMesh& held = heldMeshes[packedBase + id];
+            ++held.uses;
+            heldMeshIds.push_back(packedBase + id);
+            weight += held.weight;
+        }
+        memoryOfNewPrototypes += weight;
+        memoryOfAllInstances += weight;
+    } else if (key) {
         auto [it, added] = prototypes.try_emplace(key->getWideString());
         if (added) {
             it->second = std::make_shared<Prototype>();

@@ -46,6 +46,16 @@ std::size_t internedNameCount();
 // times the geometry-to-scope matrix in double.
 util::Matrix<double> getObjectTransformation(const Shape& shape);
 
+// A rule-made mesh held until the fetch: packed once however many leaves share it.
+struct HeldMesh {
+    explicit HeldMesh(const util::Mesh& mesh);
+    PackedMesh mesh;
+    // The memory estimate's weight of the mesh as it was before packing.
+    std::size_t weight;
+    // Placements the fetch has not copied yet; the lists are freed at 0.
+    std::uint32_t uses = 0;
+};
+
 // One leaf as add works it out before anything order-dependent happens.
 struct PreparedLeaf {
     std::shared_ptr<moxx::URI> uri;
@@ -60,6 +70,9 @@ struct PreparedLeaf {
     std::wstring initialShapeName;
     std::wstring ruleName;
     std::wstring warnings;
+    // Packed ahead (meshes then empty): the leaf's meshes as indices into its batch's packed list.
+    bool packed = false;
+    std::vector<std::uint32_t> packedMeshes;
 };
 
 class moxx::EncodePreparator::PreparedLeaves {
@@ -67,6 +80,8 @@ public:
     // Not a vector: a leaf's materials have no move that cannot throw, so a growing vector
     // would copy every leaf.
     std::deque<PreparedLeaf> leaves;
+    // The meshes of the leaves packed ahead, each mesh of a core geometry once.
+    std::deque<HeldMesh> packed;
     std::exception_ptr failure;
 };
 
@@ -104,14 +119,6 @@ public:
         std::uint32_t wideTransformation = NO_INDEX;
         double offset[3] = {0.0, 0.0, 0.0};
         util::Matrix<float> transformation;
-    };
-    // A rule-made mesh held until the fetch: packed once however many leaves share it.
-    struct HeldMesh {
-        explicit HeldMesh(const util::Mesh& mesh) : mesh(mesh), weight(getMeshWeight(mesh)) {}
-        PackedMesh mesh;
-        std::size_t weight;
-        // Placements the fetch has not copied yet; the lists are freed at 0.
-        std::uint32_t uses = 0;
     };
     struct PreparedGeometry {
         std::shared_ptr<moxx::Geometry> geometry;
@@ -216,8 +223,11 @@ private:
     // The geometry split by material into record, with its materials composed unless a transformer waits.
     void splitIntoRecord(PreparedLeaf& record, const CoreGeometryRef& geometry, CombinedMaterials& combined) const;
     // The order-dependent rest of adding a leaf: the transformer, prototypes, memory counts.
+    // A leaf packed ahead refers to held meshes from packedBase on.
     void addRecord(mox::Cache* cache, PreparedLeaf record, const mox::AttributeMap* attributes,
-                   const std::shared_ptr<moxx::Reports>& reports);
+                   const std::shared_ptr<moxx::Reports>& reports, std::uint32_t packedBase = 0);
+    // Packs the rule-made meshes of prepared leaves into prepared.packed, as holdMeshes would.
+    void packAhead(PreparedLeaves& prepared) const;
     // The index of text among names, reusing the last one asked for through slot when it is the same.
     std::uint32_t nameIndex(std::uint32_t& slot, const std::wstring& text);
     std::uint32_t reportsIndex(const std::shared_ptr<moxx::Reports>& reports);
