@@ -163,6 +163,49 @@ TEST(MeshAppend, FiveRangeCases) {
     EXPECT_TRUE(untouched.faceRangeStarts.empty());
 }
 
+// Taking the other's faces must give the mesh a copy gives, in every normal and texture case.
+TEST(MeshAppend, TakingTheFacesGivesWhatCopyingGives) {
+    const util::Material m = coloured(0.1);
+    auto withNormals = [&] {
+        Mesh x = pair(m);
+        x.normals = {{0, 0, 1}, {1, 0, 0}};
+        x.faces[0].normalIndices = {0, 0, 1};
+        x.faces[1].normalIndices = {1, 1, 1};
+        return x;
+    };
+    auto textured = [&] {
+        Mesh x = pair(m);
+        x.uvSets[1] = {{0.5f, 0.5f}, {0.7f, 0.5f}, {0.7f, 0.7f}};
+        x.faces[1].uvIndices[1] = {0, 1, 2};
+        x.holes = {1, Mesh::HOLE_END};
+        return x;
+    };
+    const std::vector<std::pair<Mesh, Mesh>> cases = {
+        {Mesh("e", m), withNormals()}, {withNormals(), withNormals()}, {withNormals(), pair(m)},
+        {pair(m), withNormals()},      {pair(m), textured()},          {textured(), pair(coloured(0.3))},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        Mesh copied = cases[c].first;
+        Mesh taken = cases[c].first;
+        Mesh other = cases[c].second;
+        copied.append(other, true);
+        taken.appendTaking(other, true);
+        EXPECT_EQ(taken.vertices, copied.vertices);
+        EXPECT_EQ(taken.normals, copied.normals);
+        EXPECT_EQ(taken.uvSets, copied.uvSets);
+        EXPECT_EQ(taken.holes, copied.holes);
+        EXPECT_EQ(taken.faceRangeStarts, copied.faceRangeStarts);
+        ASSERT_EQ(taken.faces.size(), copied.faces.size());
+        for (std::size_t f = 0; f < taken.faces.size(); ++f) {
+            EXPECT_EQ(taken.faces[f].vertexIndices, copied.faces[f].vertexIndices);
+            EXPECT_EQ(taken.faces[f].normalIndices, copied.faces[f].normalIndices);
+            EXPECT_EQ(taken.faces[f].uvIndices, copied.faces[f].uvIndices);
+            EXPECT_EQ(taken.faces[f].normal, copied.faces[f].normal);
+        }
+    }
+}
+
 TEST(MeshAppend, AppendingAMeshToItself) {
     Mesh m = pair(coloured(0.1));
     m.append(m, false);

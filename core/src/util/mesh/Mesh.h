@@ -325,11 +325,15 @@ public:
 
     // ---- util/mesh/MeshAppend.cpp
     void append(const Mesh& other, bool withMaterials);
+    // As append, but other's faces are moved rather than copied: other is left with its faces'
+    // index lists empty.
+    void appendTaking(Mesh& other, bool withMaterials);
+    // takeFaces, when given, is otherFaces itself, whose polygons may be moved from.
     void appendGeometry(const VertexList& otherVertices, const VertexList& otherNormals, const UVSetList& otherUVSets,
                         const PolygonList& otherFaces, const PolygonList& otherPoints, const PolygonList& otherEdges,
                         const IndexList& otherHoles, const Material& otherMaterial,
                         const std::vector<Material>& otherRangeMaterials, const IndexList& otherRangeStarts,
-                        bool withMaterials);
+                        bool withMaterials, PolygonList* takeFaces = nullptr);
 
     // ---- util/mesh/FaceExtraction.cpp
     // One face as a mesh of its own, every corner with its own vertex, normal and coordinates;

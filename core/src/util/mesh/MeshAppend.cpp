@@ -19,6 +19,16 @@ void Mesh::append(const Mesh& other, bool withMaterials) {
                    other.material, other.faceRangeMaterials, other.faceRangeStarts, withMaterials);
 }
 
+void Mesh::appendTaking(Mesh& other, bool withMaterials) {
+    if (&other == this) {
+        append(other, withMaterials);
+        return;
+    }
+    appendGeometry(other.vertices, other.normals, other.uvSets, other.faces, other.points, other.edges, other.holes,
+                   other.material, other.faceRangeMaterials, other.faceRangeStarts, withMaterials, &other.faces);
+    other.invalidateCaches();
+}
+
 namespace {
 
 enum class NormalCase { CopyOther, AppendOther, FaceNormalsForOther, FaceNormalsForThis, Unchanged };
@@ -34,7 +44,7 @@ void Mesh::appendGeometry(const VertexList& otherVertices, const VertexList& oth
                           const PolygonList& otherFaces, const PolygonList& otherPoints, const PolygonList& otherEdges,
                           const IndexList& otherHoles, const Material& otherMaterial,
                           const std::vector<Material>& otherRangeMaterials, const IndexList& otherRangeStarts,
-                          bool withMaterials) {
+                          bool withMaterials, PolygonList* takeFaces) {
     const std::size_t F = faces.size();
     const auto V = static_cast<std::uint32_t>(vertices.size());
     const auto N = static_cast<std::uint32_t>(normals.size());
@@ -102,7 +112,7 @@ void Mesh::appendGeometry(const VertexList& otherVertices, const VertexList& oth
     if (faces.capacity() < F + otherFaces.size())
         faces.reserve(std::max(F + otherFaces.size(), 2 * faces.capacity()));
     for (std::size_t i = 0; i < otherFaces.size(); ++i) {
-        Polygon f = otherFaces[i];
+        Polygon f = takeFaces != nullptr ? std::move((*takeFaces)[i]) : otherFaces[i];
         shift(f.vertexIndices, V);
         switch (normalCase) {
         case NormalCase::CopyOther:

@@ -183,7 +183,7 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
             // Moved in place: the entry's mesh is dropped once appended.
             entry.mesh->transform(shift);
             appendTextureRegions(regions, &entry.textureRegions, merged.faces.size(), entry.mesh->faces.size());
-            merged.append(*entry.mesh, false);
+            merged.appendTaking(*entry.mesh, false);
             entry.mesh.reset();
             if (first) {
                 result.initialShapeName = entry.initialShapeName;
