@@ -199,7 +199,8 @@ PreparedLeaf EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, Combine
 
 void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Shape>& shape,
                                const mox::AttributeMap* attributes, const std::shared_ptr<moxx::Reports>& reports) {
-    addRecord(cache, prepareLeaf(*shape, combinedMaterials), attributes, reports);
+    PreparedLeaf leaf = prepareLeaf(*shape, combinedMaterials);
+    addRecord(cache, leaf, attributes, reports);
 }
 
 HeldMesh::HeldMesh(const util::Mesh& mesh) : mesh(mesh), weight(EncodePreparatorImpl::getMeshWeight(mesh)) {}
@@ -264,7 +265,7 @@ bool EncodePreparatorImpl::addPrepared(mox::Cache* cache, PreparedLeaves& leaves
         heldMeshes.push_back(std::move(held));
     leaves.packed.clear();
     for (PreparedLeaf& leaf : leaves.leaves)
-        addRecord(cache, std::move(leaf), attributes, reports, packedBase);
+        addRecord(cache, leaf, attributes, reports, packedBase);
     if (leaves.failure)
         std::rethrow_exception(leaves.failure);
     return !leaves.leaves.empty();
@@ -407,10 +408,10 @@ void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometryRef&
     record.shapeId = shapeId;
     record.ruleName = ruleName;
     splitIntoRecord(record, geometry, combinedMaterials);
-    addRecord(cache, std::move(record), attributes, reports);
+    addRecord(cache, record, attributes, reports);
 }
 
-void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf record, const mox::AttributeMap* attributes,
+void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf& record, const mox::AttributeMap* attributes,
                                      const std::shared_ptr<moxx::Reports>& reports, std::uint32_t packedBase) {
     if (materialTransformer != nullptr) {
         record.materials.clear();

@@ -58,6 +58,12 @@ struct HeldMesh {
 
 // One leaf as add works it out before anything order-dependent happens.
 struct PreparedLeaf {
+    PreparedLeaf() = default;
+    // A move only copies material handles besides, which cannot fail: a vector of leaves grows by
+    // moving them.
+    PreparedLeaf(PreparedLeaf&&) noexcept = default;
+    PreparedLeaf& operator=(PreparedLeaf&&) noexcept = default;
+
     std::shared_ptr<moxx::URI> uri;
     double offset[3] = {0.0, 0.0, 0.0};
     util::Matrix<double> transformation;
@@ -77,9 +83,7 @@ struct PreparedLeaf {
 
 class moxx::EncodePreparator::PreparedLeaves {
 public:
-    // Not a vector: a leaf's materials have no move that cannot throw, so a growing vector
-    // would copy every leaf.
-    std::deque<PreparedLeaf> leaves;
+    std::vector<PreparedLeaf> leaves;
     // The meshes of the leaves packed ahead, each mesh of a core geometry once.
     std::deque<HeldMesh> packed;
     std::exception_ptr failure;
@@ -224,7 +228,7 @@ private:
     void splitIntoRecord(PreparedLeaf& record, const CoreGeometryRef& geometry, CombinedMaterials& combined) const;
     // The order-dependent rest of adding a leaf: the transformer, prototypes, memory counts.
     // A leaf packed ahead refers to held meshes from packedBase on.
-    void addRecord(mox::Cache* cache, PreparedLeaf record, const mox::AttributeMap* attributes,
+    void addRecord(mox::Cache* cache, PreparedLeaf& record, const mox::AttributeMap* attributes,
                    const std::shared_ptr<moxx::Reports>& reports, std::uint32_t packedBase = 0);
     // Packs the rule-made meshes of prepared leaves into prepared.packed, as holdMeshes would.
     void packAhead(PreparedLeaves& prepared) const;
