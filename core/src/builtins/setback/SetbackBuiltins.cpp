@@ -23,7 +23,7 @@ constexpr double TWO_TO_64 = 18446744073709551616.0;
 
 const std::vector<std::shared_ptr<RX::SplitNode>>& childrenOf(const RX::SplitNode& pattern) {
     static const std::vector<std::shared_ptr<RX::SplitNode>> none;
-    const auto* parent = dynamic_cast<const RX::SplitNodeParent*>(&pattern);
+    const RX::SplitNodeParent* parent = RX::asParent(&pattern);
     return parent != nullptr ? parent->children : none;
 }
 

@@ -47,7 +47,7 @@ bool findShapeAndRemainderParts(const RX::SplitNode& pattern, const RX::SplitNod
     constexpr std::int32_t SHAPE_PART = 0;
     constexpr std::int32_t REMAINDER_PART = 1;
     shapePart = remainderPart = nullptr;
-    const auto* root = dynamic_cast<const RX::SplitNodeParent*>(&pattern);
+    const RX::SplitNodeParent* root = RX::asParent(&pattern);
     if (root == nullptr || root->children.empty())
         return false;
     for (const std::shared_ptr<RX::SplitNode>& child : root->children) {
