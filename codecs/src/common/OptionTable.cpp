@@ -48,6 +48,8 @@ void OptionEntries::setDefaults(mox::AttributeMapBuilder& b) const {
             b.setFloatArray(key, origin, 3);
             break;
         }
+        case OptionEntry::FLAG_ARRAY: b.setBoolArray(key, nullptr, 0); break;
+        case OptionEntry::TEXT_ARRAY: b.setStringArray(key, nullptr, 0); break;
         }
     }
 }
@@ -60,14 +62,17 @@ void OptionEntries::annotate(moxx::EncodeOptionsAnnotator& a) const {
             a.setOrder(e.key, e.order);
             a.setGroup(e.key, groups().getValueById(e.group), e.group);
         }
-        if (e.hidden)
-            a.flagAsHidden(e.key);
-        if (e.kind == OptionEntry::CHOICE)
-            a.setEnumerants(e.key, *e.enumerants);
-        if (e.ranged)
-            a.setRange(e.key, e.rangeMin, e.rangeMax);
-        if (e.kind == OptionEntry::POINT)
-            a.flagAsPoint3D(e.key);
+        for (const AnnotationStep& step : e.steps) {
+            switch (step.kind) {
+            case AnnotationStep::HIDDEN: a.flagAsHidden(e.key); break;
+            case AnnotationStep::RANGE: a.setRange(e.key, step.first, step.second); break;
+            case AnnotationStep::ENUMERANTS: a.setEnumerants(e.key, *step.enumerants); break;
+            case AnnotationStep::POINT3D: a.flagAsPoint3D(e.key); break;
+            case AnnotationStep::PER_LAYER_FLAG: a.flagAsPerLayer(e.key, step.first != 0.0); break;
+            case AnnotationStep::PER_LAYER_NUMBER: a.flagAsPerLayer(e.key, step.first); break;
+            case AnnotationStep::PER_LAYER_TEXT: a.flagAsPerLayer(e.key, step.text); break;
+            }
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -31,9 +32,21 @@ struct Term {
         common::options::option##Key(), common::options::option##Label(), common::options::option##Description()       \
     }
 
+// One annotation after an option's row, in the order declared.
+struct AnnotationStep {
+    enum Kind : std::uint8_t { HIDDEN, RANGE, ENUMERANTS, POINT3D, PER_LAYER_FLAG, PER_LAYER_NUMBER, PER_LAYER_TEXT };
+
+    Kind kind = HIDDEN;
+    double first = 0.0; // range minimum, per-layer number or flag (0 or 1)
+    double second = 0.0;
+    const moxx::StringEnum* enumerants = nullptr;
+    std::wstring text;
+};
+
 // What a table holds of one option.
 struct OptionEntry {
-    enum Kind : std::uint8_t { FLAG, INTEGER, NUMBER, TEXT, CHOICE, POINT };
+    // FLAG_ARRAY and TEXT_ARRAY default to empty arrays.
+    enum Kind : std::uint8_t { FLAG, INTEGER, NUMBER, TEXT, CHOICE, POINT, FLAG_ARRAY, TEXT_ARRAY };
 
     std::wstring key;
     std::wstring label;
@@ -48,7 +61,7 @@ struct OptionEntry {
     bool annotated = false;
     double order = 0.0;
     std::int32_t group = 0; // id of the shared group table
-    bool hidden = false;
+    std::vector<AnnotationStep> steps;
     bool ranged = false;
     double rangeMin = 0.0;
     double rangeMax = 0.0;
@@ -65,7 +78,7 @@ public:
     OptionEntry& declared(const std::wstring& key);
 
     void setDefaults(mox::AttributeMapBuilder& builder) const;
-    // Per option: label, description, order and group, then hidden, enumerants, range and point flags.
+    // Per option: label, description, order and group, then its steps.
     void annotate(moxx::EncodeOptionsAnnotator& annotator) const;
 
     bool readFlag(const mox::AttributeMap* options, const std::wstring& key) const;
@@ -125,11 +138,20 @@ public:
         OptionEntry& entry = declare(term, OptionEntry::CHOICE, field);
         entry.enumerants = &enumerants;
         entry.intValue = value;
-        return *this;
+        return this->enumerants(enumerants);
     }
     // Three numbers, the origin by default, annotated as a 3D point.
     OptionTable& point(const Term& term, std::array<double, 3> Values::*field = nullptr) {
         declare(term, OptionEntry::POINT, field);
+        return step(AnnotationStep::POINT3D);
+    }
+    // Arrays that start empty; the encoder reads them itself.
+    OptionTable& emptyFlags(const Term& term) {
+        declare(term, OptionEntry::FLAG_ARRAY, std::monostate{});
+        return *this;
+    }
+    OptionTable& emptyTexts(const Term& term) {
+        declare(term, OptionEntry::TEXT_ARRAY, std::monostate{});
         return *this;
     }
 
@@ -149,9 +171,14 @@ public:
         entries.last().description = text;
         return *this;
     }
-    OptionTable& hidden() {
-        entries.last().hidden = true;
-        return *this;
+    OptionTable& hidden() { return step(AnnotationStep::HIDDEN); }
+    OptionTable& enumerants(const moxx::StringEnum& rows) { return step(AnnotationStep::ENUMERANTS, 0.0, 0.0, &rows); }
+    OptionTable& perLayerFlag(bool layerDefault) {
+        return step(AnnotationStep::PER_LAYER_FLAG, layerDefault ? 1.0 : 0.0);
+    }
+    OptionTable& perLayerNumber(double layerDefault) { return step(AnnotationStep::PER_LAYER_NUMBER, layerDefault); }
+    OptionTable& perLayerText(const std::wstring& layerDefault) {
+        return step(AnnotationStep::PER_LAYER_TEXT, 0.0, 0.0, nullptr, layerDefault);
     }
     // Annotated as a range; the reads clamp to it.
     OptionTable& range(double min, double max) {
@@ -159,7 +186,7 @@ public:
         entry.ranged = true;
         entry.rangeMin = min;
         entry.rangeMax = max;
-        return *this;
+        return step(AnnotationStep::RANGE, min, max);
     }
     // A declared option's description, for a text of its own where it shares a declaration.
     OptionTable& describe(const std::wstring& key, const std::wstring& text) {
@@ -176,11 +203,18 @@ public:
     }
 
 private:
+    OptionTable& step(AnnotationStep::Kind kind, double first = 0.0, double second = 0.0,
+                      const moxx::StringEnum* rows = nullptr, const std::wstring& text = {}) {
+        entries.last().steps.push_back(AnnotationStep{kind, first, second, rows, text});
+        return *this;
+    }
+
     template <class Member> OptionEntry& declare(const Term& term, OptionEntry::Kind kind, Member field) {
         entries.add(term, kind);
         fields.emplace_back();
-        if (field != nullptr)
-            fields.back() = field;
+        if constexpr (!std::is_same_v<Member, std::monostate>)
+            if (field != nullptr)
+                fields.back() = field;
         return entries.last();
     }
 
@@ -206,6 +240,10 @@ private:
     OptionEntries entries;
     std::vector<Field> fields;
 };
+
+// The table of an encoder that reads its options by key only.
+struct NoMembers {};
+using KeyedOptionTable = OptionTable<NoMembers>;
 
 // The UTF-8 form of a wide text.
 std::string utf8Of(const std::wstring& text);

@@ -1,7 +1,10 @@
 #include "UnitSupport.h"
 
+#include "common/EncoderInfoAssembly.h"
 #include "common/EncoderOptions.h"
 #include "common/OptionTable.h"
+#include "mox/EncoderInfo.h"
+#include "mox/RuleFileInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -161,6 +165,50 @@ TEST(OptionTable, DefaultsAndChoiceWritesFollowTheDeclarations) {
             mapOf([&](mox::AttributeMapBuilder& b) { table().options().writeChoices(requested.get(), b); });
         EXPECT_EQ(optionText(corrected, L"mode"), written);
     }
+}
+
+// Per option the row comes first, then the annotations in the order they are declared.
+TEST(OptionTable, AnnotationsFollowTheRowInDeclaredOrder) {
+    Library library;
+    static const o::KeyedOptionTable annotated = [] {
+        o::KeyedOptionTable t;
+        t.choice(o::Term{key(L"pick"), key(L"Pick"), key(L"Pick one.")}, o::fileGranularityEnumerants(), 0)
+            .at(5, o::GROUP_GENERAL)
+            .perLayerNumber(0)
+            .hidden();
+        t.emptyTexts(o::Term{key(L"layers"), key(L"Layers"), noText()})
+            .at(6, o::GROUP_LAYER)
+            .enumerants(o::existingFilesEnumerants())
+            .perLayerText(L"")
+            .hidden();
+        t.number(term(L"scale"), 1.0).hidden().range(0.5, 2.0);
+        t.point(term(L"where")).at(7, o::GROUP_GEOMETRY);
+        return t;
+    }();
+    const mox::EncoderInfo* info = common::assembleEncoderInfo(
+        {.type = mox::CT_GEOMETRY,
+         .id = L"test.TableEncoder",
+         .name = L"",
+         .description = L"",
+         .extensions = {},
+         .icon = ""},
+        {.buildDefaults = [](mox::AttributeMapBuilder& b) { annotated.options().setDefaults(b); },
+         .validator = nullptr,
+         .annotate = [](moxx::EncodeOptionsAnnotator& a) { annotated.options().annotate(a); }});
+    ASSERT_NE(info, nullptr);
+    const auto names = [&](const wchar_t* option) {
+        std::vector<std::wstring> out;
+        for (std::size_t i = 0; i < info->getAnnotationCount(option); ++i)
+            out.emplace_back(info->getAnnotation(option, i)->getName());
+        return out;
+    };
+    using Names = std::vector<std::wstring>;
+    EXPECT_EQ(names(L"pick"),
+              (Names{L"@Label", L"@Description", L"@Order", L"@Group", L"@Range", L"@PerLayer", L"@Hidden"}));
+    EXPECT_EQ(names(L"layers"), (Names{L"@Label", L"@Order", L"@Group", L"@Range", L"@PerLayer", L"@Hidden"}));
+    EXPECT_EQ(names(L"scale"), (Names{L"@Hidden", L"@Range"}));
+    EXPECT_EQ(names(L"where"), (Names{L"@Order", L"@Group", L"@Point3D"}));
+    info->destroy();
 }
 
 // A read of a key the table does not declare, or as another kind, is a programming error.
