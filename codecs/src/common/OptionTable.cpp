@@ -49,6 +49,7 @@ void OptionEntries::setDefaults(mox::AttributeMapBuilder& b) const {
             break;
         }
         case OptionEntry::FLAG_ARRAY: b.setBoolArray(key, nullptr, 0); break;
+        case OptionEntry::INTEGER_ARRAY: b.setIntArray(key, e.integerValues.data(), e.integerValues.size()); break;
         case OptionEntry::TEXT_ARRAY: b.setStringArray(key, nullptr, 0); break;
         }
     }
@@ -67,6 +68,7 @@ void OptionEntries::annotate(moxx::EncodeOptionsAnnotator& a) const {
             case AnnotationStep::HIDDEN: a.flagAsHidden(e.key); break;
             case AnnotationStep::RANGE: a.setRange(e.key, step.first, step.second); break;
             case AnnotationStep::ENUMERANTS: a.setEnumerants(e.key, *step.enumerants); break;
+            case AnnotationStep::POINT2D: a.flagAsPoint2D(e.key); break;
             case AnnotationStep::POINT3D: a.flagAsPoint3D(e.key); break;
             case AnnotationStep::PER_LAYER_FLAG: a.flagAsPerLayer(e.key, step.first != 0.0); break;
             case AnnotationStep::PER_LAYER_NUMBER: a.flagAsPerLayer(e.key, step.first); break;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -34,7 +35,16 @@ struct Term {
 
 // One annotation after an option's row, in the order declared.
 struct AnnotationStep {
-    enum Kind : std::uint8_t { HIDDEN, RANGE, ENUMERANTS, POINT3D, PER_LAYER_FLAG, PER_LAYER_NUMBER, PER_LAYER_TEXT };
+    enum Kind : std::uint8_t {
+        HIDDEN,
+        RANGE,
+        ENUMERANTS,
+        POINT2D,
+        POINT3D,
+        PER_LAYER_FLAG,
+        PER_LAYER_NUMBER,
+        PER_LAYER_TEXT
+    };
 
     Kind kind = HIDDEN;
     double first = 0.0; // range minimum, per-layer number or flag (0 or 1)
@@ -46,7 +56,7 @@ struct AnnotationStep {
 // What a table holds of one option.
 struct OptionEntry {
     // FLAG_ARRAY and TEXT_ARRAY default to empty arrays.
-    enum Kind : std::uint8_t { FLAG, INTEGER, NUMBER, TEXT, CHOICE, POINT, FLAG_ARRAY, TEXT_ARRAY };
+    enum Kind : std::uint8_t { FLAG, INTEGER, NUMBER, TEXT, CHOICE, POINT, FLAG_ARRAY, TEXT_ARRAY, INTEGER_ARRAY };
 
     std::wstring key;
     std::wstring label;
@@ -57,6 +67,7 @@ struct OptionEntry {
     std::int32_t intValue = 0; // also the id of a choice's default row
     double numberValue = 0.0;
     std::wstring textValue;
+    std::vector<std::int32_t> integerValues;
     const moxx::StringEnum* enumerants = nullptr;
     bool annotated = false;
     double order = 0.0;
@@ -145,7 +156,11 @@ public:
         declare(term, OptionEntry::POINT, field);
         return step(AnnotationStep::POINT3D);
     }
-    // Arrays that start empty; the encoder reads them itself.
+    // Arrays the encoder reads itself: integers with their default, flags and texts empty.
+    OptionTable& integers(const Term& term, std::vector<std::int32_t> values) {
+        declare(term, OptionEntry::INTEGER_ARRAY, std::monostate{}).integerValues = std::move(values);
+        return *this;
+    }
     OptionTable& emptyFlags(const Term& term) {
         declare(term, OptionEntry::FLAG_ARRAY, std::monostate{});
         return *this;
@@ -172,6 +187,7 @@ public:
         return *this;
     }
     OptionTable& hidden() { return step(AnnotationStep::HIDDEN); }
+    OptionTable& point2D() { return step(AnnotationStep::POINT2D); }
     OptionTable& enumerants(const moxx::StringEnum& rows) { return step(AnnotationStep::ENUMERANTS, 0.0, 0.0, &rows); }
     OptionTable& perLayerFlag(bool layerDefault) {
         return step(AnnotationStep::PER_LAYER_FLAG, layerDefault ? 1.0 : 0.0);
