@@ -126,7 +126,12 @@ std::array<double, 3> OptionEntries::readPoint(const mox::AttributeMap* m, const
 void OptionEntries::writeChoices(const mox::AttributeMap* m, mox::AttributeMapBuilder& b) const {
     for (const OptionEntry& e : entries)
         if (e.kind == OptionEntry::CHOICE)
-            b.setString(e.key.c_str(), e.enumerants->getCValueById(readChoice(m, e.key)));
+            writeChoice(m, b, e.key);
+}
+
+void OptionEntries::writeChoice(const mox::AttributeMap* m, mox::AttributeMapBuilder& b,
+                                const std::wstring& key) const {
+    b.setString(key.c_str(), find(key, OptionEntry::CHOICE).enumerants->getCValueById(readChoice(m, key)));
 }
 
 std::string utf8Of(const std::wstring& text) {

@@ -100,8 +100,10 @@ public:
     // The float array of exactly three numbers, else the origin.
     std::array<double, 3> readPoint(const mox::AttributeMap* options, const std::wstring& key) const;
 
-    // Every enumerated option set to the value of the row its read gives.
+    // Every enumerated option, or the one of the key, set to the value of the row its read gives.
     void writeChoices(const mox::AttributeMap* options, mox::AttributeMapBuilder& builder) const;
+    void writeChoice(const mox::AttributeMap* options, mox::AttributeMapBuilder& builder,
+                     const std::wstring& key) const;
 
     std::size_t size() const { return entries.size(); }
     const OptionEntry& operator[](std::size_t index) const { return entries[index]; }
