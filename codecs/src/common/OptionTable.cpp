@@ -51,6 +51,7 @@ void OptionEntries::setDefaults(mox::AttributeMapBuilder& b) const {
         case OptionEntry::FLAG_ARRAY: b.setBoolArray(key, nullptr, 0); break;
         case OptionEntry::INTEGER_ARRAY: b.setIntArray(key, e.integerValues.data(), e.integerValues.size()); break;
         case OptionEntry::TEXT_ARRAY: b.setStringArray(key, nullptr, 0); break;
+        case OptionEntry::NUMBER_ARRAY: b.setFloatArray(key, nullptr, 0); break;
         }
     }
 }

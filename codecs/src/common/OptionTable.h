@@ -55,8 +55,19 @@ struct AnnotationStep {
 
 // What a table holds of one option.
 struct OptionEntry {
-    // FLAG_ARRAY and TEXT_ARRAY default to empty arrays.
-    enum Kind : std::uint8_t { FLAG, INTEGER, NUMBER, TEXT, CHOICE, POINT, FLAG_ARRAY, TEXT_ARRAY, INTEGER_ARRAY };
+    // FLAG_ARRAY, TEXT_ARRAY and NUMBER_ARRAY default to empty arrays.
+    enum Kind : std::uint8_t {
+        FLAG,
+        INTEGER,
+        NUMBER,
+        TEXT,
+        CHOICE,
+        POINT,
+        FLAG_ARRAY,
+        TEXT_ARRAY,
+        INTEGER_ARRAY,
+        NUMBER_ARRAY
+    };
 
     std::wstring key;
     std::wstring label;
@@ -169,6 +180,10 @@ public:
     }
     OptionTable& emptyTexts(const Term& term) {
         declare(term, OptionEntry::TEXT_ARRAY, std::monostate{});
+        return *this;
+    }
+    OptionTable& emptyNumbers(const Term& term) {
+        declare(term, OptionEntry::NUMBER_ARRAY, std::monostate{});
         return *this;
     }
 
