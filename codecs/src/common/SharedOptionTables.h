@@ -18,7 +18,8 @@ template <class Values> struct TextureFields {
     bool Values::*atlasAddWrapBorder;
 };
 
-// includeMaterials and collectTextures on, then the atlas options of setTextureAtlasDefaults.
+// includeMaterials and collectTextures on, createTextureAtlases off, maxAtlasDim 11 within
+// ATLAS_DIM_MIN to ATLAS_DIM_MAX, atlasAddWrapBorder on.
 template <class Values> void declareTextureOptions(OptionTable<Values>& t, const TextureFields<Values>& f) {
     t.flag(MOX_CODECS_TERM(includeMaterials), true, f.includeMaterials).at(4010, GROUP_MATERIAL);
     t.flag(MOX_CODECS_TERM(collectTextures), true, f.collectTextures).at(4020, GROUP_TEXTURE);
@@ -29,7 +30,22 @@ template <class Values> void declareTextureOptions(OptionTable<Values>& t, const
     t.flag(MOX_CODECS_TERM(atlasAddWrapBorder), true, f.atlasAddWrapBorder).at(4060, GROUP_TEXTURE);
 }
 
-// Null precision members: the encoder reads the precisions itself.
+// vertexPrecision and normalPrecision 0.001, texcoordPrecision 0.0001, each within PRECISION_MIN
+// to PRECISION_MAX. Null members: the encoder reads the precisions itself.
+template <class Values>
+void declarePrecisionOptions(OptionTable<Values>& t, double Values::*vertex = nullptr, double Values::*normal = nullptr,
+                             double Values::*texcoord = nullptr) {
+    t.number(MOX_CODECS_TERM(vertexPrecision), 0.001, vertex)
+        .at(9010, GROUP_GEOMETRY)
+        .range(PRECISION_MIN, PRECISION_MAX);
+    t.number(MOX_CODECS_TERM(normalPrecision), 0.001, normal)
+        .at(9020, GROUP_GEOMETRY)
+        .range(PRECISION_MIN, PRECISION_MAX);
+    t.number(MOX_CODECS_TERM(texcoordPrecision), 0.0001, texcoord)
+        .at(9030, GROUP_GEOMETRY)
+        .range(PRECISION_MIN, PRECISION_MAX);
+}
+
 template <class Values> struct MeshCleanupFields {
     double Values::*vertexPrecision;
     double Values::*normalPrecision;
@@ -40,17 +56,9 @@ template <class Values> struct MeshCleanupFields {
     bool Values::*triangulateMeshes;
 };
 
-// The options of setMeshCleanupDefaults, in its order.
+// The precisions, then mergeVertices, mergeNormals, mergeTexcoords on and triangulateMeshes off.
 template <class Values> void declareMeshCleanupOptions(OptionTable<Values>& t, const MeshCleanupFields<Values>& f) {
-    t.number(MOX_CODECS_TERM(vertexPrecision), 0.001, f.vertexPrecision)
-        .at(9010, GROUP_GEOMETRY)
-        .range(PRECISION_MIN, PRECISION_MAX);
-    t.number(MOX_CODECS_TERM(normalPrecision), 0.001, f.normalPrecision)
-        .at(9020, GROUP_GEOMETRY)
-        .range(PRECISION_MIN, PRECISION_MAX);
-    t.number(MOX_CODECS_TERM(texcoordPrecision), 0.0001, f.texcoordPrecision)
-        .at(9030, GROUP_GEOMETRY)
-        .range(PRECISION_MIN, PRECISION_MAX);
+    declarePrecisionOptions(t, f.vertexPrecision, f.normalPrecision, f.texcoordPrecision);
     t.flag(MOX_CODECS_TERM(mergeVertices), true, f.mergeVertices).at(9040, GROUP_GEOMETRY);
     t.flag(MOX_CODECS_TERM(mergeNormals), true, f.mergeNormals).at(9050, GROUP_GEOMETRY);
     t.flag(MOX_CODECS_TERM(mergeTexcoords), true, f.mergeTexcoords).at(9060, GROUP_GEOMETRY);

@@ -2,7 +2,7 @@
 
 #include "common/EncoderOptions.h"
 #include "common/OptionTable.h"
-#include "common/SharedOptionValues.h"
+#include "common/SharedOptionTables.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 #include "moxx/EncoderInfoBuilder.h"
@@ -30,14 +30,6 @@ using Table = o::KeyedOptionTable;
 
 o::Term geometryBase64Term() {
     return o::Term{VistelObjectOptions::geometryBase64Key(), geometryBase64Label(), geometryBase64Description()};
-}
-
-// vertexPrecision, normalPrecision and texcoordPrecision as setPrecisionDefaults sets them.
-void declarePrecisions(Table& table) {
-    using namespace common::options;
-    table.number(MOX_CODECS_TERM(vertexPrecision), 0.001).at(9010, GROUP_GEOMETRY).range(0.00001, 1);
-    table.number(MOX_CODECS_TERM(normalPrecision), 0.001).at(9020, GROUP_GEOMETRY).range(0.00001, 1);
-    table.number(MOX_CODECS_TERM(texcoordPrecision), 0.0001).at(9030, GROUP_GEOMETRY).range(0.00001, 1);
 }
 
 #define MOX_TEXTURE_TERM(option)                                                                                       \
@@ -137,7 +129,7 @@ Table buildObjectTable() {
                 metadataModes(), METADATA_ALL)
         .at(2030, GROUP_GENERAL);
     table.flag(geometryBase64Term(), true).at(2040, GROUP_GEOMETRY);
-    declarePrecisions(table);
+    o::declarePrecisionOptions(table);
     table.flag(MOX_CODECS_TERM(includeMaterials), true).at(4010, GROUP_MATERIAL);
     table
         .choice(Term{textureEnableKey(), L"Textures", L"Specifies whether and how the textures should be encoded."},
@@ -250,7 +242,7 @@ Table buildSceneTable() {
         .at(1010, GROUP_GENERAL);
     table.integer(Term{wkidKey(), L"WKID", L"The WKID of the scene."}, 0).at(2000, GROUP_GENERAL);
     table.flag(geometryBase64Term(), true).at(2040, GROUP_GEOMETRY);
-    declarePrecisions(table);
+    o::declarePrecisionOptions(table);
     table.flag(MOX_CODECS_TERM(includeMaterials), true).at(4010, GROUP_MATERIAL);
     table.flag(MOX_CODECS_TERM(compression), true).description(L"Compress exported files.").at(7040, GROUP_ADVANCED);
     table.text(MOX_CODECS_TERM(shapeNameDelimiter), shapeNameDelimiterDefault()).at(7060, GROUP_ADVANCED);
