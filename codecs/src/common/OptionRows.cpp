@@ -1,13 +1,6 @@
 #include "common/OptionRows.h"
 
-#include "common/EncoderOptions.h"
-#include "moxx/EncodeOptionsAnnotator.h"
-
 namespace common {
-
-void annotateOptionRows(moxx::EncodeOptionsAnnotator& a, const std::vector<OptionRow>& rows) {
-    options::annotateRows(a, rows.data(), rows.size());
-}
 
 bool memoryBudgetReached(std::uint64_t estimatedBytes, std::int32_t budgetMegabytes) {
     if (budgetMegabytes <= 0)

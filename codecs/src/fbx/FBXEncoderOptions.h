@@ -1,8 +1,7 @@
 #pragma once
 
+#include "common/OptionsValidator.h"
 #include "fbx/FBXNamePreparator.h"
-#include "moxx/MOXUtils.h"
-#include "moxx/OptionStates.h"
 
 #include <array>
 #include <cstdint>
@@ -72,14 +71,7 @@ FBXEncodeOptions readOptions(const mox::AttributeMap* options);
 } // namespace fbxoptions
 
 // Normalises requested FBX options and switches dependent options off.
-class FBXEncoderOptionsValidator final : public moxx::EncodeOptionsValidator {
+class FBXEncoderOptionsValidator final : public common::NamingOptionsValidator<FBXNamePreparator> {
 public:
     FBXEncoderOptionsValidator();
-    ~FBXEncoderOptionsValidator() override;
-    void validate(moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>& options,
-                  moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder>& optionsBuilder,
-                  std::shared_ptr<moxx::OptionStates>& states) override;
-
-private:
-    std::unique_ptr<FBXNamePreparator> namePreparator;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "moxx/MOXUtils.h"
-#include "moxx/OptionStates.h"
+#include "common/OptionsValidator.h"
 #include "moxx/StringEnum.h"
 
 #include <array>
@@ -53,14 +52,9 @@ GLTFExportOptions readOptions(const mox::AttributeMap* options);
 } // namespace GLTFEncoderOptions
 
 // Normalises requested glTF options and switches the memory budget off for one file per shape.
-class GLTFEncoderOptionsValidator final : public moxx::EncodeOptionsValidator {
+class GLTFEncoderOptionsValidator final : public common::NamingOptionsValidator<moxx::AsciiFileNamePreparator> {
 public:
     GLTFEncoderOptionsValidator();
+    // Out of line: the name preparator is only declared here.
     ~GLTFEncoderOptionsValidator() override;
-    void validate(moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>& options,
-                  moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder>& optionsBuilder,
-                  std::shared_ptr<moxx::OptionStates>& states) override;
-
-private:
-    std::unique_ptr<moxx::AsciiFileNamePreparator> namePreparator;
 };

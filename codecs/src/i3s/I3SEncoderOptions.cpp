@@ -1,7 +1,7 @@
 #include "i3s/I3SEncoderOptions.h"
 
 #include "common/EncoderOptions.h"
-#include "moxx/EncodeOptionsAnnotator.h"
+#include "common/OptionTable.h"
 
 #include <cerrno>
 #include <cwchar>
@@ -25,97 +25,86 @@ const moxx::StringEnum& sceneTypeEnumerants() {
     return e;
 }
 
+namespace {
+
+common::options::KeyedOptionTable buildTable() {
+    using namespace common::options;
+    KeyedOptionTable t;
+    t.sharedText(MOX_CODECS_TERM(applicationString)).at(0.103, GROUP_GENERAL).hidden();
+    t.sharedText(MOX_CODECS_TERM(applicationVendor)).at(0.104, GROUP_GENERAL).hidden();
+    t.text(MOX_CODECS_TERM(author), authorDefault()).at(0.11, GROUP_GENERAL).hidden();
+    t.text(MOX_CODECS_TERM(outputPath), outputPathDefault()).at(0.201, GROUP_GENERAL);
+    t.text(MOX_CODECS_TERM(baseName), baseNameDefault())
+        .label(L"Scene Name")
+        .description(L"The Vistel name.")
+        .at(1010, GROUP_GENERAL);
+    t.flag(MOX_CODECS_TERM(writeLog), false).at(7005, GROUP_ADVANCED);
+    t.text(MOX_CODECS_TERM(shapeNameDelimiter), shapeNameDelimiterDefault()).at(7060, GROUP_ADVANCED);
+    t.choice(MOX_CODECS_TERM(existingFiles), existingFilesEnumerants(), OVERWRITE).at(7100, GROUP_ADVANCED);
+    t.flag(Term{IGNORE_LAYERS, L"Combine Layers", L"Ignores the different layers and merges them into one layer."},
+           true)
+        .at(1029, GROUP_GENERAL);
+    t.flag(Term{BACKFACE_CULLING, L"Backface Culling", L"Activate Backface Culling."}, false).at(1031, GROUP_GENERAL);
+    t.choice(Term{FEATURE_GRANULARITY, L"Feature Granularity", L"Set Feature Granularity."},
+             featureGranularityEnumerants(), FEATURE_PER_SHAPE)
+        .at(1033, GROUP_GENERAL);
+    t.flag(MOX_CODECS_TERM(emitReports), true)
+        .label(L"Emit Reports")
+        .description(L"Export Lumo reports generated on models.")
+        .at(1030, GROUP_GENERAL);
+    t.flag(MOX_CODECS_TERM(compression), true)
+        .description(L"DEBUG OPTION: Compress exported files.")
+        .at(7040, GROUP_ADVANCED)
+        .hidden();
+    t.flag(Term{WRITE_PACKAGE, L"Write Package", L"DEBUG OPTION: Bundle the exported files into a scene package."},
+           true)
+        .at(7050, GROUP_ADVANCED)
+        .hidden();
+    t.choice(Term{SCENE_TYPE, L"Scene Environment", L"Specifies whether a local or a global scene should be created."},
+             sceneTypeEnumerants(), SCENE_GLOBAL)
+        .at(7000, GROUP_ADVANCED);
+    t.text(Term{SCENE_WKID, L"Scene CS WKID", L"Specifies the coordinate system WKID of the scene."}, DEFAULT_WKID)
+        .at(7200, GROUP_ADVANCED)
+        .hidden();
+    t.text(Term{SCENE_AUTH, L"Scene CS Authority", L"Specifies the coordinate system authority of the scene."},
+           DEFAULT_AUTHORITY)
+        .at(7210, GROUP_ADVANCED)
+        .hidden();
+    t.integer(Term{MAX_DEPTH, L"Maximum Tree Depth",
+                   L"Specifies how deep the tree should be at most. This limits the package size."},
+              2)
+        .at(7220, GROUP_ADVANCED);
+    t.emptyTexts(Term{LAYER_UID, L"Layer UID", L"Unique layer identifier."})
+        .at(20101, GROUP_LAYER)
+        .perLayerText(L"")
+        .hidden();
+    t.emptyTexts(Term{LAYER_NAME, L"Layer Name", L"Layer name."})
+        .at(20100, GROUP_LAYER)
+        .perLayerText(DEFAULT_LAYER_NAME);
+    t.emptyTexts(
+         Term{LAYER_FEATURE_GRANULARITY, L"Feature Granularity (for Models)", L"Defines the granularity of a feature."})
+        .at(20140, GROUP_LAYER)
+        .enumerants(featureGranularityEnumerants())
+        .perLayerNumber(FEATURE_PER_SHAPE);
+    t.emptyFlags(Term{LAYER_BACKFACE_CULLING, L"Backface culling", L"Activate backface culling."})
+        .at(20200, GROUP_LAYER)
+        .perLayerFlag(false);
+    return t;
+}
+
+const common::options::OptionEntries& table() {
+    static const common::options::KeyedOptionTable declared = buildTable();
+    return declared.options();
+}
+
+} // namespace
+
 void buildDefaultOptions(mox::AttributeMapBuilder& b) {
-    b.setString(o::authorKey().c_str(), o::authorDefault().c_str());
-    b.setString(o::outputPathKey().c_str(), o::outputPathDefault().c_str());
-    b.setString(o::baseNameKey().c_str(), o::baseNameDefault().c_str());
-    b.setBool(o::writeLogKey().c_str(), false);
-    b.setString(o::shapeNameDelimiterKey().c_str(), o::shapeNameDelimiterDefault().c_str());
-    b.setString(o::existingFilesKey().c_str(), o::existingFilesEnumerants().getCValueById(o::OVERWRITE));
-    b.setBool(IGNORE_LAYERS.c_str(), true);
-    b.setBool(BACKFACE_CULLING.c_str(), false);
-    b.setString(FEATURE_GRANULARITY.c_str(), featureGranularityEnumerants().getCValueById(FEATURE_PER_SHAPE));
-    b.setBool(o::emitReportsKey().c_str(), true);
-    b.setBool(o::compressionKey().c_str(), true);
-    b.setBool(WRITE_PACKAGE.c_str(), true);
-    b.setString(SCENE_TYPE.c_str(), sceneTypeEnumerants().getCValueById(SCENE_GLOBAL));
-    b.setString(SCENE_WKID.c_str(), DEFAULT_WKID.c_str());
-    b.setString(SCENE_AUTH.c_str(), DEFAULT_AUTHORITY.c_str());
-    b.setInt(MAX_DEPTH.c_str(), 2);
-    b.setStringArray(LAYER_UID.c_str(), nullptr, 0);
-    b.setStringArray(LAYER_NAME.c_str(), nullptr, 0);
-    b.setStringArray(LAYER_FEATURE_GRANULARITY.c_str(), nullptr, 0);
-    b.setBoolArray(LAYER_BACKFACE_CULLING.c_str(), nullptr, 0);
+    table().setDefaults(b);
 }
 
 void annotateOptions(moxx::EncodeOptionsAnnotator& a) {
-    struct Row {
-        const std::wstring& key;
-        const wchar_t* label;
-        const wchar_t* description;
-        double order;
-        o::Group group;
-        bool hidden;
-    };
-    const Row rows[] = {
-        {o::applicationStringKey(), L"Application", L"Name and version of application.", 0.103, o::GROUP_GENERAL, true},
-        {o::applicationVendorKey(), L"Application Vendor", L"Vendor of application.", 0.104, o::GROUP_GENERAL, true},
-        {o::authorKey(), L"Author", L"Author of data.", 0.11, o::GROUP_GENERAL, true},
-        {o::outputPathKey(), L"Output Path", L"Path to the output location.", 0.201, o::GROUP_GENERAL, false},
-        {o::baseNameKey(), L"Scene Name", L"The Vistel name.", 1010, o::GROUP_GENERAL, false},
-        {o::writeLogKey(), L"Write Log", L"Write log file with statistics about this export session.", 7005,
-         o::GROUP_ADVANCED, false},
-        {o::shapeNameDelimiterKey(), L"Shape Name Delimiter",
-         L"Delimiting character for resolution of shape name clashes.", 7060, o::GROUP_ADVANCED, false},
-        {o::existingFilesKey(), L"Existing Files",
-         L"Specifies how files should be written during the export run. The log file will be written anyways.", 7100,
-         o::GROUP_ADVANCED, false},
-        {IGNORE_LAYERS, L"Combine Layers", L"Ignores the different layers and merges them into one layer.", 1029,
-         o::GROUP_GENERAL, false},
-        {BACKFACE_CULLING, L"Backface Culling", L"Activate Backface Culling.", 1031, o::GROUP_GENERAL, false},
-        {FEATURE_GRANULARITY, L"Feature Granularity", L"Set Feature Granularity.", 1033, o::GROUP_GENERAL, false},
-        {o::emitReportsKey(), L"Emit Reports", L"Export Lumo reports generated on models.", 1030, o::GROUP_GENERAL,
-         false},
-        {o::compressionKey(), L"Compression", L"DEBUG OPTION: Compress exported files.", 7040, o::GROUP_ADVANCED, true},
-        {WRITE_PACKAGE, L"Write Package", L"DEBUG OPTION: Bundle the exported files into a scene package.", 7050,
-         o::GROUP_ADVANCED, true},
-        {SCENE_TYPE, L"Scene Environment", L"Specifies whether a local or a global scene should be created.", 7000,
-         o::GROUP_ADVANCED, false},
-        {SCENE_WKID, L"Scene CS WKID", L"Specifies the coordinate system WKID of the scene.", 7200, o::GROUP_ADVANCED,
-         true},
-        {SCENE_AUTH, L"Scene CS Authority", L"Specifies the coordinate system authority of the scene.", 7210,
-         o::GROUP_ADVANCED, true},
-        {MAX_DEPTH, L"Maximum Tree Depth",
-         L"Specifies how deep the tree should be at most. This limits the package size.", 7220, o::GROUP_ADVANCED,
-         false},
-        {LAYER_UID, L"Layer UID", L"Unique layer identifier.", 20101, o::GROUP_LAYER, true},
-        {LAYER_NAME, L"Layer Name", L"Layer name.", 20100, o::GROUP_LAYER, false},
-        {LAYER_FEATURE_GRANULARITY, L"Feature Granularity (for Models)", L"Defines the granularity of a feature.",
-         20140, o::GROUP_LAYER, false},
-        {LAYER_BACKFACE_CULLING, L"Backface culling", L"Activate backface culling.", 20200, o::GROUP_LAYER, false},
-    };
-    for (const Row& row : rows) {
-        a.setLabel(row.key, row.label);
-        a.setDescription(row.key, row.description);
-        a.setOrder(row.key, row.order);
-        a.setGroup(row.key, o::groups().getValueById(row.group), row.group);
-        if (&row.key == &o::existingFilesKey())
-            a.setEnumerants(row.key, o::existingFilesEnumerants());
-        else if (&row.key == &FEATURE_GRANULARITY || &row.key == &LAYER_FEATURE_GRANULARITY)
-            a.setEnumerants(row.key, featureGranularityEnumerants());
-        else if (&row.key == &SCENE_TYPE)
-            a.setEnumerants(row.key, sceneTypeEnumerants());
-        if (&row.key == &LAYER_UID)
-            a.flagAsPerLayer(row.key, std::wstring());
-        else if (&row.key == &LAYER_NAME)
-            a.flagAsPerLayer(row.key, DEFAULT_LAYER_NAME);
-        else if (&row.key == &LAYER_FEATURE_GRANULARITY)
-            a.flagAsPerLayer(row.key, std::int32_t{FEATURE_PER_SHAPE});
-        else if (&row.key == &LAYER_BACKFACE_CULLING)
-            a.flagAsPerLayer(row.key, false);
-        if (row.hidden)
-            a.flagAsHidden(row.key);
-    }
+    table().annotate(a);
 }
 
 std::wstring validatedWkid(const std::wstring& requested) {
@@ -194,16 +183,13 @@ void I3SOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::Attribut
                                    std::shared_ptr<moxx::OptionStates>& states) {
     using namespace i3soptions;
     const mox::AttributeMap* m = options.get();
-    builder->setString(SCENE_TYPE.c_str(), sceneTypeEnumerants().getCValueById(common::readEnumOption(
-                                               m, SCENE_TYPE, sceneTypeEnumerants(), SCENE_GLOBAL)));
-    builder->setString(o::existingFilesKey().c_str(),
-                       o::existingFilesEnumerants().getCValueById(common::readEnumOption(
-                           m, o::existingFilesKey(), o::existingFilesEnumerants(), o::OVERWRITE)));
-    const std::wstring wkid = common::readString(m, SCENE_WKID, DEFAULT_WKID);
+    table().writeChoice(m, *builder, SCENE_TYPE);
+    table().writeChoice(m, *builder, o::existingFilesKey());
+    const std::wstring wkid = table().readText(m, SCENE_WKID);
     const std::wstring validWkid = validatedWkid(wkid);
     if (validWkid != wkid)
         builder->setString(SCENE_WKID.c_str(), validWkid.c_str());
-    if (common::readString(m, SCENE_AUTH, DEFAULT_AUTHORITY).size() != 4)
+    if (table().readText(m, SCENE_AUTH).size() != 4)
         builder->setString(SCENE_AUTH.c_str(), DEFAULT_AUTHORITY.c_str());
     {
         const std::vector<std::wstring> names = granularityNames(readStringArray(m, LAYER_FEATURE_GRANULARITY));

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "moxx/MOXUtils.h"
-#include "moxx/OptionStates.h"
+#include "common/OptionsValidator.h"
 #include "moxx/StringEnum.h"
 #include "obj/OBJNamePreparator.h"
 
@@ -16,6 +15,9 @@ class AttributeMapBuilder;
 } // namespace mox
 namespace moxx {
 class EncodeOptionsAnnotator;
+}
+namespace common::options {
+class OptionEntries;
 }
 
 // The option values of one OBJ export, as OBJEncoder reads them at the start.
@@ -63,18 +65,13 @@ void annotateOptions(moxx::EncodeOptionsAnnotator& annotator);
 OBJExportOptions readOptions(const mox::AttributeMap* options);
 // The library name of a base name.
 std::wstring libraryNameOf(const std::wstring& baseName);
+// The declarations behind the four above.
+const common::options::OptionEntries& optionTable();
 
 } // namespace objoptions
 
 // Normalises requested OBJ options and switches dependent options off.
-class OBJOptionsValidator final : public moxx::EncodeOptionsValidator {
+class OBJOptionsValidator final : public common::NamingOptionsValidator<OBJNamePreparator> {
 public:
     OBJOptionsValidator();
-    ~OBJOptionsValidator() override;
-    void validate(moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>& options,
-                  moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder>& optionsBuilder,
-                  std::shared_ptr<moxx::OptionStates>& states) override;
-
-private:
-    std::unique_ptr<OBJNamePreparator> namePreparator;
 };

@@ -1,8 +1,9 @@
 #include "shapebuffer/ShapeBufferEncoderOptions.h"
 
 #include "common/EncoderOptions.h"
+#include "common/OptionTable.h"
+#include "common/SharedOptionStates.h"
 #include "mox/AttributeMap.h"
-#include "moxx/EncodeOptionsAnnotator.h"
 #include "textures/TextureEncoderOptions.h"
 
 #include <algorithm>
@@ -51,79 +52,65 @@ MOX_SHAPEBUFFER_KEY(featureGranularityKey, L"featureGranularity")
 MOX_SHAPEBUFFER_KEY(emitReportsKey, L"emitReports")
 #undef MOX_SHAPEBUFFER_KEY
 
+namespace {
+
+common::options::KeyedOptionTable buildTable() {
+    using namespace common::options;
+    const std::wstring& textureQualityKey = TextureEncoderOptions::keyTextureQuality();
+    KeyedOptionTable t;
+    t.text(MOX_CODECS_TERM(applicationName), applicationNameDefault()).at(0.101, GROUP_GENERAL).hidden();
+    t.text(MOX_CODECS_TERM(applicationVersion), applicationVersionDefault()).at(0.102, GROUP_GENERAL).hidden();
+    t.text(MOX_CODECS_TERM(applicationString), applicationStringDefault()).at(0.103, GROUP_GENERAL).hidden();
+    t.text(MOX_CODECS_TERM(applicationVendor), applicationVendorDefault()).at(0.104, GROUP_GENERAL).hidden();
+    t.emptyFlags(Term{Options::generateModelsKey(), L"Enable Model Generation", L"Enable Model Generation"})
+        .at(20104, GROUP_GENERAL)
+        .perLayerFlag(true)
+        .hidden();
+    t.emptyTexts(Term{Options::encodeInitialShapesKey(), L"Encode InitialShapes",
+                      L"Selects how initial shapes geometry is encoded."})
+        .at(20105, GROUP_GENERAL)
+        .enumerants(Options::encodeInitialShapesEnumerants())
+        .perLayerNumber(0)
+        .hidden();
+    t.emptyTexts(Term{Options::layerUIDKey(), L"Layer UID", L"Unique layer identifier."})
+        .at(20101, GROUP_LAYER)
+        .perLayerText(L"")
+        .hidden();
+    t.emptyTexts(Term{Options::featureGranularityKey(), L"Feature Granularity (for Models)",
+                      L"Defines the granularity of a feature."})
+        .at(10, GROUP_LAYER)
+        .enumerants(Options::featureGranularityEnumerants())
+        .perLayerNumber(0);
+    t.choice(Term{Options::emitReportsKey(), L"Emit Reports", L"Whether and how to emit Lumo reports on models."},
+             Options::emitReportsEnumerants(), Options::REPORTS_FULL)
+        .at(1030, GROUP_GENERAL);
+    t.flag(MOX_CODECS_TERM(writeLog), false).at(7005, GROUP_ADVANCED);
+    t.flag(MOX_CODECS_TERM(triangulateMeshes), true).at(9070, GROUP_GEOMETRY);
+    t.choice(MOX_CODECS_TERM(facesWithHoles), facesWithHolesEnumerants(), HOLES_PASS).at(9080, GROUP_GEOMETRY);
+    t.text(MOX_CODECS_TERM(shapeNameDelimiter), shapeNameDelimiterDefault()).at(7060, GROUP_ADVANCED);
+    t.number(Term{textureQualityKey, L"JPG Quality", L"JPG image quality factor."}, 1.0)
+        .at(16100, GROUP_TEXTURE)
+        .range(0.1, 1.0);
+    t.number(MOX_CODECS_TERM(globalScalingFactor), 1.0)
+        .description(L"Scaling factor for vertex coordinates.")
+        .at(7025, GROUP_GEOMETRY)
+        .range(0.00001, 10000.0);
+    return t;
+}
+
+const common::options::OptionEntries& table() {
+    static const common::options::KeyedOptionTable declared = buildTable();
+    return declared.options();
+}
+
+} // namespace
+
 void ShapeBufferEncoderOptions::buildDefaultOptions(mox::AttributeMapBuilder& b) {
-    b.setString(o::applicationNameKey().c_str(), o::applicationNameDefault().c_str());
-    b.setString(o::applicationVersionKey().c_str(), o::applicationVersionDefault().c_str());
-    b.setString(o::applicationStringKey().c_str(), o::applicationStringDefault().c_str());
-    b.setString(o::applicationVendorKey().c_str(), o::applicationVendorDefault().c_str());
-    b.setBoolArray(generateModelsKey().c_str(), nullptr, 0);
-    b.setStringArray(encodeInitialShapesKey().c_str(), nullptr, 0);
-    b.setStringArray(layerUIDKey().c_str(), nullptr, 0);
-    b.setStringArray(featureGranularityKey().c_str(), nullptr, 0);
-    b.setString(emitReportsKey().c_str(), L"FULL");
-    b.setBool(o::writeLogKey().c_str(), false);
-    b.setBool(o::triangulateMeshesKey().c_str(), true);
-    b.setString(o::facesWithHolesKey().c_str(), L"PASS");
-    b.setString(o::shapeNameDelimiterKey().c_str(), o::shapeNameDelimiterDefault().c_str());
-    b.setFloat(TextureEncoderOptions::keyTextureQuality().c_str(), 1.0);
-    b.setFloat(o::globalScalingFactorKey().c_str(), 1.0);
+    table().setDefaults(b);
 }
 
 void ShapeBufferEncoderOptions::annotateOptions(moxx::EncodeOptionsAnnotator& a) {
-    struct Row {
-        const std::wstring& key;
-        const wchar_t* label;
-        const wchar_t* description;
-        double order;
-        std::int32_t group;
-    };
-    const Row rows[] = {
-        {o::applicationNameKey(), L"Application Name", L"Name of application.", 0.101, o::GROUP_GENERAL},
-        {o::applicationVersionKey(), L"Application Version", L"Version of application.", 0.102, o::GROUP_GENERAL},
-        {o::applicationStringKey(), L"Application", L"Name and version of application.", 0.103, o::GROUP_GENERAL},
-        {o::applicationVendorKey(), L"Application Vendor", L"Vendor of application.", 0.104, o::GROUP_GENERAL},
-        {generateModelsKey(), L"Enable Model Generation", L"Enable Model Generation", 20104, o::GROUP_GENERAL},
-        {encodeInitialShapesKey(), L"Encode InitialShapes", L"Selects how initial shapes geometry is encoded.", 20105,
-         o::GROUP_GENERAL},
-        {layerUIDKey(), L"Layer UID", L"Unique layer identifier.", 20101, o::GROUP_LAYER},
-        {featureGranularityKey(), L"Feature Granularity (for Models)", L"Defines the granularity of a feature.", 10,
-         o::GROUP_LAYER},
-        {emitReportsKey(), L"Emit Reports", L"Whether and how to emit Lumo reports on models.", 1030, o::GROUP_GENERAL},
-        {o::writeLogKey(), L"Write Log", L"Write log file with statistics about this export session.", 7005,
-         o::GROUP_ADVANCED},
-        {o::triangulateMeshesKey(), L"Triangulate Meshes", L"Triangulate resulting meshes.", 9070, o::GROUP_GEOMETRY},
-        {o::facesWithHolesKey(), L"Faces With Holes",
-         L"Specifies how faces with holes should be handled during the export.", 9080, o::GROUP_GEOMETRY},
-        {o::shapeNameDelimiterKey(), L"Shape Name Delimiter",
-         L"Delimiting character for resolution of shape name clashes.", 7060, o::GROUP_ADVANCED},
-        {TextureEncoderOptions::keyTextureQuality(), L"JPG Quality", L"JPG image quality factor.", 16100,
-         o::GROUP_TEXTURE},
-        {o::globalScalingFactorKey(), L"Global Scaling Factor", L"Scaling factor for vertex coordinates.", 7025,
-         o::GROUP_GEOMETRY},
-    };
-    for (const Row& row : rows) {
-        a.setLabel(row.key, row.label);
-        a.setDescription(row.key, row.description);
-        a.setOrder(row.key, row.order);
-        a.setGroup(row.key, o::groups().getValueById(row.group), row.group);
-    }
-    for (const Row& row : rows) {
-        if (row.key.rfind(L"application", 0) == 0)
-            a.flagAsHidden(row.key);
-    }
-    a.flagAsPerLayer(generateModelsKey(), true);
-    a.flagAsHidden(generateModelsKey());
-    a.setEnumerants(encodeInitialShapesKey(), encodeInitialShapesEnumerants());
-    a.flagAsPerLayer(encodeInitialShapesKey(), std::int32_t{0});
-    a.flagAsHidden(encodeInitialShapesKey());
-    a.flagAsPerLayer(layerUIDKey(), L"");
-    a.flagAsHidden(layerUIDKey());
-    a.setEnumerants(featureGranularityKey(), featureGranularityEnumerants());
-    a.flagAsPerLayer(featureGranularityKey(), std::int32_t{0});
-    a.setEnumerants(emitReportsKey(), emitReportsEnumerants());
-    a.setEnumerants(o::facesWithHolesKey(), o::facesWithHolesEnumerants());
-    a.setRange(TextureEncoderOptions::keyTextureQuality(), 0.1, 1.0);
-    a.setRange(o::globalScalingFactorKey(), 0.00001, 10000.0);
+    table().annotate(a);
 }
 
 namespace {
@@ -139,7 +126,7 @@ std::vector<std::int32_t> readEnumArray(const mox::AttributeMap* options, const 
 } // namespace
 
 std::int32_t ShapeBufferEncoderOptions::readEmitReports(const mox::AttributeMap* options) {
-    return common::readEnumOption(options, emitReportsKey(), emitReportsEnumerants(), REPORTS_FULL);
+    return table().readChoice(options, emitReportsKey());
 }
 
 std::vector<std::int32_t> ShapeBufferEncoderOptions::readEncodeInitialShapes(const mox::AttributeMap* options) {
@@ -169,14 +156,9 @@ void ShapeBufferOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::
                                            moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder>& builder,
                                            std::shared_ptr<moxx::OptionStates>& states) {
     const mox::AttributeMap* m = options.get();
-    builder->setString(Options::emitReportsKey().c_str(),
-                       Options::emitReportsEnumerants().getCValueById(Options::readEmitReports(m)));
-    builder->setString(o::facesWithHolesKey().c_str(),
-                       o::facesWithHolesEnumerants().getCValueById(common::getFacesWithHoles(m)));
-    builder->setFloat(TextureEncoderOptions::keyTextureQuality().c_str(),
-                      std::clamp(common::readFloat(m, TextureEncoderOptions::keyTextureQuality(), 1.0), 0.1, 1.0));
-    builder->setFloat(o::globalScalingFactorKey().c_str(),
-                      std::clamp(common::readFloat(m, o::globalScalingFactorKey(), 1.0), 0.00001, 10000.0));
+    table().writeChoices(m, *builder);
+    for (const std::wstring* ranged : {&TextureEncoderOptions::keyTextureQuality(), &o::globalScalingFactorKey()})
+        builder->setFloat(ranged->c_str(), table().readNumber(m, *ranged));
     if (common::readStringArray(m, Options::encodeInitialShapesKey()).empty()) {
         const wchar_t* shapeNull[] = {L"shapeNull"};
         builder->setStringArray(Options::encodeInitialShapesKey().c_str(), shapeNull, 1);
@@ -185,8 +167,5 @@ void ShapeBufferOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::
         const bool enabled[] = {true};
         builder->setBoolArray(Options::generateModelsKey().c_str(), enabled, 1);
     }
-    if (states)
-        states->setState(o::facesWithHolesKey(), common::readBool(m, o::triangulateMeshesKey(), true)
-                                                     ? moxx::OptionStates::DISABLED
-                                                     : moxx::OptionStates::ENABLED);
+    o::setDisabled(states, o::facesWithHolesKey(), table().readFlag(m, o::triangulateMeshesKey()));
 }

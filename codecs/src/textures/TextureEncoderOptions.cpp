@@ -1,8 +1,8 @@
 #include "textures/TextureEncoderOptions.h"
 
 #include "common/EncoderOptions.h"
+#include "common/OptionTable.h"
 #include "mox/AttributeMap.h"
-#include "moxx/EncodeOptionsAnnotator.h"
 
 #include <algorithm>
 
@@ -30,31 +30,9 @@ const std::wstring& keyTextureName() {
     return o::textureNameKey();
 }
 
-namespace {} // namespace
-
 bool hasOptionOfType(const mox::AttributeMap* options, const std::wstring& key, mox::Attributable::PrimitiveType type) {
     return options != nullptr && options->hasKey(key.c_str()) && options->getType(key.c_str()) == type;
 }
-
-namespace {
-
-void annotateOne(moxx::EncodeOptionsAnnotator& a, const std::wstring& key, const std::wstring& label,
-                 const std::wstring& description, double order) {
-    a.setLabel(key, label);
-    a.setDescription(key, description);
-    a.setOrder(key, order);
-    a.setGroup(key, o::groups().getValueById(o::GROUP_TEXTURE), o::GROUP_TEXTURE);
-}
-
-void annotateExistingFiles(moxx::EncodeOptionsAnnotator& a) {
-    a.setLabel(o::existingFilesKey(), o::existingFilesLabel());
-    a.setDescription(o::existingFilesKey(), o::existingFilesDescription());
-    a.setOrder(o::existingFilesKey(), 7100);
-    a.setGroup(o::existingFilesKey(), o::groups().getValueById(o::GROUP_ADVANCED), o::GROUP_ADVANCED);
-    a.setEnumerants(o::existingFilesKey(), o::existingFilesEnumerants());
-}
-
-} // namespace
 
 const std::wstring& defaultTextureName(Kind kind) {
     static const std::wstring names[] = {L"texture.jpg", L"texture.png", L"texture.tif", L"texture.mem",
@@ -62,64 +40,56 @@ const std::wstring& defaultTextureName(Kind kind) {
     return names[static_cast<int>(kind)];
 }
 
-void setJPGDefaults(mox::AttributeMapBuilder& b) {
-    const std::int32_t fixed[2] = {0, 0};
-    b.setFloat(keyTextureScalingFactor().c_str(), 1.0);
-    b.setIntArray(keyTextureFixedDimensions().c_str(), fixed, 2);
-    b.setBool(keyTextureBase64().c_str(), false);
-    b.setBool(keyTextureFlipH().c_str(), false);
-    b.setFloat(keyTextureQuality().c_str(), 1.0);
-    b.setBool(keyForceJFIFHeaders().c_str(), false);
-    b.setString(o::existingFilesKey().c_str(), L"OVERWRITE");
+namespace {
+
+#define MOX_TEXTURE_TERM(option)                                                                                       \
+    o::Term {                                                                                                          \
+        key##option(), label##option(), description##option()                                                          \
+    }
+
+o::KeyedOptionTable buildTable(Kind kind) {
+    using namespace common::options;
+    KeyedOptionTable t;
+    t.text(Term{keyTextureName(), textureNameLabel(), textureNameDescription()}, defaultTextureName(kind))
+        .at(15100, GROUP_TEXTURE);
+    if (kind != Kind::DXT) {
+        t.integer(MOX_TEXTURE_TERM(TextureMaxDimension), 0).at(15110, GROUP_TEXTURE);
+        t.number(MOX_TEXTURE_TERM(TextureScalingFactor), 1.0).at(15120, GROUP_TEXTURE).range(0.1, 1.0);
+        t.integers(MOX_TEXTURE_TERM(TextureFixedDimensions), {0, 0}).at(15125, GROUP_TEXTURE).point2D();
+        t.flag(MOX_TEXTURE_TERM(TextureBase64), false).at(15130, GROUP_TEXTURE);
+    }
+    t.flag(MOX_TEXTURE_TERM(TextureFlipH), false).at(15140, GROUP_TEXTURE);
+    if (kind == Kind::JPG) {
+        t.number(MOX_TEXTURE_TERM(TextureQuality), 1.0).at(16100, GROUP_TEXTURE).range(0.1, 1.0);
+        t.flag(MOX_TEXTURE_TERM(ForceJFIFHeaders), false).at(16200, GROUP_TEXTURE);
+    }
+    if (kind == Kind::PNG)
+        t.integer(MOX_TEXTURE_TERM(TextureCompression), 6).at(17100, GROUP_TEXTURE).range(1, 9);
+    t.choice(MOX_CODECS_TERM(existingFiles), existingFilesEnumerants(), OVERWRITE).at(7100, GROUP_ADVANCED);
+    return t;
 }
 
+#undef MOX_TEXTURE_TERM
+
+const o::OptionEntries& table(Kind kind) {
+    static const o::KeyedOptionTable tables[] = {buildTable(Kind::JPG), buildTable(Kind::PNG), buildTable(Kind::TIFF),
+                                                 buildTable(Kind::RAW), buildTable(Kind::DXT)};
+    return tables[static_cast<int>(kind)].options();
+}
+
+// Every kind reads these alike; the JPG table holds them all.
+const o::OptionEntries& readers() {
+    return table(Kind::JPG);
+}
+
+} // namespace
+
 void setDefaults(mox::AttributeMapBuilder& b, Kind kind) {
-    b.setString(keyTextureName().c_str(), defaultTextureName(kind).c_str());
-    if (kind == Kind::DXT) {
-        b.setBool(keyTextureFlipH().c_str(), false);
-        b.setString(o::existingFilesKey().c_str(), L"OVERWRITE");
-        return;
-    }
-    b.setInt(keyTextureMaxDimension().c_str(), 0);
-    if (kind == Kind::JPG) {
-        setJPGDefaults(b);
-        return;
-    }
-    const std::int32_t fixed[2] = {0, 0};
-    b.setFloat(keyTextureScalingFactor().c_str(), 1.0);
-    b.setIntArray(keyTextureFixedDimensions().c_str(), fixed, 2);
-    b.setBool(keyTextureBase64().c_str(), false);
-    b.setBool(keyTextureFlipH().c_str(), false);
-    if (kind == Kind::PNG)
-        b.setInt(keyTextureCompression().c_str(), 6);
-    b.setString(o::existingFilesKey().c_str(), L"OVERWRITE");
+    table(kind).setDefaults(b);
 }
 
 void annotate(moxx::EncodeOptionsAnnotator& a, Kind kind) {
-    annotateOne(a, keyTextureName(), o::textureNameLabel(), o::textureNameDescription(), 15100);
-    if (kind == Kind::DXT) {
-        annotateOne(a, keyTextureFlipH(), labelTextureFlipH(), descriptionTextureFlipH(), 15140);
-        annotateExistingFiles(a);
-        return;
-    }
-    annotateOne(a, keyTextureMaxDimension(), labelTextureMaxDimension(), descriptionTextureMaxDimension(), 15110);
-    annotateOne(a, keyTextureScalingFactor(), labelTextureScalingFactor(), descriptionTextureScalingFactor(), 15120);
-    a.setRange(keyTextureScalingFactor(), 0.1, 1.0);
-    annotateOne(a, keyTextureFixedDimensions(), labelTextureFixedDimensions(), descriptionTextureFixedDimensions(),
-                15125);
-    a.flagAsPoint2D(keyTextureFixedDimensions());
-    annotateOne(a, keyTextureBase64(), labelTextureBase64(), descriptionTextureBase64(), 15130);
-    annotateOne(a, keyTextureFlipH(), labelTextureFlipH(), descriptionTextureFlipH(), 15140);
-    if (kind == Kind::JPG) {
-        annotateOne(a, keyTextureQuality(), labelTextureQuality(), descriptionTextureQuality(), 16100);
-        a.setRange(keyTextureQuality(), 0.1, 1.0);
-        annotateOne(a, keyForceJFIFHeaders(), labelForceJFIFHeaders(), descriptionForceJFIFHeaders(), 16200);
-    }
-    if (kind == Kind::PNG) {
-        annotateOne(a, keyTextureCompression(), labelTextureCompression(), descriptionTextureCompression(), 17100);
-        a.setRange(keyTextureCompression(), 1, 9);
-    }
-    annotateExistingFiles(a);
+    table(kind).annotate(a);
 }
 
 std::wstring readTextureName(const mox::AttributeMap* options) {
@@ -131,11 +101,11 @@ void readJPGTextureName(const mox::AttributeMap* options, std::wstring& name) {
 }
 
 std::int32_t readMaxDimension(const mox::AttributeMap* options) {
-    return common::readInt(options, keyTextureMaxDimension(), 0);
+    return readers().readInteger(options, keyTextureMaxDimension());
 }
 
 double readScalingFactor(const mox::AttributeMap* options) {
-    return std::clamp(common::readFloat(options, keyTextureScalingFactor(), 1.0), 0.1, 1.0);
+    return readers().readNumber(options, keyTextureScalingFactor());
 }
 
 bool readFixedDimensions(const mox::AttributeMap* options, std::int32_t& width, std::int32_t& height) {
@@ -151,23 +121,23 @@ bool readFixedDimensions(const mox::AttributeMap* options, std::int32_t& width, 
 }
 
 bool readBase64(const mox::AttributeMap* options) {
-    return common::readBool(options, keyTextureBase64(), false);
+    return readers().readFlag(options, keyTextureBase64());
 }
 
 bool readFlipH(const mox::AttributeMap* options) {
-    return common::readBool(options, keyTextureFlipH(), false);
+    return readers().readFlag(options, keyTextureFlipH());
 }
 
 double readQuality(const mox::AttributeMap* options) {
-    return std::clamp(common::readFloat(options, keyTextureQuality(), 1.0), 0.1, 1.0);
+    return readers().readNumber(options, keyTextureQuality());
 }
 
 bool readForceJFIFHeaders(const mox::AttributeMap* options) {
-    return common::readBool(options, keyForceJFIFHeaders(), false);
+    return readers().readFlag(options, keyForceJFIFHeaders());
 }
 
 std::int32_t readCompression(const mox::AttributeMap* options) {
-    return std::clamp(common::readInt(options, keyTextureCompression(), 6), 1, 9);
+    return table(Kind::PNG).readInteger(options, keyTextureCompression());
 }
 
 bool allowsByteCopy(const mox::AttributeMap* options) {

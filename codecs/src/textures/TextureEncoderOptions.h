@@ -57,7 +57,6 @@ const std::wstring& defaultTextureName(Kind kind);
 // The default map in its order: name, maximum size, then what follows (DXT: name, flip and
 // existing files only).
 void setDefaults(mox::AttributeMapBuilder& builder, Kind kind);
-void setJPGDefaults(mox::AttributeMapBuilder& builder);
 void annotate(moxx::EncodeOptionsAnnotator& annotator, Kind kind);
 
 // Whether the key is present with that type.

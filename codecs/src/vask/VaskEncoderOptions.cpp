@@ -1,26 +1,14 @@
 #include "vask/VaskEncoderOptions.h"
 
 #include "common/EncoderOptions.h"
+#include "common/OptionTable.h"
 #include "mox/AttributeMap.h"
-#include "moxx/EncodeOptionsAnnotator.h"
 #include "textures/TextureEncoderOptions.h"
 
 namespace o = common::options;
 namespace t = TextureEncoderOptions;
 
 namespace vask {
-
-namespace {
-
-void annotateTextureOption(moxx::EncodeOptionsAnnotator& a, const std::wstring& key, const std::wstring& label,
-                           const std::wstring& description, double order) {
-    a.setLabel(key, label);
-    a.setDescription(key, description);
-    a.setOrder(key, order);
-    a.setGroup(key, o::groups().getValueById(o::GROUP_TEXTURE), o::GROUP_TEXTURE);
-}
-
-} // namespace
 
 const std::wstring& maxErrorKey() {
     static const std::wstring key = L"textureMaxError";
@@ -39,37 +27,52 @@ const moxx::StringEnum& versionEnumerants() {
     return enumerants;
 }
 
+namespace {
+
+using Table = common::options::OptionTable<Settings>;
+
+Table buildTable() {
+    using namespace common::options;
+    Table table;
+    table
+        .text(Term{t::keyTextureName(), textureNameLabel(), textureNameDescription()}, DEFAULT_TEXTURE_NAME,
+              &Settings::name)
+        .at(15100, GROUP_TEXTURE);
+    table
+        .number(Term{maxErrorKey(), L"Encoding Error", L"Maximum encoding error."}, DEFAULT_MAX_ERROR,
+                &Settings::maxError)
+        .at(15200, GROUP_TEXTURE);
+    table
+        .flag(Term{t::keyTextureFlipH(), t::labelTextureFlipH(), t::descriptionTextureFlipH()}, false,
+              &Settings::flipRows)
+        .at(15140, GROUP_TEXTURE);
+    // The version's own type is read after the table.
+    table.choice(Term{versionKey(), L"Vask Version", L"Set the version of vask to create."}, versionEnumerants(), 0)
+        .at(15300, GROUP_TEXTURE);
+    table.choice(MOX_CODECS_TERM(existingFiles), existingFilesEnumerants(), OVERWRITE).at(7100, GROUP_ADVANCED);
+    return table;
+}
+
+const Table& table() {
+    static const Table declared = buildTable();
+    return declared;
+}
+
+} // namespace
+
 void setDefaults(mox::AttributeMapBuilder& b) {
-    b.setString(t::keyTextureName().c_str(), DEFAULT_TEXTURE_NAME);
-    b.setFloat(maxErrorKey().c_str(), DEFAULT_MAX_ERROR);
-    b.setBool(t::keyTextureFlipH().c_str(), false);
-    b.setString(versionKey().c_str(), L"VASK_V1");
-    b.setString(o::existingFilesKey().c_str(), L"OVERWRITE");
+    table().options().setDefaults(b);
 }
 
 void annotate(moxx::EncodeOptionsAnnotator& a) {
-    annotateTextureOption(a, t::keyTextureName(), o::textureNameLabel(), o::textureNameDescription(), 15100);
-    annotateTextureOption(a, maxErrorKey(), L"Encoding Error", L"Maximum encoding error.", 15200);
-    annotateTextureOption(a, t::keyTextureFlipH(), t::labelTextureFlipH(), t::descriptionTextureFlipH(), 15140);
-    annotateTextureOption(a, versionKey(), L"Vask Version", L"Set the version of vask to create.", 15300);
-    a.setEnumerants(versionKey(), versionEnumerants());
-    a.setLabel(o::existingFilesKey(), o::existingFilesLabel());
-    a.setDescription(o::existingFilesKey(), o::existingFilesDescription());
-    a.setOrder(o::existingFilesKey(), 7100);
-    a.setGroup(o::existingFilesKey(), o::groups().getValueById(o::GROUP_ADVANCED), o::GROUP_ADVANCED);
-    a.setEnumerants(o::existingFilesKey(), o::existingFilesEnumerants());
+    table().options().annotate(a);
 }
 
-Settings readSettings(const mox::AttributeMap* options) {
+Settings readSettings(const mox::AttributeMap* m) {
     Settings s;
-    s.name = common::readString(options, t::keyTextureName(), DEFAULT_TEXTURE_NAME);
-    s.maxError = common::readFloat(options, maxErrorKey(), DEFAULT_MAX_ERROR);
-    s.version = common::readEnumOption(options, versionKey(), versionEnumerants(), 0) == 1 ? Version::V2 : Version::V1;
-    s.flipRows = common::readBool(options, t::keyTextureFlipH(), false);
-    s.openMode =
-        common::readEnumOption(options, o::existingFilesKey(), o::existingFilesEnumerants(), o::OVERWRITE) == o::SKIP
-            ? 1
-            : 0;
+    table().read(m, s);
+    s.version = table().options().readChoice(m, versionKey()) == 1 ? Version::V2 : Version::V1;
+    s.openMode = table().options().readChoice(m, o::existingFilesKey()) == o::SKIP ? 1 : 0;
     return s;
 }
 
@@ -86,6 +89,6 @@ void VaskEncoderOptionsValidator::validate(moxx::MOXUtils::ObjectPtr<const mox::
         const std::wstring name = common::readString(m, t::keyTextureName(), L"");
         builder->setString(t::keyTextureName().c_str(), name.empty() ? vask::DEFAULT_TEXTURE_NAME : name.c_str());
     }
-    const std::int32_t version = common::readEnumOption(m, vask::versionKey(), vask::versionEnumerants(), 0);
+    const std::int32_t version = vask::table().options().readChoice(m, vask::versionKey());
     builder->setString(vask::versionKey().c_str(), vask::versionEnumerants().getCValueById(version));
 }

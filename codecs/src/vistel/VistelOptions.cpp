@@ -1,7 +1,8 @@
 #include "vistel/VistelOptions.h"
 
 #include "common/EncoderOptions.h"
-#include "common/SharedOptionValues.h"
+#include "common/OptionTable.h"
+#include "common/SharedOptionTables.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 #include "moxx/EncoderInfoBuilder.h"
@@ -16,36 +17,6 @@ namespace t = TextureEncoderOptions;
 
 namespace {
 
-// label, description, order and group: the first four calls of every annotation step.
-void annotateBase(moxx::EncodeOptionsAnnotator& a, const std::wstring& key, const std::wstring& label,
-                  const std::wstring& description, double order, o::Group group) {
-    a.setLabel(key, label);
-    a.setDescription(key, description);
-    a.setOrder(key, order);
-    a.setGroup(key, o::groups().getValueById(group), group);
-}
-
-void annotateHidden(moxx::EncodeOptionsAnnotator& a, const std::wstring& key, const std::wstring& label,
-                    const std::wstring& description, double order, o::Group group) {
-    annotateBase(a, key, label, description, order, group);
-    a.flagAsHidden(key);
-}
-
-void annotateRange(moxx::EncodeOptionsAnnotator& a, const std::wstring& key, const std::wstring& label,
-                   const std::wstring& description, double order, o::Group group, double min, double max) {
-    annotateBase(a, key, label, description, order, group);
-    a.setRange(key, min, max);
-}
-
-void annotatePrecisions(moxx::EncodeOptionsAnnotator& a) {
-    annotateRange(a, o::vertexPrecisionKey(), o::vertexPrecisionLabel(), o::vertexPrecisionDescription(), 9010,
-                  o::GROUP_GEOMETRY, 0.00001, 1);
-    annotateRange(a, o::normalPrecisionKey(), o::normalPrecisionLabel(), o::normalPrecisionDescription(), 9020,
-                  o::GROUP_GEOMETRY, 0.00001, 1);
-    annotateRange(a, o::texcoordPrecisionKey(), o::texcoordPrecisionLabel(), o::texcoordPrecisionDescription(), 9030,
-                  o::GROUP_GEOMETRY, 0.00001, 1);
-}
-
 const std::wstring& geometryBase64Label() {
     static const std::wstring text = L"Geometry As Base64";
     return text;
@@ -54,6 +25,17 @@ const std::wstring& geometryBase64Description() {
     static const std::wstring text = L"Encode geometry data into Base64.";
     return text;
 }
+
+using Table = o::KeyedOptionTable;
+
+o::Term geometryBase64Term() {
+    return o::Term{VistelObjectOptions::geometryBase64Key(), geometryBase64Label(), geometryBase64Description()};
+}
+
+#define MOX_TEXTURE_TERM(option)                                                                                       \
+    o::Term {                                                                                                          \
+        t::key##option(), t::label##option(), t::description##option()                                                 \
+    }
 
 // A float clamped to [0.00001, 1]; missing or mistyped: the fallback.
 double validatedPrecision(const mox::AttributeMap* m, const std::wstring& key, double fallback) {
@@ -132,49 +114,51 @@ void setObjectPrefixDefault(mox::AttributeMapBuilder& builder) {
     builder.setString(objectPrefixKey().c_str(), L"");
 }
 
+namespace {
+
+Table buildObjectTable() {
+    using namespace common::options;
+    Table table;
+    table
+        .choice(Term{objectInteractionKey(), L"Object Interaction", L"Specifies how the objects interact."},
+                interactionModes(), PICKABLE)
+        .at(2020, GROUP_GENERAL);
+    table
+        .choice(Term{objectMetadataKey(), L"Object Metadata",
+                     L"Specifies which metadata (attributes, reports, both) should be added to each shape object."},
+                metadataModes(), METADATA_ALL)
+        .at(2030, GROUP_GENERAL);
+    table.flag(geometryBase64Term(), true).at(2040, GROUP_GEOMETRY);
+    o::declarePrecisionOptions(table);
+    table.flag(MOX_CODECS_TERM(includeMaterials), true).at(4010, GROUP_MATERIAL);
+    table
+        .choice(Term{textureEnableKey(), L"Textures", L"Specifies whether and how the textures should be encoded."},
+                textureEncodings(), TEXTURES_REENCODE)
+        .at(4030, GROUP_TEXTURE);
+    table.integer(MOX_TEXTURE_TERM(TextureMaxDimension), 2048).at(15110, GROUP_TEXTURE).range(0, 16384);
+    table.number(MOX_TEXTURE_TERM(TextureScalingFactor), 1.0).at(15120, GROUP_TEXTURE).range(0.1, 1);
+    table.number(MOX_TEXTURE_TERM(TextureQuality), 1.0).at(16100, GROUP_TEXTURE).range(0.1, 1);
+    table.integer(MOX_TEXTURE_TERM(TextureCompression), 6).at(17100, GROUP_TEXTURE).range(1, 9);
+    table.text(Term{objectPrefixKey(), L"Object Prefix", L"A prefix for all objects in this encode session."}, L"")
+        .at(2010, GROUP_ADVANCED);
+    table.text(MOX_CODECS_TERM(shapeNameDelimiter), shapeNameDelimiterDefault()).at(7060, GROUP_ADVANCED);
+    return table;
+}
+
+const o::OptionEntries& objectTable() {
+    static const Table declared = buildObjectTable();
+    return declared.options();
+}
+
+} // namespace
+
 void buildDefaults(mox::AttributeMapBuilder& b) {
-    b.setString(objectInteractionKey().c_str(), interactionModes().getCValueById(PICKABLE));
-    setObjectMetadataDefault(b);
-    b.setBool(geometryBase64Key().c_str(), true);
-    o::setPrecisionDefaults(b);
-    b.setBool(o::includeMaterialsKey().c_str(), true);
-    setTextureEnableDefault(b);
-    b.setInt(t::keyTextureMaxDimension().c_str(), 2048);
-    b.setFloat(t::keyTextureScalingFactor().c_str(), 1.0);
-    b.setFloat(t::keyTextureQuality().c_str(), 1.0);
-    b.setInt(t::keyTextureCompression().c_str(), 6);
-    setObjectPrefixDefault(b);
-    b.setString(o::shapeNameDelimiterKey().c_str(), o::shapeNameDelimiterDefault().c_str());
+    objectTable().setDefaults(b);
 }
 
 void annotate(moxx::EncodeOptionsAnnotator& a) {
     o::annotateErrorFallback(a);
-    annotateBase(a, objectInteractionKey(), L"Object Interaction", L"Specifies how the objects interact.", 2020,
-                 o::GROUP_GENERAL);
-    a.setEnumerants(objectInteractionKey(), interactionModes());
-    annotateBase(a, objectMetadataKey(), L"Object Metadata",
-                 L"Specifies which metadata (attributes, reports, both) should be added to each shape object.", 2030,
-                 o::GROUP_GENERAL);
-    a.setEnumerants(objectMetadataKey(), metadataModes());
-    annotateBase(a, geometryBase64Key(), geometryBase64Label(), geometryBase64Description(), 2040, o::GROUP_GEOMETRY);
-    annotatePrecisions(a);
-    annotateBase(a, o::includeMaterialsKey(), o::includeMaterialsLabel(), o::includeMaterialsDescription(), 4010,
-                 o::GROUP_MATERIAL);
-    annotateBase(a, textureEnableKey(), L"Textures", L"Specifies whether and how the textures should be encoded.", 4030,
-                 o::GROUP_TEXTURE);
-    a.setEnumerants(textureEnableKey(), textureEncodings());
-    annotateRange(a, t::keyTextureMaxDimension(), t::labelTextureMaxDimension(), t::descriptionTextureMaxDimension(),
-                  15110, o::GROUP_TEXTURE, 0, 16384);
-    annotateRange(a, t::keyTextureScalingFactor(), t::labelTextureScalingFactor(), t::descriptionTextureScalingFactor(),
-                  15120, o::GROUP_TEXTURE, 0.1, 1);
-    annotateRange(a, t::keyTextureQuality(), t::labelTextureQuality(), t::descriptionTextureQuality(), 16100,
-                  o::GROUP_TEXTURE, 0.1, 1);
-    annotateRange(a, t::keyTextureCompression(), t::labelTextureCompression(), t::descriptionTextureCompression(),
-                  17100, o::GROUP_TEXTURE, 1, 9);
-    annotateBase(a, objectPrefixKey(), L"Object Prefix", L"A prefix for all objects in this encode session.", 2010,
-                 o::GROUP_ADVANCED);
-    annotateBase(a, o::shapeNameDelimiterKey(), o::shapeNameDelimiterLabel(), o::shapeNameDelimiterDescription(), 7060,
-                 o::GROUP_ADVANCED);
+    objectTable().annotate(a);
 }
 
 void declareInitialShapeAttributes(moxx::EncoderInfoBuilder& info, const std::wstring& encoderId) {
@@ -241,98 +225,110 @@ const moxx::StringEnum& layerTextureEncodings() {
     return table;
 }
 
+namespace {
+
+Table buildSceneTable() {
+    using namespace common::options;
+    namespace v = VistelObjectOptions;
+    Table table;
+    table.sharedText(MOX_CODECS_TERM(applicationName)).at(0.101, GROUP_GENERAL).hidden();
+    table.sharedText(MOX_CODECS_TERM(applicationVersion)).at(0.102, GROUP_GENERAL).hidden();
+    table.sharedText(MOX_CODECS_TERM(applicationString)).at(0.103, GROUP_GENERAL).hidden();
+    table.text(MOX_CODECS_TERM(applicationVendor), applicationVendorDefault()).at(0.104, GROUP_GENERAL).hidden();
+    table.text(MOX_CODECS_TERM(author), authorDefault()).at(0.11, GROUP_GENERAL).hidden();
+    table.text(MOX_CODECS_TERM(baseName), baseNameDefault())
+        .label(L"Scene Name")
+        .description(L"The Vistel name.")
+        .at(1010, GROUP_GENERAL);
+    table.integer(Term{wkidKey(), L"WKID", L"The WKID of the scene."}, 0).at(2000, GROUP_GENERAL);
+    table.flag(geometryBase64Term(), true).at(2040, GROUP_GEOMETRY);
+    o::declarePrecisionOptions(table);
+    table.flag(MOX_CODECS_TERM(includeMaterials), true).at(4010, GROUP_MATERIAL);
+    table.flag(MOX_CODECS_TERM(compression), true).description(L"Compress exported files.").at(7040, GROUP_ADVANCED);
+    table.text(MOX_CODECS_TERM(shapeNameDelimiter), shapeNameDelimiterDefault()).at(7060, GROUP_ADVANCED);
+    table.choice(MOX_CODECS_TERM(existingFiles), existingFilesEnumerants(), OVERWRITE).at(7100, GROUP_ADVANCED);
+    table.flag(MOX_CODECS_TERM(writeLog), false).at(7005, GROUP_ADVANCED);
+    table
+        .emptyTexts(Term{injectJSONKey(), L"injectJSON",
+                         L"JSON data to be injected, eg. injectJSON[n] = 'objects', injectJSON[n+1] = 'valid json "
+                         L"block', etc..."})
+        .at(999, GROUP_ADVANCED)
+        .hidden();
+    table.text(Term{initialCameraNameKey(), L"Initial Camera", L"The name of the initial camera."}, L"Perspective")
+        .at(999.5, GROUP_GENERAL)
+        .hidden();
+    table.emptyTexts(Term{layerUIDKey(), L"Layer UID", L"Unique layer identifier."})
+        .at(20101, GROUP_LAYER)
+        .perLayerText(L"")
+        .hidden();
+    table.emptyTexts(Term{layerNameKey(), L"Layer Name", L"Layer name."}).at(20100, GROUP_LAYER).perLayerText(L"");
+    table.emptyTexts(Term{layerGroupKey(), L"Group Name", L"Layer group name (empty = no group)."})
+        .at(20110, GROUP_LAYER)
+        .perLayerText(L"");
+    table.emptyTexts(Term{layerStateKey(), L"State", L"Defines the initial layer state."})
+        .at(20120, GROUP_LAYER)
+        .enumerants(layerStates())
+        .perLayerNumber(VISIBLE);
+    table.emptyTexts(Term{layerInteractionKey(), L"Interaction", L"Defines object interaction."})
+        .at(20130, GROUP_LAYER)
+        .enumerants(layerInteractionModes())
+        .perLayerNumber(v::PICKABLE);
+    table
+        .emptyTexts(Term{layerMetadataKey(), L"Metadata",
+                         L"Specifies which metadata (attributes, reports) should be added to each shape object."})
+        .at(20140, GROUP_LAYER)
+        .enumerants(layerMetadataModes())
+        .perLayerNumber(v::METADATA_ALL);
+    table
+        .emptyTexts(
+            Term{layerTextureEncodingKey(), L"Textures", L"Specifies whether and how the textures should be encoded."})
+        .at(20150, GROUP_LAYER)
+        .enumerants(layerTextureEncodings())
+        .perLayerNumber(v::TEXTURES_REENCODE);
+    table.emptyFlags(Term{layerEnabledKey(), L"Layer Enabled", L"Layer enabled."})
+        .at(2090, GROUP_LAYER)
+        .perLayerFlag(true);
+    table
+        .emptyNumbers(
+            Term{layerTextureQualityKey(), L"Texture Quality", L"Set texture quality for lossy texture encoders."})
+        .at(20160, GROUP_LAYER)
+        .range(0.1, 1)
+        .perLayerNumber(1.0);
+    table
+        .integers(Term{layerTextureCompressionKey(), L"Texture Compression",
+                       L"Set texture compression for lossless texture encoders."},
+                  {})
+        .at(20170, GROUP_LAYER)
+        .range(1, 9)
+        .perLayerNumber(9);
+    table.emptyNumbers(Term{layerTextureScalingKey(), L"Texture Scaling", L"Scale all textures in layer by a factor."})
+        .at(20180, GROUP_LAYER)
+        .range(0.1, 1)
+        .perLayerNumber(1.0);
+    table
+        .integers(Term{layerTextureMaxDimensionKey(), L"Max Texture Dimension",
+                       L"Limit maximum texture dimension (i.e. scale proportionally)"},
+                  {})
+        .at(20190, GROUP_LAYER)
+        .range(0, 16384)
+        .perLayerNumber(2048);
+    return table;
+}
+
+const o::OptionEntries& sceneTable() {
+    static const Table declared = buildSceneTable();
+    return declared.options();
+}
+
+} // namespace
+
 void buildDefaults(mox::AttributeMapBuilder& b) {
-    b.setString(o::applicationVendorKey().c_str(), o::applicationVendorDefault().c_str());
-    b.setString(o::authorKey().c_str(), o::authorDefault().c_str());
-    b.setString(o::baseNameKey().c_str(), o::baseNameDefault().c_str());
-    b.setInt(wkidKey().c_str(), 0);
-    b.setBool(VistelObjectOptions::geometryBase64Key().c_str(), true);
-    o::setPrecisionDefaults(b);
-    b.setBool(o::includeMaterialsKey().c_str(), true);
-    b.setBool(o::compressionKey().c_str(), true);
-    b.setString(o::shapeNameDelimiterKey().c_str(), o::shapeNameDelimiterDefault().c_str());
-    b.setString(o::existingFilesKey().c_str(), o::existingFilesEnumerants().getCValueById(o::OVERWRITE));
-    b.setBool(o::writeLogKey().c_str(), false);
-    b.setStringArray(injectJSONKey().c_str(), nullptr, 0);
-    b.setString(initialCameraNameKey().c_str(), L"Perspective");
-    for (const std::wstring* key : {&layerUIDKey(), &layerNameKey(), &layerGroupKey(), &layerStateKey(),
-                                    &layerInteractionKey(), &layerMetadataKey(), &layerTextureEncodingKey()})
-        b.setStringArray(key->c_str(), nullptr, 0);
-    b.setBoolArray(layerEnabledKey().c_str(), nullptr, 0);
-    b.setFloatArray(layerTextureQualityKey().c_str(), nullptr, 0);
-    b.setIntArray(layerTextureCompressionKey().c_str(), nullptr, 0);
-    b.setFloatArray(layerTextureScalingKey().c_str(), nullptr, 0);
-    b.setIntArray(layerTextureMaxDimensionKey().c_str(), nullptr, 0);
+    sceneTable().setDefaults(b);
 }
 
 void annotate(moxx::EncodeOptionsAnnotator& a) {
     o::annotateErrorFallback(a);
-    annotateHidden(a, o::applicationNameKey(), o::applicationNameLabel(), o::applicationNameDescription(), 0.101,
-                   o::GROUP_GENERAL);
-    annotateHidden(a, o::applicationVersionKey(), o::applicationVersionLabel(), o::applicationVersionDescription(),
-                   0.102, o::GROUP_GENERAL);
-    annotateHidden(a, o::applicationStringKey(), o::applicationStringLabel(), o::applicationStringDescription(), 0.103,
-                   o::GROUP_GENERAL);
-    annotateHidden(a, o::applicationVendorKey(), o::applicationVendorLabel(), o::applicationVendorDescription(), 0.104,
-                   o::GROUP_GENERAL);
-    annotateHidden(a, o::authorKey(), o::authorLabel(), o::authorDescription(), 0.11, o::GROUP_GENERAL);
-    annotateBase(a, o::baseNameKey(), L"Scene Name", L"The Vistel name.", 1010, o::GROUP_GENERAL);
-    annotateBase(a, wkidKey(), L"WKID", L"The WKID of the scene.", 2000, o::GROUP_GENERAL);
-    annotateBase(a, VistelObjectOptions::geometryBase64Key(), geometryBase64Label(), geometryBase64Description(), 2040,
-                 o::GROUP_GEOMETRY);
-    annotatePrecisions(a);
-    annotateBase(a, o::includeMaterialsKey(), o::includeMaterialsLabel(), o::includeMaterialsDescription(), 4010,
-                 o::GROUP_MATERIAL);
-    annotateBase(a, o::compressionKey(), o::compressionLabel(), L"Compress exported files.", 7040, o::GROUP_ADVANCED);
-    annotateBase(a, o::shapeNameDelimiterKey(), o::shapeNameDelimiterLabel(), o::shapeNameDelimiterDescription(), 7060,
-                 o::GROUP_ADVANCED);
-    annotateBase(a, o::existingFilesKey(), o::existingFilesLabel(), o::existingFilesDescription(), 7100,
-                 o::GROUP_ADVANCED);
-    a.setEnumerants(o::existingFilesKey(), o::existingFilesEnumerants());
-    annotateBase(a, o::writeLogKey(), o::writeLogLabel(), o::writeLogDescription(), 7005, o::GROUP_ADVANCED);
-    annotateHidden(a, injectJSONKey(), L"injectJSON",
-                   L"JSON data to be injected, eg. injectJSON[n] = 'objects', injectJSON[n+1] = 'valid json block', "
-                   L"etc...",
-                   999, o::GROUP_ADVANCED);
-    annotateHidden(a, initialCameraNameKey(), L"Initial Camera", L"The name of the initial camera.", 999.5,
-                   o::GROUP_GENERAL);
-
-    annotateBase(a, layerUIDKey(), L"Layer UID", L"Unique layer identifier.", 20101, o::GROUP_LAYER);
-    a.flagAsPerLayer(layerUIDKey(), L"");
-    a.flagAsHidden(layerUIDKey());
-    annotateBase(a, layerEnabledKey(), L"Layer Enabled", L"Layer enabled.", 2090, o::GROUP_LAYER);
-    a.flagAsPerLayer(layerEnabledKey(), true);
-    annotateBase(a, layerNameKey(), L"Layer Name", L"Layer name.", 20100, o::GROUP_LAYER);
-    a.flagAsPerLayer(layerNameKey(), L"");
-    annotateBase(a, layerGroupKey(), L"Group Name", L"Layer group name (empty = no group).", 20110, o::GROUP_LAYER);
-    a.flagAsPerLayer(layerGroupKey(), L"");
-    annotateBase(a, layerStateKey(), L"State", L"Defines the initial layer state.", 20120, o::GROUP_LAYER);
-    a.setEnumerants(layerStateKey(), layerStates());
-    a.flagAsPerLayer(layerStateKey(), std::int32_t{VISIBLE});
-    annotateBase(a, layerInteractionKey(), L"Interaction", L"Defines object interaction.", 20130, o::GROUP_LAYER);
-    a.setEnumerants(layerInteractionKey(), layerInteractionModes());
-    a.flagAsPerLayer(layerInteractionKey(), std::int32_t{VistelObjectOptions::PICKABLE});
-    annotateBase(a, layerMetadataKey(), L"Metadata",
-                 L"Specifies which metadata (attributes, reports) should be added to each shape object.", 20140,
-                 o::GROUP_LAYER);
-    a.setEnumerants(layerMetadataKey(), layerMetadataModes());
-    a.flagAsPerLayer(layerMetadataKey(), std::int32_t{VistelObjectOptions::METADATA_ALL});
-    annotateBase(a, layerTextureEncodingKey(), L"Textures",
-                 L"Specifies whether and how the textures should be encoded.", 20150, o::GROUP_LAYER);
-    a.setEnumerants(layerTextureEncodingKey(), layerTextureEncodings());
-    a.flagAsPerLayer(layerTextureEncodingKey(), std::int32_t{VistelObjectOptions::TEXTURES_REENCODE});
-    annotateRange(a, layerTextureQualityKey(), L"Texture Quality", L"Set texture quality for lossy texture encoders.",
-                  20160, o::GROUP_LAYER, 0.1, 1);
-    a.flagAsPerLayer(layerTextureQualityKey(), 1.0);
-    annotateRange(a, layerTextureCompressionKey(), L"Texture Compression",
-                  L"Set texture compression for lossless texture encoders.", 20170, o::GROUP_LAYER, 1, 9);
-    a.flagAsPerLayer(layerTextureCompressionKey(), std::int32_t{9});
-    annotateRange(a, layerTextureScalingKey(), L"Texture Scaling", L"Scale all textures in layer by a factor.", 20180,
-                  o::GROUP_LAYER, 0.1, 1);
-    a.flagAsPerLayer(layerTextureScalingKey(), 1.0);
-    annotateRange(a, layerTextureMaxDimensionKey(), L"Max Texture Dimension",
-                  L"Limit maximum texture dimension (i.e. scale proportionally)", 20190, o::GROUP_LAYER, 0, 16384);
-    a.flagAsPerLayer(layerTextureMaxDimensionKey(), std::int32_t{2048});
+    sceneTable().annotate(a);
 }
 
 void readLayerEnabled(const mox::AttributeMap* options, std::vector<bool>& flags, std::size_t layerCount) {

@@ -2,10 +2,7 @@
 
 #include "collada/encoder/ColladaNamePreparator.h"
 
-#include "moxx/MOXUtils.h"
-#include "moxx/OptionStates.h"
-
-#include <memory>
+#include "common/OptionsValidator.h"
 
 namespace mox {
 class AttributeMap;
@@ -31,14 +28,7 @@ void readOptions(const mox::AttributeMap* options, ColladaEncodeState& state);
 } // namespace colladaoptions
 
 // Normalises requested COLLADA options and switches dependent options off.
-class ColladaEncoderOptionsValidator final : public moxx::EncodeOptionsValidator {
+class ColladaEncoderOptionsValidator final : public common::NamingOptionsValidator<ColladaNamePreparator> {
 public:
     ColladaEncoderOptionsValidator();
-    ~ColladaEncoderOptionsValidator() override;
-    void validate(moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>& options,
-                  moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder>& optionsBuilder,
-                  std::shared_ptr<moxx::OptionStates>& states) override;
-
-private:
-    std::unique_ptr<ColladaNamePreparator> namePreparator;
 };

@@ -1,6 +1,6 @@
 #include "util/poly2d/property/PropertyDataBitVector.h"
 
-#include "util/poly2d/property/SelectionMask.h"
+#include "util/poly2d/property/PropertyDataArrayOps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,7 +61,7 @@ void copyBackward(Word* target, Index to, const Word* source, Index from, Index 
     }
 }
 
-void copyBlock(Word* target, Index to, const Word* source, Index from, Index count) {
+void copyBits(Word* target, Index to, const Word* source, Index from, Index count) {
     if (count == 0 || (target == source && to == from))
         return;
     if (target == source && to > from && to < from + count)
@@ -99,10 +99,6 @@ Word reverseWord(Word v) {
     return (v >> 32) | (v << 32);
 }
 
-const PropertyDataBitVector& asBits(const PropertyData& p) {
-    return static_cast<const PropertyDataBitVector&>(p);
-}
-
 } // namespace
 
 PropertyDataBitVector::PropertyDataBitVector(bool defaultBit) : fallback(defaultBit ? 1 : 0) {}
@@ -138,11 +134,11 @@ void PropertyDataBitVector::subtractBits(const PropertyDataBitVector& other) {
         words[i] &= ~other.words[i];
 }
 
-void PropertyDataBitVector::reserve(Index n) {
+void PropertyDataBitVector::reserveFor(Index n) {
     ensureWords(wordsFor(n));
 }
 
-void PropertyDataBitVector::resize(Index n) {
+void PropertyDataBitVector::resizeTo(Index n) {
     if (n > bits) {
         ensureWords(wordsFor(n));
         fillBits(words, bits, n, fallback != 0);
@@ -150,74 +146,21 @@ void PropertyDataBitVector::resize(Index n) {
     bits = n;
 }
 
-void PropertyDataBitVector::pushBackDefault() {
-    resize(bits + 1);
-}
-
-void PropertyDataBitVector::clear() {
+void PropertyDataBitVector::clearAll() {
     bits = 0;
     reallocate(0);
 }
 
-void PropertyDataBitVector::shrinkToFit() {
+void PropertyDataBitVector::shrink() {
     if (wordCapacity != wordsFor(bits))
         reallocate(wordsFor(bits));
 }
 
-PropertyData::Index PropertyDataBitVector::size() const {
-    return bits;
-}
-PropertyData::Index PropertyDataBitVector::capacity() const {
-    return wordCapacity * 64;
-}
-std::type_index PropertyDataBitVector::elementType() const {
-    return typeid(bool);
+void PropertyDataBitVector::fillRange(Index first, Index last) {
+    fillBits(words, first, last, fallback != 0);
 }
 
-std::unique_ptr<PropertyData> PropertyDataBitVector::createEmpty() const {
-    return std::make_unique<PropertyDataBitVector>(fallback != 0);
-}
-
-std::unique_ptr<PropertyData> PropertyDataBitVector::clone() const {
-    auto copy = std::make_unique<PropertyDataBitVector>(fallback != 0);
-    copy->reallocate(wordsFor(bits));
-    if (bits != 0)
-        std::memcpy(copy->words, words, static_cast<std::size_t>(wordsFor(bits)) * sizeof(Word));
-    copy->bits = bits;
-    return copy;
-}
-
-void PropertyDataBitVector::swapElements(Index i, Index j) {
-    if (get(i) != get(j)) {
-        words[i / 64] ^= Word(1) << (i % 64);
-        words[j / 64] ^= Word(1) << (j % 64);
-    }
-}
-
-void PropertyDataBitVector::copyElement(const PropertyData& source, Index from, Index to) {
-    set(to, asBits(source).get(from));
-}
-void PropertyDataBitVector::copyElement(Index from, Index to) {
-    set(to, get(from));
-}
-void PropertyDataBitVector::moveElement(PropertyData&& source, Index from, Index to) {
-    copyElement(source, from, to);
-}
-void PropertyDataBitVector::moveElement(Index from, Index to) {
-    copyElement(from, to);
-}
-
-void PropertyDataBitVector::erase(Index index) {
-    eraseRange(index, index + 1);
-}
-
-void PropertyDataBitVector::setDefault(Index index) {
-    set(index, fallback != 0);
-}
-
-void PropertyDataBitVector::reverse(Index first, Index last) {
-    if (last < first + 2)
-        return;
+void PropertyDataBitVector::reverseRange(Index first, Index last) {
     // Word order reversed, bits of each word reversed, the result shifted back into place.
     const Index length = last - first;
     const Index count = wordsFor(length);
@@ -229,174 +172,26 @@ void PropertyDataBitVector::reverse(Index first, Index last) {
     copyForward(words, first, reversed.data(), count * 64 - length, length);
 }
 
-void PropertyDataBitVector::rotate(Index first, Index last, Index middle) {
-    if (middle == first || middle == last)
-        return;
+void PropertyDataBitVector::rotateRange(Index first, Index last, Index middle) {
     reverse(first, middle);
     reverse(middle, last);
     reverse(first, last);
 }
 
-void PropertyDataBitVector::copySelected(const PropertyData& source, Index first, const Word* mask, Index n, Index to,
-                                         bool packed) {
-    if (n == 0)
-        return;
-    const SelectionMask selection{mask, n};
-    const Word* from = asBits(source).words;
-    copySelectedRuns(
-        selection, first, to, packed, &source == this,
-        [&](Index t, Index at, Index count) { copyBlock(words, t, from, at, count); },
-        [&](Index selected) {
-            std::vector<Word> gathered(static_cast<std::size_t>(wordsFor(selected)), 0);
-            Index written = 0;
-            selection.forEachRun([&](Index p, Index q) {
-                copyForward(gathered.data(), written, from, first + p, q - p);
-                written += q - p;
-            });
-            copyForward(words, to, gathered.data(), 0, selected);
-        });
+std::unique_ptr<PropertyDataBitVector> PropertyDataBitVector::copy() const {
+    auto result = std::make_unique<PropertyDataBitVector>(fallback != 0);
+    result->reallocate(wordsFor(bits));
+    if (bits != 0)
+        std::memcpy(result->words, words, static_cast<std::size_t>(wordsFor(bits)) * sizeof(Word));
+    result->bits = bits;
+    return result;
 }
 
-void PropertyDataBitVector::copyRange(const PropertyData& source, Index first, Index last, Index to) {
-    if (last <= first)
-        return;
-    copyBlock(words, to, asBits(source).words, first, last - first);
+void PropertyDataBitVector::copyBlock(PropertyDataBitVector& target, Index to, const PropertyDataBitVector& source,
+                                      Index from, Index count) {
+    copyBits(target.words, to, source.words, from, count);
 }
 
-void PropertyDataBitVector::copySelected(Index first, const Word* mask, Index n, Index to, bool packed) {
-    copySelected(*this, first, mask, n, to, packed);
-}
-void PropertyDataBitVector::copyRange(Index first, Index last, Index to) {
-    copyRange(*this, first, last, to);
-}
-
-void PropertyDataBitVector::eraseSelected(Index first, const Word* mask, Index n) {
-    const SelectionMask selection{mask, n};
-    const Index start = selection.nextSelected(0);
-    if (start == SelectionMask::NONE)
-        return;
-    Index removed = 0;
-    Index write = first + start;
-    Index previousEnd = SelectionMask::NONE;
-    selection.forEachRun([&](Index p, Index q) {
-        if (previousEnd != SelectionMask::NONE) {
-            copyForward(words, write, words, first + previousEnd, p - previousEnd);
-            write += p - previousEnd;
-        }
-        removed += q - p;
-        previousEnd = q;
-    });
-    copyForward(words, write, words, first + previousEnd, bits - (first + previousEnd));
-    bits -= removed;
-}
-
-void PropertyDataBitVector::eraseRange(Index first, Index last) {
-    if (last <= first)
-        return;
-    copyForward(words, first, words, last, bits - last);
-    bits -= last - first;
-}
-
-void PropertyDataBitVector::setDefaultSelected(Index first, const Word* mask, Index n) {
-    if (n == 0)
-        return;
-    SelectionMask{mask, n}.forEachRun([&](Index p, Index q) { fillBits(words, first + p, first + q, fallback != 0); });
-}
-
-void PropertyDataBitVector::setDefaultRange(Index first, Index last) {
-    fillBits(words, first, last, fallback != 0);
-}
-
-void PropertyDataBitVector::pushBackFrom(const PropertyData& source, Index index) {
-    const bool bit = asBits(source).get(index);
-    resize(bits + 1);
-    set(bits - 1, bit);
-}
-
-void PropertyDataBitVector::insertFrom(const PropertyData& source, Index index, Index position) {
-    const bool bit = asBits(source).get(index);
-    openGap(position, 1);
-    set(position, bit);
-}
-
-void PropertyDataBitVector::pushBackFrom(PropertyData&& source, Index index) {
-    pushBackFrom(static_cast<const PropertyData&>(source), index);
-}
-void PropertyDataBitVector::insertFrom(PropertyData&& source, Index index, Index position) {
-    insertFrom(static_cast<const PropertyData&>(source), index, position);
-}
-void PropertyDataBitVector::moveSelected(PropertyData&& source, Index first, const Word* mask, Index n, Index to,
-                                         bool packed) {
-    copySelected(static_cast<const PropertyData&>(source), first, mask, n, to, packed);
-}
-void PropertyDataBitVector::moveRange(PropertyData&& source, Index first, Index last, Index to) {
-    copyRange(static_cast<const PropertyData&>(source), first, last, to);
-}
-void PropertyDataBitVector::appendSelected(PropertyData&& source, Index first, const Word* mask, Index n) {
-    appendSelected(static_cast<const PropertyData&>(source), first, mask, n);
-}
-void PropertyDataBitVector::appendRange(PropertyData&& source, Index first, Index last) {
-    appendRange(static_cast<const PropertyData&>(source), first, last);
-}
-void PropertyDataBitVector::insertSelected(PropertyData&& source, Index first, const Word* mask, Index n,
-                                           Index position) {
-    insertSelected(static_cast<const PropertyData&>(source), first, mask, n, position);
-}
-void PropertyDataBitVector::insertRange(PropertyData&& source, Index first, Index last, Index position) {
-    insertRange(static_cast<const PropertyData&>(source), first, last, position);
-}
-
-void PropertyDataBitVector::appendSelected(const PropertyData& source, Index first, const Word* mask, Index n) {
-    if (n == 0)
-        return;
-    const SelectionMask selection{mask, n};
-    const Index selected = selection.count();
-    if (selected == 0)
-        return;
-    Index write = bits;
-    ensureWords(wordsFor(bits + selected));
-    bits += selected;
-    const PropertyDataBitVector& from = asBits(source);
-    selection.forEachRun([&](Index p, Index q) {
-        if (q - p == 1)
-            set(write, from.get(first + p));
-        else
-            copyForward(words, write, from.words, first + p, q - p);
-        write += q - p;
-    });
-}
-
-void PropertyDataBitVector::appendRange(const PropertyData& source, Index first, Index last) {
-    if (last <= first)
-        return;
-    const Index write = bits;
-    ensureWords(wordsFor(bits + (last - first)));
-    bits += last - first;
-    copyForward(words, write, asBits(source).words, first, last - first);
-}
-
-void PropertyDataBitVector::openGap(Index position, Index k) {
-    const Index old = bits;
-    ensureWords(wordsFor(old + k));
-    bits = old + k;
-    copyBackward(words, position + k, words, position, old - position);
-}
-
-void PropertyDataBitVector::insertSelected(const PropertyData& source, Index first, const Word* mask, Index n,
-                                           Index position) {
-    if (n == 0)
-        return;
-    const PropertyDataBitVector& from = asBits(source);
-    insertSelectedRuns(
-        SelectionMask{mask, n}, first, position, &source == this, [&](Index p, Index k) { openGap(p, k); },
-        [&](Index to, Index at, Index count) { copyBlock(words, to, from.words, at, count); });
-}
-
-void PropertyDataBitVector::insertRange(const PropertyData& source, Index first, Index last, Index position) {
-    const PropertyDataBitVector& from = asBits(source);
-    insertRangeRuns(
-        first, last, position, &source == this, [&](Index p, Index k) { openGap(p, k); },
-        [&](Index to, Index at, Index count) { copyBlock(words, to, from.words, at, count); });
-}
+template class PropertyDataArray<PropertyDataBitVector, bool>;
 
 } // namespace util::poly2d

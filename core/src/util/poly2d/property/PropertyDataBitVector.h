@@ -1,13 +1,15 @@
 #pragma once
 
-#include "util/poly2d/property/PropertyData.h"
+#include "util/poly2d/property/PropertyDataArray.h"
+
+#include <memory>
 
 namespace util::poly2d {
 
 // A property of single bits packed into 64-bit words: element i is bit i mod 64 of word i / 64.
 // The storage grows to exactly the words needed whenever it must grow, never beyond; bits at or
 // past the size have no meaning. Bit ranges move word by word with shifts, never bit by bit.
-class PropertyDataBitVector : public PropertyData {
+class PropertyDataBitVector : public PropertyDataArray<PropertyDataBitVector, bool> {
 public:
     explicit PropertyDataBitVector(bool defaultBit = false);
     ~PropertyDataBitVector() override;
@@ -24,55 +26,32 @@ public:
     // least as many words.
     void subtractBits(const PropertyDataBitVector& other);
 
-    void reserve(Index n) override;
-    void resize(Index n) override;
-    void pushBackDefault() override;
-    void clear() override;
-    void shrinkToFit() override;
-    Index size() const override;
-    Index capacity() const override;
-    std::type_index elementType() const override;
-    std::unique_ptr<PropertyData> createEmpty() const override;
-    std::unique_ptr<PropertyData> clone() const override;
-    void swapElements(Index i, Index j) override;
-    void copyElement(const PropertyData& source, Index from, Index to) override;
-    void copyElement(Index from, Index to) override;
-    void moveElement(PropertyData&& source, Index from, Index to) override;
-    void moveElement(Index from, Index to) override;
-    void erase(Index index) override;
-    void setDefault(Index index) override;
-    void reverse(Index first, Index last) override;
-    void rotate(Index first, Index last, Index middle) override;
-    void copySelected(const PropertyData& source, Index first, const Word* mask, Index n, Index to,
-                      bool packed) override;
-    void copyRange(const PropertyData& source, Index first, Index last, Index to) override;
-    void copySelected(Index first, const Word* mask, Index n, Index to, bool packed) override;
-    void copyRange(Index first, Index last, Index to) override;
-    void eraseSelected(Index first, const Word* mask, Index n) override;
-    void eraseRange(Index first, Index last) override;
-    void setDefaultSelected(Index first, const Word* mask, Index n) override;
-    void setDefaultRange(Index first, Index last) override;
-    void pushBackFrom(const PropertyData& source, Index index) override;
-    void insertFrom(const PropertyData& source, Index index, Index position) override;
-    void pushBackFrom(PropertyData&& source, Index index) override;
-    void insertFrom(PropertyData&& source, Index index, Index position) override;
-    void moveSelected(PropertyData&& source, Index first, const Word* mask, Index n, Index to, bool packed) override;
-    void moveRange(PropertyData&& source, Index first, Index last, Index to) override;
-    void appendSelected(PropertyData&& source, Index first, const Word* mask, Index n) override;
-    void appendRange(PropertyData&& source, Index first, Index last) override;
-    void insertSelected(PropertyData&& source, Index first, const Word* mask, Index n, Index position) override;
-    void insertRange(PropertyData&& source, Index first, Index last, Index position) override;
-    void appendSelected(const PropertyData& source, Index first, const Word* mask, Index n) override;
-    void appendRange(const PropertyData& source, Index first, Index last) override;
-    void insertSelected(const PropertyData& source, Index first, const Word* mask, Index n, Index position) override;
-    void insertRange(const PropertyData& source, Index first, Index last, Index position) override;
-
 private:
+    friend class PropertyDataArray<PropertyDataBitVector, bool>;
+
+    Index count() const { return bits; }
+    Index room() const { return wordCapacity * 64; }
+    void reserveFor(Index n);
+    void resizeTo(Index n);
+    void pushBack(bool value) {
+        resizeTo(bits + 1);
+        set(bits - 1, value);
+    }
+    void clearAll();
+    void shrink();
+    bool at(Index i) const { return get(i); }
+    void put(Index i, bool value) { set(i, value); }
+    bool fallbackValue() const { return fallback != 0; }
+    void fillRange(Index first, Index last);
+    void reverseRange(Index first, Index last);
+    void rotateRange(Index first, Index last, Index middle);
+    std::unique_ptr<PropertyDataBitVector> copy() const;
+    static void copyBlock(PropertyDataBitVector& target, Index to, const PropertyDataBitVector& source, Index from,
+                          Index count);
+
     // Grows the storage to exactly `needed` words when it holds fewer.
     void ensureWords(Index needed);
     void reallocate(Index wordCount);
-    // Size grows by k; the bits [position, old size) move up by k.
-    void openGap(Index position, Index k);
 
     unsigned char fallback;
     Word* words = nullptr;
