@@ -24,11 +24,13 @@ namespace benchsupport {
 inline constexpr std::size_t BUILDINGS = 1000;
 inline constexpr std::uint32_t FOOTPRINT_SEED = 4711;
 
-// One rule served from memory as "building.lbc" and the 1,000 initial shapes that start it, each
-// with `layerUID` as its "/enc/layerUID" when given (the layered encoders ask for one, the scene
-// encoder for an elevation mode too).
+// One rule served from memory as "building.lbc" and the 1,000 (or count) initial shapes that start
+// it, each with `layerUID` as its "/enc/layerUID" when given (the layered encoders ask for one, the
+// scene encoder for an elevation mode too).
 struct RuleShapes {
-    explicit RuleShapes(const std::vector<std::uint8_t>& bytes, const wchar_t* layerUID = nullptr) : rule(bytes) {
+    explicit RuleShapes(const std::vector<std::uint8_t>& bytes, const wchar_t* layerUID = nullptr,
+                        std::size_t count = BUILDINGS)
+        : rule(bytes) {
         if (rule.empty())
             throw std::runtime_error("the rule cannot be read");
         const auto uri = moxx::URIUtils::createMemoryURI(rule.data(), rule.size(), L".lbc");
@@ -44,7 +46,7 @@ struct RuleShapes {
         }
         noAttributes = moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>(attributes->createAttributeMap());
         moxx::MOXUtils::ObjectPtr<mox::InitialShapeBuilder> builder(mox::InitialShapeBuilder::create());
-        const std::vector<host::Footprint> footprints = host::makeTimingFootprints(BUILDINGS, FOOTPRINT_SEED);
+        const std::vector<host::Footprint> footprints = host::makeTimingFootprints(count, FOOTPRINT_SEED);
         for (std::size_t i = 0; i < footprints.size(); ++i) {
             const host::Footprint& f = footprints[i];
             builder->setGeometry(f.coords.data(), f.coords.size(), f.indices.data(), f.indices.size(),

@@ -207,7 +207,8 @@ Buildings& buildings() {
 // With countLeaves the leaf-pull encoder runs after the encoder and counts the leaves of the
 // trees it derived.
 void generateBuildings(benchmark::State& state, const benchsupport::RuleShapes& rule, const wchar_t* encoder,
-                       const mox::AttributeMap* encoderOptions, bool countLeaves = false) {
+                       const mox::AttributeMap* encoderOptions, bool countLeaves = false,
+                       mox::SimpleOutputCallbacks* into = nullptr) {
     Buildings& b = buildings();
     Ptr<mox::AttributeMapBuilder> builder(mox::AttributeMapBuilder::create());
     builder->setInt(L"numberWorkerThreads", static_cast<std::int32_t>(state.range(0)));
@@ -220,14 +221,16 @@ void generateBuildings(benchmark::State& state, const benchsupport::RuleShapes& 
     b.leaves = 0;
     const std::uint64_t allocationsBefore = bench::allocationCount();
     for (auto _ : state) {
-        Ptr<mox::MemoryOutputCallbacks> output(
-            mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L""));
+        const Ptr<mox::MemoryOutputCallbacks> memory(
+            into == nullptr ? mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L"") : nullptr);
+        mox::SimpleOutputCallbacks* output = into != nullptr ? into : memory.get();
         const mox::Status status =
             mox::generate(rule.shapes.data(), rule.shapes.size(), nullptr, encoders, encoderCount, optionList,
-                          output.get(), cache.get(), nullptr, options.get());
+                          output, cache.get(), nullptr, options.get());
         if (status != mox::STATUS_OK)
             state.SkipWithError((std::string("generate failed: ") + mox::getStatusDescription(status)).c_str());
-        benchmark::DoNotOptimize(output->getNumBlocks());
+        if (memory)
+            benchmark::DoNotOptimize(memory->getNumBlocks());
     }
     const double perShape = static_cast<double>(state.iterations() * rule.shapes.size());
     // Every thread's calls of operator new, the first round's reading and linking of the rule included.
@@ -383,6 +386,19 @@ void benchsupport::generateEncoded(benchmark::State& state, const RuleShapes& ru
     buildings();
     const Ptr<const mox::AttributeMap> options(validatedOptions(encoder, requestedOptions));
     generateBuildings(state, rule, encoder, options.get());
+}
+
+void benchsupport::generateEncodedTo(benchmark::State& state, const RuleShapes& rule, const wchar_t* encoder,
+                                     const mox::AttributeMap* requestedOptions, mox::SimpleOutputCallbacks& output) {
+    buildings();
+    const Ptr<const mox::AttributeMap> options(validatedOptions(encoder, requestedOptions));
+    generateBuildings(state, rule, encoder, options.get(), false, &output);
+}
+
+const benchsupport::RuleShapes& benchsupport::cityFacadeShapes() {
+    buildings();
+    static const RuleShapes city(facadeBenchRule(), nullptr, 10000);
+    return city;
 }
 
 BENCHMARK(BM_RidgeRoofsDerived)->Arg(1)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,39 +5,22 @@
 // run's reading of the rule included.
 
 #include "GenerateDerived.h"
+#include "ProcessMemory.h"
 
 #include "mox/AttributeMap.h"
 #include "moxx/MOXUtils.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <string>
-
 namespace {
-
-// The VmRSS or VmHWM line of /proc/self/status in bytes (0 where it cannot be read).
-double statusBytes(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(in, line))
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return 1024.0 * std::stod(line.substr(prefix.size()));
-    return 0.0;
-}
 
 void exportFacades(benchmark::State& state, const wchar_t* encoder) {
     const benchsupport::RuleShapes& rule = benchsupport::facadeShapes();
     moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> builder(mox::AttributeMapBuilder::create());
     const moxx::MOXUtils::ObjectPtr<const mox::AttributeMap> requested(builder->createAttributeMap());
-    {
-        std::ofstream reset("/proc/self/clear_refs");
-        reset << "5";
-    }
-    const double before = statusBytes("VmRSS");
+    const double before = benchsupport::resetPeakResident();
     benchsupport::generateEncoded(state, rule, encoder, requested.get());
-    const double peak = statusBytes("VmHWM");
+    const double peak = benchsupport::statusBytes("VmHWM");
     state.counters["peakRSS/building"] = (peak - before) / static_cast<double>(rule.shapes.size());
 }
 

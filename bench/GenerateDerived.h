@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BuildingShapes.h"
+#include "mox/OutputCallbacks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,5 +18,10 @@ const RuleShapes& facadeShapes();
 // options from the requested ones) into memory; reports buildings per second and allocations.
 void generateEncoded(benchmark::State& state, const RuleShapes& rule, const wchar_t* encoder,
                      const mox::AttributeMap* requestedOptions);
+// The same into output instead of memory.
+void generateEncodedTo(benchmark::State& state, const RuleShapes& rule, const wchar_t* encoder,
+                       const mox::AttributeMap* requestedOptions, mox::SimpleOutputCallbacks& output);
+// The facade rule on 10,000 buildings: the first 1,000 are facadeShapes()'s.
+const RuleShapes& cityFacadeShapes();
 
 } // namespace benchsupport
