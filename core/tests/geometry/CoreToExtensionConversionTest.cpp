@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 
@@ -268,12 +269,20 @@ TEST(CoreToExtensionConversion, ShortRegionRecordsAndBadIndicesFailInsteadOfRead
     EXPECT_THROW(convertCoreGeometryToMeshes(geometryOf({broken}), {}, zero, out, nullptr), std::range_error);
 }
 
+// Compared bit for bit, so that a zero's sign counts.
+std::vector<std::uint64_t> bitsOf(const std::vector<double>& values) {
+    std::vector<std::uint64_t> bits;
+    for (const double v : values)
+        bits.push_back(std::bit_cast<std::uint64_t>(v));
+    return bits;
+}
+
 // Every list, count and index the two conversions leave in an extension mesh.
 void expectSameMesh(const moxx::Mesh& direct, const moxx::Mesh& built) {
     EXPECT_EQ(direct.getName(), built.getName());
     EXPECT_EQ(direct.getVertexCoords(), built.getVertexCoords());
     EXPECT_EQ(direct.getVertexNormalsCoords(), built.getVertexNormalsCoords());
-    EXPECT_EQ(direct.getBoundingBox().getMinMax(), built.getBoundingBox().getMinMax());
+    EXPECT_EQ(bitsOf(direct.getBoundingBox().getMinMax()), bitsOf(built.getBoundingBox().getMinMax()));
     EXPECT_EQ(direct.getMaterials(), built.getMaterials());
     EXPECT_EQ(direct.getHolesCount(), built.getHolesCount());
     EXPECT_EQ(direct.getFaceVertexCounts(), built.getFaceVertexCounts());
@@ -335,16 +344,16 @@ struct DirectCase {
 TEST(CoreToExtensionConversion, DirectConversionLaysOutWhatTheBuilderDoes) {
     const DirectCase cases[] = {
         {"normals, one set, regions, offset", textured, oneRegion(), {1e6, -2.5, 0.125}},
-        {"unused vertices stay out of the box",
+        {"unused vertices stay out of the box, equal zeros of either sign follow the face order",
          [] {
              Mesh mesh = quads(2);
              mesh.vertices.push_back({50.f, -50.f, 7.f});
              mesh.vertices.push_back({-0.f, 0.f, -0.f});
-             mesh.faces[1].vertexIndices = {2, 7, 5, 3};
+             mesh.faces[1].vertexIndices = {2, 5, 3, 7};
              return mesh;
          },
          {},
-         {0, 0, 0}},
+         {0, 0, -0.0}},
         {"ranges out of order, fewer materials than starts",
          [] {
              Mesh mesh = withRanges(quads(6), {0, 4, 2, 5});

@@ -8,7 +8,6 @@
 #include "util/mesh/Mesh.h"
 
 #include <array>
-#include <cmath>
 #include <limits>
 
 namespace {
@@ -167,8 +166,11 @@ bool fillCoords(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRec
     return true;
 }
 
-void appendList(std::vector<std::uint32_t>& to, const Mesh::IndexList& list) {
-    to.insert(to.end(), list.begin(), list.end());
+// Copies list to `to` and returns the end of the copy; the lists are short.
+std::uint32_t* copyList(const Mesh::IndexList& list, std::uint32_t* to) {
+    for (const std::uint32_t i : list)
+        *to++ = i;
+    return to;
 }
 
 void fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRecords& regions,
@@ -179,12 +181,12 @@ void fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionReco
     p.indices.resize(4 + 2 * S);
     p.counts.resize(3 + S);
     p.offsets.resize(3 + S);
-    p.indices[0].reserve(totals.corners);
-    p.indices[1].reserve(totals.holes);
+    p.indices[0].resize(totals.corners);
+    p.indices[1].resize(totals.holes);
     p.indices[2].resize(n);
-    p.indices[3].reserve(totals.normals);
+    p.indices[3].resize(totals.normals);
     for (std::size_t k = 0; k < S; ++k) {
-        p.indices[4 + 2 * k].reserve(totals.uvs[k]);
+        p.indices[4 + 2 * k].resize(totals.uvs[k]);
         p.indices[5 + 2 * k].resize(n);
     }
     for (auto& counts : p.counts)
@@ -192,6 +194,17 @@ void fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionReco
     for (auto& offsets : p.offsets)
         offsets.resize(n);
     p.encirclingFaces.assign(n, -1);
+
+    // Where the next corner, hole, normal and texture index goes in the lists.
+    std::uint32_t* const cornersBegin = p.indices[0].data();
+    std::uint32_t* const holesBegin = p.indices[1].data();
+    std::uint32_t* const normalsBegin = p.indices[3].data();
+    std::uint32_t* corner = cornersBegin;
+    std::uint32_t* hole = holesBegin;
+    std::uint32_t* normal = normalsBegin;
+    std::array<std::uint32_t*, Mesh::UV_SET_COUNT> uvsBegin{}, uv{};
+    for (std::size_t k = 0; k < S; ++k)
+        uvsBegin[k] = uv[k] = p.indices[4 + 2 * k].data();
 
     double low[3] = {p.boundingBox.getMin()[0], p.boundingBox.getMin()[1], p.boundingBox.getMin()[2]};
     double high[3] = {p.boundingBox.getMax()[0], p.boundingBox.getMax()[1], p.boundingBox.getMax()[2]};
@@ -202,31 +215,29 @@ void fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionReco
     for (std::size_t j = 0; j < n; ++j) {
         const Mesh::Polygon& face = mesh.faces[j];
         for (std::size_t k = 0; k < S; ++k) {
-            std::vector<std::uint32_t>& uvIndices = p.indices[4 + 2 * k];
-            p.offsets[3 + k][j] = static_cast<std::uint32_t>(uvIndices.size());
+            p.offsets[3 + k][j] = static_cast<std::uint32_t>(uv[k] - uvsBegin[k]);
             p.counts[3 + k][j] = static_cast<std::uint32_t>(face.uvIndices[k].size());
-            appendList(uvIndices, face.uvIndices[k]);
+            uv[k] = copyList(face.uvIndices[k], uv[k]);
             p.indices[5 + 2 * k][j] = k < regions.size() ? regions[k].faceRegions[j] : 0;
         }
-        p.offsets[0][j] = static_cast<std::uint32_t>(p.indices[0].size());
+        p.offsets[0][j] = static_cast<std::uint32_t>(corner - cornersBegin);
         p.counts[0][j] = static_cast<std::uint32_t>(face.vertexIndices.size());
-        appendList(p.indices[0], face.vertexIndices);
+        corner = copyList(face.vertexIndices, corner);
 
-        p.offsets[1][j] = static_cast<std::uint32_t>(p.indices[1].size());
+        p.offsets[1][j] = static_cast<std::uint32_t>(hole - holesBegin);
         if (!spans.empty() && spans[j].begin != NO_LIST) {
-            const auto first = mesh.holes.begin() + static_cast<std::ptrdiff_t>(spans[j].begin);
-            const auto last = first + static_cast<std::ptrdiff_t>(spans[j].length);
-            p.indices[1].insert(p.indices[1].end(), first, last);
+            for (std::size_t h = spans[j].begin; h < spans[j].begin + spans[j].length; ++h) {
+                *hole++ = mesh.holes[h];
+                p.encirclingFaces[mesh.holes[h]] = static_cast<std::int32_t>(j);
+            }
             p.counts[1][j] = static_cast<std::uint32_t>(spans[j].length);
-            for (auto h = first; h != last; ++h)
-                p.encirclingFaces[*h] = static_cast<std::int32_t>(j);
         } else {
             p.counts[1][j] = 0;
         }
 
-        p.offsets[2][j] = static_cast<std::uint32_t>(p.indices[3].size());
+        p.offsets[2][j] = static_cast<std::uint32_t>(normal - normalsBegin);
         p.counts[2][j] = static_cast<std::uint32_t>(face.normalIndices.size());
-        appendList(p.indices[3], face.normalIndices);
+        normal = copyList(face.normalIndices, normal);
 
         std::uint32_t material = 0;
         if (ranged) {
@@ -239,10 +250,15 @@ void fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionReco
         p.indices[2][j] = material;
 
         // Only vertices that faces use count for the box, added in face order as the builder does.
+        // The values are finite; of two equal ones the earlier stays, as in the builder's box
+        // (which decides the sign of a zero).
         for (const std::uint32_t i : face.vertexIndices)
             for (int a = 0; a < 3; ++a) {
-                low[a] = std::fmin(low[a], vertices[3 * static_cast<std::size_t>(i) + a]);
-                high[a] = std::fmax(high[a], vertices[3 * static_cast<std::size_t>(i) + a]);
+                const double value = vertices[3 * static_cast<std::size_t>(i) + a];
+                if (value < low[a])
+                    low[a] = value;
+                if (value > high[a])
+                    high[a] = value;
             }
     }
     for (int a = 0; a < 3; ++a) {
