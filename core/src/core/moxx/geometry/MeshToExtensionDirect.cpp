@@ -1,6 +1,7 @@
 // A core mesh of faces straight into an extension mesh's storage. The builder would copy every
-// face into a record of its own and grow the flat lists face by face; here the lists are checked
-// and counted first, then filled once into exactly reserved storage.
+// face into a record of its own and grow the flat lists face by face; here the list lengths are
+// checked and counted first, then the lists are copied once into storage of exactly that size,
+// their indices checked on the way.
 #include "core/moxx/geometry/MeshConversion.h"
 #include "core/moxx/geometry/MeshPayload.h"
 #include "util/common/FiniteCoordinates.h"
@@ -22,13 +23,6 @@ std::size_t keptListCount(const std::array<Mesh::IndexList, Mesh::UV_SET_COUNT>&
         if (!lists[s].empty())
             kept = s + 1;
     return kept;
-}
-
-bool allBelow(const Mesh::IndexList& list, std::size_t bound) {
-    for (const std::uint32_t i : list)
-        if (i >= bound)
-            return false;
-    return true;
 }
 
 // Where each face's holes are in the hole table: the members of the first group that starts with
@@ -75,7 +69,7 @@ bool regionsAcceptable(const TextureRegionRecords& regions, std::size_t uvSetCou
     return true;
 }
 
-// What the faces hold in all, once they are known to be acceptable.
+// How many entries the faces' lists hold in all.
 struct FaceTotals {
     std::size_t corners = 0;
     std::size_t holes = 0;
@@ -83,24 +77,22 @@ struct FaceTotals {
     std::array<std::size_t, Mesh::UV_SET_COUNT> uvs{};
 };
 
-// False where the builder would refuse a face.
+// False where the builder would refuse a face for its list lengths or its holes; the indices
+// are checked as they are copied, so that each list is read once.
 bool countFaces(const Mesh& mesh, std::size_t uvSetCount, const std::vector<HoleSpan>& spans, FaceTotals& totals) {
     const std::size_t n = mesh.faces.size();
     std::vector<bool> claimed(spans.empty() ? 0 : n, false);
     for (std::size_t j = 0; j < n; ++j) {
         const Mesh::Polygon& face = mesh.faces[j];
         const std::size_t corners = face.vertexIndices.size();
-        if (corners == 0 || !allBelow(face.vertexIndices, mesh.vertices.size()))
-            return false;
-        if (!face.normalIndices.empty() &&
-            (face.normalIndices.size() != corners || !allBelow(face.normalIndices, mesh.normals.size())))
+        if (corners == 0 || (!face.normalIndices.empty() && face.normalIndices.size() != corners))
             return false;
         const std::size_t keptUVs = keptListCount(face.uvIndices);
         if (keptUVs > uvSetCount)
             return false;
         for (std::size_t k = 0; k < keptUVs; ++k) {
             const Mesh::IndexList& uv = face.uvIndices[k];
-            if (!uv.empty() && (uv.size() != corners || !allBelow(uv, mesh.uvSets[k].size())))
+            if (!uv.empty() && uv.size() != corners)
                 return false;
             totals.uvs[k] += uv.size();
         }
@@ -120,7 +112,7 @@ bool countFaces(const Mesh& mesh, std::size_t uvSetCount, const std::vector<Hole
 }
 
 // False where the builder would refuse a value (outside the float range) or drop the normals
-// (one shorter than the builder allows).
+// (a normal too short).
 bool fillCoords(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRecords& regions, const double offset[3],
                 moxx::Mesh::Payload& p) {
     p.coords.resize(2 + 2 * uvSetCount);
@@ -166,14 +158,18 @@ bool fillCoords(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRec
     return true;
 }
 
-// Copies list to `to` and returns the end of the copy; the lists are short.
-std::uint32_t* copyList(const Mesh::IndexList& list, std::uint32_t* to) {
-    for (const std::uint32_t i : list)
+// Copies list to `to` and moves `to` past the copy; false where an index is not below bound.
+bool copyList(const Mesh::IndexList& list, std::size_t bound, std::uint32_t*& to) {
+    for (const std::uint32_t i : list) {
+        if (i >= bound)
+            return false;
         *to++ = i;
-    return to;
+    }
+    return true;
 }
 
-void fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRecords& regions,
+// False where the builder would refuse an index.
+bool fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRecords& regions,
                const std::vector<HoleSpan>& spans, const FaceTotals& totals, std::size_t materialCount, bool ranged,
                moxx::Mesh::Payload& p) {
     const std::size_t n = mesh.faces.size();
@@ -217,12 +213,14 @@ void fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionReco
         for (std::size_t k = 0; k < S; ++k) {
             p.offsets[3 + k][j] = static_cast<std::uint32_t>(uv[k] - uvsBegin[k]);
             p.counts[3 + k][j] = static_cast<std::uint32_t>(face.uvIndices[k].size());
-            uv[k] = copyList(face.uvIndices[k], uv[k]);
+            if (!copyList(face.uvIndices[k], mesh.uvSets[k].size(), uv[k]))
+                return false;
             p.indices[5 + 2 * k][j] = k < regions.size() ? regions[k].faceRegions[j] : 0;
         }
         p.offsets[0][j] = static_cast<std::uint32_t>(corner - cornersBegin);
         p.counts[0][j] = static_cast<std::uint32_t>(face.vertexIndices.size());
-        corner = copyList(face.vertexIndices, corner);
+        if (!copyList(face.vertexIndices, mesh.vertices.size(), corner))
+            return false;
 
         p.offsets[1][j] = static_cast<std::uint32_t>(hole - holesBegin);
         if (!spans.empty() && spans[j].begin != NO_LIST) {
@@ -237,7 +235,8 @@ void fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionReco
 
         p.offsets[2][j] = static_cast<std::uint32_t>(normal - normalsBegin);
         p.counts[2][j] = static_cast<std::uint32_t>(face.normalIndices.size());
-        normal = copyList(face.normalIndices, normal);
+        if (!copyList(face.normalIndices, mesh.normals.size(), normal))
+            return false;
 
         std::uint32_t material = 0;
         if (ranged) {
@@ -265,6 +264,7 @@ void fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionReco
         p.boundingBox.getMin()[a] = low[a];
         p.boundingBox.getMax()[a] = high[a];
     }
+    return true;
 }
 
 } // namespace
@@ -283,7 +283,8 @@ std::shared_ptr<moxx::Mesh> convertFacesDirectly(const util::Mesh& mesh, std::si
     auto p = std::make_unique<moxx::Mesh::Payload>();
     if (!fillCoords(mesh, uvSetCount, regions, offset, *p))
         return nullptr;
-    fillFaces(mesh, uvSetCount, regions, spans, totals, materials.size(), ranged, *p);
+    if (!fillFaces(mesh, uvSetCount, regions, spans, totals, materials.size(), ranged, *p))
+        return nullptr;
     p->name = util::StringUtils::fromUTF8(mesh.name);
     p->materials = std::move(materials);
     return std::make_shared<moxx::MeshImpl>(p.release());
