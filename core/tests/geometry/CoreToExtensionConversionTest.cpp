@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -264,6 +267,267 @@ TEST(CoreToExtensionConversion, ShortRegionRecordsAndBadIndicesFailInsteadOfRead
     Mesh broken = quads(1);
     broken.faces[0].vertexIndices[2] = 99;
     EXPECT_THROW(convertCoreGeometryToMeshes(geometryOf({broken}), {}, zero, out, nullptr), std::range_error);
+}
+
+// Compared bit for bit, so that a zero's sign counts.
+std::vector<std::uint64_t> bitsOf(const std::vector<double>& values) {
+    std::vector<std::uint64_t> bits;
+    for (const double v : values)
+        bits.push_back(std::bit_cast<std::uint64_t>(v));
+    return bits;
+}
+
+// Every list, count and index the two conversions leave in an extension mesh.
+void expectSameMesh(const moxx::Mesh& direct, const moxx::Mesh& built) {
+    EXPECT_EQ(direct.getName(), built.getName());
+    EXPECT_EQ(direct.getVertexCoords(), built.getVertexCoords());
+    EXPECT_EQ(direct.getVertexNormalsCoords(), built.getVertexNormalsCoords());
+    EXPECT_EQ(bitsOf(direct.getBoundingBox().getMinMax()), bitsOf(built.getBoundingBox().getMinMax()));
+    EXPECT_EQ(direct.getMaterials(), built.getMaterials());
+    EXPECT_EQ(direct.getHolesCount(), built.getHolesCount());
+    EXPECT_EQ(direct.getFaceVertexCounts(), built.getFaceVertexCounts());
+    EXPECT_EQ(direct.getFaceHolesCounts(), built.getFaceHolesCounts());
+    EXPECT_EQ(direct.getFaceVertexNormalCounts(), built.getFaceVertexNormalCounts());
+    EXPECT_EQ(direct.getFaceMaterialIndices(), built.getFaceMaterialIndices());
+    ASSERT_EQ(direct.getUVSetsCount(), built.getUVSetsCount());
+    for (std::size_t s = 0; s < direct.getUVSetsCount(); ++s) {
+        EXPECT_EQ(direct.getUVCoords(s), built.getUVCoords(s)) << "set " << s;
+        EXPECT_EQ(direct.getTextureRegions(s), built.getTextureRegions(s)) << "set " << s;
+        EXPECT_EQ(direct.getFaceUVCounts(s), built.getFaceUVCounts(s)) << "set " << s;
+        EXPECT_EQ(direct.getFaceTextureRegionIndices(s), built.getFaceTextureRegionIndices(s)) << "set " << s;
+    }
+    ASSERT_EQ(direct.getFaceCount(), built.getFaceCount());
+    for (std::size_t f = 0; f < direct.getFaceCount(); ++f) {
+        SCOPED_TRACE("face " + std::to_string(f));
+        EXPECT_EQ(listOf(direct.getFaceVertexIndices(f), direct.getFaceVertexCount(f)),
+                  listOf(built.getFaceVertexIndices(f), built.getFaceVertexCount(f)));
+        EXPECT_EQ(listOf(direct.getFaceHolesIndices(f), direct.getFaceHolesCount(f)),
+                  listOf(built.getFaceHolesIndices(f), built.getFaceHolesCount(f)));
+        EXPECT_EQ(listOf(direct.getFaceVertexNormalIndices(f), direct.getFaceVertexNormalCount(f)),
+                  listOf(built.getFaceVertexNormalIndices(f), built.getFaceVertexNormalCount(f)));
+        for (std::size_t s = 0; s < direct.getUVSetsCount(); ++s)
+            EXPECT_EQ(listOf(direct.getFaceUVIndices(f, s), direct.getFaceUVCount(f, s)),
+                      listOf(built.getFaceUVIndices(f, s), built.getFaceUVCount(f, s)));
+        EXPECT_EQ(direct.getFaceEncirclingFace(f), built.getFaceEncirclingFace(f));
+    }
+}
+
+// Four quads with a normal per corner and a texture list of set 0 per face.
+Mesh textured() {
+    Mesh mesh = withUVs(quads(4), {0});
+    mesh.normals = {{0.f, 0.f, 1.f}, {0.f, 0.6f, 0.8f}};
+    for (Mesh::Polygon& p : mesh.faces)
+        p.normalIndices = {0, 1, 1, 0};
+    return mesh;
+}
+
+// One region record for set 0: region 1 on face 2.
+TextureRegionRecords oneRegion() {
+    return {{{0, 0, 1, 1, 0.25, 0.25, 0.5, 0.5}, {0, 0, 1, 0}}};
+}
+
+std::size_t setsOf(const Mesh& mesh) {
+    std::size_t kept = 0;
+    for (std::size_t s = 0; s < std::min(mesh.uvSets.size(), Mesh::UV_SET_COUNT); ++s)
+        if (!mesh.uvSets[s].empty())
+            kept = s + 1;
+    return kept;
+}
+
+struct DirectCase {
+    const char* name;
+    std::function<Mesh()> mesh;
+    TextureRegionRecords regions;
+    std::array<double, 3> offset;
+};
+
+TEST(CoreToExtensionConversion, DirectConversionLaysOutWhatTheBuilderDoes) {
+    const DirectCase cases[] = {
+        {"normals, one set, regions, offset", textured, oneRegion(), {1e6, -2.5, 0.125}},
+        {"unused vertices stay out of the box, equal zeros of either sign follow the face order",
+         [] {
+             Mesh mesh = quads(2);
+             mesh.vertices.push_back({50.f, -50.f, 7.f});
+             mesh.vertices.push_back({-0.f, 0.f, -0.f});
+             mesh.faces[1].vertexIndices = {2, 5, 3, 7};
+             return mesh;
+         },
+         {},
+         {0, 0, -0.0}},
+        {"ranges out of order, fewer materials than starts",
+         [] {
+             Mesh mesh = withRanges(quads(6), {0, 4, 2, 5});
+             mesh.faceRangeMaterials.pop_back();
+             return mesh;
+         },
+         {},
+         {0, 0, 0}},
+        {"holes: first group of a face, groups beyond the faces",
+         [] {
+             Mesh mesh = quads(5);
+             mesh.holes = {0, 2, 4, Mesh::HOLE_END, 9, 1, Mesh::HOLE_END, 1, 3, Mesh::HOLE_END, 0, 1, Mesh::HOLE_END,
+                           3};
+             return mesh;
+         },
+         {},
+         {0, 0, 0}},
+        {"sets 0 and 2 trimmed per face, regions of faces without lists",
+         [] {
+             Mesh mesh = withUVs(quads(3), {0, 1, 2});
+             mesh.faces[0].uvIndices[2].clear();
+             mesh.faces[1].uvIndices[1].clear();
+             mesh.faces[1].uvIndices[2].clear();
+             mesh.faces[2].uvIndices[0].clear();
+             return mesh;
+         },
+         {{{0, 0, 1, 1, 0, 0, 0.5, 0.5}, {1, 0, 1}}, {{0, 0, 1, 1}, {0, 0, 0}}},
+         {0, 0, 0}},
+    };
+    for (const DirectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Mesh mesh = c.mesh();
+        const bool ranged = !mesh.faceRangeStarts.empty() && !mesh.faceRangeMaterials.empty();
+        std::vector<std::shared_ptr<moxx::Material>> materials;
+        for (const util::Material& m : ranged ? mesh.faceRangeMaterials : std::vector<util::Material>{mesh.material})
+            materials.push_back(extensionMaterial(m));
+        const auto built = convertThroughBuilder(mesh, setsOf(mesh), c.regions, c.offset.data(), materials, ranged);
+        const auto direct = convertFacesDirectly(mesh, setsOf(mesh), c.regions, c.offset.data(), materials, ranged);
+        ASSERT_TRUE(direct);
+        expectSameMesh(*direct, *built);
+    }
+}
+
+TEST(CoreToExtensionConversion, DirectConversionLeavesToTheBuilderWhatItRefusesOrRepairs) {
+    const double far = 3.5e38;
+    const DirectCase cases[] = {
+        {"a corner beyond the vertices",
+         [] {
+             Mesh m = textured();
+             m.faces[1].vertexIndices[2] = 99;
+             return m;
+         },
+         {},
+         {0, 0, 0}},
+        {"a face without corners",
+         [] {
+             Mesh m = textured();
+             m.faces[1].clearIndices();
+             return m;
+         },
+         {},
+         {0, 0, 0}},
+        {"fewer normal indices than corners",
+         [] {
+             Mesh m = textured();
+             m.faces[0].normalIndices.pop_back();
+             return m;
+         },
+         {},
+         {0, 0, 0}},
+        {"a normal index beyond the normals",
+         [] {
+             Mesh m = textured();
+             m.faces[3].normalIndices[1] = 2;
+             return m;
+         },
+         {},
+         {0, 0, 0}},
+        {"a normal too short",
+         [] {
+             Mesh m = textured();
+             m.normals[1] = {0.f, 0.f, 0.01f};
+             return m;
+         },
+         {},
+         {0, 0, 0}},
+        {"a texture list of another length",
+         [] {
+             Mesh m = textured();
+             m.faces[2].uvIndices[0].pop_back();
+             return m;
+         },
+         {},
+         {0, 0, 0}},
+        {"a texture index beyond the set",
+         [] {
+             Mesh m = textured();
+             m.faces[2].uvIndices[0][0] = 10;
+             return m;
+         },
+         {},
+         {0, 0, 0}},
+        {"a texture list in a set the mesh lacks",
+         [] {
+             Mesh m = textured();
+             m.faces[0].uvIndices[3] = m.faces[0].vertexIndices;
+             return m;
+         },
+         {},
+         {0, 0, 0}},
+        {"a texture coordinate that is not a number",
+         [] {
+             Mesh m = textured();
+             m.uvSets[0][3].x = std::nanf("");
+             return m;
+         },
+         {},
+         {0, 0, 0}},
+        {"a position beyond the float range after the offset", textured, {}, {far, 0, 0}},
+        {"a hole of two faces",
+         [] {
+             Mesh m = textured();
+             m.holes = {0, 2, Mesh::HOLE_END, 1, 2, Mesh::HOLE_END};
+             return m;
+         },
+         {},
+         {0, 0, 0}},
+        {"a face its own hole",
+         [] {
+             Mesh m = textured();
+             m.holes = {1, 1, Mesh::HOLE_END};
+             return m;
+         },
+         {},
+         {0, 0, 0}},
+        {"a hole beyond the faces",
+         [] {
+             Mesh m = textured();
+             m.holes = {0, 4, Mesh::HOLE_END};
+             return m;
+         },
+         {},
+         {0, 0, 0}},
+        {"regions for a set the mesh lacks", textured, {oneRegion()[0], oneRegion()[0]}, {0, 0, 0}},
+        {"a region record short of faces", textured, {{{0, 0, 1, 1}, {0, 0, 0}}}, {0, 0, 0}},
+        {"a face region beyond the regions", textured, {{{0, 0, 1, 1, 0, 0, 1, 1}, {0, 2, 0, 0}}}, {0, 0, 0}},
+        {"region values that are no whole region", textured, {{{0, 0, 1, 1, 0, 0}, {0, 0, 0, 0}}}, {0, 0, 0}},
+        {"edges besides faces",
+         [] {
+             Mesh m = textured();
+             m.edges = {Mesh::Polygon(0, 1, {0.f, 1.f, 0.f})};
+             return m;
+         },
+         {},
+         {0, 0, 0}},
+    };
+    for (const DirectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Mesh mesh = c.mesh();
+        std::vector<std::shared_ptr<moxx::Material>> materials = {extensionMaterial(mesh.material)};
+        EXPECT_FALSE(convertFacesDirectly(mesh, setsOf(mesh), c.regions, c.offset.data(), materials, false));
+        ASSERT_EQ(materials.size(), 1u);
+        EXPECT_TRUE(materials[0]);
+    }
+    // The builder drops short normals with a report instead of refusing the mesh.
+    testsupport::CapturingLogHandler log({mox::LOG_DEBUG});
+    Mesh shortNormal = textured();
+    shortNormal.normals[1] = {0.f, 0.f, 0.01f};
+    std::vector<MeshPtr> out;
+    const double zero[3] = {0, 0, 0};
+    convertCoreGeometryToMeshes(geometryOf({shortNormal}), {}, zero, out, nullptr);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0]->getVertexNormalsCoords().empty());
+    EXPECT_EQ(out[0]->getFaceVertexNormalCount(0), 0u);
 }
 
 } // namespace

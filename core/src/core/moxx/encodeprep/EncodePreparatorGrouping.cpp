@@ -10,7 +10,6 @@
 #include "moxx/Reports.h"
 #include "util/common/StringUtils.h"
 #include "util/materials/CoreShaderKeyIndices.h"
-#include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Triangulator.h"
 
 #include <algorithm>
@@ -475,10 +474,7 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
             result.properties |= 1u;
     }
 
-    const std::string name = mesh->name;
-    const CoreGeometryRef core(new CoreGeometry(name, std::move(mesh)));
-    result.geometry = createGeometryFromCoreGeometry(core, std::vector<TextureRegionRecords>{std::move(regions)},
-                                                     offset, materialMap);
+    result.geometry = createGeometryFromMesh(std::move(mesh), regions, offset, materialMap);
     return result;
 }
 

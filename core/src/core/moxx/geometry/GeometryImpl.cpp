@@ -3,10 +3,12 @@
 #include "api/AttributablePayload.h"
 #include "moxx/Mesh.h"
 #include "moxx/URI.h"
-#include "util/mesh/CoreGeometry.h"
 #include "util/common/StringUtils.h"
+#include "util/mesh/CoreGeometry.h"
+#include "util/mesh/Mesh.h"
 
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -76,16 +78,12 @@ const moxx::Attributable& GeometryImpl::attributeSource() const {
     return emptyAttributes();
 }
 
-std::shared_ptr<moxx::Geometry> createGeometryFromCoreGeometry(const CoreGeometryRef& core,
-                                                               const std::vector<TextureRegionRecords>& regions,
-                                                               const double offset[3],
-                                                               const MaterialCache* materialCache) {
-    std::vector<std::shared_ptr<moxx::Mesh>> meshes;
-    convertCoreGeometryToMeshes(core, regions, offset, meshes, materialCache);
-    const std::shared_ptr<moxx::URI> uri = moxx::URI::create(util::StringUtils::fromUTF8(core->name));
-    auto geometry = std::make_shared<GeometryImpl>(uri, meshes, nullptr);
+namespace {
 
-    const util::AABB<float> box = core->getBoundingBox();
+std::shared_ptr<GeometryImpl> geometryOf(std::string_view name, const std::vector<std::shared_ptr<moxx::Mesh>>& meshes,
+                                         const util::AABB<float>& box, const double offset[3]) {
+    const std::shared_ptr<moxx::URI> uri = moxx::URI::create(util::StringUtils::fromUTF8(name));
+    auto geometry = std::make_shared<GeometryImpl>(uri, meshes, nullptr);
     moxx::BoundingBox moved;
     for (int a = 0; a < 3; ++a) {
         moved.getMin()[a] = static_cast<double>(box.min[a]) + offset[a];
@@ -93,4 +91,27 @@ std::shared_ptr<moxx::Geometry> createGeometryFromCoreGeometry(const CoreGeometr
     }
     geometry->setBoundingBox(moved);
     return geometry;
+}
+
+} // namespace
+
+std::shared_ptr<moxx::Geometry> createGeometryFromCoreGeometry(const CoreGeometryRef& core,
+                                                               const std::vector<TextureRegionRecords>& regions,
+                                                               const double offset[3],
+                                                               const MaterialCache* materialCache) {
+    std::vector<std::shared_ptr<moxx::Mesh>> meshes;
+    convertCoreGeometryToMeshes(core, regions, offset, meshes, materialCache);
+    return geometryOf(core->name, meshes, core->getBoundingBox(), offset);
+}
+
+std::shared_ptr<moxx::Geometry> createGeometryFromMesh(std::unique_ptr<util::Mesh> mesh,
+                                                       const TextureRegionRecords& regions, const double offset[3],
+                                                       const MaterialCache* materialCache) {
+    std::vector<std::shared_ptr<moxx::Mesh>> meshes;
+    appendConvertedMesh(*mesh, 0, 1, mesh->name, regions, offset, meshes, materialCache);
+    util::AABB<float> box;
+    box.add(mesh->getBoundingBox());
+    const std::string name = std::move(mesh->name);
+    mesh.reset();
+    return geometryOf(name, meshes, box, offset);
 }

@@ -65,3 +65,8 @@ std::shared_ptr<moxx::Geometry> createGeometryFromCoreGeometry(const CoreGeometr
                                                                const std::vector<TextureRegionRecords>& regions,
                                                                const double offset[3],
                                                                const MaterialCache* materialCache);
+// The same for a geometry of the one mesh, named by the mesh, without making the core geometry;
+// the mesh is freed as soon as it is converted.
+std::shared_ptr<moxx::Geometry> createGeometryFromMesh(std::unique_ptr<util::Mesh> mesh,
+                                                       const TextureRegionRecords& regions, const double offset[3],
+                                                       const MaterialCache* materialCache);

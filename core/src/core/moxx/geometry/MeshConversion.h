@@ -1,12 +1,13 @@
 #pragma once
 
-#include "util/mesh/CoreGeometryRef.h"
 #include "util/materials/MaterialContainer.h"
+#include "util/mesh/CoreGeometryRef.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace moxx {
@@ -40,6 +41,25 @@ using MaterialCache = std::map<util::MaterialContainerFlyweight, std::shared_ptr
 void convertCoreGeometryToMeshes(const CoreGeometryRef& geometry, const std::vector<TextureRegionRecords>& regions,
                                  const double offset[3], std::vector<std::shared_ptr<moxx::Mesh>>& out,
                                  const MaterialCache* materialCache);
+// The same for core mesh `index` of `count` of the geometry named geometryName.
+void appendConvertedMesh(const util::Mesh& mesh, std::size_t index, std::size_t count, std::string_view geometryName,
+                         const TextureRegionRecords& regions, const double offset[3],
+                         std::vector<std::shared_ptr<moxx::Mesh>>& out, const MaterialCache* materialCache);
+
+// The extension mesh of a mesh of faces only, filled from its lists at once, with uvSetCount UV
+// sets (up to the last filled one) and the given materials (moved into the mesh; ranged: faces
+// take them by the face ranges). Null, with materials untouched, wherever the builder would refuse
+// a list or repair one (a normal too short): the caller then converts through the builder, which
+// raises or reports it.
+std::shared_ptr<moxx::Mesh> convertFacesDirectly(const util::Mesh& mesh, std::size_t uvSetCount,
+                                                 const TextureRegionRecords& regions, const double offset[3],
+                                                 std::vector<std::shared_ptr<moxx::Material>>& materials, bool ranged);
+// The same through the builder's face records, for every mesh (edges and points too); raises what
+// the builder refuses and logs what it repairs at debug level.
+std::shared_ptr<moxx::Mesh> convertThroughBuilder(const util::Mesh& mesh, std::size_t uvSetCount,
+                                                  const TextureRegionRecords& regions, const double offset[3],
+                                                  const std::vector<std::shared_ptr<moxx::Material>>& materials,
+                                                  bool ranged);
 
 // A new core geometry named `name` from the extension meshes, each repaired by
 // cleanupConvertedMesh; meshes left without vertices or polygons are dropped, and none left

@@ -10,6 +10,7 @@
 #include "util/mesh/Mesh.h"
 
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -67,8 +68,12 @@ void appendCoords(std::vector<double>& out, const Mesh::VertexList& list) {
     }
 }
 
-std::shared_ptr<moxx::Mesh> convertMesh(const Mesh& mesh, const TextureRegionRecords& regions, const double offset[3],
-                                        const MaterialCache* cache) {
+} // namespace
+
+std::shared_ptr<moxx::Mesh> convertThroughBuilder(const Mesh& mesh, std::size_t uvSetCount,
+                                                  const TextureRegionRecords& regions, const double offset[3],
+                                                  const std::vector<std::shared_ptr<moxx::Material>>& materials,
+                                                  bool ranged) {
     moxx::MeshBuilder builder;
 
     std::vector<double> vertices;
@@ -80,17 +85,6 @@ std::shared_ptr<moxx::Mesh> convertMesh(const Mesh& mesh, const TextureRegionRec
     }
     std::vector<double> normals;
     appendCoords(normals, mesh.normals);
-
-    const std::size_t uvSetCount = keptSetCount(mesh.uvSets, std::min(mesh.uvSets.size(), Mesh::UV_SET_COUNT));
-
-    std::vector<std::shared_ptr<moxx::Material>> materials;
-    if (mesh.faceRangeStarts.empty() || mesh.faceRangeMaterials.empty()) {
-        materials.push_back(extensionMaterial(mesh.material, cache));
-    } else {
-        for (const util::Material& m : mesh.faceRangeMaterials)
-            materials.push_back(extensionMaterial(m, cache));
-    }
-    const bool ranged = !mesh.faceRangeStarts.empty() && !mesh.faceRangeMaterials.empty();
 
     const std::map<std::uint32_t, Mesh::IndexList> groups = holeGroups(mesh.holes);
     for (std::size_t j = 0; j < mesh.faces.size(); ++j) {
@@ -145,7 +139,37 @@ std::shared_ptr<moxx::Mesh> convertMesh(const Mesh& mesh, const TextureRegionRec
     return converted;
 }
 
+namespace {
+
+std::shared_ptr<moxx::Mesh> convertMesh(const Mesh& mesh, const TextureRegionRecords& regions, const double offset[3],
+                                        const MaterialCache* cache) {
+    const std::size_t uvSetCount = keptSetCount(mesh.uvSets, std::min(mesh.uvSets.size(), Mesh::UV_SET_COUNT));
+    const bool ranged = !mesh.faceRangeStarts.empty() && !mesh.faceRangeMaterials.empty();
+    std::vector<std::shared_ptr<moxx::Material>> materials;
+    if (!ranged) {
+        materials.push_back(extensionMaterial(mesh.material, cache));
+    } else {
+        for (const util::Material& m : mesh.faceRangeMaterials)
+            materials.push_back(extensionMaterial(m, cache));
+    }
+    if (std::shared_ptr<moxx::Mesh> direct = convertFacesDirectly(mesh, uvSetCount, regions, offset, materials, ranged))
+        return direct;
+    return convertThroughBuilder(mesh, uvSetCount, regions, offset, materials, ranged);
+}
+
 } // namespace
+
+void appendConvertedMesh(const Mesh& mesh, std::size_t index, std::size_t count, std::string_view geometryName,
+                         const TextureRegionRecords& regions, const double offset[3],
+                         std::vector<std::shared_ptr<moxx::Mesh>>& out, const MaterialCache* materialCache) {
+    if (mesh.faces.empty() && mesh.edges.empty() && mesh.points.empty()) {
+        moxx::LogDebug("GeometryImpl::GeometryImpl() : mesh with no faces encountered, ignoring. [mesh '%s', %d "
+                       "of %d of GAP '%s']") %
+            mesh.name % static_cast<int>(index) % static_cast<int>(count) % std::string(geometryName);
+        return;
+    }
+    out.push_back(convertMesh(mesh, regions, offset, materialCache));
+}
 
 void convertCoreGeometryToMeshes(const CoreGeometryRef& geometry, const std::vector<TextureRegionRecords>& regions,
                                  const double offset[3], std::vector<std::shared_ptr<moxx::Mesh>>& out,
@@ -153,14 +177,7 @@ void convertCoreGeometryToMeshes(const CoreGeometryRef& geometry, const std::vec
     static const TextureRegionRecords NO_REGIONS;
     const CoreGeometry& core = *geometry;
     const std::size_t n = core.meshes.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Mesh& mesh = *core.meshes[i];
-        if (mesh.faces.empty() && mesh.edges.empty() && mesh.points.empty()) {
-            moxx::LogDebug("GeometryImpl::GeometryImpl() : mesh with no faces encountered, ignoring. [mesh '%s', %d "
-                           "of %d of GAP '%s']") %
-                mesh.name % static_cast<int>(i) % static_cast<int>(n) % core.name.str();
-            continue;
-        }
-        out.push_back(convertMesh(mesh, i < regions.size() ? regions[i] : NO_REGIONS, offset, materialCache));
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        appendConvertedMesh(*core.meshes[i], i, n, core.name.view(), i < regions.size() ? regions[i] : NO_REGIONS,
+                            offset, out, materialCache);
 }

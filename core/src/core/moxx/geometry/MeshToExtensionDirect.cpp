@@ -1,0 +1,291 @@
+// A core mesh of faces straight into an extension mesh's storage. The builder would copy every
+// face into a record of its own and grow the flat lists face by face; here the list lengths are
+// checked and counted first, then the lists are copied once into storage of exactly that size,
+// their indices checked on the way.
+#include "core/moxx/geometry/MeshConversion.h"
+#include "core/moxx/geometry/MeshPayload.h"
+#include "util/common/FiniteCoordinates.h"
+#include "util/common/StringUtils.h"
+#include "util/mesh/Mesh.h"
+
+#include <array>
+#include <limits>
+
+namespace {
+
+using util::Mesh;
+
+constexpr std::size_t NO_LIST = std::numeric_limits<std::size_t>::max();
+
+std::size_t keptListCount(const std::array<Mesh::IndexList, Mesh::UV_SET_COUNT>& lists) {
+    std::size_t kept = 0;
+    for (std::size_t s = 0; s < lists.size(); ++s)
+        if (!lists[s].empty())
+            kept = s + 1;
+    return kept;
+}
+
+// Where each face's holes are in the hole table: the members of the first group that starts with
+// the face, as a scan of the table from its start finds it.
+struct HoleSpan {
+    std::size_t begin = NO_LIST;
+    std::size_t length = 0;
+};
+
+std::vector<HoleSpan> holeSpans(const Mesh::IndexList& holes, std::size_t faceCount) {
+    std::vector<HoleSpan> spans;
+    if (holes.empty())
+        return spans;
+    spans.resize(faceCount);
+    std::size_t i = 0;
+    while (i < holes.size()) {
+        const std::uint32_t outer = holes[i++];
+        const std::size_t first = i;
+        while (i < holes.size() && holes[i] != Mesh::HOLE_END)
+            ++i;
+        if (outer < faceCount && spans[outer].begin == NO_LIST)
+            spans[outer] = {first, i - first};
+        ++i;
+    }
+    return spans;
+}
+
+// The region lists the builder accepts: no more lists than UV sets, an entry for every face, whole
+// finite regions after the first four values, and face entries naming existing regions.
+bool regionsAcceptable(const TextureRegionRecords& regions, std::size_t uvSetCount, std::size_t faceCount) {
+    if (regions.size() > uvSetCount)
+        return false;
+    for (const TextureRegionRecord& record : regions) {
+        if (record.faceRegions.size() < faceCount)
+            return false;
+        const std::size_t extra = record.regionCoords.size() > 4 ? record.regionCoords.size() - 4 : 0;
+        if (extra % 4 != 0 || (extra > 0 && !util::allFiniteFloatCoordinates(record.regionCoords.data() + 4, extra)))
+            return false;
+        const std::size_t regionCount = 1 + extra / 4;
+        for (std::size_t j = 0; j < faceCount; ++j)
+            if (record.faceRegions[j] >= regionCount)
+                return false;
+    }
+    return true;
+}
+
+// How many entries the faces' lists hold in all.
+struct FaceTotals {
+    std::size_t corners = 0;
+    std::size_t holes = 0;
+    std::size_t normals = 0;
+    std::array<std::size_t, Mesh::UV_SET_COUNT> uvs{};
+};
+
+// False where the builder would refuse a face for its list lengths or its holes; the indices
+// are checked as they are copied, so that each list is read once.
+bool countFaces(const Mesh& mesh, std::size_t uvSetCount, const std::vector<HoleSpan>& spans, FaceTotals& totals) {
+    const std::size_t n = mesh.faces.size();
+    std::vector<bool> claimed(spans.empty() ? 0 : n, false);
+    for (std::size_t j = 0; j < n; ++j) {
+        const Mesh::Polygon& face = mesh.faces[j];
+        const std::size_t corners = face.vertexIndices.size();
+        if (corners == 0 || (!face.normalIndices.empty() && face.normalIndices.size() != corners))
+            return false;
+        const std::size_t keptUVs = keptListCount(face.uvIndices);
+        if (keptUVs > uvSetCount)
+            return false;
+        for (std::size_t k = 0; k < keptUVs; ++k) {
+            const Mesh::IndexList& uv = face.uvIndices[k];
+            if (!uv.empty() && uv.size() != corners)
+                return false;
+            totals.uvs[k] += uv.size();
+        }
+        if (!spans.empty() && spans[j].begin != NO_LIST) {
+            for (std::size_t h = spans[j].begin; h < spans[j].begin + spans[j].length; ++h) {
+                const std::uint32_t hole = mesh.holes[h];
+                if (hole >= n || hole == j || claimed[hole])
+                    return false;
+                claimed[hole] = true;
+            }
+            totals.holes += spans[j].length;
+        }
+        totals.corners += corners;
+        totals.normals += face.normalIndices.size();
+    }
+    return true;
+}
+
+// False where the builder would refuse a value (outside the float range) or drop the normals
+// (a normal too short).
+bool fillCoords(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRecords& regions, const double offset[3],
+                moxx::Mesh::Payload& p) {
+    p.coords.resize(2 + 2 * uvSetCount);
+    std::vector<double>& vertices = p.coords[0];
+    vertices.resize(3 * mesh.vertices.size());
+    double* v = vertices.data();
+    for (const util::Vector3<float>& vertex : mesh.vertices) {
+        for (int a = 0; a < 3; ++a) {
+            const double value = static_cast<double>(vertex[a]) + offset[a];
+            if (!util::isFiniteFloatCoordinate(value))
+                return false;
+            *v++ = value;
+        }
+    }
+    std::vector<double>& normals = p.coords[1];
+    normals.resize(3 * mesh.normals.size());
+    double* n = normals.data();
+    for (const util::Vector3<float>& normal : mesh.normals) {
+        const double x = normal.x, y = normal.y, z = normal.z;
+        if (!util::isFiniteFloatCoordinate(x) || !util::isFiniteFloatCoordinate(y) ||
+            !util::isFiniteFloatCoordinate(z) || x * x + y * y + z * z < 0.001)
+            return false;
+        *n++ = x;
+        *n++ = y;
+        *n++ = z;
+    }
+    for (std::size_t s = 0; s < uvSetCount; ++s) {
+        std::vector<double>& uvs = p.coords[2 + 2 * s];
+        uvs.resize(2 * mesh.uvSets[s].size());
+        double* u = uvs.data();
+        for (const util::Vector2<float>& uv : mesh.uvSets[s]) {
+            if (!util::isFiniteFloatCoordinate(uv.x) || !util::isFiniteFloatCoordinate(uv.y))
+                return false;
+            *u++ = uv.x;
+            *u++ = uv.y;
+        }
+        // Region 0 is the whole square; the records' first four values are not copied.
+        std::vector<double>& regionCoords = p.coords[3 + 2 * s];
+        regionCoords = {0.0, 0.0, 1.0, 1.0};
+        if (s < regions.size() && regions[s].regionCoords.size() > 4)
+            regionCoords.insert(regionCoords.end(), regions[s].regionCoords.begin() + 4, regions[s].regionCoords.end());
+    }
+    return true;
+}
+
+// Copies list to `to` and moves `to` past the copy; false where an index is not below bound.
+bool copyList(const Mesh::IndexList& list, std::size_t bound, std::uint32_t*& to) {
+    for (const std::uint32_t i : list) {
+        if (i >= bound)
+            return false;
+        *to++ = i;
+    }
+    return true;
+}
+
+// False where the builder would refuse an index.
+bool fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRecords& regions,
+               const std::vector<HoleSpan>& spans, const FaceTotals& totals, std::size_t materialCount, bool ranged,
+               moxx::Mesh::Payload& p) {
+    const std::size_t n = mesh.faces.size();
+    const std::size_t S = uvSetCount;
+    p.indices.resize(4 + 2 * S);
+    p.counts.resize(3 + S);
+    p.offsets.resize(3 + S);
+    p.indices[0].resize(totals.corners);
+    p.indices[1].resize(totals.holes);
+    p.indices[2].resize(n);
+    p.indices[3].resize(totals.normals);
+    for (std::size_t k = 0; k < S; ++k) {
+        p.indices[4 + 2 * k].resize(totals.uvs[k]);
+        p.indices[5 + 2 * k].resize(n);
+    }
+    for (auto& counts : p.counts)
+        counts.resize(n);
+    for (auto& offsets : p.offsets)
+        offsets.resize(n);
+    p.encirclingFaces.assign(n, -1);
+
+    // Where the next corner, hole, normal and texture index goes in the lists.
+    std::uint32_t* const cornersBegin = p.indices[0].data();
+    std::uint32_t* const holesBegin = p.indices[1].data();
+    std::uint32_t* const normalsBegin = p.indices[3].data();
+    std::uint32_t* corner = cornersBegin;
+    std::uint32_t* hole = holesBegin;
+    std::uint32_t* normal = normalsBegin;
+    std::array<std::uint32_t*, Mesh::UV_SET_COUNT> uvsBegin{}, uv{};
+    for (std::size_t k = 0; k < S; ++k)
+        uvsBegin[k] = uv[k] = p.indices[4 + 2 * k].data();
+
+    double low[3] = {p.boundingBox.getMin()[0], p.boundingBox.getMin()[1], p.boundingBox.getMin()[2]};
+    double high[3] = {p.boundingBox.getMax()[0], p.boundingBox.getMax()[1], p.boundingBox.getMax()[2]};
+    const std::vector<double>& vertices = p.coords[0];
+    // The range of a face is the last of the leading starts not past it, so it only moves on.
+    std::size_t rangesBegun = 0;
+    const Mesh::IndexList& starts = mesh.faceRangeStarts;
+    for (std::size_t j = 0; j < n; ++j) {
+        const Mesh::Polygon& face = mesh.faces[j];
+        for (std::size_t k = 0; k < S; ++k) {
+            p.offsets[3 + k][j] = static_cast<std::uint32_t>(uv[k] - uvsBegin[k]);
+            p.counts[3 + k][j] = static_cast<std::uint32_t>(face.uvIndices[k].size());
+            if (!copyList(face.uvIndices[k], mesh.uvSets[k].size(), uv[k]))
+                return false;
+            p.indices[5 + 2 * k][j] = k < regions.size() ? regions[k].faceRegions[j] : 0;
+        }
+        p.offsets[0][j] = static_cast<std::uint32_t>(corner - cornersBegin);
+        p.counts[0][j] = static_cast<std::uint32_t>(face.vertexIndices.size());
+        if (!copyList(face.vertexIndices, mesh.vertices.size(), corner))
+            return false;
+
+        p.offsets[1][j] = static_cast<std::uint32_t>(hole - holesBegin);
+        if (!spans.empty() && spans[j].begin != NO_LIST) {
+            for (std::size_t h = spans[j].begin; h < spans[j].begin + spans[j].length; ++h) {
+                *hole++ = mesh.holes[h];
+                p.encirclingFaces[mesh.holes[h]] = static_cast<std::int32_t>(j);
+            }
+            p.counts[1][j] = static_cast<std::uint32_t>(spans[j].length);
+        } else {
+            p.counts[1][j] = 0;
+        }
+
+        p.offsets[2][j] = static_cast<std::uint32_t>(normal - normalsBegin);
+        p.counts[2][j] = static_cast<std::uint32_t>(face.normalIndices.size());
+        if (!copyList(face.normalIndices, mesh.normals.size(), normal))
+            return false;
+
+        std::uint32_t material = 0;
+        if (ranged) {
+            while (rangesBegun < starts.size() && starts[rangesBegun] <= j)
+                ++rangesBegun;
+            material = rangesBegun == 0 ? 0 : static_cast<std::uint32_t>(rangesBegun - 1);
+        }
+        if (material >= materialCount)
+            material = static_cast<std::uint32_t>(materialCount - 1);
+        p.indices[2][j] = material;
+
+        // Only vertices that faces use count for the box, added in face order as the builder does.
+        // The values are finite; of two equal ones the earlier stays, as in the builder's box
+        // (which decides the sign of a zero).
+        for (const std::uint32_t i : face.vertexIndices)
+            for (int a = 0; a < 3; ++a) {
+                const double value = vertices[3 * static_cast<std::size_t>(i) + a];
+                if (value < low[a])
+                    low[a] = value;
+                if (value > high[a])
+                    high[a] = value;
+            }
+    }
+    for (int a = 0; a < 3; ++a) {
+        p.boundingBox.getMin()[a] = low[a];
+        p.boundingBox.getMax()[a] = high[a];
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<moxx::Mesh> convertFacesDirectly(const util::Mesh& mesh, std::size_t uvSetCount,
+                                                 const TextureRegionRecords& regions, const double offset[3],
+                                                 std::vector<std::shared_ptr<moxx::Material>>& materials, bool ranged) {
+    const std::size_t n = mesh.faces.size();
+    if (n == 0 || !mesh.edges.empty() || !mesh.points.empty() || materials.empty() ||
+        !regionsAcceptable(regions, uvSetCount, n))
+        return nullptr;
+    const std::vector<HoleSpan> spans = holeSpans(mesh.holes, n);
+    FaceTotals totals;
+    if (!countFaces(mesh, uvSetCount, spans, totals))
+        return nullptr;
+    auto p = std::make_unique<moxx::Mesh::Payload>();
+    if (!fillCoords(mesh, uvSetCount, regions, offset, *p))
+        return nullptr;
+    if (!fillFaces(mesh, uvSetCount, regions, spans, totals, materials.size(), ranged, *p))
+        return nullptr;
+    p->name = util::StringUtils::fromUTF8(mesh.name);
+    p->materials = std::move(materials);
+    return std::make_shared<moxx::MeshImpl>(p.release());
+}
