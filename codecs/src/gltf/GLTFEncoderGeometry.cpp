@@ -9,11 +9,23 @@
 
 namespace {
 
-void appendFloat(std::vector<std::uint8_t>& data, float value) {
-    std::uint8_t bytes[4];
-    std::memcpy(bytes, &value, 4);
-    data.insert(data.end(), bytes, bytes + 4);
-}
+// Floats copied in place into a block added to the buffer at once: an insert per
+// float was most of the vertex streams' time.
+class FloatBlock {
+public:
+    FloatBlock(std::vector<std::uint8_t>& data, std::size_t count) {
+        const std::size_t at = data.size();
+        data.resize(at + 4 * count);
+        to = data.data() + at;
+    }
+    void put(float value) {
+        std::memcpy(to, &value, 4);
+        to += 4;
+    }
+
+private:
+    std::uint8_t* to = nullptr;
+};
 
 std::uint32_t componentCount(fx::gltf::Accessor::Type type) {
     return type == fx::gltf::Accessor::Type::Vec2 ? 2 : 3;
@@ -65,12 +77,13 @@ void GLTFEncoder::writePositions(const moxx::Mesh& mesh, fx::gltf::Document& doc
     std::vector<float> maximum(3, -std::numeric_limits<float>::max());
     const std::size_t faces = mesh.getFaceCount();
     buffer.data.reserve(buffer.data.size() + faces * 36);
+    FloatBlock block(buffer.data, faces * 9);
     for (std::size_t f = 0; f < faces; ++f) {
         const std::uint32_t* indices = mesh.getFaceVertexIndices(f);
         for (int k = 0; k < 3; ++k)
             for (std::size_t a = 0; a < 3; ++a) {
                 const auto value = static_cast<float>(v[3 * std::size_t{indices[k]} + a]);
-                appendFloat(buffer.data, value);
+                block.put(value);
                 minimum[a] = std::min(minimum[a], value);
                 maximum[a] = std::max(maximum[a], value);
             }
@@ -89,6 +102,7 @@ void GLTFEncoder::writeNormals(const moxx::Mesh& mesh, fx::gltf::Document& docum
         return;
     const auto offset = static_cast<std::uint32_t>(buffer.data.size());
     const std::size_t faces = mesh.getFaceCount();
+    FloatBlock block(buffer.data, faces * 9);
     for (std::size_t f = 0; f < faces; ++f) {
         const std::uint32_t* indices =
             mesh.getFaceVertexNormalCount(f) >= 3 ? mesh.getFaceVertexNormalIndices(f) : nullptr;
@@ -97,12 +111,12 @@ void GLTFEncoder::writeNormals(const moxx::Mesh& mesh, fx::gltf::Document& docum
             const std::array<float, 3> n = faceNormal(mesh, f);
             for (int k = 0; k < 3; ++k)
                 for (const float c : n)
-                    appendFloat(buffer.data, c);
+                    block.put(c);
             continue;
         }
         for (int k = 0; k < 3; ++k)
             for (std::size_t a = 0; a < 3; ++a)
-                appendFloat(buffer.data, static_cast<float>(normals[3 * std::size_t{indices[k]} + a]));
+                block.put(static_cast<float>(normals[3 * std::size_t{indices[k]} + a]));
     }
     const std::int32_t accessor =
         addVertexAccessor(document, offset, static_cast<std::uint32_t>(3 * faces), fx::gltf::Accessor::Type::Vec3);
@@ -127,17 +141,18 @@ void GLTFEncoder::writeTexCoords(const moxx::Mesh& mesh, fx::gltf::Document& doc
     const std::vector<double>& uvs = mesh.getUVCoords(set);
     const auto offset = static_cast<std::uint32_t>(buffer.data.size());
     const std::size_t faces = mesh.getFaceCount();
+    FloatBlock block(buffer.data, faces * 6);
     for (std::size_t f = 0; f < faces; ++f) {
         const std::uint32_t* indices = mesh.getFaceUVCount(f, set) >= 3 ? mesh.getFaceUVIndices(f, set) : nullptr;
         for (int k = 0; k < 3; ++k) {
             if (indices == nullptr) {
-                appendFloat(buffer.data, 0.0f);
-                appendFloat(buffer.data, 1.0f);
+                block.put(0.0f);
+                block.put(1.0f);
                 continue;
             }
             const std::size_t i = 2 * std::size_t{indices[k]};
-            appendFloat(buffer.data, static_cast<float>(uvs[i]));
-            appendFloat(buffer.data, 1.0f - static_cast<float>(uvs[i + 1]));
+            block.put(static_cast<float>(uvs[i]));
+            block.put(1.0f - static_cast<float>(uvs[i + 1]));
         }
     }
     const std::int32_t accessor =
