@@ -61,10 +61,7 @@ public:
             const void* nul = std::memchr(s + done, '\0', limit);
             const std::size_t run =
                 nul == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(nul) - (s + done));
-            Char* to = this->pptr();
-            const auto* from = reinterpret_cast<const unsigned char*>(s + done);
-            for (std::size_t i = 0; i < run; ++i)
-                to[i] = static_cast<Char>(from[i]);
+            widen(reinterpret_cast<const unsigned char*>(s + done), run, this->pptr());
             this->pbump(static_cast<int>(run));
             done += run;
         }
@@ -133,6 +130,17 @@ protected:
     }
 
 private:
+    // In runs of a fixed length, which the compiler turns into vector code.
+    static void widen(const unsigned char* __restrict from, std::size_t count, Char* __restrict to) {
+        constexpr std::size_t RUN = 32;
+        std::size_t i = 0;
+        for (; i + RUN <= count; i += RUN)
+            for (std::size_t k = 0; k < RUN; ++k)
+                to[i + k] = static_cast<Char>(from[i + k]);
+        for (; i < count; ++i)
+            to[i] = static_cast<Char>(from[i]);
+    }
+
     void allocate(std::size_t putArea) {
         std::unique_ptr<Char[]> fresh(new Char[putArea + 1]); // room for the terminating NUL
         const std::size_t pending = buffer ? static_cast<std::size_t>(this->pptr() - this->pbase()) : 0;
