@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <locale>
 #include <memory>
 #include <ostream>
@@ -42,6 +43,30 @@ public:
 
     // Whether any chunk failed to reach the callbacks.
     bool failed() const { return writeFailed; }
+
+    // ASCII bytes widened straight into the put area, in the same chunks as xsputn makes of the
+    // same characters; NUL bytes are dropped. The count taken: less than n when a chunk failed.
+    std::size_t putAscii(const char* s, std::size_t n) {
+        std::size_t done = 0;
+        while (done < n) {
+            if (s[done] == '\0') {
+                ++done;
+                continue;
+            }
+            if (this->pptr() == this->epptr() &&
+                traits_type::eq_int_type(overflow(traits_type::eof()), traits_type::eof()))
+                return done;
+            const std::size_t room = static_cast<std::size_t>(this->epptr() - this->pptr());
+            const std::size_t limit = std::min(n - done, room);
+            const void* nul = std::memchr(s + done, '\0', limit);
+            const std::size_t run =
+                nul == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(nul) - (s + done));
+            widen(reinterpret_cast<const unsigned char*>(s + done), run, this->pptr());
+            this->pbump(static_cast<int>(run));
+            done += run;
+        }
+        return done;
+    }
 
 protected:
     int_type overflow(int_type c) override {
@@ -105,6 +130,17 @@ protected:
     }
 
 private:
+    // In runs of a fixed length, which the compiler turns into vector code.
+    static void widen(const unsigned char* __restrict from, std::size_t count, Char* __restrict to) {
+        constexpr std::size_t RUN = 32;
+        std::size_t i = 0;
+        for (; i + RUN <= count; i += RUN)
+            for (std::size_t k = 0; k < RUN; ++k)
+                to[i + k] = static_cast<Char>(from[i + k]);
+        for (; i < count; ++i)
+            to[i] = static_cast<Char>(from[i]);
+    }
+
     void allocate(std::size_t putArea) {
         std::unique_ptr<Char[]> fresh(new Char[putArea + 1]); // room for the terminating NUL
         const std::size_t pending = buffer ? static_cast<std::size_t>(this->pptr() - this->pbase()) : 0;
@@ -125,8 +161,12 @@ private:
     }
 
     bool flushBuffer() {
-        // Characters put one by one (sputc) reach the put area without passing here first.
-        Char* end = std::remove(this->pbase(), this->pptr(), Char());
+        // Characters put one by one (sputc) reach the put area without passing here first. The
+        // library's search (wmemchr) finds the first one, if any, far faster than remove would.
+        Char* end = this->pptr();
+        const Char* nul = traits_type::find(this->pbase(), static_cast<std::size_t>(end - this->pbase()), Char());
+        if (nul != nullptr)
+            end = std::remove(this->pbase() + (nul - this->pbase()), end, Char());
         const std::size_t pending = static_cast<std::size_t>(end - this->pbase());
         if (pending == 0) {
             this->setp(buffer.get(), buffer.get() + capacity);
@@ -162,6 +202,13 @@ public:
 
     // Whether every character so far reached the callbacks.
     bool delivered() const { return !this->bad() && !buffer.failed(); }
+
+    // ASCII text as write() would take its widened characters, without widening it first.
+    SimpleOutputCallbackOStream& writeAscii(const char* s, std::size_t n) {
+        if (this->good() && buffer.putAscii(s, n) != n)
+            this->setstate(std::ios_base::badbit);
+        return *this;
+    }
 
 private:
     SimpleOutputCallbackStreamBuf<Char, Unused> buffer;

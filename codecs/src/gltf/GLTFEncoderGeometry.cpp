@@ -6,13 +6,42 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
-void appendFloat(std::vector<std::uint8_t>& data, float value) {
-    std::uint8_t bytes[4];
-    std::memcpy(bytes, &value, 4);
-    data.insert(data.end(), bytes, bytes + 4);
+// Floats gathered in a small block and appended a block at a time: an insert per float was
+// most of the vertex streams' time, and a buffer resized for the stream first is filled twice.
+class FloatBlock {
+public:
+    explicit FloatBlock(std::vector<std::uint8_t>& data) : data(data) {}
+    void put(float value) {
+        if (count == CAPACITY)
+            flush();
+        values[count++] = value;
+    }
+    // Appends what is still gathered; called once the stream is complete.
+    void flush() {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(values);
+        data.insert(data.end(), bytes, bytes + 4 * count);
+        count = 0;
+    }
+
+private:
+    static constexpr std::size_t CAPACITY = 1024;
+    std::vector<std::uint8_t>& data;
+    float values[CAPACITY];
+    std::size_t count = 0;
+};
+
+// The sets of colormap, opacitymap, normalmap, emissivemap, occlusionmap, roughnessmap and
+// metallicmap: the first that has coordinates is the document's one set.
+std::optional<std::size_t> texCoordSet(const moxx::Mesh& mesh) {
+    static const std::size_t sets[] = {0, 4, 5, 6, 7, 8, 9};
+    for (const std::size_t candidate : sets)
+        if (candidate < mesh.getUVSetsCount() && !mesh.getUVCoords(candidate).empty())
+            return candidate;
+    return std::nullopt;
 }
 
 std::uint32_t componentCount(fx::gltf::Accessor::Type type) {
@@ -64,17 +93,22 @@ void GLTFEncoder::writePositions(const moxx::Mesh& mesh, fx::gltf::Document& doc
     std::vector<float> minimum(3, std::numeric_limits<float>::max());
     std::vector<float> maximum(3, -std::numeric_limits<float>::max());
     const std::size_t faces = mesh.getFaceCount();
-    buffer.data.reserve(buffer.data.size() + faces * 36);
+    // Room for all of the mesh's streams, so that its normals and coordinates do not move the buffer.
+    const std::size_t normalBytes = mesh.getVertexNormalsCoords().empty() ? 0 : faces * 36;
+    const std::size_t texCoordBytes = texCoordSet(mesh) ? faces * 24 : 0;
+    buffer.data.reserve(buffer.data.size() + faces * 36 + normalBytes + texCoordBytes);
+    FloatBlock block(buffer.data);
     for (std::size_t f = 0; f < faces; ++f) {
         const std::uint32_t* indices = mesh.getFaceVertexIndices(f);
         for (int k = 0; k < 3; ++k)
             for (std::size_t a = 0; a < 3; ++a) {
                 const auto value = static_cast<float>(v[3 * std::size_t{indices[k]} + a]);
-                appendFloat(buffer.data, value);
+                block.put(value);
                 minimum[a] = std::min(minimum[a], value);
                 maximum[a] = std::max(maximum[a], value);
             }
     }
+    block.flush();
     const std::int32_t accessor =
         addVertexAccessor(document, offset, static_cast<std::uint32_t>(3 * faces), fx::gltf::Accessor::Type::Vec3);
     primitive.attributes["POSITION"] = static_cast<std::uint32_t>(accessor);
@@ -89,6 +123,7 @@ void GLTFEncoder::writeNormals(const moxx::Mesh& mesh, fx::gltf::Document& docum
         return;
     const auto offset = static_cast<std::uint32_t>(buffer.data.size());
     const std::size_t faces = mesh.getFaceCount();
+    FloatBlock block(buffer.data);
     for (std::size_t f = 0; f < faces; ++f) {
         const std::uint32_t* indices =
             mesh.getFaceVertexNormalCount(f) >= 3 ? mesh.getFaceVertexNormalIndices(f) : nullptr;
@@ -97,13 +132,14 @@ void GLTFEncoder::writeNormals(const moxx::Mesh& mesh, fx::gltf::Document& docum
             const std::array<float, 3> n = faceNormal(mesh, f);
             for (int k = 0; k < 3; ++k)
                 for (const float c : n)
-                    appendFloat(buffer.data, c);
+                    block.put(c);
             continue;
         }
         for (int k = 0; k < 3; ++k)
             for (std::size_t a = 0; a < 3; ++a)
-                appendFloat(buffer.data, static_cast<float>(normals[3 * std::size_t{indices[k]} + a]));
+                block.put(static_cast<float>(normals[3 * std::size_t{indices[k]} + a]));
     }
+    block.flush();
     const std::int32_t accessor =
         addVertexAccessor(document, offset, static_cast<std::uint32_t>(3 * faces), fx::gltf::Accessor::Type::Vec3);
     primitive.attributes["NORMAL"] = static_cast<std::uint32_t>(accessor);
@@ -111,35 +147,28 @@ void GLTFEncoder::writeNormals(const moxx::Mesh& mesh, fx::gltf::Document& docum
 
 void GLTFEncoder::writeTexCoords(const moxx::Mesh& mesh, fx::gltf::Document& document, fx::gltf::Primitive& primitive,
                                  fx::gltf::Buffer& buffer) {
-    // The sets of colormap, opacitymap, normalmap, emissivemap, occlusionmap, roughnessmap and
-    // metallicmap: the first that has coordinates is the document's one set.
-    static const std::size_t sets[] = {0, 4, 5, 6, 7, 8, 9};
-    std::size_t set = 0;
-    bool found = false;
-    for (const std::size_t candidate : sets)
-        if (candidate < mesh.getUVSetsCount() && !mesh.getUVCoords(candidate).empty()) {
-            set = candidate;
-            found = true;
-            break;
-        }
+    const std::optional<std::size_t> found = texCoordSet(mesh);
     if (!found)
         return;
+    const std::size_t set = *found;
     const std::vector<double>& uvs = mesh.getUVCoords(set);
     const auto offset = static_cast<std::uint32_t>(buffer.data.size());
     const std::size_t faces = mesh.getFaceCount();
+    FloatBlock block(buffer.data);
     for (std::size_t f = 0; f < faces; ++f) {
         const std::uint32_t* indices = mesh.getFaceUVCount(f, set) >= 3 ? mesh.getFaceUVIndices(f, set) : nullptr;
         for (int k = 0; k < 3; ++k) {
             if (indices == nullptr) {
-                appendFloat(buffer.data, 0.0f);
-                appendFloat(buffer.data, 1.0f);
+                block.put(0.0f);
+                block.put(1.0f);
                 continue;
             }
             const std::size_t i = 2 * std::size_t{indices[k]};
-            appendFloat(buffer.data, static_cast<float>(uvs[i]));
-            appendFloat(buffer.data, 1.0f - static_cast<float>(uvs[i + 1]));
+            block.put(static_cast<float>(uvs[i]));
+            block.put(1.0f - static_cast<float>(uvs[i + 1]));
         }
     }
+    block.flush();
     const std::int32_t accessor =
         addVertexAccessor(document, offset, static_cast<std::uint32_t>(3 * faces), fx::gltf::Accessor::Type::Vec2);
     primitive.attributes["TEXCOORD_0"] = static_cast<std::uint32_t>(accessor);

@@ -13,8 +13,6 @@
 #include <array>
 #include <cmath>
 #include <ctime>
-#include <locale>
-#include <sstream>
 
 namespace o = common::options;
 
@@ -31,7 +29,7 @@ int OBJFileWriter::digitsOf(double precision) {
     return static_cast<int>(std::ceil(std::fabs(std::log10(precision)) - static_cast<double>(1e-8f)));
 }
 
-double OBJFileWriter::roundTo(double value, int digits) {
+double OBJFileWriter::powerOfTen(int digits) {
     // The powers std::pow gives, looked up: a call per coordinate was a tenth of the writer's time.
     static const auto POWERS = [] {
         std::array<double, 32> powers{};
@@ -39,12 +37,33 @@ double OBJFileWriter::roundTo(double value, int digits) {
             powers[d] = std::pow(10.0, static_cast<int>(d));
         return powers;
     }();
-    const double factor = digits >= 0 && static_cast<std::size_t>(digits) < POWERS.size()
-                              ? POWERS[static_cast<std::size_t>(digits)]
-                              : std::pow(10.0, digits);
+    return digits >= 0 && static_cast<std::size_t>(digits) < POWERS.size() ? POWERS[static_cast<std::size_t>(digits)]
+                                                                           : std::pow(10.0, digits);
+}
+
+double OBJFileWriter::roundTo(double value, int digits) {
+    const double factor = powerOfTen(digits);
     if (-1.0 / factor < value && value < 1.0 / factor)
         return 0.0;
     return std::rint(value * factor) * (1.0 / factor);
+}
+
+// From the rounded integer where that is the same text (far below 2^53, where the scaled product's error
+// stays well under half a unit of the last decimal), otherwise from the rounded double.
+void OBJFileWriter::appendRounded(OBJTextLine& line, double value, int digits) {
+    if (digits >= 0 && digits <= 17) {
+        const double factor = powerOfTen(digits);
+        if (-1.0 / factor < value && value < 1.0 / factor) {
+            line.appendScaled(0, digits);
+            return;
+        }
+        const double scaled = std::rint(value * factor);
+        if (std::fabs(scaled) < 1125899906842624.0 && scaled != 0.0) { // 2^50
+            line.appendScaled(static_cast<std::int64_t>(scaled), digits);
+            return;
+        }
+    }
+    line.appendFixed(roundTo(value, digits), digits);
 }
 
 std::wstring OBJFileWriter::commentSafe(std::wstring text) {
@@ -71,40 +90,44 @@ std::wstring OBJFileWriter::creationDate() {
 
 namespace {
 
-// Where a mesh's text goes: a string of its own (made as a piece, written later) or the stream.
+// Direct output (no pieces) is handed to the stream in blocks of about this many bytes.
+constexpr std::size_t DIRECT_BLOCK = std::size_t(1) << 16;
+
+// Where a mesh's text goes: a text of its own (made as a piece, written later) or the stream,
+// through a block of text that is written whenever it has grown large enough.
 struct TextSink {
-    std::wstring* text = nullptr;
-    std::wostream* stream = nullptr;
-    void put(const std::wstring& part) {
-        if (text != nullptr)
-            *text += part;
-        else
-            stream->write(part.data(), static_cast<std::streamsize>(part.size()));
+    OBJTextLine& text;
+    common::OutputCallbackStream* stream = nullptr;
+    void lineDone() {
+        if (stream != nullptr && text.size() >= DIRECT_BLOCK) {
+            text.writeTo(*stream);
+            text.clear();
+        }
     }
 };
 
 // Elements [first, last) of a block of coordinates in fixed notation with exactly digits decimals.
-void writeCoordinates(TextSink& out, OBJTextLine& line, const wchar_t* tag, const std::vector<double>& values,
-                      std::size_t width, int digits, std::size_t first, std::size_t last) {
+void writeCoordinates(TextSink& out, const char* tag, const std::vector<double>& values, std::size_t width, int digits,
+                      std::size_t first, std::size_t last) {
+    OBJTextLine& line = out.text;
     for (std::size_t i = first * width; i + width <= values.size() && i < last * width; i += width) {
-        line.clear();
         line.append(tag);
         for (std::size_t c = 0; c < width; ++c) {
-            line.append(L' ');
-            line.appendFixed(OBJFileWriter::roundTo(values[i + c], digits), digits);
+            line.append(' ');
+            OBJFileWriter::appendRounded(line, values[i + c], digits);
         }
-        line.append(L'\n');
-        out.put(line.str());
+        line.append('\n');
+        out.lineDone();
     }
 }
 
-// The count as the output stream's locale prints it.
-void writeCount(TextSink& out, const std::locale& locale, std::uint64_t count, const wchar_t* one,
-                const wchar_t* many) {
-    std::wostringstream text;
-    text.imbue(locale);
-    text << L"# " << count << (count > 1 ? many : one) << L"\n\n";
-    out.put(text.str());
+// The count as the classic locale of the output stream prints it.
+void writeCount(TextSink& out, std::uint64_t count, const char* one, const char* many) {
+    out.text.append("# ");
+    out.text.appendUnsigned(count);
+    out.text.append(count > 1 ? many : one);
+    out.text.append("\n\n");
+    out.lineDone();
 }
 
 // One mesh of the file, with what comes before it fixed: its names and where its indices start.
@@ -117,7 +140,7 @@ struct MeshText {
     std::uint64_t normalBase = 1;
     std::uint64_t uvBase = 1;
     std::uint64_t uvCount = 0;
-    std::wstring text;
+    OBJTextLine text;
 };
 
 // The blocks of a batch of meshes are made side by side: about this many characters at most, so
@@ -167,8 +190,8 @@ std::size_t estimatedCharacters(const moxx::Mesh& mesh) {
 
 } // namespace
 
-void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& instances, OBJFileStatistics& statistics,
-                          moxx::EncodeTasks* tasks) {
+void OBJFileWriter::write(common::OutputCallbackStream& out, const std::vector<OBJInstance>& instances,
+                          OBJFileStatistics& statistics, moxx::EncodeTasks* tasks) {
     out << L"# created with " << commentSafe(common::createVersionText(options.applicationText)) << L'\n';
     out << L"# creation date: " << creationDate() << L"\n\n";
     if (options.includeMaterials)
@@ -177,42 +200,46 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
     const int vertexDigits = digitsOf(options.precisions[0]);
     const int normalDigits = digitsOf(options.precisions[1]);
     const int uvDigits = digitsOf(options.precisions[2]);
-    const std::locale locale = out.getloc();
     const auto writeSegment = [&](const MeshText& m, const Segment& segment, TextSink text) {
         const moxx::Mesh& mesh = *m.mesh;
-        OBJTextLine line;
+        OBJTextLine& line = text.text;
         switch (segment.part) {
         case Segment::HEADER:
-            text.put(L"# mesh '" + commentSafe(mesh.getName()) + L"' from geometry '" + commentSafe(m.uri) + L"'\n");
+            line.append("# mesh '");
+            line.append(commentSafe(mesh.getName()));
+            line.append("' from geometry '");
+            line.append(commentSafe(m.uri));
+            line.append("'\n");
+            text.lineDone();
             break;
         case Segment::V:
-            writeCoordinates(text, line, L"v", mesh.getVertexCoords(), 3, vertexDigits, segment.first, segment.last);
+            writeCoordinates(text, "v", mesh.getVertexCoords(), 3, vertexDigits, segment.first, segment.last);
             break;
-        case Segment::V_COUNT:
-            writeCount(text, locale, mesh.getVertexCoords().size() / 3, L" vertex", L" vertices");
-            break;
+        case Segment::V_COUNT: writeCount(text, mesh.getVertexCoords().size() / 3, " vertex", " vertices"); break;
         case Segment::VN:
-            writeCoordinates(text, line, L"vn", mesh.getVertexNormalsCoords(), 3, normalDigits, segment.first,
-                             segment.last);
+            writeCoordinates(text, "vn", mesh.getVertexNormalsCoords(), 3, normalDigits, segment.first, segment.last);
             break;
         case Segment::VN_COUNT:
-            writeCount(text, locale, mesh.getVertexNormalsCoords().size() / 3, L" vertex normal", L" vertex normals");
+            writeCount(text, mesh.getVertexNormalsCoords().size() / 3, " vertex normal", " vertex normals");
             break;
         case Segment::VT:
-            writeCoordinates(text, line, L"vt", mesh.getUVCoords(0), 2, uvDigits, segment.first, segment.last);
+            writeCoordinates(text, "vt", mesh.getUVCoords(0), 2, uvDigits, segment.first, segment.last);
             break;
-        case Segment::VT_COUNT:
-            writeCount(text, locale, m.uvCount, L" texture coordinate", L" texture coordinates");
-            break;
+        case Segment::VT_COUNT: writeCount(text, m.uvCount, " texture coordinate", " texture coordinates"); break;
         case Segment::GROUP:
-            text.put(L"g " + m.group + L"\ns off\n");
-            if (options.includeMaterials)
-                text.put(L"usemtl " + m.usedMaterial + L'\n');
+            line.append("g ");
+            line.append(m.group);
+            line.append("\ns off\n");
+            if (options.includeMaterials) {
+                line.append("usemtl ");
+                line.append(m.usedMaterial);
+                line.append('\n');
+            }
+            text.lineDone();
             break;
         case Segment::F:
             for (std::size_t f = segment.first; f < segment.last; ++f) {
-                line.clear();
-                line.append(L'f');
+                line.append('f');
                 const std::uint32_t corners = mesh.getFaceVertexCount(f);
                 const std::uint32_t* vertices = mesh.getFaceVertexIndices(f);
                 const std::uint32_t uvCorners = m.uvCount > 0 ? mesh.getFaceUVCount(f, 0) : 0;
@@ -220,41 +247,46 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
                 const std::uint32_t normalCorners = mesh.getFaceVertexNormalCount(f);
                 const std::uint32_t* normalIndices = normalCorners > 0 ? mesh.getFaceVertexNormalIndices(f) : nullptr;
                 for (std::uint32_t c = 0; c < corners; ++c) {
-                    line.append(L' ');
+                    line.append(' ');
                     line.appendUnsigned(m.positionBase + vertices[c]);
                     const bool withUV = uvIndices != nullptr && c < uvCorners;
                     if (withUV) {
-                        line.append(L'/');
+                        line.append('/');
                         line.appendUnsigned(m.uvBase + uvIndices[c]);
                     }
                     if (normalIndices != nullptr && c < normalCorners) {
-                        line.append(withUV ? L"/" : L"//");
+                        line.append(withUV ? "/" : "//");
                         line.appendUnsigned(m.normalBase + normalIndices[c]);
                     }
                 }
-                line.append(L'\n');
-                text.put(line.str());
+                line.append('\n');
+                text.lineDone();
             }
             break;
-        case Segment::F_COUNT: writeCount(text, locale, mesh.getFaceCount(), L" face", L" faces"); break;
+        case Segment::F_COUNT: writeCount(text, mesh.getFaceCount(), " face", " faces"); break;
         }
     };
     const auto format = [&](const MeshText& m, TextSink text) {
         for (const Segment& segment : segmentsOf(*m.mesh, m.uvCount, static_cast<std::size_t>(-1)))
             writeSegment(m, segment, text);
+        if (text.stream != nullptr) {
+            text.text.writeTo(*text.stream);
+            text.text.clear();
+        }
     };
     // A large mesh in rounds of segments made side by side, each written before the next round.
     const auto formatLarge = [&](const MeshText& m) {
         const std::vector<Segment> segments = segmentsOf(*m.mesh, m.uvCount, SEGMENT_LINES);
-        std::vector<std::wstring> texts;
+        std::vector<OBJTextLine> texts;
         for (std::size_t first = 0; first < segments.size(); first += SEGMENTS_PER_ROUND) {
             const std::size_t count = std::min(SEGMENTS_PER_ROUND, segments.size() - first);
-            texts.assign(count, std::wstring());
+            texts.resize(count);
             tasks->run(count, [&](std::size_t i) {
-                writeSegment(m, segments[first + i], TextSink{&texts[i], nullptr});
+                texts[i].clear();
+                writeSegment(m, segments[first + i], TextSink{texts[i], nullptr});
             });
-            for (const std::wstring& text : texts)
-                out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            for (const OBJTextLine& text : texts)
+                text.writeTo(out);
         }
     };
 
@@ -265,15 +297,16 @@ void OBJFileWriter::write(std::wostream& out, const std::vector<OBJInstance>& in
         if (inPieces)
             tasks->run(batch.size(), [&](std::size_t i) {
                 batch[i].text.reserve(estimatedCharacters(*batch[i].mesh));
-                format(batch[i], TextSink{&batch[i].text, nullptr});
+                format(batch[i], TextSink{batch[i].text, nullptr});
             });
+        OBJTextLine direct;
         for (MeshText& m : batch) {
             if (inPieces)
-                out.write(m.text.data(), static_cast<std::streamsize>(m.text.size()));
+                m.text.writeTo(out);
             else if (tasks != nullptr)
                 formatLarge(m);
             else
-                format(m, TextSink{nullptr, &out});
+                format(m, TextSink{direct, &out});
             const std::size_t faceCount = m.mesh->getFaceCount();
             statistics.totalPolygons += faceCount;
             statistics.meshNames.push_back(m.mesh->getName());

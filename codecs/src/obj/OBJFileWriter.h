@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/OutputCallbackStream.h"
 #include "moxx/NamePreparator.h"
 #include "obj/OBJEncoderOptions.h"
 
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@ class EncodeTasks;
 class Geometry;
 class Material;
 } // namespace moxx
+class OBJTextLine;
 
 // One finalized instance as the OBJ file writer prints it: a geometry and one material per mesh,
 // in mesh order.
@@ -46,13 +47,17 @@ public:
 
     // The text of each mesh is made as a piece of tasks (null: on this thread), in batches, and
     // written in mesh order; names are given in that order before.
-    void write(std::wostream& out, const std::vector<OBJInstance>& instances, OBJFileStatistics& statistics,
-               moxx::EncodeTasks* tasks = nullptr);
+    void write(common::OutputCallbackStream& out, const std::vector<OBJInstance>& instances,
+               OBJFileStatistics& statistics, moxx::EncodeTasks* tasks = nullptr);
 
     // Digits of a precision: ceil(|log10 p| - 1e-8f).
     static int digitsOf(double precision);
+    // 10^digits as roundTo scales by it.
+    static double powerOfTen(int digits);
     // The value as written with that many digits: rounded half to even, 0 inside (-10^-d, 10^-d).
     static double roundTo(double value, int digits);
+    // The text of roundTo(value, digits) with exactly digits decimals, as printf's "%.*f" of it.
+    static void appendRounded(OBJTextLine& line, double value, int digits);
     // Comment text: line breaks become blanks.
     static std::wstring commentSafe(std::wstring text);
     // The "# creation date: " text of the local time.

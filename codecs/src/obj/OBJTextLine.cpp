@@ -1,26 +1,79 @@
 #include "obj/OBJTextLine.h"
 
+#include <algorithm>
 #include <charconv>
 
-namespace {
-
-void widenInto(std::wstring& text, const char* first, const char* last) {
-    for (const char* c = first; c != last; ++c)
-        text += static_cast<wchar_t>(*c);
+void OBJTextLine::reserve(std::size_t count) {
+    if (count <= capacity)
+        return;
+    const std::size_t grown = std::max({count, 2 * capacity, std::size_t(256)});
+    std::unique_ptr<char[]> fresh(new char[grown]);
+    if (used > 0)
+        std::memcpy(fresh.get(), bytes.get(), used);
+    bytes = std::move(fresh);
+    capacity = grown;
 }
 
-} // namespace
+void OBJTextLine::append(const std::wstring& name) {
+    for (const wchar_t c : name)
+        if (static_cast<std::uint32_t>(c) >= 0x80u) {
+            wide.emplace_back(used, name);
+            return;
+        }
+    char* to = room(name.size());
+    for (const wchar_t c : name)
+        *to++ = static_cast<char>(c);
+    used += name.size();
+}
 
 void OBJTextLine::appendFixed(double value, int digits) {
     // Room for any double in fixed notation with up to 17 decimals: sign, 309 digits, point.
-    char buffer[352];
-    const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
-    widenInto(text, buffer, result.ptr);
+    constexpr std::size_t LONGEST = 352;
+    char* to = room(LONGEST);
+    used += static_cast<std::size_t>(std::to_chars(to, to + LONGEST, value, std::chars_format::fixed, digits).ptr - to);
+}
+
+void OBJTextLine::appendScaled(std::int64_t scaled, int digits) {
+    const std::uint64_t magnitude =
+        scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+    char buffer[24];
+    const char* const first = buffer;
+    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, magnitude).ptr;
+    const auto length = static_cast<std::size_t>(end - first);
+    const auto decimals = static_cast<std::size_t>(digits);
+    // Sign, the integer digits or "0", the point and the decimals.
+    char* to = room(3 + length + decimals);
+    char* const start = to;
+    if (scaled < 0)
+        *to++ = '-';
+    if (length <= decimals) {
+        *to++ = '0';
+        if (decimals > 0) {
+            *to++ = '.';
+            to = std::fill_n(to, decimals - length, '0');
+            to = std::copy(first, end, to);
+        }
+    } else {
+        to = std::copy(first, end - decimals, to);
+        if (decimals > 0) {
+            *to++ = '.';
+            to = std::copy(end - decimals, end, to);
+        }
+    }
+    used += static_cast<std::size_t>(to - start);
 }
 
 void OBJTextLine::appendUnsigned(std::uint64_t value) {
-    char buffer[24];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    widenInto(text, buffer, result.ptr);
+    char* to = room(20);
+    used += static_cast<std::size_t>(std::to_chars(to, to + 20, value).ptr - to);
+}
+
+void OBJTextLine::writeTo(common::OutputCallbackStream& out) const {
+    std::size_t at = 0;
+    for (const auto& [offset, name] : wide) {
+        out.writeAscii(bytes.get() + at, offset - at);
+        out.write(name.data(), static_cast<std::streamsize>(name.size()));
+        at = offset;
+    }
+    out.writeAscii(bytes.get() + at, used - at);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -99,3 +100,54 @@ TEST(GLTFEncoderOutput, TheMemoryBudgetIsComparedIn64Bits) {
 }
 
 } // namespace
+
+// Streams longer than the writer's gathering block land whole and in order, each mesh's after
+// the mesh before it in the one buffer.
+TEST(GLTFEncoderGeometry, LongStreamsOfSeveralMeshesKeepEveryValueInOrder) {
+    StartedCodecs started;
+    const auto strip = [](std::size_t triangles, double shift) {
+        moxx::MeshBuilder b;
+        std::vector<double> positions, normals, uvs;
+        for (std::size_t i = 0; i < triangles + 2; ++i) {
+            positions.insert(positions.end(), {shift + i * 0.5, static_cast<double>(i % 2), -1.0 * i});
+            normals.insert(normals.end(), {0.0, 1.0 / (i + 1), 1.0});
+            uvs.insert(uvs.end(), {i / 8.0, (i % 3) / 4.0});
+        }
+        b.addVertexCoords(positions);
+        b.addNormalCoords(normals);
+        b.addUVCoords(0, uvs);
+        for (std::uint32_t i = 0; i < triangles; ++i) {
+            const std::size_t f = b.addFace();
+            b.setFaceVertexIndices(f, {i, i + 1, i + 2});
+            b.setFaceNormalIndices(f, {i + 2, i, i + 1});
+            b.setFaceUVIndices(f, 0, {i + 1, i + 2, i});
+        }
+        return b.createSharedAndReset();
+    };
+    fx::gltf::Document d;
+    d.buffers.emplace_back();
+    for (const std::size_t triangles : {std::size_t(700), std::size_t(3)}) {
+        const auto mesh = strip(triangles, static_cast<double>(triangles));
+        fx::gltf::Primitive p;
+        GLTFEncoder::writePositions(*mesh, d, p, d.buffers[0]);
+        GLTFEncoder::writeNormals(*mesh, d, p, d.buffers[0]);
+        GLTFEncoder::writeTexCoords(*mesh, d, p, d.buffers[0]);
+        std::vector<float> positions, normals, uvs;
+        for (std::size_t f = 0; f < triangles; ++f)
+            for (std::uint32_t k = 0; k < 3; ++k) {
+                const std::uint32_t v = mesh->getFaceVertexIndices(f)[k];
+                const std::uint32_t n = mesh->getFaceVertexNormalIndices(f)[k];
+                const std::uint32_t t = mesh->getFaceUVIndices(f, 0)[k];
+                for (std::size_t a = 0; a < 3; ++a) {
+                    positions.push_back(static_cast<float>(mesh->getVertexCoords()[3 * v + a]));
+                    normals.push_back(static_cast<float>(mesh->getVertexNormalsCoords()[3 * n + a]));
+                }
+                uvs.push_back(static_cast<float>(mesh->getUVCoords(0)[2 * t]));
+                uvs.push_back(1.0f - static_cast<float>(mesh->getUVCoords(0)[2 * t + 1]));
+            }
+        EXPECT_EQ(floatsOf(d, p.attributes.at("POSITION")), positions) << triangles;
+        EXPECT_EQ(floatsOf(d, p.attributes.at("NORMAL")), normals) << triangles;
+        EXPECT_EQ(floatsOf(d, p.attributes.at("TEXCOORD_0")), uvs) << triangles;
+    }
+    EXPECT_EQ(d.buffers[0].data.size(), (700u + 3u) * 3 * (3 + 3 + 2) * 4);
+}

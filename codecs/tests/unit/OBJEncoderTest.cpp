@@ -1,6 +1,9 @@
 #include "EncoderSupport.h"
 
+#include "common/OutputCallbackStream.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/StatusException.h"
+#include "obj/OBJEncoderOptions.h"
 #include "obj/OBJNamePreparator.h"
 #include "obj/OBJTextLine.h"
 
@@ -8,6 +11,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -150,6 +155,71 @@ TEST(OBJEncoderFile, ControlCharactersNeverStartAStatement) {
     EXPECT_EQ(vertices, 4u);
 }
 
+// Runs the pieces last first, so that no piece may lean on the one before.
+class BackwardTasks final : public moxx::EncodeTasks {
+public:
+    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
+        for (std::size_t i = count; i-- > 0;)
+            piece(i);
+    }
+};
+
+// Every way the writer makes its text (straight to the stream in blocks, meshes as pieces, a mesh
+// alone in segments) gives the same bytes, with names beyond ASCII in their places.
+TEST(OBJEncoderFile, TheTextIsTheSameOnEveryPathWithNamesBeyondAscii) {
+    StartedCodecs started;
+    const auto street = material(L"Stra\u00dfe");
+    MeshSpec small = QUAD;
+    small.name = L"caf\u00e9";
+    // Enough lines to fill several blocks of the direct output.
+    MeshSpec grid{L"gr\u00fcn", {}, {}, {}, {}, {}, {}};
+    for (std::uint32_t i = 0; i <= 60; ++i)
+        for (std::uint32_t j = 0; j <= 60; ++j)
+            grid.positions.insert(grid.positions.end(), {i * 0.125, 0.0, j * -0.3});
+    for (std::uint32_t i = 0; i < 60; ++i)
+        for (std::uint32_t j = 0; j < 60; ++j)
+            grid.faces.push_back({i * 61 + j, i * 61 + j + 1, i * 61 + j + 62, i * 61 + j + 61});
+    const MapPtr map =
+        encoderOptions(OBJ, [](mox::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); });
+    const OBJExportOptions options = objoptions::readOptions(map.get());
+    const auto textOf = [&](moxx::EncodeTasks* tasks, const std::vector<OBJInstance>& instances) {
+        OBJNamePreparator names;
+        const auto groups = names.newNamespace();
+        const OBJMaterialSet materials{street};
+        mox::MemoryOutputCallbacks* memory =
+            mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, nullptr);
+        mox::Status status = mox::STATUS_OK;
+        const std::uint64_t handle =
+            memory->open(OBJ, mox::CT_GEOMETRY, L"a.obj", mox::SimpleOutputCallbacks::SE_NATIVE,
+                         mox::SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
+        {
+            common::OutputCallbackStream out(memory, handle);
+            OBJFileStatistics statistics;
+            OBJFileWriter(options, materials, names, groups).write(out, instances, statistics, tasks);
+            out.flush();
+            EXPECT_TRUE(out.delivered());
+        }
+        memory->close(handle, nullptr, 0);
+        const std::string bytes = normalised(blocksOf(*memory).at(0).bytes);
+        memory->destroy();
+        return bytes;
+    };
+    BackwardTasks tasks;
+    const std::vector<OBJInstance> both = {instance({mesh(small, street), mesh(grid, street)}, {street, street})};
+    const std::string direct = textOf(nullptr, both);
+    EXPECT_GT(direct.size(), std::size_t(2) << 16);
+    EXPECT_NE(direct.find("\n# mesh 'caf\xC3\xA9' from geometry 'builtin:quad'\n"), std::string::npos);
+    EXPECT_NE(
+        direct.find("\n# mesh 'gr\xC3\xBCn' from geometry 'builtin:quad'\nv 0.000 0.000 0.000\nv 0.000 0.000 -0.300\n"),
+        std::string::npos);
+    EXPECT_NE(direct.find("\ns off\nusemtl Stra\xC3\x9F"
+                          "e\nf 1 2 3 4\n"),
+              std::string::npos);
+    EXPECT_EQ(textOf(&tasks, both), direct);
+    const std::vector<OBJInstance> alone = {instance({mesh(grid, street)}, {street})};
+    EXPECT_EQ(textOf(&tasks, alone), textOf(nullptr, alone));
+}
+
 TEST(OBJEncoderFile, AFailedWriteFailsTheExportAndClosesTheFile) {
     StartedCodecs started;
     testsupport::CapturingLogHandler log;
@@ -230,25 +300,66 @@ TEST(OBJEncoderFile, LineNumbersAreThePrintfText) {
     const auto printed = [](const char* format, auto... values) {
         char text[512];
         const int length = std::snprintf(text, sizeof text, format, values...);
-        return std::wstring(text, text + length);
+        return std::string(text, text + length);
     };
     for (const int digits : {0, 1, 3, 5})
         for (const double value : {0.0, -0.0, 0.125, -2.5, 1e-7, 123456.789, -3.4028234663852886e38, 1.0 / 3.0}) {
             OBJTextLine line;
             line.appendFixed(value, digits);
-            std::wostringstream out;
-            line.writeTo(out);
-            EXPECT_EQ(out.str(), printed("%.*f", digits, value)) << value << " " << digits;
+            EXPECT_EQ(line.str(), printed("%.*f", digits, value)) << value << " " << digits;
         }
     for (const std::uint64_t index :
          {std::uint64_t(0), std::uint64_t(1), std::uint64_t(4294967296ull), ~std::uint64_t(0)}) {
         OBJTextLine line;
-        line.append(L"f ");
+        line.append("f ");
         line.appendUnsigned(index);
-        std::wostringstream out;
-        line.writeTo(out);
-        EXPECT_EQ(out.str(), L"f " + printed("%llu", static_cast<unsigned long long>(index)));
+        EXPECT_EQ(line.str(), "f " + printed("%llu", static_cast<unsigned long long>(index)));
     }
+}
+
+// A coordinate is written as printf's %.*f of roundTo's value, also where the text is made from
+// the rounded integer: around every power of ten, at ties, near the zero band and far out.
+TEST(OBJEncoderFile, RoundedCoordinatesAreThePrintfTextOfTheRoundedValue) {
+    const auto printed = [](int digits, double value) {
+        char text[512];
+        const int length = std::snprintf(text, sizeof text, "%.*f", digits, value);
+        return std::string(text, text + length);
+    };
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.0005,
+                                  -0.0005,
+                                  0.001,
+                                  -0.001,
+                                  0.0025,
+                                  0.9999995,
+                                  -0.9999995,
+                                  1.0,
+                                  -1.5,
+                                  2.5,
+                                  123.4565,
+                                  1e15,
+                                  -1e15,
+                                  1.2e16,
+                                  9.9e17,
+                                  1e300,
+                                  -1e-300,
+                                  5e-324,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double mantissa = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+        values.push_back(mantissa * std::pow(10.0, static_cast<int>((state >> 3) % 40) - 20));
+    }
+    for (const int digits : {0, 1, 3, 4, 6, 9, 17})
+        for (const double value : values) {
+            OBJTextLine line;
+            OBJFileWriter::appendRounded(line, value, digits);
+            ASSERT_EQ(line.str(), printed(digits, OBJFileWriter::roundTo(value, digits))) << value << " " << digits;
+        }
 }
 
 TEST(OBJEncoderFile, TheMemoryBudgetIsCountedIn64Bits) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <locale>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +77,48 @@ TEST(OutputCallbackStream, AFailedWriteLeavesTheStreamBad) {
     small << L"x";
     small.flush();
     EXPECT_FALSE(small.delivered());
+}
+
+// ASCII text handed over narrow reaches the callbacks in the same writeString calls as the same
+// characters written wide: NULs dropped, chunks of the full put area, wide text in between.
+TEST(OutputCallbackStream, AsciiTextGivesTheCallsOfTheWideText) {
+    const std::string big(FULL - 2, 'x');
+    const std::vector<std::vector<std::string>> cases = {{"v 1.000 2.000\n"},
+                                                         {std::string("a\0b", 3), std::string(1, '\0'), "c"},
+                                                         {big, "abcd", "e"},
+                                                         {big + "ab", "c"},
+                                                         {std::string(2 * FULL + 5, 'y')},
+                                                         {"", "z"}};
+    for (const auto& parts : cases) {
+        RecordingOutput wide;
+        RecordingOutput narrow;
+        {
+            common::OutputCallbackStream wideOut(&wide, 1);
+            common::OutputCallbackStream narrowOut(&narrow, 1);
+            for (const std::string& part : parts) {
+                const std::wstring widened(part.begin(), part.end());
+                wideOut.write(widened.data(), static_cast<std::streamsize>(widened.size()));
+                wideOut << L"\u00e9";
+                narrowOut.writeAscii(part.data(), part.size());
+                narrowOut << L"\u00e9";
+            }
+            EXPECT_TRUE(narrowOut.delivered());
+        }
+        EXPECT_EQ(narrow.strings, wide.strings) << parts.size();
+        EXPECT_EQ(narrow.calls, wide.calls);
+    }
+}
+
+TEST(OutputCallbackStream, AFailedChunkOfAsciiTextLeavesTheStreamBad) {
+    RecordingOutput output;
+    output.failWriteAt = 0;
+    common::OutputCallbackStream out(&output, 1);
+    const std::string text(FULL + 2, 'a');
+    out.writeAscii(text.data(), text.size());
+    EXPECT_TRUE(out.bad());
+    out.writeAscii("more", 4);
+    EXPECT_FALSE(out.delivered());
+    EXPECT_EQ(output.strings.size(), 1u);
 }
 
 // A host locale with a comma as decimal point and grouped thousands.
