@@ -17,6 +17,7 @@ class Mesh;
 namespace i3s {
 
 class GeometryArena;
+class Placement;
 
 // The world-space triangle meshes of one node content, packed: what the node tree keeps of
 // each mesh until the layer is written, in place of the prepared mesh objects. Per face it
@@ -41,7 +42,7 @@ public:
     // be appended, without making that copy. False, with nothing appended, where the copy would
     // refuse the mesh or change more than its coordinates (no faces, coordinates past the float
     // range, a normal that vanishes): the copy is the judge there.
-    bool appendPlaced(const moxx::Mesh& mesh, const class Placement& placement,
+    bool appendPlaced(const moxx::Mesh& mesh, const Placement& placement,
                       const std::shared_ptr<moxx::Material>& material);
     // Room for these meshes besides what the block holds.
     void reserve(const std::vector<const moxx::Mesh*>& meshes);
@@ -92,7 +93,8 @@ private:
         const UVMeasures* measures = nullptr;
     };
     void refreshView();
-    // The span of a mesh whose coordinate lists were just appended.
+    // Appends the faces, UVs and material of a mesh whose coordinate lists were just appended;
+    // returns its index.
     std::uint32_t appendFaces(const moxx::Mesh& mesh, Span s, const std::shared_ptr<moxx::Material>& material);
     common::TextureAtlas::UVBox measureUVBox(std::uint32_t mesh) const;
     std::array<double, 2> measureUVScale(std::uint32_t mesh) const;
