@@ -4,6 +4,7 @@
 
 #include "common/UVMeasures.h"
 #include "moxx/Mesh.h"
+#include "util/common/FiniteCoordinates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,20 +33,94 @@ void appendTriple(std::vector<std::uint32_t>& out, const std::uint32_t* source, 
 
 } // namespace
 
+Placement::Placement(const std::vector<double>& m) : matrix(m) {
+    if (!valid())
+        return;
+    // As MeshBuilder: the cofactor matrix divided by the determinant, or the cofactor matrix
+    // alone for a singular matrix.
+    const util::Matrix<double> moved(m.data());
+    util::Matrix<double> c = moved.cofactorMatrix();
+    double d = 0.0;
+    for (int i = 0; i < 4; ++i)
+        d += c(i, 0) * moved(i, 0);
+    if (std::fabs(d) >= static_cast<double>(1e-25f))
+        for (double& e : c.m)
+            e /= d;
+    normalMatrix = c;
+}
+
+void Placement::movePoint(const double* in, double* out) const {
+    const double* m = matrix.data();
+    const double x = in[0], y = in[1], z = in[2];
+    out[0] = m[0] * x + m[4] * y + m[8] * z + m[12];
+    out[1] = m[1] * x + m[5] * y + m[9] * z + m[13];
+    out[2] = m[2] * x + m[6] * y + m[10] * z + m[14];
+}
+
+void Placement::moveNormal(const double* in, double* out) const {
+    util::Vector3<double> r = normalMatrix.transformPoint(util::Vector3<double>(in[0], in[1], in[2]));
+    r.normalize();
+    out[0] = r.x;
+    out[1] = r.y;
+    out[2] = r.z;
+}
+
+bool GeometryBlock::appendPlaced(const moxx::Mesh& mesh, const Placement& placement,
+                                 const std::shared_ptr<moxx::Material>& material) {
+    if (arena)
+        throw std::logic_error("a frozen geometry block takes no more meshes");
+    const std::vector<double>& v = mesh.getVertexCoords();
+    const std::vector<double>& n = mesh.getVertexNormalsCoords();
+    if (!placement.valid() || mesh.getFaceCount() == 0 || v.size() % 3 != 0 || n.size() % 3 != 0)
+        return false;
+    const std::size_t coordsBefore = coords.size(), normalsBefore = normals.size();
+    coords.resize(coordsBefore + v.size() / 3 * 3);
+    normals.resize(normalsBefore + n.size() / 3 * 3);
+    bool kept = true;
+    for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
+        double* out = &coords[coordsBefore + i];
+        placement.movePoint(&v[i], out);
+        kept = kept && util::allFiniteFloatCoordinates(out, 3);
+    }
+    for (std::size_t i = 0; i + 2 < n.size(); i += 3) {
+        double* out = &normals[normalsBefore + i];
+        placement.moveNormal(&n[i], out);
+        const double length = out[0] * out[0] + out[1] * out[1] + out[2] * out[2];
+        kept = kept && util::allFiniteFloatCoordinates(out, 3) && length >= 0.001;
+    }
+    if (!kept) {
+        coords.resize(coordsBefore);
+        normals.resize(normalsBefore);
+        return false;
+    }
+    Span s{};
+    s.vertexBegin = checked32(coordsBefore / 3);
+    s.normalBegin = checked32(normalsBefore / 3);
+    s.vertexCount = checked32(v.size() / 3);
+    s.normalCount = checked32(n.size() / 3);
+    appendFaces(mesh, s, material);
+    return true;
+}
+
 std::uint32_t GeometryBlock::append(const moxx::Mesh& mesh, const std::shared_ptr<moxx::Material>& material) {
     if (arena)
         throw std::logic_error("a frozen geometry block takes no more meshes");
     Span s{};
     s.vertexBegin = checked32(coords.size() / 3);
     s.normalBegin = checked32(normals.size() / 3);
-    s.uvBegin = checked32(uvs.size() / 2);
-    s.faceBegin = checked32(vertexIndices.size() / 3);
     const std::vector<double>& v = mesh.getVertexCoords();
     const std::vector<double>& n = mesh.getVertexNormalsCoords();
     coords.insert(coords.end(), v.begin(), v.end());
     normals.insert(normals.end(), n.begin(), n.end());
     s.vertexCount = checked32(v.size() / 3);
     s.normalCount = checked32(n.size() / 3);
+    return appendFaces(mesh, s, material);
+}
+
+std::uint32_t GeometryBlock::appendFaces(const moxx::Mesh& mesh, Span s,
+                                         const std::shared_ptr<moxx::Material>& material) {
+    s.uvBegin = checked32(uvs.size() / 2);
+    s.faceBegin = checked32(vertexIndices.size() / 3);
     s.hasUVSet = mesh.getUVSetsCount() > 0;
     if (s.hasUVSet) {
         const std::vector<double>& t = mesh.getUVCoords(0);
@@ -130,8 +205,11 @@ template <typename T> const T* moveInto(char*& cursor, std::vector<T>& list) {
 void GeometryBlock::freeze(const std::shared_ptr<GeometryArena>& target) {
     if (arena || !target)
         return;
+    std::vector<UVMeasures> measures(spans.size());
+    for (std::uint32_t m = 0; m < spans.size(); ++m)
+        measures[m] = {measureUVBox(m), measureUVScale(m)};
     const std::size_t size = bytesOf(coords) + bytesOf(normals) + bytesOf(uvs) + bytesOf(vertexIndices) +
-                             bytesOf(normalIndices) + bytesOf(uvIndices) + bytesOf(spans);
+                             bytesOf(normalIndices) + bytesOf(uvIndices) + bytesOf(spans) + bytesOf(measures);
     char* cursor = static_cast<char*>(target->allocate(size));
     View frozen;
     frozen.spanCount = spans.size();
@@ -142,6 +220,7 @@ void GeometryBlock::freeze(const std::shared_ptr<GeometryArena>& target) {
     frozen.normalIndices = moveInto(cursor, normalIndices);
     frozen.uvIndices = moveInto(cursor, uvIndices);
     frozen.spans = moveInto(cursor, spans);
+    frozen.measures = moveInto(cursor, measures);
     materials.shrink_to_fit();
     view = frozen;
     arena = target;
@@ -166,6 +245,14 @@ void GeometryBlock::addToBox(std::uint32_t mesh, moxx::BoundingBox& box) const {
 }
 
 common::TextureAtlas::UVBox GeometryBlock::uvBox(std::uint32_t mesh) const {
+    return view.measures != nullptr ? view.measures[mesh].box : measureUVBox(mesh);
+}
+
+std::array<double, 2> GeometryBlock::uvScale(std::uint32_t mesh) const {
+    return view.measures != nullptr ? view.measures[mesh].scale : measureUVScale(mesh);
+}
+
+common::TextureAtlas::UVBox GeometryBlock::measureUVBox(std::uint32_t mesh) const {
     const Span& s = span(mesh);
     if (!s.hasUVSet || s.uvCount < 1)
         return {{0, 0, 0}, {1, 1, 0}};
@@ -183,7 +270,7 @@ common::TextureAtlas::UVBox GeometryBlock::uvBox(std::uint32_t mesh) const {
     return {{uLo - du, vLo - dv, 0}, {uHi - du, vHi - dv, 0}};
 }
 
-std::array<double, 2> GeometryBlock::uvScale(std::uint32_t mesh) const {
+std::array<double, 2> GeometryBlock::measureUVScale(std::uint32_t mesh) const {
     const Span& s = span(mesh);
     if (!s.hasUVSet)
         return {0, 0};

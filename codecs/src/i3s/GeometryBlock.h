@@ -2,6 +2,7 @@
 
 #include "common/atlas/TextureAtlasPacking.h"
 #include "moxx/BoundingBox.h"
+#include "util/math/Matrix.h"
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@ class Mesh;
 namespace i3s {
 
 class GeometryArena;
+class Placement;
 
 // The world-space triangle meshes of one node content, packed: what the node tree keeps of
 // each mesh until the layer is written, in place of the prepared mesh objects. Per face it
@@ -36,6 +38,12 @@ public:
 
     // Appends the mesh with its material; returns its index.
     std::uint32_t append(const moxx::Mesh& mesh, const std::shared_ptr<moxx::Material>& material);
+    // Appends the mesh moved by a placement as the copy MeshBuilder(mesh, matrix) makes it would
+    // be appended, without making that copy. False, with nothing appended, where the copy would
+    // refuse the mesh or change more than its coordinates (no faces, coordinates past the float
+    // range, a normal that vanishes): the copy is the judge there.
+    bool appendPlaced(const moxx::Mesh& mesh, const Placement& placement,
+                      const std::shared_ptr<moxx::Material>& material);
     // Room for these meshes besides what the block holds.
     void reserve(const std::vector<const moxx::Mesh*>& meshes);
     void shrink();
@@ -67,18 +75,29 @@ public:
     void addToBox(std::uint32_t mesh, moxx::BoundingBox& box) const;
     // The UV extent of set 0 shifted to the unit square, and the mean texture scale of the
     // largest third of its faces by UV area; as the measures of the prepared mesh give them.
+    // A frozen block measured its meshes once: every level of the node tree asks again.
     common::TextureAtlas::UVBox uvBox(std::uint32_t mesh) const;
     std::array<double, 2> uvScale(std::uint32_t mesh) const;
 
 private:
+    struct UVMeasures {
+        common::TextureAtlas::UVBox box;
+        std::array<double, 2> scale;
+    };
     // Where the lists are read from: the vectors while the block grows, the arena once frozen.
     struct View {
         const double *coords = nullptr, *normals = nullptr, *uvs = nullptr;
         const std::uint32_t *vertexIndices = nullptr, *normalIndices = nullptr, *uvIndices = nullptr;
         const Span* spans = nullptr;
         std::size_t spanCount = 0;
+        const UVMeasures* measures = nullptr;
     };
     void refreshView();
+    // Appends the faces, UVs and material of a mesh whose coordinate lists were just appended;
+    // returns its index.
+    std::uint32_t appendFaces(const moxx::Mesh& mesh, Span s, const std::shared_ptr<moxx::Material>& material);
+    common::TextureAtlas::UVBox measureUVBox(std::uint32_t mesh) const;
+    std::array<double, 2> measureUVScale(std::uint32_t mesh) const;
 
     std::vector<double> coords, normals, uvs;
     std::vector<std::uint32_t> vertexIndices, normalIndices, uvIndices;
@@ -86,6 +105,22 @@ private:
     std::vector<std::shared_ptr<moxx::Material>> materials;
     View view;
     std::shared_ptr<GeometryArena> arena;
+};
+
+// A column-major 4 x 4 placement with the matrix that moves its normals, worked out once for
+// every mesh of an instance.
+class Placement {
+public:
+    explicit Placement(const std::vector<double>& matrix);
+    bool valid() const { return matrix.size() >= 16; }
+    // The point moved as moxx::MeshUtils::transformCoords moves it.
+    void movePoint(const double* in, double* out) const;
+    // The normal moved and normalised as MeshBuilder moves it.
+    void moveNormal(const double* in, double* out) const;
+
+private:
+    std::vector<double> matrix;
+    util::Matrix<double> normalMatrix;
 };
 
 // One mesh of a block; made from a prepared mesh it packs that mesh into a block of its own.

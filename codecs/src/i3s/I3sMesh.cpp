@@ -226,7 +226,10 @@ moxx::BoundingBox I3sMesh::getFeatureBoundingBox(std::uint64_t featureId) const 
 }
 
 moxx::BoundingBox I3sMesh::getFeatureWorldBoundingBox(std::uint64_t featureId) const {
-    const moxx::BoundingBox m = getFeatureBoundingBox(featureId);
+    return toWorldBoundingBox(getFeatureBoundingBox(featureId));
+}
+
+moxx::BoundingBox I3sMesh::toWorldBoundingBox(const moxx::BoundingBox& m) const {
     const Vec3 a = coordinateSystem->toOutput(toVec(m.getMin()));
     const Vec3 b = coordinateSystem->toOutput(toVec(m.getMax()));
     moxx::BoundingBox box;

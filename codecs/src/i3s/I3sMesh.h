@@ -99,6 +99,8 @@ public:
     void collectVertexCoordinates(std::vector<double>& out) const;
     moxx::BoundingBox getFeatureBoundingBox(std::uint64_t featureId) const;
     moxx::BoundingBox getFeatureWorldBoundingBox(std::uint64_t featureId) const;
+    // A box of the mesh's space as the output's box of its two corners.
+    moxx::BoundingBox toWorldBoundingBox(const moxx::BoundingBox& box) const;
     // First and last face of a present feature.
     std::array<std::uint32_t, 2> getFaceRange(std::uint64_t featureId) const;
     void merge(const I3sMesh& other);

@@ -116,14 +116,18 @@ MaterialTextureSummary::MaterialTextureSummary(const common::TextureAtlas::Mater
 
 void MaterialTextureSummary::add(const std::shared_ptr<moxx::Material>& material,
                                  const common::TextureAtlas::UVBox& box, const std::array<double, 2>& s) {
-    const auto it = summary.find(material);
-    if (it == summary.end()) {
-        const double positive = (s[0] > 0 ? 1 : 0) + (s[1] > 0 ? 1 : 0);
-        const double scale = positive > 0 ? ((s[0] > 0 ? s[0] : 0) + (s[1] > 0 ? s[1] : 0)) / positive : 0.0;
-        summary.emplace(material, MaterialTextureRecord{material, box, scale, 1});
-        return;
+    MaterialTextureRecord*& known = byObject[material.get()];
+    if (known == nullptr) {
+        const auto it = summary.find(material);
+        if (it == summary.end()) {
+            const double positive = (s[0] > 0 ? 1 : 0) + (s[1] > 0 ? 1 : 0);
+            const double scale = positive > 0 ? ((s[0] > 0 ? s[0] : 0) + (s[1] > 0 ? s[1] : 0)) / positive : 0.0;
+            known = &summary.emplace(material, MaterialTextureRecord{material, box, scale, 1}).first->second;
+            return;
+        }
+        known = &it->second;
     }
-    MaterialTextureRecord& r = it->second;
+    MaterialTextureRecord& r = *known;
     for (int k = 0; k < 3; ++k) {
         r.uvBox.min[k] = std::min(r.uvBox.min[k], box.min[k]);
         r.uvBox.max[k] = std::max(r.uvBox.max[k], box.max[k]);
@@ -214,6 +218,7 @@ void MergeableNodeContent::fill(moxx::EncodePreparator& preparator, std::size_t 
             record.meshBegin = static_cast<std::uint32_t>(block.meshCount());
             const auto& meshes = geometry->getMeshes();
             const auto& materials = instance.getMaterials();
+            const Placement placement(instance.getTransformation());
             for (std::size_t i = 0; i < meshes.size(); ++i) {
                 if (!meshes[i])
                     continue;
@@ -225,6 +230,8 @@ void MergeableNodeContent::fill(moxx::EncodePreparator& preparator, std::size_t 
                 if (details->conversionFailure)
                     continue;
                 try {
+                    if (block.appendPlaced(mesh, placement, material))
+                        continue;
                     const std::shared_ptr<moxx::Mesh> world =
                         moxx::MeshBuilder(mesh, instance.getTransformation()).createShared();
                     block.append(*world, material);
@@ -306,6 +313,7 @@ bool MergeableNodeContent::hasFeature(std::uint64_t featureId) const {
 
 void MergeableNodeContent::compact() {
     details->block->freeze(details->layer->getStore().getGeometryArena());
+    details->localTextures.releaseLookups();
     details->namespaces[0].reset();
     details->namespaces[1].reset();
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mox {
@@ -76,10 +77,15 @@ public:
     void add(const MaterialTextureSummary& other);
     std::vector<MaterialTextureRecord> records() const;
     bool empty() const { return summary.empty(); }
+    // Lets the lookups by material object go (the records stay).
+    void releaseLookups() { std::unordered_map<const moxx::Material*, MaterialTextureRecord*>().swap(byObject); }
 
 private:
     std::map<std::shared_ptr<moxx::Material>, MaterialTextureRecord, common::TextureAtlas::MaterialComparator>
         summary;
+    // The record of a material object seen before: the comparator reads the materials' values
+    // and textures, where most meshes of a node share their material objects.
+    std::unordered_map<const moxx::Material*, MaterialTextureRecord*> byObject;
 };
 
 // The geometry of one initial shape, one feature at a time, until the index tree decides its

@@ -263,8 +263,8 @@ void FeatureData::writeJson(JsonWriter& json, Writer& writer, ReportList&) {
     json.Key("featureData");
     json.StartArray();
     for (const std::uint64_t f : m.getFeatureIds()) {
-        const moxx::BoundingBox w = m.getFeatureWorldBoundingBox(f);
         const moxx::BoundingBox h = m.getFeatureBoundingBox(f);
+        const moxx::BoundingBox w = m.toWorldBoundingBox(h);
         const std::array<double, 3> lo{w.getMin()[0], w.getMin()[1], h.getMin()[1]};
         const std::array<double, 3> hi{w.getMax()[0], w.getMax()[1], h.getMax()[1]};
         json.StartObject();

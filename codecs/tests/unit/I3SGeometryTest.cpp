@@ -4,17 +4,24 @@
 
 #include "i3s/CoordinateSystem.h"
 #include "i3s/GeometryArena.h"
+#include "i3s/GeometryBlock.h"
 #include "i3s/I3sMesh.h"
 #include "i3s/Layer.h"
 #include "i3s/MaterialDefinition.h"
 #include "i3s/Store.h"
 #include "i3s/TreeNode.h"
 
+#include "moxx/EncodePreparator.h"
+#include "moxx/Mesh.h"
+#include "moxx/MeshBuilder.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -311,4 +318,71 @@ TEST(I3SGeometryArena, BytesSurviveSpillingAndDrops) {
         ::setenv("TMPDIR", saved.c_str(), 1);
     else
         ::unsetenv("TMPDIR");
+}
+
+// A placed mesh goes into the block as the moved copy MeshBuilder makes would, bit for bit; where
+// the copy refuses the mesh or drops its normals the block takes nothing and leaves it to the copy.
+TEST(I3SGeometryBlock, PlacedMeshesMatchTheMovedCopy) {
+    moxx::MeshBuilder builder;
+    builder.addMaterial(codecstest::material(L"m"));
+    const double corners[] = {0, 0, 0, 1.5, 0, 0, 1.5, 0.25, 2, 0, 0.25, 2, 0.7, 3, 1};
+    builder.addVertexCoords(corners, 15);
+    const double normals[] = {0, 1, 0, 0.6, 0.8, 0, 0, -0.6, 0.8};
+    builder.addNormalCoords(normals, 9);
+    const double uvs[] = {0, 0, 1, 0, 1, 1, 0, 1};
+    builder.addUVCoords(0, uvs, 8);
+    builder.addFace({0, 1, 2}, {}, 0, {0, 1, 2}, {{0, 1, 2}});
+    builder.addFace({0, 2, 3}, {}, 0, {0, 2, 1}, {{0, 2, 3}});
+    builder.addFace({1, 4, 2}, {}, 0, {}, {});
+    const std::shared_ptr<moxx::Mesh> mesh = builder.createShared();
+
+    const double c = std::cos(0.3), s = std::sin(0.3);
+    struct Case {
+        const char* name;
+        std::vector<double> matrix;
+        bool placed;
+    };
+    const std::vector<Case> cases = {
+        {"identity", moxx::EncodePreparator::IDENTITY, true},
+        {"rotated and moved", {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 1e5 + 0.1, 3.3, -7e4, 1}, true},
+        {"sheared, scaled unevenly and mirrored", {-2, 0.1, 0, 0, 0.3, 0.5, 0, 0, 0, 0.2, 7, 0, 1, 2, 3, 1}, true},
+        {"flattened onto a plane (singular)", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, true},
+        {"collapsed to a point (singular)", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 6, 7, 1}, true},
+        {"not a number", {std::nan(""), 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, false},
+        {"past the float range", {1e39, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, false},
+        {"no matrix", {}, false},
+        {"too short a matrix", {1, 0, 0}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        i3s::GeometryBlock placed, copied;
+        ASSERT_EQ(placed.appendPlaced(*mesh, i3s::Placement(k.matrix), nullptr), k.placed);
+        if (!k.placed) {
+            EXPECT_EQ(placed.meshCount(), 0u);
+            // The copy is what refuses or changes the mesh: no faster path may hide that.
+            if (k.matrix.size() >= 16) {
+                try {
+                    const auto moved = moxx::MeshBuilder(*mesh, k.matrix).createShared();
+                    EXPECT_NE(moved->getVertexNormalsCoords().size(), mesh->getVertexNormalsCoords().size());
+                } catch (const std::exception&) {
+                }
+            }
+            continue;
+        }
+        copied.append(*moxx::MeshBuilder(*mesh, k.matrix).createShared(), nullptr);
+        ASSERT_EQ(placed.meshCount(), 1u);
+        const i3s::GeometryBlock::Span& a = placed.span(0);
+        const i3s::GeometryBlock::Span& b = copied.span(0);
+        ASSERT_EQ(std::tie(a.vertexCount, a.normalCount, a.uvCount, a.faceCount, a.hasUVSet),
+                  std::tie(b.vertexCount, b.normalCount, b.uvCount, b.faceCount, b.hasUVSet));
+        for (std::uint32_t v = 0; v < a.vertexCount; ++v)
+            EXPECT_EQ(std::memcmp(placed.vertex(a, v), copied.vertex(b, v), 3 * sizeof(double)), 0) << "vertex " << v;
+        for (std::uint32_t n = 0; n < a.normalCount; ++n)
+            EXPECT_EQ(std::memcmp(placed.normal(a, n), copied.normal(b, n), 3 * sizeof(double)), 0) << "normal " << n;
+        for (std::uint32_t f = 0; f < a.faceCount; ++f) {
+            EXPECT_EQ(std::memcmp(placed.faceVertices(a, f), copied.faceVertices(b, f), 12), 0) << "face " << f;
+            EXPECT_EQ(std::memcmp(placed.faceNormals(a, f), copied.faceNormals(b, f), 12), 0) << "face " << f;
+            EXPECT_EQ(std::memcmp(placed.faceUVs(a, f), copied.faceUVs(b, f), 12), 0) << "face " << f;
+        }
+    }
 }
