@@ -104,10 +104,10 @@ std::uint32_t PointGrid::cellFor(const std::int64_t key[3], std::uint64_t hash) 
     mask = table.size() - 1;
     for (std::uint32_t c = 0; c < cells.size(); ++c) {
         const std::uint64_t h = hashOf(cells[c].key);
-        std::uint64_t free = h & mask;
-        while (table[free].cell != 0)
-            free = (free + 1) & mask;
-        table[free] = Slot{static_cast<std::uint32_t>(h >> 32), c + 1};
+        std::uint64_t open = h & mask;
+        while (table[open].cell != 0)
+            open = (open + 1) & mask;
+        table[open] = Slot{static_cast<std::uint32_t>(h >> 32), c + 1};
     }
     return number - 1;
 }
