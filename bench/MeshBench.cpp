@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace {
@@ -72,6 +73,47 @@ BENCHMARK(BM_mergeDuplicateVertices)
     ->Args({100000, 119})
     ->Args({100000, 100000})
     ->Unit(benchmark::kMillisecond);
+
+// A facade as the fetch merges it: `side` x `side` tiles of three by three quads, each quad with
+// corners of its own, far from the origin. Corners meet bit for bit inside a tile and a few
+// units in the last place apart across tiles, as placed leaves do.
+util::Mesh tiledWall(int side) {
+    constexpr double ORIGIN = 2500.0, TILE = 3.09;
+    constexpr float STEP = 1.03f;
+    util::Mesh::VertexList v;
+    util::Mesh::PolygonList f;
+    for (int tx = 0; tx < side; ++tx)
+        for (int ty = 0; ty < side; ++ty) {
+            const auto ox = static_cast<float>(ORIGIN + tx * TILE), oz = static_cast<float>(ORIGIN + ty * TILE);
+            for (int qx = 0; qx < 3; ++qx)
+                for (int qy = 0; qy < 3; ++qy) {
+                    const auto first = static_cast<std::uint32_t>(v.size());
+                    const float x0 = ox + qx * STEP, x1 = ox + (qx + 1) * STEP;
+                    const float z0 = oz + qy * STEP, z1 = oz + (qy + 1) * STEP;
+                    v.insert(v.end(), {{x0, 0.f, z0}, {x1, 0.f, z0}, {x1, 0.f, z1}, {x0, 0.f, z1}});
+                    f.emplace_back(util::Mesh::IndexList{first, first + 3, first + 2, first + 1});
+                }
+        }
+    util::Mesh mesh("wall", v, f);
+    mesh.updateFaceNormals();
+    return mesh;
+}
+
+// The fetch's weld of a merged facade mesh (argument: tiles per side, 36 vertices each).
+void BM_weldTiledWall(benchmark::State& state) {
+    const util::Mesh source = tiledWall(static_cast<int>(state.range(0)));
+    util::Mesh::IndexList removed;
+    std::optional<util::Mesh> mesh;
+    for (auto _ : state) {
+        // The last round's mesh goes outside the timing too.
+        state.PauseTiming();
+        mesh.emplace(source);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(mesh->mergeVertices(0.001f, 0, 0, false, &removed));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(source.vertices.size()));
+}
+BENCHMARK(BM_weldTiledWall)->Arg(10)->Arg(40)->Arg(170)->Unit(benchmark::kMillisecond);
 
 // Handles of one geometry copied and released on several threads at once.
 void BM_geometryHandleCopyRelease(benchmark::State& state) {

@@ -12,8 +12,8 @@ namespace {
 using V3 = util::Vector3<float>;
 
 // Clusters of points spread over a few metres to far from the origin, some exactly at the radius
-// of their centre and some on cell borders, queried at several radii: the grid must answer what
-// the octree answers, point for point.
+// of their centre, some on round coordinates and some in rows across cell borders, queried at
+// several radii: the grid must answer what the octree answers, point for point.
 TEST(PointGrid, AnswersAsTheOctree) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(-1.f, 1.f);
@@ -30,6 +30,11 @@ TEST(PointGrid, AnswersAsTheOctree) {
                 const float border = std::floor(centre.x / (2.f * radius)) * 2.f * radius;
                 points.push_back(V3(border, centre.y, centre.z));
                 points.push_back(V3(std::nextafter(border, -1e30f), centre.y, centre.z));
+                // A row longer than a cell, in steps shorter than the radius: close pairs on
+                // either side of every cell border the row crosses, wherever the borders lie.
+                if (c < 40)
+                    for (int k = 0; k < 48; ++k)
+                        points.push_back(centre + V3(0.37f * radius * static_cast<float>(k), 0.f, 0.f));
             }
             for (const std::size_t first : {std::size_t(0), std::size_t(500)}) {
                 const util::PointGrid grid(points, first, radius);

@@ -61,6 +61,12 @@ bool Mesh::Polygon::removeConsecutiveDuplicates() {
     const std::size_t n = vertexIndices.size();
     if (n == 0)
         return false;
+    // Most polygons have no repeat: no lists to build then.
+    bool repeats = vertexIndices[n - 1] == vertexIndices[0];
+    for (std::size_t i = 1; i < n && !repeats; ++i)
+        repeats = vertexIndices[i] == vertexIndices[i - 1];
+    if (!repeats && n >= 3)
+        return false;
     // Source corner of every kept corner, and the corner whose normal index it keeps.
     std::vector<std::size_t> kept;
     std::vector<std::size_t> normalFrom;

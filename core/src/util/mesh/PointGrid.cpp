@@ -11,14 +11,11 @@ namespace {
 // of a product moves a query's box by far less than its widening.
 constexpr double MAX_KEY = 1099511627776.0; // 2^40
 constexpr double CELL_RADII = 16.0;
-
-std::uint64_t mix(std::uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xBF58476D1CE4E5B9ull;
-    x ^= x >> 27;
-    x *= 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
+// Cell borders lie off the round coordinates that modelled geometry favours (a ground at 0, whole
+// metres): a point on a border has its query read the cells on both sides.
+constexpr double CELL_SHIFT = 0.3671875;
+// How many points ahead the construction computes keys and fetches table slots.
+constexpr std::size_t LOOK_AHEAD = 16;
 
 } // namespace
 
@@ -34,29 +31,42 @@ PointGrid::PointGrid(const std::vector<Vector3<float>>& points, std::size_t firs
     std::size_t capacity = 64;
     while (capacity < count / 4)
         capacity *= 2;
-    table.assign(capacity, 0);
+    table.assign(capacity, Slot{0, 0});
     mask = capacity - 1;
 
-    // Count the points per cell, lay the cells out one after the other, then fill them in index order.
+    // Count the points per cell, lay the cells out one after the other, then fill them in index
+    // order. Large inputs wait on memory, not on arithmetic: the keys run a few points ahead so
+    // that their table slots are on their way to the cache when they are needed.
     cellOfPoint.resize(count);
+    struct Ahead {
+        std::int64_t key[3];
+        std::uint64_t hash;
+    };
+    Ahead ahead[LOOK_AHEAD];
     std::int64_t last[3] = {0, 0, 0};
     std::uint32_t lastCell = 0xFFFFFFFFu;
-    for (std::size_t i = firstIndex; i < points.size(); ++i) {
-        std::int64_t key[3];
-        for (int a = 0; a < 3; ++a)
-            if (!keyOf(static_cast<double>(points[i][a]), key[a])) {
-                cells.clear();
-                table.clear();
-                cellOfPoint.clear();
-                return;
+    for (std::size_t j = 0; j < count + LOOK_AHEAD; ++j) {
+        Ahead& entry = ahead[j % LOOK_AHEAD];
+        if (j >= LOOK_AHEAD) {
+            // Neighbouring points mostly share a cell: no search then.
+            if (lastCell == 0xFFFFFFFFu || !sameKey(entry.key, last)) {
+                lastCell = cellFor(entry.key, entry.hash);
+                std::copy(entry.key, entry.key + 3, last);
             }
-        // Neighbouring points mostly share a cell: no search then.
-        if (lastCell == 0xFFFFFFFFu || key[0] != last[0] || key[1] != last[1] || key[2] != last[2]) {
-            lastCell = cellFor(key);
-            std::copy(key, key + 3, last);
+            ++cells[lastCell].count;
+            cellOfPoint[j - LOOK_AHEAD] = lastCell;
         }
-        ++cells[lastCell].count;
-        cellOfPoint[i - firstIndex] = lastCell;
+        if (j < count) {
+            for (int a = 0; a < 3; ++a)
+                if (!keyOf(static_cast<double>(points[firstIndex + j][a]), entry.key[a])) {
+                    cells.clear();
+                    table.clear();
+                    cellOfPoint.clear();
+                    return;
+                }
+            entry.hash = hashOf(entry.key);
+            __builtin_prefetch(&table[entry.hash & mask]);
+        }
     }
     std::uint32_t begin = 0;
     for (Cell& cell : cells) {
@@ -65,64 +75,74 @@ PointGrid::PointGrid(const std::vector<Vector3<float>>& points, std::size_t firs
         cell.count = 0;
     }
     members.resize(count);
-    for (std::size_t i = firstIndex; i < points.size(); ++i) {
-        Cell& cell = cells[cellOfPoint[i - firstIndex]];
-        members[cell.begin + cell.count++] = Member{points[i], static_cast<std::uint32_t>(i)};
+    for (std::size_t j = 0; j < count; ++j) {
+        if (j + LOOK_AHEAD < count)
+            __builtin_prefetch(&cells[cellOfPoint[j + LOOK_AHEAD]]);
+        Cell& cell = cells[cellOfPoint[j]];
+        members[cell.begin + cell.count++] = Member{points[firstIndex + j], static_cast<std::uint32_t>(firstIndex + j)};
     }
     ok = true;
 }
 
-std::uint32_t PointGrid::cellFor(const std::int64_t key[3]) {
-    for (std::uint64_t slot = slotOf(key);; slot = (slot + 1) & mask) {
-        const std::uint32_t entry = table[slot];
-        if (entry == 0)
+std::uint32_t PointGrid::cellFor(const std::int64_t key[3], std::uint64_t hash) {
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    std::uint64_t slot = hash & mask;
+    for (;; slot = (slot + 1) & mask) {
+        const Slot& entry = table[slot];
+        if (entry.cell == 0)
             break;
-        const Cell& cell = cells[entry - 1];
-        if (cell.key[0] == key[0] && cell.key[1] == key[1] && cell.key[2] == key[2])
-            return entry - 1;
+        if (entry.tag == tag && sameKey(cells[entry.cell - 1].key, key))
+            return entry.cell - 1;
     }
     cells.push_back(Cell{{key[0], key[1], key[2]}, 0, 0});
-    if (2 * cells.size() > table.size()) {
-        table.assign(2 * table.size(), 0);
-        mask = table.size() - 1;
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            std::uint64_t slot = slotOf(cells[c].key);
-            while (table[slot] != 0)
-                slot = (slot + 1) & mask;
-            table[slot] = static_cast<std::uint32_t>(c + 1);
-        }
-        return static_cast<std::uint32_t>(cells.size() - 1);
+    const auto number = static_cast<std::uint32_t>(cells.size());
+    if (2 * cells.size() <= table.size()) {
+        table[slot] = Slot{tag, number};
+        return number - 1;
     }
-    std::uint64_t slot = slotOf(key);
-    while (table[slot] != 0)
-        slot = (slot + 1) & mask;
-    table[slot] = static_cast<std::uint32_t>(cells.size());
-    return static_cast<std::uint32_t>(cells.size() - 1);
+    table.assign(2 * table.size(), Slot{0, 0});
+    mask = table.size() - 1;
+    for (std::uint32_t c = 0; c < cells.size(); ++c) {
+        const std::uint64_t h = hashOf(cells[c].key);
+        std::uint64_t open = h & mask;
+        while (table[open].cell != 0)
+            open = (open + 1) & mask;
+        table[open] = Slot{static_cast<std::uint32_t>(h >> 32), c + 1};
+    }
+    return number - 1;
 }
 
 bool PointGrid::keyOf(double x, std::int64_t& key) const {
-    const double k = std::floor(x * inverseCell);
+    const double k = std::floor(x * inverseCell + CELL_SHIFT);
     if (!(std::fabs(k) < MAX_KEY))
         return false;
     key = static_cast<std::int64_t>(k);
     return true;
 }
 
-std::uint64_t PointGrid::slotOf(const std::int64_t key[3]) const {
+std::uint64_t PointGrid::hashOf(const std::int64_t key[3]) {
     // Neighbouring cells must land far apart: linear probing degrades into long runs otherwise.
-    return mix(static_cast<std::uint64_t>(key[0]) ^
-               mix(static_cast<std::uint64_t>(key[1]) ^ mix(static_cast<std::uint64_t>(key[2])))) &
-           mask;
+    std::uint64_t h = static_cast<std::uint64_t>(key[0]) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint64_t>(key[1]) * 0xC2B2AE3D27D4EB4Full ^
+                      static_cast<std::uint64_t>(key[2]) * 0x165667B19E3779F9ull;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
+}
+
+bool PointGrid::sameKey(const std::int64_t a[3], const std::int64_t b[3]) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
 const PointGrid::Cell* PointGrid::find(const std::int64_t key[3]) const {
-    for (std::uint64_t slot = slotOf(key);; slot = (slot + 1) & mask) {
-        const std::uint32_t entry = table[slot];
-        if (entry == 0)
+    const std::uint64_t hash = hashOf(key);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::uint64_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Slot& entry = table[slot];
+        if (entry.cell == 0)
             return nullptr;
-        const Cell& cell = cells[entry - 1];
-        if (cell.key[0] == key[0] && cell.key[1] == key[1] && cell.key[2] == key[2])
-            return &cell;
+        if (entry.tag == tag && sameKey(cells[entry.cell - 1].key, key))
+            return &cells[entry.cell - 1];
     }
 }
 
@@ -138,7 +158,8 @@ bool PointGrid::boxOf(const Vector3<float>& p, std::int64_t lo[3], std::int64_t 
     return true;
 }
 
-void PointGrid::collect(const Cell& cell, const Vector3<float>& p, std::vector<std::uint32_t>& found) const {
+bool PointGrid::collect(const Cell& cell, const Vector3<float>& p, std::vector<std::uint32_t>& found) const {
+    const std::size_t before = found.size();
     for (std::uint32_t m = cell.begin; m < cell.begin + cell.count; ++m) {
         const Vector3<float>& q = members[m].position;
         const double ex = static_cast<double>(q.x) - p.x;
@@ -147,19 +168,21 @@ void PointGrid::collect(const Cell& cell, const Vector3<float>& p, std::vector<s
         if (ex * ex + ey * ey + ez * ez <= radius2)
             found.push_back(members[m].index);
     }
+    return found.size() != before;
 }
 
 void PointGrid::collectBox(const std::int64_t lo[3], const std::int64_t hi[3], const Vector3<float>& p,
                            std::vector<std::uint32_t>& found) const {
+    int contributing = 0;
     for (std::int64_t kx = lo[0]; kx <= hi[0]; ++kx)
         for (std::int64_t ky = lo[1]; ky <= hi[1]; ++ky)
             for (std::int64_t kz = lo[2]; kz <= hi[2]; ++kz) {
                 const std::int64_t key[3] = {kx, ky, kz};
-                if (const Cell* cell = find(key))
-                    collect(*cell, p, found);
+                if (const Cell* cell = find(key); cell != nullptr && collect(*cell, p, found))
+                    ++contributing;
             }
-    // Each cell is ascending; the cells' lists interleave.
-    if (found.size() > 1)
+    // Each cell is ascending; the lists of several cells interleave.
+    if (contributing > 1)
         std::sort(found.begin(), found.end());
 }
 

@@ -37,25 +37,34 @@ private:
         std::uint32_t index;
     };
 
+    // Open-addressing slots: the upper half of the key's hash, beside the cell's number + 1 (0
+    // for free), so that a probe reads a cell only where it very likely matches.
+    struct Slot {
+        std::uint32_t tag;
+        std::uint32_t cell;
+    };
+
     bool keyOf(double x, std::int64_t& key) const;
     // The query box's cells per axis; false when the box leaves the grid's key range.
     bool boxOf(const Vector3<float>& p, std::int64_t lo[3], std::int64_t hi[3]) const;
-    void collect(const Cell& cell, const Vector3<float>& p, std::vector<std::uint32_t>& found) const;
+    // Appends the cell's points within the radius of p; true when there were any.
+    bool collect(const Cell& cell, const Vector3<float>& p, std::vector<std::uint32_t>& found) const;
     // Every cell of the box, ascending indices at the end.
     void collectBox(const std::int64_t lo[3], const std::int64_t hi[3], const Vector3<float>& p,
                     std::vector<std::uint32_t>& found) const;
-    std::uint64_t slotOf(const std::int64_t key[3]) const;
+    static std::uint64_t hashOf(const std::int64_t key[3]);
+    static bool sameKey(const std::int64_t a[3], const std::int64_t b[3]);
     const Cell* find(const std::int64_t key[3]) const;
     // The cell of key, made when new; the table grows to stay at most half full.
-    std::uint32_t cellFor(const std::int64_t key[3]);
+    std::uint32_t cellFor(const std::int64_t key[3], std::uint64_t hash);
 
     const std::vector<Vector3<float>>* positions;
     double radius = 0.0;
     double radius2 = 0.0;
     double inverseCell = 0.0;
-    // The cells in the order they were met, and an open-addressing table of their numbers + 1.
+    // The cells in the order they were met, and the table that finds them.
     std::vector<Cell> cells;
-    std::vector<std::uint32_t> table;
+    std::vector<Slot> table;
     std::uint64_t mask = 0;
     // The points cell by cell, each cell's in ascending index order.
     std::vector<Member> members;

@@ -108,6 +108,7 @@ void Mesh::clusterVerticesWithOctree(const VertexList& vertices, float tolerance
             continue;
         }
         Cluster cluster;
+        cluster.reserve(found.size());
         for (std::size_t r = 0; r < found.size(); ++r) {
             const std::size_t v = found[r];
             // Only the lowest-index close vertex may bring an existing vertex in.
@@ -140,6 +141,8 @@ void Mesh::removeFromCluster(std::uint32_t vertex, Cluster& cluster, ClusterMap&
 }
 
 void Mesh::splitClustersAtPinchedFaces(const PolygonList& faces, ClusterList& clusters, ClusterMap& clusterMap) {
+    // The clusters of a face's corners, ascending; runs of one cluster give its count.
+    std::vector<std::int64_t> cornerClusters;
     bool changed = true;
     while (changed) {
         changed = false;
@@ -148,17 +151,27 @@ void Mesh::splitClustersAtPinchedFaces(const PolygonList& faces, ClusterList& cl
             const std::size_t n = c.size();
             if (n < 4)
                 continue;
-            std::map<std::int64_t, std::size_t> counts;
+            cornerClusters.clear();
             for (std::uint32_t v : c) {
                 std::int64_t k = clusterOf(clusterMap, v);
                 if (k >= 0)
-                    ++counts[k];
+                    cornerClusters.push_back(k);
             }
-            for (const auto& [k, count] : counts) {
+            // Most faces have each corner in a cluster of its own: nothing can pinch them.
+            if (cornerClusters.size() < 2)
+                continue;
+            std::sort(cornerClusters.begin(), cornerClusters.end());
+            if (std::adjacent_find(cornerClusters.begin(), cornerClusters.end()) == cornerClusters.end())
+                continue;
+            for (std::size_t first = 0, last = 0; first < cornerClusters.size(); first = last) {
+                const std::int64_t k = cornerClusters[first];
+                while (last < cornerClusters.size() && cornerClusters[last] == k)
+                    ++last;
+                const std::size_t count = last - first;
                 if (count < 2 || count > n - 2)
                     continue;
                 Cluster& cluster = clusters[static_cast<std::size_t>(k)];
-                auto inCluster = [&, k = k](std::size_t corner) { return clusterOf(clusterMap, c[corner % n]) == k; };
+                auto inCluster = [&](std::size_t corner) { return clusterOf(clusterMap, c[corner % n]) == k; };
                 std::size_t start = 0;
                 while (start < n && inCluster(start))
                     ++start;
