@@ -19,6 +19,15 @@ Mesh pair(const util::Material& material) {
     return m;
 }
 
+// The pair with two normals, (0, 0, 1) and (1, 0, 0), indexed per corner.
+Mesh pairWithNormals(const util::Material& material) {
+    Mesh x = pair(material);
+    x.normals = {{0, 0, 1}, {1, 0, 0}};
+    x.faces[0].normalIndices = {0, 0, 1};
+    x.faces[1].normalIndices = {1, 1, 1};
+    return x;
+}
+
 TEST(MeshAppend, IndicesMoveAndHoleEntriesShift) {
     Mesh a = pair(coloured(0.1));
     Mesh b = pair(coloured(0.1));
@@ -60,13 +69,7 @@ TEST(MeshAppend, TextureCoordinatesShareOneBackFillAndGetOneFreshPerFace) {
 
 TEST(MeshAppend, FiveNormalCases) {
     const util::Material m = coloured(0.1);
-    auto withNormals = [&] {
-        Mesh x = pair(m);
-        x.normals = {{0, 0, 1}, {1, 0, 0}};
-        x.faces[0].normalIndices = {0, 0, 1};
-        x.faces[1].normalIndices = {1, 1, 1};
-        return x;
-    };
+    auto withNormals = [&] { return pairWithNormals(m); };
     // 1. No faces here, normals there: the appended faces keep their indices.
     Mesh empty("e", m);
     empty.append(withNormals(), false);
@@ -166,13 +169,7 @@ TEST(MeshAppend, FiveRangeCases) {
 // Taking the other's faces must give the mesh a copy gives, in every normal and texture case.
 TEST(MeshAppend, TakingTheFacesGivesWhatCopyingGives) {
     const util::Material m = coloured(0.1);
-    auto withNormals = [&] {
-        Mesh x = pair(m);
-        x.normals = {{0, 0, 1}, {1, 0, 0}};
-        x.faces[0].normalIndices = {0, 0, 1};
-        x.faces[1].normalIndices = {1, 1, 1};
-        return x;
-    };
+    auto withNormals = [&] { return pairWithNormals(m); };
     auto textured = [&] {
         Mesh x = pair(m);
         x.uvSets[1] = {{0.5f, 0.5f}, {0.7f, 0.5f}, {0.7f, 0.7f}};
