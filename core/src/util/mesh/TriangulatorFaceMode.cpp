@@ -34,13 +34,31 @@ std::unique_ptr<Mesh> Triangulator::triangulateFaces(const Mesh& source, Mesh::I
     buffers.vertices = &source.vertices;
     buffers.normals = &source.normals;
     buffers.uvSets = &source.uvSets;
+    holeIndex.build(source.holes, source.faces.size());
+    // The triangles come to one list of large records: reserved at what the faces give when none
+    // degenerates (corners less two, one per hole corner and two per hole; a copied face one),
+    // where growing by doubling held up to three times the list at once.
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < source.faces.size(); ++i) {
+        const std::size_t corners = source.faces[i].vertexIndices.size();
+        if (holeIndex.hole[i] != 0 || corners < 3)
+            continue;
+        const HoleList holes = holeIndex.holesOf(source.holes, static_cast<std::uint32_t>(i));
+        if (holes.empty() && (corners == 3 || holesOnly)) {
+            ++expected;
+            continue;
+        }
+        expected += corners - 2;
+        for (std::uint32_t h : holes)
+            expected += source.faces[h].vertexIndices.size() + 2;
+    }
+    buffers.faces.reserve(expected);
     if (faceOrigins != nullptr) {
         faceOrigins->clear();
-        faceOrigins->reserve(source.faces.size());
+        faceOrigins->reserve(expected);
         buffers.faceOrigins = faceOrigins;
     }
 
-    holeIndex.build(source.holes, source.faces.size());
     for (std::size_t i = 0; i < source.faces.size(); ++i) {
         const auto index = static_cast<std::uint32_t>(i);
         // Holes are submitted with their outer face.
