@@ -152,6 +152,39 @@ TEST(MeshMerge, EdgesAndPointsFollowTheRenumbering) {
     EXPECT_EQ(mesh.vertices[mesh.edges[0].vertexIndices[1]], V3(20.f, 1.f, 0.f));
 }
 
+TEST(MeshMerge, CollapsedFacesAreReportedAndTheirVerticesGo) {
+    // Triangle 1 loses a corner to the weld: it is removed, named in the list, and its other
+    // corners go unless degenerate faces are kept.
+    struct Case {
+        bool keepDegenerate;
+        std::size_t vertices;
+        List removed, faceOne;
+        bool selected[8];
+    };
+    for (const Case& c : {Case{false, 6, {1}, {3, 4, 5}, {false, false, false, false, false, true}},
+                          Case{true, 8, {7}, {}, {false, false, false, true, true, false, false, true}}}) {
+        Mesh mesh = triangles(3);
+        mesh.vertices[4] = mesh.vertices[3];
+        util::VertexSelection selection(9);
+        for (std::size_t i : {3u, 4u, 5u, 8u})
+            selection.set(i);
+        List removed{7};
+        EXPECT_EQ(mesh.mergeVertices(0.01f, 0, 0, c.keepDegenerate, &removed, false, false, &selection), 1u);
+        EXPECT_EQ(mesh.vertices.size(), c.vertices);
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(mesh.faces[1].vertexIndices, c.faceOne);
+        EXPECT_EQ(mesh.faces[1].normal, c.keepDegenerate ? V3(0.f, 1.f, 0.f) : V3(0.f, 0.f, 1.f));
+        ASSERT_EQ(selection.size(), c.vertices);
+        for (std::size_t i = 0; i < c.vertices; ++i)
+            EXPECT_EQ(selection.test(i), c.selected[i]) << c.keepDegenerate << " " << i;
+    }
+    // Nothing removed: the list is emptied all the same.
+    Mesh mesh = triangles(2);
+    List removed{7};
+    EXPECT_EQ(mesh.mergeVertices(0.01f, 0, 0, false, &removed), 0u);
+    EXPECT_TRUE(removed.empty());
+}
+
 // Random welding input: groups of close copies spread over a box, as separate triangles.
 Mesh scattered(std::uint32_t triangleCount, unsigned seed) {
     std::mt19937 random(seed);

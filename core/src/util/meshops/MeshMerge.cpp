@@ -56,6 +56,85 @@ std::int64_t splitOff(const Mesh::IndexList& taken, std::size_t k, Mesh::Cluster
     return static_cast<std::int64_t>(clusters.size() - 1);
 }
 
+// The clean-up after a weld of a mesh without holes, with the faces visited once: renumbering,
+// repair without splits, normals and the marks of used vertices. The result is that of
+// renumbering, repairFaces, removeUnusedVertices and updateFaceNormals one after the other: no
+// hole check can clear a face after its normal is taken, and positions do not change when unused
+// vertices go.
+void cleanUpWithoutHoles(Mesh& mesh, const std::vector<std::uint32_t>& newIndex, std::size_t a, std::size_t n,
+                         bool keepDegenerate, bool removeSmallFaces, Mesh::IndexList* removedFaces,
+                         VertexSelection* selection) {
+    const bool renumber = !newIndex.empty();
+    auto renumbered = [&](std::uint32_t v) { return v >= a && v < n ? newIndex[v - a] : v; };
+    if (renumber)
+        for (Mesh::PolygonList* list : {&mesh.edges, &mesh.points})
+            for (Mesh::Polygon& p : *list)
+                for (std::uint32_t& v : p.vertexIndices)
+                    v = renumbered(v);
+    const std::size_t size = mesh.vertices.size();
+    std::vector<char> used(keepDegenerate ? 0 : size, 0);
+    bool anyEmpty = false;
+    for (Mesh::Polygon& face : mesh.faces) {
+        if (renumber)
+            for (std::uint32_t& v : face.vertexIndices)
+                v = renumbered(v);
+        if (!face.vertexIndices.empty()) {
+            face.removeConsecutiveDuplicates();
+            if (removeSmallFaces && !face.vertexIndices.empty() &&
+                Mesh::computeFaceArea(mesh.vertices, face, face.normal) < static_cast<double>(1e-6f))
+                face.clearIndices();
+        }
+        Mesh::computeFaceNormal(mesh.vertices, &face, face.normal);
+        anyEmpty = anyEmpty || face.vertexIndices.empty();
+        if (!keepDegenerate)
+            for (std::uint32_t v : face.vertexIndices)
+                if (v < size)
+                    used[v] = 1;
+    }
+    mesh.invalidateCaches();
+    if (keepDegenerate)
+        return;
+    // Without empty faces there is nothing to remove but the caller's old list.
+    if (anyEmpty)
+        mesh.removeEmptyFaces(removedFaces);
+    else if (removedFaces != nullptr)
+        removedFaces->clear();
+    if (size == 0 || mesh.isEmpty()) {
+        mesh.removeUnusedVertices(selection);
+        return;
+    }
+    for (const Mesh::PolygonList* list : {&mesh.edges, &mesh.points})
+        for (const Mesh::Polygon& p : *list)
+            for (std::uint32_t v : p.vertexIndices)
+                if (v < size)
+                    used[v] = 1;
+    std::vector<std::int64_t> kept(size, -1);
+    std::size_t keptCount = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        if (used[i])
+            kept[i] = static_cast<std::int64_t>(keptCount++);
+    if (keptCount == size)
+        return;
+    for (Mesh::PolygonList* list : {&mesh.faces, &mesh.edges, &mesh.points})
+        for (Mesh::Polygon& p : *list)
+            for (std::uint32_t& v : p.vertexIndices)
+                if (v < size)
+                    v = static_cast<std::uint32_t>(kept[v]);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        if (kept[i] >= 0)
+            mesh.vertices[k++] = mesh.vertices[i];
+    mesh.vertices.resize(k);
+    if (selection != nullptr) {
+        VertexSelection moved(keptCount);
+        for (std::size_t i = 0; i < size && i < selection->size(); ++i)
+            if (kept[i] >= 0 && selection->test(i))
+                moved.set(static_cast<std::size_t>(kept[i]));
+        selection->swap(moved);
+    }
+    mesh.invalidateCaches();
+}
+
 } // namespace
 
 void Mesh::clusterVerticesBruteForce(const VertexList& vertices, float tolerance, std::size_t firstIndex,
@@ -445,6 +524,8 @@ std::size_t Mesh::mergeVertices(float tolerance, std::size_t firstIndex, std::si
     }
 
     std::size_t merged = 0;
+    // The incoming range's new indices when vertices merged and the polygons are yet to follow.
+    std::vector<std::uint32_t> pending;
     if (n > 0 && a < n) {
         ClusterList clusters;
         if (useOctreeForMerging(n - b, n - a))
@@ -489,11 +570,14 @@ std::size_t Mesh::mergeVertices(float tolerance, std::size_t firstIndex, std::si
 
             if (merged != 0) {
                 // Merged geometry may hold edges and points beside faces: all three follow.
-                for (PolygonList* list : {&faces, &edges, &points})
-                    for (Polygon& p : *list)
-                        for (std::uint32_t& v : p.vertexIndices)
-                            if (v >= a && v < n)
-                                v = newIndex[v - a];
+                if (holes.empty())
+                    pending.swap(newIndex);
+                else
+                    for (PolygonList* list : {&faces, &edges, &points})
+                        for (Polygon& p : *list)
+                            for (std::uint32_t& v : p.vertexIndices)
+                                if (v >= a && v < n)
+                                    v = newIndex[v - a];
                 for (std::size_t s = 0; s < survivors.size(); ++s)
                     vertices[a + s] = vertices[survivors[s]];
                 vertices.resize(n - merged);
@@ -510,10 +594,14 @@ std::size_t Mesh::mergeVertices(float tolerance, std::size_t firstIndex, std::si
         }
     }
 
-    repairFaces({.keepEmpty = keepDegenerate, .noSplit = true, .keepSmall = !removeSmallFaces}, removedFaces);
-    if (!keepDegenerate)
-        removeUnusedVertices(selection);
-    updateFaceNormals();
+    if (holes.empty()) {
+        cleanUpWithoutHoles(*this, pending, a, n, keepDegenerate, removeSmallFaces, removedFaces, selection);
+    } else {
+        repairFaces({.keepEmpty = keepDegenerate, .noSplit = true, .keepSmall = !removeSmallFaces}, removedFaces);
+        if (!keepDegenerate)
+            removeUnusedVertices(selection);
+        updateFaceNormals();
+    }
     // Holes of one face that the merge made share edges are joined.
     if (preserveHoles)
         mergeCoplanarFaces(-1.f, false, keepDegenerate, selection);
