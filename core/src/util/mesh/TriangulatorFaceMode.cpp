@@ -49,8 +49,10 @@ std::unique_ptr<Mesh> Triangulator::triangulateFaces(const Mesh& source, Mesh::I
             continue;
         }
         expected += corners - 2;
+        // A hole beyond the faces is refused below, when the face is submitted.
         for (std::uint32_t h : holes)
-            expected += source.faces[h].vertexIndices.size() + 2;
+            if (h < source.faces.size())
+                expected += source.faces[h].vertexIndices.size() + 2;
     }
     buffers.faces.reserve(expected);
     if (faceOrigins != nullptr) {
