@@ -210,36 +210,22 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
     // prototype there. Both keep their meshes.
     if (materialTransformer != nullptr)
         return;
-    // As holdMeshes: a mesh of a core geometry is packed once per initial shape and place, so
-    // that every leaf of a held mesh is of one place.
-    std::unordered_map<const util::Mesh*, std::uint32_t> shared;
-    std::uint32_t initialShape = NO_INDEX;
-    const double* offset = nullptr;
-    std::vector<std::uint32_t> ids;
+    // As holdMeshes, with a place table of its own: the leaves' core geometries are released here.
+    PlaceMeshes place;
     for (PreparedLeaf& leaf : prepared.leaves) {
         if (leaf.uri)
             continue;
-        if (leaf.initialShapeIndex != initialShape || !std::equal(leaf.offset, leaf.offset + 3, offset)) {
-            shared.clear();
-            initialShape = leaf.initialShapeIndex;
-            offset = leaf.offset;
-        }
-        ids.clear();
+        place.enter(leaf);
+        leaf.packedMeshes.reserve(leaf.meshes.size());
         for (const std::shared_ptr<util::Mesh>& mesh : leaf.meshes) {
-            auto id = static_cast<std::uint32_t>(prepared.packed.size());
-            if (std::get_deleter<HoldsGeometry>(mesh) != nullptr)
-                id = shared.try_emplace(mesh.get(), id).first->second;
+            const std::uint32_t id = place.idOf(mesh, static_cast<std::uint32_t>(prepared.packed.size()));
             if (id == prepared.packed.size())
                 prepared.packed.emplace_back(*mesh);
-            ids.push_back(id);
+            leaf.packedMeshes.push_back(id);
         }
-        leaf.packedMeshes = ids;
+        leaf.meshes.clear();
         leaf.packed = true;
     }
-    // Dropped once all are packed, so that no mesh address is a key after its mesh is gone.
-    for (PreparedLeaf& leaf : prepared.leaves)
-        if (leaf.packed)
-            leaf.meshes.clear();
 }
 
 std::shared_ptr<moxx::EncodePreparator::PreparedLeaves>
@@ -345,23 +331,34 @@ std::uint32_t EncodePreparatorImpl::materialsIndex(std::vector<util::Material> l
     return it->second;
 }
 
+void EncodePreparatorImpl::PlaceMeshes::enter(const PreparedLeaf& leaf) {
+    if (leaf.initialShapeIndex == initialShape && std::equal(leaf.offset, leaf.offset + 3, offset))
+        return;
+    clear();
+    initialShape = leaf.initialShapeIndex;
+    std::copy(leaf.offset, leaf.offset + 3, offset);
+}
+
+std::uint32_t EncodePreparatorImpl::PlaceMeshes::idOf(const std::shared_ptr<util::Mesh>& mesh, std::uint32_t next) {
+    // Only a mesh shared out of a core geometry can come again; a split part is the leaf's own.
+    if (std::get_deleter<HoldsGeometry>(mesh) == nullptr)
+        return next;
+    const auto [it, added] = ids.try_emplace(mesh.get(), next);
+    if (added)
+        holds.push_back(mesh);
+    return it->second;
+}
+
+void EncodePreparatorImpl::PlaceMeshes::clear() {
+    ids.clear();
+    holds.clear();
+    initialShape = NO_INDEX;
+}
+
 void EncodePreparatorImpl::holdMeshes(const PreparedLeaf& record) {
-    if (record.initialShapeIndex != placeInitialShape || !std::equal(record.offset, record.offset + 3, placeOffset)) {
-        placeMeshes.clear();
-        placeMeshHolds.clear();
-        placeInitialShape = record.initialShapeIndex;
-        std::copy(record.offset, record.offset + 3, placeOffset);
-    }
+    placeMeshes.enter(record);
     for (const std::shared_ptr<util::Mesh>& mesh : record.meshes) {
-        // Only a mesh shared out of a core geometry can come again; a split part is the leaf's own.
-        const bool shared = std::get_deleter<HoldsGeometry>(mesh) != nullptr;
-        std::uint32_t id = static_cast<std::uint32_t>(heldMeshes.size());
-        if (shared) {
-            const auto [it, added] = placeMeshes.try_emplace(mesh.get(), id);
-            if (added)
-                placeMeshHolds.push_back(mesh);
-            id = it->second;
-        }
+        const std::uint32_t id = placeMeshes.idOf(mesh, static_cast<std::uint32_t>(heldMeshes.size()));
         if (id == heldMeshes.size())
             heldMeshes.emplace_back(*mesh);
         ++heldMeshes[id].uses;
@@ -544,8 +541,6 @@ void EncodePreparatorImpl::dropHeldMeshes() {
     heldMeshes.clear();
     heldMeshIds.clear();
     placeMeshes.clear();
-    placeMeshHolds.clear();
-    placeInitialShape = NO_INDEX;
     passMeshes.clear();
 }
 

@@ -262,12 +262,23 @@ private:
     std::vector<std::vector<util::Material>> materialLists;
     // A material list by the addresses of its value sets, which the list itself keeps alive.
     std::map<std::vector<const void*>, std::uint32_t> materialListIndices;
-    // The meshes shared out of core geometries by the current initial shape at its place, held
-    // so that no other mesh takes their addresses while they are keys.
-    std::unordered_map<const util::Mesh*, std::uint32_t> placeMeshes;
-    std::vector<std::shared_ptr<util::Mesh>> placeMeshHolds;
-    std::uint32_t placeInitialShape = NO_INDEX;
-    double placeOffset[3] = {0.0, 0.0, 0.0};
+    // The meshes shared out of core geometries by the current initial shape at its place, each
+    // with the id it was packed under: a later leaf of the place that brings one refers to it, so
+    // that every leaf of a held mesh is of one place.
+    struct PlaceMeshes {
+        std::unordered_map<const util::Mesh*, std::uint32_t> ids;
+        // Held so that no other mesh takes their addresses while they are keys.
+        std::vector<std::shared_ptr<util::Mesh>> holds;
+        std::uint32_t initialShape = NO_INDEX;
+        double offset[3] = {0.0, 0.0, 0.0};
+
+        // Starts over for a leaf of another initial shape or place.
+        void enter(const PreparedLeaf& leaf);
+        // The id mesh is packed under; next, the id a new packing takes, when it is to be packed.
+        std::uint32_t idOf(const std::shared_ptr<util::Mesh>& mesh, std::uint32_t next);
+        void clear();
+    };
+    PlaceMeshes placeMeshes;
     // Filled by the texture pass, by held mesh; dropped with the fetch.
     std::vector<std::shared_ptr<util::Mesh>> passMeshes;
     bool dropUnmappedTextures;
