@@ -1,4 +1,4 @@
-#include "vm/AttributeStore.h"
+#include "values/AttributeStore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // encoder, as the library would run the real one).
 
 #include "core/moxx/materials/MaterialImpl.h"
+#include "core/moxx/materials/TextureAtlasBuilder.h"
 #include "mox/Init.h"
 #include "testsupport/TestTextureEncoders.h"
 #include "util/materials/SimpleTexture.h"
-#include "util/materials/TextureAtlasBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,8 +30,8 @@ CoreAtlasInput makeCoreAtlasInput() {
         auto* bytes = new std::uint8_t[std::size_t{side} * side * 3];
         for (std::size_t b = 0; b < std::size_t{side} * side * 3; ++b)
             bytes[b] = static_cast<std::uint8_t>(b * 7 + i);
-        const auto texture = std::make_shared<util::SimpleTexture>(L"file:/t/" + std::to_wstring(i) + L".png", side,
-                                                                   side, 3, bytes);
+        const auto texture =
+            std::make_shared<util::SimpleTexture>(L"file:/t/" + std::to_wstring(i) + L".png", side, side, 3, bytes);
         util::Material material = MaterialImpl().getValues();
         util::convertLegacyTexture(material, 0, texture);
         // Every other texture is used over its middle half only.
@@ -40,9 +40,9 @@ CoreAtlasInput makeCoreAtlasInput() {
         face.uvIndices[0] = {0, 1, 2, 3};
         util::Mesh::UVSetList uvs(util::Mesh::UV_SET_COUNT);
         uvs[0] = {{lo, lo}, {lo, hi}, {hi, hi}, {hi, lo}};
-        in.items.push_back(std::make_shared<util::Mesh>(
-            "quad", util::Mesh::VertexList{{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}}, util::Mesh::VertexList{}, uvs,
-            util::Mesh::PolygonList{face}, material));
+        in.items.push_back(
+            std::make_shared<util::Mesh>("quad", util::Mesh::VertexList{{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}},
+                                         util::Mesh::VertexList{}, uvs, util::Mesh::PolygonList{face}, material));
         in.materials.push_back(material);
     }
     return in;

@@ -3,9 +3,9 @@
 // hit; with a fresh value each time every edit misses, copies, interns and evicts.
 
 #include "api/StartupHooks.h"
-#include "builtins/MaterialEditCache.h"
 #include "util/materials/BuiltinMaterial.h"
 #include "util/materials/Material.h"
+#include "vm/MaterialEditCache.h"
 
 #include <benchmark/benchmark.h>
 

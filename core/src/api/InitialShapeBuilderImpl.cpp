@@ -1,7 +1,7 @@
 #include "api/InitialShapeBuilderImpl.h"
 
 #include "api/InitialShapeImpl.h"
-#include "core/moxx/shapeview/AttributableUtils.h"
+#include "attributes/AttributableUtils.h"
 #include "mox/AttributeMap.h"
 #include "moxx/DataBackend.h"
 #include "moxx/Geometry.h"

@@ -3,7 +3,6 @@
 #include "mox/Resources.h"
 
 #include "api/LibraryState.h"
-#include "api/RuleFileInfoImpl.h"
 #include "moxx/DataBackend.h"
 #include "moxx/LBC.h"
 #include "moxx/LogFormatter.h"
@@ -11,6 +10,7 @@
 #include "moxx/URI.h"
 #include "resources/LBCImpl.h"
 #include "resources/ResolveMapUnpacker.h"
+#include "rules/RuleFileInfoImpl.h"
 #include "util/ExceptionTranslator.h"
 
 namespace {

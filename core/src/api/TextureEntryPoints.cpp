@@ -3,7 +3,7 @@
 #include "mox/Textures.h"
 
 #include "api/LibraryState.h"
-#include "core/moxx/shapeview/AttributableUtils.h"
+#include "attributes/AttributableUtils.h"
 #include "moxx/DataBackend.h"
 #include "moxx/Encoder.h"
 #include "moxx/ExtensionManager.h"

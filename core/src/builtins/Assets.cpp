@@ -2,7 +2,6 @@
 // the size of geometry assets and images. Assets are resolved through builtins/values'
 // resolvers, which record problems and answer with fallbacks.
 #include "builtins/values/AssetResolution.h"
-#include "builtins/values/SharedValues.h"
 #include "moxx/CTString.h"
 #include "moxx/Table.h"
 #include "moxx/Texture.h"
@@ -11,11 +10,12 @@
 #include "resources/BuiltinAssets.h"
 #include "resources/ResolveMapImpl.h"
 #include "shape/Shape.h"
-#include "util/mesh/CoreGeometry.h"
+#include "util/common/StringUtils.h"
 #include "util/materials/CoreShaderKeyIndices.h"
 #include "util/materials/Material.h"
+#include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
-#include "util/common/StringUtils.h"
+#include "values/SharedValues.h"
 #include "vm/DerivationContext.h"
 #include "vm/Processor.h"
 

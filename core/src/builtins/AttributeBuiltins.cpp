@@ -4,14 +4,14 @@
 #include "vm/Processor.h"
 
 #include "builtins/materials/MaterialAttributeTables.h"
-#include "builtins/values/SharedValues.h"
 #include "rules/AttributeKeyTranslator.h"
 #include "shape/Shape.h"
-#include "util/materials/BuiltinMaterial.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
-#include "vm/DerivationContext.h"
+#include "util/materials/BuiltinMaterial.h"
 #include "util/math/NumberConversions.h"
+#include "values/SharedValues.h"
+#include "vm/DerivationContext.h"
 #include "vm/SRTracker.h"
 
 #include <cmath>

@@ -4,9 +4,7 @@
 // float report takes its value unchecked, so NaN and infinities are recorded as they are.
 #include "vm/Processor.h"
 
-#include "builtins/Array.h"
 #include "builtins/materials/MaterialAttributeWriters.h"
-#include "builtins/values/SharedValues.h"
 #include "shape/Shape.h"
 #include "util/materials/BuiltinMaterial.h"
 #include "util/materials/MaterialListing.h"
@@ -16,6 +14,8 @@
 #include "util/materials/TextureHeader.h"
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
+#include "values/Array.h"
+#include "values/SharedValues.h"
 #include "vm/DerivationContext.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // degrees.
 #include "builtins/BodySupport.h"
 #include "builtins/values/ElementOps.h"
-#include "builtins/values/SharedValues.h"
 #include "shape/Shape.h"
+#include "values/SharedValues.h"
 #include "vm/DerivationContext.h"
 #include "vm/Processor.h"
 

@@ -3,12 +3,12 @@
 // scope alignments.
 #include "vm/Processor.h"
 
-#include "core/moxx/shapeview/ShapePlacement.h"
 #include "rules/EnumValueNames.h"
 #include "shape/Shape.h"
-#include "vm/DerivationContext.h"
 #include "util/math/NumberConversions.h"
+#include "vm/DerivationContext.h"
 #include "vm/SRTracker.h"
+#include "vm/ShapePlacement.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // String builtins and the conversions to and from strings.
 #include "builtins/BodySupport.h"
-#include "builtins/values/SharedValues.h"
 #include "resources/ParseNumber.h"
+#include "values/SharedValues.h"
 #include "vm/Processor.h"
 
 // Both hand back the very same string.

@@ -1,6 +1,6 @@
 #include "generate/GenerateContextImpl.h"
 
-#include "core/moxx/shapeview/LeafIterators.h"
+#include "generate/LeafIterators.h"
 #include "generate/LookAheadWindow.h"
 #include "generate/ShapeTree.h"
 #include "generate/ShapeTreeDerivation.h"

@@ -2,11 +2,11 @@
 
 #include "generate/GenerateContextImpl.h"
 #include "generate/MergeRun.h"
+#include "generate/PrepareOcclusion.h"
 #include "generate/ShapeTree.h"
 #include "generate/SubtreeRound.h"
 #include "moxx/LogFormatter.h"
 #include "occlusion/IntraOccluder.h"
-#include "occlusion/PrepareOcclusion.h"
 #include "shape/ShapeSlabs.h"
 #include "util/RuntimeErrorST.h"
 #include "util/mesh/CoreGeometry.h"

@@ -1,16 +1,16 @@
 #include "generate/ShapeTreeExtractor.h"
 
 #include "core/moxx/shapeview/ShapeImpl.h"
-#include "core/moxx/shapeview/ShapePlacement.h"
 #include "generate/ShapeTree.h"
 #include "rules/LBC.h"
 #include "shape/BuiltinAttributeKeys.h"
 #include "shape/Shape.h"
-#include "vm/AttributeStore.h"
+#include "values/AttributeStore.h"
+#include "values/OperandStack.h"
+#include "values/RuleAttributeTable.h"
 #include "vm/DerivationContext.h"
-#include "vm/OperandStack.h"
-#include "vm/RuleAttributeTable.h"
 #include "vm/SRTracker.h"
+#include "vm/ShapePlacement.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/moxx/shapeview/AttributableUtils.h"
+#include "attributes/AttributableUtils.h"
 #include "mox/ResolveMap.h"
 #include "moxx/URI.h"
 

@@ -1,8 +1,8 @@
 #include "rules/CompilerVersion.h"
 
-#include "api/RuleFileInfoImpl.h"
 #include "rules/AttributeKeyTranslator.h"
 #include "rules/LBC.h"
+#include "rules/RuleFileInfoImpl.h"
 
 #include <cwctype>
 

@@ -1,6 +1,6 @@
 #include "rules/LBC.h"
 
-#include "api/RuleFileInfoImpl.h"
+#include "rules/RuleFileInfoImpl.h"
 #include "util/RuntimeErrorST.h"
 
 void RuleFileInfoDeleter::operator()(const RuleFileInfoImpl* info) const {

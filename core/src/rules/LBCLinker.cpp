@@ -1,6 +1,5 @@
 #include "rules/LBCLinker.h"
 
-#include "api/RuleFileInfoImpl.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/StatusException.h"
 #include "rules/BuiltinTable.h"
@@ -8,6 +7,7 @@
 #include "rules/CompilerVersion.h"
 #include "rules/EnumTable.h"
 #include "rules/RuleFileInfoBuilder.h"
+#include "rules/RuleFileInfoImpl.h"
 #include "rules/TypeDescriptors.h"
 #include "util/common/StringUtils.h"
 

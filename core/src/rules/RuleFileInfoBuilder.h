@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/RuleFileInfoImpl.h"
 #include "rules/LBC.h"
+#include "rules/RuleFileInfoImpl.h"
 
 class AnnotationInfo;
 class ClassInfo;

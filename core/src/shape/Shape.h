@@ -12,8 +12,8 @@
 #include "util/mesh/CoreGeometryRef.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshConnectivity.h"
-#include "vm/AttributeStore.h"
-#include "vm/OperandStack.h"
+#include "values/AttributeStore.h"
+#include "values/OperandStack.h"
 
 #include <cstdint>
 #include <memory>

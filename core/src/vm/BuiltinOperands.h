@@ -2,8 +2,8 @@
 
 #include "rules/LBC.h"
 #include "rules/RuleTables.h"
-#include "vm/OperandStack.h"
-#include "vm/ValueTypes.h"
+#include "values/OperandStack.h"
+#include "values/ValueTypes.h"
 
 #include <cstdint>
 #include <memory>

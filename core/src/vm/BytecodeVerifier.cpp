@@ -2,7 +2,7 @@
 
 #include "rules/Opcodes.h"
 #include "util/common/StringUtils.h"
-#include "vm/OperandStack.h"
+#include "values/OperandStack.h"
 #include "vm/VerifiedMethods.h"
 
 #include <array>

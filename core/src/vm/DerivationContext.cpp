@@ -9,11 +9,11 @@
 #include "util/common/StringUtils.h"
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
+#include "values/RuleAttributeTable.h"
 #include "vm/AttributeRouting.h"
 #include "vm/InitialShapeSelectors.h"
 #include "vm/Processor.h"
 #include "vm/RootShape.h"
-#include "vm/RuleAttributeTable.h"
 
 #include "mox/AttributeMap.h"
 #include "moxx/AssetError.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "builtins/MaterialEditCache.h"
 #include "util/mesh/Triangulator.h"
-#include "vm/ValueTypes.h"
+#include "values/ValueTypes.h"
+#include "vm/MaterialEditCache.h"
 
 #include <cstdint>
 #include <memory>

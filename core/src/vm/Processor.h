@@ -1,16 +1,16 @@
 #pragma once
 
-#include "builtins/comp/ComponentTypes.h"
 #include "moxx/LumoError.h"
 #include "moxx/Reports.h"
 #include "rules/LBC.h"
 #include "util/math/Vector.h"
 #include "util/mesh/CoreGeometryRef.h"
-#include "vm/CallFrame.h"
-#include "vm/OperandStack.h"
+#include "values/CallFrame.h"
+#include "values/OperandStack.h"
+#include "values/ValueTypes.h"
+#include "vm/ComponentTypes.h"
 #include "vm/ProcRunCache.h"
 #include "vm/SRTracker.h"
-#include "vm/ValueTypes.h"
 #include "vm/VerifiedMethods.h"
 
 #include <cstdint>

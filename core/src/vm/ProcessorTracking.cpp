@@ -1,8 +1,8 @@
 #include "rules/AttributeKeyTranslator.h"
+#include "values/RuleAttributeTable.h"
 #include "vm/DerivationContext.h"
 #include "vm/LocalEdits.h"
 #include "vm/Processor.h"
-#include "vm/RuleAttributeTable.h"
 
 void Processor::createSRTracker() {
     if (derivationContext && derivationContext->hasLocalEdits())

@@ -1,9 +1,9 @@
 // Rule errors and warnings of a run, and the float check of builtin arguments.
 #include "vm/Processor.h"
 
-#include "builtins/Array.h"
 #include "rules/BuiltinTable.h"
 #include "util/common/StringUtils.h"
+#include "values/Array.h"
 #include "vm/EnvironmentSettings.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "testsupport/RuleRunner.h"
-#include "vm/ValueTypes.h"
+#include "values/ValueTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "builtins/MaterialEditCache.h"
+#include "vm/MaterialEditCache.h"
 #include "testsupport/RuleRunner.h"
 #include "util/materials/BuiltinMaterial.h"
 #include "util/materials/SimpleTexture.h"

@@ -3,13 +3,13 @@
 #include "util/materials/MaterialListing.h"
 #include "MaterialShapeFixture.h"
 
-#include "builtins/Array.h"
 #include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
 #include "util/materials/BuiltinMaterial.h"
 #include "util/materials/Shader.h"
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
+#include "values/Array.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "mox/AttributeMap.h"
-#include "api/AttributeMapImpl.h"
+#include "attributes/AttributeMapImpl.h"
 #include "moxx/MOXUtils.h"
 #include "testsupport/CapturingLogHandler.h"
 #include "testsupport/TempDir.h"

@@ -1,4 +1,4 @@
-#include "api/AttributablePayload.h"
+#include "attributes/AttributablePayload.h"
 #include "testsupport/CapturingLogHandler.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "shape/Shape.h"
 #include "testsupport/RuleRunner.h"
 #include "util/RuntimeErrorST.h"
-#include "vm/CallFrame.h"
+#include "values/CallFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "testsupport/RuleRunner.h"
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/EdgeCounts.h"
-#include "vm/CallFrame.h"
+#include "values/CallFrame.h"
 
 #include <gtest/gtest.h>
 

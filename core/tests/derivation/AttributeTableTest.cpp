@@ -1,6 +1,6 @@
 #include "rules/LBC.h"
-#include "vm/AttributeStore.h"
-#include "vm/RuleAttributeTable.h"
+#include "values/AttributeStore.h"
+#include "values/RuleAttributeTable.h"
 
 #include "moxx/AssetError.h"
 

@@ -1,6 +1,6 @@
 #include "moxx/DebugUtils.h"
 
-#include "api/AttributablePayload.h"
+#include "attributes/AttributablePayload.h"
 #include "core/moxx/geometry/TrimPlaneImpl.h"
 #include "moxx/BoundingBox.h"
 #include "moxx/Geometry.h"

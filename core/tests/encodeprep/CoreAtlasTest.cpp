@@ -1,6 +1,7 @@
 #include "EncodePrepSupport.h"
 
 #include "core/moxx/extensions/ExtensionManagerImpl.h"
+#include "core/moxx/materials/TextureAtlasBuilder.h"
 #include "mox/AttributeMap.h"
 #include "moxx/MOXUtils.h"
 #include "moxx/StatusException.h"
@@ -9,7 +10,6 @@
 #include "util/RuntimeErrorST.h"
 #include "util/materials/CoreShaderKeyIndices.h"
 #include "util/materials/SimpleTexture.h"
-#include "util/materials/TextureAtlasBuilder.h"
 #include "util/materials/TextureAtlasLayers.h"
 
 #include <gtest/gtest.h>
@@ -100,12 +100,8 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             std::vector<std::wstring>& values = report[keys[i]];
             switch (map->getType(keys[i])) {
-            case mox::Attributable::PT_INT:
-                values.push_back(std::to_wstring(map->getInt(keys[i])));
-                break;
-            case mox::Attributable::PT_STRING:
-                values.emplace_back(map->getString(keys[i]));
-                break;
+            case mox::Attributable::PT_INT: values.push_back(std::to_wstring(map->getInt(keys[i]))); break;
+            case mox::Attributable::PT_STRING: values.emplace_back(map->getString(keys[i])); break;
             default: {
                 std::size_t n = 0;
                 const wchar_t* const* strings = map->getStringArray(keys[i], &n);
@@ -156,9 +152,8 @@ TEST(CoreAtlasUVs, UnitTileShiftAndFit) {
         bool fits;
         float shift;
     } cases[] = {
-        {0.2f, 0.7f, false, true, 0.0f},     {3.0f, 3.99995f, false, true, -3.0f},
-        {0.0f, 1.5f, false, false, 0.0f},    {0.0f, 1.5f, true, true, 0.0f},
-        {0.99995f, 2.00005f, false, true, -1.0f}, {-0.5f, 0.25f, false, false, 1.0f},
+        {0.2f, 0.7f, false, true, 0.0f}, {3.0f, 3.99995f, false, true, -3.0f},     {0.0f, 1.5f, false, false, 0.0f},
+        {0.0f, 1.5f, true, true, 0.0f},  {0.99995f, 2.00005f, false, true, -1.0f}, {-0.5f, 0.25f, false, false, 1.0f},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(util::unitTileShift(c.lo, c.hi), c.shift) << c.lo << ".." << c.hi;
@@ -210,10 +205,10 @@ TEST_F(CoreAtlas, RejectedTexturesAreReportedWithTheirReasonsInOrder) {
     for (std::size_t i = 0; i < report[L"Name"].size(); ++i)
         rows.insert({report[L"Name"][i], report[L"Reason"].at(i)});
     EXPECT_EQ(rows, (std::set<std::pair<std::wstring, std::wstring>>{{uri(L"trafo"), L"layer trafo"},
-                                                                      {uri(L"grey16"), L"texture format"},
-                                                                      {uri(L"float32"), L"texture format"},
-                                                                      {uri(L"wide"), L"texture format"},
-                                                                      {uri(L"both"), L"uv range; layer trafo"}}));
+                                                                     {uri(L"grey16"), L"texture format"},
+                                                                     {uri(L"float32"), L"texture format"},
+                                                                     {uri(L"wide"), L"texture format"},
+                                                                     {uri(L"both"), L"uv range; layer trafo"}}));
     EXPECT_TRUE(out.meshes.empty());
     EXPECT_TRUE(out.materials.empty());
 

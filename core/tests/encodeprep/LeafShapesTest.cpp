@@ -4,8 +4,8 @@
 #include "../derivation/DerivationTestSupport.h"
 #include "PreparatorFixture.h"
 
-#include "core/moxx/shapeview/LeafIterators.h"
 #include "generate/GenerateContextImpl.h"
+#include "generate/LeafIterators.h"
 #include "generate/ShapeTree.h"
 #include "generate/ThreadedExecutor.h"
 #include "moxx/BoundingBox.h"

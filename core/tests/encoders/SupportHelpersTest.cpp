@@ -1,10 +1,10 @@
-#include "api/AttributablePayload.h"
-#include "core/moxx/shapeview/AttributableUtils.h"
+#include "attributes/AttributablePayload.h"
+#include "attributes/AttributableUtils.h"
+#include "attributes/UnknownKeyMessage.h"
 #include "core/moxx/materials/OpacityMapTexture.h"
-#include "core/moxx/extensions/UnknownKeyMessage.h"
-#include "util/mesh/MeshMaterial.h"
 #include "util/RuntimeErrorST.h"
 #include "util/materials/SimpleTexture.h"
+#include "util/mesh/MeshMaterial.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "GeometryTestSupport.h"
 
-#include "api/AttributablePayload.h"
+#include "attributes/AttributablePayload.h"
 #include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/GeometryBuilder.h"
 #include "moxx/URI.h"

@@ -1,11 +1,11 @@
 #include "GeometryTestSupport.h"
 
-#include "core/moxx/shapeview/ShapePlacement.h"
 #include "moxx/ShapeUtils.h"
 #include "rules/LBC.h"
 #include "testsupport/CapturingLogHandler.h"
-#include "util/math/RotationMatrix.h"
 #include "util/materials/SimpleTexture.h"
+#include "util/math/RotationMatrix.h"
+#include "vm/ShapePlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "generate/HostRequests.h"
 #include "generate/ShapeTreeExtractor.h"
 #include "testsupport/TempDir.h"
-#include "vm/RuleAttributeTable.h"
+#include "values/RuleAttributeTable.h"
 #include "vm/SRTracker.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // shapes, every mesh for labelled copies.
 #include "OcclusionFixtures.h"
 
+#include "generate/PrepareOcclusion.h"
 #include "occlusion/InterOccluder.h"
 #include "occlusion/IntraOccluder.h"
-#include "occlusion/PrepareOcclusion.h"
 #include "testsupport/HandMadeTree.h"
 #include "util/mesh/CoreGeometry.h"
 

@@ -2,7 +2,7 @@
 
 #include "../shape/ShapeTestSupport.h"
 #include "testsupport/RuleRunner.h"
-#include "vm/CallFrame.h"
+#include "values/CallFrame.h"
 
 #include <memory>
 #include <string>

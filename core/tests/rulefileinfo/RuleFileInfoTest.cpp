@@ -1,5 +1,5 @@
-#include "api/RuleFileInfoImpl.h"
 #include "moxx/MOXUtils.h"
+#include "rules/RuleFileInfoImpl.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>

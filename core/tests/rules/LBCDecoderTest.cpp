@@ -1,4 +1,4 @@
-#include "rules/LBCDecoder.h"
+#include "resources/LBCDecoder.h"
 #include "RulesTestSupport.h"
 #include "moxx/LBC.h"
 #include "resources/LBCImpl.h"

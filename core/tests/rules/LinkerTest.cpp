@@ -1,9 +1,9 @@
 // Linking assembled rule files: every constant-pool slot the machine can use gets its entry.
 #include "RulesTestSupport.h"
 
-#include "api/RuleFileInfoImpl.h"
 #include "mox/Log.h"
 #include "moxx/StatusException.h"
+#include "rules/RuleFileInfoImpl.h"
 #include "testsupport/CapturingLogHandler.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"

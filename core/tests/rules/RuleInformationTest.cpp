@@ -1,8 +1,8 @@
 // Rule file information built from the rule-language annotations of assembled files.
 #include "RulesTestSupport.h"
 
-#include "api/RuleFileInfoImpl.h"
 #include "rules/RuleFileInfoBuilder.h"
+#include "rules/RuleFileInfoImpl.h"
 
 using namespace rulestest;
 using testsupport::lbc::ClassFile;

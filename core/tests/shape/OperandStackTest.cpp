@@ -1,4 +1,4 @@
-#include "vm/OperandStack.h"
+#include "values/OperandStack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "shape/AttributeColumns.h"
 #include "shape/BuiltinShapeBoolGetters.h"
 #include "testsupport/TestShape.h"
+#include "values/AttributeColumns.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "testsupport/RuleRunner.h"
 #include "util/mesh/CoreGeometry.h"
-#include "vm/ValueTypes.h"
+#include "values/ValueTypes.h"
 
 #include <gtest/gtest.h>
 

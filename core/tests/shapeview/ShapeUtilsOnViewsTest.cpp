@@ -1,8 +1,8 @@
 #include "testsupport/HandMadeTree.h"
 
-#include "core/moxx/shapeview/ShapePlacement.h"
 #include "moxx/ShapeUtils.h"
 #include "testsupport/TestShape.h"
+#include "vm/ShapePlacement.h"
 
 #include <gtest/gtest.h>
 

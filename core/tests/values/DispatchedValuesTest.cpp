@@ -2,7 +2,7 @@
 // the float-checked and unchecked pops, the pushed type and the rule-error prefix.
 #include "../vm/VmTestSupport.h"
 
-#include "builtins/values/SharedValues.h"
+#include "values/SharedValues.h"
 
 #include <gtest/gtest.h>
 

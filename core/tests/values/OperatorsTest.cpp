@@ -1,7 +1,7 @@
 #include "ValueTestUtils.h"
 
 #include "builtins/values/ElementOps.h"
-#include "builtins/values/SharedValues.h"
+#include "values/SharedValues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ValueTestUtils.h"
 
-#include "builtins/values/SharedValues.h"
 #include "builtins/values/StringOps.h"
+#include "values/SharedValues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Rule errors and warnings and the float check of builtin arguments.
 #include "VmTestSupport.h"
 
-#include "builtins/Array.h"
 #include "rules/BuiltinTable.h"
+#include "values/Array.h"
 
 #include <cmath>
 #include <limits>

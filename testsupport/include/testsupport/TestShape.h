@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/moxx/extensions/AttributableMembers.h"
+#include "attributes/AttributableMembers.h"
 #include "moxx/LumoError.h"
 #include "moxx/Shape.h"
 #include "moxx/ShapeIterator.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "builtins/comp/ComponentTypes.h"
 #include "util/math/Matrix.h"
 #include "util/math/Vector.h"
 #include "util/mesh/Mesh.h"
+#include "vm/ComponentTypes.h"
 
 #include <cstdint>
 #include <memory>
@@ -126,8 +126,7 @@ public:
     // holes with their hole-table group (renumbered to the new positions).
     void appendPolygonWithHoles(util::Mesh::PolygonList& polygons, util::Mesh::IndexList& holeTable) const;
 
-    std::unique_ptr<Shape> createShape(Shape& currentShape,
-                                       const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs,
+    std::unique_ptr<Shape> createShape(Shape& currentShape, const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs,
                                        const PiecePlacement* placement = nullptr) override;
     void setObjectNormal(const util::Matrix<float>& normalMatrix) override;
     void setWorldNormal(const util::Matrix<float>& normalMatrix) override;
@@ -154,8 +153,7 @@ public:
 
     // A new successor holding the members merged into meshes (the member list is emptied),
     // aligned to its geometry; never null.
-    std::unique_ptr<Shape> createShape(Shape& currentShape,
-                                       const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs,
+    std::unique_ptr<Shape> createShape(Shape& currentShape, const std::shared_ptr<FaceTrimPlaneInputs>& trimPlaneInputs,
                                        const PiecePlacement* placement = nullptr) override;
     void setObjectNormal(const util::Matrix<float>& normalMatrix) override;
     void setWorldNormal(const util::Matrix<float>& normalMatrix) override;

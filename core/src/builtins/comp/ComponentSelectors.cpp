@@ -4,7 +4,7 @@
 
 #include "shape/Shape.h"
 #include "util/RuntimeErrorST.h"
-#include "vm/CallFrame.h"
+#include "values/CallFrame.h"
 #include "vm/DerivationContext.h"
 #include "vm/InitialShapeSelectors.h"
 #include "vm/Processor.h"

@@ -3,13 +3,13 @@
 // builtins put into their messages.
 #include "builtins/comp/Component.h"
 
-#include "core/moxx/shapeview/ShapePlacement.h"
 #include "moxx/LogFormatter.h"
 #include "rules/LBC.h"
 #include "shape/Shape.h"
 #include "util/common/StringUtils.h"
 #include "vm/DerivationContext.h"
 #include "vm/Processor.h"
+#include "vm/ShapePlacement.h"
 
 #include <utility>
 

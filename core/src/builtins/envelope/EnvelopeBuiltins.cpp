@@ -1,5 +1,5 @@
 // The envelope rows: their value checks and their side lists, handed to the zoning-volume builder.
-#include "builtins/Array.h"
+#include "values/Array.h"
 #include "vm/Processor.h"
 
 #include <boost/format.hpp>

@@ -2,11 +2,11 @@
 // report around the engine.
 #include "builtins/setback/SetbackFace.h"
 
-#include "builtins/Array.h"
 #include "builtins/split/SplitNode.h"
 #include "shape/Shape.h"
 #include "util/common/StringUtils.h"
 #include "util/mesh/CoreGeometry.h"
+#include "values/Array.h"
 #include "vm/Processor.h"
 
 #include <cmath>

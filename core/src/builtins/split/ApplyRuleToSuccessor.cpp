@@ -7,7 +7,7 @@
 #include "rules/LBC.h"
 #include "shape/Shape.h"
 #include "util/RuntimeErrorST.h"
-#include "vm/CallFrame.h"
+#include "values/CallFrame.h"
 #include "vm/SRTracker.h"
 
 #include <memory>

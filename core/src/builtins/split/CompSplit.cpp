@@ -8,15 +8,15 @@
 #include "builtins/split/RuleCalls.h"
 #include "builtins/split/SplitNode.h"
 #include "builtins/split/TrackerNodes.h"
-#include "builtins/values/SharedValues.h"
 #include "moxx/LogFormatter.h"
 #include "shape/FaceTrimPlaneInputs.h"
 #include "shape/PiecePlacement.h"
 #include "shape/Shape.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
-#include "vm/DerivationContext.h"
 #include "util/math/NumberConversions.h"
+#include "values/SharedValues.h"
+#include "vm/DerivationContext.h"
 
 #include <algorithm>
 #include <cmath>

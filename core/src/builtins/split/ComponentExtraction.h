@@ -1,6 +1,6 @@
 #pragma once
 
-#include "builtins/comp/ComponentTypes.h"
+#include "vm/ComponentTypes.h"
 
 #include <cstdint>
 

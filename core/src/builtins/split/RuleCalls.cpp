@@ -1,10 +1,10 @@
 #include "builtins/split/RuleCalls.h"
 
-#include "core/moxx/shapeview/ShapePlacement.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
-#include "vm/CallFrame.h"
+#include "values/CallFrame.h"
 #include "vm/Processor.h"
+#include "vm/ShapePlacement.h"
 
 #include <algorithm>
 #include <string>

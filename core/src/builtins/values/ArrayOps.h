@@ -1,7 +1,7 @@
 #pragma once
 
-#include "builtins/values/SharedValues.h"
-#include "vm/ValueTypes.h"
+#include "values/SharedValues.h"
+#include "values/ValueTypes.h"
 
 #include <cstdint>
 #include <memory>

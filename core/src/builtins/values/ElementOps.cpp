@@ -1,7 +1,7 @@
 #include "builtins/values/ElementOps.h"
 
-#include "builtins/values/SharedValues.h"
 #include "util/common/StringUtils.h"
+#include "values/SharedValues.h"
 
 #include <algorithm>
 #include <cmath>

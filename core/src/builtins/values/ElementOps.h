@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vm/ValueTypes.h"
+#include "values/ValueTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "util/math/RandomGenerator.h"
-#include "vm/ValueTypes.h"
+#include "values/ValueTypes.h"
 
 #include <string>
 

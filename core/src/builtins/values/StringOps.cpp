@@ -1,9 +1,9 @@
 #include "builtins/values/StringOps.h"
 
 #include "builtins/values/ArrayOps.h"
-#include "builtins/values/SharedValues.h"
 #include "resources/ParseNumber.h"
 #include "util/common/StringUtils.h"
+#include "values/SharedValues.h"
 #include "vm/DerivationContext.h"
 
 #include <boost/regex.hpp>

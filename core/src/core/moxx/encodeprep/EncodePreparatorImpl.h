@@ -2,11 +2,11 @@
 
 #include "core/moxx/encodeprep/PackedMesh.h"
 #include "core/moxx/geometry/MeshConversion.h"
+#include "core/moxx/materials/TextureAtlasBuilder.h"
 #include "core/moxx/materials/TextureRegions.h"
 #include "moxx/BoundingBox.h"
 #include "moxx/EncodePreparator.h"
 #include "util/materials/Material.h"
-#include "util/materials/TextureAtlasBuilder.h"
 #include "util/math/Matrix.h"
 #include "util/mesh/CoreGeometryRef.h"
 #include "util/mesh/Mesh.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "builtins/Array.h"
 #include "core/moxx/encoders/CoreEncoderBase.h"
 #include "core/moxx/encoders/ShapeSources.h"
+#include "values/Array.h"
 
 #include <cstdint>
 #include <functional>

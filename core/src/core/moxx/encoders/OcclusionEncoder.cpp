@@ -1,10 +1,10 @@
 #include "core/moxx/encoders/OcclusionEncoder.h"
 
 #include "generate/GenerateContextImpl.h"
+#include "generate/PrepareOcclusion.h"
 #include "generate/ShapeTree.h"
 #include "moxx/GenerateContext.h"
 #include "occlusion/OcclusionSetImpl.h"
-#include "occlusion/PrepareOcclusion.h"
 #include "vm/DerivationContext.h"
 
 OcclusionEncoder::OcclusionEncoder(const std::wstring& id, const mox::AttributeMap* options, mox::Callbacks* callbacks)

@@ -24,8 +24,8 @@
 #include "moxx/FileExtensions.h"
 #include "moxx/MOXUtils.h"
 #include "resources/BuiltinDecoders.h"
+#include "resources/LBCDecoder.h"
 #include "resources/MemoryAdaptor.h"
-#include "rules/LBCDecoder.h"
 
 namespace CoreFactories {
 

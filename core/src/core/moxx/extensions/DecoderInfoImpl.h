@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/PODStringVector.h"
+#include "attributes/PODStringVector.h"
 #include "mox/DecoderInfo.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "core/moxx/extensions/EncoderInfoImpl.h"
 
-#include "api/AttributablePayload.h"
-#include "api/AttributeMapImpl.h"
+#include "attributes/AttributablePayload.h"
+#include "attributes/AttributeMapImpl.h"
 #include "core/moxx/extensions/DescriptionXML.h"
 #include "core/moxx/extensions/OptionStatesImpl.h"
 #include "mox/AttributeMap.h"

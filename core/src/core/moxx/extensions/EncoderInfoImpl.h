@@ -1,11 +1,11 @@
 #pragma once
 
-#include "api/AnnotationImpl.h"
-#include "api/PODStringVector.h"
+#include "attributes/PODStringVector.h"
 #include "mox/EncoderInfo.h"
 #include "moxx/FileExtensions.h"
 #include "moxx/MOXUtils.h"
 #include "moxx/OptionStates.h"
+#include "rules/AnnotationImpl.h"
 
 #include <map>
 #include <memory>

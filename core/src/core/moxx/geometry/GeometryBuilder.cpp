@@ -1,6 +1,6 @@
 #include "moxx/GeometryBuilder.h"
 
-#include "api/AttributablePayload.h"
+#include "attributes/AttributablePayload.h"
 #include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/URI.h"
 

@@ -1,6 +1,6 @@
 #include "core/moxx/geometry/GeometryImpl.h"
 
-#include "api/AttributablePayload.h"
+#include "attributes/AttributablePayload.h"
 #include "moxx/Mesh.h"
 #include "moxx/URI.h"
 #include "util/common/StringUtils.h"

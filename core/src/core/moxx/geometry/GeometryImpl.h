@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/moxx/extensions/AttributableMembers.h"
+#include "attributes/AttributableMembers.h"
 #include "core/moxx/geometry/MeshConversion.h"
 #include "moxx/BoundingBox.h"
 #include "moxx/Geometry.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/moxx/extensions/AttributableMembers.h"
+#include "attributes/AttributableMembers.h"
 #include "core/moxx/materials/CoreShader.h"
 #include "moxx/BuiltinMaterialAttributes.h"
 #include "moxx/Material.h"

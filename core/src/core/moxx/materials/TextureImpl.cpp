@@ -1,6 +1,6 @@
 #include "core/moxx/materials/TextureImpl.h"
 
-#include "core/moxx/extensions/UnknownKeyMessage.h"
+#include "attributes/UnknownKeyMessage.h"
 #include "moxx/StatusException.h"
 #include "util/materials/SimpleTexture.h"
 

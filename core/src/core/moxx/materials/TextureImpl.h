@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/moxx/extensions/AttributableMembers.h"
+#include "attributes/AttributableMembers.h"
 #include "moxx/Texture.h"
 #include "moxx/URI.h"
 #include "util/materials/Texture.h"

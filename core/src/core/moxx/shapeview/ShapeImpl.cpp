@@ -1,6 +1,6 @@
 #include "core/moxx/shapeview/ShapeImpl.h"
 
-#include "core/moxx/extensions/UnknownKeyMessage.h"
+#include "attributes/UnknownKeyMessage.h"
 #include "core/moxx/materials/MaterialImpl.h"
 #include "generate/HostRequests.h"
 #include "generate/ShapeTree.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/moxx/extensions/AttributableMembers.h"
+#include "attributes/AttributableMembers.h"
 #include "moxx/Shape.h"
-#include "vm/AttributeStore.h"
+#include "values/AttributeStore.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "core/moxx/shapeview/ShapeImpl.h"
-#include "core/moxx/shapeview/ShapePlacement.h"
 #include "moxx/ShapeUtils.h"
 #include "shape/Shape.h"
+#include "values/OperandStack.h"
 #include "vm/DerivationContext.h"
-#include "vm/OperandStack.h"
+#include "vm/ShapePlacement.h"
 
 // The shape forms of the shape utilities: they read the view's shape record, derivation context
 // and compiled rule, and hand them to the value forms.
