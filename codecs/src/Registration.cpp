@@ -10,11 +10,8 @@
 #include "shapebuffer/ShapeBufferFactories.h"
 #include "textures/TextureEncoderFactories.h"
 #include "textures/gdal/GDALDriverRegistration.h"
-#include "vistel/VistelFactories.h"
 #include "vask/VaskEncoderFactory.h"
-
-#include <cpl_vsi.h>
-#include <gdal.h>
+#include "vistel/VistelFactories.h"
 
 namespace codecs {
 
@@ -35,8 +32,6 @@ template <typename Factory> void addEncoderFactory(moxx::ExtensionManager& manag
     if (Factory::getInstance() == nullptr)
         manager.addFactory(Factory::obtainInstance([] { return Factory::buildEncoderInfo(); }));
 }
-
-bool gdalRegisteredHere = false;
 
 } // namespace
 
@@ -95,21 +90,15 @@ void registerFactories(moxx::ExtensionManager& manager, const std::vector<Regist
 }
 
 void markGDALDriversRegistered() {
-    gdalRegisteredHere = true;
+    textures::gdal::markDriversRegistered();
 }
 
 bool gdalDriversRegistered() {
-    return gdalRegisteredHere;
+    return textures::gdal::driversRegistered();
 }
 
 void unregisterFactories() noexcept {
-    if (!gdalRegisteredHere)
-        return;
-    if (GDALGetDriverCount() > 0) {
-        GDALDestroyDriverManager();
-        VSICleanupFileManager();
-    }
-    gdalRegisteredHere = false;
+    textures::gdal::releaseRegisteredDrivers();
 }
 
 } // namespace codecs

@@ -3,8 +3,8 @@
 #include "mox/Init.h"
 
 #include "api/LibraryState.h"
+#include "api/StartupFactories.h"
 #include "api/StartupHooks.h"
-#include "core/moxx/extensions/CoreFactories.h"
 #include "core/moxx/extensions/ExtensionManagerImpl.h"
 #include "core/moxx/log/LogImpl.h"
 #include "mox/Version.h"
@@ -91,7 +91,7 @@ const Object* init(const wchar_t* const* pluginPaths, std::size_t pluginPathCoun
         // The manager of an earlier, failed start-up goes first, so that its destruction cannot
         // touch the new instance.
         managerOwner().reset();
-        managerOwner() = std::make_unique<ExtensionManagerImpl>();
+        managerOwner() = std::make_unique<ExtensionManagerImpl>(&CoreFactories::createCompiledRuleDecoderFactory);
         ExtensionManagerImpl& manager = *managerOwner();
         moxx::ExtensionManager::setInstance(&manager);
         CoreFactories::registerStartupFactories(manager);

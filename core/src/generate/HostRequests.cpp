@@ -1,5 +1,6 @@
 #include "generate/HostRequests.h"
 
+#include "core/moxx/shapeview/ShapeTreeRecords.h"
 #include "generate/ShapeTree.h"
 #include "generate/ShapeTreeExtractor.h"
 

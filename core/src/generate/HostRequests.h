@@ -17,6 +17,3 @@ void addShapesToRenderer(const ShapeTree& tree, DecorationRenderRequest& request
 void extractShapeTree(const ShapeTree& tree, ShapeTreeExtraction& target);
 // Cleared, then the names of the rule attributes the derivation read.
 void extractAttributesUsage(const ShapeTree& tree, std::vector<std::wstring>& names);
-
-// Runs the request of the host key that begins with prefix on the object at address.
-void runHostRequest(const wchar_t* prefix, void* address, const ShapeTree& tree);

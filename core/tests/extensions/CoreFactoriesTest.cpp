@@ -1,5 +1,7 @@
 #include "ExtensionTestSupport.h"
 
+#include "api/StartupFactories.h"
+#include "core/moxx/encoders/CoreEncoderFactories.h"
 #include "core/moxx/extensions/CoreFactories.h"
 #include "core/moxx/extensions/ExtensionManagerImpl.h"
 #include "mox/DecoderInfo.h"

@@ -1,5 +1,6 @@
 #include "ExtensionTestSupport.h"
 
+#include "api/StartupFactories.h"
 #include "core/moxx/extensions/ExtensionManagerImpl.h"
 #include "mox/DecoderInfo.h"
 #include "mox/EncoderInfo.h"
@@ -243,7 +244,7 @@ TEST(Registry, FailureTextsWhenNothingMatches) {
 TEST(Registry, InitListsEveryFactoryAndCollectsEmbeddedResourceExtensions) {
     testsupport::CapturingLogHandler log;
     mox::setLogLevel(mox::LOG_INFO);
-    ExtensionManagerImpl manager;
+    ExtensionManagerImpl manager(&CoreFactories::createCompiledRuleDecoderFactory);
     manager.addFactory(new TestDecoderFactory(L"com.x.Gltf", mox::CT_GEOMETRY, 2.5f, true, {L".GLTF", L".glb"},
                                               moxx::DecoderFactory::HAS_EMBEDDED_RESOURCES));
     manager.addFactory(new TestDecoderFactory(L"com.x.Plain", mox::CT_GEOMETRY, 1.0f, true, {L".PLN"}));

@@ -1,5 +1,6 @@
 #include "PackageTestSupport.h"
 
+#include "api/StartupFactories.h"
 #include "core/moxx/extensions/ExtensionManagerImpl.h"
 #include "mox/Resources.h"
 #include "moxx/Decoder.h"
@@ -232,7 +233,7 @@ TEST(Unpack, TheBuilderExpandsContainersThroughTheirProvider) {
     Started library;
     // A manager of this test's own, started with the container decoder, so that its set of
     // container extensions knows ".tcon".
-    ExtensionManagerImpl manager;
+    ExtensionManagerImpl manager(&CoreFactories::createCompiledRuleDecoderFactory);
     manager.addFactory(new ContainerDecoderFactory());
     manager.addFactory(new TableProviderFactory({L".tcon"}));
     manager.init(nullptr, 0);

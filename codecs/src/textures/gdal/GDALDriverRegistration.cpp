@@ -1,12 +1,12 @@
 #include "textures/gdal/GDALDriverRegistration.h"
 
-#include "Registration.h"
 #include "moxx/ExtensionManager.h"
 #include "moxx/LogFormatter.h"
 #include "textures/gdal/GDALDecoderFactory.h"
 #include "textures/gdal/GDALErrorCapture.h"
 
 #include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal.h>
 #include <gdal_frmts.h>
 
@@ -149,8 +149,10 @@ void registerOurDrivers() {
         else
             row.registerDriver();
     }
-    codecs::markGDALDriversRegistered();
+    markDriversRegistered();
 }
+
+bool registeredHere = false;
 
 std::mutex decodableMutex;
 std::shared_ptr<const std::vector<std::string>> decodable = std::make_shared<const std::vector<std::string>>();
@@ -187,6 +189,24 @@ void registerGDALDecoderFactories(moxx::ExtensionManager& manager) {
 std::shared_ptr<const std::vector<std::string>> decodableDriverNames() {
     const std::lock_guard<std::mutex> lock(decodableMutex);
     return decodable;
+}
+
+void markDriversRegistered() {
+    registeredHere = true;
+}
+
+bool driversRegistered() {
+    return registeredHere;
+}
+
+void releaseRegisteredDrivers() noexcept {
+    if (!registeredHere)
+        return;
+    if (GDALGetDriverCount() > 0) {
+        GDALDestroyDriverManager();
+        VSICleanupFileManager();
+    }
+    registeredHere = false;
 }
 
 } // namespace textures::gdal

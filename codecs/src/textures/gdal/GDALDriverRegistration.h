@@ -20,4 +20,11 @@ void registerGDALDecoderFactories(moxx::ExtensionManager& manager);
 // KMLSUPEROVERLAY) are never among them.
 std::shared_ptr<const std::vector<std::string>> decodableDriverNames();
 
+// Whether the library registered GDAL's drivers itself (set by the registration).
+void markDriversRegistered();
+bool driversRegistered();
+// Releases GDAL's state, only when the library registered the drivers itself: a host's own
+// drivers are left alone. A later registration registers the drivers again.
+void releaseRegisteredDrivers() noexcept;
+
 } // namespace textures::gdal

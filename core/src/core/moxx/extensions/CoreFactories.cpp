@@ -1,9 +1,5 @@
-// The core's factory list: the rows of the ten core factories, the two bases that build a
-// factory from a row, and the slots that register them. Each manager gets fresh factories, so a
-// factory deleted with an earlier manager is never registered again.
-//
-// A slot stays empty (nullptr) until the class that makes its product exists. Its owner then
-// adds the factory here, a few lines over its base, for example
+// The rows of the core's own factories and the base of its decoder factories. A new core decoder
+// adds its row here and its factory, a few lines over the base, beside the decoder, for example
 //
 //     class TextDecoderFactory final : public CoreDecoderFactory {
 //     public:
@@ -11,21 +7,11 @@
 //         moxx::Extension* create() override { return new TextDecoder(); }
 //     };
 //
-// and points the slot at makeFactory<TextDecoderFactory>. Empty slots register nothing.
+// and the start-up's slot list (api/StartupFactories.cpp) names it.
 
 #include "core/moxx/extensions/CoreFactories.h"
 
-#include "core/moxx/encoders/CoreEncoderBase.h"
-#include "core/moxx/encoders/CoreEncoderFactories.h"
-#include "mox/AttributeMap.h"
-#include "moxx/EncodeOptionsAnnotator.h"
-#include "moxx/EncoderInfoBuilder.h"
-#include "moxx/ExtensionManager.h"
 #include "moxx/FileExtensions.h"
-#include "moxx/MOXUtils.h"
-#include "resources/BuiltinDecoders.h"
-#include "resources/LBCDecoder.h"
-#include "resources/MemoryAdaptor.h"
 
 namespace CoreFactories {
 
@@ -74,66 +60,9 @@ const EncoderRow OCCLUSION_ENCODER = {L"com.vorn.mox.core.OcclusionEncoder",
                                       mox::CT_UNDEFINED,
                                       {}};
 
-namespace {
-
-const mox::EncoderInfo* buildEncoderInfo(const EncoderRow& row) {
-    moxx::EncoderInfoBuilder builder;
-    builder.setType(row.type);
-    builder.setID(row.id);
-    builder.setName(row.name);
-    builder.setDescription(row.description);
-
-    moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> options(mox::AttributeMapBuilder::create());
-    CoreEncoderBase::addErrorHandlingOption(options);
-    for (const OptionRow& option : row.options) {
-        if (option.stringValue != nullptr)
-            options->setString(option.key, option.stringValue);
-        else
-            options->setInt(option.key, option.intValue);
-    }
-    builder.setDefaultOptions(options->createAttributeMap());
-
-    moxx::EncodeOptionsAnnotator annotator(builder);
-    CoreEncoderBase::annotateErrorHandlingOption(annotator);
-    return builder.createAndReset();
-}
-
-using Slot = std::unique_ptr<moxx::ExtensionFactory> (*)();
-
-template <typename Factory> std::unique_ptr<moxx::ExtensionFactory> makeFactory() {
-    return std::make_unique<Factory>();
-}
-
-// Start-up order. Each slot names the factory that fills it and the work that brings it.
-const Slot STARTUP_SLOTS[] = {
-    &makeFactory<resources::RawTextureDecoderFactory>,
-    &makeFactory<LumoPrintEncoderFactory>,
-    &makeFactory<LumoErrorEncoderFactory>,
-    &makeFactory<LumoReportEncoderFactory>,
-    &makeFactory<AttributeEvalEncoderFactory>,
-    &makeFactory<OcclusionEncoderFactory>,
-    &makeFactory<resources::MemoryAdaptorFactory>,
-    &makeFactory<resources::TextDecoderFactory>,
-    &makeFactory<resources::CSVDecoderFactory>,
-};
-
-} // namespace
-
-CoreEncoderFactory::CoreEncoderFactory(const EncoderRow& row) : moxx::EncoderFactory(buildEncoderInfo(row)) {}
-
 CoreDecoderFactory::CoreDecoderFactory(const DecoderRow& row)
     : moxx::DecoderFactory(row.type, row.id, row.name, row.description, moxx::FileExtensions(row.extensions), nullptr,
                            moxx::DecoderFactory::NO_EMBEDDED_RESOURCES),
       id(row.id), name(row.name), description(row.description), type(row.type) {}
-
-void registerStartupFactories(moxx::ExtensionManager& manager) {
-    for (Slot slot : STARTUP_SLOTS)
-        if (slot != nullptr)
-            manager.addFactory(slot().release());
-}
-
-std::unique_ptr<moxx::ExtensionFactory> createCompiledRuleDecoderFactory() {
-    return makeFactory<rules::LBCDecoderFactory>();
-}
 
 } // namespace CoreFactories

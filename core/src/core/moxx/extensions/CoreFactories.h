@@ -8,13 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace moxx {
-class ExtensionManager;
-class ExtensionFactory;
-} // namespace moxx
-
-// The core's own extension factories: what each answers (its row) and the slots through which
-// the library start-up and the extension manager register them.
+// The core's own extension factories: what each answers (its row) and the base of its decoder
+// factories. The encoders' base is in core/moxx/encoders/CoreEncoderFactories.h, the start-up's
+// registration in api/StartupFactories.h.
 namespace CoreFactories {
 
 // One default option of a core encoder: an int, or a string when stringValue is not null.
@@ -51,14 +47,6 @@ extern const EncoderRow LUMO_REPORT_ENCODER;
 extern const EncoderRow ATTRIBUTE_EVAL_ENCODER;
 extern const EncoderRow OCCLUSION_ENCODER;
 
-// Base of the core's encoder factories: the description is built from the row (content type and
-// texts, "errorHandling" = 2 and the row's options as defaults, the enumerants of
-// "errorHandling"). A concrete factory adds only its create.
-class CoreEncoderFactory : public moxx::EncoderFactory {
-protected:
-    explicit CoreEncoderFactory(const EncoderRow& row);
-};
-
 // Base of the core's decoder factories: no icon, no embedded resources, the row's extensions;
 // it answers identifier, texts and content type from the row. A concrete factory adds only its
 // create.
@@ -78,13 +66,5 @@ private:
     std::wstring description;
     mox::ContentType type;
 };
-
-// Registers fresh factories of the filled start-up slots, in start-up order: raw texture
-// decoder, Lumo print, error and report encoders, attribute-evaluation encoder, occlusion
-// encoder, memory stream adaptor, text decoder, CSV decoder.
-void registerStartupFactories(moxx::ExtensionManager& manager);
-
-// A fresh compiled-rule decoder factory; null while its slot is empty.
-std::unique_ptr<moxx::ExtensionFactory> createCompiledRuleDecoderFactory();
 
 } // namespace CoreFactories

@@ -1,6 +1,5 @@
 #include "core/moxx/extensions/ExtensionManagerImpl.h"
 
-#include "core/moxx/extensions/CoreFactories.h"
 #include "core/moxx/extensions/ExtensionLibrary.h"
 #include "mox/DecoderInfo.h"
 #include "mox/EncoderInfo.h"
@@ -70,7 +69,8 @@ void lowerAsciiLetters(std::wstring& text) {
 
 } // namespace
 
-ExtensionManagerImpl::ExtensionManagerImpl() = default;
+ExtensionManagerImpl::ExtensionManagerImpl(FactoryMaker compiledRuleDecoder)
+    : compiledRuleDecoder(compiledRuleDecoder) {}
 
 ExtensionManagerImpl::~ExtensionManagerImpl() {
     unregisterLibraries();
@@ -259,8 +259,9 @@ bool ExtensionManagerImpl::hasEmbeddedResourceExtension(const std::wstring& exte
 }
 
 void ExtensionManagerImpl::init(const wchar_t* const* pluginPaths, std::size_t count) {
-    if (std::unique_ptr<ExtensionFactory> lbc = CoreFactories::createCompiledRuleDecoderFactory())
-        addFactory(lbc.release());
+    if (compiledRuleDecoder != nullptr)
+        if (std::unique_ptr<ExtensionFactory> lbc = compiledRuleDecoder())
+            addFactory(lbc.release());
     for (std::size_t i = 0; pluginPaths != nullptr && i < count; ++i)
         if (pluginPaths[i] != nullptr)
             loadPluginPath(pluginPaths[i], i);

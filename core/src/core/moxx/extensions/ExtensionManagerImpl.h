@@ -17,7 +17,10 @@ class ExtensionLibrary;
 // one thread during start-up and only read afterwards, so it takes no lock.
 class ExtensionManagerImpl final : public moxx::ExtensionManager {
 public:
-    ExtensionManagerImpl();
+    // Makes the compiled-rule decoder's factory, which init registers before any plug-in; the
+    // start-up passes it in, since the decoder lives above this layer. Null registers none.
+    using FactoryMaker = std::unique_ptr<moxx::ExtensionFactory> (*)();
+    explicit ExtensionManagerImpl(FactoryMaker compiledRuleDecoder = nullptr);
     // Shutdown: every loaded library unregisters (in path order; a failure is logged and the
     // shutdown goes on), every factory is deleted, the process-wide instance is cleared when it
     // is this manager, and the libraries are unloaded.
@@ -72,6 +75,7 @@ private:
     // identifier, which are kept until shutdown.
     std::set<moxx::ExtensionFactory*> ownedFactories;
     std::set<std::wstring> embeddedResourceExtensions;
+    FactoryMaker compiledRuleDecoder;
     // Registry changes of the library registration under way, for its roll-back.
     struct Change {
         std::wstring id;

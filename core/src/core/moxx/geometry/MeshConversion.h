@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/moxx/materials/TextureRegionRecord.h"
 #include "util/materials/MaterialContainer.h"
 #include "util/mesh/CoreGeometryRef.h"
 
@@ -18,15 +19,6 @@ class Mesh;
 namespace util {
 class Mesh;
 }
-
-// The texture regions of one UV set of one core mesh: four values per region (its rectangle in
-// UV space), region 0 first, and the region of every core face.
-struct TextureRegionRecord {
-    std::vector<double> regionCoords;
-    std::vector<std::uint32_t> faceRegions;
-};
-// One record per UV set of one core mesh; may be empty.
-using TextureRegionRecords = std::vector<TextureRegionRecord>;
 
 // Extension materials by the own values of the core material they were made from, so that the
 // meshes of one conversion share their material objects.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/moxx/geometry/MeshConversion.h"
+#include "core/moxx/materials/TextureRegionRecord.h"
 #include "moxx/EncodePreparator.h"
 #include "util/materials/Material.h"
 #include "util/mesh/Mesh.h"

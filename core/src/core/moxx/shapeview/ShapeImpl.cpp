@@ -2,8 +2,7 @@
 
 #include "attributes/UnknownKeyMessage.h"
 #include "core/moxx/materials/MaterialImpl.h"
-#include "generate/HostRequests.h"
-#include "generate/ShapeTree.h"
+#include "core/moxx/shapeview/ShapeTreeRecords.h"
 #include "moxx/Geometry.h"
 #include "moxx/TrimPlane.h"
 #include "shape/Shape.h"
@@ -55,14 +54,6 @@ void* hostAddress(const std::wstring& key) {
     if (used != digits.size())
         return nullptr;
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(address));
-}
-
-template <typename Entry> const Entry& tableEntry(const ShapeTree::Table<Entry>& table, const Shape* shape) {
-    static const Entry none{};
-    if (table.ids.count(shape->id) == 0)
-        return none;
-    const Entry* entry = table.find(shape);
-    return entry != nullptr ? *entry : none;
 }
 
 } // namespace
@@ -286,28 +277,28 @@ std::shared_ptr<moxx::Material> ShapeImpl::getMaterial() const {
 const moxx::Shape::LumoErrors& ShapeImpl::getLumoErrors() const {
     if (shapeTree == nullptr)
         return derivationContext->initErrors;
-    return tableEntry(shapeTree->errors, shape);
+    return treeErrorsOf(*shapeTree, *shape);
 }
 
 const std::wstring& ShapeImpl::getLumoPrint() const {
     if (shapeTree == nullptr)
         return derivationContext->initPrintOutput;
-    return tableEntry(shapeTree->prints, shape);
+    return treePrintOf(*shapeTree, *shape);
 }
 
 const moxx::Reports::BoolReports& ShapeImpl::getBoolReports() const {
     static const moxx::Reports::BoolReports none;
-    return shapeTree != nullptr ? tableEntry(shapeTree->boolReports, shape) : none;
+    return shapeTree != nullptr ? treeBoolReportsOf(*shapeTree, *shape) : none;
 }
 
 const moxx::Reports::FloatReports& ShapeImpl::getFloatReports() const {
     static const moxx::Reports::FloatReports none;
-    return shapeTree != nullptr ? tableEntry(shapeTree->floatReports, shape) : none;
+    return shapeTree != nullptr ? treeFloatReportsOf(*shapeTree, *shape) : none;
 }
 
 const moxx::Reports::StringReports& ShapeImpl::getStringReports() const {
     static const moxx::Reports::StringReports none;
-    return shapeTree != nullptr ? tableEntry(shapeTree->stringReports, shape) : none;
+    return shapeTree != nullptr ? treeStringReportsOf(*shapeTree, *shape) : none;
 }
 
 std::int32_t ShapeImpl::getRuleIndex() const {
