@@ -2,6 +2,7 @@
 
 #include "common/EncoderOptions.h"
 #include "common/MaterialTextureEnumerator.h"
+#include "common/OptionTable.h"
 #include "common/OutputCallbackStream.h"
 #include "common/TextureExport.h"
 #include "mox/AttributeMap.h"
@@ -28,6 +29,19 @@ struct TextureLess {
         return *a < *b;
     }
 };
+
+const o::KeyedOptionTable& optionTable() {
+    static const o::KeyedOptionTable table = [] {
+        o::KeyedOptionTable declared;
+        declared.text(MOX_CODECS_TERM(baseName), DEFAULT_BASE_NAME).at(1010, o::GROUP_GENERAL);
+        declared.flag(MOX_CODECS_TERM(collectTextures), true).at(4020, o::GROUP_TEXTURE);
+        declared.choice(MOX_CODECS_TERM(existingFiles), o::existingFilesEnumerants(), o::OVERWRITE)
+            .at(7100, o::GROUP_ADVANCED);
+        declared.flag(MOX_CODECS_TERM(writeLog), false).at(7005, o::GROUP_ADVANCED);
+        return declared;
+    }();
+    return table;
+}
 
 // Text written for a path: a line break would start a statement of its own.
 std::wstring lineSafe(std::wstring text) {
@@ -56,25 +70,11 @@ MTLEncoder::MTLEncoder(const std::wstring& id, const mox::AttributeMap* options,
 MTLEncoder::~MTLEncoder() = default;
 
 void MTLEncoder::buildDefaultOptions(mox::AttributeMapBuilder& b) {
-    b.setString(o::baseNameKey().c_str(), DEFAULT_BASE_NAME);
-    b.setBool(o::collectTexturesKey().c_str(), true);
-    b.setString(o::existingFilesKey().c_str(), L"OVERWRITE");
-    b.setBool(o::writeLogKey().c_str(), false);
+    optionTable().options().setDefaults(b);
 }
 
 void MTLEncoder::annotateOptions(moxx::EncodeOptionsAnnotator& a) {
-    auto row = [&](const std::wstring& key, const std::wstring& label, const std::wstring& description, double order,
-                   std::int32_t group) {
-        a.setLabel(key, label);
-        a.setDescription(key, description);
-        a.setOrder(key, order);
-        a.setGroup(key, o::groups().getValueById(group), group);
-    };
-    row(o::baseNameKey(), o::baseNameLabel(), o::baseNameDescription(), 1010, o::GROUP_GENERAL);
-    row(o::collectTexturesKey(), o::collectTexturesLabel(), o::collectTexturesDescription(), 4020, o::GROUP_TEXTURE);
-    row(o::existingFilesKey(), o::existingFilesLabel(), o::existingFilesDescription(), 7100, o::GROUP_ADVANCED);
-    a.setEnumerants(o::existingFilesKey(), o::existingFilesEnumerants());
-    row(o::writeLogKey(), o::writeLogLabel(), o::writeLogDescription(), 7005, o::GROUP_ADVANCED);
+    optionTable().options().annotate(a);
 }
 
 void MTLEncoder::encode(const std::vector<std::shared_ptr<moxx::Content>>& content) {
@@ -82,11 +82,11 @@ void MTLEncoder::encode(const std::vector<std::shared_ptr<moxx::Content>>& conte
     if (callbacks == nullptr)
         throw moxx::StatusException(mox::STATUS_ILLEGAL_CALLBACK_OBJECT);
     const mox::AttributeMap* options = getOptions();
-    const std::wstring baseName = common::readString(options, o::baseNameKey(), DEFAULT_BASE_NAME);
-    const bool collectTextures = common::readBool(options, o::collectTexturesKey(), true);
-    const bool skipExisting =
-        common::readEnumOption(options, o::existingFilesKey(), o::existingFilesEnumerants(), o::OVERWRITE) == o::SKIP;
-    const bool writeLog = common::readBool(options, o::writeLogKey(), false);
+    const o::OptionEntries& declared = optionTable().options();
+    const std::wstring baseName = declared.readText(options, o::baseNameKey());
+    const bool collectTextures = declared.readFlag(options, o::collectTexturesKey());
+    const bool skipExisting = declared.readChoice(options, o::existingFilesKey()) == o::SKIP;
+    const bool writeLog = declared.readFlag(options, o::writeLogKey());
     const std::wstring fileName = baseName + L".mtl";
 
     mox::Status status = mox::STATUS_OK;
