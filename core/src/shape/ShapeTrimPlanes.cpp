@@ -337,7 +337,9 @@ Shape::TrimPlanes Shape::pendingFaceTrimPlanes(std::shared_ptr<FaceTrimPlaneInpu
         block = std::make_shared<Block>();
         inputs->pendingBlock = block;
     }
-    static_assert(sizeof(Block) + 16 <= 1000);
+#ifdef __GLIBC__
+    static_assert(sizeof(Block) + 16 <= 1000, "a block of pending pieces became a large request");
+#endif
     auto* piece = new (block->slots[block->used])
         PendingFaceTrimPlanes(std::move(inputs), mesh, polygonIndex, newPivot, m);
     ++block->used;
