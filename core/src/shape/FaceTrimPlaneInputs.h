@@ -19,4 +19,7 @@ struct FaceTrimPlaneInputs {
     // Pieces of one split may be read on several threads at once.
     std::mutex connectivityLock;
     util::MeshConnectivityCache connectivity;
+    // The block the split's next pending pieces are placed in (ShapeTrimPlanes.cpp); touched only
+    // by the thread making the pieces. Not owned: the block holds these inputs.
+    std::weak_ptr<void> pendingBlock;
 };

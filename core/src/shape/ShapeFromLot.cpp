@@ -23,24 +23,30 @@ void Shape::initFromLot() {
     // coordinates of corner k, so no list is read past its end whatever the corner order.
     const Matrix<float> inverseRotation = util::transposedRotation(Matrix<float>::makeRotation(pivotOrientation));
     const std::size_t n = face.vertexIndices.size();
-    bool copySet[Mesh::UV_SET_COUNT] = {};
-    for (std::size_t k = 0; k < Mesh::UV_SET_COUNT && k < mesh.uvSets.size(); ++k) {
-        const Mesh::IndexList& indices = face.uvIndices[k];
-        copySet[k] = indices.size() == n;
-        for (std::uint32_t i : indices)
-            copySet[k] = copySet[k] && i < mesh.uvSets[k].size();
-    }
     Mesh::VertexList vertices;
     vertices.reserve(n);
     Mesh::UVSetList uvSets(Mesh::UV_SET_COUNT);
     Mesh::Polygon lot;
     lot.normal = {0.f, 1.f, 0.f};
+    lot.vertexIndices.reserve(n);
+    std::size_t copiedSets[Mesh::UV_SET_COUNT];
+    std::size_t copiedCount = 0;
+    for (std::size_t k = 0; k < Mesh::UV_SET_COUNT && k < mesh.uvSets.size(); ++k) {
+        const Mesh::IndexList& indices = face.uvIndices[k];
+        bool copy = indices.size() == n;
+        for (std::uint32_t i : indices)
+            copy = copy && i < mesh.uvSets[k].size();
+        if (!copy)
+            continue;
+        uvSets[k].reserve(n);
+        lot.uvIndices[k].reserve(n);
+        copiedSets[copiedCount++] = k;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         vertices.push_back(inverseRotation.transformDirection(mesh.vertices[face.vertexIndices[i]] - pivotPosition));
         lot.vertexIndices.push_back(static_cast<std::uint32_t>(i));
-        for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k) {
-            if (!copySet[k])
-                continue;
+        for (std::size_t j = 0; j < copiedCount; ++j) {
+            const std::size_t k = copiedSets[j];
             uvSets[k].push_back(mesh.uvSets[k][face.uvIndices[k][i]]);
             lot.uvIndices[k].push_back(static_cast<std::uint32_t>(i));
         }

@@ -89,22 +89,29 @@ std::unique_ptr<Mesh> Shape::extractFaceInPivotSpace(const Mesh& mesh, std::size
         Mesh::Polygon& polygon = polygons.emplace_back();
         polygon.normal = {0.f, 0.f, 1.f};
         polygon.vertexIndices.reserve(n);
-        bool copySet[Mesh::UV_SET_COUNT] = {};
+        // The sets whose indices cover every corner and stay inside the set; most faces have none.
+        std::size_t copiedSets[Mesh::UV_SET_COUNT];
+        std::size_t copiedCount = 0;
         for (std::size_t k = 0; k < Mesh::UV_SET_COUNT && k < mesh.uvSets.size(); ++k) {
-            copySet[k] = n > 0 && source.uvIndices[k].size() == n;
-            for (std::uint32_t i : source.uvIndices[k])
-                copySet[k] = copySet[k] && i < mesh.uvSets[k].size();
-            if (copySet[k])
-                polygon.uvIndices[k].reserve(n);
+            const auto& indices = source.uvIndices[k];
+            if (n == 0 || indices.size() != n)
+                continue;
+            const std::size_t setSize = mesh.uvSets[k].size();
+            bool inside = true;
+            for (std::uint32_t i : indices)
+                inside = inside && i < setSize;
+            if (!inside)
+                continue;
+            polygon.uvIndices[k].reserve(n);
+            copiedSets[copiedCount++] = k;
         }
         // Every corner gets a vertex of its own, even where the source shares one.
         for (std::size_t c = 0; c < n; ++c) {
             vertices.push_back(inverseRotation.transformDirection(
                 m.transformPoint(mesh.vertices[source.vertexIndices[c]]) - pivotPosition));
             polygon.vertexIndices.push_back(static_cast<std::uint32_t>(vertices.size() - 1));
-            for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k) {
-                if (!copySet[k])
-                    continue;
+            for (std::size_t j = 0; j < copiedCount; ++j) {
+                const std::size_t k = copiedSets[j];
                 uvSets[k].push_back(mesh.uvSets[k][source.uvIndices[k][c]]);
                 polygon.uvIndices[k].push_back(static_cast<std::uint32_t>(uvSets[k].size() - 1));
             }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -309,8 +310,38 @@ private:
     Matrix<float> m;
 };
 
+namespace {
+
+// Pending pieces of one split placed side by side, one allocation for up to BLOCK_PIECES of them;
+// each piece's list holds the whole block. Four stay below glibc's large requests (1,000 bytes),
+// each of which merges the heap's small free blocks first.
+constexpr std::size_t BLOCK_PIECES = 4;
+
+template <typename Piece> struct PendingBlock {
+    ~PendingBlock() {
+        for (std::size_t i = 0; i < used; ++i)
+            std::launder(reinterpret_cast<Piece*>(slots[i]))->~Piece();
+    }
+    std::size_t used = 0;
+    alignas(Piece) unsigned char slots[BLOCK_PIECES][sizeof(Piece)];
+};
+
+} // namespace
+
 Shape::TrimPlanes Shape::pendingFaceTrimPlanes(std::shared_ptr<FaceTrimPlaneInputs> inputs, const Mesh& mesh,
                                                std::size_t polygonIndex, const Matrix<float>& newPivot,
                                                const Matrix<float>& m) {
-    return TrimPlanes(std::make_shared<PendingFaceTrimPlanes>(std::move(inputs), mesh, polygonIndex, newPivot, m));
+    using Block = PendingBlock<PendingFaceTrimPlanes>;
+    std::shared_ptr<Block> block = std::static_pointer_cast<Block>(inputs->pendingBlock.lock());
+    if (!block || block->used == BLOCK_PIECES) {
+        block = std::make_shared<Block>();
+        inputs->pendingBlock = block;
+    }
+#ifdef __GLIBC__
+    static_assert(sizeof(Block) + 16 <= 1000, "a block of pending pieces became a large request");
+#endif
+    auto* piece = new (block->slots[block->used])
+        PendingFaceTrimPlanes(std::move(inputs), mesh, polygonIndex, newPivot, m);
+    ++block->used;
+    return TrimPlanes(std::shared_ptr<TrimPlaneList::Source>(std::move(block), piece));
 }

@@ -20,8 +20,8 @@ std::int32_t RuleAttributeTable::getOrAddIndex(const std::wstring& name, std::in
     if (found != names.end())
         return found->second.first;
     const std::int32_t index = nextIndex++;
-    names.emplace(name, std::make_pair(index, typeCode));
-    indices.emplace(index, name);
+    const auto added = names.emplace(name, std::make_pair(index, typeCode)).first;
+    indices.push_back(&added->first);
     return index;
 }
 
@@ -31,8 +31,9 @@ std::int32_t RuleAttributeTable::findIndex(const std::wstring& name) const {
 }
 
 const std::wstring* RuleAttributeTable::findName(std::int32_t index) const {
-    const auto found = indices.find(index);
-    return found == indices.end() ? nullptr : &found->second;
+    if (index < 1 || static_cast<std::size_t>(index) > indices.size())
+        return nullptr;
+    return indices[static_cast<std::size_t>(index) - 1];
 }
 
 std::int32_t RuleAttributeTable::getTypeCodeShared(const std::wstring& name) const {

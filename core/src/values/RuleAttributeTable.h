@@ -55,7 +55,8 @@ public:
 private:
     std::shared_mutex& lock;
     std::unordered_map<std::wstring, std::pair<std::int32_t, std::int32_t>> names;
-    std::unordered_map<std::int32_t, std::wstring> indices;
+    // Index - 1 -> the name's key in `names`, whose nodes never move.
+    std::vector<const std::wstring*> indices;
     std::int32_t nextIndex = 1;
 };
 

@@ -154,16 +154,22 @@ private:
         current.material = material.getOwnValues();
         currentFallback = material.getFallbackValues();
         current.name = name;
+        holdsCurrent = true;
     }
-    // The current key holds no material values and no value between derivations.
+    // The current key holds no material values and no value between derivations. A cache that
+    // was not filled since is left alone: every derivation releases each of a worker's caches.
     void releaseCurrent() {
+        if (!holdsCurrent)
+            return;
         current.material = util::emptyMaterialContainer();
         current.value = Value();
         currentFallback = util::emptyMaterialContainer();
+        holdsCurrent = false;
     }
 
     Key current{util::emptyMaterialContainer(), std::wstring(), Value()};
     util::MaterialContainerFlyweight currentFallback = util::emptyMaterialContainer();
+    bool holdsCurrent = false; // filled since the last release
     std::vector<Key> keys;
     std::vector<util::Material> results;
     // The derivation each slot's result was made in, counted by startNextDerivation.

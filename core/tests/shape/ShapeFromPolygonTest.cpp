@@ -541,3 +541,28 @@ TEST(PendingTrimPlanes, ConcurrentFirstReadsSeeOnePlaneSet) {
     movePivotAndScope(*atOnce);
     expectSamePlanes(shapes[1]->trimPlanes, atOnce->trimPlanes);
 }
+
+// Pending pieces share blocks, several pieces a block: the split's meshes still go once every
+// piece has made its planes, or once the unread pieces are gone, and not before.
+TEST(PendingTrimPlanes, TheSplitsMeshesGoWithTheLastPendingPiece) {
+    for (const bool read : {true, false}) {
+        SCOPED_TRACE(read ? "read" : "dropped");
+        auto inputs = trimPlaneInputsOf(lPrism(), 0.5);
+        const std::weak_ptr<FaceTrimPlaneInputs> watch = inputs;
+        const Mesh& mesh = *inputs->meshes[0];
+        std::unique_ptr<Shape> parent = parentShape();
+        std::vector<std::unique_ptr<Shape>> pieces;
+        for (std::size_t f = 0; f < mesh.faces.size(); ++f)
+            pieces.push_back(parent->polyToShape(mesh, mesh.faces[f], f, inputs));
+        inputs.reset();
+        ASSERT_GT(pieces.size(), 4u); // more pieces than one block holds
+        for (std::size_t i = 0; i + 1 < pieces.size(); ++i)
+            read ? static_cast<void>(pieces[i]->trimPlanes.size()) : pieces[i].reset();
+        EXPECT_FALSE(watch.expired());
+        if (read)
+            EXPECT_FALSE(pieces.back()->trimPlanes.empty());
+        else
+            pieces.back().reset();
+        EXPECT_TRUE(watch.expired());
+    }
+}

@@ -6,6 +6,7 @@
 #include "util/mesh/EdgeCounts.h"
 #include "util/mesh/MeshConnectivity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -87,6 +88,9 @@ void extractFaceComponents(const Mesh& mesh, ComponentList& out, bool classify, 
     std::shared_ptr<const util::EdgeUseMap> counts;
     if (classify)
         counts = mesh.getEdgeUseCounts();
+    // Room for every face at once (holes make fewer), still growing by doubling over many meshes.
+    if (const std::size_t needed = out.size() + mesh.faces.size(); needed > out.capacity())
+        out.reserve(std::max(needed, 2 * out.capacity()));
     for (std::uint32_t f = 0; f < mesh.faces.size(); ++f) {
         if (holeMap.findOuterFace(f) != Mesh::HOLE_END)
             continue;
@@ -163,6 +167,9 @@ void extractFaceEdgeComponents(const Mesh& mesh, ComponentList& out, bool classi
     std::shared_ptr<const util::EdgeUseMap> counts;
     if (classify)
         counts = mesh.getEdgeUseCounts();
+    // Room for every face at once (holes make fewer), still growing by doubling over many meshes.
+    if (const std::size_t needed = out.size() + mesh.faces.size(); needed > out.capacity())
+        out.reserve(std::max(needed, 2 * out.capacity()));
     for (std::uint32_t f = 0; f < mesh.faces.size(); ++f) {
         const Mesh::IndexList& vi = mesh.faces[f].vertexIndices;
         const V3 n = orientedNormal(mesh, holeMap, f);

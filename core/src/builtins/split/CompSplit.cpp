@@ -160,6 +160,9 @@ void splitIntoComponents(Processor& p, std::int32_t kind, const RX::SplitNode& p
     ComponentList mergeList;
     std::vector<std::unique_ptr<Shape>> successors;
     std::vector<std::size_t> taken; // per successor when repeating, else every merged slot
+    // No child takes more than every component: grown one by one, they were reallocated per child.
+    successors.reserve(count);
+    taken.reserve(count);
 
     for (const auto& child : children) {
         const split::TrackerNodeScope childNode(p);
