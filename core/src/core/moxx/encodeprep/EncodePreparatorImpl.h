@@ -76,9 +76,15 @@ struct PreparedLeaf {
     std::wstring initialShapeName;
     std::wstring ruleName;
     std::wstring warnings;
-    // Packed ahead (meshes then empty): the leaf's meshes as indices into its batch's packed list.
+    // Packed ahead: the meshes, materials, shape material and names are then empty (released
+    // where the leaf was prepared) and the leaf refers to its batch's tables instead: its meshes
+    // are packedIds[firstPacked, firstPacked + packedCount).
     bool packed = false;
-    std::vector<std::uint32_t> packedMeshes;
+    std::uint32_t firstPacked = 0;
+    std::uint32_t packedCount = 0;
+    std::uint32_t materialList = 0;
+    std::uint32_t initialShapeNameId = 0;
+    std::uint32_t ruleNameId = 0;
 };
 
 class moxx::EncodePreparator::PreparedLeaves {
@@ -86,6 +92,11 @@ public:
     std::vector<PreparedLeaf> leaves;
     // The meshes of the leaves packed ahead, each mesh of a core geometry once.
     std::deque<HeldMesh> packed;
+    // What the packed leaves refer to: indices into packed, and their material lists and names,
+    // each once per batch.
+    std::vector<std::uint32_t> packedIds;
+    std::vector<std::vector<util::Material>> materialLists;
+    std::vector<InternedName> names;
     std::exception_ptr failure;
 };
 
@@ -226,10 +237,14 @@ private:
     PreparedLeaf prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined) const;
     // The geometry split by material into record, with its materials composed unless a transformer waits.
     void splitIntoRecord(PreparedLeaf& record, const CoreGeometryRef& geometry, CombinedMaterials& combined) const;
-    // The order-dependent rest of adding a leaf: the transformer, prototypes, memory counts.
-    // A leaf packed ahead refers to held meshes from packedBase on.
+    // The order-dependent rest of adding a leaf not packed ahead: the transformer, prototypes,
+    // memory counts.
     void addRecord(mox::Cache* cache, PreparedLeaf& record, const mox::AttributeMap* attributes,
-                   const std::shared_ptr<moxx::Reports>& reports, std::uint32_t packedBase = 0);
+                   const std::shared_ptr<moxx::Reports>& reports);
+    // A leaf packed ahead, whose held meshes start at packedBase; batchIndices maps the batch's
+    // names, then its material lists, to the preparator's tables (NO_INDEX until first used).
+    void addPackedRecord(const PreparedLeaf& record, PreparedLeaves& batch, std::vector<std::uint32_t>& batchIndices,
+                         std::uint32_t packedBase, std::uint32_t reports);
     // Packs the rule-made meshes of prepared leaves into prepared.packed, as holdMeshes would.
     void packAhead(PreparedLeaves& prepared) const;
     // The index of text among names, reusing the last one asked for through slot when it is the same.
