@@ -205,6 +205,27 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Sh
 
 HeldMesh::HeldMesh(const util::Mesh& mesh) : mesh(mesh), weight(EncodePreparatorImpl::getMeshWeight(mesh)) {}
 
+void HeldMeshes::emplace_back(const util::Mesh& mesh) {
+    byId.reserve(byId.size() + 1);
+    own.emplace_back(mesh);
+    byId.push_back(&own.back());
+}
+
+void HeldMeshes::adopt(std::deque<HeldMesh>&& batch) {
+    if (batch.empty())
+        return;
+    byId.reserve(byId.size() + batch.size());
+    batches.push_back(std::move(batch));
+    for (HeldMesh& held : batches.back())
+        byId.push_back(&held);
+}
+
+void HeldMeshes::clear() {
+    byId.clear();
+    batches.clear();
+    own.clear();
+}
+
 namespace {
 
 // A material list by the addresses of its value sets, which the list itself keeps alive.
@@ -305,9 +326,7 @@ EncodePreparatorImpl::prepareLeaves(moxx::LeafIterator& leaves) const {
 bool EncodePreparatorImpl::addPrepared(mox::Cache* cache, PreparedLeaves& leaves, const mox::AttributeMap* attributes,
                                        const std::shared_ptr<moxx::Reports>& reports) {
     const auto packedBase = static_cast<std::uint32_t>(heldMeshes.size());
-    for (HeldMesh& held : leaves.packed)
-        heldMeshes.push_back(std::move(held));
-    leaves.packed.clear();
+    heldMeshes.adopt(std::move(leaves.packed));
     std::vector<std::uint32_t> batchIndices(leaves.names.size() + leaves.materialLists.size(), NO_INDEX);
     for (PreparedLeaf& leaf : leaves.leaves) {
         if (leaf.packed)

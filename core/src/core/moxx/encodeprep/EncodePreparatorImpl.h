@@ -56,6 +56,23 @@ struct HeldMesh {
     std::uint32_t uses = 0;
 };
 
+// The held meshes by id: those held at the turn, and the batches packed ahead, taken over whole
+// so that no mesh moves (a mesh's address stays valid until clear).
+class HeldMeshes {
+public:
+    HeldMesh& operator[](std::size_t id) { return *byId[id]; }
+    std::size_t size() const { return byId.size(); }
+    void emplace_back(const util::Mesh& mesh);
+    // The batch's meshes take the next ids in its order.
+    void adopt(std::deque<HeldMesh>&& batch);
+    void clear();
+
+private:
+    std::deque<HeldMesh> own;
+    std::vector<std::deque<HeldMesh>> batches;
+    std::vector<HeldMesh*> byId;
+};
+
 // One leaf as add works it out before anything order-dependent happens.
 struct PreparedLeaf {
     PreparedLeaf() = default;
@@ -270,7 +287,7 @@ private:
     std::map<std::wstring, std::shared_ptr<Prototype>> prototypes;
     std::deque<Instance> instances;
     std::deque<util::Matrix<double>> wideTransformations;
-    std::deque<HeldMesh> heldMeshes;
+    HeldMeshes heldMeshes;
     std::vector<std::uint32_t> heldMeshIds;
     std::vector<InternedName> names;
     std::vector<std::shared_ptr<moxx::Reports>> reportsList;
