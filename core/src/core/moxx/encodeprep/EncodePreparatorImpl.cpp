@@ -149,6 +149,13 @@ std::size_t EncodePreparatorImpl::Prototype::getUsedMemory() {
 
 // The preparator
 
+namespace {
+
+// Storage kept for about as many buildings as a look-ahead window holds prepared at 15 workers.
+constexpr std::size_t MAX_RECYCLED_LEAF_LISTS = 64;
+
+} // namespace
+
 EncodePreparatorImpl::EncodePreparatorImpl(bool dropUnmappedTextures, moxx::NamePreparator& namePreparator,
                                            moxx::NamePreparator::NamespaceInfoPtr meshNamespace,
                                            moxx::NamePreparator::NamespaceInfoPtr materialNamespace,
@@ -156,6 +163,8 @@ EncodePreparatorImpl::EncodePreparatorImpl(bool dropUnmappedTextures, moxx::Name
     : dropUnmappedTextures(dropUnmappedTextures), materialTransformer(materialTransformer),
       namePreparator(namePreparator), materialNamespace(std::move(materialNamespace)),
       meshNamespace(std::move(meshNamespace)) {
+    // Recycling never allocates, so that it cannot fail.
+    recycledLeaves.reserve(MAX_RECYCLED_LEAF_LISTS);
     for (int a = 0; a < 3; ++a) {
         boundingBox.getMin()[a] = DBL_MAX;
         boundingBox.getMax()[a] = -DBL_MAX;
@@ -205,8 +214,14 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Sh
 
 HeldMesh::HeldMesh(const util::Mesh& mesh) : mesh(mesh), weight(EncodePreparatorImpl::getMeshWeight(mesh)) {}
 
+void HeldMeshes::reserveIds(std::size_t more) {
+    // By doubling: reserving the exact count copied the whole list on every building.
+    if (byId.capacity() - byId.size() < more)
+        byId.reserve(std::max(byId.size() + more, 2 * byId.capacity()));
+}
+
 void HeldMeshes::emplace_back(const util::Mesh& mesh) {
-    byId.reserve(byId.size() + 1);
+    reserveIds(1);
     own.emplace_back(mesh);
     byId.push_back(&own.back());
 }
@@ -214,7 +229,7 @@ void HeldMeshes::emplace_back(const util::Mesh& mesh) {
 void HeldMeshes::adopt(std::deque<HeldMesh>&& batch) {
     if (batch.empty())
         return;
-    byId.reserve(byId.size() + batch.size());
+    reserveIds(batch.size());
     batches.push_back(std::move(batch));
     for (HeldMesh& held : batches.back())
         byId.push_back(&held);
@@ -307,9 +322,29 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
     }
 }
 
+std::vector<PreparedLeaf> EncodePreparatorImpl::takeRecycledLeaves() const {
+    std::vector<PreparedLeaf> leaves;
+    std::lock_guard<std::mutex> lock(recycledMutex);
+    if (!recycledLeaves.empty()) {
+        leaves = std::move(recycledLeaves.back());
+        recycledLeaves.pop_back();
+    }
+    return leaves;
+}
+
+void EncodePreparatorImpl::recycleLeaves(std::vector<PreparedLeaf>& leaves) noexcept {
+    leaves.clear();
+    if (leaves.capacity() == 0)
+        return;
+    std::lock_guard<std::mutex> lock(recycledMutex);
+    if (recycledLeaves.size() < MAX_RECYCLED_LEAF_LISTS && recycledLeaves.size() < recycledLeaves.capacity())
+        recycledLeaves.push_back(std::move(leaves));
+}
+
 std::shared_ptr<moxx::EncodePreparator::PreparedLeaves>
 EncodePreparatorImpl::prepareLeaves(moxx::LeafIterator& leaves) const {
     auto prepared = std::make_shared<PreparedLeaves>();
+    prepared->leaves = takeRecycledLeaves();
     // Leaves of one building share their materials: each pair is combined once per building.
     CombinedMaterials combined;
     try {
@@ -334,9 +369,11 @@ bool EncodePreparatorImpl::addPrepared(mox::Cache* cache, PreparedLeaves& leaves
         else
             addRecord(cache, leaf, attributes, reports);
     }
+    const bool added = !leaves.leaves.empty();
+    recycleLeaves(leaves.leaves);
     if (leaves.failure)
         std::rethrow_exception(leaves.failure);
-    return !leaves.leaves.empty();
+    return added;
 }
 
 void EncodePreparatorImpl::addPackedRecord(const PreparedLeaf& record, PreparedLeaves& batch,

@@ -18,6 +18,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,6 +69,9 @@ public:
     void clear();
 
 private:
+    // Room for more ids, so that adding them cannot fail.
+    void reserveIds(std::size_t more);
+
     std::deque<HeldMesh> own;
     std::vector<std::deque<HeldMesh>> batches;
     std::vector<HeldMesh*> byId;
@@ -328,6 +332,13 @@ private:
     bool boundingBoxValid = true;
     std::size_t memoryOfNewPrototypes = 0;
     std::size_t memoryOfAllInstances = 0;
+    // The storage of consumed prepared leaves, emptied, for later preparations on any thread to
+    // fill: freed on the request's thread it was a free into the preparing worker's heap (and a
+    // merge of that heap's small free blocks) per building.
+    std::vector<PreparedLeaf> takeRecycledLeaves() const;
+    void recycleLeaves(std::vector<PreparedLeaf>& leaves) noexcept;
+    mutable std::mutex recycledMutex;
+    mutable std::vector<std::vector<PreparedLeaf>> recycledLeaves;
     // Leaves of one building share their materials and names: each is combined or interned once.
     CombinedMaterials combinedMaterials;
     std::uint32_t lastInitialShapeName = NO_INDEX;
