@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <locale>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
+#include <type_traits>
 
 namespace common {
 
@@ -18,6 +21,8 @@ namespace common {
 // instead of cutting a chunk short. The storage starts small and grows on demand up to the full
 // put area. A failed writeString drops that chunk and is remembered (failed()).
 template <typename Char, int Unused> class SimpleOutputCallbackStreamBuf : public std::basic_streambuf<Char> {
+    static_assert(std::is_trivially_copyable_v<Char>, "the put area grows by realloc");
+
 public:
     using Base = std::basic_streambuf<Char>;
     using int_type = typename Base::int_type;
@@ -141,12 +146,15 @@ private:
             to[i] = static_cast<Char>(from[i]);
     }
 
+    // By realloc, which moves a large area's pages rather than copying what is pending.
     void allocate(std::size_t putArea) {
-        std::unique_ptr<Char[]> fresh(new Char[putArea + 1]); // room for the terminating NUL
         const std::size_t pending = buffer ? static_cast<std::size_t>(this->pptr() - this->pbase()) : 0;
-        if (pending != 0)
-            traits_type::copy(fresh.get(), buffer.get(), pending);
-        buffer = std::move(fresh);
+        // Room for the terminating NUL.
+        void* grown = std::realloc(buffer.get(), (putArea + 1) * sizeof(Char));
+        if (grown == nullptr)
+            throw std::bad_alloc();
+        (void)buffer.release();
+        buffer.reset(static_cast<Char*>(grown));
         capacity = putArea;
         this->setp(buffer.get(), buffer.get() + capacity);
         this->pbump(static_cast<int>(pending));
@@ -182,9 +190,13 @@ private:
         return true;
     }
 
+    struct Free {
+        void operator()(Char* area) const { std::free(area); }
+    };
+
     mox::SimpleOutputCallbacks* callbacks;
     std::uint64_t handle;
-    std::unique_ptr<Char[]> buffer;
+    std::unique_ptr<Char, Free> buffer;
     std::size_t capacity = 0;
     bool writeFailed = false;
 };

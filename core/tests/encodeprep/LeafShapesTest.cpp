@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace encodeprep;
 using Flags = moxx::EncodePreparator::PreparationFlags;
 using Record = moxx::EncodePreparator::FinalizedInstance;
@@ -51,7 +53,10 @@ struct Derivations {
     // Every leaf of every initial shape, derived on that many workers, added to p in leaf order;
     // the leaves' rule names. With prepared, the leaves are prepared on the workers (one piece per
     // shape) and added at their turn, and p's fetch runs its pieces there too.
-    std::vector<std::wstring> addLeaves(Preparator& p, std::size_t workers = 0, bool prepared = false) {
+    // With alongside, the leaves are added at their turn while the workers still prepare later
+    // shapes, as in a request: the adds hand storage back that later preparations take up.
+    std::vector<std::wstring> addLeaves(Preparator& p, std::size_t workers = 0, bool prepared = false,
+                                        bool alongside = false) {
         std::vector<const mox::InitialShape*> list;
         for (const auto& s : shapes)
             list.push_back(s.get());
@@ -65,10 +70,34 @@ struct Derivations {
             std::vector<std::shared_ptr<ShapeTree>> trees;
             for (std::size_t i = 0; i < list.size(); ++i)
                 trees.push_back(context.getShapeTree(i));
-            context.getEncodeTasks().run(
-                list.size(), [&](std::size_t i) { made[i] = p.handle->prepareLeaves(*createLeafIterator(trees[i])); });
-            for (std::size_t i = 0; i < list.size(); ++i)
+            const auto prepare = [&](std::size_t i) {
+                made[i] = p.handle->prepareLeaves(*createLeafIterator(trees[i]));
+            };
+            const auto add = [&](std::size_t i) {
                 p.handle->addPrepared(nullptr, *made[i], shapes[i]->getAttributeMap(), {});
+                made[i].reset();
+            };
+            if (alongside) {
+                // In rounds: one piece adds a round while the others prepare the next one, so that
+                // storage handed back by the adds is taken up by later rounds' preparations.
+                constexpr std::size_t ROUND = 8;
+                const auto roundEnd = [&](std::size_t from) { return std::min(from + ROUND, list.size()); };
+                context.getEncodeTasks().run(roundEnd(0), prepare);
+                for (std::size_t from = 0; from < list.size(); from += ROUND) {
+                    const std::size_t next = roundEnd(from);
+                    context.getEncodeTasks().run(1 + roundEnd(next) - next, [&](std::size_t k) {
+                        if (k != 0)
+                            prepare(next + k - 1);
+                        else
+                            for (std::size_t i = from; i < next; ++i)
+                                add(i);
+                    });
+                }
+            } else {
+                context.getEncodeTasks().run(list.size(), prepare);
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    add(i);
+            }
             p.handle->setEncodeTasks(&context.getEncodeTasks());
             fetched = p.fetch(fetchFlags);
             util::releaseExecutor(context.executor);
@@ -244,9 +273,11 @@ TEST(EncodePreparatorLeaves, PreparedAheadAndFetchedInPiecesTheRecordsAreTheSame
         d.addLeaves(plain);
         const std::vector<std::string> expected = describe(plain.fetch(flags));
         ASSERT_FALSE(expected.empty());
-        Preparator ahead;
-        d.fetchFlags = flags;
-        d.addLeaves(ahead, 15, true);
-        EXPECT_EQ(describe(d.fetched), expected) << "merged " << merge;
+        for (const bool alongside : {false, true}) {
+            Preparator ahead;
+            d.fetchFlags = flags;
+            d.addLeaves(ahead, 15, true, alongside);
+            EXPECT_EQ(describe(d.fetched), expected) << "merged " << merge << ", added alongside " << alongside;
+        }
     }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 using namespace encodeprep;
 
 namespace {
@@ -92,4 +94,23 @@ TEST(PackedMesh, TheTransformedBoxIsTheMeshes) {
     const util::AABB<float> box = packed.getTransformedBoundingBox(m);
     EXPECT_EQ(box.min, expected.min);
     EXPECT_EQ(box.max, expected.max);
+}
+
+// What the fetch frees after a held mesh's last copy, on the thread of that copy.
+TEST(PackedMesh, ReleaseFreesItsLists) {
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    auto mesh = quadStrip(100000, namedMaterial(L"wall"));
+    mesh->normals.assign(mesh->vertices.size(), {0.f, 1.f, 0.f});
+    mesh->uvSets = {util::Mesh::UVSet(mesh->vertices.size())};
+    PackedMesh packed(*mesh);
+    mesh.reset();
+    const std::size_t held = heapInUse();
+    packed.release();
+    // Vertices, normals and UVs alone are about 6 MB; the faces' heads and indices 3.2 MB.
+    EXPECT_GT(held - heapInUse(), std::size_t{9000000});
+    EXPECT_EQ(packed.getFaceCount(), 0u);
+    EXPECT_TRUE(packed.isEmpty());
 }

@@ -1,80 +1,81 @@
 #include "api/callbacks/EncodeOutputString.h"
 
-#include "util/common/StringUtils.h"
-
 #include <cstdint>
 
 namespace {
 
-std::wstring withCarriageReturns(const wchar_t* text) {
-    std::wstring out;
-    for (const wchar_t* p = text; *p != L'\0'; ++p) {
-        if (*p == L'\n')
-            out += L'\r';
-        out += *p;
-    }
-    return out;
+bool isInvalid(std::uint32_t c) {
+    return (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
 }
 
-void appendUnit(std::string& out, std::uint32_t unit) {
-    out += static_cast<char>(unit & 0xFF);
-    out += static_cast<char>((unit >> 8) & 0xFF);
+char* putUTF8(char* to, std::uint32_t c) {
+    if (c < 0x800) {
+        *to++ = static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        *to++ = static_cast<char>(0xE0 | (c >> 12));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        *to++ = static_cast<char>(0xF0 | (c >> 18));
+        *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *to++ = static_cast<char>(0x80 | (c & 0x3F));
+    return to;
 }
 
-// Wide text holds code points; UTF-16 needs a surrogate pair above U+FFFF.
-std::string toUTF16LE(const std::wstring& text) {
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (wchar_t wc : text) {
-        const auto c = static_cast<std::uint32_t>(wc);
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-            continue;
-        if (c < 0x10000) {
-            appendUnit(out, c);
-        } else {
-            const std::uint32_t v = c - 0x10000;
-            appendUnit(out, 0xD800 | (v >> 10));
-            appendUnit(out, 0xDC00 | (v & 0x3FF));
-        }
-    }
-    return out;
-}
-
-// ASCII text (numbers, tags, most names) in one pass, the same bytes as the conversions give it;
-// false, with out unspecified, at the first character beyond ASCII.
-bool asciiWithCarriageReturns(const wchar_t* text, std::string& out) {
-    out.clear();
-    std::size_t length = 0;
-    std::size_t lines = 0;
-    for (const wchar_t* p = text; *p != L'\0'; ++p, ++length) {
-        if (static_cast<std::uint32_t>(*p) >= 0x80u)
-            return false;
-        lines += *p == L'\n' ? 1u : 0u;
-    }
-    out.resize(length + lines);
-    char* to = out.data();
-    for (const wchar_t* p = text; *p != L'\0'; ++p) {
-        if (*p == L'\n')
-            *to++ = '\r';
-        *to++ = static_cast<char>(*p);
-    }
-    return true;
+char* putUnit(char* to, std::uint32_t unit) {
+    *to++ = static_cast<char>(unit & 0xFF);
+    *to++ = static_cast<char>((unit >> 8) & 0xFF);
+    return to;
 }
 
 } // namespace
 
-std::string encodeOutputString(const wchar_t* text, mox::SimpleOutputCallbacks::StringEncoding encoding) {
-    if (text == nullptr)
-        return {};
-    if (encoding == mox::SimpleOutputCallbacks::SE_NATIVE || encoding == mox::SimpleOutputCallbacks::SE_UTF8) {
-        std::string ascii;
-        if (asciiWithCarriageReturns(text, ascii))
-            return ascii;
+bool encodingGivesBytes(mox::SimpleOutputCallbacks::StringEncoding encoding) {
+    return encoding == mox::SimpleOutputCallbacks::SE_NATIVE || encoding == mox::SimpleOutputCallbacks::SE_UTF8 ||
+           encoding == mox::SimpleOutputCallbacks::SE_UTF16;
+}
+
+std::size_t encodeOutputCharacters(const wchar_t*& text, std::size_t count,
+                                   mox::SimpleOutputCallbacks::StringEncoding encoding, char* out) {
+    const wchar_t* from = text;
+    char* to = out;
+    if (encoding == mox::SimpleOutputCallbacks::SE_UTF16) {
+        for (std::size_t k = 0; k < count; ++k, ++from) {
+            const auto c = static_cast<std::uint32_t>(*from);
+            if (c == 0)
+                break;
+            if (c == L'\n')
+                to = putUnit(to, L'\r');
+            if (isInvalid(c))
+                continue;
+            if (c < 0x10000) {
+                to = putUnit(to, c);
+            } else {
+                const std::uint32_t v = c - 0x10000;
+                to = putUnit(to, 0xD800 | (v >> 10));
+                to = putUnit(to, 0xDC00 | (v & 0x3FF));
+            }
+        }
+    } else {
+        const bool replaceInvalid = encoding == mox::SimpleOutputCallbacks::SE_NATIVE;
+        for (std::size_t k = 0; k < count; ++k, ++from) {
+            const auto c = static_cast<std::uint32_t>(*from);
+            if (c < 0x80) {
+                // ASCII, nearly all of the text, in one test per character besides the line feed's.
+                if (c == 0)
+                    break;
+                if (c == L'\n')
+                    *to++ = '\r';
+                *to++ = static_cast<char>(c);
+            } else if (isInvalid(c)) {
+                if (replaceInvalid)
+                    *to++ = '?';
+            } else {
+                to = putUTF8(to, c);
+            }
+        }
     }
-    switch (encoding) {
-    case mox::SimpleOutputCallbacks::SE_NATIVE: return util::StringUtils::toOSNarrow(withCarriageReturns(text));
-    case mox::SimpleOutputCallbacks::SE_UTF8: return util::StringUtils::toUTF8(withCarriageReturns(text));
-    case mox::SimpleOutputCallbacks::SE_UTF16: return toUTF16LE(withCarriageReturns(text));
-    default: return {};
-    }
+    text = from;
+    return static_cast<std::size_t>(to - out);
 }

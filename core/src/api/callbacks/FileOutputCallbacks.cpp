@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <wchar.h>
 
 // File positions and seek offsets are 64-bit (fseeko/ftello), so streams may pass 2 GiB.
 static_assert(sizeof(off_t) == 8);
@@ -73,8 +74,18 @@ public:
         FileHandle* record = find(handle);
         if (record == nullptr)
             return mox::STATUS_FILE_WRITE_FAILED;
-        const std::string bytes = encodeOutputString(text, record->encoding);
-        return writeBytes(record, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        if (text == nullptr || !encodingGivesBytes(record->encoding))
+            return mox::STATUS_OK;
+        // Encoded piece by piece into the file's stream, not into a copy of the whole text first.
+        constexpr std::size_t PIECE = 1 << 14;
+        char bytes[MAX_OUTPUT_BYTES_PER_CHARACTER * PIECE];
+        while (*text != L'\0') {
+            const std::size_t made = encodeOutputCharacters(text, wcsnlen(text, PIECE), record->encoding, bytes);
+            const mox::Status status = writeBytes(record, reinterpret_cast<const std::uint8_t*>(bytes), made);
+            if (status != mox::STATUS_OK)
+                return status;
+        }
+        return mox::STATUS_OK;
     }
 
     mox::Status seek(std::uint64_t handle, std::int64_t offset, SeekOrigin origin) override {

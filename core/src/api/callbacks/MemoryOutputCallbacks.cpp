@@ -7,14 +7,18 @@
 #include "util/XMLUtils.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <wchar.h>
 
 namespace {
 
@@ -23,12 +27,46 @@ void setStatus(mox::Status* status, mox::Status value) {
         *status = value;
 }
 
+// A block's bytes: grown by realloc, which moves a large block's pages instead of copying them,
+// and never filled before it is written.
+class ByteBlock {
+public:
+    ByteBlock() = default;
+    ~ByteBlock() { std::free(bytes); }
+    ByteBlock(const ByteBlock&) = delete;
+    ByteBlock& operator=(const ByteBlock&) = delete;
+
+    std::uint8_t* data() const { return bytes; }
+    std::size_t size() const { return used; }
+    static constexpr std::size_t maxSize() { return static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()); }
+
+    // Room for at least extra bytes past the size (extra <= maxSize() - size()); throws
+    // std::bad_alloc when there is no memory for it.
+    void reserveMore(std::size_t extra) {
+        if (extra <= capacity - used)
+            return;
+        const std::size_t wanted = std::max(used + extra, capacity <= maxSize() / 2 ? 2 * capacity : maxSize());
+        auto* grown = static_cast<std::uint8_t*>(std::realloc(bytes, wanted));
+        if (grown == nullptr)
+            throw std::bad_alloc();
+        bytes = grown;
+        capacity = wanted;
+    }
+    // Within the room reserved.
+    void setSize(std::size_t size) { used = size; }
+
+private:
+    std::uint8_t* bytes = nullptr;
+    std::size_t used = 0;
+    std::size_t capacity = 0;
+};
+
 class MemoryOutputCallbacksImpl final : public OutputCallbacksBase<mox::MemoryOutputCallbacks> {
 public:
     // One stream; its handle is the record's address. Blocks stay readable and writable after
     // close, until the output is destroyed.
     struct MemoryBlock {
-        std::vector<std::uint8_t> bytes;
+        ByteBlock bytes;
         std::size_t position = 0;
         std::wstring encoderId;
         mox::ContentType contentType = mox::CT_UNDEFINED;
@@ -80,7 +118,18 @@ public:
         MemoryBlock* block = find(handle);
         if (block == nullptr)
             return mox::STATUS_FILE_WRITE_FAILED;
-        const std::string bytes = encodeOutputString(text, block->encoding);
+        if (text == nullptr || !encodingGivesBytes(block->encoding))
+            return mox::STATUS_OK;
+        if (block->position == block->bytes.size())
+            return append(*block, text);
+        // Over what is there or after a gap: the bytes first, then written as write does.
+        std::string bytes;
+        while (*text != L'\0') {
+            const std::size_t count = wcsnlen(text, PIECE);
+            const std::size_t at = bytes.size();
+            bytes.resize(at + MAX_OUTPUT_BYTES_PER_CHARACTER * count);
+            bytes.resize(at + encodeOutputCharacters(text, count, block->encoding, bytes.data() + at));
+        }
         return writeAt(*block, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
 
@@ -194,20 +243,50 @@ private:
         return index < blocks.size() ? blocks[index].get() : nullptr;
     }
 
+    // Characters encoded per piece of an append.
+    static constexpr std::size_t PIECE = 1 << 16;
+
+    // Encodes text at the end of the block, where its position is; the block stays as it was when
+    // that fails.
+    static mox::Status append(MemoryBlock& block, const wchar_t* text) {
+        ByteBlock& data = block.bytes;
+        const std::size_t start = data.size();
+        try {
+            while (*text != L'\0') {
+                // Measured first, so that a short text does not reserve a whole piece's room.
+                const std::size_t count = wcsnlen(text, PIECE);
+                const std::size_t room = MAX_OUTPUT_BYTES_PER_CHARACTER * count;
+                if (data.size() > ByteBlock::maxSize() - room) {
+                    data.setSize(start);
+                    return mox::STATUS_FILE_WRITE_FAILED;
+                }
+                data.reserveMore(room);
+                const std::size_t made = encodeOutputCharacters(
+                    text, count, block.encoding, reinterpret_cast<char*>(data.data() + data.size()));
+                data.setSize(data.size() + made);
+            }
+        } catch (...) {
+            data.setSize(start);
+            throw;
+        }
+        block.position = data.size();
+        return mox::STATUS_OK;
+    }
+
     // Writes at the position: overwrites what is there, extends the block, and zero-fills a gap
     // left by a seek past the end.
     static mox::Status writeAt(MemoryBlock& block, const std::uint8_t* bytes, std::size_t size) {
         if (size == 0)
             return mox::STATUS_OK;
-        if (bytes == nullptr || size > block.bytes.max_size() || block.position > block.bytes.max_size() - size)
+        ByteBlock& data = block.bytes;
+        if (bytes == nullptr || size > ByteBlock::maxSize() || block.position > ByteBlock::maxSize() - size)
             return mox::STATUS_FILE_WRITE_FAILED;
-        std::vector<std::uint8_t>& data = block.bytes;
+        const std::size_t end = std::max(data.size(), block.position + size);
+        data.reserveMore(end - data.size());
         if (block.position > data.size())
-            data.resize(block.position, 0);
-        const std::size_t overwrite = std::min(size, data.size() - block.position);
-        if (overwrite != 0)
-            std::memcpy(data.data() + block.position, bytes, overwrite);
-        data.insert(data.end(), bytes + overwrite, bytes + size);
+            std::memset(data.data() + data.size(), 0, block.position - data.size());
+        std::memcpy(data.data() + block.position, bytes, size);
+        data.setSize(end);
         block.position += size;
         return mox::STATUS_OK;
     }

@@ -149,6 +149,13 @@ std::size_t EncodePreparatorImpl::Prototype::getUsedMemory() {
 
 // The preparator
 
+namespace {
+
+// Storage kept for about as many buildings as a look-ahead window holds prepared at 15 workers.
+constexpr std::size_t MAX_RECYCLED_LEAF_LISTS = 64;
+
+} // namespace
+
 EncodePreparatorImpl::EncodePreparatorImpl(bool dropUnmappedTextures, moxx::NamePreparator& namePreparator,
                                            moxx::NamePreparator::NamespaceInfoPtr meshNamespace,
                                            moxx::NamePreparator::NamespaceInfoPtr materialNamespace,
@@ -156,6 +163,8 @@ EncodePreparatorImpl::EncodePreparatorImpl(bool dropUnmappedTextures, moxx::Name
     : dropUnmappedTextures(dropUnmappedTextures), materialTransformer(materialTransformer),
       namePreparator(namePreparator), materialNamespace(std::move(materialNamespace)),
       meshNamespace(std::move(meshNamespace)) {
+    // Recycling never allocates, so that it cannot fail.
+    recycledLeaves.reserve(MAX_RECYCLED_LEAF_LISTS);
     for (int a = 0; a < 3; ++a) {
         boundingBox.getMin()[a] = DBL_MAX;
         boundingBox.getMax()[a] = -DBL_MAX;
@@ -205,32 +214,137 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Sh
 
 HeldMesh::HeldMesh(const util::Mesh& mesh) : mesh(mesh), weight(EncodePreparatorImpl::getMeshWeight(mesh)) {}
 
+void HeldMeshes::reserveIds(std::size_t more) {
+    // By doubling: reserving the exact count copied the whole list on every building.
+    if (byId.capacity() - byId.size() < more)
+        byId.reserve(std::max(byId.size() + more, 2 * byId.capacity()));
+}
+
+void HeldMeshes::emplace_back(const util::Mesh& mesh) {
+    reserveIds(1);
+    own.emplace_back(mesh);
+    byId.push_back(&own.back());
+}
+
+void HeldMeshes::adopt(std::deque<HeldMesh>&& batch) {
+    if (batch.empty())
+        return;
+    reserveIds(batch.size());
+    batches.push_back(std::move(batch));
+    for (HeldMesh& held : batches.back())
+        byId.push_back(&held);
+}
+
+void HeldMeshes::clear() {
+    byId.clear();
+    batches.clear();
+    own.clear();
+}
+
+namespace {
+
+// A material list by the addresses of its value sets, which the list itself keeps alive.
+std::vector<const void*> materialListKey(const std::vector<util::Material>& list) {
+    std::vector<const void*> key;
+    key.reserve(2 * list.size());
+    for (const util::Material& material : list) {
+        key.push_back(&material.ownValues());
+        key.push_back(&material.fallbackValues());
+    }
+    return key;
+}
+
+// Empties a list or text and frees its storage (assigning {} would keep it).
+template <typename T> void freeStorage(T& value) noexcept {
+    T().swap(value);
+}
+
+} // namespace
+
 void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
     // A transformer reads each leaf's meshes at its turn; an asset's geometry may become a
     // prototype there. Both keep their meshes.
     if (materialTransformer != nullptr)
         return;
-    // As holdMeshes, with a place table of its own: the leaves' core geometries are released here.
+    // As holdMeshes, with a place table of its own: the leaves' core geometries are released here,
+    // and so is everything else a packed leaf owns, so that the request's thread frees nothing of it.
     PlaceMeshes place;
+    std::unordered_map<std::wstring, std::uint32_t> nameIds;
+    std::map<std::vector<const void*>, std::uint32_t> listIds;
+    const auto nameId = [&](const std::wstring& text) {
+        const auto [it, added] = nameIds.try_emplace(text, static_cast<std::uint32_t>(prepared.names.size()));
+        if (added) {
+            try {
+                prepared.names.push_back(internName(text));
+            } catch (...) {
+                nameIds.erase(it);
+                throw;
+            }
+        }
+        return it->second;
+    };
     for (PreparedLeaf& leaf : prepared.leaves) {
         if (leaf.uri)
             continue;
         place.enter(leaf);
-        leaf.packedMeshes.reserve(leaf.meshes.size());
+        const auto first = static_cast<std::uint32_t>(prepared.packedIds.size());
         for (const std::shared_ptr<util::Mesh>& mesh : leaf.meshes) {
             const std::uint32_t id = place.idOf(mesh, static_cast<std::uint32_t>(prepared.packed.size()));
             if (id == prepared.packed.size())
                 prepared.packed.emplace_back(*mesh);
-            leaf.packedMeshes.push_back(id);
+            prepared.packedIds.push_back(id);
         }
-        leaf.meshes.clear();
+        const std::uint32_t initialShapeNameId = nameId(leaf.initialShapeName);
+        const std::uint32_t ruleNameId = nameId(leaf.ruleName);
+        const auto [list, addedList] =
+            listIds.try_emplace(materialListKey(leaf.materials), static_cast<std::uint32_t>(prepared.materialLists.size()));
+        if (addedList) {
+            try {
+                prepared.materialLists.emplace_back();
+            } catch (...) {
+                listIds.erase(list);
+                throw;
+            }
+            prepared.materialLists.back() = std::move(leaf.materials);
+        }
+        // Nothing below can fail: the leaf is either packed whole or left as it was.
+        leaf.firstPacked = first;
+        leaf.packedCount = static_cast<std::uint32_t>(prepared.packedIds.size()) - first;
+        leaf.initialShapeNameId = initialShapeNameId;
+        leaf.ruleNameId = ruleNameId;
+        leaf.materialList = list->second;
+        freeStorage(leaf.meshes);
+        freeStorage(leaf.materials);
+        leaf.shapeMaterial.reset();
+        freeStorage(leaf.initialShapeName);
+        freeStorage(leaf.ruleName);
         leaf.packed = true;
     }
+}
+
+std::vector<PreparedLeaf> EncodePreparatorImpl::takeRecycledLeaves() const {
+    std::vector<PreparedLeaf> leaves;
+    std::lock_guard<std::mutex> lock(recycledMutex);
+    if (!recycledLeaves.empty()) {
+        leaves = std::move(recycledLeaves.back());
+        recycledLeaves.pop_back();
+    }
+    return leaves;
+}
+
+void EncodePreparatorImpl::recycleLeaves(std::vector<PreparedLeaf>& leaves) noexcept {
+    leaves.clear();
+    if (leaves.capacity() == 0)
+        return;
+    std::lock_guard<std::mutex> lock(recycledMutex);
+    if (recycledLeaves.size() < MAX_RECYCLED_LEAF_LISTS && recycledLeaves.size() < recycledLeaves.capacity())
+        recycledLeaves.push_back(std::move(leaves));
 }
 
 std::shared_ptr<moxx::EncodePreparator::PreparedLeaves>
 EncodePreparatorImpl::prepareLeaves(moxx::LeafIterator& leaves) const {
     auto prepared = std::make_shared<PreparedLeaves>();
+    prepared->leaves = takeRecycledLeaves();
     // Leaves of one building share their materials: each pair is combined once per building.
     CombinedMaterials combined;
     try {
@@ -247,14 +361,62 @@ EncodePreparatorImpl::prepareLeaves(moxx::LeafIterator& leaves) const {
 bool EncodePreparatorImpl::addPrepared(mox::Cache* cache, PreparedLeaves& leaves, const mox::AttributeMap* attributes,
                                        const std::shared_ptr<moxx::Reports>& reports) {
     const auto packedBase = static_cast<std::uint32_t>(heldMeshes.size());
-    for (HeldMesh& held : leaves.packed)
-        heldMeshes.push_back(std::move(held));
-    leaves.packed.clear();
-    for (PreparedLeaf& leaf : leaves.leaves)
-        addRecord(cache, leaf, attributes, reports, packedBase);
+    heldMeshes.adopt(std::move(leaves.packed));
+    std::vector<std::uint32_t> batchIndices(leaves.names.size() + leaves.materialLists.size(), NO_INDEX);
+    for (PreparedLeaf& leaf : leaves.leaves) {
+        if (leaf.packed)
+            addPackedRecord(leaf, leaves, batchIndices, packedBase, reportsIndex(reports));
+        else
+            addRecord(cache, leaf, attributes, reports);
+    }
+    const bool added = !leaves.leaves.empty();
+    recycleLeaves(leaves.leaves);
     if (leaves.failure)
         std::rethrow_exception(leaves.failure);
-    return !leaves.leaves.empty();
+    return added;
+}
+
+void EncodePreparatorImpl::addPackedRecord(const PreparedLeaf& record, PreparedLeaves& batch,
+                                           std::vector<std::uint32_t>& batchIndices, std::uint32_t packedBase,
+                                           std::uint32_t reports) {
+    const auto nameOf = [&](std::uint32_t id) {
+        std::uint32_t& index = batchIndices[id];
+        if (index == NO_INDEX) {
+            names.push_back(batch.names[id]);
+            index = static_cast<std::uint32_t>(names.size() - 1);
+        }
+        return index;
+    };
+    const std::uint32_t initialShapeName = nameOf(record.initialShapeNameId);
+    const std::uint32_t ruleName = nameOf(record.ruleNameId);
+    std::uint32_t& materials = batchIndices[batch.names.size() + record.materialList];
+    if (materials == NO_INDEX)
+        materials = materialsIndex(std::move(batch.materialLists[record.materialList]));
+
+    Instance& instance = instances.emplace_back();
+    instance.firstMesh = static_cast<std::uint32_t>(heldMeshIds.size());
+    instance.meshCount = record.packedCount;
+    std::size_t weight = 0;
+    for (std::uint32_t k = 0; k < record.packedCount; ++k) {
+        const std::uint32_t id = packedBase + batch.packedIds[record.firstPacked + k];
+        HeldMesh& held = heldMeshes[id];
+        ++held.uses;
+        heldMeshIds.push_back(id);
+        weight += held.weight;
+    }
+    memoryOfNewPrototypes += weight;
+    memoryOfAllInstances += weight;
+    instance.initialShapeName = initialShapeName;
+    instance.ruleName = ruleName;
+    instance.initialShapeIndex = record.initialShapeIndex;
+    instance.shapeId = record.shapeId;
+    std::copy(record.offset, record.offset + 3, instance.offset);
+    instance.transformation = narrow(record.transformation);
+    instance.materials = materials;
+    instance.reports = reports;
+    boundingBoxValid = false;
+    if (!record.warnings.empty())
+        moxx::LogWarning("%1%") % util::StringUtils::toUTF8(record.warnings);
 }
 
 void EncodePreparatorImpl::add(mox::Cache* cache, const moxx::InitialShape* initialShape,
@@ -318,14 +480,8 @@ std::uint32_t EncodePreparatorImpl::reportsIndex(const std::shared_ptr<moxx::Rep
 }
 
 std::uint32_t EncodePreparatorImpl::materialsIndex(std::vector<util::Material> list) {
-    std::vector<const void*> key;
-    key.reserve(2 * list.size());
-    for (const util::Material& material : list) {
-        key.push_back(&material.ownValues());
-        key.push_back(&material.fallbackValues());
-    }
     const auto [it, added] =
-        materialListIndices.try_emplace(std::move(key), static_cast<std::uint32_t>(materialLists.size()));
+        materialListIndices.try_emplace(materialListKey(list), static_cast<std::uint32_t>(materialLists.size()));
     if (added)
         materialLists.push_back(std::move(list));
     return it->second;
@@ -409,7 +565,7 @@ void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometryRef&
 }
 
 void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf& record, const mox::AttributeMap* attributes,
-                                     const std::shared_ptr<moxx::Reports>& reports, std::uint32_t packedBase) {
+                                     const std::shared_ptr<moxx::Reports>& reports) {
     if (materialTransformer != nullptr) {
         record.materials.clear();
         for (const std::shared_ptr<util::Mesh>& mesh : record.meshes)
@@ -422,19 +578,7 @@ void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf& record, co
         key.reset();
 
     Instance& instance = instances.emplace_back();
-    if (record.packed) {
-        instance.firstMesh = static_cast<std::uint32_t>(heldMeshIds.size());
-        instance.meshCount = static_cast<std::uint32_t>(record.packedMeshes.size());
-        std::size_t weight = 0;
-        for (const std::uint32_t id : record.packedMeshes) {
-            HeldMesh& held = heldMeshes[packedBase + id];
-            ++held.uses;
-            heldMeshIds.push_back(packedBase + id);
-            weight += held.weight;
-        }
-        memoryOfNewPrototypes += weight;
-        memoryOfAllInstances += weight;
-    } else if (key) {
+    if (key) {
         auto [it, added] = prototypes.try_emplace(key->getWideString());
         if (added) {
             it->second = std::make_shared<Prototype>();

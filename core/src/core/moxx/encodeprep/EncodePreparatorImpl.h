@@ -18,6 +18,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,6 +57,26 @@ struct HeldMesh {
     std::uint32_t uses = 0;
 };
 
+// The held meshes by id: those held at the turn, and the batches packed ahead, taken over whole
+// so that no mesh moves (a mesh's address stays valid until clear).
+class HeldMeshes {
+public:
+    HeldMesh& operator[](std::size_t id) { return *byId[id]; }
+    std::size_t size() const { return byId.size(); }
+    void emplace_back(const util::Mesh& mesh);
+    // The batch's meshes take the next ids in its order.
+    void adopt(std::deque<HeldMesh>&& batch);
+    void clear();
+
+private:
+    // Room for more ids, so that adding them cannot fail.
+    void reserveIds(std::size_t more);
+
+    std::deque<HeldMesh> own;
+    std::vector<std::deque<HeldMesh>> batches;
+    std::vector<HeldMesh*> byId;
+};
+
 // One leaf as add works it out before anything order-dependent happens.
 struct PreparedLeaf {
     PreparedLeaf() = default;
@@ -76,9 +97,15 @@ struct PreparedLeaf {
     std::wstring initialShapeName;
     std::wstring ruleName;
     std::wstring warnings;
-    // Packed ahead (meshes then empty): the leaf's meshes as indices into its batch's packed list.
+    // Packed ahead: the meshes, materials, shape material and names are then empty (released
+    // where the leaf was prepared) and the leaf refers to its batch's tables instead: its meshes
+    // are packedIds[firstPacked, firstPacked + packedCount).
     bool packed = false;
-    std::vector<std::uint32_t> packedMeshes;
+    std::uint32_t firstPacked = 0;
+    std::uint32_t packedCount = 0;
+    std::uint32_t materialList = 0;
+    std::uint32_t initialShapeNameId = 0;
+    std::uint32_t ruleNameId = 0;
 };
 
 class moxx::EncodePreparator::PreparedLeaves {
@@ -86,6 +113,11 @@ public:
     std::vector<PreparedLeaf> leaves;
     // The meshes of the leaves packed ahead, each mesh of a core geometry once.
     std::deque<HeldMesh> packed;
+    // What the packed leaves refer to: indices into packed, and their material lists and names,
+    // each once per batch.
+    std::vector<std::uint32_t> packedIds;
+    std::vector<std::vector<util::Material>> materialLists;
+    std::vector<InternedName> names;
     std::exception_ptr failure;
 };
 
@@ -226,10 +258,14 @@ private:
     PreparedLeaf prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined) const;
     // The geometry split by material into record, with its materials composed unless a transformer waits.
     void splitIntoRecord(PreparedLeaf& record, const CoreGeometryRef& geometry, CombinedMaterials& combined) const;
-    // The order-dependent rest of adding a leaf: the transformer, prototypes, memory counts.
-    // A leaf packed ahead refers to held meshes from packedBase on.
+    // The order-dependent rest of adding a leaf not packed ahead: the transformer, prototypes,
+    // memory counts.
     void addRecord(mox::Cache* cache, PreparedLeaf& record, const mox::AttributeMap* attributes,
-                   const std::shared_ptr<moxx::Reports>& reports, std::uint32_t packedBase = 0);
+                   const std::shared_ptr<moxx::Reports>& reports);
+    // A leaf packed ahead, whose held meshes start at packedBase; batchIndices maps the batch's
+    // names, then its material lists, to the preparator's tables (NO_INDEX until first used).
+    void addPackedRecord(const PreparedLeaf& record, PreparedLeaves& batch, std::vector<std::uint32_t>& batchIndices,
+                         std::uint32_t packedBase, std::uint32_t reports);
     // Packs the rule-made meshes of prepared leaves into prepared.packed, as holdMeshes would.
     void packAhead(PreparedLeaves& prepared) const;
     // The index of text among names, reusing the last one asked for through slot when it is the same.
@@ -255,7 +291,7 @@ private:
     std::map<std::wstring, std::shared_ptr<Prototype>> prototypes;
     std::deque<Instance> instances;
     std::deque<util::Matrix<double>> wideTransformations;
-    std::deque<HeldMesh> heldMeshes;
+    HeldMeshes heldMeshes;
     std::vector<std::uint32_t> heldMeshIds;
     std::vector<InternedName> names;
     std::vector<std::shared_ptr<moxx::Reports>> reportsList;
@@ -296,6 +332,13 @@ private:
     bool boundingBoxValid = true;
     std::size_t memoryOfNewPrototypes = 0;
     std::size_t memoryOfAllInstances = 0;
+    // The storage of consumed prepared leaves, emptied, for later preparations on any thread to
+    // fill: freed on the request's thread it was a free into the preparing worker's heap (and a
+    // merge of that heap's small free blocks) per building.
+    std::vector<PreparedLeaf> takeRecycledLeaves() const;
+    void recycleLeaves(std::vector<PreparedLeaf>& leaves) noexcept;
+    mutable std::mutex recycledMutex;
+    mutable std::vector<std::vector<PreparedLeaf>> recycledLeaves;
     // Leaves of one building share their materials and names: each is combined or interned once.
     CombinedMaterials combinedMaterials;
     std::uint32_t lastInitialShapeName = NO_INDEX;

@@ -144,10 +144,11 @@ std::unique_ptr<util::Mesh> PackedMesh::unpack() const {
 }
 
 void PackedMesh::release() {
-    vertices = {};
-    normals = {};
-    uvSets = {};
-    faces = {};
+    // Swapped out: assigning {} to a list keeps its storage.
+    util::Mesh::VertexList().swap(vertices);
+    util::Mesh::VertexList().swap(normals);
+    util::Mesh::UVSetList().swap(uvSets);
+    faces = Polygons();
     rare.reset();
 }
 
