@@ -265,8 +265,8 @@ TEST(EncodePreparatorLeaves, ALargeMeshTriangulatedInRunsOnTheWorkersIsTheSame) 
     d.addLeaves(plain);
     const std::vector<Record> expectedRecords = plain.fetch(flags);
     ASSERT_EQ(expectedRecords.size(), 1u);
-    // Two triangles a quad: more quads than two runs of 16,384 faces hold.
-    ASSERT_GT(faceCount(expectedRecords[0]), 2u * 2u * 16384u);
+    // Two triangles a quad: more quads than the 32,768 from which the runs are shared.
+    ASSERT_GT(faceCount(expectedRecords[0]), 2u * 32768u);
     const std::vector<std::string> expected = describe(expectedRecords);
     Preparator ahead;
     d.fetchFlags = flags;

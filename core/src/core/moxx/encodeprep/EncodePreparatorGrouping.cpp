@@ -287,9 +287,12 @@ private:
     std::size_t meshesLeft;
 };
 
-// Faces per run of a shared triangulation: large enough that a run's own tessellator and its
-// share of the join stay small beside its tessellation.
-constexpr std::size_t TRIANGULATION_RUN_FACES = 16384;
+// Faces per run of a shared triangulation: large enough that a run's own tessellator stays small
+// beside its tessellation, small enough that the runs under way (each with its own triangles and
+// its part of the joined list mapped) hold little beside the mesh.
+constexpr std::size_t TRIANGULATION_RUN_FACES = 4096;
+// Smaller meshes are triangulated by their own piece alone.
+constexpr std::size_t SHARED_TRIANGULATION_FACES = 32768;
 // Helper pieces beside the meshes' pieces; the threads beyond the meshes' that can help.
 constexpr std::size_t TRIANGULATION_HELPERS = 15;
 
@@ -298,7 +301,7 @@ std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, c
                                              util::Mesh::IndexList* origins, bool holesOnly,
                                              const EncodePreparatorImpl::RunAlongside* alongside) {
     const std::size_t faceCount = mesh.faces.size();
-    if (alongside == nullptr || faceCount < 2 * TRIANGULATION_RUN_FACES)
+    if (alongside == nullptr || faceCount < SHARED_TRIANGULATION_FACES)
         return holesOnly ? triangulator.triangulateFacesWithHoles(mesh, origins)
                          : triangulator.createTriangulatedMesh(mesh, origins);
     util::Triangulator::HoleIndex holes;
@@ -495,7 +498,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         // ones. Only triangulation is shared, so without it they stay free for other work.
         const bool triangulates =
             flags.triangulate() || flags.processHoles() == moxx::HoleProcessor::TRIANGULATE_FACES_WITH_HOLES;
-        const bool anyLarge = !bySize.empty() && bySize.front().first >= 2 * TRIANGULATION_RUN_FACES;
+        const bool anyLarge = !bySize.empty() && bySize.front().first >= SHARED_TRIANGULATION_FACES;
         const std::size_t helpers = triangulates && anyLarge ? TRIANGULATION_HELPERS : 0;
         RunSharing sharing(bySize.size());
         const RunAlongside alongside = [&sharing](std::size_t count, const std::function<void(std::size_t)>& piece) {
