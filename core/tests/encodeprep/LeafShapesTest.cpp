@@ -132,6 +132,25 @@ std::size_t faceCount(const Record& r) {
     return n;
 }
 
+// Every record's shape, names, coordinates and face indices as text.
+std::vector<std::string> describe(const std::vector<Record>& records) {
+    std::vector<std::string> lines;
+    for (const Record& r : records) {
+        std::string line = std::to_string(r.getInitialShapeIndex()) + " " + std::to_string(r.getShapeId()) + " " +
+                           util::StringUtils::toUTF8(r.getShapeName());
+        for (const auto& mesh : r.getGeometry()->getMeshes()) {
+            line += " | " + util::StringUtils::toUTF8(mesh->getName()) + " " + std::to_string(mesh->getFaceCount());
+            for (double c : mesh->getVertexCoords())
+                line += " " + std::to_string(c);
+            for (std::size_t f = 0; f < mesh->getFaceCount(); ++f)
+                for (std::uint32_t k = 0; k < mesh->getFaceVertexCount(f); ++k)
+                    line += " " + std::to_string(mesh->getFaceVertexIndices(f)[k]);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 } // namespace
 
 TEST(EncodePreparatorLeaves, MergedLeavesOfOneLotNameTheirMeshAfterTheMaterialAndHaveNoShape) {
@@ -249,23 +268,6 @@ TEST(EncodePreparatorLeaves, PreparedAheadAndFetchedInPiecesTheRecordsAreTheSame
     Derivations d(partsFile(3, true));
     for (int i = 0; i < 40; ++i)
         d.addLot(L"lot" + std::to_wstring(i), derivationtest::lot(i == 7 ? 0.0 : 12.0 * (i % 8), 0, 9.0 * (i / 8)));
-    const auto describe = [](const std::vector<Record>& records) {
-        std::vector<std::string> lines;
-        for (const Record& r : records) {
-            std::string line = std::to_string(r.getInitialShapeIndex()) + " " + std::to_string(r.getShapeId()) + " " +
-                               util::StringUtils::toUTF8(r.getShapeName());
-            for (const auto& mesh : r.getGeometry()->getMeshes()) {
-                line += " | " + util::StringUtils::toUTF8(mesh->getName()) + " " + std::to_string(mesh->getFaceCount());
-                for (double c : mesh->getVertexCoords())
-                    line += " " + std::to_string(c);
-                for (std::size_t f = 0; f < mesh->getFaceCount(); ++f)
-                    for (std::uint32_t k = 0; k < mesh->getFaceVertexCount(f); ++k)
-                        line += " " + std::to_string(mesh->getFaceVertexIndices(f)[k]);
-            }
-            lines.push_back(line);
-        }
-        return lines;
-    };
     for (const bool merge : {true, false}) {
         Flags flags;
         flags.mergeByMaterial(merge).triangulate(true).mergeVertices(true);
@@ -280,4 +282,25 @@ TEST(EncodePreparatorLeaves, PreparedAheadAndFetchedInPiecesTheRecordsAreTheSame
             EXPECT_EQ(describe(d.fetched), expected) << "merged " << merge << ", added alongside " << alongside;
         }
     }
+}
+
+// A merged mesh large enough that its triangulation runs in pieces of faces on the workers (and on
+// the pieces without a mesh of their own) comes out as triangulated on the calling thread.
+TEST(EncodePreparatorLeaves, ALargeMeshTriangulatedInRunsOnTheWorkersIsTheSame) {
+    Derivations d(partsFile(60, true));
+    for (int i = 0; i < 100; ++i)
+        d.addLot(L"lot" + std::to_wstring(i), derivationtest::lot(12.0 * (i % 10), 0, 9.0 * (i / 10)));
+    Flags flags;
+    flags.triangulate(true);
+    Preparator plain;
+    d.addLeaves(plain);
+    const std::vector<Record> expectedRecords = plain.fetch(flags);
+    ASSERT_EQ(expectedRecords.size(), 1u);
+    // Two triangles a quad: more quads than the 32,768 from which the runs are shared.
+    ASSERT_GT(faceCount(expectedRecords[0]), 2u * 32768u);
+    const std::vector<std::string> expected = describe(expectedRecords);
+    Preparator ahead;
+    d.fetchFlags = flags;
+    d.addLeaves(ahead, 15, true);
+    EXPECT_EQ(describe(d.fetched), expected);
 }

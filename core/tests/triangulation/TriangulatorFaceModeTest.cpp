@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -235,6 +236,99 @@ TEST(TriangulatorFaceMode, OriginsFollowFacesDroppedByTheCleanUp) {
             EXPECT_EQ(origins[i], 1u) << i;
     }
     EXPECT_EQ(origins.back(), 3u);
+}
+
+// Bow ties (each adding a combined vertex, normal and coordinate), a ring whose hole comes
+// before its outer face, quads, a triangle and an edge-only face.
+Mesh mixedFaces() {
+    Mesh m("m");
+    auto add = [&m](const std::vector<V3>& corners) {
+        const auto base = static_cast<std::uint32_t>(m.vertices.size());
+        Mesh::Polygon p;
+        for (std::uint32_t c = 0; c < corners.size(); ++c) {
+            m.vertices.push_back(corners[c]);
+            p.vertexIndices.push_back(base + c);
+        }
+        m.faces.push_back(p);
+        return static_cast<std::uint32_t>(m.faces.size() - 1);
+    };
+    auto bowTie = [&](float x) {
+        const std::uint32_t f = add({{x, 0, 0}, {x + 1, 0, 1}, {x + 1, 0, 0}, {x, 0, 1}});
+        Mesh::Polygon& p = m.faces[f];
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            V3 n(float(c), 1.f, 0.f);
+            n.normalize();
+            m.normals.push_back(n);
+            p.normalIndices.push_back(static_cast<std::uint32_t>(m.normals.size() - 1));
+            m.uvSets[2].push_back({x + float(c), float(c % 2)});
+            p.uvIndices[2].push_back(static_cast<std::uint32_t>(m.uvSets[2].size() - 1));
+        }
+    };
+    bowTie(0);
+    const std::uint32_t hole = add(square(21, 1, 2));
+    std::reverse(m.faces[hole].vertexIndices.begin(), m.faces[hole].vertexIndices.end());
+    add({{5, 0, 0}, {5, 0, 1}, {6, 0, 1}, {6, 0, 0}});
+    bowTie(2);
+    const std::uint32_t outer = add(square(20, 0, 4));
+    add({{7, 0, 0}, {7, 0, 1}, {8, 0, 0}});
+    add({{9, 0, 0}, {9, 0, 1}});
+    bowTie(10);
+    add({{12, 0, 0}, {12, 0, 1}, {13, 0, 1}, {13, 0, 0}});
+    bowTie(14);
+    m.holes = {outer, hole, Mesh::HOLE_END};
+    m.updateFaceNormals();
+    for (Mesh::Polygon& f : m.faces)
+        if (f.normalIndices.size() == 4)
+            f.normal = {0, 1, 0};
+    return m;
+}
+
+// Runs over consecutive face ranges, each on a triangulator of its own and added last to first,
+// join into what one call over all faces makes, for both face modes.
+TEST(TriangulatorFaceMode, RunsJoinIntoTheWholeTriangulation) {
+    const Mesh m = mixedFaces();
+    for (const bool holesOnly : {false, true}) {
+        Triangulator whole;
+        Mesh::IndexList wholeOrigins;
+        const auto expected = holesOnly ? whole.triangulateFacesWithHoles(m, &wholeOrigins)
+                                        : whole.createTriangulatedMesh(m, &wholeOrigins);
+        if (!holesOnly) {
+            ASSERT_GT(expected->vertices.size(), m.vertices.size()) << "combined vertices";
+        }
+        for (const std::size_t runFaces : {std::size_t{1}, std::size_t{2}, std::size_t{3}, m.faces.size()}) {
+            SCOPED_TRACE(testing::Message() << "holesOnly " << holesOnly << ", faces per run " << runFaces);
+            Triangulator::HoleIndex holes;
+            holes.build(m.holes, m.faces.size());
+            const std::size_t count = (m.faces.size() + runFaces - 1) / runFaces;
+            const auto beginOf = [&](std::size_t r) { return std::min(m.faces.size(), r * runFaces); };
+            // The reserve ends where the runs' expected counts end, too small where faces combine.
+            std::vector<std::size_t> reserveEnds;
+            for (std::size_t r = 0; r < count; ++r)
+                reserveEnds.push_back((r == 0 ? 0 : reserveEnds.back()) +
+                                      Triangulator::expectedFaceCount(m, holes, beginOf(r), beginOf(r + 1), holesOnly));
+            Triangulator::FaceRunJoin join(m, count, reserveEnds);
+            for (std::size_t r = count; r-- > 0;) {
+                join.touch(r);
+                Triangulator own;
+                Triangulator::FaceRun run;
+                own.triangulateFaceRun(m, holes, beginOf(r), beginOf(r + 1), holesOnly, true, run);
+                join.add(r, std::move(run));
+            }
+            Mesh::IndexList origins;
+            const auto joined = join.finish(&origins);
+            EXPECT_EQ(origins, wholeOrigins);
+            EXPECT_EQ(joined->vertices, expected->vertices);
+            EXPECT_EQ(joined->normals, expected->normals);
+            EXPECT_EQ(joined->uvSets, expected->uvSets);
+            ASSERT_EQ(joined->faces.size(), expected->faces.size());
+            for (std::size_t f = 0; f < joined->faces.size(); ++f) {
+                EXPECT_EQ(joined->faces[f].vertexIndices, expected->faces[f].vertexIndices) << f;
+                EXPECT_EQ(joined->faces[f].normalIndices, expected->faces[f].normalIndices) << f;
+                EXPECT_EQ(joined->faces[f].uvIndices, expected->faces[f].uvIndices) << f;
+                EXPECT_EQ(joined->faces[f].normal, expected->faces[f].normal) << f;
+            }
+        }
+    }
 }
 
 TEST(TriangulatorFaceMode, ErrorsGoToStandardError) {

@@ -6,9 +6,12 @@
 #include "util/mesh/ZeroAreaTriangles.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <span>
 #include <vector>
 
@@ -104,6 +107,57 @@ public:
     // Face mode for the faces with holes only; every other face of three or more corners is
     // copied as it is.
     std::unique_ptr<Mesh> triangulateFacesWithHoles(const Mesh& source, Mesh::IndexList* faceOrigins = nullptr);
+
+    // Face mode over the faces [begin, end) of a source alone, with the hole index built over
+    // all of its faces: runs over consecutive ranges may be made on separate triangulators at once
+    // and joined by a FaceRunJoin into what one call over all faces makes.
+    struct FaceRun {
+        Mesh::PolygonList faces;
+        Mesh::IndexList origins;
+        // What the run's combined vertices added after the source's lists, and whether it added.
+        Mesh::VertexList addedVertices;
+        Mesh::VertexList addedNormals;
+        Mesh::UVSetList addedUVs;
+        bool attributesAdded = false;
+    };
+    void triangulateFaceRun(const Mesh& source, const HoleIndex& holes, std::size_t begin, std::size_t end,
+                            bool holesOnly, bool withOrigins, FaceRun& run);
+    // The triangles faces [begin, end) give when none degenerates or combines.
+    static std::size_t expectedFaceCount(const Mesh& source, const HoleIndex& holes, std::size_t begin,
+                                         std::size_t end, bool holesOnly);
+
+    // Joins the runs of one source in face order. Runs are added from any thread as they are
+    // made; each is moved into the result once every run before it is in, and freed, so that the
+    // result grows while later runs are made and no run waits for another.
+    class FaceRunJoin {
+    public:
+        // reserveEnds[r] is the reserve of the runs up to r: the face list's capacity is the last;
+        // with none, a single run's list is taken as it is.
+        FaceRunJoin(const Mesh& source, std::size_t runCount, std::vector<std::size_t> reserveEnds);
+        // Before run r is made: maps the pages of its reserve of the face list on the calling
+        // thread rather than on the one that moves faces there; what the list holds is unchanged.
+        void touch(std::size_t r);
+        void add(std::size_t r, FaceRun run);
+        // After every run was added: the mesh, with the source face of every face in faceOrigins.
+        std::unique_ptr<Mesh> finish(Mesh::IndexList* faceOrigins);
+
+    private:
+        void append(std::size_t r, FaceRun& run);
+
+        const Mesh& source;
+        std::unique_ptr<Mesh> result;
+        Mesh::IndexList origins;
+        std::array<std::size_t, Mesh::UV_SET_COUNT> uvSizes{};
+        std::vector<std::size_t> reserveEnds;
+        std::atomic<std::size_t> joinedFaces{0};
+        std::vector<FaceRun> waiting;
+        std::vector<std::uint8_t> made;
+        std::size_t next = 0;
+        bool appending = false;
+        std::mutex lock;
+        // Held shared while touching the face list's storage, alone while it may move.
+        std::shared_mutex storage;
+    };
 
     // Index mode over the given positions (the result owns them; the tessellator may add some).
     // Edge mode 0 adds no edges, 1 the distinct undirected face edges, 2 a degenerate triangle

@@ -1,6 +1,10 @@
 // Face mode of the triangulator: a new util::Mesh of triangles with the source face of each.
 #include "util/mesh/Triangulator.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace util {
 
 namespace {
@@ -29,64 +33,58 @@ std::unique_ptr<Mesh> Triangulator::triangulateFacesWithHoles(const Mesh& source
 }
 
 std::unique_ptr<Mesh> Triangulator::triangulateFaces(const Mesh& source, Mesh::IndexList* faceOrigins, bool holesOnly) {
+    holeIndex.build(source.holes, source.faces.size());
+    FaceRun run;
+    triangulateFaceRun(source, holeIndex, 0, source.faces.size(), holesOnly, faceOrigins != nullptr, run);
+    FaceRunJoin join(source, 1, {});
+    join.add(0, std::move(run));
+    return join.finish(faceOrigins);
+}
+
+void Triangulator::triangulateFaceRun(const Mesh& source, const HoleIndex& holes, std::size_t begin, std::size_t end,
+                                      bool holesOnly, bool withOrigins, FaceRun& run) {
     outputMode = 0;
     buffers.reset();
     buffers.vertices = &source.vertices;
     buffers.normals = &source.normals;
     buffers.uvSets = &source.uvSets;
-    holeIndex.build(source.holes, source.faces.size());
     // The triangles come to one list of large records: reserved at what the faces give when none
     // degenerates (corners less two, one per hole corner and two per hole; a copied face one),
     // where growing by doubling held up to three times the list at once.
-    std::size_t expected = 0;
-    for (std::size_t i = 0; i < source.faces.size(); ++i) {
-        const std::size_t corners = source.faces[i].vertexIndices.size();
-        if (holeIndex.hole[i] != 0 || corners < 3)
-            continue;
-        const HoleList holes = holeIndex.holesOf(source.holes, static_cast<std::uint32_t>(i));
-        if (holes.empty() && (corners == 3 || holesOnly)) {
-            ++expected;
-            continue;
-        }
-        expected += corners - 2;
-        // A hole beyond the faces is refused below, when the face is submitted.
-        for (std::uint32_t h : holes)
-            if (h < source.faces.size())
-                expected += source.faces[h].vertexIndices.size() + 2;
-    }
+    const std::size_t expected = expectedFaceCount(source, holes, begin, end, holesOnly);
     buffers.faces.reserve(expected);
-    if (faceOrigins != nullptr) {
-        faceOrigins->clear();
-        faceOrigins->reserve(expected);
-        buffers.faceOrigins = faceOrigins;
+    if (withOrigins) {
+        run.origins.clear();
+        run.origins.reserve(expected);
+        buffers.faceOrigins = &run.origins;
     }
 
-    for (std::size_t i = 0; i < source.faces.size(); ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         const auto index = static_cast<std::uint32_t>(i);
         // Holes are submitted with their outer face.
-        if (holeIndex.hole[i] != 0)
+        if (holes.hole[i] != 0)
             continue;
         const Mesh::Polygon& face = source.faces[i];
         const std::size_t corners = face.vertexIndices.size();
         if (corners < 3)
             continue;
-        const HoleList holes = holeIndex.holesOf(source.holes, index);
-        if (holes.empty() && (corners == 3 || holesOnly)) {
+        const HoleList faceHoles = holes.holesOf(source.holes, index);
+        if (faceHoles.empty() && (corners == 3 || holesOnly)) {
             buffers.faces.push_back(face);
-            if (faceOrigins != nullptr)
-                faceOrigins->push_back(index);
+            if (withOrigins)
+                run.origins.push_back(index);
             continue;
         }
 
         buffers.currentFace = &face;
         buffers.currentFaceIndex = index;
         buffers.combinePolygonPrepared = false;
-        prepareRecords(face, holes, source.faces);
+        prepareRecords(face, faceHoles, source.faces);
         std::size_t k = 0;
         for (std::size_t c = 0; c < corners; ++c)
             vertexRecords[k++] = VertexRecord{&face, static_cast<std::uint32_t>(c)};
         contourEnds.push_back(k);
-        for (std::uint32_t h : holes) {
+        for (std::uint32_t h : faceHoles) {
             const Mesh::Polygon& hole = source.faces[h];
             for (std::size_t c = 0; c < hole.vertexIndices.size(); ++c)
                 vertexRecords[k++] = VertexRecord{&hole, static_cast<std::uint32_t>(c)};
@@ -95,19 +93,154 @@ std::unique_ptr<Mesh> Triangulator::triangulateFaces(const Mesh& source, Mesh::I
         tessellate(face.normal);
     }
 
-    auto result = std::make_unique<Mesh>(source.name, source.material);
+    run.faces = std::move(buffers.faces);
+    run.attributesAdded = buffers.attributeCopiesMade;
     if (buffers.attributeCopiesMade) {
-        result->vertices = std::move(buffers.vertexCopy);
-        result->normals = std::move(buffers.normalCopy);
-        result->uvSets = std::move(buffers.uvCopies);
-    } else {
-        result->vertices = source.vertices;
-        result->normals = source.normals;
-        result->uvSets = source.uvSets;
+        // Only what the run added is kept: the copies of the source's lists go with the buffers.
+        run.addedVertices.assign(buffers.vertexCopy.begin() + static_cast<std::ptrdiff_t>(source.vertices.size()),
+                                 buffers.vertexCopy.end());
+        run.addedNormals.assign(buffers.normalCopy.begin() + static_cast<std::ptrdiff_t>(source.normals.size()),
+                                buffers.normalCopy.end());
+        run.addedUVs.resize(Mesh::UV_SET_COUNT);
+        for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s) {
+            const std::size_t from = s < source.uvSets.size() ? source.uvSets[s].size() : 0;
+            run.addedUVs[s].assign(buffers.uvCopies[s].begin() + static_cast<std::ptrdiff_t>(from),
+                                   buffers.uvCopies[s].end());
+        }
     }
+    buffers.reset();
+    Mesh::VertexList().swap(buffers.vertexCopy);
+    Mesh::VertexList().swap(buffers.normalCopy);
+    Mesh::UVSetList().swap(buffers.uvCopies);
+}
+
+std::size_t Triangulator::expectedFaceCount(const Mesh& source, const HoleIndex& holes, std::size_t begin,
+                                            std::size_t end, bool holesOnly) {
+    std::size_t expected = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::size_t corners = source.faces[i].vertexIndices.size();
+        if (holes.hole[i] != 0 || corners < 3)
+            continue;
+        const HoleList faceHoles = holes.holesOf(source.holes, static_cast<std::uint32_t>(i));
+        if (faceHoles.empty() && (corners == 3 || holesOnly)) {
+            ++expected;
+            continue;
+        }
+        expected += corners - 2;
+        // A hole beyond the faces is refused when the face is submitted.
+        for (std::uint32_t h : faceHoles)
+            if (h < source.faces.size())
+                expected += source.faces[h].vertexIndices.size() + 2;
+    }
+    return expected;
+}
+
+namespace {
+
+// Moves indices of entries a run added (at or past the source's size) past what earlier runs added.
+void shiftAdded(Mesh::IndexList& list, std::size_t sourceSize, std::size_t earlier) {
+    if (earlier == 0)
+        return;
+    for (std::uint32_t& i : list)
+        if (i >= sourceSize)
+            i += static_cast<std::uint32_t>(earlier);
+}
+
+} // namespace
+
+Triangulator::FaceRunJoin::FaceRunJoin(const Mesh& source, std::size_t runCount,
+                                       std::vector<std::size_t> reserveEnds)
+    : source(source), result(std::make_unique<Mesh>(source.name, source.material)),
+      reserveEnds(std::move(reserveEnds)), waiting(runCount), made(runCount, 0) {
+    result->vertices = source.vertices;
+    result->normals = source.normals;
+    result->uvSets = source.uvSets;
+    result->uvSets.resize(Mesh::UV_SET_COUNT);
+    for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s)
+        uvSizes[s] = result->uvSets[s].size();
+    if (!this->reserveEnds.empty())
+        result->faces.reserve(this->reserveEnds.back());
+}
+
+void Triangulator::FaceRunJoin::touch(std::size_t r) {
+    if (r >= reserveEnds.size())
+        return;
+    const std::shared_lock<std::shared_mutex> guard(storage);
+    Mesh::PolygonList& faces = result->faces;
+    // While this lock is held, faces are appended only below the reserve of the run being
+    // appended, which is before this one; past the joined faces the storage holds no polygon.
+    const std::size_t from = std::max(r == 0 ? 0 : reserveEnds[r - 1], joinedFaces.load());
+    const std::size_t to = std::min(reserveEnds[r], faces.capacity());
+    if (from < to)
+        std::memset(static_cast<void*>(faces.data() + from), 0, (to - from) * sizeof(Mesh::Polygon));
+}
+
+void Triangulator::FaceRunJoin::add(std::size_t r, FaceRun run) {
+    std::unique_lock<std::mutex> guard(lock);
+    waiting[r] = std::move(run);
+    made[r] = 1;
+    if (appending)
+        return;
+    appending = true;
+    while (next < made.size() && made[next] != 0) {
+        FaceRun& ready = waiting[next];
+        guard.unlock();
+        append(next, ready);
+        ready = FaceRun();
+        guard.lock();
+        ++next;
+    }
+    appending = false;
+}
+
+void Triangulator::FaceRunJoin::append(std::size_t r, FaceRun& run) {
+    if (run.attributesAdded) {
+        const std::size_t vertexSize = source.vertices.size(), normalSize = source.normals.size();
+        const std::size_t earlierVertices = result->vertices.size() - vertexSize;
+        const std::size_t earlierNormals = result->normals.size() - normalSize;
+        std::array<std::size_t, Mesh::UV_SET_COUNT> earlierUVs{};
+        for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s)
+            earlierUVs[s] = result->uvSets[s].size() - uvSizes[s];
+        for (Mesh::Polygon& face : run.faces) {
+            shiftAdded(face.vertexIndices, vertexSize, earlierVertices);
+            shiftAdded(face.normalIndices, normalSize, earlierNormals);
+            for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s)
+                shiftAdded(face.uvIndices[s], uvSizes[s], earlierUVs[s]);
+        }
+        result->vertices.insert(result->vertices.end(), run.addedVertices.begin(), run.addedVertices.end());
+        result->normals.insert(result->normals.end(), run.addedNormals.begin(), run.addedNormals.end());
+        for (std::size_t s = 0; s < Mesh::UV_SET_COUNT && s < run.addedUVs.size(); ++s)
+            result->uvSets[s].insert(result->uvSets[s].end(), run.addedUVs[s].begin(), run.addedUVs[s].end());
+    }
+    Mesh::PolygonList& faces = result->faces;
+    if (reserveEnds.empty() && faces.empty()) {
+        faces = std::move(run.faces);
+    } else {
+        const auto insert = [&] {
+            faces.insert(faces.end(), std::make_move_iterator(run.faces.begin()),
+                         std::make_move_iterator(run.faces.end()));
+            joinedFaces.store(faces.size());
+        };
+        // Combined vertices can bring more triangles than the reserve counted: faces beyond the
+        // run's reserve (or a list that moves) wait until no later run touches its own.
+        if (r >= reserveEnds.size() || faces.size() + run.faces.size() > reserveEnds[r]) {
+            const std::unique_lock<std::shared_mutex> guard(storage);
+            insert();
+        } else {
+            insert();
+        }
+    }
+    if (origins.empty())
+        origins = std::move(run.origins);
+    else
+        origins.insert(origins.end(), run.origins.begin(), run.origins.end());
+}
+
+std::unique_ptr<Mesh> Triangulator::FaceRunJoin::finish(Mesh::IndexList* faceOrigins) {
     result->allocateUVSets();
-    result->faces = std::move(buffers.faces);
     result->updateFaceNormals();
+    if (faceOrigins != nullptr)
+        *faceOrigins = std::move(origins);
 
     if (result->vertices.size() != source.vertices.size() || !source.holes.empty()) {
         // The clean-up may drop faces; their origin entries go with them so that every later
@@ -118,8 +251,7 @@ std::unique_ptr<Mesh> Triangulator::triangulateFaces(const Mesh& source, Mesh::I
             eraseEntries(*faceOrigins, removed);
         result->removeUnusedVertices();
     }
-    buffers.faceOrigins = nullptr;
-    return result;
+    return std::move(result);
 }
 
 } // namespace util

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -210,6 +212,117 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
     }
 }
 
+// Lets the piece of a large mesh share runs of its work with helper pieces that have no mesh of
+// their own. The helpers' indices come after every mesh's, so each mesh is under way (or done)
+// when a helper waits for runs, and a helper that starts after the last mesh returns at once.
+class RunSharing {
+public:
+    explicit RunSharing(std::size_t meshes) : meshesLeft(meshes) {}
+
+    // Runs run(0) ... run(count - 1) here and on waiting helpers; once all have run, throws the
+    // failure of the lowest run that failed.
+    void runShared(std::size_t count, const std::function<void(std::size_t)>& run) {
+        Section section{&run, count, 0, 0, std::vector<std::exception_ptr>(count)};
+        std::unique_lock<std::mutex> guard(lock);
+        open.push_back(&section);
+        changed.notify_all();
+        while (section.next < section.count)
+            runOne(section, guard);
+        open.erase(std::find(open.begin(), open.end(), &section));
+        changed.wait(guard, [&] { return section.done == section.count; });
+        guard.unlock();
+        for (const std::exception_ptr& failure : section.failures)
+            if (failure)
+                std::rethrow_exception(failure);
+    }
+
+    // One mesh's piece has ended, also by a failure.
+    void meshDone() {
+        const std::lock_guard<std::mutex> guard(lock);
+        --meshesLeft;
+        changed.notify_all();
+    }
+
+    // Takes runs of the shared sections until no mesh is left.
+    void help() {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;) {
+            const auto section = std::find_if(open.begin(), open.end(), [](const Section* s) { return s->next < s->count; });
+            if (section != open.end()) {
+                runOne(**section, guard);
+                continue;
+            }
+            if (meshesLeft == 0)
+                return;
+            changed.wait(guard);
+        }
+    }
+
+private:
+    struct Section {
+        const std::function<void(std::size_t)>* run;
+        std::size_t count;
+        std::size_t next;
+        std::size_t done;
+        std::vector<std::exception_ptr> failures;
+    };
+
+    // Takes the section's next run and runs it outside the lock.
+    void runOne(Section& section, std::unique_lock<std::mutex>& guard) {
+        const std::size_t i = section.next++;
+        guard.unlock();
+        try {
+            (*section.run)(i);
+        } catch (...) {
+            section.failures[i] = std::current_exception();
+        }
+        guard.lock();
+        if (++section.done == section.count)
+            changed.notify_all();
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<Section*> open;
+    std::size_t meshesLeft;
+};
+
+// Faces per run of a shared triangulation: large enough that a run's own tessellator stays small
+// beside its tessellation, small enough that the runs under way (each with its own triangles and
+// its part of the joined list mapped) hold little beside the mesh.
+constexpr std::size_t TRIANGULATION_RUN_FACES = 4096;
+// Smaller meshes are triangulated by their own piece alone.
+constexpr std::size_t SHARED_TRIANGULATION_FACES = 32768;
+// Helper pieces beside the meshes' pieces; the threads beyond the meshes' that can help.
+constexpr std::size_t TRIANGULATION_HELPERS = 15;
+
+// Face-mode triangulation, in runs of faces on the threads of alongside when the mesh is large.
+std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, const util::Mesh& mesh,
+                                             util::Mesh::IndexList* origins, bool holesOnly,
+                                             const EncodePreparatorImpl::RunAlongside* alongside) {
+    const std::size_t faceCount = mesh.faces.size();
+    if (alongside == nullptr || faceCount < SHARED_TRIANGULATION_FACES)
+        return holesOnly ? triangulator.triangulateFacesWithHoles(mesh, origins)
+                         : triangulator.createTriangulatedMesh(mesh, origins);
+    util::Triangulator::HoleIndex holes;
+    holes.build(mesh.holes, faceCount);
+    const std::size_t count = (faceCount + TRIANGULATION_RUN_FACES - 1) / TRIANGULATION_RUN_FACES;
+    const auto beginOf = [&](std::size_t r) { return std::min(faceCount, r * TRIANGULATION_RUN_FACES); };
+    std::vector<std::size_t> reserveEnds(count, 0);
+    for (std::size_t r = 0; r < count; ++r)
+        reserveEnds[r] = (r == 0 ? 0 : reserveEnds[r - 1]) +
+                         util::Triangulator::expectedFaceCount(mesh, holes, beginOf(r), beginOf(r + 1), holesOnly);
+    util::Triangulator::FaceRunJoin join(mesh, count, std::move(reserveEnds));
+    (*alongside)(count, [&](std::size_t r) {
+        join.touch(r);
+        util::Triangulator own;
+        util::Triangulator::FaceRun run;
+        own.triangulateFaceRun(mesh, holes, beginOf(r), beginOf(r + 1), holesOnly, origins != nullptr, run);
+        join.add(r, std::move(run));
+    });
+    return join.finish(origins);
+}
+
 } // namespace
 
 std::vector<EncodePreparatorImpl::PreparedGeometry>
@@ -351,19 +464,20 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         prepareMeshName(*job.mesh);
     }
 
-    const auto run = [&](std::size_t j) {
+    const auto run = [&](std::size_t j, const RunAlongside* alongside) {
         Job& job = jobs[j];
         const std::unique_ptr<util::Triangulator> triangulator = std::make_unique<util::Triangulator>();
         if (job.entry != nullptr) {
             job.finalised = finaliseMesh(std::move(job.entry->mesh), std::move(job.entry->textureRegions), job.at,
-                                         flags, &materials, *triangulator);
+                                         flags, &materials, *triangulator, alongside);
             return;
         }
         TextureRegionSets regions;
         mergeGroup(*job.group, *job.mesh, regions, job.result, job.at);
         for (int a = 0; a < 3; ++a)
             job.at[a] += flagOffset[a];
-        job.finalised = finaliseMesh(std::move(job.mesh), std::move(regions), job.at, flags, &materials, *triangulator);
+        job.finalised =
+            finaliseMesh(std::move(job.mesh), std::move(regions), job.at, flags, &materials, *triangulator, alongside);
     };
     if (tasks != nullptr) {
         // The largest meshes first, so that no thread starts a large one when the others are done;
@@ -380,10 +494,30 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             bySize.emplace_back(faces, j);
         }
         std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        tasks->run(bySize.size(), [&](std::size_t k) { run(bySize[k].second); });
+        // A few meshes hold most faces: threads left without a mesh help triangulate the large
+        // ones. Only triangulation is shared, so without it they stay free for other work.
+        const bool triangulates =
+            flags.triangulate() || flags.processHoles() == moxx::HoleProcessor::TRIANGULATE_FACES_WITH_HOLES;
+        const bool anyLarge = !bySize.empty() && bySize.front().first >= SHARED_TRIANGULATION_FACES;
+        const std::size_t helpers = triangulates && anyLarge ? TRIANGULATION_HELPERS : 0;
+        RunSharing sharing(bySize.size());
+        const RunAlongside alongside = [&sharing](std::size_t count, const std::function<void(std::size_t)>& piece) {
+            sharing.runShared(count, piece);
+        };
+        tasks->run(bySize.size() + helpers, [&](std::size_t k) {
+            if (k >= bySize.size()) {
+                sharing.help();
+                return;
+            }
+            struct Done {
+                RunSharing& sharing;
+                ~Done() { sharing.meshDone(); }
+            } done{sharing};
+            run(bySize[k].second, helpers > 0 ? &alongside : nullptr);
+        });
     } else {
         for (std::size_t j = 0; j < jobs.size(); ++j)
-            run(j);
+            run(j, nullptr);
     }
 
     std::vector<PreparedGeometry> results;
@@ -401,7 +535,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
 EncodePreparatorImpl::FinalisedMesh
 EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions, const double offset[3],
                                    const PreparationFlags& flags, const MaterialCache* materialMap,
-                                   util::Triangulator& triangulator) {
+                                   util::Triangulator& triangulator, const RunAlongside* alongside) {
     FinalisedMesh result;
     if (flags.mergeVertices()) {
         util::Mesh::IndexList removed;
@@ -411,7 +545,7 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
     if (flags.triangulate()) {
         if (mesh->points.empty() && mesh->edges.empty()) {
             util::Mesh::IndexList origins;
-            std::unique_ptr<util::Mesh> triangulated = triangulator.createTriangulatedMesh(*mesh, &origins);
+            std::unique_ptr<util::Mesh> triangulated = triangulateFaces(triangulator, *mesh, &origins, false, alongside);
             remapFaceRegions(regions, origins);
             mesh = std::move(triangulated);
         } else {
@@ -421,7 +555,7 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
         switch (flags.processHoles()) {
         case moxx::HoleProcessor::TRIANGULATE_FACES_WITH_HOLES: {
             util::Mesh::IndexList origins;
-            std::unique_ptr<util::Mesh> triangulated = triangulator.triangulateFacesWithHoles(*mesh, &origins);
+            std::unique_ptr<util::Mesh> triangulated = triangulateFaces(triangulator, *mesh, &origins, true, alongside);
             remapFaceRegions(regions, origins);
             mesh = std::move(triangulated);
             break;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -209,11 +210,15 @@ public:
         std::uint32_t properties = 0;
         bool triangulationSkipped = false;
     };
+    // Runs count independent runs of one mesh's finalisation, possibly on other threads.
+    using RunAlongside = std::function<void(std::size_t count, const std::function<void(std::size_t)>& run)>;
     // Welds, triangulates, cleans and converts one mesh; touches no state of the preparator, so
-    // meshes may be finalised side by side (with a triangulator each).
+    // meshes may be finalised side by side (with a triangulator each). With alongside, a large
+    // mesh's triangulation is split into runs of faces, joined into the same mesh.
     static FinalisedMesh finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions,
                                       const double offset[3], const PreparationFlags& flags,
-                                      const MaterialCache* materialMap, util::Triangulator& triangulator);
+                                      const MaterialCache* materialMap, util::Triangulator& triangulator,
+                                      const RunAlongside* alongside = nullptr);
     // Logs what finalisation skipped, records the mesh properties, appends the geometry to out.
     void takeFinalised(FinalisedMesh finalised, std::vector<std::shared_ptr<moxx::Geometry>>& out,
                        const PreparationFlags& flags);
