@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <malloc.h>
 
 using namespace encodeprep;
@@ -102,6 +104,13 @@ TEST(PackedMesh, ReleaseFreesItsLists) {
         const struct mallinfo2 info = mallinfo2();
         return info.uordblks + info.hblkhd;
     };
+    {
+        // Under a sanitizer's allocator glibc's statistics do not see the heap.
+        const std::size_t before = heapInUse();
+        const auto probe = std::make_unique<char[]>(16u << 20);
+        if (heapInUse() - before < (16u << 20))
+            GTEST_SKIP() << "the heap's statistics are not glibc's here";
+    }
     auto mesh = quadStrip(100000, namedMaterial(L"wall"));
     mesh->normals.assign(mesh->vertices.size(), {0.f, 1.f, 0.f});
     mesh->uvSets = {util::Mesh::UVSet(mesh->vertices.size())};
