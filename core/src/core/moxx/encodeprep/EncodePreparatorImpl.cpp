@@ -296,8 +296,8 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         }
         const std::uint32_t initialShapeNameId = nameId(leaf.initialShapeName);
         const std::uint32_t ruleNameId = nameId(leaf.ruleName);
-        const auto [list, addedList] =
-            listIds.try_emplace(materialListKey(leaf.materials), static_cast<std::uint32_t>(prepared.materialLists.size()));
+        const auto [list, addedList] = listIds.try_emplace(materialListKey(leaf.materials),
+                                                           static_cast<std::uint32_t>(prepared.materialLists.size()));
         if (addedList) {
             try {
                 prepared.materialLists.emplace_back();
@@ -406,6 +406,12 @@ void EncodePreparatorImpl::addPackedRecord(const PreparedLeaf& record, PreparedL
     }
     memoryOfNewPrototypes += weight;
     memoryOfAllInstances += weight;
+    completeInstance(instance, record, initialShapeName, ruleName, materials, reports);
+}
+
+void EncodePreparatorImpl::completeInstance(Instance& instance, const PreparedLeaf& record,
+                                            std::uint32_t initialShapeName, std::uint32_t ruleName,
+                                            std::uint32_t materials, std::uint32_t reports) {
     instance.initialShapeName = initialShapeName;
     instance.ruleName = ruleName;
     instance.initialShapeIndex = record.initialShapeIndex;
@@ -600,17 +606,11 @@ void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf& record, co
         memoryOfNewPrototypes += weight;
         memoryOfAllInstances += weight;
     }
-    instance.initialShapeName = nameIndex(lastInitialShapeName, record.initialShapeName);
-    instance.ruleName = nameIndex(lastRuleName, record.ruleName);
-    instance.initialShapeIndex = record.initialShapeIndex;
-    instance.shapeId = record.shapeId;
-    std::copy(record.offset, record.offset + 3, instance.offset);
-    instance.transformation = narrow(record.transformation);
-    instance.materials = materialsIndex(std::move(record.materials));
-    instance.reports = reportsIndex(reports);
-    boundingBoxValid = false;
-    if (!record.warnings.empty())
-        moxx::LogWarning("%1%") % util::StringUtils::toUTF8(record.warnings);
+    // In this order: each index may add to its table.
+    const std::uint32_t initialShapeName = nameIndex(lastInitialShapeName, record.initialShapeName);
+    const std::uint32_t ruleName = nameIndex(lastRuleName, record.ruleName);
+    const std::uint32_t materials = materialsIndex(std::move(record.materials));
+    completeInstance(instance, record, initialShapeName, ruleName, materials, reportsIndex(reports));
 }
 
 const std::shared_ptr<moxx::Material>& EncodePreparatorImpl::getOrCreateMaterial(const util::Material& material) {

@@ -271,6 +271,10 @@ private:
     // names, then its material lists, to the preparator's tables (NO_INDEX until first used).
     void addPackedRecord(const PreparedLeaf& record, PreparedLeaves& batch, std::vector<std::uint32_t>& batchIndices,
                          std::uint32_t packedBase, std::uint32_t reports);
+    // What every added leaf's instance takes from its record once its meshes and table indices
+    // are known; logs the leaf's warnings.
+    void completeInstance(Instance& instance, const PreparedLeaf& record, std::uint32_t initialShapeName,
+                          std::uint32_t ruleName, std::uint32_t materials, std::uint32_t reports);
     // Packs the rule-made meshes of prepared leaves into prepared.packed, as holdMeshes would.
     void packAhead(PreparedLeaves& prepared) const;
     // The index of text among names, reusing the last one asked for through slot when it is the same.
