@@ -97,27 +97,16 @@ std::uint32_t functionRandomSeed(const LBC::RuleMethod& method, std::uint32_t sh
     return (shapeSeed + folded) % RandomGenerator::MODULUS;
 }
 
-#ifdef __GLIBC__
-// glibc serves requests of up to 1,000 bytes from its small bins; make_shared adds a 16-byte count.
-static_assert(sizeof(DerivationContext) + 16 <= 1000, "the context's block became a large request");
-#endif
-
 DerivationContext::DerivationContext(std::shared_ptr<LBC> lbc, const EnvironmentSettings& settings)
-    : apart(std::make_unique<Apart>()), rootShape(std::make_unique<Shape>()), lbc(std::move(lbc)),
-      settings(std::make_unique<EnvironmentSettings>(settings)), geometryConverter(apart->geometryConverter),
-      textureCache(apart->textureCache), textFileCache(apart->textFileCache), tableFileCache(apart->tableFileCache),
-      initialShapeSelectors(apart->initialShapeSelectors),
-      selectorsBeingBuilt(apart->selectorsBeingBuilt) {}
+    : rootShape(std::make_unique<Shape>()), lbc(std::move(lbc)),
+      settings(std::make_unique<EnvironmentSettings>(settings)) {}
 
 DerivationContext::DerivationContext(const moxx::InitialShape& initialShape, mox::Callbacks* callbacks,
                                      mox::Cache* cache, const std::vector<const mox::OcclusionSet*>& occlusionSets,
                                      std::uint64_t occlusionHandle, std::uint64_t initialShapeIndex,
                                      RuleFileMemo* ruleFileMemo)
-    : apart(std::make_unique<Apart>()), resolveMap(initialShape.getExtensionResolveMap()), callbacks(callbacks),
-      cache(cache), initialShapeIndex(initialShapeIndex), geometryConverter(apart->geometryConverter),
-      textureCache(apart->textureCache), textFileCache(apart->textFileCache), tableFileCache(apart->tableFileCache),
-      occlusionHandle(occlusionHandle), initialShapeSelectors(apart->initialShapeSelectors),
-      selectorsBeingBuilt(apart->selectorsBeingBuilt) {
+    : resolveMap(initialShape.getExtensionResolveMap()), callbacks(callbacks), cache(cache),
+      initialShapeIndex(initialShapeIndex), occlusionHandle(occlusionHandle) {
     for (const mox::OcclusionSet* set : occlusionSets)
         if (const auto* impl = dynamic_cast<const OcclusionSetImpl*>(set))
             interOccluders.push_back(impl->getInterOccluder());
@@ -327,7 +316,7 @@ void DerivationContext::initializeFromLBC(bool readTracking) {
 }
 
 InitialShapeSelectors* DerivationContext::getInitialShapeSelectors(Processor& processor, const std::wstring& prefix) {
-    std::unique_lock<std::mutex> lock(apart->selectorsMutex);
+    std::unique_lock<std::mutex> lock(selectorsMutex);
     for (;;) {
         const auto found = initialShapeSelectors.find(prefix);
         if (found != initialShapeSelectors.end())
@@ -338,7 +327,7 @@ InitialShapeSelectors* DerivationContext::getInitialShapeSelectors(Processor& pr
         if (building->second == std::this_thread::get_id())
             throw util::RuntimeErrorST("recursive street width evaluation for rule prefix '" +
                                        util::StringUtils::toOSNarrow(prefix) + "'");
-        apart->selectorsBuilt.wait(lock);
+        selectorsBuilt.wait(lock);
     }
     const std::wstring name = prefix + L"$streetWidth";
     const LBC::RuleMethod* method = lbc->findMethod(name, L"(D)D");
@@ -358,30 +347,30 @@ InitialShapeSelectors* DerivationContext::getInitialShapeSelectors(Processor& pr
     } catch (...) {
         lock.lock();
         selectorsBeingBuilt.erase(prefix);
-        apart->selectorsBuilt.notify_all();
+        selectorsBuilt.notify_all();
         throw;
     }
     lock.lock();
     selectorsBeingBuilt.erase(prefix);
     InitialShapeSelectors* result = selectors.get();
     initialShapeSelectors.emplace(prefix, std::move(selectors));
-    apart->selectorsBuilt.notify_all();
+    selectorsBuilt.notify_all();
     return result;
 }
 
 LockedRandomGenerator DerivationContext::getRandomGenerator(const LBC::RuleMethod* method, std::uint32_t shapeSeed) {
-    std::unique_lock<std::mutex> lock(apart->randomGeneratorsMutex);
-    auto found = apart->randomGenerators.find(method);
-    if (found == apart->randomGenerators.end()) {
-        if (apart->randomGenerators.empty()) {
-            apart->randomGenerators.max_load_factor(1.0f);
-            apart->randomGenerators.reserve(16);
+    std::unique_lock<std::mutex> lock(randomGeneratorsMutex);
+    auto found = randomGenerators.find(method);
+    if (found == randomGenerators.end()) {
+        if (randomGenerators.empty()) {
+            randomGenerators.max_load_factor(1.0f);
+            randomGenerators.reserve(16);
         }
         RandomGenerator generator;
         const auto seed = static_cast<std::int32_t>(functionRandomSeed(*method, shapeSeed));
         generator.seed = seed;
         generator.state = seed;
-        found = apart->randomGenerators.emplace(method, generator).first;
+        found = randomGenerators.emplace(method, generator).first;
     }
     return LockedRandomGenerator(found->second, std::move(lock));
 }

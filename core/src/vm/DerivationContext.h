@@ -97,33 +97,6 @@ public:
     // Replaces the intra occluder (deleting the old one).
     void setIntraOccluder(std::unique_ptr<IntraOccluder> occluder);
 
-    // The style selector table of the split builtins, shared by the derivation's workers.
-    struct StyleSelectorTable {
-        std::mutex lock;
-        std::vector<std::int32_t> values;
-    };
-    StyleSelectorTable& styleSelectorTable() { return apart->styleSelectors; }
-
-private:
-    // The caches, the selector and generator tables and the style selectors live in a block of
-    // their own: the context alone stays below the allocator's smallest large request, which
-    // would merge every small free block of the heap first, once per initial shape.
-    struct Apart {
-        GeometryConverter geometryConverter;
-        TextureCache textureCache;
-        TextFileCache textFileCache;
-        TableFileCache tableFileCache;
-        std::mutex selectorsMutex;
-        std::condition_variable selectorsBuilt;
-        std::map<std::wstring, std::unique_ptr<InitialShapeSelectors>> initialShapeSelectors;
-        std::map<std::wstring, std::thread::id> selectorsBeingBuilt; // prefix -> the building thread
-        StyleSelectorTable styleSelectors;
-        std::mutex randomGeneratorsMutex;
-        std::unordered_map<const LBC::RuleMethod*, RandomGenerator> randomGenerators;
-    };
-    std::unique_ptr<Apart> apart;
-
-public:
     std::unique_ptr<Shape> rootShape;
     std::vector<std::shared_ptr<moxx::AssetError>> assetErrors;
     std::shared_ptr<LBC> lbc;
@@ -140,21 +113,29 @@ public:
     mox::Callbacks* callbacks = nullptr;
     mox::Cache* cache = nullptr;
     std::uint64_t initialShapeIndex = 0;
-    GeometryConverter& geometryConverter;
-    TextureCache& textureCache;
-    TextFileCache& textFileCache;
-    TableFileCache& tableFileCache;
+    GeometryConverter geometryConverter;
+    TextureCache textureCache;
+    TextFileCache textFileCache;
+    TableFileCache tableFileCache;
     std::unique_ptr<IntraOccluder> intraOccluder;
     std::vector<InterOccluder*> interOccluders;
     std::uint64_t occlusionHandle = 0;
     LocalEditNode localEdits;
     bool hasStreetWidths = false;
-    // Prefix -> the selectors built for it (null when the prefix needs none).
-    std::map<std::wstring, std::unique_ptr<InitialShapeSelectors>>& initialShapeSelectors;
-    std::map<std::wstring, std::thread::id>& selectorsBeingBuilt; // prefix -> the building thread
+    std::mutex selectorsMutex;
+    std::condition_variable selectorsBuilt;
+    std::map<std::wstring, std::unique_ptr<InitialShapeSelectors>> initialShapeSelectors;
+    std::map<std::wstring, std::thread::id> selectorsBeingBuilt; // prefix -> the building thread
     std::unique_ptr<EdgeAttributes> edgeAttributes;
+    // The style selector table of the split builtins, shared by the derivation's workers.
+    std::mutex styleSelectorsMutex;
+    std::vector<std::int32_t> styleSelectors;
     std::wstring initPrintOutput;
     std::vector<std::shared_ptr<moxx::LumoError>> initErrors;
+
+private:
+    std::mutex randomGeneratorsMutex;
+    std::unordered_map<const LBC::RuleMethod*, RandomGenerator> randomGenerators;
 };
 
 // Throws std::runtime_error "Array size <length> exceeds maximum size <maximum>" when maximum is

@@ -61,9 +61,9 @@ TEST(StyleSelectors, TheTableGrowsShrinksAndRefusesBadIndices) {
     testsupport::RuleRunner r(RULES, settings);
     Processor& p = r.processor;
     p.setStyleSelector(2, 7);
-    EXPECT_EQ(r.context->styleSelectorTable().values, (std::vector<std::int32_t>{0, 0, 7}));
+    EXPECT_EQ(r.context->styleSelectors, (std::vector<std::int32_t>{0, 0, 7}));
     p.setStyleSelector(0, 5);
-    EXPECT_EQ(r.context->styleSelectorTable().values, (std::vector<std::int32_t>{5}));
+    EXPECT_EQ(r.context->styleSelectors, (std::vector<std::int32_t>{5}));
     EXPECT_EQ(p.getStyleSelector(0), 5);
     EXPECT_EQ(p.getStyleSelector(1), 0);
     EXPECT_EQ(p.getStyleSelector(-1), 0);
@@ -82,7 +82,7 @@ TEST(StyleSelectors, TheTableGrowsShrinksAndRefusesBadIndices) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Array size 101 exceeds maximum size 100");
     }
-    EXPECT_EQ(r.context->styleSelectorTable().values.size(), 100u);
+    EXPECT_EQ(r.context->styleSelectors.size(), 100u);
 }
 
 TEST(StyleSelectors, WorkersOfOneDerivationShareTheTableSafely) {
@@ -100,7 +100,7 @@ TEST(StyleSelectors, WorkersOfOneDerivationShareTheTableSafely) {
         });
     for (auto& t : workers)
         t.join();
-    EXPECT_LE(r.context->styleSelectorTable().values.size(), 50u);
+    EXPECT_LE(r.context->styleSelectors.size(), 50u);
 }
 
 } // namespace

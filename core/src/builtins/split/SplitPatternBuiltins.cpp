@@ -96,16 +96,16 @@ void Processor::setStyleSelector(std::int32_t index, std::int32_t value) {
         throw util::RuntimeErrorST("illegal style selector index " + std::to_string(index));
     const auto size = static_cast<std::uint64_t>(index) + 1;
     checkMaxArraySize(size, values::arrayLimit(*this));
-    DerivationContext::StyleSelectorTable& table = derivationContext->styleSelectorTable();
-    const std::lock_guard<std::mutex> held(table.lock);
-    table.values.resize(size);
-    table.values[static_cast<std::size_t>(index)] = value;
+    DerivationContext& context = *derivationContext;
+    const std::lock_guard<std::mutex> held(context.styleSelectorsMutex);
+    context.styleSelectors.resize(size);
+    context.styleSelectors[static_cast<std::size_t>(index)] = value;
 }
 
 std::int32_t Processor::getStyleSelector(std::int32_t index) {
-    DerivationContext::StyleSelectorTable& table = derivationContext->styleSelectorTable();
-    const std::lock_guard<std::mutex> held(table.lock);
-    if (index < 0 || static_cast<std::size_t>(index) >= table.values.size())
+    DerivationContext& context = *derivationContext;
+    const std::lock_guard<std::mutex> held(context.styleSelectorsMutex);
+    if (index < 0 || static_cast<std::size_t>(index) >= context.styleSelectors.size())
         return 0;
-    return table.values[static_cast<std::size_t>(index)];
+    return context.styleSelectors[static_cast<std::size_t>(index)];
 }
