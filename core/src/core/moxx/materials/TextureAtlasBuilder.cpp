@@ -10,6 +10,7 @@
 #include "util/materials/TextureHeader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -157,6 +158,43 @@ std::uint32_t TextureAtlasBuilder::buildAtlases(const std::vector<std::shared_pt
     return made;
 }
 
+namespace {
+
+// What a layer's texture slot holds, as far as the material alone decides: the texture (null
+// when the slot has no readable texture) and, when the material rules it out, the reason.
+struct LayerTexture {
+    TextureHandle texture;
+    std::uint32_t rejection = 0;
+    bool isColormap = false; // the same texture as the material's colour map
+};
+
+using LayerTextures = std::array<LayerTexture, TEXTURE_LAYER_COUNT>;
+
+// Materials sharing both value sets read the same textures: items repeat few materials.
+class LayerTextureCache {
+public:
+    template <typename Make> const LayerTextures& get(const Material& material, Make make) {
+        const Key key{reinterpret_cast<std::uintptr_t>(&material.ownValues()),
+                      reinterpret_cast<std::uintptr_t>(&material.fallbackValues())};
+        if (last != nullptr && lastKey == key)
+            return *last;
+        auto [it, inserted] = entries.try_emplace(key);
+        if (inserted)
+            it->second = make(material);
+        lastKey = key;
+        last = &it->second;
+        return *last;
+    }
+
+private:
+    using Key = std::pair<std::uintptr_t, std::uintptr_t>;
+    std::map<Key, LayerTextures> entries;
+    Key lastKey{0, 0};
+    const LayerTextures* last = nullptr;
+};
+
+} // namespace
+
 void TextureAtlasBuilder::collectCandidates(const Context& context, TextureUses& candidates,
                                             mox::SimpleOutputCallbacks* callbacks, std::uint32_t maxTexSize) {
     TextureUses accepted;
@@ -167,46 +205,55 @@ void TextureAtlasBuilder::collectCandidates(const Context& context, TextureUses&
     };
     const std::uint32_t bW = borderWidth();
     const std::uint32_t bH = borderHeight();
-    const std::size_t count = std::min(context.items.size(), context.materials.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const Material& material = context.materials[i];
-        const Mesh& mesh = *context.items[i];
+    const auto layerTextures = [&](const Material& material) {
+        LayerTextures layers;
         for (std::size_t layer = 0; layer < TEXTURE_LAYER_COUNT; ++layer) {
             const TextureLayerKeys keys = textureLayerKeys(material, layer);
-            const TextureHandle texture = material.getMaterialTextureWithFallback(keys.texture, keys.element);
+            TextureHandle texture = material.getMaterialTextureWithFallback(keys.texture, keys.element);
             TextureHeader header;
             if (!texture || !texture->isValid() || !readTextureHeader(*texture, header))
                 continue;
+            LayerTexture& slot = layers[layer];
             if (maxTexSize == 0) {
                 if (std::uint64_t{header.width} + 2 * bW > settings.width ||
-                    std::uint64_t{header.height} + 2 * bH > settings.height) {
-                    reject(texture, 4);
-                    continue;
-                }
+                    std::uint64_t{header.height} + 2 * bH > settings.height)
+                    slot.rejection = 4;
             } else if (maxTexSize <= 2 * bW || maxTexSize <= 2 * bH) {
                 // No pixel of the texture would be left between the borders.
-                reject(texture, 4);
+                slot.rejection = 4;
+            }
+            if (slot.rejection == 0 && header.format != 1 && header.format != 3 && header.format != 4)
+                slot.rejection = 4;
+            if (slot.rejection == 0 && !isIdentityTransform(material, keys.transform))
+                slot.rejection = 2;
+            if (layer != 0) {
+                const TextureLayerKeys colormap = textureLayerKeys(material, 0);
+                slot.isColormap = texture == material.getMaterialTextureWithFallback(colormap.texture, colormap.element);
+            }
+            slot.texture = std::move(texture);
+        }
+        return layers;
+    };
+    LayerTextureCache cache;
+    const std::size_t count = std::min(context.items.size(), context.materials.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const LayerTextures& layers = cache.get(context.materials[i], layerTextures);
+        const Mesh& mesh = *context.items[i];
+        for (std::size_t layer = 0; layer < TEXTURE_LAYER_COUNT; ++layer) {
+            const LayerTexture& slot = layers[layer];
+            if (!slot.texture)
+                continue;
+            if (slot.rejection != 0) {
+                reject(slot.texture, slot.rejection);
                 continue;
             }
-            if (header.format != 1 && header.format != 3 && header.format != 4) {
-                reject(texture, 4);
+            if (uvSetFitsUnitTile(mesh, layer, settings.repeatingTextures) ||
+                (layer != 0 && !hasCoordinates(mesh, layer) && uvSetFitsUnitTile(mesh, 0, settings.repeatingTextures) &&
+                 slot.isColormap)) {
+                accepted[slot.texture].emplace_back(i, layer);
                 continue;
             }
-            if (!isIdentityTransform(material, keys.transform)) {
-                reject(texture, 2);
-                continue;
-            }
-            if (uvSetFitsUnitTile(mesh, layer, settings.repeatingTextures)) {
-                accepted[texture].emplace_back(i, layer);
-                continue;
-            }
-            const TextureLayerKeys colormap = textureLayerKeys(material, 0);
-            if (layer != 0 && !hasCoordinates(mesh, layer) && uvSetFitsUnitTile(mesh, 0, settings.repeatingTextures) &&
-                texture == material.getMaterialTextureWithFallback(colormap.texture, colormap.element)) {
-                accepted[texture].emplace_back(i, layer);
-                continue;
-            }
-            reject(texture, 1);
+            reject(slot.texture, 1);
         }
     }
     if (!rejected.empty())
