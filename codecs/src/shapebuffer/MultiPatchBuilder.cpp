@@ -35,33 +35,50 @@ float checkedFloat(double value) {
     return static_cast<float>(value);
 }
 
-bool isSimpleTriangle(const moxx::Mesh& mesh, std::size_t face) {
-    return mesh.getFaceVertexCount(face) == 3 && mesh.getFaceEncirclingFace(face) == -1 &&
-           mesh.getFaceHolesCount(face) == 0;
-}
+// A mesh's face lists, read once: the mesh's accessors are calls into the core library.
+struct MeshFaces {
+    explicit MeshFaces(const moxx::Mesh& mesh)
+        : mesh(mesh), vertexCounts(mesh.getFaceVertexCounts()), holeCounts(mesh.getFaceHolesCounts()),
+          normalCounts(mesh.getFaceVertexNormalCounts()), vertices(mesh.getVertexCoords()),
+          normals(mesh.getVertexNormalsCoords()) {
+        if (mesh.getUVSetsCount() > 0) {
+            uvCounts = &mesh.getFaceUVCounts(0);
+            uvs = &mesh.getUVCoords(0);
+        }
+    }
 
-bool faceHasUVs(const moxx::Mesh& mesh, std::size_t face) {
-    return mesh.getUVSetsCount() > 0 && mesh.getFaceUVCount(face, 0) != 0 && !mesh.getUVCoords(0).empty();
-}
+    std::size_t faceCount() const { return vertexCounts.size(); }
+    bool isSimpleTriangle(std::size_t face) const {
+        return vertexCounts[face] == 3 && mesh.getFaceEncirclingFace(face) == -1 && holeCounts[face] == 0;
+    }
+    bool faceHasUVs(std::size_t face) const { return uvCounts != nullptr && (*uvCounts)[face] != 0 && !uvs->empty(); }
+    std::uint32_t uvCount(std::size_t face) const { return (*uvCounts)[face]; }
+    bool triangleUVs() const {
+        if (uvCounts == nullptr)
+            return false;
+        const auto end = uvCounts->begin() + static_cast<std::ptrdiff_t>(std::min(uvCounts->size(), faceCount()));
+        return std::find(uvCounts->begin(), end, 3u) != end;
+    }
 
-bool triangleUVs(const moxx::Mesh& mesh) {
-    if (mesh.getUVSetsCount() == 0)
-        return false;
-    for (std::size_t f = 0; f < mesh.getFaceCount(); ++f)
-        if (mesh.getFaceUVCount(f, 0) == 3)
-            return true;
-    return false;
-}
+    const moxx::Mesh& mesh;
+    const std::vector<std::uint32_t>& vertexCounts;
+    const std::vector<std::uint32_t>& holeCounts;
+    const std::vector<std::uint32_t>& normalCounts;
+    const std::vector<double>& vertices;
+    const std::vector<double>& normals;
+    const std::vector<std::uint32_t>* uvCounts = nullptr; // null without UV sets
+    const std::vector<double>* uvs = nullptr;
+};
 
 // Fills the record point by point, growing the box and the Z range.
 class RecordFiller {
 public:
     RecordFiller(mpr::MultiPatchRecord& record, double scale) : r(record), scale(scale) {}
 
-    void point(const moxx::Mesh& mesh, std::uint32_t vertex, const std::uint32_t* normalIndex) {
+    void point(const MeshFaces& mesh, std::uint32_t vertex, const std::uint32_t* normalIndex) {
         if (at >= r.pointsZ.size())
             throw std::logic_error("ShapeBuffer encoder: more points than counted");
-        const auto& v = mesh.getVertexCoords();
+        const auto& v = mesh.vertices;
         double X = v[3 * vertex], Y = -v[3 * vertex + 2], Z = v[3 * vertex + 1];
         if (scale != 1.0) {
             X *= scale;
@@ -77,7 +94,7 @@ public:
         r.box[3] = std::max(r.box[3], Y);
         r.minZ = std::min(r.minZ, Z);
         r.maxZ = std::max(r.maxZ, Z);
-        const auto& n = mesh.getVertexNormalsCoords();
+        const auto& n = mesh.normals;
         if (normalIndex != nullptr && 3 * std::size_t{*normalIndex} + 2 < n.size()) {
             const std::size_t k = 3 * std::size_t{*normalIndex};
             r.normals[3 * at] = checkedFloat(n[k]);
@@ -87,12 +104,12 @@ public:
         ++at;
     }
 
-    void uv(const moxx::Mesh& mesh, const std::uint32_t* uvIndex) {
+    void uv(const MeshFaces& mesh, const std::uint32_t* uvIndex) {
         if (2 * texAt + 1 >= r.texCoords.size())
             throw std::logic_error("ShapeBuffer encoder: more texture points than counted");
         float u = 0.0f, v = 0.0f;
         if (uvIndex != nullptr) {
-            const auto& uvs = mesh.getUVCoords(0);
+            const auto& uvs = *mesh.uvs;
             if (2 * std::size_t{*uvIndex} + 1 < uvs.size()) {
                 u = checkedFloat(uvs[2 * std::size_t{*uvIndex}]);
                 v = checkedFloat(uvs[2 * std::size_t{*uvIndex} + 1]);
@@ -126,7 +143,7 @@ public:
     std::size_t texAt = 0;
 };
 
-void appendTriangle(RecordFiller& fill, const moxx::Mesh& mesh, std::size_t face, std::size_t part, std::uint32_t m,
+void appendTriangle(RecordFiller& fill, const MeshFaces& mesh, std::size_t face, std::size_t part, std::uint32_t m,
                     bool withUV) {
     mpr::MultiPatchRecord& r = fill.r;
     if (part >= r.parts.size())
@@ -137,11 +154,10 @@ void appendTriangle(RecordFiller& fill, const moxx::Mesh& mesh, std::size_t face
         if (r.numTex > 0)
             r.texParts[part] = static_cast<std::int32_t>(fill.texAt);
     }
-    const std::uint32_t* vertices = mesh.getFaceVertexIndices(face);
-    const std::uint32_t* normals =
-        mesh.getFaceVertexNormalCount(face) == 3 ? mesh.getFaceVertexNormalIndices(face) : nullptr;
+    const std::uint32_t* vertices = mesh.mesh.getFaceVertexIndices(face);
+    const std::uint32_t* normals = mesh.normalCounts[face] == 3 ? mesh.mesh.getFaceVertexNormalIndices(face) : nullptr;
     const std::uint32_t* uvs =
-        faceHasUVs(mesh, face) && mesh.getFaceUVCount(face, 0) == 3 ? mesh.getFaceUVIndices(face, 0) : nullptr;
+        mesh.faceHasUVs(face) && mesh.uvCount(face) == 3 ? mesh.mesh.getFaceUVIndices(face, 0) : nullptr;
     for (int k = 2; k >= 0; --k) {
         fill.point(mesh, vertices[k], normals != nullptr ? normals + k : nullptr);
         if (withUV)
@@ -149,18 +165,12 @@ void appendTriangle(RecordFiller& fill, const moxx::Mesh& mesh, std::size_t face
     }
 }
 
-// V0 ... V(n-1) as V1, V0, V(n-1), ..., V2 and V1 again.
-std::vector<std::size_t> ringOrder(std::size_t n) {
-    std::vector<std::size_t> order(n);
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = i;
-    if (n > 2)
-        std::rotate(order.begin(), order.begin() + 2, order.end());
-    std::reverse(order.begin(), order.end());
-    return order;
+// Ring corner j of n: V0 ... V(n-1) go out as V1, V0, V(n-1), ..., V2 (V1 again closes the ring).
+std::size_t ringCorner(std::size_t j, std::size_t n) {
+    return (n + 1 - j) % n;
 }
 
-void appendRing(RecordFiller& fill, const moxx::Mesh& mesh, std::size_t face, std::size_t part, std::uint32_t m,
+void appendRing(RecordFiller& fill, const MeshFaces& mesh, std::size_t face, std::size_t part, std::uint32_t m,
                 std::int32_t type) {
     mpr::MultiPatchRecord& r = fill.r;
     if (part >= r.parts.size())
@@ -169,15 +179,15 @@ void appendRing(RecordFiller& fill, const moxx::Mesh& mesh, std::size_t face, st
     r.partDesc[part] = static_cast<std::int32_t>(m << 16 | (static_cast<std::uint32_t>(type) & 0xFu));
     if (r.numTex > 0)
         r.texParts[part] = static_cast<std::int32_t>(fill.texAt);
-    const std::size_t n = mesh.getFaceVertexCount(face);
-    const std::uint32_t* vertices = mesh.getFaceVertexIndices(face);
-    const std::uint32_t* normals =
-        mesh.getFaceVertexNormalCount(face) == n ? mesh.getFaceVertexNormalIndices(face) : nullptr;
-    const bool withUV = faceHasUVs(mesh, face);
-    const std::uint32_t* uvs = withUV && mesh.getFaceUVCount(face, 0) == n ? mesh.getFaceUVIndices(face, 0) : nullptr;
+    const std::size_t n = mesh.vertexCounts[face];
+    const std::uint32_t* vertices = mesh.mesh.getFaceVertexIndices(face);
+    const std::uint32_t* normals = mesh.normalCounts[face] == n ? mesh.mesh.getFaceVertexNormalIndices(face) : nullptr;
+    const bool withUV = mesh.faceHasUVs(face);
+    const std::uint32_t* uvs = withUV && mesh.uvCount(face) == n ? mesh.mesh.getFaceUVIndices(face, 0) : nullptr;
     const std::size_t first = fill.at;
     const std::size_t firstTex = fill.texAt;
-    for (const std::size_t k : ringOrder(n)) {
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t k = ringCorner(j, n);
         fill.point(mesh, vertices[k], normals != nullptr ? normals + k : nullptr);
         if (withUV)
             fill.uv(mesh, uvs != nullptr ? uvs + k : nullptr);
@@ -324,13 +334,23 @@ RecordOutput buildMultiPatch(const Geometries& geometries, const MaterialLists& 
                                     "ShapeBuffer encoder: more than 65535 materials in one record");
 
     std::uint64_t parts = 0, points = 0, texPoints = 0;
+    std::vector<MeshFaces> faces;
+    faces.reserve(kept.size());
     std::vector<bool> meshTriangleUV;
+    // Per face of every kept mesh, one after the other: whether it is a simple triangle.
+    std::vector<std::uint8_t> simple;
+    std::size_t faceTotal = 0;
+    for (const KeptMesh& k : kept)
+        faceTotal += k.mesh->getFaceCount();
+    simple.reserve(faceTotal);
     for (const KeptMesh& k : kept) {
-        const moxx::Mesh& mesh = *k.mesh;
-        meshTriangleUV.push_back(triangleUVs(mesh));
+        const MeshFaces& mesh = faces.emplace_back(*k.mesh);
+        meshTriangleUV.push_back(mesh.triangleUVs());
         bool firstTriangle = true;
-        for (std::size_t f = 0; f < mesh.getFaceCount(); ++f) {
-            if (isSimpleTriangle(mesh, f)) {
+        for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
+            const bool triangle = mesh.isSimpleTriangle(f);
+            simple.push_back(triangle ? 1 : 0);
+            if (triangle) {
                 points += 3;
                 if (firstTriangle)
                     ++parts;
@@ -338,10 +358,10 @@ RecordOutput buildMultiPatch(const Geometries& geometries, const MaterialLists& 
                 if (meshTriangleUV.back())
                     texPoints += 3;
             } else {
-                const std::uint64_t n = mesh.getFaceVertexCount(f) + 1;
+                const std::uint64_t n = mesh.vertexCounts[f] + 1;
                 points += n;
                 ++parts;
-                if (faceHasUVs(mesh, f))
+                if (mesh.faceHasUVs(f))
                     texPoints += n;
             }
         }
@@ -362,25 +382,28 @@ RecordOutput buildMultiPatch(const Geometries& geometries, const MaterialLists& 
 
     RecordFiller fill(record, settings.scale);
     std::size_t p = 0;
+    const std::uint8_t* triangle = simple.data();
     for (std::size_t k = 0; k < kept.size(); ++k) {
-        const moxx::Mesh& mesh = *kept[k].mesh;
+        const MeshFaces& mesh = faces[k];
         const std::uint32_t m = record.numMaterials > 0 ? static_cast<std::uint32_t>(k) : 0;
         bool anyTriangle = false;
-        for (std::size_t f = 0; f < mesh.getFaceCount(); ++f)
-            if (isSimpleTriangle(mesh, f)) {
+        for (std::size_t f = 0; f < mesh.faceCount(); ++f)
+            if (triangle[f] != 0) {
                 appendTriangle(fill, mesh, f, p, m, meshTriangleUV[k]);
                 anyTriangle = true;
             }
         if (anyTriangle)
             ++p;
-        for (std::size_t f = 0; f < mesh.getFaceCount(); ++f) {
-            if (isSimpleTriangle(mesh, f) || mesh.getFaceEncirclingFace(f) != -1)
+        for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
+            if (triangle[f] != 0 || mesh.mesh.getFaceEncirclingFace(f) != -1)
                 continue;
             appendRing(fill, mesh, f, p++, m, mpr::OUTER_RING);
-            const std::uint32_t* holes = mesh.getFaceHolesIndices(f);
-            for (std::uint32_t h = 0; holes != nullptr && h < mesh.getFaceHolesCount(f); ++h)
+            const std::uint32_t holeCount = mesh.holeCounts[f];
+            const std::uint32_t* holes = holeCount != 0 ? mesh.mesh.getFaceHolesIndices(f) : nullptr;
+            for (std::uint32_t h = 0; holes != nullptr && h < holeCount; ++h)
                 appendRing(fill, mesh, holes[h], p++, m, mpr::INNER_RING);
         }
+        triangle += mesh.faceCount();
     }
     out.bytes.assign(record.getByteSize(), 0);
     record.write(out.bytes, 0);
