@@ -5,6 +5,7 @@
 #include "common/JsonPrecisionRecords.h"
 #include "mox/AttributeMap.h"
 #include "mox/EncoderInfo.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/ExtensionManager.h"
 #include "moxx/GenerateContext.h"
 #include "moxx/InitialShape.h"
@@ -78,6 +79,20 @@ void writeSection(VistelWriter& writer, const JSONInjector& injector, const char
     injector.inject(writer, name);
     writer.EndObject();
 }
+
+// A member whose value was made in a piece: the writer puts the separator, the value goes past
+// the writer's buffer straight to the sink.
+void writeMadeMember(VistelWriter& writer, rapidjson::StringBuffer& buffer, VistelDocumentSink& sink,
+                     const std::string& key, const std::string& value) {
+    vistel::writeKey(writer, key);
+    writer.RawValue("", 0, rapidjson::kObjectType);
+    sink.write(buffer.GetString(), buffer.GetSize());
+    buffer.Clear();
+    sink.write(value.data(), value.size());
+}
+
+// Entries made in pieces this many at a time: few runs, and little text held at once.
+constexpr std::size_t ENTRIES_A_RUN = 64;
 
 using MapPtr = moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>;
 using BuilderPtr = moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder>;
@@ -244,13 +259,13 @@ void VistelEncoder::finish(moxx::GenerateContext& context) {
     books.shapeBits.assign(context.getInitialShapeCount(), false);
     if (settings->writeLog)
         books.stats = std::make_unique<VistelGeometryStats>();
-    std::string document = writeDocument(*callbacks, books);
-    if (settings->compression)
-        document = gzipCompress(document);
-    writeOutput(*callbacks, document, books);
+    VistelDocumentSink sink(settings->compression);
+    writeDocument(context, *callbacks, books, sink);
+    writeOutput(*callbacks, sink.finish(), books);
 }
 
-std::string VistelEncoder::writeDocument(mox::SimpleOutputCallbacks& callbacks, Bookkeeping& books) {
+void VistelEncoder::writeDocument(moxx::GenerateContext& context, mox::SimpleOutputCallbacks& callbacks,
+                                  Bookkeeping& books, VistelDocumentSink& sink) {
     using namespace common::json;
     const std::vector<std::shared_ptr<VistelObject>> objects = objectEncoder->getObjects();
     moxx::BoundingBox sceneBox;
@@ -294,21 +309,50 @@ std::string VistelEncoder::writeDocument(mox::SimpleOutputCallbacks& callbacks, 
     injector.inject(writer, "metadata");
     writer.EndObject();
 
+    moxx::EncodeTasks& tasks = context.getEncodeTasks();
+    std::vector<std::string> texts;
+    // The host's answers and the warnings here in order, the entries' text in pieces.
     writeSection(writer, injector, SECTIONS[0], [&] {
-        for (const auto& object : objects) {
-            books.writtenShapes.push_back(object->initialShapeIndex);
-            books.shapeBits[object->initialShapeIndex] = true;
-            const auto layerIndex = static_cast<std::size_t>(settings->layerOfShape[object->initialShapeIndex]);
-            const VistelLayer& layer = settings->layers[layerIndex];
-            if (!layer.enabled)
-                continue;
-            object->layer = layer.displayName();
-            layerBoxes[layerIndex].add(object->computeExtent());
-            object->writeJSON(writer, callbacks, layer.metadata, true, books.stats.get());
-            for (const auto& list : object->materials)
-                for (const auto& material : list)
-                    if (material)
-                        materials.emplace(material, layerIndex);
+        std::vector<VistelPlacement> placements;
+        std::vector<const VistelLayer*> written;
+        for (std::size_t first = 0; first < objects.size(); first += ENTRIES_A_RUN) {
+            const std::size_t count = std::min(ENTRIES_A_RUN, objects.size() - first);
+            placements.assign(count, VistelPlacement());
+            written.assign(count, nullptr);
+            texts.assign(count, std::string());
+            for (std::size_t k = 0; k < count; ++k) {
+                VistelObject& object = *objects[first + k];
+                books.writtenShapes.push_back(object.initialShapeIndex);
+                books.shapeBits[object.initialShapeIndex] = true;
+                const auto layerIndex = static_cast<std::size_t>(settings->layerOfShape[object.initialShapeIndex]);
+                const VistelLayer& layer = settings->layers[layerIndex];
+                if (!layer.enabled)
+                    continue;
+                object.layer = layer.displayName();
+                layerBoxes[layerIndex].add(object.computeExtent());
+                if (!object.geometries.empty()) {
+                    if (books.stats)
+                        object.countUses(*books.stats);
+                    placements[k] = object.askPlacement(callbacks);
+                    object.warnAboutAttributes(layer.metadata);
+                    written[k] = &layer;
+                }
+                for (const auto& list : object.materials)
+                    for (const auto& material : list)
+                        if (material)
+                            materials.emplace(material, layerIndex);
+            }
+            tasks.run(count, [&](std::size_t k) {
+                if (written[k] == nullptr)
+                    return;
+                rapidjson::StringBuffer text;
+                VistelWriter entry(text);
+                objects[first + k]->writeEntry(entry, placements[k], written[k]->metadata);
+                texts[k].assign(text.GetString(), text.GetSize());
+            });
+            for (std::size_t k = 0; k < count; ++k)
+                if (written[k] != nullptr)
+                    writeMadeMember(writer, buffer, sink, vistel::utf8(objects[first + k]->name), texts[k]);
         }
     });
 
@@ -346,9 +390,23 @@ std::string VistelEncoder::writeDocument(mox::SimpleOutputCallbacks& callbacks, 
     });
 
     writeSection(writer, injector, SECTIONS[2], [&] {
-        for (const auto& mesh : objectEncoder->getMeshes().items())
-            writeVistelMesh(*mesh, vistel::utf8(mesh->getName()), settings->geometryBase64, writer, true,
-                            books.stats.get());
+        const std::vector<std::shared_ptr<moxx::Mesh>>& meshes = objectEncoder->getMeshes().items();
+        for (std::size_t first = 0; first < meshes.size(); first += ENTRIES_A_RUN) {
+            const std::size_t count = std::min(ENTRIES_A_RUN, meshes.size() - first);
+            texts.assign(count, std::string());
+            tasks.run(count, [&](std::size_t k) {
+                rapidjson::StringBuffer text;
+                VistelWriter entry(text);
+                writeVistelMeshEntry(*meshes[first + k], settings->geometryBase64, entry);
+                texts[k].assign(text.GetString(), text.GetSize());
+            });
+            for (std::size_t k = 0; k < count; ++k) {
+                const moxx::Mesh& mesh = *meshes[first + k];
+                writeMadeMember(writer, buffer, sink, vistel::utf8(mesh.getName()), texts[k]);
+                if (books.stats)
+                    countVistelMesh(mesh, *books.stats);
+            }
+        }
     });
 
     writeSection(writer, injector, SECTIONS[3], [&] {
@@ -394,7 +452,7 @@ std::string VistelEncoder::writeDocument(mox::SimpleOutputCallbacks& callbacks, 
 
     injector.inject(writer, "root");
     writer.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    sink.write(buffer.GetString(), buffer.GetSize());
 }
 
 void VistelEncoder::writeOutput(mox::SimpleOutputCallbacks& callbacks, const std::string& bytes,

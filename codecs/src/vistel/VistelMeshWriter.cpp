@@ -43,6 +43,18 @@ void writeVistelMesh(const moxx::Mesh& mesh, const std::string& key, bool base64
                      VistelGeometryStats* stats) {
     if (withKey)
         vistel::writeKey(writer, key);
+    writeVistelMeshEntry(mesh, base64, writer);
+    if (stats != nullptr)
+        countVistelMesh(mesh, *stats);
+}
+
+void countVistelMesh(const moxx::Mesh& mesh, VistelGeometryStats& stats) {
+    VistelGeometryStats::Entry* entry = stats.entryOf(&mesh).first;
+    entry->name = mesh.getName();
+    entry->polygonCount = static_cast<std::int32_t>(mesh.getFaceCount());
+}
+
+void writeVistelMeshEntry(const moxx::Mesh& mesh, bool base64, VistelWriter& writer) {
     writer.StartObject();
     vistel::writeStandardHeader(writer);
     writer.StartObject();
@@ -95,12 +107,6 @@ void writeVistelMesh(const moxx::Mesh& mesh, const std::string& key, bool base64
         groupHasUVs = false;
     }
     writer.EndArray();
-
-    if (stats != nullptr) {
-        VistelGeometryStats::Entry* entry = stats->entryOf(&mesh).first;
-        entry->name = mesh.getName();
-        entry->polygonCount = static_cast<std::int32_t>(faceCount);
-    }
 
     vistel::writeKey(writer, "vertexAttr");
     writer.StartObject();

@@ -3,6 +3,12 @@
 #include "mox/Version.h"
 #include "vistel/VistelEncoder.h"
 
+#include <boost/iostreams/copy.hpp>
+#include <boost/iostreams/device/array.hpp>
+#include <boost/iostreams/device/back_inserter.hpp>
+#include <boost/iostreams/filter/gzip.hpp>
+#include <boost/iostreams/filtering_stream.hpp>
+
 #include <cmath>
 
 namespace {
@@ -185,6 +191,40 @@ TEST(VistelScene, CompressedSceneKeepsItsNameAndAFixedHeader) {
     EXPECT_EQ(e.bytes.substr(0, 10), std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10));
     expectOutsideAccepts("scene", e.bytes);
     EXPECT_EQ(gzipCompress(std::string(1000, 'x')), gzipCompress(std::string(1000, 'x')));
+}
+
+// The scene is compressed while it is written, in the sizes its parts come in: any cut of the
+// text must give the bytes of the whole compressed at once, and plain text must stay as it came.
+TEST(VistelScene, TheDocumentSinkGivesTheSameBytesHoweverTheTextIsCut) {
+    std::string text;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 6000; ++i) {
+        state = state * 1103515245u + 12345u;
+        text += "{\"geometry\":\"g" + std::to_string(state % 97) + "\",\"data\":\"";
+        for (int c = 0; c < 40; ++c)
+            text += static_cast<char>('A' + (state >> (c % 24)) % 26);
+        text += "\"},";
+    }
+    const std::string whole = gzipCompress(text);
+    for (const std::size_t cut : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65537}, text.size()}) {
+        SCOPED_TRACE(cut);
+        VistelDocumentSink compressed(true);
+        VistelDocumentSink plain(false);
+        for (std::size_t at = 0; at < text.size(); at += cut) {
+            const std::size_t n = std::min(cut, text.size() - at);
+            compressed.write(text.data() + at, n);
+            plain.write(text.data() + at, n);
+        }
+        EXPECT_EQ(compressed.finish(), whole);
+        EXPECT_EQ(plain.finish(), text);
+    }
+    namespace io = boost::iostreams;
+    std::string inflated;
+    io::filtering_istream in;
+    in.push(io::gzip_decompressor());
+    in.push(io::array_source(whole.data(), whole.size()));
+    io::copy(in, io::back_inserter(inflated));
+    EXPECT_EQ(inflated, text);
 }
 
 TEST(VistelScene, AnExistingSceneIsSkippedWithAWarning) {
