@@ -22,7 +22,9 @@
 #include "vistel/VistelOptions.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <utility>
 
 namespace o = common::options;
 namespace s = VistelEncoderOptions;
@@ -80,15 +82,50 @@ void writeSection(VistelWriter& writer, const JSONInjector& injector, const char
     writer.EndObject();
 }
 
+// Document text on its way to the sink, queued in document order on the request's thread: one
+// piece of the next run compresses what is queued while the other pieces make the next entries.
+class QueuedText {
+public:
+    void add(rapidjson::StringBuffer& buffer) {
+        if (buffer.GetSize() > 0)
+            chunks.emplace_back(buffer.GetString(), buffer.GetSize());
+        buffer.Clear();
+    }
+    void add(std::string&& text) { chunks.push_back(std::move(text)); }
+    // The queue so far, to be passed on by one piece while the next is queued.
+    std::vector<std::string> take() { return std::exchange(chunks, {}); }
+
+private:
+    std::vector<std::string> chunks;
+};
+
+void passOn(std::vector<std::string>& chunks, VistelDocumentSink& sink) {
+    for (std::string& chunk : chunks) {
+        sink.write(chunk.data(), chunk.size());
+        std::string().swap(chunk);
+    }
+}
+
+// piece(0) ... piece(count - 1) beside one more piece that passes what was queued to the sink.
+void runBesideTheSink(moxx::EncodeTasks& tasks, std::size_t count, const std::function<void(std::size_t)>& piece,
+                      QueuedText& queue, VistelDocumentSink& sink) {
+    std::vector<std::string> queued = queue.take();
+    tasks.run(count + 1, [&](std::size_t i) {
+        if (i == 0)
+            passOn(queued, sink);
+        else
+            piece(i - 1);
+    });
+}
+
 // A member whose value was made in a piece: the writer puts the separator, the value goes past
-// the writer's buffer straight to the sink.
-void writeMadeMember(VistelWriter& writer, rapidjson::StringBuffer& buffer, VistelDocumentSink& sink,
-                     const std::string& key, const std::string& value) {
+// the writer's buffer into the queue.
+void writeMadeMember(VistelWriter& writer, rapidjson::StringBuffer& buffer, QueuedText& queue, const std::string& key,
+                     std::string&& value) {
     vistel::writeKey(writer, key);
     writer.RawValue("", 0, rapidjson::kObjectType);
-    sink.write(buffer.GetString(), buffer.GetSize());
-    buffer.Clear();
-    sink.write(value.data(), value.size());
+    queue.add(buffer);
+    queue.add(std::move(value));
 }
 
 // Entries made in pieces this many at a time: few runs, and little text held at once.
@@ -310,6 +347,7 @@ void VistelEncoder::writeDocument(moxx::GenerateContext& context, mox::SimpleOut
     writer.EndObject();
 
     moxx::EncodeTasks& tasks = context.getEncodeTasks();
+    QueuedText queue;
     std::vector<std::string> texts;
     // The host's answers and the warnings here in order, the entries' text in pieces.
     writeSection(writer, injector, SECTIONS[0], [&] {
@@ -342,17 +380,20 @@ void VistelEncoder::writeDocument(moxx::GenerateContext& context, mox::SimpleOut
                         if (material)
                             materials.emplace(material, layerIndex);
             }
-            tasks.run(count, [&](std::size_t k) {
-                if (written[k] == nullptr)
-                    return;
-                rapidjson::StringBuffer text;
-                VistelWriter entry(text);
-                objects[first + k]->writeEntry(entry, placements[k], written[k]->metadata);
-                texts[k].assign(text.GetString(), text.GetSize());
-            });
+            runBesideTheSink(
+                tasks, count,
+                [&](std::size_t k) {
+                    if (written[k] == nullptr)
+                        return;
+                    rapidjson::StringBuffer text;
+                    VistelWriter entry(text);
+                    objects[first + k]->writeEntry(entry, placements[k], written[k]->metadata);
+                    texts[k].assign(text.GetString(), text.GetSize());
+                },
+                queue, sink);
             for (std::size_t k = 0; k < count; ++k)
                 if (written[k] != nullptr)
-                    writeMadeMember(writer, buffer, sink, vistel::utf8(objects[first + k]->name), texts[k]);
+                    writeMadeMember(writer, buffer, queue, vistel::utf8(objects[first + k]->name), std::move(texts[k]));
         }
     });
 
@@ -394,15 +435,18 @@ void VistelEncoder::writeDocument(moxx::GenerateContext& context, mox::SimpleOut
         for (std::size_t first = 0; first < meshes.size(); first += ENTRIES_A_RUN) {
             const std::size_t count = std::min(ENTRIES_A_RUN, meshes.size() - first);
             texts.assign(count, std::string());
-            tasks.run(count, [&](std::size_t k) {
-                rapidjson::StringBuffer text;
-                VistelWriter entry(text);
-                writeVistelMeshEntry(*meshes[first + k], settings->geometryBase64, entry);
-                texts[k].assign(text.GetString(), text.GetSize());
-            });
+            runBesideTheSink(
+                tasks, count,
+                [&](std::size_t k) {
+                    rapidjson::StringBuffer text;
+                    VistelWriter entry(text);
+                    writeVistelMeshEntry(*meshes[first + k], settings->geometryBase64, entry);
+                    texts[k].assign(text.GetString(), text.GetSize());
+                },
+                queue, sink);
             for (std::size_t k = 0; k < count; ++k) {
                 const moxx::Mesh& mesh = *meshes[first + k];
-                writeMadeMember(writer, buffer, sink, vistel::utf8(mesh.getName()), texts[k]);
+                writeMadeMember(writer, buffer, queue, vistel::utf8(mesh.getName()), std::move(texts[k]));
                 if (books.stats)
                     countVistelMesh(mesh, *books.stats);
             }
@@ -452,7 +496,9 @@ void VistelEncoder::writeDocument(moxx::GenerateContext& context, mox::SimpleOut
 
     injector.inject(writer, "root");
     writer.EndObject();
-    sink.write(buffer.GetString(), buffer.GetSize());
+    queue.add(buffer);
+    std::vector<std::string> rest = queue.take();
+    passOn(rest, sink);
 }
 
 void VistelEncoder::writeOutput(mox::SimpleOutputCallbacks& callbacks, const std::string& bytes,
