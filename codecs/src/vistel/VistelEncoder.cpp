@@ -5,6 +5,7 @@
 #include "common/JsonPrecisionRecords.h"
 #include "mox/AttributeMap.h"
 #include "mox/EncoderInfo.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/ExtensionManager.h"
 #include "moxx/GenerateContext.h"
 #include "moxx/InitialShape.h"
@@ -21,7 +22,9 @@
 #include "vistel/VistelOptions.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <utility>
 
 namespace o = common::options;
 namespace s = VistelEncoderOptions;
@@ -78,6 +81,55 @@ void writeSection(VistelWriter& writer, const JSONInjector& injector, const char
     injector.inject(writer, name);
     writer.EndObject();
 }
+
+// Document text on its way to the sink, queued in document order on the request's thread: one
+// piece of the next run compresses what is queued while the other pieces make the next entries.
+class QueuedText {
+public:
+    void add(rapidjson::StringBuffer& buffer) {
+        if (buffer.GetSize() > 0)
+            chunks.emplace_back(buffer.GetString(), buffer.GetSize());
+        buffer.Clear();
+    }
+    void add(std::string&& text) { chunks.push_back(std::move(text)); }
+    // The queue so far, to be passed on by one piece while the next is queued.
+    std::vector<std::string> take() { return std::exchange(chunks, {}); }
+
+private:
+    std::vector<std::string> chunks;
+};
+
+void passOn(std::vector<std::string>& chunks, VistelDocumentSink& sink) {
+    for (std::string& chunk : chunks) {
+        sink.write(chunk.data(), chunk.size());
+        std::string().swap(chunk);
+    }
+}
+
+// piece(0) ... piece(count - 1) beside one more piece that passes what was queued to the sink.
+void runBesideTheSink(moxx::EncodeTasks& tasks, std::size_t count, const std::function<void(std::size_t)>& piece,
+                      QueuedText& queue, VistelDocumentSink& sink) {
+    std::vector<std::string> queued = queue.take();
+    tasks.run(count + 1, [&](std::size_t i) {
+        if (i == 0)
+            passOn(queued, sink);
+        else
+            piece(i - 1);
+    });
+}
+
+// A member whose value was made in a piece: the writer puts the separator, the value goes past
+// the writer's buffer into the queue.
+void writeMadeMember(VistelWriter& writer, rapidjson::StringBuffer& buffer, QueuedText& queue, const std::string& key,
+                     std::string&& value) {
+    vistel::writeKey(writer, key);
+    writer.RawValue("", 0, rapidjson::kObjectType);
+    queue.add(buffer);
+    queue.add(std::move(value));
+}
+
+// Entries made in pieces this many at a time: few runs, and little text held at once.
+constexpr std::size_t ENTRIES_A_RUN = 64;
 
 using MapPtr = moxx::MOXUtils::ObjectPtr<const mox::AttributeMap>;
 using BuilderPtr = moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder>;
@@ -244,13 +296,13 @@ void VistelEncoder::finish(moxx::GenerateContext& context) {
     books.shapeBits.assign(context.getInitialShapeCount(), false);
     if (settings->writeLog)
         books.stats = std::make_unique<VistelGeometryStats>();
-    std::string document = writeDocument(*callbacks, books);
-    if (settings->compression)
-        document = gzipCompress(document);
-    writeOutput(*callbacks, document, books);
+    VistelDocumentSink sink(settings->compression);
+    writeDocument(context, *callbacks, books, sink);
+    writeOutput(*callbacks, sink.finish(), books);
 }
 
-std::string VistelEncoder::writeDocument(mox::SimpleOutputCallbacks& callbacks, Bookkeeping& books) {
+void VistelEncoder::writeDocument(moxx::GenerateContext& context, mox::SimpleOutputCallbacks& callbacks,
+                                  Bookkeeping& books, VistelDocumentSink& sink) {
     using namespace common::json;
     const std::vector<std::shared_ptr<VistelObject>> objects = objectEncoder->getObjects();
     moxx::BoundingBox sceneBox;
@@ -294,21 +346,54 @@ std::string VistelEncoder::writeDocument(mox::SimpleOutputCallbacks& callbacks, 
     injector.inject(writer, "metadata");
     writer.EndObject();
 
+    moxx::EncodeTasks& tasks = context.getEncodeTasks();
+    QueuedText queue;
+    std::vector<std::string> texts;
+    // The host's answers and the warnings here in order, the entries' text in pieces.
     writeSection(writer, injector, SECTIONS[0], [&] {
-        for (const auto& object : objects) {
-            books.writtenShapes.push_back(object->initialShapeIndex);
-            books.shapeBits[object->initialShapeIndex] = true;
-            const auto layerIndex = static_cast<std::size_t>(settings->layerOfShape[object->initialShapeIndex]);
-            const VistelLayer& layer = settings->layers[layerIndex];
-            if (!layer.enabled)
-                continue;
-            object->layer = layer.displayName();
-            layerBoxes[layerIndex].add(object->computeExtent());
-            object->writeJSON(writer, callbacks, layer.metadata, true, books.stats.get());
-            for (const auto& list : object->materials)
-                for (const auto& material : list)
-                    if (material)
-                        materials.emplace(material, layerIndex);
+        std::vector<VistelPlacement> placements;
+        std::vector<const VistelLayer*> written;
+        for (std::size_t first = 0; first < objects.size(); first += ENTRIES_A_RUN) {
+            const std::size_t count = std::min(ENTRIES_A_RUN, objects.size() - first);
+            placements.assign(count, VistelPlacement());
+            written.assign(count, nullptr);
+            texts.assign(count, std::string());
+            for (std::size_t k = 0; k < count; ++k) {
+                VistelObject& object = *objects[first + k];
+                books.writtenShapes.push_back(object.initialShapeIndex);
+                books.shapeBits[object.initialShapeIndex] = true;
+                const auto layerIndex = static_cast<std::size_t>(settings->layerOfShape[object.initialShapeIndex]);
+                const VistelLayer& layer = settings->layers[layerIndex];
+                if (!layer.enabled)
+                    continue;
+                object.layer = layer.displayName();
+                layerBoxes[layerIndex].add(object.computeExtent());
+                if (!object.geometries.empty()) {
+                    if (books.stats)
+                        object.countUses(*books.stats);
+                    placements[k] = object.askPlacement(callbacks);
+                    object.warnAboutAttributes(layer.metadata);
+                    written[k] = &layer;
+                }
+                for (const auto& list : object.materials)
+                    for (const auto& material : list)
+                        if (material)
+                            materials.emplace(material, layerIndex);
+            }
+            runBesideTheSink(
+                tasks, count,
+                [&](std::size_t k) {
+                    if (written[k] == nullptr)
+                        return;
+                    rapidjson::StringBuffer text;
+                    VistelWriter entry(text);
+                    objects[first + k]->writeEntry(entry, placements[k], written[k]->metadata);
+                    texts[k].assign(text.GetString(), text.GetSize());
+                },
+                queue, sink);
+            for (std::size_t k = 0; k < count; ++k)
+                if (written[k] != nullptr)
+                    writeMadeMember(writer, buffer, queue, vistel::utf8(objects[first + k]->name), std::move(texts[k]));
         }
     });
 
@@ -346,9 +431,26 @@ std::string VistelEncoder::writeDocument(mox::SimpleOutputCallbacks& callbacks, 
     });
 
     writeSection(writer, injector, SECTIONS[2], [&] {
-        for (const auto& mesh : objectEncoder->getMeshes().items())
-            writeVistelMesh(*mesh, vistel::utf8(mesh->getName()), settings->geometryBase64, writer, true,
-                            books.stats.get());
+        const std::vector<std::shared_ptr<moxx::Mesh>>& meshes = objectEncoder->getMeshes().items();
+        for (std::size_t first = 0; first < meshes.size(); first += ENTRIES_A_RUN) {
+            const std::size_t count = std::min(ENTRIES_A_RUN, meshes.size() - first);
+            texts.assign(count, std::string());
+            runBesideTheSink(
+                tasks, count,
+                [&](std::size_t k) {
+                    rapidjson::StringBuffer text;
+                    VistelWriter entry(text);
+                    writeVistelMeshEntry(*meshes[first + k], settings->geometryBase64, entry);
+                    texts[k].assign(text.GetString(), text.GetSize());
+                },
+                queue, sink);
+            for (std::size_t k = 0; k < count; ++k) {
+                const moxx::Mesh& mesh = *meshes[first + k];
+                writeMadeMember(writer, buffer, queue, vistel::utf8(mesh.getName()), std::move(texts[k]));
+                if (books.stats)
+                    countVistelMesh(mesh, *books.stats);
+            }
+        }
     });
 
     writeSection(writer, injector, SECTIONS[3], [&] {
@@ -394,7 +496,9 @@ std::string VistelEncoder::writeDocument(mox::SimpleOutputCallbacks& callbacks, 
 
     injector.inject(writer, "root");
     writer.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    queue.add(buffer);
+    std::vector<std::string> rest = queue.take();
+    passOn(rest, sink);
 }
 
 void VistelEncoder::writeOutput(mox::SimpleOutputCallbacks& callbacks, const std::string& bytes,

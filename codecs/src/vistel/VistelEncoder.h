@@ -10,6 +10,7 @@
 
 class VistelObjectEncoder;
 class VistelGeometryStats;
+class VistelDocumentSink;
 
 // One layer of the scene, from element i of the per-layer options.
 struct VistelLayer {
@@ -72,7 +73,8 @@ public:
 
 private:
     struct Bookkeeping;
-    std::string writeDocument(mox::SimpleOutputCallbacks& callbacks, Bookkeeping& books);
+    void writeDocument(moxx::GenerateContext& context, mox::SimpleOutputCallbacks& callbacks, Bookkeeping& books,
+                       VistelDocumentSink& sink);
     void applyLayerTextureSettings(const VistelLayer& layer);
     void writeOutput(mox::SimpleOutputCallbacks& callbacks, const std::string& bytes, const Bookkeeping& books);
 
@@ -83,3 +85,22 @@ private:
 
 // The whole text as one gzip member: zlib's default level, no name, time stamp 0, OS 255.
 std::string gzipCompress(const std::string& text);
+
+// Takes the scene document as it is made, so that neither the whole text nor a copy of it is held:
+// kept as it comes, or compressed on the fly into the same bytes gzipCompress gives for the whole.
+class VistelDocumentSink {
+public:
+    explicit VistelDocumentSink(bool compress);
+    ~VistelDocumentSink();
+    VistelDocumentSink(const VistelDocumentSink&) = delete;
+    VistelDocumentSink& operator=(const VistelDocumentSink&) = delete;
+
+    void write(const char* bytes, std::size_t size);
+    // The document's bytes; nothing is written after this.
+    std::string finish();
+
+private:
+    struct Gzip;
+    std::unique_ptr<Gzip> gzip;
+    std::string bytes;
+};

@@ -17,27 +17,38 @@ void writeStandardHeader(VistelWriter& writer) {
     writeKey(writer, "params");
 }
 
-std::string base64(const std::uint8_t* bytes, std::size_t size) {
+namespace {
+
+std::size_t base64Size(std::size_t size) {
+    return (size + 2) / 3 * 4;
+}
+
+void encodeBase64(const std::uint8_t* bytes, std::size_t size, char* out) {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((size + 2) / 3 * 4);
     std::size_t i = 0;
-    for (; i + 2 < size; i += 3) {
+    for (; i + 2 < size; i += 3, out += 4) {
         const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        out.push_back(alphabet[(v >> 18) & 63]);
-        out.push_back(alphabet[(v >> 12) & 63]);
-        out.push_back(alphabet[(v >> 6) & 63]);
-        out.push_back(alphabet[v & 63]);
+        out[0] = alphabet[(v >> 18) & 63];
+        out[1] = alphabet[(v >> 12) & 63];
+        out[2] = alphabet[(v >> 6) & 63];
+        out[3] = alphabet[v & 63];
     }
     if (i < size) {
         const bool two = i + 1 < size;
         const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (two ? std::uint32_t{bytes[i + 1]} << 8 : 0u);
-        out.push_back(alphabet[(v >> 18) & 63]);
-        out.push_back(alphabet[(v >> 12) & 63]);
-        out.push_back(two ? alphabet[(v >> 6) & 63] : '=');
-        out.push_back('=');
+        out[0] = alphabet[(v >> 18) & 63];
+        out[1] = alphabet[(v >> 12) & 63];
+        out[2] = two ? alphabet[(v >> 6) & 63] : '=';
+        out[3] = '=';
     }
-    return out;
+}
+
+} // namespace
+
+void writeBase64(VistelWriter& writer, const std::uint8_t* bytes, std::size_t size) {
+    std::string text(base64Size(size) + 2, '"');
+    encodeBase64(bytes, size, text.data() + 1);
+    writer.RawValue(text.data(), text.size(), rapidjson::kStringType);
 }
 
 std::vector<double> toLatLon(mox::SimpleOutputCallbacks& callbacks, std::size_t initialShapeIndex,
@@ -55,7 +66,7 @@ std::vector<double> transformPoint(const std::vector<double>& p, const std::vect
             (m[2] * x + m[6] * y + m[10] * z + m[14]) / w};
 }
 
-std::string encodeFloat32Base64(const std::vector<double>& values) {
+void writeFloat32Base64(VistelWriter& writer, const std::vector<double>& values) {
     std::vector<std::uint8_t> bytes(values.size() * 4);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const float f = static_cast<float>(values[i]);
@@ -64,7 +75,7 @@ std::string encodeFloat32Base64(const std::vector<double>& values) {
         for (std::size_t b = 0; b < 4; ++b)
             bytes[i * 4 + b] = static_cast<std::uint8_t>(bits >> (8 * b));
     }
-    return base64(bytes.data(), bytes.size());
+    writeBase64(writer, bytes.data(), bytes.size());
 }
 
 } // namespace vistel

@@ -31,8 +31,9 @@ inline void writeString(VistelWriter& writer, const std::string& text) {
 // "type": "standard", then the key "params" (the caller opens and closes its object).
 void writeStandardHeader(VistelWriter& writer);
 
-// Standard alphabet with "+", "/" and "=" padding.
-std::string base64(const std::uint8_t* bytes, std::size_t size);
+// The bytes in base64 (standard alphabet with "+", "/" and "=" padding) as a string value; the
+// alphabet needs no escapes, so the text goes in unscanned.
+void writeBase64(VistelWriter& writer, const std::uint8_t* bytes, std::size_t size);
 
 // The host's latitude (selector 2) and longitude (selector 3) of a point.
 std::vector<double> toLatLon(mox::SimpleOutputCallbacks& callbacks, std::size_t initialShapeIndex,
@@ -41,7 +42,7 @@ std::vector<double> toLatLon(mox::SimpleOutputCallbacks& callbacks, std::size_t 
 // Homogeneous transformation by a 4 x 4 matrix in column order.
 std::vector<double> transformPoint(const std::vector<double>& point, const std::vector<double>& m);
 
-// The values as little-endian 32-bit floats in base64.
-std::string encodeFloat32Base64(const std::vector<double>& values);
+// The values as little-endian 32-bit floats in base64, as a string value.
+void writeFloat32Base64(VistelWriter& writer, const std::vector<double>& values);
 
 } // namespace vistel

@@ -13,7 +13,7 @@ void writeIndexList(VistelWriter& writer, const char* key, const std::vector<std
         for (std::size_t i = 0; i < indices.size(); ++i)
             for (std::size_t b = 0; b < 4; ++b)
                 bytes[i * 4 + b] = static_cast<std::uint8_t>(indices[i] >> (8 * b));
-        vistel::writeString(writer, vistel::base64(bytes.data(), bytes.size()));
+        vistel::writeBase64(writer, bytes.data(), bytes.size());
         return;
     }
     writer.StartArray();
@@ -28,7 +28,7 @@ void writeVertexAttribute(VistelWriter& writer, const char* key, const std::vect
     writer.StartObject();
     if (base64) {
         vistel::writeKey(writer, "data");
-        vistel::writeString(writer, vistel::encodeFloat32Base64(data));
+        vistel::writeFloat32Base64(writer, data);
     } else {
         common::json::writeDoubleArray(writer, "data", data);
     }
@@ -43,6 +43,18 @@ void writeVistelMesh(const moxx::Mesh& mesh, const std::string& key, bool base64
                      VistelGeometryStats* stats) {
     if (withKey)
         vistel::writeKey(writer, key);
+    writeVistelMeshEntry(mesh, base64, writer);
+    if (stats != nullptr)
+        countVistelMesh(mesh, *stats);
+}
+
+void countVistelMesh(const moxx::Mesh& mesh, VistelGeometryStats& stats) {
+    VistelGeometryStats::Entry* entry = stats.entryOf(&mesh).first;
+    entry->name = mesh.getName();
+    entry->polygonCount = static_cast<std::int32_t>(mesh.getFaceCount());
+}
+
+void writeVistelMeshEntry(const moxx::Mesh& mesh, bool base64, VistelWriter& writer) {
     writer.StartObject();
     vistel::writeStandardHeader(writer);
     writer.StartObject();
@@ -95,12 +107,6 @@ void writeVistelMesh(const moxx::Mesh& mesh, const std::string& key, bool base64
         groupHasUVs = false;
     }
     writer.EndArray();
-
-    if (stats != nullptr) {
-        VistelGeometryStats::Entry* entry = stats->entryOf(&mesh).first;
-        entry->name = mesh.getName();
-        entry->polygonCount = static_cast<std::int32_t>(faceCount);
-    }
 
     vistel::writeKey(writer, "vertexAttr");
     writer.StartObject();

@@ -148,11 +148,49 @@ const moxx::BoundingBox& VistelObject::computeExtent() {
 
 void VistelObject::writeJSON(VistelWriter& writer, mox::SimpleOutputCallbacks& callbacks, std::int32_t metadataMode,
                              bool withKey, VistelGeometryStats* stats) {
-    using namespace common::json;
     if (geometries.empty())
         return;
     if (withKey)
         vistel::writeKey(writer, vistel::utf8(name));
+    if (stats != nullptr)
+        countUses(*stats);
+    const VistelPlacement placement = askPlacement(callbacks);
+    warnAboutAttributes(metadataMode);
+    writeEntry(writer, placement, metadataMode);
+}
+
+void VistelObject::countUses(VistelGeometryStats& stats) const {
+    for (std::size_t i = 0; i < geometries.size(); ++i) {
+        const auto& meshes = geometries[i]->getMeshes();
+        for (std::size_t j = 0; j < meshes.size(); ++j) {
+            const moxx::Material* material = j < materials[i].size() ? materials[i][j].get() : nullptr;
+            const auto [entry, added] = stats.entryOf(meshes[j].get());
+            ++entry->materialUses[prefix + (material != nullptr ? material->name() : std::wstring())];
+            entry->instanceOccurrences = added ? 1 : entry->instanceOccurrences + 1;
+        }
+    }
+}
+
+VistelPlacement VistelObject::askPlacement(mox::SimpleOutputCallbacks& callbacks) {
+    const moxx::BoundingBox& box = computeExtent();
+    VistelPlacement placement;
+    placement.extentLatLon[0] = vistel::toLatLon(callbacks, initialShapeIndex, box.getMin());
+    placement.extentLatLon[1] = vistel::toLatLon(callbacks, initialShapeIndex, box.getMax());
+    placement.locationLatLon = vistel::toLatLon(callbacks, initialShapeIndex, offset);
+    placement.elevation = callbacks.lumoGetCoord(initialShapeIndex, mox::Callbacks::COORD_ELEVATION, offset[0],
+                                                 offset[1], offset[2], nullptr);
+    return placement;
+}
+
+void VistelObject::warnAboutAttributes(std::int32_t metadataMode) const {
+    if ((metadataMode == VistelObjectOptions::METADATA_ATTRIBUTES ||
+         metadataMode == VistelObjectOptions::METADATA_ALL) &&
+        initialShape != nullptr)
+        warnAboutEmptyAttributes(*initialShape);
+}
+
+void VistelObject::writeEntry(VistelWriter& writer, const VistelPlacement& placement, std::int32_t metadataMode) const {
+    using namespace common::json;
     writer.StartObject();
     vistel::writeStandardHeader(writer);
     writer.StartObject();
@@ -162,20 +200,14 @@ void VistelObject::writeJSON(VistelWriter& writer, mox::SimpleOutputCallbacks& c
     for (std::size_t i = 0; i < geometries.size(); ++i) {
         const auto& meshes = geometries[i]->getMeshes();
         for (std::size_t j = 0; j < meshes.size(); ++j) {
-            const std::shared_ptr<moxx::Material> material =
-                j < materials[i].size() ? materials[i][j] : std::shared_ptr<moxx::Material>();
-            const std::wstring materialId = prefix + (material ? material->name() : std::wstring());
-            if (stats != nullptr) {
-                const auto [entry, added] = stats->entryOf(meshes[j].get());
-                ++entry->materialUses[materialId];
-                entry->instanceOccurrences = added ? 1 : entry->instanceOccurrences + 1;
-            }
+            const moxx::Material* material = j < materials[i].size() ? materials[i][j].get() : nullptr;
             writer.StartObject();
             vistel::writeKey(writer, "geometry");
             vistel::writeString(writer, vistel::utf8(prefix + meshes[j]->getName()));
             vistel::writeKey(writer, "materials");
             writer.StartArray();
-            vistel::writeString(writer, vistel::utf8(materialId));
+            vistel::writeString(writer,
+                                vistel::utf8(prefix + (material != nullptr ? material->name() : std::wstring())));
             writer.EndArray();
             writeDoubleArray(writer, "transformation", transformations[i]);
             writer.EndObject();
@@ -183,27 +215,23 @@ void VistelObject::writeJSON(VistelWriter& writer, mox::SimpleOutputCallbacks& c
     }
     writer.EndArray();
 
-    const moxx::BoundingBox& box = computeExtent();
     vistel::writeKey(writer, "extent");
     writer.StartArray();
-    writeDoubleArray(writer, "", box.getMin());
-    writeDoubleArray(writer, "", box.getMax());
+    writeDoubleArray(writer, "", extent.getMin());
+    writeDoubleArray(writer, "", extent.getMax());
     writer.EndArray();
     vistel::writeKey(writer, "extentLatLon");
     writer.StartArray();
-    writeDoubleArray(writer, "", vistel::toLatLon(callbacks, initialShapeIndex, box.getMin()));
-    writeDoubleArray(writer, "", vistel::toLatLon(callbacks, initialShapeIndex, box.getMax()));
+    writeDoubleArray(writer, "", placement.extentLatLon[0]);
+    writeDoubleArray(writer, "", placement.extentLatLon[1]);
     writer.EndArray();
-    writeDoubleArray(writer, "locationLatLon", vistel::toLatLon(callbacks, initialShapeIndex, offset));
+    writeDoubleArray(writer, "locationLatLon", placement.locationLatLon);
     std::vector<double> translation(3);
     for (std::size_t a = 0; a < 3; ++a)
         translation[a] = offset[a] - (a < location.size() ? location[a] : 0.0);
     writeDoubleArray(writer, "translation", translation, &milliPrecision());
     vistel::writeKey(writer, "elevation");
-    writeDouble(writer,
-                callbacks.lumoGetCoord(initialShapeIndex, mox::Callbacks::COORD_ELEVATION, offset[0], offset[1],
-                                       offset[2], nullptr),
-                &milliPrecision());
+    writeDouble(writer, placement.elevation, &milliPrecision());
     vistel::writeKey(writer, "elevationMode");
     vistel::writeString(writer, elevationMode);
     vistel::writeKey(writer, "layer");
@@ -272,8 +300,10 @@ void VistelObject::writeReports(VistelWriter& writer) const {
     writer.EndObject();
 }
 
-void writeVistelAttributes(VistelWriter& writer, const moxx::InitialShape& initialShape) {
-    const mox::AttributeMap* attributes = initialShape.getAttributeMap();
+namespace {
+
+// The "/enc/metaData/" keys of the attributes in "/enc/metaDataOrder" order.
+std::vector<std::wstring> metaDataKeys(const mox::AttributeMap* attributes) {
     std::vector<std::wstring> keys;
     std::size_t count = 0;
     const wchar_t* const* all = attributes != nullptr ? attributes->getKeys(&count) : nullptr;
@@ -289,18 +319,35 @@ void writeVistelAttributes(VistelWriter& writer, const moxx::InitialShape& initi
         std::stable_sort(keys.begin(), keys.end(),
                          [&rank](const std::wstring& a, const std::wstring& b) { return rank(a) < rank(b); });
     }
+    return keys;
+}
 
+bool isEmptyText(const wchar_t* text) {
+    return text == nullptr || *text == L'\0';
+}
+
+} // namespace
+
+void warnAboutEmptyAttributes(const moxx::InitialShape& initialShape) {
+    const mox::AttributeMap* attributes = initialShape.getAttributeMap();
+    for (const std::wstring& key : metaDataKeys(attributes))
+        if (attributes->getType(key.c_str()) == mox::Attributable::PT_STRING &&
+            isEmptyText(attributes->getString(key.c_str())))
+            moxx::LogWarning("ignored empty string attribute in initial shape with key '%1%'") %
+                vistel::utf8(key.substr(metaDataPrefix().size()));
+}
+
+void writeVistelAttributes(VistelWriter& writer, const moxx::InitialShape& initialShape) {
+    const mox::AttributeMap* attributes = initialShape.getAttributeMap();
     vistel::writeKey(writer, "attributes");
     writer.StartObject();
-    for (const std::wstring& key : keys) {
+    for (const std::wstring& key : metaDataKeys(attributes)) {
         const std::string member = vistel::utf8(key.substr(metaDataPrefix().size()));
         switch (attributes->getType(key.c_str())) {
         case mox::Attributable::PT_STRING: {
             const wchar_t* text = attributes->getString(key.c_str());
-            if (text == nullptr || *text == L'\0') {
-                moxx::LogWarning("ignored empty string attribute in initial shape with key '%1%'") % member;
+            if (isEmptyText(text))
                 break;
-            }
             vistel::writeKey(writer, member);
             vistel::writeString(writer, vistel::utf8(text));
             break;

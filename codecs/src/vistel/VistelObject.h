@@ -72,6 +72,14 @@ private:
     std::vector<std::shared_ptr<moxx::Mesh>> ordered;
 };
 
+// What the host says of an object's place: asked in the order its entry needs it, so that the
+// entry's text can then be made away from the host.
+struct VistelPlacement {
+    std::vector<double> extentLatLon[2];
+    std::vector<double> locationLatLon;
+    double elevation = 0.0;
+};
+
 // The record of one encoded initial shape: its prepared instances, placement, layer, name and the
 // reports of its shape tree.
 class VistelObject {
@@ -86,6 +94,12 @@ public:
     // The object entry: nothing without geometry; with the key flag the unique name first.
     void writeJSON(VistelWriter& writer, mox::SimpleOutputCallbacks& callbacks, std::int32_t metadataMode, bool withKey,
                    VistelGeometryStats* stats);
+    // The three steps of writeJSON for an object with geometry: the host's answers and the warnings
+    // (in order, on the caller's thread), then the entry's text, which touches nothing shared.
+    VistelPlacement askPlacement(mox::SimpleOutputCallbacks& callbacks);
+    void warnAboutAttributes(std::int32_t metadataMode) const;
+    void writeEntry(VistelWriter& writer, const VistelPlacement& placement, std::int32_t metadataMode) const;
+    void countUses(VistelGeometryStats& stats) const;
     // "\"name\" : " and the entry.
     std::string writeRecord(mox::SimpleOutputCallbacks& callbacks, std::int32_t metadataMode);
 
@@ -110,9 +124,14 @@ private:
     std::wstring initialShapeName() const;
 };
 
-// "attributes": the initial shape's "/enc/metaData/" attributes, in "/enc/metaDataOrder" order.
+// "attributes": the initial shape's "/enc/metaData/" attributes, in "/enc/metaDataOrder" order;
+// an empty string is left out (warnAboutEmptyAttributes says so).
 void writeVistelAttributes(VistelWriter& writer, const moxx::InitialShape& initialShape);
+void warnAboutEmptyAttributes(const moxx::InitialShape& initialShape);
 
 // One geometry entry; throws StatusException 48 for a face group that is not made of triangles.
 void writeVistelMesh(const moxx::Mesh& mesh, const std::string& key, bool base64, VistelWriter& writer, bool withKey,
                      VistelGeometryStats* stats);
+// The entry alone (touches nothing shared) and what the geometry report counts of it.
+void writeVistelMeshEntry(const moxx::Mesh& mesh, bool base64, VistelWriter& writer);
+void countVistelMesh(const moxx::Mesh& mesh, VistelGeometryStats& stats);

@@ -3,6 +3,12 @@
 #include "mox/Version.h"
 #include "vistel/VistelEncoder.h"
 
+#include <boost/iostreams/copy.hpp>
+#include <boost/iostreams/device/array.hpp>
+#include <boost/iostreams/device/back_inserter.hpp>
+#include <boost/iostreams/filter/gzip.hpp>
+#include <boost/iostreams/filtering_stream.hpp>
+
 #include <cmath>
 
 namespace {
@@ -185,6 +191,104 @@ TEST(VistelScene, CompressedSceneKeepsItsNameAndAFixedHeader) {
     EXPECT_EQ(e.bytes.substr(0, 10), std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10));
     expectOutsideAccepts("scene", e.bytes);
     EXPECT_EQ(gzipCompress(std::string(1000, 'x')), gzipCompress(std::string(1000, 'x')));
+}
+
+// The scene is compressed while it is written, in the sizes its parts come in: any cut of the
+// text must give the bytes of the whole compressed at once, and plain text must stay as it came.
+TEST(VistelScene, TheDocumentSinkGivesTheSameBytesHoweverTheTextIsCut) {
+    std::string text;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 6000; ++i) {
+        state = state * 1103515245u + 12345u;
+        text += "{\"geometry\":\"g" + std::to_string(state % 97) + "\",\"data\":\"";
+        for (int c = 0; c < 40; ++c)
+            text += static_cast<char>('A' + (state >> (c % 24)) % 26);
+        text += "\"},";
+    }
+    const std::string whole = gzipCompress(text);
+    for (const std::size_t cut : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65537}, text.size()}) {
+        SCOPED_TRACE(cut);
+        VistelDocumentSink compressed(true);
+        VistelDocumentSink plain(false);
+        for (std::size_t at = 0; at < text.size(); at += cut) {
+            const std::size_t n = std::min(cut, text.size() - at);
+            compressed.write(text.data() + at, n);
+            plain.write(text.data() + at, n);
+        }
+        EXPECT_EQ(compressed.finish(), whole);
+        EXPECT_EQ(plain.finish(), text);
+    }
+    namespace io = boost::iostreams;
+    std::string inflated;
+    io::filtering_istream in;
+    in.push(io::gzip_decompressor());
+    in.push(io::array_source(whole.data(), whole.size()));
+    io::copy(in, io::back_inserter(inflated));
+    EXPECT_EQ(inflated, text);
+}
+
+// Entries are made in pieces, a run at a time, on the workers: the document, the host's
+// coordinate questions, the warnings and the reports must come out the same for every worker count.
+TEST(VistelScene, ManyObjectsGiveTheSameSceneForEveryWorkerCount) {
+    StartedCodecs started;
+    std::vector<Lot> lots;
+    for (int i = 0; i < 150; ++i) {
+        lots.push_back(
+            quadLot(L"lot" + std::to_wstring(i % 40), 2.0 * (i % 13), 3.0 * (i / 13), i % 3 == 0 ? L"L1" : L"L0"));
+        lots.back().attributes = [i](mox::AttributeMapBuilder& b) {
+            b.setFloat(L"/enc/metaData/index", i);
+            b.setString(L"/enc/metaData/note", i % 7 == 0 ? L"" : L"n");
+        };
+    }
+    struct Run {
+        std::string scene;
+        std::vector<std::string> questions;
+        std::vector<std::wstring> warnings;
+        std::vector<std::wstring> reports;
+    };
+    std::vector<Run> runs;
+    for (const std::int32_t workers : {0, 1, 4, 15}) {
+        SCOPED_TRACE(workers);
+        testsupport::CapturingLogHandler log;
+        Generation g;
+        Run run;
+        g.output.coords = [&run](std::size_t index, mox::Callbacks::CoordSelector selector, double x, double y,
+                                 double z) {
+            run.questions.push_back(std::to_string(index) + ":" + std::to_string(selector) + ":" + std::to_string(x) +
+                                    "," + std::to_string(y) + "," + std::to_string(z));
+            return x + 0.5 * z + static_cast<double>(selector);
+        };
+        ASSERT_EQ(g.run(SCENE, lots,
+                        layers({L"L0", L"L1"},
+                               [](mox::AttributeMapBuilder& b) {
+                                   setStrings(b, L"layerName", {L"Zero", L"One"});
+                                   b.setBool(L"compression", true);
+                                   b.setBool(L"writeLog", true);
+                               }),
+                        workers),
+                  mox::STATUS_OK);
+        ASSERT_EQ(g.output.entities.size(), 1u);
+        run.scene = g.output.entities[0].bytes;
+        for (const std::wstring& m : log.messages())
+            if (m.find(L"ignored empty string attribute") != std::wstring::npos)
+                run.warnings.push_back(m);
+        for (const auto& stats : g.output.stats) {
+            std::size_t count = 0;
+            const wchar_t* const* names = stats.map->getStringArray(L"Name", &count);
+            for (std::size_t i = 0; i < count; ++i)
+                run.reports.push_back(std::to_wstring(stats.type) + L":" + names[i]);
+        }
+        EXPECT_EQ(run.warnings.size(), 22u);
+        EXPECT_FALSE(run.reports.empty());
+        if (!runs.empty()) {
+            EXPECT_TRUE(run.scene == runs.front().scene) << "the scene differs from that of no workers";
+            EXPECT_EQ(run.questions, runs.front().questions);
+            EXPECT_EQ(run.warnings, runs.front().warnings);
+            EXPECT_EQ(run.reports, runs.front().reports);
+        }
+        runs.push_back(std::move(run));
+    }
+    expectOutsideAccepts("scene", runs.front().scene);
 }
 
 TEST(VistelScene, AnExistingSceneIsSkippedWithAWarning) {
