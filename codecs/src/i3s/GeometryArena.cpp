@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <new>
 #include <string>
@@ -84,15 +85,16 @@ GeometryArena::Chunk GeometryArena::mapChunk(std::size_t size) {
             void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, spillFile,
                                 static_cast<off_t>(spilled));
             if (base != MAP_FAILED) {
+                const std::size_t offset = spilled;
                 spilled += size;
-                return {base, size, true};
+                return {base, size, true, offset};
             }
         }
     }
     void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED)
         throw std::bad_alloc();
-    return {base, size, false};
+    return {base, size, false, 0};
 }
 
 void GeometryArena::dropChunk(const Chunk& chunk) const {
@@ -145,6 +147,36 @@ void* GeometryArena::allocate(std::size_t size) {
     next += size;
     left -= size;
     return out;
+}
+
+void GeometryArena::write(void* at, const void* data, std::size_t size) {
+    char* target = static_cast<char*>(at);
+    const char* source = static_cast<const char*>(data);
+    // The chunk being filled is the last or, for a large request, its own chunk after it.
+    for (auto c = chunks.rbegin(); c != chunks.rend() && size > 0; ++c) {
+        char* base = static_cast<char*>(c->base);
+        if (target < base || target >= base + c->size)
+            continue;
+        if (!c->fileBacked)
+            break;
+        const std::size_t offset = c->fileOffset + static_cast<std::size_t>(target - base);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pwrite(spillFile, source + done, size - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        // What the file took is in place; the rest goes through the mapping as before.
+        target += done;
+        source += done;
+        size -= done;
+        break;
+    }
+    if (size > 0)
+        std::memcpy(target, source, size);
 }
 
 } // namespace i3s

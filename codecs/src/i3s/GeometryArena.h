@@ -24,6 +24,10 @@ public:
 
     // Room for size bytes aligned to 8; a request past the chunk size gets a chunk of its own.
     void* allocate(std::size_t size);
+    // Fills size bytes at `at`, which allocate handed out. A spilled chunk is written through its
+    // file rather than its mapping: the pages go to the page cache without a fault each and are
+    // not made part of the process's memory.
+    void write(void* at, const void* data, std::size_t size);
     // Drops the file-backed pages from the process's memory once the file-backed pages the
     // process holds have grown by RESIDENT_SPILL_LIMIT since the arena began (a cheap check
     // otherwise); their bytes are read back from the file when next touched.
@@ -40,6 +44,7 @@ private:
         void* base;
         std::size_t size;
         bool fileBacked;
+        std::size_t fileOffset;
     };
     // A chunk of size bytes (a multiple of the page size), from the spill file when it can be.
     Chunk mapChunk(std::size_t size);

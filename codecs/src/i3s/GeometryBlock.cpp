@@ -191,10 +191,10 @@ template <typename T> std::size_t bytesOf(const std::vector<T>& list) {
 }
 
 // Copies the list to the cursor, moves the cursor on and lets the list go.
-template <typename T> const T* moveInto(char*& cursor, std::vector<T>& list) {
+template <typename T> const T* moveInto(GeometryArena& arena, char*& cursor, std::vector<T>& list) {
     const T* at = reinterpret_cast<const T*>(cursor);
     if (!list.empty())
-        std::memcpy(cursor, list.data(), list.size() * sizeof(T));
+        arena.write(cursor, list.data(), list.size() * sizeof(T));
     cursor += bytesOf(list);
     std::vector<T>().swap(list);
     return at;
@@ -213,14 +213,14 @@ void GeometryBlock::freeze(const std::shared_ptr<GeometryArena>& target) {
     char* cursor = static_cast<char*>(target->allocate(size));
     View frozen;
     frozen.spanCount = spans.size();
-    frozen.coords = moveInto(cursor, coords);
-    frozen.normals = moveInto(cursor, normals);
-    frozen.uvs = moveInto(cursor, uvs);
-    frozen.vertexIndices = moveInto(cursor, vertexIndices);
-    frozen.normalIndices = moveInto(cursor, normalIndices);
-    frozen.uvIndices = moveInto(cursor, uvIndices);
-    frozen.spans = moveInto(cursor, spans);
-    frozen.measures = moveInto(cursor, measures);
+    frozen.coords = moveInto(*target, cursor, coords);
+    frozen.normals = moveInto(*target, cursor, normals);
+    frozen.uvs = moveInto(*target, cursor, uvs);
+    frozen.vertexIndices = moveInto(*target, cursor, vertexIndices);
+    frozen.normalIndices = moveInto(*target, cursor, normalIndices);
+    frozen.uvIndices = moveInto(*target, cursor, uvIndices);
+    frozen.spans = moveInto(*target, cursor, spans);
+    frozen.measures = moveInto(*target, cursor, measures);
     materials.shrink_to_fit();
     view = frozen;
     arena = target;

@@ -480,7 +480,7 @@ std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& pl
 }
 
 void I3sMesh::writeGeometry(Writer& writer, const AtlasPlacements& placements) {
-    const std::vector<std::uint8_t> buffer = buildGeometryBuffer(placements);
+    std::vector<std::uint8_t> buffer = buildGeometryBuffer(placements);
     const std::wstring path = owner->getFolder() + L"geometries/0.bin";
     ReportList reports;
     if (writer.reportsEnabled()) {
@@ -501,7 +501,7 @@ void I3sMesh::writeGeometry(Writer& writer, const AtlasPlacements& placements) {
         b->setInt(L"Total Meshes", meshes);
         reports.push_back({{}, mox::CT_GEOMETRY, shareAttributeMap(b->createAttributeMap())});
     }
-    writer.writeBinary(path, buffer.data(), buffer.size(), true, reports);
+    writer.writeOwnedBinary(path, std::move(buffer), true, reports);
     returnFreePages();
 }
 

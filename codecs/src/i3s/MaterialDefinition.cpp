@@ -11,12 +11,29 @@
 #include "moxx/Texture.h"
 
 #include <tuple>
+#include <unordered_set>
 
 namespace i3s {
 
 namespace TA = common::TextureAtlas;
 
 namespace {
+
+// The material objects a walk over pairs has met: what the walk asks of a material depends on
+// the material alone, and most pairs of a definition share a few objects.
+class MetMaterials {
+public:
+    bool firstTime(const moxx::Material* m) {
+        if (m == last)
+            return false;
+        last = m;
+        return met.insert(m).second;
+    }
+
+private:
+    const moxx::Material* last = nullptr;
+    std::unordered_set<const moxx::Material*> met;
+};
 
 bool hasValidTexture(const std::vector<std::shared_ptr<moxx::Texture>>& textures) {
     for (const auto& t : textures)
@@ -122,8 +139,9 @@ void MaterialDefinition::detachFrom(const I3sMesh& mesh) {
 
 void MaterialDefinition::computeOpacityKind() {
     opacityKind = 1;
+    MetMaterials met;
     visitPairs([&](const std::shared_ptr<moxx::Material>& m, const GeometryBlock*, std::uint32_t) {
-        if (!m)
+        if (!m || !met.firstTime(m.get()))
             return;
         for (const auto& t : m->opacityMap())
             if (t && t->isValid() && (t->getFormat() == moxx::Texture::RGB8 || t->getFormat() == moxx::Texture::RGBA8))
@@ -159,8 +177,9 @@ void MaterialDefinition::ensureTexture() {
     key.colorKind = texture->getColorKind();
     key.hasNormalTexture = texture->isSlotUsed(TA::NORMAL);
     bool occlusionMaps = false, metallicRoughnessVaries = false;
+    MetMaterials met;
     visitPairs([&](const std::shared_ptr<moxx::Material>& m, const GeometryBlock*, std::uint32_t) {
-        if (!m)
+        if (!m || !met.firstTime(m.get()))
             return;
         occlusionMaps = occlusionMaps || hasValidTexture(m->occlusionMap());
         metallicRoughnessVaries =

@@ -360,6 +360,9 @@ std::vector<NodeMeshBundle> MergeableNodeContent::getMeshes() {
         // groupByMaterial: asset instances each get an element of their own, generated geometry
         // shares one element per feature.
         std::map<std::shared_ptr<moxx::Material>, ElementLists, MaterialGroupLess> byMaterial;
+        // The group of a material object seen before: the comparator reads material values,
+        // where most meshes of a feature share their material objects.
+        std::unordered_map<const moxx::Material*, ElementLists*> byObject;
         bool sharedDrawn = false;
         std::uint64_t sharedElement = 0;
         for (const InstanceRecord& instance : feature.instances) {
@@ -377,7 +380,10 @@ std::vector<NodeMeshBundle> MergeableNodeContent::getMeshes() {
             }
             for (std::uint32_t m = instance.meshBegin; m < instance.meshBegin + instance.meshCount; ++m) {
                 const std::shared_ptr<moxx::Material>& material = feature.block->materialOf(m);
-                ElementInput& element = byMaterial[material][elementId];
+                ElementLists*& lists = byObject[material.get()];
+                if (lists == nullptr)
+                    lists = &byMaterial[material];
+                ElementInput& element = (*lists)[elementId];
                 element.elementId = elementId;
                 element.meshes.emplace_back(feature.block, m);
                 element.materials.push_back(material);

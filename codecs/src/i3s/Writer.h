@@ -42,6 +42,11 @@ public:
     std::uint64_t writeBinary(const std::wstring& path, const std::uint8_t* data, std::uint64_t size, bool compress) {
         return writeBinary(path, data, size, compress, {});
     }
+    // As writeBinary, for bytes the writer may keep instead of copying them.
+    virtual std::uint64_t writeOwnedBinary(const std::wstring& path, std::vector<std::uint8_t>&& bytes, bool compress,
+                                           const ReportList& reports) {
+        return writeBinary(path, bytes.data(), bytes.size(), compress, reports);
+    }
     virtual bool reportsEnabled() const = 0;
 
 protected:
@@ -105,6 +110,9 @@ public:
     bool writeText(const std::wstring& path, const std::string& text, const ReportList& reports) override;
     std::uint64_t writeBinary(const std::wstring& path, const std::uint8_t* data, std::uint64_t size, bool compress,
                               const ReportList& reports) override;
+    // A file to compress is held as given, without a copy.
+    std::uint64_t writeOwnedBinary(const std::wstring& path, std::vector<std::uint8_t>&& bytes, bool compress,
+                                   const ReportList& reports) override;
     bool reportsEnabled() const override { return inner->reportsEnabled(); }
 
 private:
@@ -113,7 +121,7 @@ private:
         std::vector<std::uint8_t> bytes; // the input, then its compressed form
         ReportList reports;
     };
-    void hold(const std::wstring& path, const std::uint8_t* data, std::uint64_t size, const ReportList& reports);
+    void hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports);
     // Compresses what is held and writes it in order.
     void writeHeld();
 

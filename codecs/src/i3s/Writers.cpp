@@ -82,9 +82,9 @@ void GZipWriter::close() {
     inner->close();
 }
 
-void GZipWriter::hold(const std::wstring& path, const std::uint8_t* data, std::uint64_t size,
-                      const ReportList& reports) {
-    held.push_back({path, std::vector<std::uint8_t>(data, data + size), reports});
+void GZipWriter::hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports) {
+    const std::uint64_t size = bytes.size();
+    held.push_back({path, std::move(bytes), reports});
     heldBytes += size;
     if (held.size() >= MAX_HELD_FILES || heldBytes >= MAX_HELD_BYTES)
         writeHeld();
@@ -109,7 +109,8 @@ void GZipWriter::writeHeld() {
 
 bool GZipWriter::writeText(const std::wstring& path, const std::string& text, const ReportList& reports) {
     if (tasks != nullptr) {
-        hold(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), reports);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        hold(path, std::vector<std::uint8_t>(bytes, bytes + text.size()), reports);
         return true;
     }
     std::vector<std::uint8_t> z;
@@ -125,12 +126,21 @@ std::uint64_t GZipWriter::writeBinary(const std::wstring& path, const std::uint8
         return inner->writeBinary(path, data, size, false, reports);
     }
     if (tasks != nullptr) {
-        hold(path, data, size, reports);
+        hold(path, std::vector<std::uint8_t>(data, data + size), reports);
         return size;
     }
     std::vector<std::uint8_t> z;
     gzipCompress(data, size, z);
     return inner->writeBinary(path + L".gz", z.data(), z.size(), false, reports);
+}
+
+std::uint64_t GZipWriter::writeOwnedBinary(const std::wstring& path, std::vector<std::uint8_t>&& bytes, bool compress,
+                                           const ReportList& reports) {
+    if (!compress || tasks == nullptr)
+        return writeBinary(path, bytes.data(), bytes.size(), compress, reports);
+    const std::uint64_t size = bytes.size();
+    hold(path, std::move(bytes), reports);
+    return size;
 }
 
 } // namespace i3s

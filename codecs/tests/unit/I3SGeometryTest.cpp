@@ -279,8 +279,9 @@ TEST(I3SGeometry, DescriptionAndSchemaDocuments) {
 } // namespace
 
 // Frozen geometry spills to an unnamed temporary file; without a usable temporary directory it
-// stays in memory. Either way the bytes read back are the bytes written, across chunks, single
-// large requests and drops of what is resident.
+// stays in memory. Either way the bytes read back are the bytes written, stored through the
+// pointer or handed to write (from the piece's start or its middle), across chunks, single large
+// requests and drops of what is resident.
 TEST(I3SGeometryArena, BytesSurviveSpillingAndDrops) {
     struct Case {
         const char* tmpdir;
@@ -298,8 +299,17 @@ TEST(I3SGeometryArena, BytesSurviveSpillingAndDrops) {
         std::uint64_t value = 0;
         for (const std::size_t size : sizes) {
             auto* p = static_cast<std::uint64_t*>(arena.allocate(size * 8));
-            for (std::size_t i = 0; i < size; ++i)
-                p[i] = value++;
+            if (pieces.size() % 2 == 0) {
+                for (std::size_t i = 0; i < size; ++i)
+                    p[i] = value++;
+            } else {
+                std::vector<std::uint64_t> values(size);
+                for (std::uint64_t& v : values)
+                    v = value++;
+                const std::size_t half = size / 2;
+                arena.write(p + half, values.data() + half, (size - half) * 8);
+                arena.write(p, values.data(), half * 8);
+            }
             pieces.emplace_back(p, size);
             if (size == (2u << 20))
                 arena.dropAllResident();
