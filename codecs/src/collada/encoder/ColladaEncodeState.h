@@ -21,6 +21,7 @@ namespace moxx {
 class Geometry;
 class Material;
 class Reports;
+class ShapePreparation;
 class Texture;
 } // namespace moxx
 
@@ -95,6 +96,8 @@ struct ColladaEncodeState {
     moxx::NamePreparator::NamespaceInfoPtr fileNamespace;
     // Borrows the name preparator above, so it is declared (and destroyed) after it.
     std::shared_ptr<moxx::EncodePreparator> preparator;
+    // The leaf preparation given ahead in init; null when the leaves are walked at each turn.
+    std::shared_ptr<const moxx::ShapePreparation> leafPreparation;
     bool fetched = true;
     std::vector<std::size_t> writtenInitialShapes;
     std::uint32_t documentCounter = 0;
