@@ -66,7 +66,8 @@ void ColladaEncoder::annotateOptions(moxx::EncodeOptionsAnnotator& annotator) {
 void ColladaEncoder::init(moxx::GenerateContext& context) {
     beginExport();
     ColladaEncodeState& s = *encodeState;
-    s.preparator->setEncodeTasks(&context.getEncodeTasks());
+    s.tasks = &context.getEncodeTasks();
+    s.preparator->setEncodeTasks(s.tasks);
     // Leaf reports are taken one leaf at a time at the shape's turn, so only an export without
     // them has its leaves worked out on the workers.
     if (s.reportMode != ColladaEncodeState::PROPAGATE_TO_LEAF)
