@@ -18,9 +18,11 @@ namespace COLLADASW {
 class StreamWriter;
 }
 namespace moxx {
+class EncodeTasks;
 class Geometry;
 class Material;
 class Reports;
+class ShapePreparation;
 class Texture;
 } // namespace moxx
 
@@ -95,6 +97,11 @@ struct ColladaEncodeState {
     moxx::NamePreparator::NamespaceInfoPtr fileNamespace;
     // Borrows the name preparator above, so it is declared (and destroyed) after it.
     std::shared_ptr<moxx::EncodePreparator> preparator;
+    // The request's pieces (from init; null without a generate context): the fetch's meshes and
+    // the text of long value lists.
+    moxx::EncodeTasks* tasks = nullptr;
+    // The leaf preparation given ahead in init; null when the leaves are walked at each turn.
+    std::shared_ptr<const moxx::ShapePreparation> leafPreparation;
     bool fetched = true;
     std::vector<std::size_t> writtenInitialShapes;
     std::uint32_t documentCounter = 0;

@@ -6,6 +6,7 @@
 #include "common/EncodeFailure.h"
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "common/LeafPreparation.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeTasks.h"
 #include "moxx/GenerateContext.h"
@@ -64,7 +65,13 @@ void ColladaEncoder::annotateOptions(moxx::EncodeOptionsAnnotator& annotator) {
 
 void ColladaEncoder::init(moxx::GenerateContext& context) {
     beginExport();
-    encodeState->preparator->setEncodeTasks(&context.getEncodeTasks());
+    ColladaEncodeState& s = *encodeState;
+    s.tasks = &context.getEncodeTasks();
+    s.preparator->setEncodeTasks(s.tasks);
+    // Leaf reports are taken one leaf at a time at the shape's turn, so only an export without
+    // them has its leaves worked out on the workers.
+    if (s.reportMode != ColladaEncodeState::PROPAGATE_TO_LEAF)
+        s.leafPreparation = common::prepareLeavesAhead(context, s.preparator);
 }
 
 void ColladaEncoder::beginExport() {
@@ -88,18 +95,10 @@ void ColladaEncoder::encode(moxx::GenerateContext& context, std::size_t initialS
     const moxx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
     bool added = false;
     try {
-        std::shared_ptr<moxx::ReportingStrategy> strategy;
-        if (s.reportMode == ColladaEncodeState::PROPAGATE_TO_LEAF)
-            strategy = moxx::LeafShapeReportingStrategy::create(context, initialShapeIndex,
-                                                                moxx::WriteFirstReportsAccumulator::create());
-        const std::shared_ptr<moxx::LeafIterator> leaves = moxx::LeafIterator::create(context, initialShapeIndex);
-        while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext()) {
-            const std::shared_ptr<moxx::Reports> reports =
-                strategy ? strategy->getShapeReports(static_cast<std::uint32_t>(leaf->getID()))
-                         : std::shared_ptr<moxx::Reports>();
-            s.preparator->add(context.getCache(), leaf, initialShape->getAttributeMap(), reports);
-            added = true;
-        }
+        if (s.leafPreparation)
+            added = common::addLeaves(context, initialShapeIndex, *s.preparator, s.leafPreparation.get());
+        else
+            added = addLeavesWithReports(context, initialShapeIndex);
     } catch (...) {
         if (!common::readBool(getOptions(), o::errorFallbackKey(), true))
             throw;
@@ -129,6 +128,25 @@ void ColladaEncoder::encode(moxx::GenerateContext& context, std::size_t initialS
     if (!s.fetched)
         fetchInstances(nullptr);
     writeDocument(&name);
+}
+
+bool ColladaEncoder::addLeavesWithReports(moxx::GenerateContext& context, std::size_t initialShapeIndex) {
+    ColladaEncodeState& s = *encodeState;
+    const mox::AttributeMap* attributes = context.getInitialShape(initialShapeIndex)->getAttributeMap();
+    std::shared_ptr<moxx::ReportingStrategy> strategy;
+    if (s.reportMode == ColladaEncodeState::PROPAGATE_TO_LEAF)
+        strategy = moxx::LeafShapeReportingStrategy::create(context, initialShapeIndex,
+                                                            moxx::WriteFirstReportsAccumulator::create());
+    bool added = false;
+    const std::shared_ptr<moxx::LeafIterator> leaves = moxx::LeafIterator::create(context, initialShapeIndex);
+    while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext()) {
+        const std::shared_ptr<moxx::Reports> reports =
+            strategy ? strategy->getShapeReports(static_cast<std::uint32_t>(leaf->getID()))
+                     : std::shared_ptr<moxx::Reports>();
+        s.preparator->add(context.getCache(), leaf, attributes, reports);
+        added = true;
+    }
+    return added;
 }
 
 void ColladaEncoder::finish(moxx::GenerateContext&) {

@@ -58,6 +58,9 @@ public:
 
 private:
     mox::SimpleOutputCallbacks& outputCallbacks() const;
+    // Walks the leaves of the initial shape into the preparator here, each with its reports when
+    // they are asked for; true when a leaf was added.
+    bool addLeavesWithReports(moxx::GenerateContext& context, std::size_t initialShapeIndex);
     void fetchInstances(const mox::InitialShape* initialShape);
     void writeDocumentContent(mox::SimpleOutputCallbacks& callbacks);
     // Writes the document into a temporary file and forwards it to the open entity.

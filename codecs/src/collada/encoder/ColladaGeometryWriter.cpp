@@ -1,5 +1,6 @@
 #include "collada/encoder/ColladaGeometryWriter.h"
 
+#include "collada/encoder/ColladaValueText.h"
 #include "collada/encoder/ColladaXmlText.h"
 #include "common/EncoderOptions.h"
 #include "moxx/Geometry.h"
@@ -74,7 +75,7 @@ std::array<double, 3> newellNormal(const moxx::Mesh& mesh, std::size_t face) {
     return {x / length, y / length, z / length};
 }
 
-void writeSource(COLLADASW::StreamWriter* sw, const std::string& id, const std::string& name,
+void writeSource(COLLADASW::StreamWriter* sw, moxx::EncodeTasks* tasks, const std::string& id, const std::string& name,
                  const std::vector<std::string>& parameters, const std::vector<double>& values) {
     COLLADASW::FloatSource source(sw);
     source.setId(id);
@@ -85,7 +86,7 @@ void writeSource(COLLADASW::StreamWriter* sw, const std::string& id, const std::
         source.getParameterNameList().push_back(parameter);
     source.setAccessorCount(static_cast<unsigned long>(values.size() / parameters.size()));
     source.prepareToAppendValues();
-    source.appendValues(values);
+    appendValueList(*sw, tasks, values);
     source.finish();
 }
 
@@ -117,9 +118,9 @@ public:
                 for (std::uint32_t k = 0; k < mesh.getFaceVertexCount(f); ++k)
                     values.insert(values.end(), &p[3 * std::size_t(idx[k])], &p[3 * std::size_t(idx[k])] + 3);
             }
-            writeSource(sw, positionsId, name + "_positions", {"X", "Y", "Z"}, values);
+            writeSource(sw, s.tasks, positionsId, name + "_positions", {"X", "Y", "Z"}, values);
         } else {
-            writeSource(sw, positionsId, name + "_positions", {"X", "Y", "Z"}, mesh.getVertexCoords());
+            writeSource(sw, s.tasks, positionsId, name + "_positions", {"X", "Y", "Z"}, mesh.getVertexCoords());
         }
 
         std::string normalsId;
@@ -134,7 +135,7 @@ public:
                     const auto n = newellNormal(mesh, f);
                     normals.insert(normals.end(), n.begin(), n.end());
                 }
-            writeSource(sw, normalsId, name + "_normals", {"X", "Y", "Z"}, normals);
+            writeSource(sw, s.tasks, normalsId, name + "_normals", {"X", "Y", "Z"}, normals);
         }
 
         const std::size_t boundSets = boundUVSetCount(s, mesh);
@@ -149,7 +150,7 @@ public:
             if (mixed)
                 uvs.insert(uvs.end(), {0.0, 0.0});
             const std::string id = sourceIds.next();
-            writeSource(sw, id, toUTF8(o::uvSetName(static_cast<unsigned int>(i))) + "_uv", {"S", "T"}, uvs);
+            writeSource(sw, s.tasks, id, toUTF8(o::uvSetName(static_cast<unsigned int>(i))) + "_uv", {"S", "T"}, uvs);
             uvSets.push_back(UVSetRecord{uvSets.size(), i, id, fallback});
         }
 
@@ -174,7 +175,7 @@ public:
             COLLADASW::Triangles primitive(sw);
             prepare(primitive, verticesId, normalsId);
             primitive.prepareToAppendValues();
-            appendAllFaces(primitive);
+            appendAllFaces();
             primitive.finish();
         } else {
             COLLADASW::Polylist primitive(sw);
@@ -183,7 +184,7 @@ public:
                                                          mesh.getFaceVertexCounts().end());
             primitive.setVCountList(counts);
             primitive.prepareToAppendValues();
-            appendAllFaces(primitive);
+            appendAllFaces();
             primitive.finish();
         }
         library.closeMesh();
@@ -221,11 +222,11 @@ private:
         }
     }
 
-    void appendAllFaces(COLLADASW::PrimitivesBase& primitive) const {
+    void appendAllFaces() const {
         std::vector<unsigned long> values;
         for (std::size_t f = 0; f < mesh.getFaceCount(); ++f)
             appendFace(f, values);
-        primitive.appendValues(values);
+        appendValueList(*s.streamWriter, s.tasks, values);
     }
 
     void writePolygons(COLLADASW::Polygons& primitive) const {

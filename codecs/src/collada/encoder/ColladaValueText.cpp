@@ -1,0 +1,183 @@
+#include "collada/encoder/ColladaValueText.h"
+
+#include "moxx/EncodeTasks.h"
+
+#include <COLLADABUNativeString.h>
+#include <COLLADASWStreamWriter.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace collada {
+
+namespace {
+
+// Values per run: about half a megabyte of text, so that a run's file and text stay small while
+// the pieces outnumber the workers on any list worth splitting.
+constexpr std::size_t RUN_VALUES = 32768;
+
+const std::string RUN_ELEMENT = "r";
+constexpr std::string_view RUN_OPEN = "<r>";
+constexpr std::string_view RUN_CLOSE = "</r>";
+
+// An anonymous file in memory for a run's writer, closed with this object.
+class RunFile {
+public:
+    RunFile() : descriptor(::memfd_create("mox-collada-run", MFD_CLOEXEC)) {}
+    ~RunFile() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    RunFile(const RunFile&) = delete;
+    RunFile& operator=(const RunFile&) = delete;
+
+    bool valid() const { return descriptor >= 0; }
+    std::string procPath() const { return "/proc/self/fd/" + std::to_string(descriptor); }
+
+    // The whole file; false when it cannot be read.
+    bool read(std::string& out) const {
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0 || status.st_size < 0)
+            return false;
+        out.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::pread(descriptor, out.data() + done, out.size() - done, static_cast<off_t>(done));
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int descriptor;
+};
+
+// The text sw.appendValues(run) gives as an element's first content, without the space it
+// writes after the last value. False when the run's writer failed.
+template <typename T> bool runText(std::span<const T> run, std::string& text) {
+    RunFile file;
+    if (!file.valid())
+        return false;
+    try {
+        // Destroying the writer closes the element and flushes it into the file.
+        COLLADASW::StreamWriter writer(COLLADABU::NativeString(file.procPath()), true);
+        writer.openElement(RUN_ELEMENT);
+        writer.appendValues(std::vector<T>(run.begin(), run.end()));
+    } catch (...) {
+        return false;
+    }
+    std::string all;
+    if (!file.read(all))
+        return false;
+    const std::size_t open = all.find(RUN_OPEN);
+    if (open == std::string::npos || !std::string_view(all).ends_with(std::string(" ").append(RUN_CLOSE)))
+        return false;
+    const std::size_t begin = open + RUN_OPEN.size();
+    text.assign(all, begin, all.size() - RUN_CLOSE.size() - 1 - begin);
+    return !text.empty();
+}
+
+// Appends the runs of one list in order on the calling thread. appendValues of one value writes a
+// separating space before it once the element has text, and so does appendText here before a
+// run's text (made without its last space); the list ends with the space appendValues writes
+// after its last value.
+template <typename T> class RunAppender {
+public:
+    RunAppender(COLLADASW::StreamWriter& sw, const std::vector<T>& values, std::size_t runs)
+        : sw(sw), values(values), texts(runs), ready(new std::atomic<bool>[runs]) {
+        for (std::size_t i = 0; i < runs; ++i)
+            ready[i].store(false, std::memory_order_relaxed);
+    }
+
+    std::span<const T> run(std::size_t i) const {
+        const std::size_t begin = i * RUN_VALUES;
+        return std::span<const T>(values.data() + begin, std::min(RUN_VALUES, values.size() - begin));
+    }
+    // On any thread: the run's text, or nothing when its writer failed (the run is then written here).
+    void make(std::size_t i) {
+        if (!runText(run(i), texts[i]))
+            texts[i].clear();
+        ready[i].store(true, std::memory_order_release);
+    }
+    std::size_t next() const { return appended; }
+    // On the calling thread: appends the runs made so far that are next in order.
+    void appendReady() {
+        while (appended < texts.size() && ready[appended].load(std::memory_order_acquire))
+            appendMade(appended++);
+    }
+    // On the calling thread, for the next run: writes it straight through sw.
+    void appendDirect() { appendValues(appended++); }
+    void end() { sw.appendText(" "); }
+
+private:
+    void appendMade(std::size_t i) {
+        if (texts[i].empty()) {
+            appendValues(i);
+            return;
+        }
+        if (i > 0)
+            sw.appendText(" ");
+        sw.appendText(texts[i]);
+        std::string().swap(texts[i]);
+    }
+    void appendValues(std::size_t i) {
+        for (const T value : run(i))
+            sw.appendValues(value);
+    }
+
+    COLLADASW::StreamWriter& sw;
+    const std::vector<T>& values;
+    std::vector<std::string> texts;
+    std::unique_ptr<std::atomic<bool>[]> ready;
+    std::size_t appended = 0;
+};
+
+template <typename T>
+void appendRuns(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, const std::vector<T>& values) {
+    const std::size_t runs = (values.size() + RUN_VALUES - 1) / RUN_VALUES;
+    if (tasks == nullptr || runs < 2) {
+        sw.appendValues(values);
+        return;
+    }
+    RunAppender<T> appender(sw, values, runs);
+    const std::thread::id caller = std::this_thread::get_id();
+    // The calling thread writes a run it takes straight through sw when every run before it is
+    // written, so that without workers no run goes through a writer of its own.
+    tasks->run(runs, [&](std::size_t i) {
+        if (std::this_thread::get_id() != caller) {
+            appender.make(i);
+            return;
+        }
+        appender.appendReady();
+        if (appender.next() == i)
+            appender.appendDirect();
+        else
+            appender.make(i);
+        appender.appendReady();
+    });
+    appender.appendReady();
+    appender.end();
+}
+
+} // namespace
+
+void appendValueList(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, const std::vector<double>& values) {
+    appendRuns(sw, tasks, values);
+}
+
+void appendValueList(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, const std::vector<unsigned long>& values) {
+    appendRuns(sw, tasks, values);
+}
+
+} // namespace collada
