@@ -10,6 +10,7 @@
 #include "fbx/file/Writer.h"
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -181,6 +182,66 @@ TEST(FBXWriter, LongArraysAreCompressed) {
         ASSERT_TRUE(back.ok()) << back.error;
         EXPECT_EQ(back.scene->meshes()[0]->controlPointCount(), side * side);
     }
+}
+
+// Long arrays are compressed in batches of pieces, which may run in any order: the file is the
+// one written without pieces and reads back to the records it was written from.
+TEST(FBXWriter, CompressedPiecesGiveTheSameFileInAnyOrder) {
+    fbx::Document document;
+    document.binary = true;
+    document.version = 7400;
+    const char types[] = {'d', 'f', 'l', 'i', 'b'};
+    for (std::size_t group = 0; group < 3; ++group) {
+        fbx::Record parent;
+        parent.name = "Group";
+        for (std::size_t k = 0; k < 120; ++k) {
+            const std::size_t n = k % 7 == 0 ? 5 : 128 + 37 * k; // a few short arrays between long ones
+            fbx::Property p;
+            p.type = types[k % 5];
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto v = static_cast<std::int64_t>((i * 2654435761u + k) % 1000) - 500;
+                if (p.type == 'd' || p.type == 'f')
+                    p.numbers.push_back(static_cast<double>(v) * 0.25);
+                else
+                    p.integers.push_back(p.type == 'b' ? (v & 1) : v);
+            }
+            fbx::Record leaf;
+            leaf.name = "A";
+            leaf.properties.push_back(std::move(p));
+            parent.children.push_back(std::move(leaf));
+        }
+        document.records.push_back(std::move(parent));
+    }
+    const auto write = [&](const fbx::PieceRunner& runner) {
+        StringStream stream;
+        std::string reason;
+        EXPECT_TRUE(fbx::writeBinaryDocument(document, stream, reason, runner)) << reason;
+        return stream.bytes;
+    };
+    const std::string plain = write({});
+    std::size_t runs = 0;
+    const std::string backwards = write([&](std::size_t count, const std::function<void(std::size_t)>& piece) {
+        ++runs;
+        for (std::size_t i = count; i-- > 0;)
+            piece(i);
+    });
+    EXPECT_EQ(runs, 2u) << "more than one batch's arrays";
+    EXPECT_EQ(backwards, plain);
+    const std::string threaded = write([](std::size_t count, const std::function<void(std::size_t)>& piece) {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < count; ++i)
+            threads.emplace_back(piece, i);
+        for (std::thread& t : threads)
+            t.join();
+    });
+    EXPECT_EQ(threaded, plain);
+
+    fbx::Document back;
+    std::string reason;
+    ASSERT_TRUE(fbx::readBinaryDocument(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size(), back,
+                                        reason))
+        << reason;
+    EXPECT_EQ(back.records, document.records);
 }
 
 // Offsets are 32-bit: a stream whose positions pass 4 GiB fails the file, and the encoder turns
