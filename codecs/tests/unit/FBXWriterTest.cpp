@@ -9,7 +9,10 @@
 #include "fbx/file/SceneDocument.h"
 #include "fbx/file/Writer.h"
 
+#include <zlib.h>
+
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -242,6 +245,55 @@ TEST(FBXWriter, CompressedPiecesGiveTheSameFileInAnyOrder) {
                                         reason))
         << reason;
     EXPECT_EQ(back.records, document.records);
+}
+
+// Arrays whose element bytes are not their values (32-bit integers, floats, flags) are
+// compressed from runs of converted elements: the stream is compress2's of the whole array.
+TEST(FBXWriter, ConvertedArraysGiveTheStreamOfTheWholeArray) {
+    for (const char type : {'i', 'f', 'b'}) {
+        fbx::Property p;
+        p.type = type;
+        std::string elements;
+        for (std::uint32_t i = 0; i < 300000; ++i) {
+            const std::uint32_t v = (i * 2654435761u) >> (i % 3 == 0 ? 28 : 12);
+            if (type == 'b') {
+                p.integers.push_back(v & 1);
+                elements.push_back(static_cast<char>(v & 1));
+                continue;
+            }
+            std::uint32_t bits = v;
+            if (type == 'f') {
+                const float f = static_cast<float>(v) * 0.5f;
+                p.numbers.push_back(f);
+                std::memcpy(&bits, &f, 4);
+            } else {
+                p.integers.push_back(v);
+            }
+            for (int b = 0; b < 4; ++b)
+                elements.push_back(static_cast<char>(bits >> (8 * b)));
+        }
+        fbx::Document document;
+        document.version = 7400;
+        fbx::Record leaf;
+        leaf.name = "A";
+        leaf.properties.push_back(std::move(p));
+        document.records.push_back(std::move(leaf));
+        StringStream stream;
+        std::string reason;
+        ASSERT_TRUE(fbx::writeBinaryDocument(document, stream, reason)) << reason;
+
+        uLongf size = compressBound(static_cast<uLong>(elements.size()));
+        std::string whole(size, '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(whole.data()), &size,
+                            reinterpret_cast<const Bytef*>(elements.data()), static_cast<uLong>(elements.size()),
+                            Z_DEFAULT_COMPRESSION),
+                  Z_OK);
+        whole.resize(size);
+        // Header 27, record header 13 and its name, type code, count, encoding and length.
+        const std::size_t at = 27 + 13 + 1 + 1 + 12;
+        ASSERT_GT(stream.bytes.size(), at + size);
+        EXPECT_EQ(stream.bytes.substr(at, size), whole) << type;
+    }
 }
 
 // Offsets are 32-bit: a stream whose positions pass 4 GiB fails the file, and the encoder turns

@@ -51,7 +51,10 @@ template <typename T> void putLittle(std::uint8_t* at, T v) {
 } // namespace
 
 void appendArrayElements(const Property& p, std::vector<std::uint8_t>& out) {
-    const std::size_t count = elementCount(p);
+    appendArrayElements(p, 0, elementCount(p), out);
+}
+
+void appendArrayElements(const Property& p, std::size_t first, std::size_t count, std::vector<std::uint8_t>& out) {
     const std::size_t at = out.size();
     out.resize(at + count * elementWidth(p.type));
     std::uint8_t* to = out.data() + at;
@@ -59,27 +62,27 @@ void appendArrayElements(const Property& p, std::vector<std::uint8_t>& out) {
     case 'd':
         if constexpr (LITTLE_ENDIAN_HOST) {
             if (count > 0)
-                std::memcpy(to, p.numbers.data(), 8 * count);
+                std::memcpy(to, p.numbers.data() + first, 8 * count);
         } else {
             for (std::size_t i = 0; i < count; ++i)
-                putLittle(to + 8 * i, std::bit_cast<std::uint64_t>(p.numbers[i]));
+                putLittle(to + 8 * i, std::bit_cast<std::uint64_t>(p.numbers[first + i]));
         }
         break;
     case 'f':
         for (std::size_t i = 0; i < count; ++i)
-            putLittle(to + 4 * i, std::bit_cast<std::uint32_t>(static_cast<float>(p.numbers[i])));
+            putLittle(to + 4 * i, std::bit_cast<std::uint32_t>(static_cast<float>(p.numbers[first + i])));
         break;
     case 'l':
         for (std::size_t i = 0; i < count; ++i)
-            putLittle(to + 8 * i, static_cast<std::uint64_t>(p.integers[i]));
+            putLittle(to + 8 * i, static_cast<std::uint64_t>(p.integers[first + i]));
         break;
     case 'i':
         for (std::size_t i = 0; i < count; ++i)
-            putLittle(to + 4 * i, static_cast<std::uint32_t>(p.integers[i]));
+            putLittle(to + 4 * i, static_cast<std::uint32_t>(p.integers[first + i]));
         break;
     default:
         for (std::size_t i = 0; i < count; ++i)
-            to[i] = static_cast<std::uint8_t>(p.integers[i]);
+            to[i] = static_cast<std::uint8_t>(p.integers[first + i]);
         break;
     }
 }
@@ -98,6 +101,48 @@ PackedArrays::Slot PackedArrays::compressed(const std::uint8_t* data, std::size_
     slot.ok = compress2(slot.bytes.get(), &packedSize, data, static_cast<uLong>(size), Z_DEFAULT_COMPRESSION) == Z_OK;
     slot.size = packedSize;
     if (void* shrunk = std::realloc(slot.bytes.get(), std::max<std::size_t>(packedSize, 1))) {
+        slot.bytes.release();
+        slot.bytes.reset(static_cast<std::uint8_t*>(shrunk));
+    }
+    return slot;
+}
+
+// The same stream for an array whose element bytes differ from its values: they are made a run at
+// a time, so that no copy of the whole array is held. Without flushes, deflate's output does not
+// depend on how its input comes in.
+PackedArrays::Slot PackedArrays::compressedInRuns(const Property& p) {
+    constexpr std::size_t RUN = std::size_t(1) << 16; // elements
+    const std::size_t count = elementCount(p);
+    const std::size_t size = elementBytes(p);
+    uLong bound = compressBound(static_cast<uLong>(size));
+    if (bound > std::numeric_limits<uInt>::max() || size > std::numeric_limits<uInt>::max()) {
+        std::vector<std::uint8_t> elements;
+        appendArrayElements(p, elements);
+        return compressed(elements.data(), elements.size());
+    }
+    Slot slot;
+    slot.bytes.reset(static_cast<std::uint8_t*>(std::malloc(bound)));
+    if (!slot.bytes)
+        return slot;
+    z_stream z{};
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK)
+        return slot;
+    z.next_out = slot.bytes.get();
+    z.avail_out = static_cast<uInt>(bound);
+    std::vector<std::uint8_t> run;
+    int status = Z_OK;
+    for (std::size_t first = 0; status == Z_OK && first < count; first += RUN) {
+        const std::size_t n = std::min(RUN, count - first);
+        run.clear();
+        appendArrayElements(p, first, n, run);
+        z.next_in = run.data();
+        z.avail_in = static_cast<uInt>(run.size());
+        status = deflate(&z, first + n == count ? Z_FINISH : Z_NO_FLUSH);
+    }
+    slot.ok = status == Z_STREAM_END;
+    slot.size = z.total_out;
+    deflateEnd(&z);
+    if (void* shrunk = std::realloc(slot.bytes.get(), std::max<std::size_t>(slot.size, 1))) {
         slot.bytes.release();
         slot.bytes.reset(static_cast<std::uint8_t*>(shrunk));
     }
@@ -152,21 +197,12 @@ void PackedArrays::packBatch() {
     runPieces(runner, batch.size(), [&](std::size_t piece) {
         const std::size_t k = order[piece];
         const Property& p = *arrays[first + k];
-        std::vector<std::uint8_t> elements;
-        const std::uint8_t* data = nullptr;
-        std::size_t size = 0;
-        if (LITTLE_ENDIAN_HOST && p.type == 'd') {
-            data = reinterpret_cast<const std::uint8_t*>(p.numbers.data());
-            size = 8 * p.numbers.size();
-        } else if (LITTLE_ENDIAN_HOST && p.type == 'l') {
-            data = reinterpret_cast<const std::uint8_t*>(p.integers.data());
-            size = 8 * p.integers.size();
-        } else {
-            appendArrayElements(p, elements);
-            data = elements.data();
-            size = elements.size();
-        }
-        batch[k] = compressed(data, size);
+        if (LITTLE_ENDIAN_HOST && p.type == 'd')
+            batch[k] = compressed(reinterpret_cast<const std::uint8_t*>(p.numbers.data()), 8 * p.numbers.size());
+        else if (LITTLE_ENDIAN_HOST && p.type == 'l')
+            batch[k] = compressed(reinterpret_cast<const std::uint8_t*>(p.integers.data()), 8 * p.integers.size());
+        else
+            batch[k] = compressedInRuns(p);
     });
 }
 

@@ -12,6 +12,8 @@ namespace fbx {
 
 // The little-endian element bytes of an array property, appended to out.
 void appendArrayElements(const Property& array, std::vector<std::uint8_t>& out);
+// Those of count elements from first on.
+void appendArrayElements(const Property& array, std::size_t first, std::size_t count, std::vector<std::uint8_t>& out);
 
 // The zlib streams of a document's long arrays (COMPRESSED_ARRAY_MIN elements or more), in the
 // binary writer's order: made a batch at a time, side by side on the runner's threads, so that
@@ -41,6 +43,7 @@ private:
     void collect(const Record& record);
     void packBatch();
     static Slot compressed(const std::uint8_t* data, std::size_t size);
+    static Slot compressedInRuns(const Property& array);
 
     const PieceRunner& runner;
     std::vector<const Property*> arrays;
