@@ -22,6 +22,7 @@ namespace mox {
 class AttributeMap;
 }
 namespace moxx {
+class EncodeTasks;
 class GenerateContext;
 class Geometry;
 class InitialShape;
@@ -85,6 +86,8 @@ struct FBXEncodeState {
     std::shared_ptr<moxx::EncodePreparator> preparator;
     // Works out each initial shape's leaves on the worker that derived them.
     std::shared_ptr<const moxx::ShapePreparation> leafPreparation;
+    // The request's pieces, for the writer's compression.
+    moxx::EncodeTasks* encodeTasks = nullptr;
     moxx::MOXUtils::ObjectPtr<mox::FileOutputCallbacks> tempCallbacks;
 
     bool instancesFetched = true;

@@ -69,7 +69,8 @@ void FBXEncoder::init(moxx::GenerateContext& context) {
     s->textureFileNamespace = s->names.newNamespace();
     s->outputFileNamespace = s->names.newNamespace();
     s->preparator = moxx::EncodePreparator::create(true, s->names, s->meshNamespace, s->materialNamespace, nullptr);
-    s->preparator->setEncodeTasks(&context.getEncodeTasks());
+    s->encodeTasks = &context.getEncodeTasks();
+    s->preparator->setEncodeTasks(s->encodeTasks);
     s->leafPreparation = common::prepareLeavesAhead(context, s->preparator);
     s->instancesFetched = true;
     s->fileCounter = 0;

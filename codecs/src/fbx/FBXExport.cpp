@@ -6,6 +6,7 @@
 #include "common/EncoderOptions.h"
 #include "fbx/file/Exporter.h"
 #include "mox/AttributeMap.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/LogFormatter.h"
 #include "moxx/StatusException.h"
 
@@ -153,6 +154,11 @@ void exportScene(FBXEncodeState& state, const std::wstring* initialShapeName) {
 
     {
         fbx::out::Exporter exporter;
+        if (state.encodeTasks != nullptr)
+            exporter.setPieceRunner([tasks = state.encodeTasks](std::size_t count,
+                                                                const std::function<void(std::size_t)>& piece) {
+                tasks->run(count, piece);
+            });
         if (!exporter.initialize(stream, const_cast<wchar_t*>(fileName.c_str()), writer, settings)) {
             if (!stream.isSkipped()) {
                 moxx::LogError("[fbx] Failed initializing exporter (error: %s), aborting.") % exporter.status();

@@ -9,7 +9,11 @@
 #include "fbx/file/SceneDocument.h"
 #include "fbx/file/Writer.h"
 
+#include <zlib.h>
+
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -180,6 +184,115 @@ TEST(FBXWriter, LongArraysAreCompressed) {
         const ReadBack back(bytes);
         ASSERT_TRUE(back.ok()) << back.error;
         EXPECT_EQ(back.scene->meshes()[0]->controlPointCount(), side * side);
+    }
+}
+
+// Long arrays are compressed in batches of pieces, which may run in any order: the file is the
+// one written without pieces and reads back to the records it was written from.
+TEST(FBXWriter, CompressedPiecesGiveTheSameFileInAnyOrder) {
+    fbx::Document document;
+    document.binary = true;
+    document.version = 7400;
+    const char types[] = {'d', 'f', 'l', 'i', 'b'};
+    for (std::size_t group = 0; group < 3; ++group) {
+        fbx::Record parent;
+        parent.name = "Group";
+        for (std::size_t k = 0; k < 120; ++k) {
+            const std::size_t n = k % 7 == 0 ? 5 : 128 + 37 * k; // a few short arrays between long ones
+            fbx::Property p;
+            p.type = types[k % 5];
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto v = static_cast<std::int64_t>((i * 2654435761u + k) % 1000) - 500;
+                if (p.type == 'd' || p.type == 'f')
+                    p.numbers.push_back(static_cast<double>(v) * 0.25);
+                else
+                    p.integers.push_back(p.type == 'b' ? (v & 1) : v);
+            }
+            fbx::Record leaf;
+            leaf.name = "A";
+            leaf.properties.push_back(std::move(p));
+            parent.children.push_back(std::move(leaf));
+        }
+        document.records.push_back(std::move(parent));
+    }
+    const auto write = [&](const fbx::PieceRunner& runner) {
+        StringStream stream;
+        std::string reason;
+        EXPECT_TRUE(fbx::writeBinaryDocument(document, stream, reason, runner)) << reason;
+        return stream.bytes;
+    };
+    const std::string plain = write({});
+    std::size_t runs = 0;
+    const std::string backwards = write([&](std::size_t count, const std::function<void(std::size_t)>& piece) {
+        ++runs;
+        for (std::size_t i = count; i-- > 0;)
+            piece(i);
+    });
+    EXPECT_EQ(runs, 2u) << "more than one batch's arrays";
+    EXPECT_EQ(backwards, plain);
+    const std::string threaded = write([](std::size_t count, const std::function<void(std::size_t)>& piece) {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < count; ++i)
+            threads.emplace_back(piece, i);
+        for (std::thread& t : threads)
+            t.join();
+    });
+    EXPECT_EQ(threaded, plain);
+
+    fbx::Document back;
+    std::string reason;
+    ASSERT_TRUE(fbx::readBinaryDocument(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size(), back,
+                                        reason))
+        << reason;
+    EXPECT_EQ(back.records, document.records);
+}
+
+// Arrays whose element bytes are not their values (32-bit integers, floats, flags) are
+// compressed from runs of converted elements: the stream is compress2's of the whole array.
+TEST(FBXWriter, ConvertedArraysGiveTheStreamOfTheWholeArray) {
+    for (const char type : {'i', 'f', 'b'}) {
+        fbx::Property p;
+        p.type = type;
+        std::string elements;
+        for (std::uint32_t i = 0; i < 300000; ++i) {
+            const std::uint32_t v = (i * 2654435761u) >> (i % 3 == 0 ? 28 : 12);
+            if (type == 'b') {
+                p.integers.push_back(v & 1);
+                elements.push_back(static_cast<char>(v & 1));
+                continue;
+            }
+            std::uint32_t bits = v;
+            if (type == 'f') {
+                const float f = static_cast<float>(v) * 0.5f;
+                p.numbers.push_back(f);
+                std::memcpy(&bits, &f, 4);
+            } else {
+                p.integers.push_back(v);
+            }
+            for (int b = 0; b < 4; ++b)
+                elements.push_back(static_cast<char>(bits >> (8 * b)));
+        }
+        fbx::Document document;
+        document.version = 7400;
+        fbx::Record leaf;
+        leaf.name = "A";
+        leaf.properties.push_back(std::move(p));
+        document.records.push_back(std::move(leaf));
+        StringStream stream;
+        std::string reason;
+        ASSERT_TRUE(fbx::writeBinaryDocument(document, stream, reason)) << reason;
+
+        uLongf size = compressBound(static_cast<uLong>(elements.size()));
+        std::string whole(size, '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(whole.data()), &size,
+                            reinterpret_cast<const Bytef*>(elements.data()), static_cast<uLong>(elements.size()),
+                            Z_DEFAULT_COMPRESSION),
+                  Z_OK);
+        whole.resize(size);
+        // Header 27, record header 13 and its name, type code, count, encoding and length.
+        const std::size_t at = 27 + 13 + 1 + 1 + 12;
+        ASSERT_GT(stream.bytes.size(), at + size);
+        EXPECT_EQ(stream.bytes.substr(at, size), whole) << type;
     }
 }
 

@@ -1,9 +1,8 @@
 // Binary 7.4 output: leaf records are sized in memory and written whole; a record with children
-// gets its end offset patched through the stream's position once its children are out. Offsets
-// are 32-bit, so the file ends at 4 GiB.
+// gets its end offset patched through the stream's position once its children are out. Long
+// arrays come compressed from PackedArrays. Offsets are 32-bit, so the file ends at 4 GiB.
+#include "fbx/file/PackedArrays.h"
 #include "fbx/file/Writer.h"
-
-#include <zlib.h>
 
 #include <cstring>
 #include <limits>
@@ -39,7 +38,8 @@ void putDouble(Bytes& b, double v) {
 
 class BinaryWriter {
 public:
-    explicit BinaryWriter(Stream& stream) : stream(stream) {}
+    BinaryWriter(const Document& document, Stream& stream, const PieceRunner& runner)
+        : stream(stream), packed(document, runner) {}
 
     void write(const Document& document) {
         position = checked(stream.getPosition());
@@ -144,57 +144,41 @@ private:
     }
 
     void appendArray(const Property& p) {
-        elements.clear();
-        std::size_t count = 0;
-        if (p.type == 'd' || p.type == 'f') {
-            count = p.numbers.size();
-            for (const double v : p.numbers) {
-                if (p.type == 'd') {
-                    putDouble(elements, v);
-                } else {
-                    const float f = static_cast<float>(v);
-                    std::uint32_t bits;
-                    std::memcpy(&bits, &f, sizeof bits);
-                    put(elements, bits, 4);
-                }
-            }
-        } else if (p.type == 'i' || p.type == 'l' || p.type == 'b') {
-            count = p.integers.size();
-            const int width = p.type == 'i' ? 4 : p.type == 'l' ? 8 : 1;
-            for (const std::int64_t v : p.integers)
-                put(elements, static_cast<std::uint64_t>(v), width);
-        } else {
+        if (!p.isArray())
             throw Failure{std::string("unknown property type ") + p.type};
-        }
+        const std::size_t count = p.type == 'd' || p.type == 'f' ? p.numbers.size() : p.integers.size();
         if (count > std::numeric_limits<std::uint32_t>::max())
             throw Failure{"array longer than 2^32 elements"};
         put(properties, count, 4);
         if (count < COMPRESSED_ARRAY_MIN) {
             put(properties, 0, 4);
-            put(properties, elements.size(), 4);
-            properties.insert(properties.end(), elements.begin(), elements.end());
+            const std::size_t sizeAt = properties.size();
+            put(properties, 0, 4);
+            appendArrayElements(p, properties);
+            const std::size_t size = properties.size() - sizeAt - 4;
+            for (int i = 0; i < 4; ++i)
+                properties[sizeAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
             return;
         }
-        uLongf packedSize = compressBound(static_cast<uLong>(elements.size()));
-        packed.resize(packedSize);
-        if (compress2(packed.data(), &packedSize, elements.data(), static_cast<uLong>(elements.size()),
-                      Z_DEFAULT_COMPRESSION) != Z_OK)
+        const PackedArrays::Packed zipped = packed.next();
+        if (!zipped.ok)
             throw Failure{"compressing an array failed"};
         put(properties, 1, 4);
-        put(properties, packedSize, 4);
-        properties.insert(properties.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packedSize));
+        put(properties, zipped.size, 4);
+        properties.insert(properties.end(), zipped.data, zipped.data + zipped.size);
     }
 
     Stream& stream;
+    PackedArrays packed;
     std::uint64_t position = 0;
-    Bytes properties, elements, packed;
+    Bytes properties;
 };
 
 } // namespace
 
-bool writeBinaryDocument(const Document& document, Stream& stream, std::string& reason) {
+bool writeBinaryDocument(const Document& document, Stream& stream, std::string& reason, const PieceRunner& pieces) {
     try {
-        BinaryWriter(stream).write(document);
+        BinaryWriter(document, stream, pieces).write(document);
         return true;
     } catch (const Failure& f) {
         reason = f.what;

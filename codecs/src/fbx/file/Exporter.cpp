@@ -79,7 +79,7 @@ bool Exporter::exportScene(const Scene& scene) {
     std::string reason;
     const Document document = buildDocument(scene, options);
     const bool written =
-        binary ? writeBinaryDocument(document, *stream, reason) : writeAsciiDocument(document, *stream, reason);
+        binary ? writeBinaryDocument(document, *stream, reason, pieces) : writeAsciiDocument(document, *stream, reason);
     const bool closed = closeStream();
     if (!written)
         return fail(reason);

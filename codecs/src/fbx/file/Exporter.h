@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fbx/file/PieceRunner.h"
 #include "fbx/file/Stream.h"
 #include "fbx/file/WritableScene.h"
 
@@ -40,6 +41,8 @@ public:
     bool initialize(Stream& stream, void* streamData, int writerId, const IOSettings& settings);
     // Writes the scene and closes the stream, after a failure too. False with a status text.
     bool exportScene(const Scene& scene);
+    // Where the binary writer compresses its long arrays; none: on the calling thread.
+    void setPieceRunner(PieceRunner runner) { pieces = std::move(runner); }
     const std::string& status() const { return statusText; }
 
 private:
@@ -49,6 +52,7 @@ private:
     Stream* stream = nullptr;
     int writer = -1;
     IOSettings settings;
+    PieceRunner pieces;
     bool open = false;
     std::string statusText;
 };

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "fbx/file/PieceRunner.h"
+#include "fbx/file/Records.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace fbx {
+
+// The little-endian element bytes of an array property, appended to out.
+void appendArrayElements(const Property& array, std::vector<std::uint8_t>& out);
+// Those of count elements from first on.
+void appendArrayElements(const Property& array, std::size_t first, std::size_t count, std::vector<std::uint8_t>& out);
+
+// The zlib streams of a document's long arrays (COMPRESSED_ARRAY_MIN elements or more), in the
+// binary writer's order: made a batch at a time, side by side on the runner's threads, so that
+// only one batch's output waits in memory.
+class PackedArrays {
+public:
+    PackedArrays(const Document& document, const PieceRunner& runner);
+
+    struct Packed {
+        const std::uint8_t* data = nullptr;
+        std::size_t size = 0;
+        bool ok = false; // false when compressing failed
+    };
+    // The stream of the next long array in writing order; valid until the next call.
+    Packed next();
+
+private:
+    struct Free {
+        void operator()(std::uint8_t* bytes) const;
+    };
+    struct Slot {
+        std::unique_ptr<std::uint8_t, Free> bytes;
+        std::size_t size = 0;
+        bool ok = false;
+    };
+
+    void collect(const Record& record);
+    void packBatch();
+    static Slot compressed(const std::uint8_t* data, std::size_t size);
+    static Slot compressedInRuns(const Property& array);
+
+    const PieceRunner& runner;
+    std::vector<const Property*> arrays;
+    std::size_t packedUpTo = 0; // arrays before it are packed or handed out
+    std::vector<Slot> batch;
+    std::size_t taken = 0; // slots of the batch handed out
+};
+
+} // namespace fbx
