@@ -5,31 +5,49 @@
 #include "builtins/BodySupport.h"
 #include "builtins/split/SSplitNode.h"
 #include "builtins/split/SplitNode.h"
+#include "shape/ShapeSlabs.h"
 #include "util/RuntimeErrorST.h"
 #include "vm/DerivationContext.h"
 
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
+// A pattern lives for the rule run that builds it, several nodes for every split: its blocks come
+// from the shape slabs, a pointer bump, where the general allocator took a list walk and a merge
+// on every free.
+template <typename T> struct SlabAllocator {
+    using value_type = T;
+    SlabAllocator() = default;
+    template <typename U> SlabAllocator(const SlabAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(shapeslabs::allocate(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t) noexcept { shapeslabs::release(block); }
+    template <typename U> bool operator==(const SlabAllocator<U>&) const noexcept { return true; }
+};
+
+template <typename Node, typename... Args> vm::SplitNodeRef makeNode(Args&&... args) {
+    return std::allocate_shared<Node>(SlabAllocator<Node>(), std::forward<Args>(args)...);
+}
+
 vm::SplitNodeRef selectorNode(std::int32_t selector, std::int32_t valueMethod, double value, bool repeat) {
-    return std::make_shared<RX::SplitNode>(selector, valueMethod, value, repeat);
+    return makeNode<RX::SplitNode>(selector, valueMethod, value, repeat);
 }
 
 // A part (no children) never repeats itself; only groups do.
 vm::SplitNodeRef splitNode(std::int32_t scale, std::int32_t valueMethod, double value, bool repeat,
                            std::int32_t hasChildren) {
     if (hasChildren == 0)
-        return std::make_shared<RX::SNLeaf>(scale, valueMethod, value, false);
-    return std::make_shared<RX::SSplitNode>(scale, valueMethod, value, repeat);
+        return makeNode<RX::SNLeaf>(scale, valueMethod, value, false);
+    return makeNode<RX::SSplitNode>(scale, valueMethod, value, repeat);
 }
 
 } // namespace
 
 vm::SplitNodeRef Processor::createSplitRoot(std::int32_t) {
-    return std::make_shared<RX::SplitNodeParent>();
+    return makeNode<RX::SplitNodeParent>();
 }
 
 vm::SplitNodeRef Processor::createSplitNodeComp(std::int32_t selector, double value, bool repeat, std::int32_t) {
