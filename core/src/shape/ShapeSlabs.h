@@ -8,8 +8,7 @@
 // the heap it came from (about half of a large tree's time, and what threads wait on). A block may
 // be freed on any thread; a slab is empty when its last block is freed, and its blocks are not
 // reused before. The thread that empties it keeps a few empty slabs to cut from next and gives
-// the others back to the general allocator. The split pattern nodes of a rule run, made as often
-// and as short-lived, come from the same slabs.
+// the others back to the general allocator.
 namespace shapeslabs {
 
 void* allocate(std::size_t size);

@@ -3,9 +3,9 @@
 #include "vm/Processor.h"
 
 #include "builtins/BodySupport.h"
+#include "builtins/split/PatternNodeBlocks.h"
 #include "builtins/split/SSplitNode.h"
 #include "builtins/split/SplitNode.h"
-#include "shape/ShapeSlabs.h"
 #include "util/RuntimeErrorST.h"
 #include "vm/DerivationContext.h"
 
@@ -16,20 +16,20 @@
 
 namespace {
 
-// A pattern lives for the rule run that builds it, several nodes for every split: its blocks come
-// from the shape slabs, a pointer bump, where the general allocator took a list walk and a merge
-// on every free.
-template <typename T> struct SlabAllocator {
+// A pattern lives for the rule run that builds it, several nodes for every split: its node
+// blocks are reused (PatternNodeBlocks.h) where the general allocator took a list walk and a
+// merge on every free.
+template <typename T> struct NodeAllocator {
     using value_type = T;
-    SlabAllocator() = default;
-    template <typename U> SlabAllocator(const SlabAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(shapeslabs::allocate(n * sizeof(T))); }
-    void deallocate(T* block, std::size_t) noexcept { shapeslabs::release(block); }
-    template <typename U> bool operator==(const SlabAllocator<U>&) const noexcept { return true; }
+    NodeAllocator() = default;
+    template <typename U> NodeAllocator(const NodeAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(patternblocks::take(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t n) noexcept { patternblocks::give(block, n * sizeof(T)); }
+    template <typename U> bool operator==(const NodeAllocator<U>&) const noexcept { return true; }
 };
 
 template <typename Node, typename... Args> vm::SplitNodeRef makeNode(Args&&... args) {
-    return std::allocate_shared<Node>(SlabAllocator<Node>(), std::forward<Args>(args)...);
+    return std::allocate_shared<Node>(NodeAllocator<Node>(), std::forward<Args>(args)...);
 }
 
 vm::SplitNodeRef selectorNode(std::int32_t selector, std::int32_t valueMethod, double value, bool repeat) {
