@@ -4,10 +4,21 @@
 #include "generate/ShapeTree.h"
 #include "moxx/ShapeIterator.h"
 
+#include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace {
+
+// Views of consecutive leaves made in one block: a block per leaf was an allocation and a free
+// per leaf of every encoder's walk. Each view shares the block's count, so a block lives while
+// one of its views does.
+constexpr std::size_t VIEWS_PER_BLOCK = 64;
+
+struct ViewBlock {
+    std::array<std::optional<ShapeImpl>, VIEWS_PER_BLOCK> views;
+};
 
 // The leaves of one tree in the order of its leaf list, taken when the iterator is made; the
 // iterator keeps the tree alive, so views stay valid after the context moved on.
@@ -21,13 +32,23 @@ public:
     std::shared_ptr<moxx::Shape> getNext() override {
         if (nextIndex >= shapes.size())
             return nullptr;
-        return std::make_shared<ShapeImpl>(shapes[nextIndex++], tree->derivationContext, tree);
+        if (block == nullptr || used == VIEWS_PER_BLOCK) {
+            block = std::make_shared<ViewBlock>();
+            used = 0;
+        }
+        std::optional<ShapeImpl>& view = block->views[used];
+        view.emplace(shapes[nextIndex], tree->derivationContext, tree);
+        ++nextIndex;
+        ++used;
+        return std::shared_ptr<moxx::Shape>(block, &*view);
     }
 
 private:
     std::shared_ptr<ShapeTree> tree;
     std::vector<Shape*> shapes;
     std::size_t nextIndex = 0;
+    std::shared_ptr<ViewBlock> block;
+    std::size_t used = 0;
 };
 
 } // namespace

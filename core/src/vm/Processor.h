@@ -27,6 +27,11 @@ class DerivationContext;
 class RuleAttributeTable;
 class Shape;
 struct LocalEditSet;
+struct SplitScratch;
+// Frees a split's spare vectors (builtins/split/SplitScratch.cpp).
+struct SplitScratchDelete {
+    void operator()(SplitScratch* scratch) const noexcept;
+};
 namespace setback {
 struct SetbackParams;
 }
@@ -156,6 +161,8 @@ public:
     moxx::Reports::FloatReports floatReports;
     moxx::Reports::StringReports stringReports;
     ProcRunCache::Content* scratch;
+    // The working vectors of finished splits, for the next ones (builtins/split/SplitScratch.cpp).
+    std::vector<std::unique_ptr<SplitScratch, SplitScratchDelete>> spareSplitScratch;
 
     // Split and repeat tracking and local edits (ProcessorTracking.cpp). The tracker exists with
     // local edits in the context or with location tracking; runShapePath is the running shape's

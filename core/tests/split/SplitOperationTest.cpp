@@ -452,4 +452,82 @@ TEST(SplitUV, TexturedGeometryIsCutInUVSpace) {
     EXPECT_NEAR(unitLines[0][1], 0.0, 1e-4);
 }
 
+// A part whose sequence only starts its successor rule gets its successor without a nested run;
+// the same sequence behind a no-op prefix takes the full run. Both must give the same successors
+// and leave the split shape's random stream at the same state.
+std::string successorRules(const std::string& prefix) {
+    const std::string create =
+        "    invokestatic builtin:_$createSplitNode(Lcom/vorn/rx/Scale;DZI)Lcom/vorn/rx/SplitNode;\n";
+    std::string code = "    getstatic enum:SplitAxis.x\n    getstatic enum:Scale.RATIO\n    dconst_1\n    iconst_0\n"
+                       "    iconst_1\n" +
+                       create;
+    for (const char* part : {"Part$0", "Part$1", "Part$0"})
+        code += "    dup\n    getstatic enum:Scale.ABS\n    ldc2_w double:2.0\n    iconst_0\n    iconst_0\n" + create +
+                "    dup\n    sipush rule:" + part +
+                "()V\n    invokestatic builtin:_$addOpSeq(Lcom/vorn/rx/SplitNode;I)V\n"
+                "    invokestatic builtin:_$addSplitNode(Lcom/vorn/rx/SplitNode;Lcom/vorn/rx/SplitNode;)V\n";
+    code += "    invokestatic builtin:split(Lcom/vorn/rx/SplitAxis;Lcom/vorn/rx/SplitNode;)V\n    return\n";
+    auto sequence = [&](const char* name, const char* rule) {
+        return std::string("method ") + name + " ()V\n  code\n" + prefix + "    sipush rule:" + rule +
+               "()V\n    iconst_2\n    invokestatic builtin:_$createShape(I)V\n    return\n  end\nend\n";
+    };
+    return "class R\ncompiler-version 1.16\npool rule:Start()V\npool rule:Wall()V\npool rule:Glass()V\n"
+           "pool rule:Part$0()V\npool rule:Part$1()V\nmethod Start ()V\n  is-rule\n  code\n" +
+           code + "  end\nend\n" + sequence("Part$0", "Wall") + sequence("Part$1", "Glass") +
+           "method Wall ()V\n  is-rule\n  code\n    return\n  end\nend\n"
+           "method Glass ()V\n  is-rule\n  code\n    return\n  end\nend\n";
+}
+
+struct SuccessorRecord {
+    std::int32_t ruleIndex, seed, splitIndex, splitTotal;
+    float sizeX, translationX;
+    std::size_t argumentCount;
+};
+
+std::vector<SuccessorRecord> successorRecords(const Processor& p) {
+    std::vector<SuccessorRecord> out;
+    for (const auto& s : p.successors)
+        out.push_back({s->ruleIndex, s->random.seed, s->splitIndex, s->splitTotal, s->scopeSize.x,
+                       s->scopeTranslation.x, s->ruleArguments.height()});
+    return out;
+}
+
+TEST(SplitXYZ, ASequenceThatOnlyStartsItsRuleGivesTheSuccessorsOfTheFullRun) {
+    struct Run {
+        std::vector<SuccessorRecord> successors;
+        std::int32_t state;
+        std::size_t operands;
+    };
+    auto derive = [](const std::string& prefix, const util::Vector3<float>& size) {
+        testsupport::RuleRunner r(successorRules(prefix));
+        Processor& p = runOnCube(r, size);
+        EXPECT_EQ(p.error, 0) << text(p);
+        return Run{successorRecords(p), p.shapeStack.back()->random.state, p.operandStack.height()};
+    };
+    // 7 holds all three parts and a remainder; 5 cuts the last part short; on a flat shape the
+    // pieces have geometry but no extent in y.
+    for (const util::Vector3<float>& size :
+         {util::Vector3<float>{7.f, 1.f, 1.f}, util::Vector3<float>{5.f, 1.f, 1.f}, util::Vector3<float>{6.f, 0.f, 1.f}}) {
+        const Run direct = derive("", size);
+        const Run full = derive("    iconst_0\n    pop\n", size);
+        ASSERT_EQ(direct.successors.size(), full.successors.size()) << size.x;
+        ASSERT_FALSE(direct.successors.empty());
+        for (std::size_t k = 0; k < direct.successors.size(); ++k) {
+            const SuccessorRecord& a = direct.successors[k];
+            const SuccessorRecord& b = full.successors[k];
+            EXPECT_EQ(a.ruleIndex, b.ruleIndex) << k;
+            EXPECT_EQ(a.seed, b.seed) << k;
+            EXPECT_EQ(a.splitIndex, b.splitIndex) << k;
+            EXPECT_EQ(a.splitTotal, b.splitTotal) << k;
+            EXPECT_EQ(a.sizeX, b.sizeX) << k;
+            EXPECT_EQ(a.translationX, b.translationX) << k;
+            EXPECT_EQ(a.argumentCount, b.argumentCount) << k;
+        }
+        EXPECT_NE(direct.successors[0].ruleIndex, direct.successors[1].ruleIndex);
+        EXPECT_NE(direct.successors[0].seed, direct.successors[2].seed);
+        EXPECT_EQ(direct.state, full.state);
+        EXPECT_EQ(direct.operands, full.operands);
+    }
+}
+
 } // namespace

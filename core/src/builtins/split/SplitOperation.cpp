@@ -9,6 +9,7 @@
 #include "builtins/split/ResolveSplitPattern.h"
 #include "builtins/split/SSplitNode.h"
 #include "builtins/split/SplitOperationSupport.h"
+#include "builtins/split/SplitScratch.h"
 #include "shape/Shape.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
@@ -67,8 +68,9 @@ std::wstring leafTooSmall(const wchar_t* operation, std::size_t index, double si
 // The laid-out leaves of a pattern, counted before they are collected so that a pattern wider
 // than the derivation may be refused without allocating its records.
 struct LaidOutLeaves {
+    explicit LaidOutLeaves(SplitScratch& scratch) : records(scratch.records) {}
     std::shared_ptr<RX::SSplitNode> replacement; // holds the shapes of `context` when edits apply
-    std::vector<RX::SplitLeafRecord> records;
+    std::vector<RX::SplitLeafRecord>& records;
     std::optional<RX::LeafTrackingContext> context;
 };
 
@@ -129,13 +131,14 @@ bool hasElements(const CoreGeometryRef& g) {
 // The successors of the non-empty pieces among the first kept.size(): each gets its piece as
 // geometry and its scope from `place`; an empty piece takes its random step but no index.
 template <typename Place>
-void runOnPieces(Processor& p, Shape& shape, const std::vector<CoreGeometryRef>& pieces,
-                 const std::vector<std::size_t>& kept, const LaidOutLeaves& leaves, Place place) {
+void runOnPieces(Processor& p, Shape& shape, const std::vector<CoreGeometryRef>& pieces, SplitScratch& scratch,
+                 const LaidOutLeaves& leaves, Place place) {
+    const std::vector<std::size_t>& kept = scratch.kept;
     std::int32_t total = 0;
     for (std::size_t k = 0; k < kept.size(); ++k)
         total += hasElements(pieces[k]) ? 1 : 0;
-    std::vector<std::unique_ptr<Shape>> successors;
-    std::vector<std::size_t> used;
+    std::vector<std::unique_ptr<Shape>>& successors = scratch.successors;
+    std::vector<std::size_t>& used = scratch.used;
     successors.reserve(static_cast<std::size_t>(total));
     used.reserve(static_cast<std::size_t>(total));
     std::int32_t index = 0;
@@ -155,9 +158,10 @@ void runOnPieces(Processor& p, Shape& shape, const std::vector<CoreGeometryRef>&
 
 // The axis split's cut path: the geometry cut at the positions in the space of the size matrix
 // (mirrored on the axis for a negative size, so slices run from the mirrored side).
-void splitXYZByCuts(Processor& p, Shape& shape, int axis, bool adjust, bool negative, float m,
-                    const std::vector<float>& positions, const std::vector<std::size_t>& kept,
+void splitXYZByCuts(Processor& p, Shape& shape, int axis, bool adjust, bool negative, float m, SplitScratch& scratch,
                     const LaidOutLeaves& leaves) {
+    const std::vector<float>& positions = scratch.positions;
+    const std::vector<std::size_t>& kept = scratch.kept;
     util::Matrix<float> t = shape.getSizeMatrix();
     if (negative) {
         util::Matrix<float> mirror;
@@ -166,7 +170,7 @@ void splitXYZByCuts(Processor& p, Shape& shape, int axis, bool adjust, bool nega
     }
     std::vector<CoreGeometryRef> pieces;
     splitGeometryAlongAxis(shape.geometry, t, axis, positions, pieces);
-    runOnPieces(p, shape, pieces, kept, leaves, [&](Shape& s, std::size_t k) {
+    runOnPieces(p, shape, pieces, scratch, leaves, [&](Shape& s, std::size_t k) {
         const util::AABB<float> b = s.geometry->getBoundingBox();
         util::Vector3<float> min = b.min, extent = b.max - b.min;
         if (adjust) {
@@ -257,13 +261,14 @@ void Processor::splitXYZ(std::int32_t axis, bool adjust, RX::SSplitNode& top) {
     const bool negative = length < 0.f;
     const float m = std::fabs(length);
 
-    LaidOutLeaves leaves;
+    const BorrowedSplitScratch scratch(*this);
+    LaidOutLeaves leaves(*scratch);
     if (!collectWithinWidth(*this, top, m, leaves))
         return;
 
     const std::size_t count = leaves.records.size();
-    std::vector<std::size_t> kept;
-    std::vector<float> positions;
+    std::vector<std::size_t>& kept = scratch->kept;
+    std::vector<float>& positions = scratch->positions;
     kept.reserve(count);
     positions.reserve(count);
     double sum = 0.0;
@@ -289,11 +294,11 @@ void Processor::splitXYZ(std::int32_t axis, bool adjust, RX::SSplitNode& top) {
     for (const auto& mesh : g.meshes)
         prism = prism && !hasTextureCoordinates(*mesh) && mesh->isSlabBetweenPlanes(axis, tolerance, lo, hi);
     if (!prism) {
-        splitXYZByCuts(*this, shape, axis, adjust, negative, m, positions, kept, leaves);
+        splitXYZByCuts(*this, shape, axis, adjust, negative, m, *scratch, leaves);
         return;
     }
 
-    std::vector<std::unique_ptr<Shape>> successors;
+    std::vector<std::unique_ptr<Shape>>& successors = scratch->successors;
     successors.reserve(kept.size());
     for (std::size_t k = 0; k < kept.size(); ++k) {
         auto successor = makeSuccessor(shape, leaves, kept[k]);
@@ -359,13 +364,14 @@ void Processor::splitUV(std::uint64_t uvSet, bool unitSpace, std::int32_t direct
         rangeLo = unwarper->collector.min;
         rangeHi = unwarper->collector.max;
     }
-    LaidOutLeaves leaves;
+    const BorrowedSplitScratch scratch(*this);
+    LaidOutLeaves leaves(*scratch);
     if (!collectWithinWidth(*this, top, static_cast<double>(rangeHi - rangeLo), leaves))
         return;
 
     const std::size_t count = leaves.records.size();
-    std::vector<std::size_t> kept;
-    std::vector<float> positions;
+    std::vector<std::size_t>& kept = scratch->kept;
+    std::vector<float>& positions = scratch->positions;
     kept.reserve(count);
     positions.reserve(count);
     double sum = rangeLo;
@@ -390,5 +396,5 @@ void Processor::splitUV(std::uint64_t uvSet, bool unitSpace, std::int32_t direct
     std::vector<CoreGeometryRef> pieces;
     splitGeometryAlongUV(shape.geometry, shape.getSizeMatrix(), static_cast<std::size_t>(uvSet), direction == 1,
                          positions, hi - lo, pieces);
-    runOnPieces(*this, shape, pieces, kept, leaves, [](Shape& s, std::size_t) { s.adaptScopeToGeometry(); });
+    runOnPieces(*this, shape, pieces, *scratch, leaves, [](Shape& s, std::size_t) { s.adaptScopeToGeometry(); });
 }

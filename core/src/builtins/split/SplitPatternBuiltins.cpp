@@ -3,6 +3,7 @@
 #include "vm/Processor.h"
 
 #include "builtins/BodySupport.h"
+#include "builtins/split/PatternNodeBlocks.h"
 #include "builtins/split/SSplitNode.h"
 #include "builtins/split/SplitNode.h"
 #include "util/RuntimeErrorST.h"
@@ -11,25 +12,42 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
+// A pattern lives for the rule run that builds it, several nodes for every split: its node
+// blocks are reused (PatternNodeBlocks.h) where the general allocator took a list walk and a
+// merge on every free.
+template <typename T> struct NodeAllocator {
+    using value_type = T;
+    NodeAllocator() = default;
+    template <typename U> NodeAllocator(const NodeAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(patternblocks::take(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t n) noexcept { patternblocks::give(block, n * sizeof(T)); }
+    template <typename U> bool operator==(const NodeAllocator<U>&) const noexcept { return true; }
+};
+
+template <typename Node, typename... Args> vm::SplitNodeRef makeNode(Args&&... args) {
+    return std::allocate_shared<Node>(NodeAllocator<Node>(), std::forward<Args>(args)...);
+}
+
 vm::SplitNodeRef selectorNode(std::int32_t selector, std::int32_t valueMethod, double value, bool repeat) {
-    return std::make_shared<RX::SplitNode>(selector, valueMethod, value, repeat);
+    return makeNode<RX::SplitNode>(selector, valueMethod, value, repeat);
 }
 
 // A part (no children) never repeats itself; only groups do.
 vm::SplitNodeRef splitNode(std::int32_t scale, std::int32_t valueMethod, double value, bool repeat,
                            std::int32_t hasChildren) {
     if (hasChildren == 0)
-        return std::make_shared<RX::SNLeaf>(scale, valueMethod, value, false);
-    return std::make_shared<RX::SSplitNode>(scale, valueMethod, value, repeat);
+        return makeNode<RX::SNLeaf>(scale, valueMethod, value, false);
+    return makeNode<RX::SSplitNode>(scale, valueMethod, value, repeat);
 }
 
 } // namespace
 
 vm::SplitNodeRef Processor::createSplitRoot(std::int32_t) {
-    return std::make_shared<RX::SplitNodeParent>();
+    return makeNode<RX::SplitNodeParent>();
 }
 
 vm::SplitNodeRef Processor::createSplitNodeComp(std::int32_t selector, double value, bool repeat, std::int32_t) {
