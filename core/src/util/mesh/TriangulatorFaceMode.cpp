@@ -1,5 +1,6 @@
 // Face mode of the triangulator: a new util::Mesh of triangles with the source face of each.
 #include "util/mesh/Triangulator.h"
+#include "util/mesh/HugePageAdvice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -158,8 +159,10 @@ Triangulator::FaceRunJoin::FaceRunJoin(const Mesh& source, std::size_t runCount,
     result->uvSets.resize(Mesh::UV_SET_COUNT);
     for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s)
         uvSizes[s] = result->uvSets[s].size();
-    if (!this->reserveEnds.empty())
+    if (!this->reserveEnds.empty()) {
         result->faces.reserve(this->reserveEnds.back());
+        adviseHugePages(result->faces.data(), result->faces.capacity() * sizeof(Mesh::Polygon));
+    }
 }
 
 void Triangulator::FaceRunJoin::touch(std::size_t r) {

@@ -9,6 +9,7 @@
 #include "moxx/Mesh.h"
 #include "moxx/Reports.h"
 #include "util/common/StringUtils.h"
+#include "util/mesh/HugePageAdvice.h"
 #include "util/materials/CoreShaderKeyIndices.h"
 #include "util/mesh/Triangulator.h"
 
@@ -169,6 +170,7 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
                 totalUVs[k] += entry.mesh->uvSets[k].size();
         }
     merged.faces.reserve(totalFaces);
+    util::adviseHugePages(merged.faces.data(), totalFaces * sizeof(util::Mesh::Polygon));
     merged.vertices.reserve(totalVertices);
     merged.normals.reserve(totalNormals);
     for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT && k < merged.uvSets.size(); ++k)
