@@ -43,10 +43,12 @@ public:
 std::string documentOf(const std::function<void(COLLADASW::StreamWriter&)>& write) {
     testsupport::TempDir dir;
     const std::string path = (dir.path() / "values.dae").string();
+    // The writer keeps the element's name by reference until it closes the element.
+    const std::string element = "float_array";
     {
         COLLADASW::StreamWriter writer(COLLADABU::NativeString(path), true);
         writer.startDocument();
-        writer.openElement("float_array");
+        writer.openElement(element);
         writer.appendAttribute("count", 1u);
         write(writer);
         writer.closeElement();
