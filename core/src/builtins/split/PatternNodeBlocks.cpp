@@ -65,7 +65,7 @@ BlockLists::~BlockLists() {
     listsGone = true;
     for (List& list : lists)
         for (void* block : list.blocks)
-            ::operator delete(block, list.size);
+            ::operator delete(block);
 }
 
 bool pooledSize(std::size_t size) {
@@ -86,5 +86,5 @@ void patternblocks::give(void* block, std::size_t size) noexcept {
         return;
     if (pooledSize(size) && threadLists.keep(block, size))
         return;
-    ::operator delete(block, size);
+    ::operator delete(block);
 }
