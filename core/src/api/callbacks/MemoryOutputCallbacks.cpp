@@ -5,6 +5,7 @@
 #include "util/ExceptionTranslator.h"
 #include "util/OutString.h"
 #include "util/XMLUtils.h"
+#include "util/mesh/HugePageAdvice.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -51,6 +52,8 @@ public:
             throw std::bad_alloc();
         bytes = grown;
         capacity = wanted;
+        // The host's model files grow to tens of MiB: fault the new room in huge pages.
+        util::adviseHugePages(bytes + used, capacity - used);
     }
     // Within the room reserved.
     void setSize(std::size_t size) { used = size; }
