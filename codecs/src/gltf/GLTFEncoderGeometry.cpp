@@ -155,14 +155,16 @@ void GLTFVertexStreams::add(const moxx::Mesh& mesh, fx::gltf::Document& document
     streams.mesh = &mesh;
     streams.positions = start + laidOut;
     laidOut += faces * 36;
-    const std::int32_t positions = addVertexAccessor(document, streams.positions, 3 * faces, fx::gltf::Accessor::Type::Vec3);
+    const std::int32_t positions =
+        addVertexAccessor(document, streams.positions, 3 * faces, fx::gltf::Accessor::Type::Vec3);
     primitive.attributes["POSITION"] = static_cast<std::uint32_t>(positions);
     streams.positionAccessor = positions;
     if (!mesh.getVertexNormalsCoords().empty()) {
         streams.withNormals = true;
         streams.normals = start + laidOut;
         laidOut += faces * 36;
-        const std::int32_t normals = addVertexAccessor(document, streams.normals, 3 * faces, fx::gltf::Accessor::Type::Vec3);
+        const std::int32_t normals =
+            addVertexAccessor(document, streams.normals, 3 * faces, fx::gltf::Accessor::Type::Vec3);
         primitive.attributes["NORMAL"] = static_cast<std::uint32_t>(normals);
     }
     if (const std::optional<std::size_t> set = texCoordSet(mesh)) {

@@ -85,8 +85,10 @@ void GLTFEncoder::writeBufferFiles(fx::gltf::Document& document, bool isGLB) {
         const std::optional<std::uint64_t> handle = openBlock(mox::CT_UNDEFINED, name, false);
         if (!handle)
             continue;
-        const fx::gltf::BufferBytes bytes = i == 0 ? first : fx::gltf::BufferBytes{buffer.data.data(), buffer.data.size()};
-        closingOnFailure(output(), *handle, &s.pendingIndices, [&] { writeBlock(*handle, name, bytes.data, bytes.size); });
+        const fx::gltf::BufferBytes bytes =
+            i == 0 ? first : fx::gltf::BufferBytes{buffer.data.data(), buffer.data.size()};
+        closingOnFailure(output(), *handle, &s.pendingIndices,
+                         [&] { writeBlock(*handle, name, bytes.data, bytes.size); });
         closeBlock(*handle, name, true);
     }
 }

@@ -142,7 +142,8 @@ std::shared_ptr<moxx::Mesh> strip(std::size_t triangles, double shift) {
     moxx::MeshBuilder b;
     std::vector<double> positions, normals, uvs;
     for (std::size_t i = 0; i < triangles + 2; ++i) {
-        positions.insert(positions.end(), {shift + i * 0.5, i < GLTFVertexStreams::FACES_PER_PIECE ? 0.0 : -0.0, -1.0 * i});
+        positions.insert(positions.end(),
+                         {shift + i * 0.5, i < GLTFVertexStreams::FACES_PER_PIECE ? 0.0 : -0.0, -1.0 * i});
         normals.insert(normals.end(), {0.0, 1.0 / (i + 1), 1.0});
         uvs.insert(uvs.end(), {i / 8.0, (i % 3) / 4.0});
     }
