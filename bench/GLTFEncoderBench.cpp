@@ -6,10 +6,12 @@
 #include "Registration.h"
 #include "gltf/GLTFContainer.h"
 #include "gltf/GLTFEncoder.h"
+#include "gltf/GLTFEncoderGeometry.h"
 #include "mox/AttributeMap.h"
 #include "mox/EncoderInfo.h"
 #include "mox/Extensions.h"
 #include "mox/Init.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/ExtensionManager.h"
 #include "moxx/MaterialBuilder.h"
 #include "moxx/Mesh.h"
@@ -66,8 +68,8 @@ std::shared_ptr<moxx::Mesh> triangleGrid(std::size_t triangles) {
     return mesh.createSharedAndReset();
 }
 
-// The document of one mesh as the encoder assembles it.
-fx::gltf::Document meshDocument(const moxx::Mesh& mesh) {
+// The document of one mesh as the encoder assembles it, its buffer's bytes in the streams.
+fx::gltf::Document meshDocument(const moxx::Mesh& mesh, GLTFVertexStreams& streams) {
     fx::gltf::Document document;
     document.scenes.emplace_back();
     document.scene = 0;
@@ -78,12 +80,8 @@ fx::gltf::Document meshDocument(const moxx::Mesh& mesh) {
     document.meshes[0].primitives.emplace_back();
     document.materials.emplace_back();
     document.buffers.emplace_back();
-    fx::gltf::Primitive& primitive = document.meshes[0].primitives[0];
-    fx::gltf::Buffer& buffer = document.buffers[0];
-    GLTFEncoder::writePositions(mesh, document, primitive, buffer);
-    GLTFEncoder::writeNormals(mesh, document, primitive, buffer);
-    GLTFEncoder::writeTexCoords(mesh, document, primitive, buffer);
-    buffer.byteLength = static_cast<std::uint32_t>(buffer.data.size());
+    streams.add(mesh, document, document.meshes[0].primitives[0]);
+    streams.write(moxx::EncodeTasks::onCallingThread(), document);
     return document;
 }
 
@@ -93,14 +91,15 @@ void BM_GLTFWriteMillionTriangles(benchmark::State& state) {
     const std::shared_ptr<moxx::Mesh> grid = triangleGrid(1000000);
     ByteCountingOutput output;
     for (auto _ : state) {
-        fx::gltf::Document document = meshDocument(*grid);
+        GLTFVertexStreams streams;
+        fx::gltf::Document document = meshDocument(*grid, streams);
+        const fx::gltf::BufferBytes bytes{streams.data(), streams.size()};
         if (glb) {
-            fx::gltf::writeDocumentBinary(document, output, 1);
+            fx::gltf::writeDocumentBinary(document, output, 1, &bytes);
         } else {
-            const auto& data = document.buffers[0].data;
-            output.write(1, data.data(), data.size());
+            output.write(1, bytes.data, bytes.size);
             document.buffers[0].uri = "base_name_0.bin";
-            fx::gltf::writeDocumentText(document, output, 1);
+            fx::gltf::writeDocumentText(document, output, 1, &bytes);
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(output.bytes));

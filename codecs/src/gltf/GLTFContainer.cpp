@@ -103,7 +103,7 @@ void readBinaryChunk(Document& document, std::istream& stream) {
     });
 }
 
-void checkBuffers(const Document& document, bool forGLB) {
+void checkBuffers(const Document& document, bool forGLB, const BufferBytes* firstBuffer) {
     if (document.buffers.empty())
         throw invalid_gltf_document("Invalid glTF document. A document must have at least 1 buffer.");
     bool withoutUri = false;
@@ -111,7 +111,8 @@ void checkBuffers(const Document& document, bool forGLB) {
         const Buffer& buffer = document.buffers[i];
         if (buffer.byteLength == 0)
             throw invalid_gltf_document("Invalid buffer.byteLength value : 0");
-        if (buffer.byteLength != buffer.data.size())
+        const std::size_t size = i == 0 && firstBuffer != nullptr ? firstBuffer->size : buffer.data.size();
+        if (buffer.byteLength != size)
             throw invalid_gltf_document("Invalid buffer.byteLength value : does not match buffer.data size");
         if (buffer.uri.empty()) {
             if (i != 0)
@@ -125,9 +126,10 @@ void checkBuffers(const Document& document, bool forGLB) {
             "Invalid glTF document. No buffer found which can meet the criteria for saving to a .glb file.");
 }
 
-void writeDocumentText(const Document& document, mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle) {
+void writeDocumentText(const Document& document, mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle,
+                       const BufferBytes* firstBuffer) {
     nestFailures([&] {
-        checkBuffers(document, false);
+        checkBuffers(document, false, firstBuffer);
         nlohmann::json json;
         to_json(json, document);
         const std::string text = json.dump(2, ' ', false);
@@ -135,16 +137,18 @@ void writeDocumentText(const Document& document, mox::SimpleOutputCallbacks& cal
     });
 }
 
-void writeDocumentBinary(const Document& document, mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle) {
+void writeDocumentBinary(const Document& document, mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle,
+                         const BufferBytes* firstBuffer) {
     nestFailures([&] {
-        checkBuffers(document, true);
+        checkBuffers(document, true, firstBuffer);
         nlohmann::json json;
         to_json(json, document);
         const std::string text = json.dump(-1, ' ', false);
-        const std::vector<std::uint8_t>& data = document.buffers[0].data;
+        const std::vector<std::uint8_t>& own = document.buffers[0].data;
+        const BufferBytes data = firstBuffer != nullptr ? *firstBuffer : BufferBytes{own.data(), own.size()};
         const std::uint64_t jsonLength = padded(text.size());
-        const std::uint64_t binLength = padded(data.size());
-        const std::uint32_t length = glbLength(text.size(), data.size());
+        const std::uint64_t binLength = padded(data.size);
+        const std::uint32_t length = glbLength(text.size(), data.size);
         static const std::uint8_t spaces[3] = {0x20, 0x20, 0x20};
         static const std::uint8_t zeros[3] = {0, 0, 0};
         std::uint8_t header[20];
@@ -160,8 +164,8 @@ void writeDocumentBinary(const Document& document, mox::SimpleOutputCallbacks& c
         callbacks.write(handle, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         callbacks.write(handle, spaces, static_cast<std::size_t>(jsonLength - text.size()));
         callbacks.write(handle, binHeader, sizeof binHeader);
-        callbacks.write(handle, data.data(), data.size());
-        callbacks.write(handle, zeros, static_cast<std::size_t>(binLength - data.size()));
+        callbacks.write(handle, data.data, data.size);
+        callbacks.write(handle, zeros, static_cast<std::size_t>(binLength - data.size));
     });
 }
 

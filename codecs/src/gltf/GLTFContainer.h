@@ -7,6 +7,7 @@
 
 #include "gltf/GLTFDocument.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -24,9 +25,18 @@ Document readBinaryDocument(std::istream& stream, std::uint32_t& binaryChunkOffs
 // Reads the BIN chunk after the JSON chunk into buffer 0's data.
 void readBinaryChunk(Document& document, std::istream& stream);
 
-void checkBuffers(const Document& document, bool forGLB);
-void writeDocumentText(const Document& document, mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle);
-void writeDocumentBinary(const Document& document, mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle);
+// Buffer 0's bytes when they are held apart from its data (the encoder's vertex streams); they
+// stand for its data in the checks and the save.
+struct BufferBytes {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
+void checkBuffers(const Document& document, bool forGLB, const BufferBytes* firstBuffer = nullptr);
+void writeDocumentText(const Document& document, mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle,
+                       const BufferBytes* firstBuffer = nullptr);
+void writeDocumentBinary(const Document& document, mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle,
+                         const BufferBytes* firstBuffer = nullptr);
 // The length field of a GLB holding a JSON text and buffer 0 of these sizes, both padded to 4;
 // invalid_gltf_document "Invalid glTF document. Too large for a .glb file." when it exceeds 32 bits.
 std::uint32_t glbLength(std::uint64_t textSize, std::uint64_t binarySize);

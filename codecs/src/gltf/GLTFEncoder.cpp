@@ -52,13 +52,15 @@ GLTFEncoder::~GLTFEncoder() = default;
 
 void GLTFEncoder::init(moxx::GenerateContext& context) {
     beginExport();
-    exportState->preparator->setEncodeTasks(&context.getEncodeTasks());
+    exportState->tasks = &context.getEncodeTasks();
+    exportState->preparator->setEncodeTasks(exportState->tasks);
     exportState->leafPreparation = common::prepareLeavesAhead(context, exportState->preparator);
 }
 
 void GLTFEncoder::beginExport() {
     exportState.reset();
     exportState = std::make_unique<State>();
+    exportState->tasks = &moxx::EncodeTasks::onCallingThread();
     readOptions();
 }
 
@@ -135,6 +137,7 @@ void GLTFEncoder::endDocument() {
     s.output = nullptr;
     s.initialShapeName.reset();
     s.statistics.reset();
+    s.streams.reset();
 }
 
 std::wstring GLTFEncoder::documentName(const std::wstring& suffix, const moxx::NamePreparator::NamespaceInfoPtr& ns) {
@@ -186,10 +189,12 @@ void GLTFEncoder::writeDocument(const std::wstring* initialShapeName) {
     document.scenes.emplace_back();
     document.scene = 0;
     s.statistics = std::make_unique<GLTFExportStatistics>(opt.writeLog, opt.includeMaterials, instanced);
+    s.streams = std::make_unique<GLTFVertexStreams>();
 
     translateMaterials(instances, document);
     for (const auto& instance : instances)
         addInstanceNodes(instance, document);
+    s.streams->write(*s.tasks, document);
 
     writeBufferFiles(document, isGLB);
     const GLTFExportStatistics::MapPtr geometryReport = s.statistics->createGeometryReport();
@@ -282,7 +287,7 @@ void GLTFEncoder::addInstanceNodes(const moxx::EncodePreparator::FinalizedInstan
 
 std::int32_t GLTFEncoder::addMeshNode(const moxx::Mesh& mesh, const std::shared_ptr<moxx::Material>& material,
                                       fx::gltf::Document& document) {
-    const State& s = *exportState;
+    State& s = *exportState;
     const auto nodeIndex = static_cast<std::int32_t>(document.nodes.size());
     document.nodes.emplace_back();
     document.nodes.back().mesh = static_cast<std::int32_t>(document.meshes.size());
@@ -295,10 +300,6 @@ std::int32_t GLTFEncoder::addMeshNode(const moxx::Mesh& mesh, const std::shared_
     primitive.material = s.options.includeMaterials ? s.materials.at(material) : 0;
     if (document.buffers.empty())
         document.buffers.emplace_back();
-    fx::gltf::Buffer& buffer = document.buffers.back();
-    writePositions(mesh, document, primitive, buffer);
-    writeNormals(mesh, document, primitive, buffer);
-    writeTexCoords(mesh, document, primitive, buffer);
-    buffer.byteLength = static_cast<std::uint32_t>(buffer.data.size());
+    s.streams->add(mesh, document, primitive);
     return nodeIndex;
 }

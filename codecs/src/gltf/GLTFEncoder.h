@@ -2,6 +2,7 @@
 
 #include "common/EncoderBase.h"
 #include "gltf/GLTFDocument.h"
+#include "gltf/GLTFEncoderGeometry.h"
 #include "gltf/GLTFEncoderOptions.h"
 #include "gltf/GLTFExportStatistics.h"
 
@@ -17,10 +18,14 @@
 #include <string>
 #include <vector>
 
+namespace fx::gltf {
+struct BufferBytes;
+}
 namespace mox {
 class SimpleOutputCallbacks;
 }
 namespace moxx {
+class EncodeTasks;
 class Geometry;
 class Mesh;
 class ShapePreparation;
@@ -65,6 +70,9 @@ public:
         // Works out each initial shape's leaves on the worker that derived them (null without a
         // generate context).
         std::shared_ptr<const moxx::ShapePreparation> leafPreparation;
+        // Where the vertex streams are written: the request's threads, or the calling thread
+        // without a generate context.
+        moxx::EncodeTasks* tasks = nullptr;
         bool nothingPending = true;
         std::vector<std::size_t> pendingIndices;
         std::uint32_t fileCount = 0;
@@ -76,6 +84,8 @@ public:
         std::map<const moxx::Geometry*, Prototype> prototypes;
         std::map<std::shared_ptr<moxx::Texture>, std::int32_t, ContentPointerLess> textures;
         std::unique_ptr<GLTFExportStatistics> statistics;
+        // The bytes of the document's buffer.
+        std::unique_ptr<GLTFVertexStreams> streams;
     };
 
     GLTFEncoder(const std::wstring& id, const mox::AttributeMap* options, mox::Callbacks* callbacks);
@@ -90,17 +100,6 @@ public:
     void beginExport();
     const State* state() const { return exportState.get(); }
 
-    // GLTFEncoderGeometry.cpp: the vertex streams of one triangulated mesh, three corners per
-    // triangle, each attribute in its own view of the document's last buffer.
-    static std::int32_t addVertexAccessor(fx::gltf::Document& document, std::uint32_t byteOffset, std::uint32_t count,
-                                          fx::gltf::Accessor::Type type);
-    static void writePositions(const moxx::Mesh& mesh, fx::gltf::Document& document, fx::gltf::Primitive& primitive,
-                               fx::gltf::Buffer& buffer);
-    // Faces without normals get their face normal at every corner.
-    static void writeNormals(const moxx::Mesh& mesh, fx::gltf::Document& document, fx::gltf::Primitive& primitive,
-                             fx::gltf::Buffer& buffer);
-    static void writeTexCoords(const moxx::Mesh& mesh, fx::gltf::Document& document, fx::gltf::Primitive& primitive,
-                               fx::gltf::Buffer& buffer);
     // GLTFEncoderMaterials.cpp: metallic-roughness materials with merged PNG images; a texture
     // equal in content to one already in the document is that one.
     std::int32_t addMaterial(const std::shared_ptr<moxx::Material>& material, fx::gltf::Document& document);
@@ -135,6 +134,8 @@ private:
 
     // GLTFEncoderOutput.cpp: the blocks of one document through the host's output callbacks.
     void writeBufferFiles(fx::gltf::Document& document, bool isGLB);
+    // Buffer 0 of the document being written: the vertex streams' block.
+    fx::gltf::BufferBytes firstBufferBytes() const;
     void writeImageFile(fx::gltf::Image& image, const std::wstring& name, const std::vector<std::uint8_t>& bytes);
     void writeDocumentFile(const fx::gltf::Document& document, const mox::AttributeMap* geometryReport,
                            const mox::AttributeMap* materialReport, bool isGLB);

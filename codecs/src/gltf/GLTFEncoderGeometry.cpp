@@ -1,7 +1,9 @@
-#include "gltf/GLTFEncoder.h"
+#include "gltf/GLTFEncoderGeometry.h"
 
+#include "moxx/EncodeTasks.h"
 #include "moxx/Mesh.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -10,26 +12,26 @@
 
 namespace {
 
-// Floats gathered in a small block and appended a block at a time: an insert per float was
-// most of the vertex streams' time, and a buffer resized for the stream first is filled twice.
+// Floats gathered in a small block and copied out a block at a time to where the stream's bytes
+// go: a store per float into the byte block would alias it.
 class FloatBlock {
 public:
-    explicit FloatBlock(std::vector<std::uint8_t>& data) : data(data) {}
+    explicit FloatBlock(std::uint8_t* out) : out(out) {}
     void put(float value) {
         if (count == CAPACITY)
             flush();
         values[count++] = value;
     }
-    // Appends what is still gathered; called once the stream is complete.
+    // Copies out what is still gathered; called once the run is complete.
     void flush() {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(values);
-        data.insert(data.end(), bytes, bytes + 4 * count);
+        std::memcpy(out, values, 4 * count);
+        out += 4 * count;
         count = 0;
     }
 
 private:
     static constexpr std::size_t CAPACITY = 1024;
-    std::vector<std::uint8_t>& data;
+    std::uint8_t* out;
     float values[CAPACITY];
     std::size_t count = 0;
 };
@@ -42,10 +44,6 @@ std::optional<std::size_t> texCoordSet(const moxx::Mesh& mesh) {
         if (candidate < mesh.getUVSetsCount() && !mesh.getUVCoords(candidate).empty())
             return candidate;
     return std::nullopt;
-}
-
-std::uint32_t componentCount(fx::gltf::Accessor::Type type) {
-    return type == fx::gltf::Accessor::Type::Vec2 ? 2 : 3;
 }
 
 // The Newell normal of a face, unit length; (0, 1, 0) for a degenerate face.
@@ -67,38 +65,31 @@ std::array<float, 3> faceNormal(const moxx::Mesh& mesh, std::size_t face) {
     return {static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length)};
 }
 
-} // namespace
-
-std::int32_t GLTFEncoder::addVertexAccessor(fx::gltf::Document& document, std::uint32_t byteOffset, std::uint32_t count,
-                                            fx::gltf::Accessor::Type type) {
+// A view of the document's last buffer and a float accessor over it; the offset is cut to the
+// field's 32 bits as the buffer's length is (a buffer past them fails the save's check).
+std::int32_t addVertexAccessor(fx::gltf::Document& document, std::size_t byteOffset, std::size_t count,
+                               fx::gltf::Accessor::Type type) {
+    const std::uint32_t components = type == fx::gltf::Accessor::Type::Vec2 ? 2 : 3;
     fx::gltf::BufferView view;
     view.buffer = static_cast<std::int32_t>(document.buffers.size()) - 1;
-    view.byteOffset = byteOffset;
-    view.byteLength = count * componentCount(type) * 4;
+    view.byteOffset = static_cast<std::uint32_t>(byteOffset);
+    view.byteLength = static_cast<std::uint32_t>(count) * components * 4;
     view.target = fx::gltf::BufferView::TargetType::ArrayBuffer;
     document.bufferViews.push_back(view);
     fx::gltf::Accessor accessor;
     accessor.bufferView = static_cast<std::int32_t>(document.bufferViews.size()) - 1;
-    accessor.count = count;
+    accessor.count = static_cast<std::uint32_t>(count);
     accessor.componentType = fx::gltf::Accessor::ComponentType::Float;
     accessor.type = type;
     document.accessors.push_back(std::move(accessor));
     return static_cast<std::int32_t>(document.accessors.size()) - 1;
 }
 
-void GLTFEncoder::writePositions(const moxx::Mesh& mesh, fx::gltf::Document& document, fx::gltf::Primitive& primitive,
-                                 fx::gltf::Buffer& buffer) {
-    const auto offset = static_cast<std::uint32_t>(buffer.data.size());
+void writePositions(const moxx::Mesh& mesh, std::size_t first, std::size_t end, std::uint8_t* out, float* minimum,
+                    float* maximum) {
     const std::vector<double>& v = mesh.getVertexCoords();
-    std::vector<float> minimum(3, std::numeric_limits<float>::max());
-    std::vector<float> maximum(3, -std::numeric_limits<float>::max());
-    const std::size_t faces = mesh.getFaceCount();
-    // Room for all of the mesh's streams, so that its normals and coordinates do not move the buffer.
-    const std::size_t normalBytes = mesh.getVertexNormalsCoords().empty() ? 0 : faces * 36;
-    const std::size_t texCoordBytes = texCoordSet(mesh) ? faces * 24 : 0;
-    buffer.data.reserve(buffer.data.size() + faces * 36 + normalBytes + texCoordBytes);
-    FloatBlock block(buffer.data);
-    for (std::size_t f = 0; f < faces; ++f) {
+    FloatBlock block(out);
+    for (std::size_t f = first; f < end; ++f) {
         const std::uint32_t* indices = mesh.getFaceVertexIndices(f);
         for (int k = 0; k < 3; ++k)
             for (std::size_t a = 0; a < 3; ++a) {
@@ -109,22 +100,12 @@ void GLTFEncoder::writePositions(const moxx::Mesh& mesh, fx::gltf::Document& doc
             }
     }
     block.flush();
-    const std::int32_t accessor =
-        addVertexAccessor(document, offset, static_cast<std::uint32_t>(3 * faces), fx::gltf::Accessor::Type::Vec3);
-    primitive.attributes["POSITION"] = static_cast<std::uint32_t>(accessor);
-    document.accessors[accessor].min = std::move(minimum);
-    document.accessors[accessor].max = std::move(maximum);
 }
 
-void GLTFEncoder::writeNormals(const moxx::Mesh& mesh, fx::gltf::Document& document, fx::gltf::Primitive& primitive,
-                               fx::gltf::Buffer& buffer) {
+void writeNormals(const moxx::Mesh& mesh, std::size_t first, std::size_t end, std::uint8_t* out) {
     const std::vector<double>& normals = mesh.getVertexNormalsCoords();
-    if (normals.empty())
-        return;
-    const auto offset = static_cast<std::uint32_t>(buffer.data.size());
-    const std::size_t faces = mesh.getFaceCount();
-    FloatBlock block(buffer.data);
-    for (std::size_t f = 0; f < faces; ++f) {
+    FloatBlock block(out);
+    for (std::size_t f = first; f < end; ++f) {
         const std::uint32_t* indices =
             mesh.getFaceVertexNormalCount(f) >= 3 ? mesh.getFaceVertexNormalIndices(f) : nullptr;
         if (indices == nullptr) {
@@ -140,22 +121,12 @@ void GLTFEncoder::writeNormals(const moxx::Mesh& mesh, fx::gltf::Document& docum
                 block.put(static_cast<float>(normals[3 * std::size_t{indices[k]} + a]));
     }
     block.flush();
-    const std::int32_t accessor =
-        addVertexAccessor(document, offset, static_cast<std::uint32_t>(3 * faces), fx::gltf::Accessor::Type::Vec3);
-    primitive.attributes["NORMAL"] = static_cast<std::uint32_t>(accessor);
 }
 
-void GLTFEncoder::writeTexCoords(const moxx::Mesh& mesh, fx::gltf::Document& document, fx::gltf::Primitive& primitive,
-                                 fx::gltf::Buffer& buffer) {
-    const std::optional<std::size_t> found = texCoordSet(mesh);
-    if (!found)
-        return;
-    const std::size_t set = *found;
+void writeTexCoords(const moxx::Mesh& mesh, std::size_t set, std::size_t first, std::size_t end, std::uint8_t* out) {
     const std::vector<double>& uvs = mesh.getUVCoords(set);
-    const auto offset = static_cast<std::uint32_t>(buffer.data.size());
-    const std::size_t faces = mesh.getFaceCount();
-    FloatBlock block(buffer.data);
-    for (std::size_t f = 0; f < faces; ++f) {
+    FloatBlock block(out);
+    for (std::size_t f = first; f < end; ++f) {
         const std::uint32_t* indices = mesh.getFaceUVCount(f, set) >= 3 ? mesh.getFaceUVIndices(f, set) : nullptr;
         for (int k = 0; k < 3; ++k) {
             if (indices == nullptr) {
@@ -169,7 +140,98 @@ void GLTFEncoder::writeTexCoords(const moxx::Mesh& mesh, fx::gltf::Document& doc
         }
     }
     block.flush();
-    const std::int32_t accessor =
-        addVertexAccessor(document, offset, static_cast<std::uint32_t>(3 * faces), fx::gltf::Accessor::Type::Vec2);
-    primitive.attributes["TEXCOORD_0"] = static_cast<std::uint32_t>(accessor);
+}
+
+} // namespace
+
+void GLTFVertexStreams::add(const moxx::Mesh& mesh, fx::gltf::Document& document, fx::gltf::Primitive& primitive) {
+    fx::gltf::Buffer& buffer = document.buffers.back();
+    if (!started) {
+        start = buffer.data.size();
+        started = true;
+    }
+    const std::size_t faces = mesh.getFaceCount();
+    MeshStreams streams;
+    streams.mesh = &mesh;
+    streams.positions = start + laidOut;
+    laidOut += faces * 36;
+    const std::int32_t positions =
+        addVertexAccessor(document, streams.positions, 3 * faces, fx::gltf::Accessor::Type::Vec3);
+    primitive.attributes["POSITION"] = static_cast<std::uint32_t>(positions);
+    streams.positionAccessor = positions;
+    if (!mesh.getVertexNormalsCoords().empty()) {
+        streams.withNormals = true;
+        streams.normals = start + laidOut;
+        laidOut += faces * 36;
+        const std::int32_t normals =
+            addVertexAccessor(document, streams.normals, 3 * faces, fx::gltf::Accessor::Type::Vec3);
+        primitive.attributes["NORMAL"] = static_cast<std::uint32_t>(normals);
+    }
+    if (const std::optional<std::size_t> set = texCoordSet(mesh)) {
+        streams.withTexCoords = true;
+        streams.texCoordSet = *set;
+        streams.texCoords = start + laidOut;
+        laidOut += faces * 24;
+        const std::int32_t texCoords =
+            addVertexAccessor(document, streams.texCoords, 3 * faces, fx::gltf::Accessor::Type::Vec2);
+        primitive.attributes["TEXCOORD_0"] = static_cast<std::uint32_t>(texCoords);
+    }
+    buffer.byteLength = static_cast<std::uint32_t>(start + laidOut);
+    meshes.push_back(streams);
+}
+
+void GLTFVertexStreams::writePiece(Piece& piece) {
+    const MeshStreams& streams = meshes[piece.mesh];
+    const moxx::Mesh& mesh = *streams.mesh;
+    const std::size_t first = piece.firstFace;
+    const std::size_t end = piece.endFace;
+    std::uint8_t* bytes = block.get();
+    writePositions(mesh, first, end, bytes + streams.positions + first * 36, piece.minimum, piece.maximum);
+    if (streams.withNormals)
+        writeNormals(mesh, first, end, bytes + streams.normals + first * 36);
+    if (streams.withTexCoords)
+        writeTexCoords(mesh, streams.texCoordSet, first, end, bytes + streams.texCoords + first * 24);
+}
+
+void GLTFVertexStreams::write(moxx::EncodeTasks& tasks, fx::gltf::Document& document) {
+    if (document.buffers.empty())
+        return;
+    std::vector<std::uint8_t>& data = document.buffers.back().data;
+    if (!started)
+        start = data.size();
+    block = std::make_unique_for_overwrite<std::uint8_t[]>(size());
+    if (!data.empty())
+        std::memcpy(block.get(), data.data(), data.size());
+    std::vector<std::uint8_t>().swap(data);
+
+    std::vector<Piece> pieces;
+    for (std::size_t m = 0; m < meshes.size(); ++m) {
+        const std::size_t faces = meshes[m].mesh->getFaceCount();
+        for (std::size_t first = 0; first < faces; first += FACES_PER_PIECE) {
+            Piece piece;
+            piece.mesh = m;
+            piece.firstFace = first;
+            piece.endFace = std::min(faces, first + FACES_PER_PIECE);
+            std::fill(piece.minimum, piece.minimum + 3, std::numeric_limits<float>::max());
+            std::fill(piece.maximum, piece.maximum + 3, -std::numeric_limits<float>::max());
+            pieces.push_back(piece);
+        }
+    }
+    tasks.run(pieces.size(), [&](std::size_t i) { writePiece(pieces[i]); });
+
+    // In face order std::min and std::max keep the first of equal values, as one pass would.
+    std::vector<float> minimum(3), maximum(3);
+    std::size_t next = 0;
+    for (std::size_t m = 0; m < meshes.size(); ++m) {
+        std::fill(minimum.begin(), minimum.end(), std::numeric_limits<float>::max());
+        std::fill(maximum.begin(), maximum.end(), -std::numeric_limits<float>::max());
+        for (; next < pieces.size() && pieces[next].mesh == m; ++next)
+            for (std::size_t a = 0; a < 3; ++a) {
+                minimum[a] = std::min(minimum[a], pieces[next].minimum[a]);
+                maximum[a] = std::max(maximum[a], pieces[next].maximum[a]);
+            }
+        fx::gltf::Accessor& accessor = document.accessors[static_cast<std::size_t>(meshes[m].positionAccessor)];
+        accessor.min = minimum;
+        accessor.max = maximum;
+    }
 }

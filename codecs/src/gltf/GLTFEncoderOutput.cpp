@@ -76,6 +76,7 @@ void GLTFEncoder::writeImageFile(fx::gltf::Image& image, const std::wstring& nam
 
 void GLTFEncoder::writeBufferFiles(fx::gltf::Document& document, bool isGLB) {
     State& s = *exportState;
+    const fx::gltf::BufferBytes first = firstBufferBytes();
     for (std::size_t i = isGLB ? 1 : 0; i < document.buffers.size(); ++i) {
         fx::gltf::Buffer& buffer = document.buffers[i];
         const std::wstring name = documentName(L".bin", s.namespaces[State::NS_BUFFERS]);
@@ -84,10 +85,17 @@ void GLTFEncoder::writeBufferFiles(fx::gltf::Document& document, bool isGLB) {
         const std::optional<std::uint64_t> handle = openBlock(mox::CT_UNDEFINED, name, false);
         if (!handle)
             continue;
+        const fx::gltf::BufferBytes bytes =
+            i == 0 ? first : fx::gltf::BufferBytes{buffer.data.data(), buffer.data.size()};
         closingOnFailure(output(), *handle, &s.pendingIndices,
-                         [&] { writeBlock(*handle, name, buffer.data.data(), buffer.data.size()); });
+                         [&] { writeBlock(*handle, name, bytes.data, bytes.size); });
         closeBlock(*handle, name, true);
     }
+}
+
+fx::gltf::BufferBytes GLTFEncoder::firstBufferBytes() const {
+    const GLTFVertexStreams& streams = *exportState->streams;
+    return {streams.data(), streams.size()};
 }
 
 void GLTFEncoder::writeDocumentFile(const fx::gltf::Document& document, const mox::AttributeMap* geometryReport,
@@ -104,10 +112,11 @@ void GLTFEncoder::writeDocumentFile(const fx::gltf::Document& document, const mo
                               geometryReport);
         if (materialReport != nullptr)
             output().logStats(*handle, nullptr, 0, mox::CT_MATERIAL, materialReport);
+        const fx::gltf::BufferBytes first = firstBufferBytes();
         if (isGLB)
-            fx::gltf::writeDocumentBinary(document, output(), *handle);
+            fx::gltf::writeDocumentBinary(document, output(), *handle, &first);
         else
-            fx::gltf::writeDocumentText(document, output(), *handle);
+            fx::gltf::writeDocumentText(document, output(), *handle, &first);
     });
     closeBlock(*handle, name, true);
 }

@@ -113,10 +113,17 @@ std::uint32_t PointGrid::cellFor(const std::int64_t key[3], std::uint64_t hash) 
 }
 
 bool PointGrid::keyOf(double x, std::int64_t& key) const {
-    const double k = std::floor(x * inverseCell + CELL_SHIFT);
-    if (!(std::fabs(k) < MAX_KEY))
+    // The floor without a library call (the build targets no rounding instruction): truncated,
+    // then one down where that rounded up.
+    const double t = x * inverseCell + CELL_SHIFT;
+    if (!(std::fabs(t) < 2.0 * MAX_KEY))
         return false;
-    key = static_cast<std::int64_t>(k);
+    auto k = static_cast<std::int64_t>(t);
+    if (static_cast<double>(k) > t)
+        --k;
+    if (!(std::fabs(static_cast<double>(k)) < MAX_KEY))
+        return false;
+    key = k;
     return true;
 }
 
