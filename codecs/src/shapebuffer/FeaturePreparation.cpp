@@ -1,7 +1,11 @@
 #include "shapebuffer/FeaturePreparation.h"
 
+#include "moxx/Material.h"
 #include "moxx/NamePreparator.h"
+#include "moxx/Texture.h"
+#include "shapebuffer/JPEGEncoderCache.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace shapebuffer {
@@ -21,9 +25,9 @@ struct FeaturePreparation::OwnPreparator {
 
 FeaturePreparation::FeaturePreparation(std::shared_ptr<const moxx::EncodePreparator> preparator,
                                        moxx::EncodePreparator::PreparationFlags flags, std::vector<bool> fetchAhead,
-                                       std::wstring nameDelimiter)
+                                       std::wstring nameDelimiter, BuildSettings settings)
     : preparator(std::move(preparator)), flags(std::move(flags)), fetchAhead(std::move(fetchAhead)),
-      nameDelimiter(std::move(nameDelimiter)) {}
+      nameDelimiter(std::move(nameDelimiter)), settings(settings) {}
 
 FeaturePreparation::~FeaturePreparation() = default;
 
@@ -42,6 +46,56 @@ std::unique_ptr<FeaturePreparation::OwnPreparator> FeaturePreparation::borrow() 
 void FeaturePreparation::giveBack(std::unique_ptr<OwnPreparator> own) const {
     const std::lock_guard<std::mutex> lock(poolMutex);
     pool.push_back(std::move(own));
+}
+
+namespace {
+
+// For records whose materials hold no valid texture, which never ask for one.
+class NoTextures final : public TextureEncoderCache {
+public:
+    const EncodedTexture& get(const std::shared_ptr<moxx::Texture>&) override {
+        throw std::logic_error("a texture in a record made ahead");
+    }
+};
+
+bool hasTexture(const std::vector<moxx::EncodePreparator::FinalizedInstance>& instances) {
+    for (const auto& instance : instances)
+        for (const auto& material : instance.getMaterials())
+            if (material && !material->diffuseMap().empty() && material->diffuseMap()[0] &&
+                material->diffuseMap()[0]->isValid())
+                return true;
+    return false;
+}
+
+} // namespace
+
+void FeaturePreparation::makeRecords(PreparedFeature& feature) const {
+    // The encoder's texture cache is used at the turn only.
+    if (hasTexture(feature.instances))
+        return;
+    Geometries geometries;
+    MaterialLists materials;
+    for (const auto& instance : feature.instances) {
+        geometries.push_back(instance.getGeometry());
+        materials.push_back(instance.getMaterials());
+    }
+    feature.empty = geometries.empty();
+    if (!feature.empty) {
+        NoTextures textures;
+        const auto make = [&](auto build) {
+            PreparedRecord& record = feature.records.emplace_back();
+            try {
+                record.output = build();
+            } catch (...) {
+                record.failure = std::current_exception();
+            }
+        };
+        make([&] { return buildMultiPatch(geometries, materials, textures, settings); });
+        make([&] { return buildPolylines(geometries, settings); });
+        make([&] { return buildPoints(geometries, settings); });
+    }
+    // Freed here rather than at the turn.
+    feature.instances.clear();
 }
 
 std::shared_ptr<void> FeaturePreparation::prepare(moxx::LeafIterator& leaves, std::size_t initialShapeIndex) const {
@@ -65,8 +119,10 @@ std::shared_ptr<void> FeaturePreparation::prepare(moxx::LeafIterator& leaves, st
     }
     feature->leaves.reset();
     // A failed add leaves instances behind: the preparator is not used again.
-    if (!feature->failure)
-        giveBack(std::move(own));
+    if (feature->failure)
+        return feature;
+    giveBack(std::move(own));
+    makeRecords(*feature);
     return feature;
 }
 

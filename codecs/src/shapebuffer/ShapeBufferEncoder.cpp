@@ -20,6 +20,7 @@
 #include "shapebuffer/ShapeBufferEncoderOptions.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace o = common::options;
 using Options = ShapeBufferEncoderOptions;
@@ -80,8 +81,8 @@ void ShapeBufferEncoder::init(moxx::GenerateContext& context) {
             layerValue(encodeInitialShapes, layer, std::int32_t{Options::SHAPE_NULL}) == Options::SHAPE_NULL &&
             layerValue(generateModels, layer, true);
     }
-    featurePreparation =
-        std::make_shared<const shapebuffer::FeaturePreparation>(preparator, flags, std::move(fetchAhead), delimiter);
+    featurePreparation = std::make_shared<const shapebuffer::FeaturePreparation>(
+        preparator, flags, std::move(fetchAhead), delimiter, shapebuffer::BuildSettings{vertexScale, false});
     context.prepareAhead(featurePreparation);
 }
 
@@ -179,10 +180,19 @@ void ShapeBufferEncoder::encodePreparedFeature(moxx::GenerateContext& context, m
     moxx::LogCapture::replay(feature->messages);
     if (feature->failure)
         std::rethrow_exception(feature->failure);
-    shapebuffer::Geometries geometries;
-    shapebuffer::MaterialLists materials;
-    takeRecords(feature->instances, geometries, materials);
-    writeFeature(callbacks, initialShape, initialShapeIndex, -1, reports, geometries, materials);
+    if (feature->records.empty() && !feature->empty) {
+        shapebuffer::Geometries geometries;
+        shapebuffer::MaterialLists materials;
+        takeRecords(feature->instances, geometries, materials);
+        writeFeature(callbacks, initialShape, initialShapeIndex, -1, reports, geometries, materials);
+        return;
+    }
+    writeFeature(callbacks, initialShape, initialShapeIndex, -1, reports, feature->empty, [&](std::size_t k) {
+        shapebuffer::PreparedRecord& made = feature->records.at(k);
+        if (made.failure)
+            std::rethrow_exception(made.failure);
+        return std::move(made.output);
+    });
 }
 
 void ShapeBufferEncoder::fetch(mox::SimpleOutputCallbacks& callbacks, shapebuffer::Geometries& geometries,
@@ -222,7 +232,20 @@ void ShapeBufferEncoder::writeFeature(mox::SimpleOutputCallbacks& callbacks, con
                                       const std::shared_ptr<moxx::Reports>& reports,
                                       const shapebuffer::Geometries& geometries,
                                       const shapebuffer::MaterialLists& materials) {
-    if (geometries.empty()) {
+    const shapebuffer::BuildSettings settings{vertexScale, writeLog};
+    writeFeature(callbacks, initialShape, initialShapeIndex, shapeID, reports, geometries.empty(), [&](std::size_t k) {
+        if (k == 0)
+            return shapebuffer::buildMultiPatch(geometries, materials, *textureCache, settings);
+        return k == 1 ? shapebuffer::buildPolylines(geometries, settings)
+                      : shapebuffer::buildPoints(geometries, settings);
+    });
+}
+
+void ShapeBufferEncoder::writeFeature(mox::SimpleOutputCallbacks& callbacks, const moxx::InitialShape& initialShape,
+                                      std::size_t initialShapeIndex, std::int32_t shapeID,
+                                      const std::shared_ptr<moxx::Reports>& reports, bool empty,
+                                      const std::function<shapebuffer::RecordOutput(std::size_t)>& record) {
+    if (empty) {
         moxx::LogWarning("No geometries have been generated, encoding is aborted.");
         return;
     }
@@ -233,11 +256,9 @@ void ShapeBufferEncoder::writeFeature(mox::SimpleOutputCallbacks& callbacks, con
         callbacks.closeLumoReportBlock();
     }
     const std::wstring name = std::to_wstring(shapeID) + L"_model";
-    const shapebuffer::BuildSettings settings{vertexScale, writeLog};
-    writeRecord(callbacks, name, initialShapeIndex,
-                shapebuffer::buildMultiPatch(geometries, materials, *textureCache, settings));
-    writeRecord(callbacks, name, initialShapeIndex, shapebuffer::buildPolylines(geometries, settings));
-    writeRecord(callbacks, name, initialShapeIndex, shapebuffer::buildPoints(geometries, settings));
+    // Multipatch, polylines, points.
+    for (std::size_t k = 0; k < 3; ++k)
+        writeRecord(callbacks, name, initialShapeIndex, record(k));
 }
 
 void ShapeBufferEncoder::writeRecord(mox::SimpleOutputCallbacks& callbacks, const std::wstring& name,

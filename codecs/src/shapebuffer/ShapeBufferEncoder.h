@@ -6,6 +6,7 @@
 #include "shapebuffer/RecordBuilders.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ private:
                       std::size_t initialShapeIndex, std::int32_t shapeID,
                       const std::shared_ptr<moxx::Reports>& reports, const shapebuffer::Geometries& geometries,
                       const shapebuffer::MaterialLists& materials);
+    // The warning of an empty feature, or its reports and its records 0 (multipatch), 1
+    // (polylines) and 2 (points), each asked for when its turn comes.
+    void writeFeature(mox::SimpleOutputCallbacks& callbacks, const moxx::InitialShape& initialShape,
+                      std::size_t initialShapeIndex, std::int32_t shapeID,
+                      const std::shared_ptr<moxx::Reports>& reports, bool empty,
+                      const std::function<shapebuffer::RecordOutput(std::size_t)>& record);
     // One entity for a non-empty record: open, write, statistics, close; a failed open, write or
     // close throws StatusException with the callbacks' status (the entity closed first).
     void writeRecord(mox::SimpleOutputCallbacks& callbacks, const std::wstring& name, std::size_t initialShapeIndex,
