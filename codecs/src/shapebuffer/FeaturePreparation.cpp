@@ -100,11 +100,18 @@ void FeaturePreparation::makeRecords(PreparedFeature& feature) const {
 
 std::shared_ptr<void> FeaturePreparation::prepare(moxx::LeafIterator& leaves, std::size_t initialShapeIndex) const {
     auto feature = std::make_shared<PreparedFeature>();
-    feature->leaves = preparator->prepareLeaves(leaves);
-    if (initialShapeIndex >= fetchAhead.size() || !fetchAhead[initialShapeIndex] ||
-        !moxx::EncodePreparator::isSelfContained(*feature->leaves))
+    if (initialShapeIndex >= fetchAhead.size() || !fetchAhead[initialShapeIndex]) {
+        feature->leaves = preparator->prepareLeaves(leaves);
         return feature;
+    }
+    // Prepared by the preparator that adds them, which keeps the storage of the leaves it took for
+    // the next shape's.
     std::unique_ptr<OwnPreparator> own = borrow();
+    feature->leaves = own->preparator->prepareLeaves(leaves);
+    if (!moxx::EncodePreparator::isSelfContained(*feature->leaves)) {
+        giveBack(std::move(own));
+        return feature;
+    }
     {
         moxx::LogCapture capture;
         try {
