@@ -112,24 +112,22 @@ std::shared_ptr<void> FeaturePreparation::prepare(moxx::LeafIterator& leaves, st
         giveBack(std::move(own));
         return feature;
     }
-    {
-        moxx::LogCapture capture;
-        try {
-            own->preparator->addPrepared(nullptr, *feature->leaves, nullptr, nullptr);
-            feature->leaves.reset();
-            own->preparator->fetchFinalizedInstances(feature->instances, flags, nullptr);
-        } catch (...) {
-            feature->failure = std::current_exception();
-            feature->instances.clear();
-        }
-        feature->messages = capture.take();
+    moxx::LogCapture capture;
+    try {
+        own->preparator->addPrepared(nullptr, *feature->leaves, nullptr, nullptr);
+        feature->leaves.reset();
+        own->preparator->fetchFinalizedInstances(feature->instances, flags, nullptr);
+    } catch (...) {
+        feature->failure = std::current_exception();
+        feature->instances.clear();
     }
     feature->leaves.reset();
     // A failed add leaves instances behind: the preparator is not used again.
-    if (feature->failure)
-        return feature;
-    giveBack(std::move(own));
-    makeRecords(*feature);
+    if (!feature->failure) {
+        giveBack(std::move(own));
+        makeRecords(*feature);
+    }
+    feature->messages = capture.take();
     return feature;
 }
 

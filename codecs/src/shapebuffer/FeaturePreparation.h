@@ -21,9 +21,9 @@ struct PreparedRecord {
 };
 
 // What the worker that derived an initial shape made of it for its feature: either its leaves,
-// to be added at the turn, or the feature fetched already, with the messages logged while adding
-// and fetching it and the failure that ended it. Without a texture the feature's records are made
-// there too (multipatch, polylines, points) and the fetched instances freed.
+// to be added at the turn, or the feature fetched already, with the messages logged while adding,
+// fetching and making it and the failure that ended it. Without a texture the feature's records
+// are made there too (multipatch, polylines, points) and the fetched instances freed.
 struct PreparedFeature {
     std::shared_ptr<moxx::EncodePreparator::PreparedLeaves> leaves;
     std::vector<moxx::EncodePreparator::FinalizedInstance> instances;
