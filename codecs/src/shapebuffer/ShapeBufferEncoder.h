@@ -6,6 +6,7 @@
 #include "shapebuffer/RecordBuilders.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ namespace moxx {
 class Reports;
 }
 class JPEGEncoderCache;
+namespace shapebuffer {
+class FeaturePreparation;
+}
 
 // Writes each initial shape's models (one feature for the whole initial shape or one per leaf)
 // and optionally its own geometry as shape buffer records, one output entity per record: a
@@ -45,8 +49,23 @@ private:
     void encodeFeature(mox::SimpleOutputCallbacks& callbacks, const moxx::InitialShape& initialShape,
                        std::size_t initialShapeIndex, std::int32_t shapeID,
                        const std::shared_ptr<moxx::Reports>& reports);
+    // The feature of a whole initial shape prepared ahead: its records as fetched on the worker,
+    // or its leaves added here and fetched.
+    void encodePreparedFeature(moxx::GenerateContext& context, mox::SimpleOutputCallbacks& callbacks,
+                               std::size_t initialShapeIndex, const std::shared_ptr<moxx::Reports>& reports);
     void fetch(mox::SimpleOutputCallbacks& callbacks, shapebuffer::Geometries& geometries,
                shapebuffer::MaterialLists& materials);
+    // The records of one feature from its fetched instances.
+    void writeFeature(mox::SimpleOutputCallbacks& callbacks, const moxx::InitialShape& initialShape,
+                      std::size_t initialShapeIndex, std::int32_t shapeID,
+                      const std::shared_ptr<moxx::Reports>& reports, const shapebuffer::Geometries& geometries,
+                      const shapebuffer::MaterialLists& materials);
+    // The warning of an empty feature, or its reports and its records 0 (multipatch), 1
+    // (polylines) and 2 (points), each asked for when its turn comes.
+    void writeFeature(mox::SimpleOutputCallbacks& callbacks, const moxx::InitialShape& initialShape,
+                      std::size_t initialShapeIndex, std::int32_t shapeID,
+                      const std::shared_ptr<moxx::Reports>& reports, bool empty,
+                      const std::function<shapebuffer::RecordOutput(std::size_t)>& record);
     // One entity for a non-empty record: open, write, statistics, close; a failed open, write or
     // close throws StatusException with the callbacks' status (the entity closed first).
     void writeRecord(mox::SimpleOutputCallbacks& callbacks, const std::wstring& name, std::size_t initialShapeIndex,
@@ -58,9 +77,13 @@ private:
     moxx::NamePreparator::NamespaceInfoPtr namespaceA;
     moxx::NamePreparator::NamespaceInfoPtr namespaceB;
     std::shared_ptr<moxx::EncodePreparator> preparator;
-    // The leaves of each shape worked out on the worker that derived it; none when a layer's
-    // features are single leaves, which are added and fetched one by one.
-    std::shared_ptr<const moxx::ShapePreparation> leafPreparation;
+    // The leaves of each shape worked out on the worker that derived it (and its feature fetched
+    // there when it can be); none when a layer's features are single leaves, which are added and
+    // fetched one by one.
+    std::shared_ptr<const shapebuffer::FeaturePreparation> featurePreparation;
+    // Something was added to the preparator and not fetched yet: a failed shape's leaves, which
+    // the next fetch takes with its own.
+    bool preparatorHoldsLeaves = false;
     double vertexScale = 1.0;
     std::unique_ptr<JPEGEncoderCache> textureCache;
     std::vector<std::wstring> layerUIDs;

@@ -101,6 +101,7 @@ public:
 
 private:
     struct Gzip;
-    std::unique_ptr<Gzip> gzip;
+    // Made before the compressor, which writes into it.
     std::string bytes;
+    std::unique_ptr<Gzip> gzip;
 };

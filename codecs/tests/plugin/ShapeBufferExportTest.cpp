@@ -148,7 +148,8 @@ public:
                 moxx::URIUtils::addQuery(moxx::URI::create(memoryURI(texture, L".raw")), L"width=4&height=2&format=3")
                     ->getWideString()}})) {}
 
-    mox::Status run(const std::vector<Lot>& lots, const Options& set = {}) {
+    // workers < 0: the library's default.
+    mox::Status run(const std::vector<Lot>& lots, const Options& set = {}, std::int32_t workers = -1) {
         std::vector<MapPtr> attributes;
         std::vector<moxx::MOXUtils::ObjectPtr<const mox::InitialShape>> shapes;
         std::vector<const mox::InitialShape*> raw;
@@ -187,8 +188,12 @@ public:
         const MapPtr options(validated);
         const wchar_t* ids[] = {ENCODER};
         const mox::AttributeMap* optionList[] = {options.get()};
+        BuilderPtr generateOptions(mox::AttributeMapBuilder::create());
+        if (workers >= 0)
+            generateOptions->setInt(L"numberWorkerThreads", workers);
+        const MapPtr generateMap(generateOptions->createAttributeMap());
         return mox::generate(raw.data(), raw.size(), nullptr, ids, 1, optionList, &output, nullptr, nullptr, nullptr,
-                             nullptr);
+                             generateMap.get());
     }
 
     // Every record GDAL reads, with the record's kind word.
@@ -296,6 +301,50 @@ TEST(ShapeBufferExportTest, LayersAreFoundByTheirExactUID) {
     const OutsideRecord polygon = run.outside(0);
     ASSERT_EQ(polygon.polygons.size(), 2u) << polygon.wkt;
     EXPECT_EQ(polygon.polygons[0].outer.size(), 4u);
+}
+
+// Plain buildings are fetched where they were derived, textured ones and all under "writeLog" at
+// their turn: the records, reports and messages are the same either way, for any worker count.
+TEST(ShapeBufferExportTest, FeaturesAreTheSameWhereverTheyAreFetched) {
+    PluginLibrary library(mox::LOG_DEBUG);
+    std::vector<Lot> lots;
+    for (int i = 0; i < 12; ++i) {
+        Lot lot{L"lot" + std::to_wstring(i), L""};
+        for (std::size_t c = 0; c < lot.coords.size(); c += 3)
+            lot.coords[c] += 10.0 * i;
+        lot.textured = i % 3 == 1;
+        lots.push_back(lot);
+    }
+    struct Output {
+        std::vector<std::wstring> names;
+        std::vector<std::vector<std::uint8_t>> bytes;
+        std::vector<std::wstring> reports;
+        std::vector<std::wstring> messages;
+    };
+    const auto exported = [&](std::int32_t workers, bool writeLog) {
+        testsupport::CapturingLogHandler log;
+        Export run(REPORT + THREE_PARTS);
+        EXPECT_EQ(run.run(
+                      lots, [&](auto& b) { b.setBool(L"writeLog", writeLog); }, workers),
+                  mox::STATUS_OK);
+        EXPECT_TRUE(run.output.errors.empty());
+        Output out{run.output.names(), {}, run.output.reports, {}};
+        for (const auto& entity : run.output.entities)
+            out.bytes.push_back(entity.bytes);
+        for (const auto& entry : log.entries())
+            out.messages.push_back(entry.message);
+        return out;
+    };
+    const Output reference = exported(0, true);
+    ASSERT_EQ(reference.names.size(), 12u);
+    for (const auto& [workers, writeLog] : {std::pair{0, false}, {1, false}, {4, false}, {4, true}}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers, writeLog " << writeLog);
+        const Output out = exported(workers, writeLog);
+        EXPECT_EQ(out.names, reference.names);
+        EXPECT_TRUE(out.bytes == reference.bytes);
+        EXPECT_EQ(out.reports, reference.reports);
+        EXPECT_EQ(out.messages, reference.messages);
+    }
 }
 
 TEST(ShapeBufferExportTest, UntriangulatedFacesKeepTheirHolesAsInnerRings) {

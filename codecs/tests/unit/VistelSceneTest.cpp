@@ -225,6 +225,15 @@ TEST(VistelScene, TheDocumentSinkGivesTheSameBytesHoweverTheTextIsCut) {
     in.push(io::array_source(whole.data(), whole.size()));
     io::copy(in, io::back_inserter(inflated));
     EXPECT_EQ(inflated, text);
+    // Byte for byte what Boost's gzip compressor at zlib's default level makes of the text.
+    std::string boostGzip;
+    {
+        io::filtering_ostream out;
+        out.push(io::gzip_compressor(io::gzip_params(io::zlib::default_compression)));
+        out.push(io::back_inserter(boostGzip));
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    EXPECT_TRUE(whole == boostGzip);
 }
 
 // Entries are made in pieces, a run at a time, on the workers: the document, the host's

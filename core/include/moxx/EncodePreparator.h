@@ -240,6 +240,10 @@ public:
     virtual std::shared_ptr<PreparedLeaves> prepareLeaves(LeafIterator& leaves) const = 0;
     virtual bool addPrepared(mox::Cache* cache, PreparedLeaves& leaves, const mox::AttributeMap* attributes,
                              const std::shared_ptr<Reports>& reports) = 0;
+    // True when the leaves have no failure, no asset and no texture: their records then depend on
+    // nothing added before but for the names, so a preparator of their own may add and fetch them
+    // in place of this one (without a cache or attributes: no leaf reads them).
+    static bool isSelfContained(const PreparedLeaves& leaves);
     // Appends the prepared records of everything added since the last fetch or clear.
     virtual void fetchFinalizedInstances(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
                                          mox::SimpleOutputCallbacks* callbacks) = 0;

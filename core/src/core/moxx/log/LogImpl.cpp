@@ -267,6 +267,8 @@ std::wstring logSeverityName(mox::LogLevel level) {
 }
 
 void log(const std::wstring& message, mox::LogLevel level) {
+    if (captureOnThisThread(message, level))
+        return;
     Logger& lg = logger();
     logging::record rec = lg.open_record(logging::keywords::severity = level);
     if (!rec)

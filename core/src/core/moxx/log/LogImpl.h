@@ -12,6 +12,9 @@ namespace LogImpl {
 // Writes one message; throws what a sink throws (an unwritable file, a throwing host handler).
 void log(const std::wstring& message, mox::LogLevel level);
 
+// True when a moxx::LogCapture runs on this thread: the message was kept there, not written.
+bool captureOnThisThread(const std::wstring& message, mox::LogLevel level);
+
 void setLogLevel(mox::LogLevel level);
 mox::LogLevel getLogLevel();
 
