@@ -67,6 +67,14 @@ bool Exporter::initialize(Stream& target, void* streamData, int writerId, const 
 }
 
 bool Exporter::exportScene(const Scene& scene) {
+    return exportDocument(scene, nullptr);
+}
+
+bool Exporter::exportSceneTaking(Scene& scene) {
+    return exportDocument(scene, &scene);
+}
+
+bool Exporter::exportDocument(const Scene& scene, Scene* taken) {
     if (!open)
         return fail("the exporter is not initialized");
     const bool binary = writer == BINARY_WRITER;
@@ -77,7 +85,8 @@ bool Exporter::exportScene(const Scene& scene) {
     options.embedMedia = binary && settings.getBoolProp(SETTING + "EMBEDDED", false);
     localTimeStamp(options.timeStamp);
     std::string reason;
-    const Document document = buildDocument(scene, options);
+    const Document document =
+        taken != nullptr ? buildDocumentTaking(*taken, options, pieces) : buildDocument(scene, options);
     const bool written =
         binary ? writeBinaryDocument(document, *stream, reason, pieces) : writeAsciiDocument(document, *stream, reason);
     const bool closed = closeStream();
