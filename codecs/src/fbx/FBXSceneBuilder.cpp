@@ -26,6 +26,14 @@ namespace {
     throw moxx::StatusException(mox::STATUS_ENCODE_FAILED);
 }
 
+// The fetched geometry, once the scene holds its copy, freed an instance a piece.
+void releaseInstances(FBXEncodeState& state, std::vector<moxx::EncodePreparator::FinalizedInstance>& instances) {
+    if (state.encodeTasks == nullptr || instances.size() < 2)
+        return;
+    state.encodeTasks->run(instances.size(),
+                           [&](std::size_t k) { instances[k] = moxx::EncodePreparator::FinalizedInstance(); });
+}
+
 } // namespace
 
 namespace fbxencode {
@@ -395,6 +403,7 @@ void buildScene(FBXEncodeState& state, moxx::GenerateContext& context, const mox
             }
         }
         fillMeshes(state);
+        releaseInstances(state, instances);
         return;
     }
     if (opt.meshGranularity != o::INSTANCED)
@@ -457,6 +466,7 @@ void buildScene(FBXEncodeState& state, moxx::GenerateContext& context, const mox
         }
     }
     fillMeshes(state);
+    releaseInstances(state, instances);
 }
 
 } // namespace fbxencode

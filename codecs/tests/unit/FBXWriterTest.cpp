@@ -284,6 +284,7 @@ TEST(FBXWriter, TakingTheArraysGivesTheRecordsOfCopyingThem) {
         EXPECT_EQ(pieces, 4u);
         EXPECT_EQ(made.records, copied.records);
         EXPECT_TRUE(taken.meshes()[0]->controlPoints().empty());
+        EXPECT_TRUE(taken.meshes()[0]->polygonCorners().empty());
         EXPECT_EQ(made.records, buildDocumentTaking(sample(4), options, {}).records);
     }
 }

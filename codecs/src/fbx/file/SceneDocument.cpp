@@ -366,6 +366,9 @@ private:
         }
         if (indexName != nullptr && (e.reference == LayerElement::INDEX_TO_DIRECT || directName == nullptr))
             children.push_back(record(indexName, {ints(e.index)}));
+        // What is taken goes in the piece that took it, not with the scene on the request's thread.
+        if (taking)
+            std::vector<std::int32_t>().swap(e.index);
         return record(kind, {integer32(static_cast<std::int64_t>(index))}, std::move(children));
     }
 
@@ -378,6 +381,8 @@ private:
         for (const std::size_t end : mesh.polygonEndOffsets())
             indices.integers[end - 1] = -indices.integers[end - 1] - 1;
         children.push_back(record("PolygonVertexIndex", {std::move(indices)}));
+        if (taking)
+            mesh.releasePolygons();
         std::vector<Record> layers;
         for (std::size_t i = 0; i < mesh.allLayers().size(); ++i) {
             Layer& layer = *mesh.allLayers()[i];
