@@ -98,6 +98,12 @@ struct FBXEncodeState {
     std::unique_ptr<fbx::out::Manager> manager;
     fbx::out::Scene* scene = nullptr;
     std::vector<fbx::out::Mesh*> sceneMeshes;
+    // Meshes made by createMeshes whose arrays fillMeshes has still to write.
+    struct MeshFill {
+        const moxx::Mesh* source = nullptr;
+        fbx::out::Mesh* mesh = nullptr;
+    };
+    std::vector<MeshFill> meshFills;
     std::map<const moxx::Geometry*, std::size_t> geometryMeshIndex;
     std::map<std::shared_ptr<moxx::Material>, fbx::out::SurfaceMaterial*, ContentLess> surfaceMaterials;
     std::map<TextureKey, fbx::out::FileTexture*> fileTextures;
@@ -117,8 +123,13 @@ std::wstring materialKey(const moxx::Material& material);
 
 // Scene content of the collected instances (nodes, meshes, materials).
 void buildScene(FBXEncodeState& state, moxx::GenerateContext& context, const moxx::InitialShape* initialShape);
+// The scene meshes of the instance's geometry, named and in order; their arrays are written by
+// fillMeshes.
 void createMeshes(FBXEncodeState& state, const moxx::EncodePreparator::FinalizedInstance& instance,
                   std::vector<fbx::out::Mesh*>& out);
+// Control points, polygons, normals and UV sets of the meshes createMeshes made, each mesh a
+// piece on the request's threads; the fetched geometry must still be held.
+void fillMeshes(FBXEncodeState& state);
 fbx::out::Node& addMeshNode(FBXEncodeState& state, fbx::out::Node& parent, const std::string& nodeName,
                             fbx::out::Mesh& mesh, const std::shared_ptr<moxx::Material>& material);
 // T, R (XYZ Euler degrees) and S of the column-major matrix; a mirror becomes one negative scale.

@@ -25,6 +25,7 @@ void FBXEncodeState::resetScene() {
     scene = nullptr;
     manager.reset();
     sceneMeshes.clear();
+    meshFills.clear();
     geometryMeshIndex.clear();
 }
 

@@ -164,7 +164,7 @@ void exportScene(FBXEncodeState& state, const std::wstring* initialShapeName) {
                 moxx::LogError("[fbx] Failed initializing exporter (error: %s), aborting.") % exporter.status();
                 throw moxx::StatusException(mox::STATUS_ENCODE_FAILED);
             }
-        } else if (!exporter.exportScene(*state.scene) && !stream.isSkipped()) {
+        } else if (!exporter.exportSceneTaking(*state.scene) && !stream.isSkipped()) {
             moxx::LogError("[fbx] Failed exporting (error: %s), aborting.") % exporter.status();
             throw moxx::StatusException(mox::STATUS_ENCODE_FAILED);
         }

@@ -4,6 +4,7 @@
 
 #include "common/EncoderOptions.h"
 #include "moxx/DataBackend.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/GenerateContext.h"
 #include "moxx/Geometry.h"
 #include "moxx/InitialShape.h"
@@ -23,6 +24,14 @@ namespace {
 
 [[noreturn]] void encodeFailed() {
     throw moxx::StatusException(mox::STATUS_ENCODE_FAILED);
+}
+
+// The fetched geometry, once the scene holds its copy, freed an instance a piece.
+void releaseInstances(FBXEncodeState& state, std::vector<moxx::EncodePreparator::FinalizedInstance>& instances) {
+    if (state.encodeTasks == nullptr || instances.size() < 2)
+        return;
+    state.encodeTasks->run(instances.size(),
+                           [&](std::size_t k) { instances[k] = moxx::EncodePreparator::FinalizedInstance(); });
 }
 
 } // namespace
@@ -216,6 +225,22 @@ void createMeshes(FBXEncodeState& state, const moxx::EncodePreparator::Finalized
         materials->index = {0};
         m.layer(0)->materials = std::move(materials);
 
+        if (opt.writeLog) {
+            state.log.meshNames.push_back(mesh.getName());
+            state.log.meshPolygonCounts.push_back(static_cast<std::int32_t>(mesh.getFaceCount()));
+        }
+        state.meshFills.push_back({&mesh, &m});
+        out.push_back(&m);
+    }
+}
+
+void fillMeshes(FBXEncodeState& state) {
+    const FBXEncodeOptions& opt = state.options;
+    std::vector<FBXEncodeState::MeshFill> fills = std::move(state.meshFills);
+    state.meshFills.clear();
+    const auto fill = [&](std::size_t k) {
+        const moxx::Mesh& mesh = *fills[k].source;
+        fbx::out::Mesh& m = *fills[k].mesh;
         const std::vector<double>& coords = mesh.getVertexCoords();
         const std::size_t points = coords.size() / 3;
         m.initControlPoints(points);
@@ -225,15 +250,23 @@ void createMeshes(FBXEncodeState& state, const moxx::EncodePreparator::Finalized
         std::vector<bool> holeFlags;
         const std::vector<std::size_t> order = faceOrder(mesh, holeMode, &holeFlags);
         writePolygons(mesh, m, holeMode, order, holeFlags);
-        if (opt.writeLog) {
-            state.log.meshNames.push_back(mesh.getName());
-            state.log.meshPolygonCounts.push_back(static_cast<std::int32_t>(mesh.getFaceCount()));
-        }
         writeNormals(mesh, m, opt.normalsIndexing == FBXEncodeOptions::INDEXED, order);
         if (opt.textureCoordinates != o::UVS_NONE)
             writeUVSets(mesh, m, opt.textureCoordinates == o::UVS_FIRST, order);
-        out.push_back(&m);
+    };
+    if (state.encodeTasks == nullptr || fills.size() < 2) {
+        for (std::size_t k = 0; k < fills.size(); ++k)
+            fill(k);
+        return;
     }
+    // The largest first, so that none starts when the others are done.
+    std::vector<std::size_t> bySize(fills.size());
+    for (std::size_t k = 0; k < bySize.size(); ++k)
+        bySize[k] = k;
+    std::stable_sort(bySize.begin(), bySize.end(), [&](std::size_t a, std::size_t b) {
+        return fills[a].source->getFaceCount() > fills[b].source->getFaceCount();
+    });
+    state.encodeTasks->run(bySize.size(), [&](std::size_t piece) { fill(bySize[piece]); });
 }
 
 fbx::out::Node& addMeshNode(FBXEncodeState& state, fbx::out::Node& parent, const std::string& nodeName,
@@ -369,6 +402,8 @@ void buildScene(FBXEncodeState& state, moxx::GenerateContext& context, const mox
                     state.log.countMeshNode(position, keyOf(materialOf(instance, k)), false);
             }
         }
+        fillMeshes(state);
+        releaseInstances(state, instances);
         return;
     }
     if (opt.meshGranularity != o::INSTANCED)
@@ -430,6 +465,8 @@ void buildScene(FBXEncodeState& state, moxx::GenerateContext& context, const mox
                 state.log.countMeshNode(first + i, keyOf(materialOf(instance, i)), true);
         }
     }
+    fillMeshes(state);
+    releaseInstances(state, instances);
 }
 
 } // namespace fbxencode

@@ -180,10 +180,10 @@ TEST(BuildingIntegration, FacadesGiveTheSameFilesForEveryWorkerCount) {
         }
         footprints.push_back(f);
     }
-    // FBX files carry the time of their writing to the second: they are compared by the FBX tests.
     for (const char* encoder :
          {"com.vorn.mox.codecs.OBJEncoder", "com.vorn.mox.codecs.GLTFEncoder", "com.vorn.mox.codecs.ColladaEncoder",
-          "com.vorn.mox.codecs.VistelEncoder", "com.vorn.mox.codecs.ShapeBufferEncoder"}) {
+          "com.vorn.mox.codecs.FBXEncoder", "com.vorn.mox.codecs.VistelEncoder",
+          "com.vorn.mox.codecs.ShapeBufferEncoder"}) {
         SCOPED_TRACE(encoder);
         const bool layered = std::string(encoder).find("Vistel") != std::string::npos ||
                              std::string(encoder).find("ShapeBuffer") != std::string::npos;
@@ -196,8 +196,15 @@ TEST(BuildingIntegration, FacadesGiveTheSameFilesForEveryWorkerCount) {
             ASSERT_EQ(model.status, mox::STATUS_OK);
             ASSERT_FALSE(model.files.empty());
             Model undated = model;
-            for (auto& [name, bytes] : undated.files)
+            for (auto& [name, bytes] : undated.files) {
                 bytes = std::regex_replace(bytes, std::regex("<(created|modified)>[^<]*</"), "<$1></");
+                // A binary FBX file's header carries the time of its writing, one 32-bit field each.
+                for (const std::string field : {"Year", "Month", "Day", "Hour", "Minute", "Second", "Millisecond"}) {
+                    const std::size_t at = bytes.find(field + "I");
+                    if (at != std::string::npos && at + field.size() + 5 <= bytes.size())
+                        bytes.replace(at + field.size() + 1, 4, 4, '\0');
+                }
+            }
             expectSameFilesButTheDate(undated, reference);
         }
     }

@@ -247,6 +247,48 @@ TEST(FBXWriter, CompressedPiecesGiveTheSameFileInAnyOrder) {
     EXPECT_EQ(back.records, document.records);
 }
 
+// The document that takes the meshes' arrays out of the scene, its geometry records made as
+// pieces in any order, holds the records of the one that copies them.
+TEST(FBXWriter, TakingTheArraysGivesTheRecordsOfCopyingThem) {
+    Manager manager;
+    const auto sample = [&](std::size_t meshes) -> Scene& {
+        Scene& scene = manager.createScene("s");
+        buildSample(scene, 7);
+        for (std::size_t k = 1; k < meshes; ++k) {
+            Mesh& more = scene.createMesh("more" + std::to_string(k));
+            more.createLayer();
+            more.initControlPoints(3 + k);
+            more.controlPoints()[1] = double(k);
+            more.beginPolygon();
+            for (std::int32_t c = 0; c < static_cast<std::int32_t>(3 + k); ++c)
+                more.addPolygon(c);
+            more.endPolygon();
+            auto normals = std::make_unique<LayerElement>();
+            normals->direct.assign(3 * (3 + k), 0.5 * double(k));
+            more.layer(0)->normals = std::move(normals);
+        }
+        return scene;
+    };
+    for (const bool binary : {true, false}) {
+        DocumentOptions options;
+        options.binary = binary;
+        const fbx::Document copied = buildDocument(sample(4), options);
+        Scene& taken = sample(4);
+        std::size_t pieces = 0;
+        const fbx::Document made =
+            buildDocumentTaking(taken, options, [&](std::size_t count, const std::function<void(std::size_t)>& piece) {
+                pieces += count;
+                for (std::size_t i = count; i-- > 0;)
+                    piece(i);
+            });
+        EXPECT_EQ(pieces, 4u);
+        EXPECT_EQ(made.records, copied.records);
+        EXPECT_TRUE(taken.meshes()[0]->controlPoints().empty());
+        EXPECT_TRUE(taken.meshes()[0]->polygonCorners().empty());
+        EXPECT_EQ(made.records, buildDocumentTaking(sample(4), options, {}).records);
+    }
+}
+
 // Arrays whose element bytes are not their values (32-bit integers, floats, flags) are
 // compressed from runs of converted elements: the stream is compress2's of the whole array.
 TEST(FBXWriter, ConvertedArraysGiveTheStreamOfTheWholeArray) {

@@ -66,7 +66,27 @@ bool Exporter::initialize(Stream& target, void* streamData, int writerId, const 
     return true;
 }
 
+namespace {
+
+// The objects' records, which hold the long arrays, freed a record a piece.
+void dropObjectsInPieces(Document& document, const PieceRunner& pieces) {
+    for (Record& record : document.records)
+        if (record.name == "Objects")
+            runPieces(pieces, record.children.size(),
+                      [&](std::size_t k) { std::vector<Record>().swap(record.children[k].children); });
+}
+
+} // namespace
+
 bool Exporter::exportScene(const Scene& scene) {
+    return exportDocument(scene, nullptr);
+}
+
+bool Exporter::exportSceneTaking(Scene& scene) {
+    return exportDocument(scene, &scene);
+}
+
+bool Exporter::exportDocument(const Scene& scene, Scene* taken) {
     if (!open)
         return fail("the exporter is not initialized");
     const bool binary = writer == BINARY_WRITER;
@@ -77,10 +97,12 @@ bool Exporter::exportScene(const Scene& scene) {
     options.embedMedia = binary && settings.getBoolProp(SETTING + "EMBEDDED", false);
     localTimeStamp(options.timeStamp);
     std::string reason;
-    const Document document = buildDocument(scene, options);
+    Document document = taken != nullptr ? buildDocumentTaking(*taken, options, pieces) : buildDocument(scene, options);
     const bool written =
         binary ? writeBinaryDocument(document, *stream, reason, pieces) : writeAsciiDocument(document, *stream, reason);
     const bool closed = closeStream();
+    if (taken != nullptr)
+        dropObjectsInPieces(document, pieces);
     if (!written)
         return fail(reason);
     if (!closed)

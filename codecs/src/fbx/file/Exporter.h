@@ -41,11 +41,15 @@ public:
     bool initialize(Stream& stream, void* streamData, int writerId, const IOSettings& settings);
     // Writes the scene and closes the stream, after a failure too. False with a status text.
     bool exportScene(const Scene& scene);
+    // The same, taking the meshes' arrays out of the scene rather than copying them: for a scene
+    // that is dropped after its export.
+    bool exportSceneTaking(Scene& scene);
     // Where the binary writer compresses its long arrays; none: on the calling thread.
     void setPieceRunner(PieceRunner runner) { pieces = std::move(runner); }
     const std::string& status() const { return statusText; }
 
 private:
+    bool exportDocument(const Scene& scene, Scene* taken);
     bool fail(const std::string& text);
     bool closeStream();
 

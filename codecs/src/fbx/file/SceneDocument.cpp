@@ -132,6 +132,9 @@ std::string lastNameComponent(const std::string& path) {
 class DocumentBuilder {
 public:
     DocumentBuilder(const Scene& scene, const DocumentOptions& options) : scene(scene), options(options) {}
+    // Takes the meshes' arrays out of taken, which is scene.
+    DocumentBuilder(Scene& taken, const DocumentOptions& options, const PieceRunner& runner)
+        : scene(taken), options(options), taking(true), runner(&runner) {}
 
     Document build() {
         Document d;
@@ -262,8 +265,17 @@ private:
     static std::int64_t idOf(const Object& o) { return static_cast<std::int64_t>(o.uniqueId()); }
 
     void collectObjects(std::vector<Record>& out) {
-        for (const auto& mesh : scene.meshes())
-            out.push_back(geometry(*mesh));
+        const std::vector<std::unique_ptr<Mesh>>& meshes = scene.meshes();
+        for (std::size_t k = 0; k < meshes.size(); ++k)
+            count("Geometry", "FbxMesh");
+        if (taking) {
+            std::vector<Record> geometries(meshes.size());
+            runPieces(*runner, meshes.size(), [&](std::size_t k) { geometries[k] = geometry(*meshes[k]); });
+            std::move(geometries.begin(), geometries.end(), std::back_inserter(out));
+        } else {
+            for (const auto& mesh : meshes)
+                out.push_back(geometry(*mesh));
+        }
         walkNodes(scene.rootNode(), out);
         if (options.materials)
             for (const auto& material : scene.materials())
@@ -334,8 +346,8 @@ private:
         return "ByPolygonVertex";
     }
 
-    static Record element(const std::string& kind, std::size_t index, std::int32_t version, const LayerElement& e,
-                          const char* directName, const char* indexName, bool flags) {
+    Record element(const std::string& kind, std::size_t index, std::int32_t version, LayerElement& e,
+                   const char* directName, const char* indexName, bool flags) const {
         std::vector<Record> children{record("Version", {integer32(version)}), record("Name", {text(e.name)}),
                                      record("MappingInformationType", {text(mappingText(e.mapping))}),
                                      record("ReferenceInformationType",
@@ -348,26 +360,32 @@ private:
                 for (const double v : e.direct)
                     direct.integers.push_back(v != 0.0 ? 1 : 0);
             } else {
-                direct = doubles(e.direct);
+                direct = taking ? doubles(std::move(e.direct)) : doubles(e.direct);
             }
             children.push_back(record(directName, {std::move(direct)}));
         }
         if (indexName != nullptr && (e.reference == LayerElement::INDEX_TO_DIRECT || directName == nullptr))
             children.push_back(record(indexName, {ints(e.index)}));
+        // What is taken goes in the piece that took it, not with the scene on the request's thread.
+        if (taking)
+            std::vector<std::int32_t>().swap(e.index);
         return record(kind, {integer32(static_cast<std::int64_t>(index))}, std::move(children));
     }
 
-    Record geometry(const Mesh& mesh) {
-        count("Geometry", "FbxMesh");
-        std::vector<Record> children{record("Properties70"), record("GeometryVersion", {integer32(124)}),
-                                     record("Vertices", {doubles(mesh.controlPoints())})};
-        std::vector<std::int32_t> indices = mesh.polygonCorners();
+    // Of a mesh of the scene: changed only when taking.
+    Record geometry(Mesh& mesh) const {
+        std::vector<Record> children{
+            record("Properties70"), record("GeometryVersion", {integer32(124)}),
+            record("Vertices", {taking ? doubles(std::move(mesh.controlPoints())) : doubles(mesh.controlPoints())})};
+        Property indices = ints(mesh.polygonCorners());
         for (const std::size_t end : mesh.polygonEndOffsets())
-            indices[end - 1] = -indices[end - 1] - 1;
-        children.push_back(record("PolygonVertexIndex", {ints(indices)}));
+            indices.integers[end - 1] = -indices.integers[end - 1] - 1;
+        children.push_back(record("PolygonVertexIndex", {std::move(indices)}));
+        if (taking)
+            mesh.releasePolygons();
         std::vector<Record> layers;
         for (std::size_t i = 0; i < mesh.allLayers().size(); ++i) {
-            const Layer& layer = *mesh.allLayers()[i];
+            Layer& layer = *mesh.allLayers()[i];
             std::vector<Record> used{record("Version", {integer32(100)})};
             const auto use = [&](const char* type) {
                 used.push_back(record(
@@ -485,6 +503,8 @@ private:
 
     const Scene& scene;
     const DocumentOptions& options;
+    const bool taking = false;
+    const PieceRunner* runner = nullptr;
     std::map<std::string, TypeCount> counts;
     std::vector<Record> connections;
 };
@@ -493,6 +513,10 @@ private:
 
 Document buildDocument(const Scene& scene, const DocumentOptions& options) {
     return DocumentBuilder(scene, options).build();
+}
+
+Document buildDocumentTaking(Scene& scene, const DocumentOptions& options, const PieceRunner& runner) {
+    return DocumentBuilder(scene, options, runner).build();
 }
 
 } // namespace fbx::out

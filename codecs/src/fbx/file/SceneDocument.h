@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fbx/file/PieceRunner.h"
 #include "fbx/file/Records.h"
 #include "fbx/file/WritableScene.h"
 
@@ -23,5 +24,8 @@ struct DocumentOptions {
 // The record tree of a 7.4 file holding the scene: header extension, global settings, documents,
 // references, definitions, objects, connections and takes.
 Document buildDocument(const Scene& scene, const DocumentOptions& options);
+// The same record tree, made by taking the meshes' arrays out of the scene (which keeps the meshes
+// without them) instead of copying them; each mesh's geometry record is made as a piece on runner.
+Document buildDocumentTaking(Scene& scene, const DocumentOptions& options, const PieceRunner& runner);
 
 } // namespace fbx::out

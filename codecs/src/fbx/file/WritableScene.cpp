@@ -11,6 +11,12 @@ void Mesh::endPolygon() {
     open = false;
 }
 
+void Mesh::releasePolygons() {
+    std::vector<std::int32_t>().swap(corners);
+    std::vector<std::size_t>().swap(polygonEnds);
+    open = false;
+}
+
 std::size_t Mesh::createLayer() {
     layers.push_back(std::make_unique<Layer>());
     return layers.size() - 1;

@@ -70,6 +70,8 @@ public:
     // Corner lists of all polygons in order; the polygon ends in polygonEnds.
     const std::vector<std::int32_t>& polygonCorners() const { return corners; }
     const std::vector<std::size_t>& polygonEndOffsets() const { return polygonEnds; }
+    // Frees the corner lists: the mesh has no polygons after it.
+    void releasePolygons();
 
     // The layer of that index, or null.
     Layer* layer(std::size_t index) { return index < layers.size() ? layers[index].get() : nullptr; }
