@@ -18,10 +18,8 @@
 
 namespace {
 
-// Below this many queued shapes a wave goes out as single runs. Threads take halves of each other's
-// queues, so a round spreads even a few subtrees over all of them: with 64, a large tree's first
-// narrow waves went out one by one while the workers waited.
-constexpr std::size_t ROUND_QUEUE = 8;
+// Below this many queued shapes a wave goes out as single runs.
+constexpr std::size_t ROUND_QUEUE = 64;
 // Pieces per thread of the first cut: most threads take whole pieces before any takes from another.
 constexpr std::size_t PIECES_PER_THREAD = 4;
 // Pieces a round may add per thread by taking from the queues of others; past them a thread out
@@ -75,7 +73,8 @@ struct Round {
           slots(std::make_unique<std::unique_ptr<Piece>[]>(capacity)),
           depths(std::min<std::size_t>(tree.widthPerDepth.size() + ROUND_DEPTHS,
                                        static_cast<std::size_t>(std::max(settings.maxDerivationDepth, 0)) + 1)),
-          widths(std::make_unique<std::atomic<std::int32_t>[]>(depths)), heldStride((depths + 15) / 16 * 16 + 16),
+          widths(std::make_unique<std::atomic<std::int32_t>[]>(depths)),
+          heldStride((depths + 15) / 16 * 16 + 16),
           held(std::make_unique<std::atomic<std::int32_t>[]>(threads * heldStride)) {
         for (std::size_t d = 0; d < depths; ++d)
             widths[d].store(d < tree.widthPerDepth.size() ? tree.widthPerDepth[d] : 0, std::memory_order_relaxed);

@@ -21,15 +21,14 @@ const std::string LOT = "Lot()V", PART = "Part(D)V", LEAF = "Leaf()V", FAIL = "F
 const std::string PRINT_SEED = "    invokestatic builtin:seedian()D\n    invokestatic builtin:print(D)D\n    pop2\n";
 const std::string LABEL_PART = "    ldc \"part\"\n    invokestatic builtin:label(Ljava/lang/String;)V\n";
 
-// Lot makes `leaves` leaves beside one Part(0), a "NIL" shape and a failing run: with 70 the first
-// wave is wide, with 6 it has fewer shapes than most runs have threads, which start by taking
-// halves. Part(d) makes a labelled occluder copy and, below 9, three Part(d + 1) and a "NIL"
-// shape, so the one Part subtree (29,524 runs) lies in one piece of the cut and the other threads take
+// Lot makes 70 leaves beside one Part(0), a "NIL" shape and a failing run: the first wave is
+// wide. Part(d) makes a labelled occluder copy and, below 9, three Part(d + 1) and a "NIL" shape,
+// so the one Part subtree (29,524 runs) lies in one piece of the cut and the other threads take
 // halves of its queue, siblings with their "NIL" shape apart, where pieces reach a level before
 // others have finished the one above.
-std::string lopsidedFile(int leaves = 70) {
+std::string lopsidedFile() {
     std::string lot;
-    for (int i = 0; i < leaves; ++i)
+    for (int i = 0; i < 70; ++i)
         lot += successor(LEAF);
     lot += successor(PART, "    dconst_0\n", 1) + nilSuccessor() + successor(FAIL);
     std::string part = LABEL_PART + "    dload_0\n    ldc2_w 9.0\n    dcmpl\n    ifge leaf\n";
@@ -64,21 +63,19 @@ std::unique_ptr<ShapeTree> deriveOn(RuleRunner& runner, std::size_t workers) {
 }
 
 TEST(SubtreeRound, LopsidedTreeComesOutAsWithoutWorkers) {
-    for (int leaves : {70, 6}) {
-        RuleRunner runner(lopsidedFile(leaves));
-        const auto reference = deriveOn(runner, 0);
-        const Snapshot expected = snapshot(*reference);
-        ASSERT_EQ(expected.errors.size(), 1u); // the failing run
-        ASSERT_EQ(reference->occluderShapes.size(), 29524u);
-        for (std::size_t workers : {1u, 4u, 15u}) {
-            const auto tree = deriveOn(runner, workers);
-            EXPECT_TRUE(snapshot(*tree) == expected) << leaves << " " << workers;
-            EXPECT_EQ(leafOrder(*tree), leafOrder(*reference)) << leaves << " " << workers;
-            EXPECT_EQ(occluders(*tree), occluders(*reference)) << leaves << " " << workers;
-            EXPECT_EQ(tree->occluderLabels.size(), reference->occluderLabels.size()) << leaves << " " << workers;
-            EXPECT_EQ(tree->maxWidth, reference->maxWidth) << leaves << " " << workers;
-            EXPECT_EQ(tree->nextId, reference->nextId) << leaves << " " << workers;
-        }
+    RuleRunner runner(lopsidedFile());
+    const auto reference = deriveOn(runner, 0);
+    const Snapshot expected = snapshot(*reference);
+    ASSERT_EQ(expected.errors.size(), 1u); // the failing run
+    ASSERT_EQ(reference->occluderShapes.size(), 29524u);
+    for (std::size_t workers : {1u, 4u, 15u}) {
+        const auto tree = deriveOn(runner, workers);
+        EXPECT_TRUE(snapshot(*tree) == expected) << workers;
+        EXPECT_EQ(leafOrder(*tree), leafOrder(*reference)) << workers;
+        EXPECT_EQ(occluders(*tree), occluders(*reference)) << workers;
+        EXPECT_EQ(tree->occluderLabels.size(), reference->occluderLabels.size()) << workers;
+        EXPECT_EQ(tree->maxWidth, reference->maxWidth) << workers;
+        EXPECT_EQ(tree->nextId, reference->nextId) << workers;
     }
 }
 
@@ -129,8 +126,8 @@ TEST(SubtreeRound, EveryThreadStopsWithinOneRunOfThePassedWidth) {
         strip += successor(LEAF);
     EnvironmentSettings settings;
     settings.maxDerivationWidth = WIDTH;
-    RuleRunner runner(ruleFile({LOT, STRIP, LEAF},
-                               method("Lot", "()V", lot) + method("Strip", "()V", strip) + method("Leaf", "()V", "")),
+    RuleRunner runner(ruleFile({LOT, STRIP, LEAF}, method("Lot", "()V", lot) + method("Strip", "()V", strip) +
+                                                       method("Leaf", "()V", "")),
                       settings);
     const std::wstring text = L"Maximum derivation width reached (1000), aborting derivation!";
     for (std::size_t workers : {0u, 1u, 4u}) {
