@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 ShapeVisitor::~ShapeVisitor() = default;
 
@@ -224,9 +225,12 @@ void ShapeTree::requeueForRederive(Shape* shape) {
     pushQueued(shape);
 }
 
-void ShapeTree::finalizeIds(const ChunkRunner& runChunks) {
-    std::vector<Shape*> renumbered;
-    renumbered.reserve(static_cast<std::size_t>(root->id) + shapesById.size());
+void ShapeTree::finalizeIds(const ChunkRunner& runChunks, std::vector<Shape*> room) {
+    std::vector<Shape*> renumbered = std::move(room);
+    renumbered.clear();
+    // Shapes made in subtree rounds have no table entry yet; the widths count them.
+    const std::size_t made = std::accumulate(widthPerDepth.begin(), widthPerDepth.end(), std::size_t(0));
+    renumbered.reserve(static_cast<std::size_t>(root->id) + std::max(shapesById.size(), made + occluderShapes.size()));
     renumbered.resize(static_cast<std::size_t>(root->id), nullptr);
     numberBreadthFirst(root, renumbered, runChunks);
     finishNumbering(renumbered, runChunks);

@@ -127,8 +127,9 @@ public:
     // Renumbers every shape breadth-first from the root (1), then the occluder shapes, and puts
     // the leaves in order; shapes made in subtree rounds get their first ids here. With
     // runChunks, a large tree is numbered and its leaves ordered on several threads
-    // (numberBreadthFirst, orderLeavesByMakingRun).
-    void finalizeIds(const ChunkRunner& runChunks = {});
+    // (numberBreadthFirst, orderLeavesByMakingRun). The new id table is made in room's storage
+    // (its entries are dropped): a large table's fresh pages cost the numbering more than its walk.
+    void finalizeIds(const ChunkRunner& runChunks = {}, std::vector<Shape*> room = {});
 
     // The names of the rule attributes the derivation read, closed under the dependencies of
     // their initialisers; only names the rule file declares. util::RuntimeErrorST "id not found"

@@ -206,6 +206,15 @@ namespace {
 
 // Trees of at least this many shapes are numbered on the workers.
 constexpr std::size_t PARALLEL_NUMBERING_SHAPES = 8192;
+// The id table of the last large tree this thread freed on workers, kept up to this many entries
+// for the next tree's numbering: the table of a fresh tree was first touched by the numbering's
+// serial part, a page fault per 512 shapes.
+constexpr std::size_t KEPT_ID_TABLE_ENTRIES = std::size_t(1) << 19;
+
+std::vector<Shape*>& keptIdTable() {
+    thread_local std::vector<Shape*> table;
+    return table;
+}
 
 } // namespace
 
@@ -227,9 +236,11 @@ std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std
     // The widths count shapes made in subtree rounds too, which have no table entry yet.
     const auto shapes = std::accumulate(tree->widthPerDepth.begin(), tree->widthPerDepth.end(), std::size_t(0));
     if (executor.getWorkerCount() > 0 && shapes >= PARALLEL_NUMBERING_SHAPES)
-        tree->finalizeIds([&](std::size_t count, const std::function<void(std::size_t)>& work) {
-            util::forEachIndex(executor, count, work);
-        });
+        tree->finalizeIds(
+            [&](std::size_t count, const std::function<void(std::size_t)>& work) {
+                util::forEachIndex(executor, count, work);
+            },
+            std::move(keptIdTable()));
     else
         tree->finalizeIds();
     return tree;
@@ -303,6 +314,10 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
                     if (shape != nullptr && heapOf(shape) == heaps[h])
                         delete shape;
             });
+            if (shapes.capacity() <= KEPT_ID_TABLE_ENTRIES) {
+                shapes.clear();
+                keptIdTable().swap(shapes);
+            }
             return;
         } catch (...) {
         }

@@ -17,6 +17,17 @@ void appendChildren(const Shape* shape, std::vector<Shape*>& out) {
     out.insert(out.end(), shape->children.begin(), shape->children.end());
 }
 
+// Appends the children of [first, last) to out, its room made once: growing it as it filled moved
+// each level's list several times over. The counting pass reads the lines the copy reads next.
+void appendLevelBelow(Shape* const* first, Shape* const* last, std::vector<Shape*>& out) {
+    std::size_t count = out.size();
+    for (Shape* const* s = first; s != last; ++s)
+        count += (*s)->children.size();
+    out.reserve(count);
+    for (Shape* const* s = first; s != last; ++s)
+        appendChildren(*s, out);
+}
+
 } // namespace
 
 void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunner& runChunks) {
@@ -45,13 +56,11 @@ void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunn
     runChunks(chunks, [&](std::size_t c) {
         std::vector<std::vector<Shape*>>& levels = below[c];
         std::vector<Shape*> next;
-        for (std::size_t i = top(c); i < top(c + 1); ++i)
-            appendChildren(order[i], next);
+        appendLevelBelow(order.data() + top(c), order.data() + top(c + 1), next);
         while (!next.empty()) {
             levels.push_back(std::move(next));
             next = {};
-            for (const Shape* shape : levels.back())
-                appendChildren(shape, next);
+            appendLevelBelow(levels.back().data(), levels.back().data() + levels.back().size(), next);
         }
     });
 
