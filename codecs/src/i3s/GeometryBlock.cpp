@@ -205,9 +205,18 @@ template <typename T> const T* moveInto(GeometryArena& arena, char*& cursor, std
 void GeometryBlock::freeze(const std::shared_ptr<GeometryArena>& target) {
     if (arena || !target)
         return;
-    std::vector<UVMeasures> measures(spans.size());
-    for (std::uint32_t m = 0; m < spans.size(); ++m)
-        measures[m] = {measureUVBox(m), measureUVScale(m)};
+    std::vector<MeshMeasures> measures(spans.size());
+    for (std::uint32_t m = 0; m < spans.size(); ++m) {
+        MeshMeasures& measure = measures[m];
+        measure.box = measureUVBox(m);
+        measure.scale = measureUVScale(m);
+        moxx::BoundingBox box;
+        measureBox(m, box);
+        for (int a = 0; a < 3; ++a) {
+            measure.low[a] = box.getMin()[a];
+            measure.high[a] = box.getMax()[a];
+        }
+    }
     const std::size_t size = bytesOf(coords) + bytesOf(normals) + bytesOf(uvs) + bytesOf(vertexIndices) +
                              bytesOf(normalIndices) + bytesOf(uvIndices) + bytesOf(spans) + bytesOf(measures);
     char* cursor = static_cast<char*>(target->allocate(size));
@@ -233,6 +242,21 @@ void GeometryBlock::appendVertexCoordinates(std::uint32_t mesh, std::vector<doub
 }
 
 void GeometryBlock::addToBox(std::uint32_t mesh, moxx::BoundingBox& box) const {
+    if (view.measures == nullptr)
+        return measureBox(mesh, box);
+    // As BoundingBox::add of the measured box: fmin and fmax settle ties between the box and a
+    // point the same way every time, so this gives what adding the points one by one gives,
+    // signed zeros included.
+    const MeshMeasures& m = view.measures[mesh];
+    std::vector<double>& low = box.getMin();
+    std::vector<double>& high = box.getMax();
+    for (int a = 0; a < 3; ++a) {
+        low[a] = std::fmin(low[a], m.low[a]);
+        high[a] = std::fmax(high[a], m.high[a]);
+    }
+}
+
+void GeometryBlock::measureBox(std::uint32_t mesh, moxx::BoundingBox& box) const {
     const Span& s = span(mesh);
     for (std::uint32_t f = 0; f < s.faceCount; ++f) {
         const std::uint32_t* vi = faceVertices(s, f);
