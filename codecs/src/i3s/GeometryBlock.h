@@ -101,7 +101,8 @@ private:
     std::uint32_t appendFaces(const moxx::Mesh& mesh, Span s, const std::shared_ptr<moxx::Material>& material);
     common::TextureAtlas::UVBox measureUVBox(std::uint32_t mesh) const;
     std::array<double, 2> measureUVScale(std::uint32_t mesh) const;
-    void measureBox(std::uint32_t mesh, moxx::BoundingBox& box) const;
+    // Grows the corners (three values each) by the vertices the mesh's faces use.
+    void measureBox(std::uint32_t mesh, double* low, double* high) const;
 
     std::vector<double> coords, normals, uvs;
     std::vector<std::uint32_t> vertexIndices, normalIndices, uvIndices;

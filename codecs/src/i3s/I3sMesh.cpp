@@ -282,16 +282,26 @@ void I3sMesh::merge(const I3sMesh& other) {
     boundingBox = moxx::BoundingBox();
 }
 
+std::vector<const common::TextureAtlas::TextureTransform*>
+I3sMesh::placementsByMaterial(const AtlasPlacements& placements) const {
+    std::vector<const common::TextureAtlas::TextureTransform*> out;
+    out.reserve(materialTable.size());
+    for (const std::shared_ptr<moxx::Material>& material : materialTable)
+        out.push_back(&placementOf(placements, material));
+    return out;
+}
+
 double I3sMesh::averageTexelSize(const AtlasPlacements& placements, double atlasWidth, double atlasHeight) const {
     double sum = 0.0;
     std::uint64_t count = 0;
+    const auto byMaterial = placementsByMaterial(placements);
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries) {
                 if (!e.block || !e.block->span(e.index).hasUVSet)
                     continue;
                 const std::array<double, 2> s = e.block->uvScale(e.index);
-                const auto& p = placementOf(placements, materialOf(e));
+                const auto& p = *byMaterial[e.material];
                 const double su = s[0] / ((p.uMax - p.uMin) * p.scaleU);
                 const double sv = s[1] / ((p.vMax - p.vMin) * p.scaleV);
                 if (su > 0) {
@@ -403,6 +413,13 @@ std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& pl
     std::uint8_t* color = base + l.colorOffset;
     std::uint8_t* region = base + l.regionOffset;
     std::vector<float> positions, normals;
+    // Per material of the table: the comparator's lookup and the colour's rounding once, not
+    // once per mesh.
+    const auto byMaterial = placementsByMaterial(placements);
+    std::vector<std::array<std::uint8_t, 4>> colors;
+    colors.reserve(materialTable.size());
+    for (const std::shared_ptr<moxx::Material>& material : materialTable)
+        colors.push_back(material ? colorBytes(*material) : std::array<std::uint8_t, 4>{255, 255, 255, 255});
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries) {
@@ -424,10 +441,8 @@ std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& pl
                     for (int k = 0; k < 3; ++k)
                         normals[3 * i + k] = static_cast<float>(n[k]);
                 }
-                const std::shared_ptr<moxx::Material>& material = materialOf(e);
-                const auto& p = placementOf(placements, material);
-                const std::array<std::uint8_t, 4> rgba =
-                    material ? colorBytes(*material) : std::array<std::uint8_t, 4>{255, 255, 255, 255};
+                const auto& p = *byMaterial[e.material];
+                const std::array<std::uint8_t, 4>& rgba = colors[e.material];
                 const std::uint16_t regionBounds[4] = {
                     regionValue(std::ceil(p.uMin * 65535.0)), regionValue(std::ceil((1.0 - p.vMax) * 65535.0)),
                     regionValue(std::floor(p.uMax * 65535.0)), regionValue(std::floor((1.0 - p.vMin) * 65535.0))};

@@ -126,6 +126,8 @@ public:
     moxx::BoundingBox boundingBox;
 
 private:
+    // Where each material of the table landed (an entry's material indexes the list).
+    std::vector<const common::TextureAtlas::TextureTransform*> placementsByMaterial(const AtlasPlacements& placements) const;
     // The table index of material, added when new.
     std::uint32_t materialIndex(const std::shared_ptr<moxx::Material>& material);
     void holdBlock(const std::shared_ptr<const GeometryBlock>& block);
