@@ -394,32 +394,35 @@ void I3sMesh::writeGeometryDescription(JsonWriter& json) {
     json.EndObject();
 }
 
-std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& placements) {
-    const GeometryLayout& l = computeLayout();
-    std::vector<std::uint8_t> buffer(l.bufferSize());
-    std::uint8_t* base = buffer.data();
-    putValue(base, static_cast<std::uint32_t>(3 * l.faceCount));
-    putValue(base + 4, static_cast<std::uint32_t>(features.size()));
+// What the geometry buffer takes from the host and the node, worked out on the request's thread:
+// the rest of the buffer is made from it and the blocks alone, so that it can be made as a piece.
+struct I3sMesh::OutputValues {
+    GeometryLayout layout;
+    // Per mesh entry with a block, in buffer order: its vertices relative to the box centre, then
+    // its normals, in the output's frame.
+    std::vector<float> converted;
+    // Per material of the table.
+    std::vector<common::TextureAtlas::TextureTransform> placements;
+    std::vector<std::array<std::uint8_t, 4>> colors;
+};
 
+std::shared_ptr<I3sMesh::OutputValues> I3sMesh::outputValues(const AtlasPlacements& placements) {
+    auto out = std::make_shared<OutputValues>();
+    out->layout = computeLayout();
     const std::vector<double> obbCenter{owner->getOrientedBox().center.x, owner->getOrientedBox().center.y,
                                         owner->getOrientedBox().center.z};
     const Vec3 origin = coordinateSystem->toOutput(toVec(obbCenter));
     const Vec3 normalPoint = toVec(owner->box.getCenter());
     const Vec3 normalPointOut = coordinateSystem->toOutput(normalPoint);
-
-    std::uint8_t* position = base + l.positionOffset;
-    std::uint8_t* normal = base + l.normalOffset;
-    std::uint8_t* uv = base + l.uv0Offset;
-    std::uint8_t* color = base + l.colorOffset;
-    std::uint8_t* region = base + l.regionOffset;
-    std::vector<float> positions, normals;
-    // Per material of the table: the comparator's lookup and the colour's rounding once, not
-    // once per mesh.
-    const auto byMaterial = placementsByMaterial(placements);
-    std::vector<std::array<std::uint8_t, 4>> colors;
-    colors.reserve(materialTable.size());
-    for (const std::shared_ptr<moxx::Material>& material : materialTable)
-        colors.push_back(material ? colorBytes(*material) : std::array<std::uint8_t, 4>{255, 255, 255, 255});
+    std::size_t values = 0;
+    for (const auto& [id, elements] : features)
+        for (const auto& [elementId, entries] : elements)
+            for (const Entry& e : entries)
+                if (e.block)
+                    values += 3 * (std::size_t{e.block->span(e.index).vertexCount} + e.block->span(e.index).normalCount);
+    std::vector<float>& converted = out->converted;
+    converted.resize(values);
+    float* at = converted.data();
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries) {
@@ -427,22 +430,55 @@ std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& pl
                     continue;
                 const GeometryBlock& block = *e.block;
                 const GeometryBlock::Span& span = block.span(e.index);
-                positions.resize(3 * std::size_t{span.vertexCount});
                 for (std::uint32_t i = 0; i < span.vertexCount; ++i) {
                     const double* c = block.vertex(span, i);
                     const Vec3 g = coordinateSystem->toOutput({c[0], c[1], c[2]});
                     for (int k = 0; k < 3; ++k)
-                        positions[3 * i + k] = static_cast<float>(g[k] - origin[k]);
+                        *at++ = static_cast<float>(g[k] - origin[k]);
                 }
-                normals.resize(3 * std::size_t{span.normalCount});
                 for (std::uint32_t i = 0; i < span.normalCount; ++i) {
                     const double* c = block.normal(span, i);
                     const Vec3 n = coordinateSystem->toOutputNormal({c[0], c[1], c[2]}, normalPoint, normalPointOut);
                     for (int k = 0; k < 3; ++k)
-                        normals[3 * i + k] = static_cast<float>(n[k]);
+                        *at++ = static_cast<float>(n[k]);
                 }
-                const auto& p = *byMaterial[e.material];
-                const std::array<std::uint8_t, 4>& rgba = colors[e.material];
+            }
+    // Per material of the table: the comparator's lookup and the colour's rounding once, not
+    // once per mesh.
+    out->placements.reserve(materialTable.size());
+    out->colors.reserve(materialTable.size());
+    for (const std::shared_ptr<moxx::Material>& material : materialTable) {
+        out->placements.push_back(placementOf(placements, material));
+        out->colors.push_back(material ? colorBytes(*material) : std::array<std::uint8_t, 4>{255, 255, 255, 255});
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> I3sMesh::fillGeometryBuffer(const OutputValues& values) const {
+    const GeometryLayout& l = values.layout;
+    std::vector<std::uint8_t> buffer(l.bufferSize());
+    std::uint8_t* base = buffer.data();
+    putValue(base, static_cast<std::uint32_t>(3 * l.faceCount));
+    putValue(base + 4, static_cast<std::uint32_t>(features.size()));
+
+    std::uint8_t* position = base + l.positionOffset;
+    std::uint8_t* normal = base + l.normalOffset;
+    std::uint8_t* uv = base + l.uv0Offset;
+    std::uint8_t* color = base + l.colorOffset;
+    std::uint8_t* region = base + l.regionOffset;
+    const float* converted = values.converted.data();
+    for (const auto& [id, elements] : features)
+        for (const auto& [elementId, entries] : elements)
+            for (const Entry& e : entries) {
+                if (!e.block)
+                    continue;
+                const GeometryBlock& block = *e.block;
+                const GeometryBlock::Span& span = block.span(e.index);
+                const float* positions = converted;
+                const float* normals = converted + 3 * std::size_t{span.vertexCount};
+                converted = normals + 3 * std::size_t{span.normalCount};
+                const auto& p = values.placements[e.material];
+                const std::array<std::uint8_t, 4>& rgba = values.colors[e.material];
                 const std::uint16_t regionBounds[4] = {
                     regionValue(std::ceil(p.uMin * 65535.0)), regionValue(std::ceil((1.0 - p.vMax) * 65535.0)),
                     regionValue(std::floor(p.uMax * 65535.0)), regionValue(std::floor((1.0 - p.vMin) * 65535.0))};
@@ -494,8 +530,11 @@ std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& pl
     return buffer;
 }
 
+std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& placements) {
+    return fillGeometryBuffer(*outputValues(placements));
+}
+
 void I3sMesh::writeGeometry(Writer& writer, const AtlasPlacements& placements) {
-    std::vector<std::uint8_t> buffer = buildGeometryBuffer(placements);
     const std::wstring path = owner->getFolder() + L"geometries/0.bin";
     ReportList reports;
     if (writer.reportsEnabled()) {
@@ -516,7 +555,11 @@ void I3sMesh::writeGeometry(Writer& writer, const AtlasPlacements& placements) {
         b->setInt(L"Total Meshes", meshes);
         reports.push_back({{}, mox::CT_GEOMETRY, shareAttributeMap(b->createAttributeMap())});
     }
-    writer.writeOwnedBinary(path, std::move(buffer), true, reports);
+    // The host's answers now; the buffer itself may be made later as a piece, while the mesh and
+    // its blocks are still held (the writer is flushed before the tree goes).
+    std::shared_ptr<const OutputValues> values = outputValues(placements);
+    writer.writeBuiltBinary(path, values->layout.bufferSize(),
+                            [this, values]() { return fillGeometryBuffer(*values); }, true, reports);
     returnFreePages();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,17 @@ public:
                                            const ReportList& reports) {
         return writeBinary(path, bytes.data(), bytes.size(), compress, reports);
     }
+    // As writeOwnedBinary, for the size bytes build makes: a writer that compresses on the
+    // request's threads may run build there later, as a piece (it must not call the host), at
+    // the latest in flush or close.
+    using Build = std::function<std::vector<std::uint8_t>()>;
+    virtual std::uint64_t writeBuiltBinary(const std::wstring& path, std::uint64_t size, const Build& build,
+                                           bool compress, const ReportList& reports) {
+        (void)size;
+        return writeOwnedBinary(path, build(), compress, reports);
+    }
+    // Hands down what is held back, so that what a held build reads may go.
+    virtual void flush() {}
     virtual bool reportsEnabled() const = 0;
 
 protected:
@@ -113,6 +125,10 @@ public:
     // A file to compress is held as given, without a copy.
     std::uint64_t writeOwnedBinary(const std::wstring& path, std::vector<std::uint8_t>&& bytes, bool compress,
                                    const ReportList& reports) override;
+    // A file to compress is held as its build, made in the piece that compresses it.
+    std::uint64_t writeBuiltBinary(const std::wstring& path, std::uint64_t size, const Build& build, bool compress,
+                                   const ReportList& reports) override;
+    void flush() override { writeHeld(); }
     bool reportsEnabled() const override { return inner->reportsEnabled(); }
 
 private:
@@ -120,8 +136,10 @@ private:
         std::wstring path;
         std::vector<std::uint8_t> bytes; // the input, then its compressed form
         ReportList reports;
+        Build build; // when set, makes the input
     };
-    void hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports);
+    void hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports,
+              std::uint64_t size, Build build = {});
     // Compresses what is held and writes it in order.
     void writeHeld();
 
