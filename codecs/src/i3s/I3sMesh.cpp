@@ -454,84 +454,130 @@ std::shared_ptr<I3sMesh::OutputValues> I3sMesh::outputValues(const AtlasPlacemen
     return out;
 }
 
-std::vector<std::uint8_t> I3sMesh::fillGeometryBuffer(const OutputValues& values) const {
-    const GeometryLayout& l = values.layout;
-    std::vector<std::uint8_t> buffer(l.bufferSize());
-    std::uint8_t* base = buffer.data();
-    putValue(base, static_cast<std::uint32_t>(3 * l.faceCount));
-    putValue(base + 4, static_cast<std::uint32_t>(features.size()));
+namespace {
 
-    std::uint8_t* position = base + l.positionOffset;
-    std::uint8_t* normal = base + l.normalOffset;
-    std::uint8_t* uv = base + l.uv0Offset;
-    std::uint8_t* color = base + l.colorOffset;
-    std::uint8_t* region = base + l.regionOffset;
+// Bytes gathered for a sink in runs of STAGING_BYTES.
+class Staging {
+public:
+    static constexpr std::size_t STAGING_BYTES = 0x10000;
+    explicit Staging(ByteSink& sink) : sink(sink), bytes(STAGING_BYTES) {}
+    ~Staging() = default;
+    // Room for n bytes (at most STAGING_BYTES) at the end of the run.
+    std::uint8_t* take(std::size_t n) {
+        if (used + n > bytes.size())
+            flush();
+        std::uint8_t* at = bytes.data() + used;
+        used += n;
+        return at;
+    }
+    void flush() {
+        if (used > 0)
+            sink.write(bytes.data(), used);
+        used = 0;
+    }
+
+private:
+    ByteSink& sink;
+    std::vector<std::uint8_t> bytes;
+    std::size_t used = 0;
+};
+
+} // namespace
+
+void I3sMesh::fillGeometryBuffer(const OutputValues& values, ByteSink& sink) const {
+    const GeometryLayout& l = values.layout;
+    Staging out(sink);
+    putValue(out.take(4), static_cast<std::uint32_t>(3 * l.faceCount));
+    putValue(out.take(4), static_cast<std::uint32_t>(features.size()));
+
+    // The buffer is laid out section by section; each section walks every corner of every face.
+    struct EntryView {
+        const GeometryBlock* block;
+        const GeometryBlock::Span* span;
+        const float* positions;
+        const float* normals;
+        std::uint32_t material;
+    };
+    std::vector<EntryView> views;
     const float* converted = values.converted.data();
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries) {
                 if (!e.block)
                     continue;
-                const GeometryBlock& block = *e.block;
-                const GeometryBlock::Span& span = block.span(e.index);
+                const GeometryBlock::Span& span = e.block->span(e.index);
                 const float* positions = converted;
                 const float* normals = converted + 3 * std::size_t{span.vertexCount};
                 converted = normals + 3 * std::size_t{span.normalCount};
-                const auto& p = values.placements[e.material];
-                const std::array<std::uint8_t, 4>& rgba = values.colors[e.material];
-                const std::uint16_t regionBounds[4] = {
-                    regionValue(std::ceil(p.uMin * 65535.0)), regionValue(std::ceil((1.0 - p.vMax) * 65535.0)),
-                    regionValue(std::floor(p.uMax * 65535.0)), regionValue(std::floor((1.0 - p.vMin) * 65535.0))};
-                const bool hasUVs = span.hasUVSet && span.uvCount > 0;
-                for (std::uint32_t face = 0; face < span.faceCount; ++face) {
-                    const std::uint32_t* vertices = block.faceVertices(span, face);
-                    const std::uint32_t* normalIndices = block.faceNormals(span, face);
-                    const bool faceNormals = normalIndices[0] != GeometryBlock::NO_INDEX;
-                    const std::uint32_t* uvIndices = block.faceUVs(span, face);
-                    const bool faceUVs = hasUVs && uvIndices[0] != GeometryBlock::NO_INDEX;
-                    for (int corner = 0; corner < 3; ++corner) {
-                        const float* at = &positions[3 * std::size_t{vertices[corner]}];
-                        std::memcpy(position, at, 12);
-                        position += 12;
-                        if (faceNormals)
-                            std::memcpy(normal, &normals[3 * std::size_t{normalIndices[corner]}], 12);
-                        else
-                            std::memset(normal, 0, 12);
-                        normal += 12;
-                        float u = 0.5f, v = 0.5f;
-                        if (faceUVs) {
-                            const double* t = block.uv(span, uvIndices[corner]);
-                            u = static_cast<float>((t[0] - p.offsetU) * p.scaleU);
-                            v = static_cast<float>(-((t[1] - p.offsetV) * p.scaleV));
-                        }
-                        putValue(uv, u);
-                        putValue(uv + 4, v);
-                        uv += 8;
-                        std::memcpy(region, regionBounds, 8);
-                        region += 8;
-                        std::memcpy(color, rgba.data(), 4);
-                        color += 4;
-                    }
-                }
+                views.push_back({e.block, &span, positions, normals, e.material});
             }
-    std::uint8_t* ids = base + l.featureIdOffset;
-    std::uint8_t* ranges = base + l.faceRangeOffset;
-    std::uint64_t nextFirst = 0;
-    std::size_t i = 0;
-    for (const auto& [id, elements] : features) {
-        putValue(ids, id);
-        ids += 8;
-        putValue(ranges, static_cast<std::uint32_t>(nextFirst));
-        putValue(ranges + 4, static_cast<std::uint32_t>(l.lastFaceOfFeature[i]));
-        ranges += 8;
-        nextFirst = l.lastFaceOfFeature[i] + 1;
-        ++i;
+    for (const EntryView& v : views)
+        for (std::uint32_t face = 0; face < v.span->faceCount; ++face) {
+            const std::uint32_t* vertices = v.block->faceVertices(*v.span, face);
+            std::uint8_t* at = out.take(36);
+            for (int corner = 0; corner < 3; ++corner)
+                std::memcpy(at + 12 * corner, &v.positions[3 * std::size_t{vertices[corner]}], 12);
+        }
+    for (const EntryView& v : views)
+        for (std::uint32_t face = 0; face < v.span->faceCount; ++face) {
+            const std::uint32_t* normalIndices = v.block->faceNormals(*v.span, face);
+            std::uint8_t* at = out.take(36);
+            if (normalIndices[0] == GeometryBlock::NO_INDEX) {
+                std::memset(at, 0, 36);
+                continue;
+            }
+            for (int corner = 0; corner < 3; ++corner)
+                std::memcpy(at + 12 * corner, &v.normals[3 * std::size_t{normalIndices[corner]}], 12);
+        }
+    for (const EntryView& v : views) {
+        const auto& p = values.placements[v.material];
+        const bool hasUVs = v.span->hasUVSet && v.span->uvCount > 0;
+        for (std::uint32_t face = 0; face < v.span->faceCount; ++face) {
+            const std::uint32_t* uvIndices = v.block->faceUVs(*v.span, face);
+            const bool faceUVs = hasUVs && uvIndices[0] != GeometryBlock::NO_INDEX;
+            std::uint8_t* at = out.take(24);
+            for (int corner = 0; corner < 3; ++corner) {
+                float u = 0.5f, w = 0.5f;
+                if (faceUVs) {
+                    const double* t = v.block->uv(*v.span, uvIndices[corner]);
+                    u = static_cast<float>((t[0] - p.offsetU) * p.scaleU);
+                    w = static_cast<float>(-((t[1] - p.offsetV) * p.scaleV));
+                }
+                putValue(at + 8 * corner, u);
+                putValue(at + 8 * corner + 4, w);
+            }
+        }
     }
-    return buffer;
+    for (const EntryView& v : views) {
+        const std::array<std::uint8_t, 4>& rgba = values.colors[v.material];
+        for (std::uint32_t corner = 0; corner < 3 * v.span->faceCount; ++corner)
+            std::memcpy(out.take(4), rgba.data(), 4);
+    }
+    for (const EntryView& v : views) {
+        const auto& p = values.placements[v.material];
+        const std::uint16_t regionBounds[4] = {
+            regionValue(std::ceil(p.uMin * 65535.0)), regionValue(std::ceil((1.0 - p.vMax) * 65535.0)),
+            regionValue(std::floor(p.uMax * 65535.0)), regionValue(std::floor((1.0 - p.vMin) * 65535.0))};
+        for (std::uint32_t corner = 0; corner < 3 * v.span->faceCount; ++corner)
+            std::memcpy(out.take(8), regionBounds, 8);
+    }
+    for (const auto& [id, elements] : features)
+        putValue(out.take(8), id);
+    std::uint64_t nextFirst = 0;
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        std::uint8_t* at = out.take(8);
+        putValue(at, static_cast<std::uint32_t>(nextFirst));
+        putValue(at + 4, static_cast<std::uint32_t>(l.lastFaceOfFeature[i]));
+        nextFirst = l.lastFaceOfFeature[i] + 1;
+    }
+    out.flush();
 }
 
 std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& placements) {
-    return fillGeometryBuffer(*outputValues(placements));
+    VectorSink sink;
+    sink.bytes.reserve(computeLayout().bufferSize());
+    fillGeometryBuffer(*outputValues(placements), sink);
+    return std::move(sink.bytes);
 }
 
 void I3sMesh::writeGeometry(Writer& writer, const AtlasPlacements& placements) {
@@ -559,7 +605,7 @@ void I3sMesh::writeGeometry(Writer& writer, const AtlasPlacements& placements) {
     // its blocks are still held (the writer is flushed before the tree goes).
     std::shared_ptr<const OutputValues> values = outputValues(placements);
     writer.writeBuiltBinary(path, values->layout.bufferSize(),
-                            [this, values]() { return fillGeometryBuffer(*values); }, true, reports);
+                            [this, values](ByteSink& sink) { fillGeometryBuffer(*values, sink); }, true, reports);
     returnFreePages();
 }
 

@@ -132,7 +132,7 @@ private:
     // What the buffer needs of the host and the node (request's thread only).
     std::shared_ptr<OutputValues> outputValues(const AtlasPlacements& placements);
     // The buffer from those values and the blocks; reads nothing else, so it can run as a piece.
-    std::vector<std::uint8_t> fillGeometryBuffer(const OutputValues& values) const;
+    void fillGeometryBuffer(const OutputValues& values, ByteSink& sink) const;
     // The table index of material, added when new.
     std::uint32_t materialIndex(const std::shared_ptr<moxx::Material>& material);
     void holdBlock(const std::shared_ptr<const GeometryBlock>& block);

@@ -28,6 +28,41 @@ using ReportList = std::vector<ReportRecord>;
 // Shares an attribute map built by an AttributeMapBuilder; the last holder destroys it.
 std::shared_ptr<const mox::AttributeMap> shareAttributeMap(const mox::AttributeMap* map);
 
+// Where a file's bytes go as they are made.
+class ByteSink {
+public:
+    virtual void write(const std::uint8_t* data, std::size_t size) = 0;
+
+protected:
+    ~ByteSink() = default;
+};
+
+// The sink that keeps the bytes.
+class VectorSink final : public ByteSink {
+public:
+    void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+    std::vector<std::uint8_t> bytes;
+};
+
+// Deflate level 6, gzip wrapper (window bits 31), memory level 8, default strategy, fed as the
+// bytes come: the stream is the one gzipCompress makes of them all at once.
+class GzipSink final : public ByteSink {
+public:
+    GzipSink();
+    ~GzipSink();
+    GzipSink(const GzipSink&) = delete;
+    GzipSink& operator=(const GzipSink&) = delete;
+    void write(const std::uint8_t* data, std::size_t size) override;
+    // Ends the stream; the sink takes no more bytes.
+    std::vector<std::uint8_t> finish();
+
+private:
+    void* stream;
+    std::vector<std::uint8_t> buffer;
+    std::vector<std::uint8_t> out;
+    void drain();
+};
+
 // The sink of every file of a scene layer. Paths are relative with "/" separators.
 class Writer {
 public:
@@ -48,15 +83,12 @@ public:
                                            const ReportList& reports) {
         return writeBinary(path, bytes.data(), bytes.size(), compress, reports);
     }
-    // As writeOwnedBinary, for the size bytes build makes: a writer that compresses on the
-    // request's threads may run build there later, as a piece (it must not call the host), at
-    // the latest in flush or close.
-    using Build = std::function<std::vector<std::uint8_t>()>;
+    // As writeOwnedBinary, for the size bytes build hands its sink: a writer that compresses on
+    // the request's threads may run build there later, as a piece (it must not call the host), at
+    // the latest in flush or close, and compress the bytes as they come.
+    using Build = std::function<void(ByteSink&)>;
     virtual std::uint64_t writeBuiltBinary(const std::wstring& path, std::uint64_t size, const Build& build,
-                                           bool compress, const ReportList& reports) {
-        (void)size;
-        return writeOwnedBinary(path, build(), compress, reports);
-    }
+                                           bool compress, const ReportList& reports);
     // Hands down what is held back, so that what a held build reads may go.
     virtual void flush() {}
     virtual bool reportsEnabled() const = 0;

@@ -10,6 +10,14 @@ namespace i3s {
 
 Writer::~Writer() = default;
 
+std::uint64_t Writer::writeBuiltBinary(const std::wstring& path, std::uint64_t size, const Build& build, bool compress,
+                                       const ReportList& reports) {
+    VectorSink sink;
+    sink.bytes.reserve(static_cast<std::size_t>(size));
+    build(sink);
+    return writeOwnedBinary(path, std::move(sink.bytes), compress, reports);
+}
+
 std::shared_ptr<const mox::AttributeMap> shareAttributeMap(const mox::AttributeMap* map) {
     return std::shared_ptr<const mox::AttributeMap>(map, moxx::MOXUtils::ObjectDestroyer());
 }
@@ -98,8 +106,12 @@ void GZipWriter::writeHeld() {
     heldBytes = 0;
     tasks->run(files.size(), [&files](std::size_t i) {
         if (files[i].build) {
-            files[i].bytes = files[i].build();
+            // Made straight into the stream: the file's bytes are never held whole.
+            GzipSink sink;
+            files[i].build(sink);
             files[i].build = nullptr;
+            files[i].bytes = sink.finish();
+            return;
         }
         std::vector<std::uint8_t> z;
         gzipCompress(files[i].bytes.data(), files[i].bytes.size(), z);

@@ -113,9 +113,12 @@ TEST(I3SWriters, GzipWithTasksWritesWhatThePlainWriterWritesInTheSameOrder) {
                 writer.writeText(L"nodes/" + std::to_wstring(i) + L"/3dNodeIndexDocument.json", text);
             } else if (i % 3 == 0) {
                 ++builds;
-                writer.writeBuiltBinary(geometry, text.size(), [text, &built] {
+                // Handed over in two runs: the stream is the one of the whole file.
+                writer.writeBuiltBinary(geometry, text.size(), [text, &built](i3s::ByteSink& sink) {
                     ++built;
-                    return bytesOf(text);
+                    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+                    sink.write(bytes, text.size() / 3);
+                    sink.write(bytes + text.size() / 3, text.size() - text.size() / 3);
                 }, true, {});
             } else {
                 writer.writeBinary(geometry, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), true);
