@@ -136,10 +136,11 @@ private:
 
 // Gzip-compresses documents and the binary resources that ask for it, appending ".gz" to their
 // paths; owns the writer below it.
-// With tasks, the files to compress are copied and held back (at most MAX_HELD_FILES or
-// MAX_HELD_BYTES at a time), compressed side by side on the request's threads and written in the
-// order they came, before any file that is not compressed and at close; a write then reports the
-// bytes it was given, and a failure below passes on from the write or close that hands it down.
+// With tasks, the files to compress are copied (or, when built, kept as their builds) and held
+// back (at most MAX_HELD_FILES or MAX_HELD_BYTES at a time), made and compressed side by side on
+// the request's threads and written in the order they came, before any file that is not
+// compressed, at flush and at close; a write then reports the bytes it was given, and a failure
+// below passes on from the write, flush or close that hands it down.
 class GZipWriter final : public Writer {
 public:
     static constexpr std::size_t MAX_HELD_FILES = 32;
