@@ -7,6 +7,7 @@
 #include "util/common/FiniteCoordinates.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -205,9 +206,17 @@ template <typename T> const T* moveInto(GeometryArena& arena, char*& cursor, std
 void GeometryBlock::freeze(const std::shared_ptr<GeometryArena>& target) {
     if (arena || !target)
         return;
-    std::vector<UVMeasures> measures(spans.size());
-    for (std::uint32_t m = 0; m < spans.size(); ++m)
-        measures[m] = {measureUVBox(m), measureUVScale(m)};
+    std::vector<MeshMeasures> measures(spans.size());
+    for (std::uint32_t m = 0; m < spans.size(); ++m) {
+        MeshMeasures& measure = measures[m];
+        measure.box = measureUVBox(m);
+        measure.scale = measureUVScale(m);
+        for (int a = 0; a < 3; ++a) {
+            measure.low[a] = DBL_MAX;
+            measure.high[a] = -DBL_MAX;
+        }
+        measureBox(m, measure.low, measure.high);
+    }
     const std::size_t size = bytesOf(coords) + bytesOf(normals) + bytesOf(uvs) + bytesOf(vertexIndices) +
                              bytesOf(normalIndices) + bytesOf(uvIndices) + bytesOf(spans) + bytesOf(measures);
     char* cursor = static_cast<char*>(target->allocate(size));
@@ -233,13 +242,32 @@ void GeometryBlock::appendVertexCoordinates(std::uint32_t mesh, std::vector<doub
 }
 
 void GeometryBlock::addToBox(std::uint32_t mesh, moxx::BoundingBox& box) const {
+    double* low = box.getMin().data();
+    double* high = box.getMax().data();
+    if (view.measures == nullptr)
+        return measureBox(mesh, low, high);
+    // As BoundingBox::add of the measured box: fmin and fmax settle ties between the box and a
+    // point the same way every time, so this gives what adding the points one by one gives,
+    // signed zeros included.
+    const MeshMeasures& m = view.measures[mesh];
+    for (int a = 0; a < 3; ++a) {
+        low[a] = std::fmin(low[a], m.low[a]);
+        high[a] = std::fmax(high[a], m.high[a]);
+    }
+}
+
+void GeometryBlock::measureBox(std::uint32_t mesh, double* low, double* high) const {
+    // BoundingBox::add point by point.
     const Span& s = span(mesh);
     for (std::uint32_t f = 0; f < s.faceCount; ++f) {
         const std::uint32_t* vi = faceVertices(s, f);
         for (int k = 0; k < 3; ++k)
             if (vi[k] < s.vertexCount) {
                 const double* p = vertex(s, vi[k]);
-                box.add(p[0], p[1], p[2]);
+                for (int a = 0; a < 3; ++a) {
+                    low[a] = std::fmin(low[a], p[a]);
+                    high[a] = std::fmax(high[a], p[a]);
+                }
             }
     }
 }

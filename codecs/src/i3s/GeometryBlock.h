@@ -71,7 +71,8 @@ public:
     }
     // The mesh's vertex coordinates, appended.
     void appendVertexCoordinates(std::uint32_t mesh, std::vector<double>& out) const;
-    // The box of the vertices its faces use.
+    // The box of the vertices its faces use. A frozen block measured each mesh once: the feature
+    // documents and every level of the node tree ask again.
     void addToBox(std::uint32_t mesh, moxx::BoundingBox& box) const;
     // The UV extent of set 0 shifted to the unit square, and the mean texture scale of the
     // largest third of its faces by UV area; as the measures of the prepared mesh give them.
@@ -80,9 +81,11 @@ public:
     std::array<double, 2> uvScale(std::uint32_t mesh) const;
 
 private:
-    struct UVMeasures {
+    struct MeshMeasures {
         common::TextureAtlas::UVBox box;
         std::array<double, 2> scale;
+        // The box of the used vertices; an unused mesh keeps the empty box.
+        double low[3], high[3];
     };
     // Where the lists are read from: the vectors while the block grows, the arena once frozen.
     struct View {
@@ -90,7 +93,7 @@ private:
         const std::uint32_t *vertexIndices = nullptr, *normalIndices = nullptr, *uvIndices = nullptr;
         const Span* spans = nullptr;
         std::size_t spanCount = 0;
-        const UVMeasures* measures = nullptr;
+        const MeshMeasures* measures = nullptr;
     };
     void refreshView();
     // Appends the faces, UVs and material of a mesh whose coordinate lists were just appended;
@@ -98,6 +101,8 @@ private:
     std::uint32_t appendFaces(const moxx::Mesh& mesh, Span s, const std::shared_ptr<moxx::Material>& material);
     common::TextureAtlas::UVBox measureUVBox(std::uint32_t mesh) const;
     std::array<double, 2> measureUVScale(std::uint32_t mesh) const;
+    // Grows the corners (three values each) by the vertices the mesh's faces use.
+    void measureBox(std::uint32_t mesh, double* low, double* high) const;
 
     std::vector<double> coords, normals, uvs;
     std::vector<std::uint32_t> vertexIndices, normalIndices, uvIndices;

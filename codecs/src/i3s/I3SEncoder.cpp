@@ -239,6 +239,8 @@ void I3SEncoder::writeLayer(std::size_t i, i3s::Serializable& element) {
         writer = std::make_unique<i3s::GZipWriter>(std::move(writer), s.tasks);
     writer->open();
     element.serialize(*writer);
+    // Held files are made from the tree's geometry.
+    writer->flush();
     // Every file is in the writer: the tree can go before the package is copied out.
     s.layers[i]->getStore().releaseTree();
     i3s::returnFreePages();

@@ -282,16 +282,26 @@ void I3sMesh::merge(const I3sMesh& other) {
     boundingBox = moxx::BoundingBox();
 }
 
+std::vector<const common::TextureAtlas::TextureTransform*>
+I3sMesh::placementsByMaterial(const AtlasPlacements& placements) const {
+    std::vector<const common::TextureAtlas::TextureTransform*> out;
+    out.reserve(materialTable.size());
+    for (const std::shared_ptr<moxx::Material>& material : materialTable)
+        out.push_back(&placementOf(placements, material));
+    return out;
+}
+
 double I3sMesh::averageTexelSize(const AtlasPlacements& placements, double atlasWidth, double atlasHeight) const {
     double sum = 0.0;
     std::uint64_t count = 0;
+    const auto byMaterial = placementsByMaterial(placements);
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries) {
                 if (!e.block || !e.block->span(e.index).hasUVSet)
                     continue;
                 const std::array<double, 2> s = e.block->uvScale(e.index);
-                const auto& p = placementOf(placements, materialOf(e));
+                const auto& p = *byMaterial[e.material];
                 const double su = s[0] / ((p.uMax - p.uMin) * p.scaleU);
                 const double sv = s[1] / ((p.vMax - p.vMin) * p.scaleV);
                 if (su > 0) {
@@ -384,25 +394,35 @@ void I3sMesh::writeGeometryDescription(JsonWriter& json) {
     json.EndObject();
 }
 
-std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& placements) {
-    const GeometryLayout& l = computeLayout();
-    std::vector<std::uint8_t> buffer(l.bufferSize());
-    std::uint8_t* base = buffer.data();
-    putValue(base, static_cast<std::uint32_t>(3 * l.faceCount));
-    putValue(base + 4, static_cast<std::uint32_t>(features.size()));
+// What the geometry buffer takes from the host and the node, worked out on the request's thread:
+// the rest of the buffer is made from it and the blocks alone, so that it can be made as a piece.
+struct I3sMesh::OutputValues {
+    GeometryLayout layout;
+    // Per mesh entry with a block, in buffer order: its vertices relative to the box centre, then
+    // its normals, in the output's frame.
+    std::vector<float> converted;
+    // Per material of the table.
+    std::vector<common::TextureAtlas::TextureTransform> placements;
+    std::vector<std::array<std::uint8_t, 4>> colors;
+};
 
+std::shared_ptr<I3sMesh::OutputValues> I3sMesh::outputValues(const AtlasPlacements& placements) {
+    auto out = std::make_shared<OutputValues>();
+    out->layout = computeLayout();
     const std::vector<double> obbCenter{owner->getOrientedBox().center.x, owner->getOrientedBox().center.y,
                                         owner->getOrientedBox().center.z};
     const Vec3 origin = coordinateSystem->toOutput(toVec(obbCenter));
     const Vec3 normalPoint = toVec(owner->box.getCenter());
     const Vec3 normalPointOut = coordinateSystem->toOutput(normalPoint);
-
-    std::uint8_t* position = base + l.positionOffset;
-    std::uint8_t* normal = base + l.normalOffset;
-    std::uint8_t* uv = base + l.uv0Offset;
-    std::uint8_t* color = base + l.colorOffset;
-    std::uint8_t* region = base + l.regionOffset;
-    std::vector<float> positions, normals;
+    std::size_t values = 0;
+    for (const auto& [id, elements] : features)
+        for (const auto& [elementId, entries] : elements)
+            for (const Entry& e : entries)
+                if (e.block)
+                    values += 3 * (std::size_t{e.block->span(e.index).vertexCount} + e.block->span(e.index).normalCount);
+    std::vector<float>& converted = out->converted;
+    converted.resize(values);
+    float* at = converted.data();
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries) {
@@ -410,77 +430,157 @@ std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& pl
                     continue;
                 const GeometryBlock& block = *e.block;
                 const GeometryBlock::Span& span = block.span(e.index);
-                positions.resize(3 * std::size_t{span.vertexCount});
                 for (std::uint32_t i = 0; i < span.vertexCount; ++i) {
                     const double* c = block.vertex(span, i);
                     const Vec3 g = coordinateSystem->toOutput({c[0], c[1], c[2]});
                     for (int k = 0; k < 3; ++k)
-                        positions[3 * i + k] = static_cast<float>(g[k] - origin[k]);
+                        *at++ = static_cast<float>(g[k] - origin[k]);
                 }
-                normals.resize(3 * std::size_t{span.normalCount});
                 for (std::uint32_t i = 0; i < span.normalCount; ++i) {
                     const double* c = block.normal(span, i);
                     const Vec3 n = coordinateSystem->toOutputNormal({c[0], c[1], c[2]}, normalPoint, normalPointOut);
                     for (int k = 0; k < 3; ++k)
-                        normals[3 * i + k] = static_cast<float>(n[k]);
-                }
-                const std::shared_ptr<moxx::Material>& material = materialOf(e);
-                const auto& p = placementOf(placements, material);
-                const std::array<std::uint8_t, 4> rgba =
-                    material ? colorBytes(*material) : std::array<std::uint8_t, 4>{255, 255, 255, 255};
-                const std::uint16_t regionBounds[4] = {
-                    regionValue(std::ceil(p.uMin * 65535.0)), regionValue(std::ceil((1.0 - p.vMax) * 65535.0)),
-                    regionValue(std::floor(p.uMax * 65535.0)), regionValue(std::floor((1.0 - p.vMin) * 65535.0))};
-                const bool hasUVs = span.hasUVSet && span.uvCount > 0;
-                for (std::uint32_t face = 0; face < span.faceCount; ++face) {
-                    const std::uint32_t* vertices = block.faceVertices(span, face);
-                    const std::uint32_t* normalIndices = block.faceNormals(span, face);
-                    const bool faceNormals = normalIndices[0] != GeometryBlock::NO_INDEX;
-                    const std::uint32_t* uvIndices = block.faceUVs(span, face);
-                    const bool faceUVs = hasUVs && uvIndices[0] != GeometryBlock::NO_INDEX;
-                    for (int corner = 0; corner < 3; ++corner) {
-                        const float* at = &positions[3 * std::size_t{vertices[corner]}];
-                        std::memcpy(position, at, 12);
-                        position += 12;
-                        if (faceNormals)
-                            std::memcpy(normal, &normals[3 * std::size_t{normalIndices[corner]}], 12);
-                        else
-                            std::memset(normal, 0, 12);
-                        normal += 12;
-                        float u = 0.5f, v = 0.5f;
-                        if (faceUVs) {
-                            const double* t = block.uv(span, uvIndices[corner]);
-                            u = static_cast<float>((t[0] - p.offsetU) * p.scaleU);
-                            v = static_cast<float>(-((t[1] - p.offsetV) * p.scaleV));
-                        }
-                        putValue(uv, u);
-                        putValue(uv + 4, v);
-                        uv += 8;
-                        std::memcpy(region, regionBounds, 8);
-                        region += 8;
-                        std::memcpy(color, rgba.data(), 4);
-                        color += 4;
-                    }
+                        *at++ = static_cast<float>(n[k]);
                 }
             }
-    std::uint8_t* ids = base + l.featureIdOffset;
-    std::uint8_t* ranges = base + l.faceRangeOffset;
-    std::uint64_t nextFirst = 0;
-    std::size_t i = 0;
-    for (const auto& [id, elements] : features) {
-        putValue(ids, id);
-        ids += 8;
-        putValue(ranges, static_cast<std::uint32_t>(nextFirst));
-        putValue(ranges + 4, static_cast<std::uint32_t>(l.lastFaceOfFeature[i]));
-        ranges += 8;
-        nextFirst = l.lastFaceOfFeature[i] + 1;
-        ++i;
+    // Per material of the table: the comparator's lookup and the colour's rounding once, not
+    // once per mesh.
+    out->placements.reserve(materialTable.size());
+    out->colors.reserve(materialTable.size());
+    for (const std::shared_ptr<moxx::Material>& material : materialTable) {
+        out->placements.push_back(placementOf(placements, material));
+        out->colors.push_back(material ? colorBytes(*material) : std::array<std::uint8_t, 4>{255, 255, 255, 255});
     }
-    return buffer;
+    return out;
+}
+
+namespace {
+
+// Bytes gathered for a sink in runs of STAGING_BYTES.
+class Staging {
+public:
+    static constexpr std::size_t STAGING_BYTES = 0x10000;
+    explicit Staging(ByteSink& sink) : sink(sink), bytes(STAGING_BYTES) {}
+    ~Staging() = default;
+    // Room for n bytes (at most STAGING_BYTES) at the end of the run.
+    std::uint8_t* take(std::size_t n) {
+        if (used + n > bytes.size())
+            flush();
+        std::uint8_t* at = bytes.data() + used;
+        used += n;
+        return at;
+    }
+    void flush() {
+        if (used > 0)
+            sink.write(bytes.data(), used);
+        used = 0;
+    }
+
+private:
+    ByteSink& sink;
+    std::vector<std::uint8_t> bytes;
+    std::size_t used = 0;
+};
+
+} // namespace
+
+void I3sMesh::fillGeometryBuffer(const OutputValues& values, ByteSink& sink) const {
+    const GeometryLayout& l = values.layout;
+    Staging out(sink);
+    putValue(out.take(4), static_cast<std::uint32_t>(3 * l.faceCount));
+    putValue(out.take(4), static_cast<std::uint32_t>(features.size()));
+
+    // The buffer is laid out section by section; each section walks every corner of every face.
+    struct EntryView {
+        const GeometryBlock* block;
+        const GeometryBlock::Span* span;
+        const float* positions;
+        const float* normals;
+        std::uint32_t material;
+    };
+    std::vector<EntryView> views;
+    const float* converted = values.converted.data();
+    for (const auto& [id, elements] : features)
+        for (const auto& [elementId, entries] : elements)
+            for (const Entry& e : entries) {
+                if (!e.block)
+                    continue;
+                const GeometryBlock::Span& span = e.block->span(e.index);
+                const float* positions = converted;
+                const float* normals = converted + 3 * std::size_t{span.vertexCount};
+                converted = normals + 3 * std::size_t{span.normalCount};
+                views.push_back({e.block, &span, positions, normals, e.material});
+            }
+    for (const EntryView& v : views)
+        for (std::uint32_t face = 0; face < v.span->faceCount; ++face) {
+            const std::uint32_t* vertices = v.block->faceVertices(*v.span, face);
+            std::uint8_t* at = out.take(36);
+            for (int corner = 0; corner < 3; ++corner)
+                std::memcpy(at + 12 * corner, &v.positions[3 * std::size_t{vertices[corner]}], 12);
+        }
+    for (const EntryView& v : views)
+        for (std::uint32_t face = 0; face < v.span->faceCount; ++face) {
+            const std::uint32_t* normalIndices = v.block->faceNormals(*v.span, face);
+            std::uint8_t* at = out.take(36);
+            if (normalIndices[0] == GeometryBlock::NO_INDEX) {
+                std::memset(at, 0, 36);
+                continue;
+            }
+            for (int corner = 0; corner < 3; ++corner)
+                std::memcpy(at + 12 * corner, &v.normals[3 * std::size_t{normalIndices[corner]}], 12);
+        }
+    for (const EntryView& v : views) {
+        const auto& p = values.placements[v.material];
+        const bool hasUVs = v.span->hasUVSet && v.span->uvCount > 0;
+        for (std::uint32_t face = 0; face < v.span->faceCount; ++face) {
+            const std::uint32_t* uvIndices = v.block->faceUVs(*v.span, face);
+            const bool faceUVs = hasUVs && uvIndices[0] != GeometryBlock::NO_INDEX;
+            std::uint8_t* at = out.take(24);
+            for (int corner = 0; corner < 3; ++corner) {
+                float u = 0.5f, w = 0.5f;
+                if (faceUVs) {
+                    const double* t = v.block->uv(*v.span, uvIndices[corner]);
+                    u = static_cast<float>((t[0] - p.offsetU) * p.scaleU);
+                    w = static_cast<float>(-((t[1] - p.offsetV) * p.scaleV));
+                }
+                putValue(at + 8 * corner, u);
+                putValue(at + 8 * corner + 4, w);
+            }
+        }
+    }
+    for (const EntryView& v : views) {
+        const std::array<std::uint8_t, 4>& rgba = values.colors[v.material];
+        for (std::uint32_t corner = 0; corner < 3 * v.span->faceCount; ++corner)
+            std::memcpy(out.take(4), rgba.data(), 4);
+    }
+    for (const EntryView& v : views) {
+        const auto& p = values.placements[v.material];
+        const std::uint16_t regionBounds[4] = {
+            regionValue(std::ceil(p.uMin * 65535.0)), regionValue(std::ceil((1.0 - p.vMax) * 65535.0)),
+            regionValue(std::floor(p.uMax * 65535.0)), regionValue(std::floor((1.0 - p.vMin) * 65535.0))};
+        for (std::uint32_t corner = 0; corner < 3 * v.span->faceCount; ++corner)
+            std::memcpy(out.take(8), regionBounds, 8);
+    }
+    for (const auto& [id, elements] : features)
+        putValue(out.take(8), id);
+    std::uint64_t nextFirst = 0;
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        std::uint8_t* at = out.take(8);
+        putValue(at, static_cast<std::uint32_t>(nextFirst));
+        putValue(at + 4, static_cast<std::uint32_t>(l.lastFaceOfFeature[i]));
+        nextFirst = l.lastFaceOfFeature[i] + 1;
+    }
+    out.flush();
+}
+
+std::vector<std::uint8_t> I3sMesh::buildGeometryBuffer(const AtlasPlacements& placements) {
+    VectorSink sink;
+    sink.bytes.reserve(computeLayout().bufferSize());
+    fillGeometryBuffer(*outputValues(placements), sink);
+    return std::move(sink.bytes);
 }
 
 void I3sMesh::writeGeometry(Writer& writer, const AtlasPlacements& placements) {
-    std::vector<std::uint8_t> buffer = buildGeometryBuffer(placements);
     const std::wstring path = owner->getFolder() + L"geometries/0.bin";
     ReportList reports;
     if (writer.reportsEnabled()) {
@@ -501,7 +601,11 @@ void I3sMesh::writeGeometry(Writer& writer, const AtlasPlacements& placements) {
         b->setInt(L"Total Meshes", meshes);
         reports.push_back({{}, mox::CT_GEOMETRY, shareAttributeMap(b->createAttributeMap())});
     }
-    writer.writeOwnedBinary(path, std::move(buffer), true, reports);
+    // The host's answers now; the buffer itself may be made later as a piece, while the mesh and
+    // its blocks are still held (the writer is flushed before the tree goes).
+    std::shared_ptr<const OutputValues> values = outputValues(placements);
+    writer.writeBuiltBinary(path, values->layout.bufferSize(),
+                            [this, values](ByteSink& sink) { fillGeometryBuffer(*values, sink); }, true, reports);
     returnFreePages();
 }
 

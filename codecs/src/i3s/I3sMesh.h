@@ -126,6 +126,13 @@ public:
     moxx::BoundingBox boundingBox;
 
 private:
+    // Where each material of the table landed (an entry's material indexes the list).
+    std::vector<const common::TextureAtlas::TextureTransform*> placementsByMaterial(const AtlasPlacements& placements) const;
+    struct OutputValues;
+    // What the buffer needs of the host and the node (request's thread only).
+    std::shared_ptr<OutputValues> outputValues(const AtlasPlacements& placements);
+    // The buffer from those values and the blocks; reads nothing else, so it can run as a piece.
+    void fillGeometryBuffer(const OutputValues& values, ByteSink& sink) const;
     // The table index of material, added when new.
     std::uint32_t materialIndex(const std::shared_ptr<moxx::Material>& material);
     void holdBlock(const std::shared_ptr<const GeometryBlock>& block);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,41 @@ using ReportList = std::vector<ReportRecord>;
 // Shares an attribute map built by an AttributeMapBuilder; the last holder destroys it.
 std::shared_ptr<const mox::AttributeMap> shareAttributeMap(const mox::AttributeMap* map);
 
+// Where a file's bytes go as they are made.
+class ByteSink {
+public:
+    virtual void write(const std::uint8_t* data, std::size_t size) = 0;
+
+protected:
+    ~ByteSink() = default;
+};
+
+// The sink that keeps the bytes.
+class VectorSink final : public ByteSink {
+public:
+    void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+    std::vector<std::uint8_t> bytes;
+};
+
+// Deflate level 6, gzip wrapper (window bits 31), memory level 8, default strategy, fed as the
+// bytes come: the stream is the one gzipCompress makes of them all at once.
+class GzipSink final : public ByteSink {
+public:
+    GzipSink();
+    ~GzipSink();
+    GzipSink(const GzipSink&) = delete;
+    GzipSink& operator=(const GzipSink&) = delete;
+    void write(const std::uint8_t* data, std::size_t size) override;
+    // Ends the stream; the sink takes no more bytes.
+    std::vector<std::uint8_t> finish();
+
+private:
+    void* stream;
+    std::vector<std::uint8_t> buffer;
+    std::vector<std::uint8_t> out;
+    void drain();
+};
+
 // The sink of every file of a scene layer. Paths are relative with "/" separators.
 class Writer {
 public:
@@ -47,6 +83,14 @@ public:
                                            const ReportList& reports) {
         return writeBinary(path, bytes.data(), bytes.size(), compress, reports);
     }
+    // As writeOwnedBinary, for the size bytes build hands its sink: a writer that compresses on
+    // the request's threads may run build there later, as a piece (it must not call the host), at
+    // the latest in flush or close, and compress the bytes as they come.
+    using Build = std::function<void(ByteSink&)>;
+    virtual std::uint64_t writeBuiltBinary(const std::wstring& path, std::uint64_t size, const Build& build,
+                                           bool compress, const ReportList& reports);
+    // Hands down what is held back, so that what a held build reads may go.
+    virtual void flush() {}
     virtual bool reportsEnabled() const = 0;
 
 protected:
@@ -92,10 +136,11 @@ private:
 
 // Gzip-compresses documents and the binary resources that ask for it, appending ".gz" to their
 // paths; owns the writer below it.
-// With tasks, the files to compress are copied and held back (at most MAX_HELD_FILES or
-// MAX_HELD_BYTES at a time), compressed side by side on the request's threads and written in the
-// order they came, before any file that is not compressed and at close; a write then reports the
-// bytes it was given, and a failure below passes on from the write or close that hands it down.
+// With tasks, the files to compress are copied (or, when built, kept as their builds) and held
+// back (at most MAX_HELD_FILES or MAX_HELD_BYTES at a time), made and compressed side by side on
+// the request's threads and written in the order they came, before any file that is not
+// compressed, at flush and at close; a write then reports the bytes it was given, and a failure
+// below passes on from the write, flush or close that hands it down.
 class GZipWriter final : public Writer {
 public:
     static constexpr std::size_t MAX_HELD_FILES = 32;
@@ -113,6 +158,10 @@ public:
     // A file to compress is held as given, without a copy.
     std::uint64_t writeOwnedBinary(const std::wstring& path, std::vector<std::uint8_t>&& bytes, bool compress,
                                    const ReportList& reports) override;
+    // A file to compress is held as its build, made in the piece that compresses it.
+    std::uint64_t writeBuiltBinary(const std::wstring& path, std::uint64_t size, const Build& build, bool compress,
+                                   const ReportList& reports) override;
+    void flush() override { writeHeld(); }
     bool reportsEnabled() const override { return inner->reportsEnabled(); }
 
 private:
@@ -120,8 +169,10 @@ private:
         std::wstring path;
         std::vector<std::uint8_t> bytes; // the input, then its compressed form
         ReportList reports;
+        Build build; // when set, makes the input
     };
-    void hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports);
+    void hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports,
+              std::uint64_t size, Build build = {});
     // Compresses what is held and writes it in order.
     void writeHeld();
 

@@ -10,6 +10,14 @@ namespace i3s {
 
 Writer::~Writer() = default;
 
+std::uint64_t Writer::writeBuiltBinary(const std::wstring& path, std::uint64_t size, const Build& build, bool compress,
+                                       const ReportList& reports) {
+    VectorSink sink;
+    sink.bytes.reserve(static_cast<std::size_t>(size));
+    build(sink);
+    return writeOwnedBinary(path, std::move(sink.bytes), compress, reports);
+}
+
 std::shared_ptr<const mox::AttributeMap> shareAttributeMap(const mox::AttributeMap* map) {
     return std::shared_ptr<const mox::AttributeMap>(map, moxx::MOXUtils::ObjectDestroyer());
 }
@@ -82,9 +90,9 @@ void GZipWriter::close() {
     inner->close();
 }
 
-void GZipWriter::hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports) {
-    const std::uint64_t size = bytes.size();
-    held.push_back({path, std::move(bytes), reports});
+void GZipWriter::hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports,
+                      std::uint64_t size, Build build) {
+    held.push_back({path, std::move(bytes), reports, std::move(build)});
     heldBytes += size;
     if (held.size() >= MAX_HELD_FILES || heldBytes >= MAX_HELD_BYTES)
         writeHeld();
@@ -97,6 +105,14 @@ void GZipWriter::writeHeld() {
     held.clear();
     heldBytes = 0;
     tasks->run(files.size(), [&files](std::size_t i) {
+        if (files[i].build) {
+            // Made straight into the stream: the file's bytes are never held whole.
+            GzipSink sink;
+            files[i].build(sink);
+            files[i].build = nullptr;
+            files[i].bytes = sink.finish();
+            return;
+        }
         std::vector<std::uint8_t> z;
         gzipCompress(files[i].bytes.data(), files[i].bytes.size(), z);
         files[i].bytes = std::move(z);
@@ -110,7 +126,7 @@ void GZipWriter::writeHeld() {
 bool GZipWriter::writeText(const std::wstring& path, const std::string& text, const ReportList& reports) {
     if (tasks != nullptr) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-        hold(path, std::vector<std::uint8_t>(bytes, bytes + text.size()), reports);
+        hold(path, std::vector<std::uint8_t>(bytes, bytes + text.size()), reports, text.size());
         return true;
     }
     std::vector<std::uint8_t> z;
@@ -126,7 +142,7 @@ std::uint64_t GZipWriter::writeBinary(const std::wstring& path, const std::uint8
         return inner->writeBinary(path, data, size, false, reports);
     }
     if (tasks != nullptr) {
-        hold(path, std::vector<std::uint8_t>(data, data + size), reports);
+        hold(path, std::vector<std::uint8_t>(data, data + size), reports, size);
         return size;
     }
     std::vector<std::uint8_t> z;
@@ -139,7 +155,15 @@ std::uint64_t GZipWriter::writeOwnedBinary(const std::wstring& path, std::vector
     if (!compress || tasks == nullptr)
         return writeBinary(path, bytes.data(), bytes.size(), compress, reports);
     const std::uint64_t size = bytes.size();
-    hold(path, std::move(bytes), reports);
+    hold(path, std::move(bytes), reports, size);
+    return size;
+}
+
+std::uint64_t GZipWriter::writeBuiltBinary(const std::wstring& path, std::uint64_t size, const Build& build,
+                                           bool compress, const ReportList& reports) {
+    if (!compress || tasks == nullptr)
+        return Writer::writeBuiltBinary(path, size, build, compress, reports);
+    hold(path, {}, reports, size, build);
     return size;
 }
 

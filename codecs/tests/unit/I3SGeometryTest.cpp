@@ -396,3 +396,36 @@ TEST(I3SGeometryBlock, PlacedMeshesMatchTheMovedCopy) {
         }
     }
 }
+
+// A frozen block answers a mesh's box from what it measured at the freeze: the same bits as the
+// growing block's walk over the faces' corners, signed zeros tied with the box's own corners
+// included, and vertices no face uses left out.
+TEST(I3SGeometryBlock, FrozenBoxesMatchTheWalkOverTheFaces) {
+    moxx::MeshBuilder builder;
+    builder.addMaterial(codecstest::material(L"m"));
+    const double corners[] = {-0.0, 0.0, 2, 3, -0.0, 0.0, 0.0, 5, -0.0, 1e6, -1e6, 1e6};
+    builder.addVertexCoords(corners, 12);
+    builder.addFace({0, 1, 2}, {}, 0, {}, {});
+    const std::shared_ptr<moxx::Mesh> mesh = builder.createShared();
+
+    i3s::GeometryBlock growing, frozen;
+    for (i3s::GeometryBlock* block : {&growing, &frozen}) {
+        block->append(*mesh, nullptr);
+        block->append(*mesh, nullptr);
+    }
+    const auto arena = std::make_shared<i3s::GeometryArena>();
+    frozen.freeze(arena);
+    const double starts[][3] = {{0.0, -0.0, 0.0}, {-0.0, 0.0, -0.0}, {1, 1, 1}};
+    for (const auto& start : starts) {
+        moxx::BoundingBox a, b;
+        a.add(start[0], start[1], start[2]);
+        b.add(start[0], start[1], start[2]);
+        for (std::uint32_t m = 0; m < 2; ++m) {
+            growing.addToBox(m, a);
+            frozen.addToBox(m, b);
+        }
+        EXPECT_EQ(std::memcmp(a.getMin().data(), b.getMin().data(), 3 * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(a.getMax().data(), b.getMax().data(), 3 * sizeof(double)), 0);
+        EXPECT_EQ(a.getMax()[0], 3.0) << "the unused vertex stays out";
+    }
+}

@@ -95,30 +95,46 @@ public:
 };
 
 // Held back and compressed side by side, the files reach the writer below in the order written,
-// with the bytes a plain gzip writer gives them: across several rounds of held files, and with
-// files that are not compressed in between.
+// with the bytes a plain gzip writer gives them: across several rounds of held files, with files
+// that are not compressed in between, and with files held as their builds, every one of which
+// has run and been handed down once the writer is flushed.
 TEST(I3SWriters, GzipWithTasksWritesWhatThePlainWriterWritesInTheSameOrder) {
-    const auto writeAll = [](i3s::Writer& writer) {
+    const std::size_t count = 2 * i3s::GZipWriter::MAX_HELD_FILES + 5;
+    const auto writeAll = [count](i3s::Writer& writer, const EntityRecorder& out) {
         writer.open();
-        for (std::size_t i = 0; i < 2 * i3s::GZipWriter::MAX_HELD_FILES + 5; ++i) {
+        std::size_t built = 0, builds = 0;
+        for (std::size_t i = 0; i < count; ++i) {
             const std::string text = "{\"node\":" + std::to_string(i) + ",\"pad\":\"" + std::string(i * 97, 'x') + "\"}";
-            if (i % 25 == 24)
+            const std::wstring geometry = L"nodes/" + std::to_wstring(i) + L"/geometries/0.bin";
+            if (i % 25 == 24) {
                 writer.writeBinary(L"plain/" + std::to_wstring(i) + L".bin",
                                    reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), false);
-            else if (i % 2 == 0)
+            } else if (i % 2 == 0) {
                 writer.writeText(L"nodes/" + std::to_wstring(i) + L"/3dNodeIndexDocument.json", text);
-            else
-                writer.writeBinary(L"nodes/" + std::to_wstring(i) + L"/geometries/0.bin",
-                                   reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), true);
+            } else if (i % 3 == 0) {
+                ++builds;
+                // Handed over in two runs: the stream is the one of the whole file.
+                writer.writeBuiltBinary(geometry, text.size(), [text, &built](i3s::ByteSink& sink) {
+                    ++built;
+                    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+                    sink.write(bytes, text.size() / 3);
+                    sink.write(bytes + text.size() / 3, text.size() - text.size() / 3);
+                }, true, {});
+            } else {
+                writer.writeBinary(geometry, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), true);
+            }
         }
+        writer.flush();
+        EXPECT_EQ(built, builds);
+        EXPECT_EQ(out.entities.size(), count);
         writer.close();
     };
     EntityRecorder plainOut, heldOut;
     i3s::GZipWriter plain(std::make_unique<i3s::FileSystemWriter>(L"scene/", &plainOut, false));
-    writeAll(plain);
+    writeAll(plain, plainOut);
     BackwardTasks tasks;
     i3s::GZipWriter held(std::make_unique<i3s::FileSystemWriter>(L"scene/", &heldOut, false), &tasks);
-    writeAll(held);
+    writeAll(held, heldOut);
     EXPECT_GE(tasks.runs, 3);
     ASSERT_EQ(heldOut.names(), plainOut.names());
     for (std::size_t i = 0; i < plainOut.entities.size(); ++i) {
