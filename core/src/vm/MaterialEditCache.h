@@ -63,13 +63,20 @@ public:
 
     // The material that the current key's edit gave, made the most recent entry; null on a miss.
     const util::Material* find() {
-        const auto found = entries.find(CURRENT);
-        if (found == entries.end())
+        // Most edits repeat the one before (every wall given the same colour): that key is
+        // compared first, and only a different one searches the index.
+        std::size_t slot = lastSlot;
+        if (slot >= keys.size() || !sameKey(keys[slot], current)) {
+            const auto found = entries.find(CURRENT);
+            if (found == entries.end())
+                return nullptr;
+            slot = *found;
+            lastSlot = slot;
+        }
+        if (derivations[slot] != derivation && !(results[slot].getFallbackValues() == currentFallback))
             return nullptr;
-        if (derivations[*found] != derivation && !(results[*found].getFallbackValues() == currentFallback))
-            return nullptr;
-        recency.splice(recency.begin(), recency, positions[*found]);
-        return &results[*found];
+        recency.splice(recency.begin(), recency, positions[slot]);
+        return &results[slot];
     }
 
     // Records the result of the current key's edit, evicting the least recently used entry when
@@ -83,6 +90,7 @@ public:
             recency.splice(recency.begin(), recency, positions[*found]);
             results[*found] = result;
             derivations[*found] = derivation;
+            lastSlot = *found;
             return &results[*found];
         }
         if (keys.capacity() == 0) {
@@ -104,6 +112,7 @@ public:
             derivations.push_back(derivation);
         } else {
             slot = recency.back();
+            lastSlot = CURRENT;
             entries.erase(slot);
             recency.splice(recency.begin(), recency, std::prev(recency.end()));
             keys[slot] = current;
@@ -111,6 +120,7 @@ public:
             derivations[slot] = derivation;
         }
         entries.insert(slot);
+        lastSlot = slot;
         return &results[slot];
     }
 
@@ -141,6 +151,7 @@ public:
         keys.clear();
         results.clear();
         derivations.clear();
+        lastSlot = CURRENT;
         releaseCurrent();
     }
     // Keeps the edits, marking them as made in an earlier derivation.
@@ -150,6 +161,11 @@ public:
     }
 
 private:
+    // Equal keys are equivalent in the index's order, so a slot whose key equals the current one
+    // is the slot the index finds.
+    static bool sameKey(const Key& a, const Key& b) {
+        return a.material == b.material && a.name == b.name && a.value == b.value;
+    }
     void assignMaterialAndName(const util::Material& material, const std::wstring& name) {
         current.material = material.getOwnValues();
         currentFallback = material.getFallbackValues();
@@ -175,6 +191,8 @@ private:
     // The derivation each slot's result was made in, counted by startNextDerivation.
     std::vector<std::uint64_t> derivations;
     std::uint64_t derivation = 0;
+    // The slot of the last key found or stored; CURRENT when none.
+    std::size_t lastSlot = static_cast<std::size_t>(-1);
     // The index orders slots by their keys, so that no key is stored twice; CURRENT stands for
     // the current key in lookups.
     static constexpr std::size_t CURRENT = static_cast<std::size_t>(-1);
