@@ -63,15 +63,14 @@ public:
 
     // The material that the current key's edit gave, made the most recent entry; null on a miss.
     const util::Material* find() {
-        // Most edits repeat the one before (every wall given the same colour): that key is
-        // compared first, and only a different one searches the index.
-        std::size_t slot = lastSlot;
-        if (slot >= keys.size() || !sameKey(keys[slot], current)) {
+        // Most edits repeat one of the last few (walls and windows given their colours in turn):
+        // their keys are compared first, and only another one searches the index.
+        std::size_t slot = recentSlotWithCurrentKey();
+        if (slot == CURRENT) {
             const auto found = entries.find(CURRENT);
             if (found == entries.end())
                 return nullptr;
             slot = *found;
-            lastSlot = slot;
         }
         if (derivations[slot] != derivation && !(results[slot].getFallbackValues() == currentFallback))
             return nullptr;
@@ -90,7 +89,6 @@ public:
             recency.splice(recency.begin(), recency, positions[*found]);
             results[*found] = result;
             derivations[*found] = derivation;
-            lastSlot = *found;
             return &results[*found];
         }
         if (keys.capacity() == 0) {
@@ -112,7 +110,6 @@ public:
             derivations.push_back(derivation);
         } else {
             slot = recency.back();
-            lastSlot = CURRENT;
             entries.erase(slot);
             recency.splice(recency.begin(), recency, std::prev(recency.end()));
             keys[slot] = current;
@@ -120,7 +117,6 @@ public:
             derivations[slot] = derivation;
         }
         entries.insert(slot);
-        lastSlot = slot;
         return &results[slot];
     }
 
@@ -151,7 +147,6 @@ public:
         keys.clear();
         results.clear();
         derivations.clear();
-        lastSlot = CURRENT;
         releaseCurrent();
     }
     // Keeps the edits, marking them as made in an earlier derivation.
@@ -165,6 +160,14 @@ private:
     // is the slot the index finds.
     static bool sameKey(const Key& a, const Key& b) {
         return a.material == b.material && a.name == b.name && a.value == b.value;
+    }
+    // Among the four most recent entries, the slot whose key equals the current one; CURRENT when none.
+    std::size_t recentSlotWithCurrentKey() const {
+        std::size_t looked = 0;
+        for (auto it = recency.begin(); it != recency.end() && looked < 4; ++it, ++looked)
+            if (sameKey(keys[*it], current))
+                return *it;
+        return CURRENT;
     }
     void assignMaterialAndName(const util::Material& material, const std::wstring& name) {
         current.material = material.getOwnValues();
@@ -191,8 +194,6 @@ private:
     // The derivation each slot's result was made in, counted by startNextDerivation.
     std::vector<std::uint64_t> derivations;
     std::uint64_t derivation = 0;
-    // The slot of the last key found or stored; CURRENT when none.
-    std::size_t lastSlot = static_cast<std::size_t>(-1);
     // The index orders slots by their keys, so that no key is stored twice; CURRENT stands for
     // the current key in lookups.
     static constexpr std::size_t CURRENT = static_cast<std::size_t>(-1);
