@@ -33,7 +33,10 @@ bool CoreGeometry::isUntexturedSlab(int axis, float tolerance) const {
         slab = slab && !hasTextureCoordinates(*mesh) &&
                mesh->isSlabBetweenPlanes(axis, tolerance, box.min[axis], box.max[axis]);
     if (sealed) {
-        const std::size_t slot = nextSlabAnswer.fetch_add(1, std::memory_order_relaxed) % slabAnswers.size();
+        // A plain load and store: two workers taking the same slot lose one answer, not its truth.
+        const std::uint8_t next = nextSlabAnswer.load(std::memory_order_relaxed);
+        nextSlabAnswer.store(static_cast<std::uint8_t>(next + 1), std::memory_order_relaxed);
+        const std::size_t slot = next % slabAnswers.size();
         slabAnswers[slot].store(key | (slab ? ANSWER_YES : 0), std::memory_order_relaxed);
     }
     return slab;
