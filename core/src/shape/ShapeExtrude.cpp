@@ -133,6 +133,14 @@ private:
 
     // Bottom, top and side walls of one polygon ring; returns the new faces of bottom and top. The
     // sides go to `sides`, which may be the face list itself.
+    // The texture index lists of ring that hold indices, into the fresh polygon face: most sets
+    // are unused, and assigning all ten was a twentieth of the extrusion.
+    static void copyUsedUVIndices(const Mesh::Polygon& ring, Mesh::Polygon& face) {
+        for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k)
+            if (!ring.uvIndices[k].empty())
+                face.uvIndices[k] = ring.uvIndices[k];
+    }
+
     // Bottom and top are made in their places in the face list, the top taking the corner list.
     std::pair<std::uint32_t, std::uint32_t> extrudeRing(const Mesh::Polygon& ring, Mesh::IndexList top,
                                                         std::vector<Mesh::Polygon>& sides) {
@@ -140,7 +148,7 @@ private:
         {
             Mesh::Polygon& bottom = faces.emplace_back();
             bottom.vertexIndices = ring.vertexIndices;
-            bottom.uvIndices = ring.uvIndices;
+            copyUsedUVIndices(ring, bottom);
             bottom.normal = ring.normal;
             bottom.reverse();
         }
@@ -148,7 +156,7 @@ private:
         {
             Mesh::Polygon& topFace = faces.emplace_back();
             topFace.vertexIndices = std::move(top);
-            topFace.uvIndices = ring.uvIndices;
+            copyUsedUVIndices(ring, topFace);
             topFace.normal = ring.normal;
         }
 
