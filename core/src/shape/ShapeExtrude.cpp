@@ -161,13 +161,18 @@ private:
         }
 
         const std::size_t count = ring.vertexIndices.size();
+        // Sides take texture indices from the sets that cover every corner, if there are any.
+        bool textured = false;
+        for (const Mesh::IndexList& uv : ring.uvIndices)
+            textured = textured || uv.size() == count;
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t j = (i + 1) % count;
             Mesh::Polygon& side = sides.emplace_back();
             // By index: the sides may go to the face list itself.
             const Mesh::IndexList& topCorners = faces[topIndex].vertexIndices;
             side.vertexIndices = {ring.vertexIndices[i], ring.vertexIndices[j], topCorners[j], topCorners[i]};
-            ring.appendSideUVs(side, i);
+            if (textured)
+                ring.appendSideUVs(side, i);
         }
         return {bottomIndex, topIndex};
     }
