@@ -19,8 +19,8 @@ bool hasTextureCoordinates(const util::Mesh& mesh) {
 } // namespace
 
 bool CoreGeometry::isUntexturedSlab(int axis, float tolerance) const {
-    const std::uint64_t key = ANSWER_KNOWN | (static_cast<std::uint64_t>(axis & 3) << 32) |
-                              std::bit_cast<std::uint32_t>(tolerance);
+    const std::uint64_t key =
+        ANSWER_KNOWN | (static_cast<std::uint64_t>(axis & 3) << 32) | std::bit_cast<std::uint32_t>(tolerance);
     if (sealed)
         for (const auto& entry : slabAnswers) {
             const std::uint64_t answer = entry.load(std::memory_order_relaxed);
