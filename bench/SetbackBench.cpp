@@ -123,7 +123,7 @@ struct EngineSetup {
         auto root = std::make_shared<RX::SplitNodeParent>();
         for (const std::int32_t kind : {1, 5, 25}) // front, all, remainder; no successors are run
             root->addChild(std::make_shared<RX::SplitNode>(kind, -1, 0.0, false));
-        children = root->children;
+        children.assign(root->children.begin(), root->children.end());
     }
     Processor processor;
     std::vector<std::unique_ptr<Shape>> shapes;

@@ -56,6 +56,22 @@ void Shape::seedAsSuccessorOf(const Shape& source) {
     random.seed = random.state = reduceSeed(v, random.modulus);
 }
 
+void Shape::becomeOwnSuccessor() {
+    random.next();
+    const auto v =
+        static_cast<std::int32_t>((static_cast<std::uint32_t>(random.state) + 188179u) % RandomGenerator::MODULUS);
+    random = RandomGenerator();
+    random.seed = random.state = reduceSeed(v, random.modulus);
+    hasSpareDeviate = 0;
+    spareDeviate = 0.0;
+    id = 0;
+    derivationState = DERIVATION_PENDING;
+    ruleArguments.clear();
+    parent = nullptr;
+    children.clear();
+    depth = -1;
+}
+
 Shape::~Shape() = default;
 
 void Shape::getScopeBoundingBox(util::AABB<float>& box, util::BasicCubeMesh& cube) const {

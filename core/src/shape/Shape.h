@@ -58,6 +58,9 @@ public:
     Shape(const Shape& source, bool successor, WithoutTrimPlanes);
     // Seeds this shape as the successor copy of source does, stepping source's stream.
     void seedAsSuccessorOf(const Shape& source);
+    // Turns a shape outside any tree into the successor copy of itself, without the copy: its
+    // stream steps and seeds a fresh one, and what a copy starts empty is emptied.
+    void becomeOwnSuccessor();
     Shape(const Shape&) = delete;
     Shape& operator=(const Shape&) = delete;
     ~Shape();

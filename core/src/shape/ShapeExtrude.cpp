@@ -7,6 +7,8 @@
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -54,11 +56,14 @@ public:
         for (const Mesh::Polygon& f : source.faces)
             made += 2 + f.vertexIndices.size();
         faces.reserve(made);
-        std::vector<std::int64_t> newStartOfFace(faceCount, -1);
+        // Where each source face's solid starts, for a source with several face ranges only.
+        const bool severalRanges = std::min(source.faceRangeStarts.size(), source.faceRangeMaterials.size()) > 1;
+        std::vector<std::int64_t> newStartOfFace(severalRanges ? faceCount : 0, -1);
         for (std::size_t f = 0; f < faceCount; ++f) {
             if (holeMap.findOuterFace(static_cast<std::uint32_t>(f)) != Mesh::HOLE_END)
                 continue;
-            newStartOfFace[f] = static_cast<std::int64_t>(faces.size());
+            if (severalRanges)
+                newStartOfFace[f] = static_cast<std::int64_t>(faces.size());
             extrudeOuterFace(static_cast<std::uint32_t>(f));
         }
 
@@ -128,25 +133,46 @@ private:
 
     // Bottom, top and side walls of one polygon ring; returns the new faces of bottom and top. The
     // sides go to `sides`, which may be the face list itself.
-    std::pair<std::uint32_t, std::uint32_t> extrudeRing(const Mesh::Polygon& ring, const Mesh::IndexList& top,
-                                                        std::vector<Mesh::Polygon>& sides) {
-        Mesh::Polygon bottom = ring;
-        bottom.normalIndices.clear();
-        bottom.edgeNormals = 0;
-        bottom.reverse();
-        const auto bottomIndex = static_cast<std::uint32_t>(faces.size());
-        faces.push_back(std::move(bottom));
+    // The texture index lists of ring that hold indices, into the fresh polygon face: most sets
+    // are unused, and assigning all ten was a twentieth of the extrusion.
+    static void copyUsedUVIndices(const Mesh::Polygon& ring, Mesh::Polygon& face) {
+        for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k)
+            if (!ring.uvIndices[k].empty())
+                face.uvIndices[k] = ring.uvIndices[k];
+    }
 
-        Mesh::Polygon topFace(top, ring.normal, ring.uvIndices);
+    // Bottom and top are made in their places in the face list, the top taking the corner list.
+    std::pair<std::uint32_t, std::uint32_t> extrudeRing(const Mesh::Polygon& ring, Mesh::IndexList top,
+                                                        std::vector<Mesh::Polygon>& sides) {
+        const auto bottomIndex = static_cast<std::uint32_t>(faces.size());
+        {
+            Mesh::Polygon& bottom = faces.emplace_back();
+            bottom.vertexIndices = ring.vertexIndices;
+            copyUsedUVIndices(ring, bottom);
+            bottom.normal = ring.normal;
+            bottom.reverse();
+        }
         const auto topIndex = static_cast<std::uint32_t>(faces.size());
-        faces.push_back(std::move(topFace));
+        {
+            Mesh::Polygon& topFace = faces.emplace_back();
+            topFace.vertexIndices = std::move(top);
+            copyUsedUVIndices(ring, topFace);
+            topFace.normal = ring.normal;
+        }
 
         const std::size_t count = ring.vertexIndices.size();
+        // Sides take texture indices from the sets that cover every corner, if there are any.
+        bool textured = false;
+        for (const Mesh::IndexList& uv : ring.uvIndices)
+            textured = textured || uv.size() == count;
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t j = (i + 1) % count;
             Mesh::Polygon& side = sides.emplace_back();
-            side.vertexIndices = {ring.vertexIndices[i], ring.vertexIndices[j], top[j], top[i]};
-            ring.appendSideUVs(side, i);
+            // By index: the sides may go to the face list itself.
+            const Mesh::IndexList& topCorners = faces[topIndex].vertexIndices;
+            side.vertexIndices = {ring.vertexIndices[i], ring.vertexIndices[j], topCorners[j], topCorners[i]};
+            if (textured)
+                ring.appendSideUVs(side, i);
         }
         return {bottomIndex, topIndex};
     }
@@ -289,7 +315,7 @@ bool Shape::extrude(double distance, const Matrix<float>& world, std::wstring* e
         bool merge;
         bool join;
     };
-    std::vector<Built> built;
+    boost::container::small_vector<Built, 1> built;
     for (const auto& source : geometry->meshes) {
         if (source->isEmpty())
             continue;

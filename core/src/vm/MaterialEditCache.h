@@ -63,13 +63,19 @@ public:
 
     // The material that the current key's edit gave, made the most recent entry; null on a miss.
     const util::Material* find() {
-        const auto found = entries.find(CURRENT);
-        if (found == entries.end())
+        // Most edits repeat one of the last few (walls and windows given their colours in turn):
+        // their keys are compared first, and only another one searches the index.
+        std::size_t slot = recentSlotWithCurrentKey();
+        if (slot == CURRENT) {
+            const auto found = entries.find(CURRENT);
+            if (found == entries.end())
+                return nullptr;
+            slot = *found;
+        }
+        if (derivations[slot] != derivation && !(results[slot].getFallbackValues() == currentFallback))
             return nullptr;
-        if (derivations[*found] != derivation && !(results[*found].getFallbackValues() == currentFallback))
-            return nullptr;
-        recency.splice(recency.begin(), recency, positions[*found]);
-        return &results[*found];
+        recency.splice(recency.begin(), recency, positions[slot]);
+        return &results[slot];
     }
 
     // Records the result of the current key's edit, evicting the least recently used entry when
@@ -150,6 +156,19 @@ public:
     }
 
 private:
+    // Equal keys are equivalent in the index's order, so a slot whose key equals the current one
+    // is the slot the index finds.
+    static bool sameKey(const Key& a, const Key& b) {
+        return a.material == b.material && a.name == b.name && a.value == b.value;
+    }
+    // Among the four most recent entries, the slot whose key equals the current one; CURRENT when none.
+    std::size_t recentSlotWithCurrentKey() const {
+        std::size_t looked = 0;
+        for (auto it = recency.begin(); it != recency.end() && looked < 4; ++it, ++looked)
+            if (sameKey(keys[*it], current))
+                return *it;
+        return CURRENT;
+    }
     void assignMaterialAndName(const util::Material& material, const std::wstring& name) {
         current.material = material.getOwnValues();
         currentFallback = material.getFallbackValues();

@@ -327,4 +327,44 @@ TEST(CoreGeometryPlanes, BoxAnswerFollowsTheDeterminantOfTheProduct) {
     EXPECT_GT(checked, 300);
 }
 
+// A prism along y on a right triangle: a slab across y, not across x or z (its slanted side).
+Mesh wedge() {
+    Mesh::VertexList v{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 1, 0}, {0, 1, 1}};
+    return meshOf(v, {face({0, 1, 2}), face({5, 4, 3}), face({0, 3, 4, 1}), face({1, 4, 5, 2}), face({2, 5, 3, 0})});
+}
+
+TEST(CoreGeometrySlabs, RememberedAnswersKeepTheirAxisAndTolerance) {
+    const CoreGeometry sealed("g", std::make_unique<Mesh>(wedge()));
+    const Mesh& mesh = *sealed.meshes.front();
+    const util::AABB<float> box = sealed.getBoundingBox();
+    // More keys than the geometry remembers, each asked twice and out of order.
+    const float tolerances[] = {1e-4f, 2e-4f, 3e-4f, 0.f, 0.5f};
+    int slabs = 0;
+    for (int round = 0; round < 2; ++round)
+        for (int axis : {1, 0, 2})
+            for (float tolerance : tolerances) {
+                const bool expected = mesh.isSlabBetweenPlanes(axis, tolerance, box.min[axis], box.max[axis]);
+                EXPECT_EQ(sealed.isUntexturedSlab(axis, tolerance), expected) << axis << " " << tolerance;
+                slabs += expected ? 1 : 0;
+            }
+    EXPECT_EQ(slabs, 10); // across y only
+
+    auto textured = std::make_unique<Mesh>(wedge());
+    textured->uvSets[0] = {{0.f, 0.f}};
+    EXPECT_FALSE(CoreGeometry("t", std::move(textured)).isUntexturedSlab(1, 1e-4f));
+}
+
+TEST(CoreGeometrySlabs, AnUnsealedCopyIsAskedAgainAfterAChange) {
+    const CoreGeometry sealed("g", std::make_unique<Mesh>(wedge()));
+    EXPECT_TRUE(sealed.isUntexturedSlab(1, 1e-4f));
+    CoreGeometry copy(sealed);
+    EXPECT_TRUE(copy.isUntexturedSlab(1, 1e-4f));
+    Mesh& mesh = *copy.meshes.front();
+    mesh.vertices[3].y = 0.5f; // one top corner sinks: no longer between the planes
+    mesh.updateFaceNormals();
+    mesh.invalidateCaches();
+    EXPECT_FALSE(copy.isUntexturedSlab(1, 1e-4f));
+    EXPECT_TRUE(sealed.isUntexturedSlab(1, 1e-4f));
+}
+
 } // namespace

@@ -118,7 +118,7 @@ TEST(SetbackShapes, TrackerNodesPerOperationAndPart) {
         if (c.setback) {
             setback::SetbackParams params;
             params.distance = 1.0;
-            p.applySetback(params, 0, pattern->children);
+            p.applySetback(params, 0, {pattern->children.data(), pattern->children.size()});
         } else {
             p.applyShapeLUO({1, 1, 1, 1}, {1, 4, 2, 3}, *pattern);
         }

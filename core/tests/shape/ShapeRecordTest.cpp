@@ -154,6 +154,46 @@ TEST(ShapeRecord, CopiesShareWhatCanBeSharedAndStartOutsideTheTree) {
     EXPECT_EQ(source.geometry->getRefCount(), 1u);
 }
 
+// Two equal prototypes outside the tree: one copied as a successor, the other turned into its own.
+TEST(ShapeRecord, BecomingItsOwnSuccessorGivesTheSuccessorCopy) {
+    Shape root;
+    root.setGeometry(geometryOf(box({0, 0, 0}, {1, 2, 3})));
+    root.random.next();
+    std::unique_ptr<Shape> prototypes[2];
+    for (auto& prototype : prototypes) {
+        prototype = std::make_unique<Shape>(root, false);
+        prototype->random.next();
+        prototype->scopeSize = V3(4.f, 5.f, 6.f);
+        prototype->splitIndex = 2;
+        prototype->ruleIndex = 7;
+        prototype->id = 11;
+        prototype->depth = 3;
+        prototype->derivationState = Shape::DERIVATION_LEAF;
+        prototype->hasSpareDeviate = 1;
+        prototype->spareDeviate = 0.5;
+        prototype->ruleArguments.pushDouble(1.5);
+    }
+    const Shape copied(*prototypes[0], true);
+    Shape& turned = *prototypes[1];
+    turned.becomeOwnSuccessor();
+
+    EXPECT_EQ(turned.random.seed, copied.random.seed);
+    EXPECT_EQ(turned.random.state, copied.random.state);
+    EXPECT_EQ(turned.random.modulus, copied.random.modulus);
+    EXPECT_NE(turned.random.seed, prototypes[0]->random.seed);
+    EXPECT_EQ(turned.geometry.get(), copied.geometry.get());
+    EXPECT_EQ(turned.scopeSize, copied.scopeSize);
+    EXPECT_EQ(turned.splitIndex, 2);
+    EXPECT_EQ(turned.ruleIndex, 7);
+    EXPECT_EQ(turned.id, 0);
+    EXPECT_EQ(turned.depth, -1);
+    EXPECT_EQ(turned.derivationState, Shape::DERIVATION_PENDING);
+    EXPECT_EQ(turned.hasSpareDeviate, 0);
+    EXPECT_EQ(turned.spareDeviate, 0.0);
+    EXPECT_TRUE(turned.ruleArguments.empty());
+    EXPECT_EQ(turned.random.nextValue(), Shape(copied, false).random.nextValue());
+}
+
 TEST(ShapeRecord, ChangingOneOfTwoSharingShapesLeavesTheOther) {
     Shape a;
     a.setGeometry(geometryOf(box({0, 0, 0}, {2, 1, 1})));

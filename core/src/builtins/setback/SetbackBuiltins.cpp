@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
+#include <span>
 
 namespace {
 
@@ -21,10 +22,11 @@ constexpr double MIN_TARGET_AREA = 0.008;
 constexpr std::uint64_t UV_SET_COUNT = 10;
 constexpr double TWO_TO_64 = 18446744073709551616.0;
 
-const std::vector<std::shared_ptr<RX::SplitNode>>& childrenOf(const RX::SplitNode& pattern) {
-    static const std::vector<std::shared_ptr<RX::SplitNode>> none;
+std::span<const std::shared_ptr<RX::SplitNode>> childrenOf(const RX::SplitNode& pattern) {
     const RX::SplitNodeParent* parent = RX::asParent(&pattern);
-    return parent != nullptr ? parent->children : none;
+    if (parent == nullptr)
+        return {};
+    return {parent->children.data(), parent->children.size()};
 }
 
 std::vector<double> valuesOf(const vm::FloatArrayRef& a) {

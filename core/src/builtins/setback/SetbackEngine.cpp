@@ -26,7 +26,7 @@ std::vector<std::unique_ptr<util::Mesh>> scopeFrameMeshes(const Processor& proce
 } // namespace setback
 
 void Processor::applySetback(const setback::SetbackParams& params, std::size_t uvSet,
-                             const std::vector<std::shared_ptr<RX::SplitNode>>& children) {
+                             std::span<const std::shared_ptr<RX::SplitNode>> children) {
     using namespace setback;
     SRTracker* tracker = srTracker.get();
     const splitop::TrackerPosition entry(tracker);

@@ -69,7 +69,14 @@ void Processor::applyRuleToSuccessor(std::unique_ptr<Shape> prototype, std::int3
         prototype->random.next();
         if (!prototype->hasGeometryElements())
             return;
-        auto successor = std::make_unique<Shape>(*prototype, true);
+        // The prototype is nobody else's: it becomes the successor rather than being copied.
+        std::unique_ptr<Shape> successor;
+        if (prototype->parent == nullptr && prototype->children.empty()) {
+            successor = std::move(prototype);
+            successor->becomeOwnSuccessor();
+        } else {
+            successor = std::make_unique<Shape>(*prototype, true);
+        }
         successor->ruleIndex = rule;
         successors.push_back(std::move(successor));
         return;

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -81,7 +82,7 @@ struct SelectorNeeds {
     bool worldNormals = false;
 };
 
-SelectorNeeds scanSelectors(const std::vector<std::shared_ptr<RX::SplitNode>>& children) {
+SelectorNeeds scanSelectors(std::span<const std::shared_ptr<RX::SplitNode>> children) {
     SelectorNeeds needs;
     for (const auto& child : children) {
         const std::int32_t s = child->constraint;
@@ -105,10 +106,11 @@ std::size_t indexSlot(double value, std::size_t count) {
     return static_cast<std::size_t>(k % n);
 }
 
-const std::vector<std::shared_ptr<RX::SplitNode>>& childrenOf(const RX::SplitNode& pattern) {
-    static const std::vector<std::shared_ptr<RX::SplitNode>> none;
+std::span<const std::shared_ptr<RX::SplitNode>> childrenOf(const RX::SplitNode& pattern) {
     const RX::SplitNodeParent* const parent = RX::asParent(&pattern);
-    return parent != nullptr ? parent->children : none;
+    if (parent == nullptr)
+        return {};
+    return {parent->children.data(), parent->children.size()};
 }
 
 void splitIntoComponents(Processor& p, std::int32_t kind, const RX::SplitNode& pattern, ChildRule* values) {

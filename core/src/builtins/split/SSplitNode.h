@@ -42,7 +42,7 @@ class SSplitNode;
 // The children of a split group as split nodes, in order: a group takes no other kind.
 class SplitParts {
 public:
-    using Links = std::vector<std::shared_ptr<SplitNode>>;
+    using Links = SplitNodeParent::Links;
     class Iterator {
     public:
         explicit Iterator(Links::const_iterator at) : at(at) {}

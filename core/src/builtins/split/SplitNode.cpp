@@ -14,7 +14,7 @@ namespace {
 // Depths are counted up to here: enough to refuse every pattern past the limit.
 constexpr std::uint32_t DEPTH_CAP = static_cast<std::uint32_t>(MAX_SPLIT_PATTERN_DEPTH) + 1;
 
-// Room for the few children of a usual group, taken at the first child.
+// Room for the children of a group that outgrew its list in the node.
 constexpr std::size_t FIRST_CHILD_CAPACITY = 4;
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -98,8 +100,11 @@ public:
     // util::RuntimeErrorST "illegal split pattern node" and nothing changes.
     virtual void addChild(std::shared_ptr<SplitNode> child);
 
+    // Room for the parts of a usual group in the node: a list block per group was an allocation
+    // and a free for every split.
+    using Links = boost::container::small_vector<std::shared_ptr<SplitNode>, 3>;
     // Read only: links go through addChild, which keeps the depths and the holders.
-    std::vector<std::shared_ptr<SplitNode>> children;
+    Links children;
 
 protected:
     SplitNodeParent(SplitNodeKind kind, std::int32_t constraint, std::int32_t valueMethod, double value, bool repeat);

@@ -43,13 +43,6 @@ constexpr double UV_SPLIT_TOLERANCE = static_cast<double>(1e-8f);
 // The smallest scope size by which a fit box is divided.
 constexpr float MIN_FIT_SCOPE = 1e-25f;
 
-bool hasTextureCoordinates(const util::Mesh& mesh) {
-    for (const auto& set : mesh.uvSets)
-        if (!set.empty())
-            return true;
-    return false;
-}
-
 // The warning of an edge or point mesh, or null for a face mesh.
 const wchar_t* unsupportedElementWarning(const util::Mesh& mesh) {
     if (!mesh.edges.empty())
@@ -290,10 +283,7 @@ void Processor::splitXYZ(std::int32_t axis, bool adjust, RX::SSplitNode& top) {
     const float lo = box.min[axis];
     const float hi = box.max[axis];
     const float tolerance = (hi - lo) * 0.0008f / m;
-    bool prism = g.hasDefaultFitBox() && !negative;
-    for (const auto& mesh : g.meshes)
-        prism = prism && !hasTextureCoordinates(*mesh) && mesh->isSlabBetweenPlanes(axis, tolerance, lo, hi);
-    if (!prism) {
+    if (!(g.hasDefaultFitBox() && !negative && g.isUntexturedSlab(axis, tolerance))) {
         splitXYZByCuts(*this, shape, axis, adjust, negative, m, *scratch, leaves);
         return;
     }

@@ -8,6 +8,7 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -82,6 +83,11 @@ public:
     // +FLT_MAX and -FLT_MAX, so an unreferenced set leaves minimum > maximum
     // (CoreGeometryUVBounds.cpp).
     void getUVBounds(std::size_t set, int axis, float& minimum, float& maximum) const;
+    // Every mesh is untextured and a slab between the geometry's box planes across the axis
+    // (Mesh::isSlabBetweenPlanes with the tolerance): a split's slices then share the geometry.
+    // A sealed geometry remembers its last answers (CoreGeometrySlabs.cpp): its slices are split
+    // again, each with the tolerance of its siblings.
+    bool isUntexturedSlab(int axis, float tolerance) const;
     // True when at least one mesh has polygons and every such mesh is closed.
     bool isClosedSurface() const;
     // Deletes meshes without faces (edge- or point-only meshes too); returns how many.
@@ -109,6 +115,10 @@ public:
 private:
     // Shared by the shapes of every worker: a lock here serialised whole derivations.
     std::atomic<std::uint32_t> refCount{0};
+    // Answers of isUntexturedSlab, each packed with its axis and tolerance; written by whichever
+    // worker asks, and any answer stored is the one every worker computes.
+    mutable std::array<std::atomic<std::uint64_t>, 4> slabAnswers{};
+    mutable std::atomic<std::uint8_t> nextSlabAnswer{0};
 
 public:
     GeometryName name;

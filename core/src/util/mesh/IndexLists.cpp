@@ -20,9 +20,10 @@ void reverseIndices(std::vector<std::uint32_t>& list, std::size_t shift) {
     const std::size_t n = list.size();
     if (n == 0)
         return;
-    const std::vector<std::uint32_t> old = list;
-    for (std::size_t i = 1; i <= n; ++i)
-        list[(shift + i) % n] = old[(n - i) % n];
+    // Entry j takes old entry (shift - j) mod n: two reversals in place, of [0, s] and of (s, n).
+    const auto s = static_cast<std::ptrdiff_t>(shift % n);
+    std::reverse(list.begin(), list.begin() + s + 1);
+    std::reverse(list.begin() + s + 1, list.end());
 }
 
 bool allDistinct(std::vector<std::uint32_t> list) {

@@ -76,9 +76,9 @@ Mesh::Mesh(const Mesh& other)
       faces(other.faces), edges(other.edges), points(other.points), material(other.material),
       faceRangeMaterials(other.faceRangeMaterials), faceRangeStarts(other.faceRangeStarts), holes(other.holes) {}
 
-Mesh::~Mesh() {
-    invalidateCaches();
-}
+// The cache's members free themselves; nobody else may read a mesh being destroyed, so its lock is
+// not taken.
+Mesh::~Mesh() = default;
 
 Mesh& Mesh::operator=(const Mesh& other) {
     if (this != &other) {
