@@ -17,6 +17,9 @@ namespace {
 constexpr std::size_t VIEWS_PER_BLOCK = 64;
 
 struct ViewBlock {
+    // Provided, so that make_shared does not zero the whole block before the views are made:
+    // each view only needs its empty flag.
+    ViewBlock() {}
     std::array<std::optional<ShapeImpl>, VIEWS_PER_BLOCK> views;
 };
 
