@@ -1,5 +1,5 @@
 #include "collada/encoder/ColladaValueText.h"
-#include "moxx/EncodeTasks.h"
+#include "PieceTasks.h"
 #include "testsupport/TempDir.h"
 
 #include <COLLADABUNativeString.h>
@@ -16,28 +16,8 @@
 
 namespace {
 
-// Runs the pieces last first, so that the calling thread meets every run before its turn.
-class BackwardTasks final : public moxx::EncodeTasks {
-public:
-    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
-        for (std::size_t i = count; i-- > 0;)
-            piece(i);
-    }
-};
-
-// Every other piece on a thread of its own, the rest here, in index order.
-class ThreadedTasks final : public moxx::EncodeTasks {
-public:
-    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
-        std::vector<std::thread> threads;
-        for (std::size_t i = 0; i < count; i += 2)
-            threads.emplace_back([&piece, i] { piece(i); });
-        for (std::size_t i = 1; i < count; i += 2)
-            piece(i);
-        for (std::thread& thread : threads)
-            thread.join();
-    }
-};
+using codecstest::BackwardTasks;
+using codecstest::ThreadedTasks;
 
 // The document a writer makes of one element holding the values, appended by write.
 std::string documentOf(const std::function<void(COLLADASW::StreamWriter&)>& write) {

@@ -3,7 +3,7 @@
 #include "common/OptionRows.h"
 #include "gltf/GLTFEncoder.h"
 #include "gltf/GLTFEncoderGeometry.h"
-#include "moxx/EncodeTasks.h"
+#include "PieceTasks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,29 +15,6 @@
 namespace {
 
 using namespace codecstest;
-
-// Runs the pieces last first.
-class BackwardTasks final : public moxx::EncodeTasks {
-public:
-    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
-        for (std::size_t i = count; i-- > 0;)
-            piece(i);
-    }
-};
-
-// Every other piece on a thread of its own, the rest here.
-class ThreadedTasks final : public moxx::EncodeTasks {
-public:
-    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
-        std::vector<std::thread> threads;
-        for (std::size_t i = 0; i < count; i += 2)
-            threads.emplace_back([&piece, i] { piece(i); });
-        for (std::size_t i = 1; i < count; i += 2)
-            piece(i);
-        for (std::thread& thread : threads)
-            thread.join();
-    }
-};
 
 // The streams of the meshes laid out in one document, one primitive each, after the buffer's
 // first bytes, and written by the tasks.

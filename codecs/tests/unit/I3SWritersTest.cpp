@@ -1,6 +1,6 @@
 #include "I3SSupport.h"
 
-#include "moxx/EncodeTasks.h"
+#include "PieceTasks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 namespace {
+
+using codecstest::BackwardTasks;
 
 using namespace i3stest;
 namespace fs = std::filesystem;
@@ -82,17 +84,6 @@ TEST(I3SWriters, GzipAddsTheSuffixToDocumentsAndToBinariesThatAskForIt) {
     }
     EXPECT_EQ(out.bytes(L"scene/metadata.json"), bytesOf("{}"));
 }
-
-// Runs the pieces last to first, so that a writer relying on their order would show it.
-class BackwardTasks final : public moxx::EncodeTasks {
-public:
-    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
-        ++runs;
-        for (std::size_t i = count; i-- > 0;)
-            piece(i);
-    }
-    int runs = 0;
-};
 
 // Held back and compressed side by side, the files reach the writer below in the order written,
 // with the bytes a plain gzip writer gives them: across several rounds of held files, with files

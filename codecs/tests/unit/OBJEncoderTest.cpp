@@ -1,7 +1,7 @@
 #include "EncoderSupport.h"
 
 #include "common/OutputCallbackStream.h"
-#include "moxx/EncodeTasks.h"
+#include "PieceTasks.h"
 #include "moxx/StatusException.h"
 #include "obj/OBJEncoderOptions.h"
 #include "obj/OBJNamePreparator.h"
@@ -154,15 +154,6 @@ TEST(OBJEncoderFile, ControlCharactersNeverStartAStatement) {
         ++vertices;
     EXPECT_EQ(vertices, 4u);
 }
-
-// Runs the pieces last first, so that no piece may lean on the one before.
-class BackwardTasks final : public moxx::EncodeTasks {
-public:
-    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
-        for (std::size_t i = count; i-- > 0;)
-            piece(i);
-    }
-};
 
 // Every way the writer makes its text (straight to the stream in blocks, meshes as pieces, a mesh
 // alone in segments) gives the same bytes, with names beyond ASCII in their places.

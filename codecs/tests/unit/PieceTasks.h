@@ -1,0 +1,40 @@
+#pragma once
+
+// Stand-ins for the request's workers in tests of code that runs its work as pieces: each runs
+// the pieces in an order or on threads a writer must not depend on.
+
+#include "moxx/EncodeTasks.h"
+
+#include <cstddef>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace codecstest {
+
+// Runs the pieces last first, so that no piece may lean on the one before; counts its runs.
+class BackwardTasks final : public moxx::EncodeTasks {
+public:
+    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
+        ++runs;
+        for (std::size_t i = count; i-- > 0;)
+            piece(i);
+    }
+    int runs = 0;
+};
+
+// Every other piece on a thread of its own, the rest here, in index order.
+class ThreadedTasks final : public moxx::EncodeTasks {
+public:
+    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < count; i += 2)
+            threads.emplace_back([&piece, i] { piece(i); });
+        for (std::size_t i = 1; i < count; i += 2)
+            piece(i);
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+};
+
+} // namespace codecstest
