@@ -13,15 +13,22 @@ namespace {
 
 // Views of consecutive leaves made in one block: a block per leaf was an allocation and a free
 // per leaf of every encoder's walk. Each view shares the block's count, so a block lives while
-// one of its views does.
+// one of its views does. The last few leaves of a tree take a small block: most trees have a few
+// leaves, and a full block for each was a large allocation to set up and free.
 constexpr std::size_t VIEWS_PER_BLOCK = 64;
+constexpr std::size_t VIEWS_PER_SMALL_BLOCK = 8;
 
-struct ViewBlock {
+template <std::size_t Views> struct ViewBlock {
     // Provided, so that make_shared does not zero the whole block before the views are made:
     // each view only needs its empty flag.
     ViewBlock() {}
-    std::array<std::optional<ShapeImpl>, VIEWS_PER_BLOCK> views;
+    std::array<std::optional<ShapeImpl>, Views> views;
 };
+
+template <std::size_t Views> std::shared_ptr<std::optional<ShapeImpl>> makeViewBlock() {
+    auto block = std::make_shared<ViewBlock<Views>>();
+    return std::shared_ptr<std::optional<ShapeImpl>>(block, block->views.data());
+}
 
 // The leaves of one tree in the order of its leaf list, taken when the iterator is made; the
 // iterator keeps the tree alive, so views stay valid after the context moved on.
@@ -35,11 +42,17 @@ public:
     std::shared_ptr<moxx::Shape> getNext() override {
         if (nextIndex >= shapes.size())
             return nullptr;
-        if (block == nullptr || used == VIEWS_PER_BLOCK) {
-            block = std::make_shared<ViewBlock>();
+        if (block == nullptr || used == blockSize) {
+            if (shapes.size() - nextIndex <= VIEWS_PER_SMALL_BLOCK) {
+                block = makeViewBlock<VIEWS_PER_SMALL_BLOCK>();
+                blockSize = VIEWS_PER_SMALL_BLOCK;
+            } else {
+                block = makeViewBlock<VIEWS_PER_BLOCK>();
+                blockSize = VIEWS_PER_BLOCK;
+            }
             used = 0;
         }
-        std::optional<ShapeImpl>& view = block->views[used];
+        std::optional<ShapeImpl>& view = block.get()[used];
         view.emplace(shapes[nextIndex], tree->derivationContext, tree);
         ++nextIndex;
         ++used;
@@ -50,7 +63,8 @@ private:
     std::shared_ptr<ShapeTree> tree;
     std::vector<Shape*> shapes;
     std::size_t nextIndex = 0;
-    std::shared_ptr<ViewBlock> block;
+    std::shared_ptr<std::optional<ShapeImpl>> block; // the block's first view
+    std::size_t blockSize = 0;
     std::size_t used = 0;
 };
 
