@@ -97,7 +97,7 @@ constexpr std::size_t DIRECT_BLOCK = std::size_t(1) << 16;
 // through a block of text that is written whenever it has grown large enough.
 struct TextSink {
     OBJTextLine& text;
-    common::OutputCallbackStream* stream = nullptr;
+    common::HostTextOutput* stream = nullptr;
     void lineDone() {
         if (stream != nullptr && text.size() >= DIRECT_BLOCK) {
             text.writeTo(*stream);
@@ -190,12 +190,24 @@ std::size_t estimatedCharacters(const moxx::Mesh& mesh) {
 
 } // namespace
 
-void OBJFileWriter::write(common::OutputCallbackStream& out, const std::vector<OBJInstance>& instances,
+void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInstance>& instances,
                           OBJFileStatistics& statistics, moxx::EncodeTasks* tasks) {
-    out << L"# created with " << commentSafe(common::createVersionText(options.applicationText)) << L'\n';
-    out << L"# creation date: " << creationDate() << L"\n\n";
-    if (options.includeMaterials)
-        out << L"mtllib " << options.libraryName << L".mtl\n\n";
+    const std::optional<OBJTextLine::Encoding>& encoding = out.byteEncoding();
+    {
+        OBJTextLine header;
+        header.makeBytesFor(encoding);
+        header.append("# created with ");
+        header.append(commentSafe(common::createVersionText(options.applicationText)));
+        header.append("\n# creation date: ");
+        header.append(creationDate());
+        header.append("\n\n");
+        if (options.includeMaterials) {
+            header.append("mtllib ");
+            header.append(options.libraryName);
+            header.append(".mtl\n\n");
+        }
+        header.writeTo(out);
+    }
 
     const int vertexDigits = digitsOf(options.precisions[0]);
     const int normalDigits = digitsOf(options.precisions[1]);
@@ -280,7 +292,10 @@ void OBJFileWriter::write(common::OutputCallbackStream& out, const std::vector<O
         std::vector<OBJTextLine> texts;
         for (std::size_t first = 0; first < segments.size(); first += SEGMENTS_PER_ROUND) {
             const std::size_t count = std::min(SEGMENTS_PER_ROUND, segments.size() - first);
+            const std::size_t made = texts.size();
             texts.resize(count);
+            for (std::size_t i = made; i < count; ++i)
+                texts[i].makeBytesFor(encoding);
             tasks->run(count, [&](std::size_t i) {
                 texts[i].clear();
                 writeSegment(m, segments[first + i], TextSink{texts[i], nullptr});
@@ -300,6 +315,7 @@ void OBJFileWriter::write(common::OutputCallbackStream& out, const std::vector<O
                 format(batch[i], TextSink{batch[i].text, nullptr});
             });
         OBJTextLine direct;
+        direct.makeBytesFor(encoding);
         for (MeshText& m : batch) {
             if (inPieces)
                 m.text.writeTo(out);
@@ -330,6 +346,7 @@ void OBJFileWriter::write(common::OutputCallbackStream& out, const std::vector<O
             const std::shared_ptr<moxx::Material> material =
                 w < instance.materials.size() ? instance.materials[w] : nullptr;
             MeshText m;
+            m.text.makeBytesFor(encoding);
             m.mesh = &mesh;
             m.uri = uri ? uri->getWideString() : std::wstring();
             m.positionBase = positionBase;

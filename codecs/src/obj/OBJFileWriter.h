@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OutputCallbackStream.h"
+#include "common/HostTextOutput.h"
 #include "moxx/NamePreparator.h"
 #include "obj/OBJEncoderOptions.h"
 
@@ -47,7 +47,7 @@ public:
 
     // The text of each mesh is made as a piece of tasks (null: on this thread), in batches, and
     // written in mesh order; names are given in that order before.
-    void write(common::OutputCallbackStream& out, const std::vector<OBJInstance>& instances,
+    void write(common::HostTextOutput& out, const std::vector<OBJInstance>& instances,
                OBJFileStatistics& statistics, moxx::EncodeTasks* tasks = nullptr);
 
     // Digits of a precision: ceil(|log10 p| - 1e-8f).

@@ -1,7 +1,14 @@
 #include "obj/OBJTextLine.h"
 
+#include "util/common/OutputStringEncoding.h"
+
 #include <algorithm>
 #include <charconv>
+#include <cwchar>
+
+void OBJTextLine::makeBytesFor(const std::optional<Encoding>& encoding) {
+    bytesIn = encoding;
+}
 
 void OBJTextLine::reserve(std::size_t count) {
     if (count <= capacity)
@@ -16,14 +23,33 @@ void OBJTextLine::reserve(std::size_t count) {
 
 void OBJTextLine::append(const std::wstring& name) {
     for (const wchar_t c : name)
-        if (static_cast<std::uint32_t>(c) >= 0x80u) {
-            wide.emplace_back(used, name);
+        if (static_cast<std::uint32_t>(c) >= 0x80u || (bytesIn && (c == L'\n' || c == L'\0'))) {
+            if (bytesIn)
+                appendEncoded(name);
+            else
+                wide.emplace_back(used, name);
             return;
         }
     char* to = room(name.size());
     for (const wchar_t c : name)
         *to++ = static_cast<char>(c);
     used += name.size();
+}
+
+// As writeString would encode the name's characters, NUL characters dropped as the wide stream
+// drops them.
+void OBJTextLine::appendEncoded(const std::wstring& name) {
+    const wchar_t* at = name.data();
+    const wchar_t* const end = at + name.size();
+    while (at < end) {
+        if (*at == L'\0') {
+            ++at;
+            continue;
+        }
+        const std::size_t run = wcsnlen(at, static_cast<std::size_t>(end - at));
+        char* to = room(MAX_OUTPUT_BYTES_PER_CHARACTER * run);
+        used += encodeOutputCharacters(at, run, *bytesIn, to);
+    }
 }
 
 void OBJTextLine::appendFixed(double value, int digits) {
@@ -68,7 +94,14 @@ void OBJTextLine::appendUnsigned(std::uint64_t value) {
     used += static_cast<std::size_t>(std::to_chars(to, to + 20, value).ptr - to);
 }
 
-void OBJTextLine::writeTo(common::OutputCallbackStream& out) const {
+void OBJTextLine::writeTo(common::HostTextOutput& out) const {
+    if (bytesIn)
+        out.writeBytes(bytes.get(), used);
+    else
+        writeWide(out.wide());
+}
+
+void OBJTextLine::writeWide(common::OutputCallbackStream& out) const {
     std::size_t at = 0;
     for (const auto& [offset, name] : wide) {
         out.writeAscii(bytes.get() + at, offset - at);
