@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace o = common::options;
@@ -50,14 +51,14 @@ double OBJFileWriter::roundTo(double value, int digits) {
 
 // From the rounded integer where that is the same text (far below 2^53, where the scaled product's error
 // stays well under half a unit of the last decimal), otherwise from the rounded double.
-void OBJFileWriter::appendRounded(OBJTextLine& line, double value, int digits) {
+void OBJFileWriter::appendRounded(OBJTextLine& line, double value, const Rounding& rounding) {
+    const int digits = rounding.digits;
     if (digits >= 0 && digits <= 17) {
-        const double factor = powerOfTen(digits);
-        if (-1.0 / factor < value && value < 1.0 / factor) {
+        if (-rounding.inverse < value && value < rounding.inverse) {
             line.appendScaled(0, digits);
             return;
         }
-        const double scaled = std::rint(value * factor);
+        const double scaled = std::rint(value * rounding.factor);
         if (std::fabs(scaled) < 1125899906842624.0 && scaled != 0.0) { // 2^50
             line.appendScaled(static_cast<std::int64_t>(scaled), digits);
             return;
@@ -65,6 +66,9 @@ void OBJFileWriter::appendRounded(OBJTextLine& line, double value, int digits) {
     }
     line.appendFixed(roundTo(value, digits), digits);
 }
+
+OBJFileWriter::Rounding::Rounding(int digits)
+    : digits(digits), factor(powerOfTen(digits)), inverse(1.0 / powerOfTen(digits)) {}
 
 std::wstring OBJFileWriter::commentSafe(std::wstring text) {
     for (wchar_t& c : text)
@@ -110,11 +114,13 @@ struct TextSink {
 void writeCoordinates(TextSink& out, const char* tag, const std::vector<double>& values, std::size_t width, int digits,
                       std::size_t first, std::size_t last) {
     OBJTextLine& line = out.text;
+    const OBJFileWriter::Rounding rounding(digits);
+    const std::size_t tagLength = std::strlen(tag);
     for (std::size_t i = first * width; i + width <= values.size() && i < last * width; i += width) {
-        line.append(tag);
+        line.appendPlain(tag, tagLength);
         for (std::size_t c = 0; c < width; ++c) {
             line.append(' ');
-            OBJFileWriter::appendRounded(line, values[i + c], digits);
+            OBJFileWriter::appendRounded(line, values[i + c], rounding);
         }
         line.append('\n');
         out.lineDone();
@@ -267,7 +273,7 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
                         line.appendUnsigned(m.uvBase + uvIndices[c]);
                     }
                     if (normalIndices != nullptr && c < normalCorners) {
-                        line.append(withUV ? "/" : "//");
+                        line.appendPlain("//", withUV ? 1 : 2);
                         line.appendUnsigned(m.normalBase + normalIndices[c]);
                     }
                 }

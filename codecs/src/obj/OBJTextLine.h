@@ -30,13 +30,18 @@ public:
         used = 0;
         wide.clear();
     }
+    // Text without line feeds.
+    void appendPlain(const char* text, std::size_t count) {
+        std::memcpy(room(count), text, count);
+        used += count;
+    }
     // Literal text; its line feeds end lines.
     void append(const char* tag) {
         for (const char* feed; bytesIn && (feed = std::strchr(tag, '\n')) != nullptr; tag = feed + 1) {
-            append(tag, static_cast<std::size_t>(feed - tag));
+            appendPlain(tag, static_cast<std::size_t>(feed - tag));
             append('\n');
         }
-        append(tag, std::strlen(tag));
+        appendPlain(tag, std::strlen(tag));
     }
     void append(char c) {
         if (c == '\n' && bytesIn) {
@@ -64,10 +69,6 @@ public:
     std::string str() const { return std::string(bytes.get(), used); }
 
 private:
-    void append(const char* text, std::size_t count) {
-        std::memcpy(room(count), text, count);
-        used += count;
-    }
     // Where the next count bytes go.
     char* room(std::size_t count) {
         if (capacity - used < count)

@@ -1,7 +1,7 @@
 #include "EncoderSupport.h"
 
-#include "common/HostTextOutput.h"
 #include "PieceTasks.h"
+#include "common/HostTextOutput.h"
 #include "moxx/StatusException.h"
 #include "obj/OBJEncoderOptions.h"
 #include "obj/OBJNamePreparator.h"
@@ -210,8 +210,8 @@ TEST(OBJEncoderFile, TheTextIsTheSameOnEveryPathWithNamesBeyondAscii) {
         WideOnlyOutput wide(*memory);
         mox::SimpleOutputCallbacks& output = wideOnly ? static_cast<mox::SimpleOutputCallbacks&>(wide) : *memory;
         mox::Status status = mox::STATUS_OK;
-        const std::uint64_t handle =
-            output.open(OBJ, mox::CT_GEOMETRY, L"a.obj", encoding, mox::SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
+        const std::uint64_t handle = output.open(OBJ, mox::CT_GEOMETRY, L"a.obj", encoding,
+                                                 mox::SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
         {
             common::HostTextOutput out(&output, handle);
             EXPECT_EQ(out.byteEncoding().has_value(), !wideOnly && encoding != mox::SimpleOutputCallbacks::SE_UTF16);
@@ -249,10 +249,10 @@ TEST(OBJEncoderFile, TheTextIsTheSameOnEveryPathWithNamesBeyondAscii) {
                               "v 0.000 0.000 -0.300\r\n"),
                   std::string::npos);
         // Invalid code points: "?" in the native encoding, dropped in UTF-8.
-        const std::string used = encoding == mox::SimpleOutputCallbacks::SE_NATIVE ? "\r\ns off\r\nusemtl Stra\xC3\x9F"
-                                                                                      "e\r\nx??y\r\nf 1 2 3 4\r\n"
-                                                                                    : "\r\ns off\r\nusemtl Stra\xC3\x9F"
-                                                                                      "e\r\nxy\r\nf 1 2 3 4\r\n";
+        const std::string invalid = encoding == mox::SimpleOutputCallbacks::SE_NATIVE ? "??" : "";
+        const std::string used = "\r\ns off\r\nusemtl Stra\xC3\x9F"
+                                 "e\r\nx" +
+                                 invalid + "y\r\nf 1 2 3 4\r\n";
         EXPECT_NE(direct.find(used), std::string::npos);
         // Every line feed follows a carriage return.
         EXPECT_EQ(std::regex_replace(direct, std::regex("\r\n"), "").find('\n'), std::string::npos);
@@ -356,8 +356,11 @@ TEST(OBJEncoderFile, LineNumbersAreThePrintfText) {
             line.appendFixed(value, digits);
             EXPECT_EQ(line.str(), printed("%.*f", digits, value)) << value << " " << digits;
         }
-    for (const std::uint64_t index :
-         {std::uint64_t(0), std::uint64_t(1), std::uint64_t(4294967296ull), ~std::uint64_t(0)}) {
+    // Every length of digits, at both of its ends.
+    std::vector<std::uint64_t> indices = {0, 4294967296ull, ~std::uint64_t(0)};
+    for (std::uint64_t power = 1; power <= 1000000000000000000ull; power *= 10)
+        indices.insert(indices.end(), {power, power * 10 - 1, power * 2 - 1, power * 9});
+    for (const std::uint64_t index : indices) {
         OBJTextLine line;
         line.append("f ");
         line.appendUnsigned(index);

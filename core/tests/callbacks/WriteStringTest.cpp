@@ -69,8 +69,8 @@ TEST(WriteString, LongMixedTextGivesPythonsBytesInEveryEncoding) {
 TEST(WriteString, TheOutputsSayTheirStringsAreWritesOfTheSharedEncoding) {
     const std::wstring text = mixedText();
     testsupport::TempDir dir;
-    for (const auto encoding : {SimpleOutputCallbacks::SE_NATIVE, SimpleOutputCallbacks::SE_UTF8,
-                                SimpleOutputCallbacks::SE_UTF16}) {
+    for (const auto encoding :
+         {SimpleOutputCallbacks::SE_NATIVE, SimpleOutputCallbacks::SE_UTF8, SimpleOutputCallbacks::SE_UTF16}) {
         SCOPED_TRACE(encoding);
         std::string bytes(MAX_OUTPUT_BYTES_PER_CHARACTER * text.size(), '\0');
         const wchar_t* from = text.c_str();
@@ -111,9 +111,9 @@ TEST(WriteString, TheOutputsSayTheirStringsAreWritesOfTheSharedEncoding) {
     // An encoding that gives no bytes writes no strings as bytes.
     auto none = memoryOutput(SimpleOutputCallbacks::SE_UTF8);
     mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
-    const std::uint64_t h = none->open(L"test.encoder", mox::CT_UNDEFINED, L"none",
-                                       static_cast<SimpleOutputCallbacks::StringEncoding>(7),
-                                       SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
+    const std::uint64_t h =
+        none->open(L"test.encoder", mox::CT_UNDEFINED, L"none", static_cast<SimpleOutputCallbacks::StringEncoding>(7),
+                   SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
     auto answered = SimpleOutputCallbacks::SE_UTF8;
     EXPECT_FALSE(dynamic_cast<const moxx::StringBytesOutput&>(*none).stringBytesEncoding(h, answered));
 }
