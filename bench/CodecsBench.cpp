@@ -123,6 +123,31 @@ void BM_OBJWriteMillionTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_OBJWriteMillionTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same into a memory output, which takes the text as the bytes of its encoding.
+void BM_OBJWriteMillionTrianglesIntoMemory(benchmark::State& state) {
+    Codecs& library = codecsLibrary();
+    const OBJInstance grid = triangleGrid(1000000);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        mox::MemoryOutputCallbacks* memory =
+            mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, nullptr);
+        {
+            const auto encoder = moxx::ExtensionManager::instance()->createEncoder(L"com.vorn.mox.codecs.OBJEncoder",
+                                                                                   library.options.get(), memory);
+            auto& obj = dynamic_cast<OBJEncoder&>(*encoder);
+            obj.beginExport();
+            obj.writeInstances(nullptr, {grid});
+            obj.endExport();
+        }
+        std::size_t size = 0;
+        memory->getBlock(0, &size);
+        bytes += size;
+        memory->destroy();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_OBJWriteMillionTrianglesIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_OBJWriteThousandStartShapeFiles(benchmark::State& state) {
     Codecs& library = codecsLibrary();
     const OBJInstance small = triangleGrid(12);

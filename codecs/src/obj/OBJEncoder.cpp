@@ -3,8 +3,8 @@
 #include "common/EncodeFailure.h"
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "common/HostTextOutput.h"
 #include "common/LeafPreparation.h"
-#include "common/OutputCallbackStream.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 #include "moxx/EncodeTasks.h"
@@ -224,7 +224,7 @@ void OBJEncoder::writeInstances(const std::wstring* initialShapeName, const std:
     const std::size_t* indices = s.shapeIndices.empty() ? nullptr : s.shapeIndices.data();
     bool closed = false;
     try {
-        common::OutputCallbackStream out(callbacks, handle);
+        common::HostTextOutput out(callbacks, handle);
         OBJFileStatistics statistics;
         OBJFileWriter(s.options, s.materials, s.names, s.groupNamespace).write(out, instances, statistics, s.tasks);
         if (s.options.writeLog)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace o = common::options;
@@ -50,14 +51,14 @@ double OBJFileWriter::roundTo(double value, int digits) {
 
 // From the rounded integer where that is the same text (far below 2^53, where the scaled product's error
 // stays well under half a unit of the last decimal), otherwise from the rounded double.
-void OBJFileWriter::appendRounded(OBJTextLine& line, double value, int digits) {
+void OBJFileWriter::appendRounded(OBJTextLine& line, double value, const Rounding& rounding) {
+    const int digits = rounding.digits;
     if (digits >= 0 && digits <= 17) {
-        const double factor = powerOfTen(digits);
-        if (-1.0 / factor < value && value < 1.0 / factor) {
+        if (-rounding.inverse < value && value < rounding.inverse) {
             line.appendScaled(0, digits);
             return;
         }
-        const double scaled = std::rint(value * factor);
+        const double scaled = std::rint(value * rounding.factor);
         if (std::fabs(scaled) < 1125899906842624.0 && scaled != 0.0) { // 2^50
             line.appendScaled(static_cast<std::int64_t>(scaled), digits);
             return;
@@ -65,6 +66,9 @@ void OBJFileWriter::appendRounded(OBJTextLine& line, double value, int digits) {
     }
     line.appendFixed(roundTo(value, digits), digits);
 }
+
+OBJFileWriter::Rounding::Rounding(int digits)
+    : digits(digits), factor(powerOfTen(digits)), inverse(1.0 / powerOfTen(digits)) {}
 
 std::wstring OBJFileWriter::commentSafe(std::wstring text) {
     for (wchar_t& c : text)
@@ -97,7 +101,7 @@ constexpr std::size_t DIRECT_BLOCK = std::size_t(1) << 16;
 // through a block of text that is written whenever it has grown large enough.
 struct TextSink {
     OBJTextLine& text;
-    common::OutputCallbackStream* stream = nullptr;
+    common::HostTextOutput* stream = nullptr;
     void lineDone() {
         if (stream != nullptr && text.size() >= DIRECT_BLOCK) {
             text.writeTo(*stream);
@@ -110,11 +114,13 @@ struct TextSink {
 void writeCoordinates(TextSink& out, const char* tag, const std::vector<double>& values, std::size_t width, int digits,
                       std::size_t first, std::size_t last) {
     OBJTextLine& line = out.text;
+    const OBJFileWriter::Rounding rounding(digits);
+    const std::size_t tagLength = std::strlen(tag);
     for (std::size_t i = first * width; i + width <= values.size() && i < last * width; i += width) {
-        line.append(tag);
+        line.appendPlain(tag, tagLength);
         for (std::size_t c = 0; c < width; ++c) {
             line.append(' ');
-            OBJFileWriter::appendRounded(line, values[i + c], digits);
+            OBJFileWriter::appendRounded(line, values[i + c], rounding);
         }
         line.append('\n');
         out.lineDone();
@@ -190,12 +196,24 @@ std::size_t estimatedCharacters(const moxx::Mesh& mesh) {
 
 } // namespace
 
-void OBJFileWriter::write(common::OutputCallbackStream& out, const std::vector<OBJInstance>& instances,
+void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInstance>& instances,
                           OBJFileStatistics& statistics, moxx::EncodeTasks* tasks) {
-    out << L"# created with " << commentSafe(common::createVersionText(options.applicationText)) << L'\n';
-    out << L"# creation date: " << creationDate() << L"\n\n";
-    if (options.includeMaterials)
-        out << L"mtllib " << options.libraryName << L".mtl\n\n";
+    const std::optional<OBJTextLine::Encoding>& encoding = out.byteEncoding();
+    {
+        OBJTextLine header;
+        header.makeBytesFor(encoding);
+        header.append("# created with ");
+        header.append(commentSafe(common::createVersionText(options.applicationText)));
+        header.append("\n# creation date: ");
+        header.append(creationDate());
+        header.append("\n\n");
+        if (options.includeMaterials) {
+            header.append("mtllib ");
+            header.append(options.libraryName);
+            header.append(".mtl\n\n");
+        }
+        header.writeTo(out);
+    }
 
     const int vertexDigits = digitsOf(options.precisions[0]);
     const int normalDigits = digitsOf(options.precisions[1]);
@@ -255,7 +273,7 @@ void OBJFileWriter::write(common::OutputCallbackStream& out, const std::vector<O
                         line.appendUnsigned(m.uvBase + uvIndices[c]);
                     }
                     if (normalIndices != nullptr && c < normalCorners) {
-                        line.append(withUV ? "/" : "//");
+                        line.appendPlain("//", withUV ? 1 : 2);
                         line.appendUnsigned(m.normalBase + normalIndices[c]);
                     }
                 }
@@ -280,7 +298,10 @@ void OBJFileWriter::write(common::OutputCallbackStream& out, const std::vector<O
         std::vector<OBJTextLine> texts;
         for (std::size_t first = 0; first < segments.size(); first += SEGMENTS_PER_ROUND) {
             const std::size_t count = std::min(SEGMENTS_PER_ROUND, segments.size() - first);
+            const std::size_t made = texts.size();
             texts.resize(count);
+            for (std::size_t i = made; i < count; ++i)
+                texts[i].makeBytesFor(encoding);
             tasks->run(count, [&](std::size_t i) {
                 texts[i].clear();
                 writeSegment(m, segments[first + i], TextSink{texts[i], nullptr});
@@ -300,6 +321,7 @@ void OBJFileWriter::write(common::OutputCallbackStream& out, const std::vector<O
                 format(batch[i], TextSink{batch[i].text, nullptr});
             });
         OBJTextLine direct;
+        direct.makeBytesFor(encoding);
         for (MeshText& m : batch) {
             if (inPieces)
                 m.text.writeTo(out);
@@ -330,6 +352,7 @@ void OBJFileWriter::write(common::OutputCallbackStream& out, const std::vector<O
             const std::shared_ptr<moxx::Material> material =
                 w < instance.materials.size() ? instance.materials[w] : nullptr;
             MeshText m;
+            m.text.makeBytesFor(encoding);
             m.mesh = &mesh;
             m.uri = uri ? uri->getWideString() : std::wstring();
             m.positionBase = positionBase;

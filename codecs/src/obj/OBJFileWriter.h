@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/OutputCallbackStream.h"
+#include "common/HostTextOutput.h"
 #include "moxx/NamePreparator.h"
 #include "obj/OBJEncoderOptions.h"
 
@@ -47,8 +47,8 @@ public:
 
     // The text of each mesh is made as a piece of tasks (null: on this thread), in batches, and
     // written in mesh order; names are given in that order before.
-    void write(common::OutputCallbackStream& out, const std::vector<OBJInstance>& instances,
-               OBJFileStatistics& statistics, moxx::EncodeTasks* tasks = nullptr);
+    void write(common::HostTextOutput& out, const std::vector<OBJInstance>& instances, OBJFileStatistics& statistics,
+               moxx::EncodeTasks* tasks = nullptr);
 
     // Digits of a precision: ceil(|log10 p| - 1e-8f).
     static int digitsOf(double precision);
@@ -56,8 +56,18 @@ public:
     static double powerOfTen(int digits);
     // The value as written with that many digits: rounded half to even, 0 inside (-10^-d, 10^-d).
     static double roundTo(double value, int digits);
+    // A count of digits with the factors the rounding uses, worked out once for many values.
+    struct Rounding {
+        explicit Rounding(int digits);
+        int digits;
+        double factor;  // powerOfTen(digits)
+        double inverse; // 1 / factor
+    };
     // The text of roundTo(value, digits) with exactly digits decimals, as printf's "%.*f" of it.
-    static void appendRounded(OBJTextLine& line, double value, int digits);
+    static void appendRounded(OBJTextLine& line, double value, const Rounding& rounding);
+    static void appendRounded(OBJTextLine& line, double value, int digits) {
+        appendRounded(line, value, Rounding(digits));
+    }
     // Comment text: line breaks become blanks.
     static std::wstring commentSafe(std::wstring text);
     // The "# creation date: " text of the local time.

@@ -1,7 +1,14 @@
 #include "obj/OBJTextLine.h"
 
+#include "util/common/OutputStringEncoding.h"
+
 #include <algorithm>
 #include <charconv>
+#include <cwchar>
+
+void OBJTextLine::makeBytesFor(const std::optional<Encoding>& encoding) {
+    bytesIn = encoding;
+}
 
 void OBJTextLine::reserve(std::size_t count) {
     if (count <= capacity)
@@ -16,14 +23,33 @@ void OBJTextLine::reserve(std::size_t count) {
 
 void OBJTextLine::append(const std::wstring& name) {
     for (const wchar_t c : name)
-        if (static_cast<std::uint32_t>(c) >= 0x80u) {
-            wide.emplace_back(used, name);
+        if (static_cast<std::uint32_t>(c) >= 0x80u || (bytesIn && (c == L'\n' || c == L'\0'))) {
+            if (bytesIn)
+                appendEncoded(name);
+            else
+                wide.emplace_back(used, name);
             return;
         }
     char* to = room(name.size());
     for (const wchar_t c : name)
         *to++ = static_cast<char>(c);
     used += name.size();
+}
+
+// As writeString would encode the name's characters, NUL characters dropped as the wide stream
+// drops them.
+void OBJTextLine::appendEncoded(const std::wstring& name) {
+    const wchar_t* at = name.data();
+    const wchar_t* const end = at + name.size();
+    while (at < end) {
+        if (*at == L'\0') {
+            ++at;
+            continue;
+        }
+        const std::size_t run = wcsnlen(at, static_cast<std::size_t>(end - at));
+        char* to = room(MAX_OUTPUT_BYTES_PER_CHARACTER * run);
+        used += encodeOutputCharacters(at, run, *bytesIn, to);
+    }
 }
 
 void OBJTextLine::appendFixed(double value, int digits) {
@@ -33,42 +59,105 @@ void OBJTextLine::appendFixed(double value, int digits) {
     used += static_cast<std::size_t>(std::to_chars(to, to + LONGEST, value, std::chars_format::fixed, digits).ptr - to);
 }
 
-void OBJTextLine::appendScaled(std::int64_t scaled, int digits) {
-    const std::uint64_t magnitude =
-        scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
-    char buffer[24];
-    const char* const first = buffer;
-    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, magnitude).ptr;
-    const auto length = static_cast<std::size_t>(end - first);
-    const auto decimals = static_cast<std::size_t>(digits);
-    // Sign, the integer digits or "0", the point and the decimals.
-    char* to = room(3 + length + decimals);
-    char* const start = to;
-    if (scaled < 0)
-        *to++ = '-';
-    if (length <= decimals) {
-        *to++ = '0';
-        if (decimals > 0) {
-            *to++ = '.';
-            to = std::fill_n(to, decimals - length, '0');
-            to = std::copy(first, end, to);
-        }
-    } else {
-        to = std::copy(first, end - decimals, to);
-        if (decimals > 0) {
-            *to++ = '.';
-            to = std::copy(end - decimals, end, to);
-        }
+namespace {
+
+constexpr char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+constexpr std::uint64_t POWERS_OF_TEN[20] = {1ull,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull,
+                                             10000000000000000000ull};
+
+// The count of decimal digits: log10 estimated from the bit length (1233 / 4096 < log10 2),
+// corrected by one comparison.
+std::size_t decimalLength(std::uint64_t value) {
+    if (value < 10)
+        return 1;
+    const auto bits = static_cast<std::size_t>(64 - __builtin_clzll(value));
+    const std::size_t guess = (bits * 1233) >> 12;
+    return guess + (value >= POWERS_OF_TEN[guess] ? 1 : 0);
+}
+
+// The digits of value, two at a time, ending just before end; the start of them.
+char* putDigits(char* end, std::uint64_t value) {
+    while (value >= 100) {
+        const auto pair = static_cast<std::size_t>(value % 100);
+        value /= 100;
+        end -= 2;
+        std::memcpy(end, DIGIT_PAIRS + 2 * pair, 2);
     }
-    used += static_cast<std::size_t>(to - start);
+    if (value >= 10) {
+        end -= 2;
+        std::memcpy(end, DIGIT_PAIRS + 2 * value, 2);
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+} // namespace
+
+// Written from the back, straight into place: the decimals (zero-padded), the point, the integer
+// digits or "0", the sign.
+void OBJTextLine::appendScaled(std::int64_t scaled, int digits) {
+    std::uint64_t magnitude = scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+    const auto decimals = static_cast<std::size_t>(digits);
+    const std::size_t length = decimalLength(magnitude);
+    const std::size_t integerDigits = length > decimals ? length - decimals : 1;
+    const std::size_t total = (scaled < 0 ? 1 : 0) + integerDigits + (decimals > 0 ? decimals + 1 : 0);
+    char* end = room(total) + total;
+    if (decimals > 0) {
+        std::size_t left = decimals;
+        for (; left >= 2; left -= 2) {
+            const auto pair = static_cast<std::size_t>(magnitude % 100);
+            magnitude /= 100;
+            end -= 2;
+            std::memcpy(end, DIGIT_PAIRS + 2 * pair, 2);
+        }
+        if (left == 1) {
+            *--end = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        }
+        *--end = '.';
+    }
+    end = putDigits(end, magnitude);
+    if (scaled < 0)
+        *--end = '-';
+    used += total;
 }
 
 void OBJTextLine::appendUnsigned(std::uint64_t value) {
-    char* to = room(20);
-    used += static_cast<std::size_t>(std::to_chars(to, to + 20, value).ptr - to);
+    const std::size_t length = decimalLength(value);
+    putDigits(room(length) + length, value);
+    used += length;
 }
 
-void OBJTextLine::writeTo(common::OutputCallbackStream& out) const {
+void OBJTextLine::writeTo(common::HostTextOutput& out) const {
+    if (bytesIn)
+        out.writeBytes(bytes.get(), used);
+    else
+        writeWide(out.wide());
+}
+
+void OBJTextLine::writeWide(common::OutputCallbackStream& out) const {
     std::size_t at = 0;
     for (const auto& [offset, name] : wide) {
         out.writeAscii(bytes.get() + at, offset - at);

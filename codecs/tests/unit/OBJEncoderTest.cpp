@@ -1,7 +1,7 @@
 #include "EncoderSupport.h"
 
-#include "common/OutputCallbackStream.h"
 #include "PieceTasks.h"
+#include "common/HostTextOutput.h"
 #include "moxx/StatusException.h"
 #include "obj/OBJEncoderOptions.h"
 #include "obj/OBJNamePreparator.h"
@@ -155,13 +155,40 @@ TEST(OBJEncoderFile, ControlCharactersNeverStartAStatement) {
     EXPECT_EQ(vertices, 4u);
 }
 
-// Every way the writer makes its text (straight to the stream in blocks, meshes as pieces, a mesh
-// alone in segments) gives the same bytes, with names beyond ASCII in their places.
+// Passes every call on to a memory output, whose strings it takes only as wide text.
+class WideOnlyOutput final : public testsupport::AcceptingCallbacks<mox::SimpleOutputCallbacks> {
+public:
+    explicit WideOnlyOutput(mox::MemoryOutputCallbacks& memory) : memory(memory) {}
+    bool supportsSeeking() const override { return memory.supportsSeeking(); }
+    std::uint64_t open(const wchar_t* id, mox::ContentType type, const wchar_t* name, StringEncoding encoding,
+                       OpenMode mode, mox::Status* status) override {
+        return memory.open(id, type, name, encoding, mode, status);
+    }
+    mox::Status write(std::uint64_t h, const std::uint8_t* bytes, std::size_t size) override {
+        return memory.write(h, bytes, size);
+    }
+    mox::Status writeString(std::uint64_t h, const wchar_t* text) override { return memory.writeString(h, text); }
+    mox::Status seek(std::uint64_t h, std::int64_t offset, SeekOrigin origin) override {
+        return memory.seek(h, offset, origin);
+    }
+    std::uint64_t tell(std::uint64_t h, mox::Status* status) override { return memory.tell(h, status); }
+    mox::Status close(std::uint64_t h, const std::size_t* indices, std::size_t count) override {
+        return memory.close(h, indices, count);
+    }
+
+private:
+    mox::MemoryOutputCallbacks& memory;
+};
+
+// Every way the writer makes its text (straight to the output in blocks, meshes as pieces, a mesh
+// alone in segments) and both ways it hands the text over (as the bytes of the output's encoding,
+// as wide text) give the same bytes, with names beyond ASCII, line feeds, NUL characters and
+// invalid code points encoded as writeString encodes them.
 TEST(OBJEncoderFile, TheTextIsTheSameOnEveryPathWithNamesBeyondAscii) {
     StartedCodecs started;
-    const auto street = material(L"Stra\u00dfe");
+    const auto street = material(std::wstring(L"Stra\u00dfe\nx") + wchar_t(0xD800) + wchar_t(0x110000) + L"y");
     MeshSpec small = QUAD;
-    small.name = L"caf\u00e9";
+    small.name = std::wstring(L"caf\u00e9") + L'\0' + L"!";
     // Enough lines to fill several blocks of the direct output.
     MeshSpec grid{L"gr\u00fcn", {}, {}, {}, {}, {}, {}};
     for (std::uint32_t i = 0; i <= 60; ++i)
@@ -173,42 +200,72 @@ TEST(OBJEncoderFile, TheTextIsTheSameOnEveryPathWithNamesBeyondAscii) {
     const MapPtr map =
         encoderOptions(OBJ, [](mox::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); });
     const OBJExportOptions options = objoptions::readOptions(map.get());
-    const auto textOf = [&](moxx::EncodeTasks* tasks, const std::vector<OBJInstance>& instances) {
+    using Encoding = mox::SimpleOutputCallbacks::StringEncoding;
+    const auto textOf = [&](moxx::EncodeTasks* tasks, const std::vector<OBJInstance>& instances, Encoding encoding,
+                            bool wideOnly) {
         OBJNamePreparator names;
         const auto groups = names.newNamespace();
         const OBJMaterialSet materials{street};
-        mox::MemoryOutputCallbacks* memory =
-            mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, nullptr);
+        mox::MemoryOutputCallbacks* memory = mox::MemoryOutputCallbacks::create(encoding, nullptr);
+        WideOnlyOutput wide(*memory);
+        mox::SimpleOutputCallbacks& output = wideOnly ? static_cast<mox::SimpleOutputCallbacks&>(wide) : *memory;
         mox::Status status = mox::STATUS_OK;
-        const std::uint64_t handle =
-            memory->open(OBJ, mox::CT_GEOMETRY, L"a.obj", mox::SimpleOutputCallbacks::SE_NATIVE,
-                         mox::SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
+        const std::uint64_t handle = output.open(OBJ, mox::CT_GEOMETRY, L"a.obj", encoding,
+                                                 mox::SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
         {
-            common::OutputCallbackStream out(memory, handle);
+            common::HostTextOutput out(&output, handle);
+            EXPECT_EQ(out.byteEncoding().has_value(), !wideOnly && encoding != mox::SimpleOutputCallbacks::SE_UTF16);
             OBJFileStatistics statistics;
             OBJFileWriter(options, materials, names, groups).write(out, instances, statistics, tasks);
             out.flush();
             EXPECT_TRUE(out.delivered());
         }
-        memory->close(handle, nullptr, 0);
-        const std::string bytes = normalised(blocksOf(*memory).at(0).bytes);
+        output.close(handle, nullptr, 0);
+        std::string bytes = blocksOf(*memory).at(0).bytes;
         memory->destroy();
+        // The date masked up to its line's end, in UTF-16 too.
+        const std::size_t unit = encoding == mox::SimpleOutputCallbacks::SE_UTF16 ? 2 : 1;
+        std::string mark, end;
+        for (const char c : std::string("creation date: "))
+            mark += std::string(1, c) + std::string(unit - 1, '\0');
+        for (const char c : std::string("\r\n"))
+            end += std::string(1, c) + std::string(unit - 1, '\0');
+        const std::size_t at = bytes.find(mark);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            bytes.erase(at + mark.size(), bytes.find(end, at) - at - mark.size());
         return bytes;
     };
     BackwardTasks tasks;
     const std::vector<OBJInstance> both = {instance({mesh(small, street), mesh(grid, street)}, {street, street})};
-    const std::string direct = textOf(nullptr, both);
-    EXPECT_GT(direct.size(), std::size_t(2) << 16);
-    EXPECT_NE(direct.find("\n# mesh 'caf\xC3\xA9' from geometry 'builtin:quad'\n"), std::string::npos);
-    EXPECT_NE(
-        direct.find("\n# mesh 'gr\xC3\xBCn' from geometry 'builtin:quad'\nv 0.000 0.000 0.000\nv 0.000 0.000 -0.300\n"),
-        std::string::npos);
-    EXPECT_NE(direct.find("\ns off\nusemtl Stra\xC3\x9F"
-                          "e\nf 1 2 3 4\n"),
-              std::string::npos);
-    EXPECT_EQ(textOf(&tasks, both), direct);
     const std::vector<OBJInstance> alone = {instance({mesh(grid, street)}, {street})};
-    EXPECT_EQ(textOf(&tasks, alone), textOf(nullptr, alone));
+    std::string native;
+    for (const Encoding encoding : {mox::SimpleOutputCallbacks::SE_NATIVE, mox::SimpleOutputCallbacks::SE_UTF8}) {
+        SCOPED_TRACE(encoding);
+        const std::string direct = textOf(nullptr, both, encoding, false);
+        EXPECT_GT(direct.size(), std::size_t(2) << 16);
+        EXPECT_NE(direct.find("\r\n# mesh 'caf\xC3\xA9!' from geometry 'builtin:quad'\r\n"), std::string::npos);
+        EXPECT_NE(direct.find("\r\n# mesh 'gr\xC3\xBCn' from geometry 'builtin:quad'\r\nv 0.000 0.000 0.000\r\n"
+                              "v 0.000 0.000 -0.300\r\n"),
+                  std::string::npos);
+        // Invalid code points: "?" in the native encoding, dropped in UTF-8.
+        const std::string invalid = encoding == mox::SimpleOutputCallbacks::SE_NATIVE ? "??" : "";
+        const std::string used = "\r\ns off\r\nusemtl Stra\xC3\x9F"
+                                 "e\r\nx" +
+                                 invalid + "y\r\nf 1 2 3 4\r\n";
+        EXPECT_NE(direct.find(used), std::string::npos);
+        // Every line feed follows a carriage return.
+        EXPECT_EQ(std::regex_replace(direct, std::regex("\r\n"), "").find('\n'), std::string::npos);
+        EXPECT_EQ(textOf(nullptr, both, encoding, true), direct);
+        EXPECT_EQ(textOf(&tasks, both, encoding, false), direct);
+        EXPECT_EQ(textOf(&tasks, both, encoding, true), direct);
+        const std::string segments = textOf(&tasks, alone, encoding, false);
+        EXPECT_EQ(segments, textOf(nullptr, alone, encoding, false));
+        EXPECT_EQ(segments, textOf(&tasks, alone, encoding, true));
+    }
+    // UTF-16 goes as wide text whatever the output.
+    EXPECT_EQ(textOf(&tasks, both, mox::SimpleOutputCallbacks::SE_UTF16, false),
+              textOf(&tasks, both, mox::SimpleOutputCallbacks::SE_UTF16, true));
 }
 
 TEST(OBJEncoderFile, AFailedWriteFailsTheExportAndClosesTheFile) {
@@ -299,8 +356,11 @@ TEST(OBJEncoderFile, LineNumbersAreThePrintfText) {
             line.appendFixed(value, digits);
             EXPECT_EQ(line.str(), printed("%.*f", digits, value)) << value << " " << digits;
         }
-    for (const std::uint64_t index :
-         {std::uint64_t(0), std::uint64_t(1), std::uint64_t(4294967296ull), ~std::uint64_t(0)}) {
+    // Every length of digits, at both of its ends.
+    std::vector<std::uint64_t> indices = {0, 4294967296ull, ~std::uint64_t(0)};
+    for (std::uint64_t power = 1; power <= 1000000000000000000ull; power *= 10)
+        indices.insert(indices.end(), {power, power * 10 - 1, power * 2 - 1, power * 9});
+    for (const std::uint64_t index : indices) {
         OBJTextLine line;
         line.append("f ");
         line.appendUnsigned(index);

@@ -2,6 +2,9 @@
 // whichever piece of the text it falls in, against what python3 makes of the same text.
 #include "OutputTestSupport.h"
 
+#include "moxx/StringBytesOutput.h"
+#include "util/common/OutputStringEncoding.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,6 +62,60 @@ TEST(WriteString, LongMixedTextGivesPythonsBytesInEveryEncoding) {
         const std::string mark = encodings[e] == SimpleOutputCallbacks::SE_UTF16 ? "\xFF\xFE" : "";
         EXPECT_EQ(fileBytes(dir.path() / name), mark + expected[e]);
     }
+}
+
+// Encoders that make the bytes themselves (the shared encoding) and hand them over with write get
+// what writeString makes of the text, on both outputs and in every encoding that gives bytes.
+TEST(WriteString, TheOutputsSayTheirStringsAreWritesOfTheSharedEncoding) {
+    const std::wstring text = mixedText();
+    testsupport::TempDir dir;
+    for (const auto encoding :
+         {SimpleOutputCallbacks::SE_NATIVE, SimpleOutputCallbacks::SE_UTF8, SimpleOutputCallbacks::SE_UTF16}) {
+        SCOPED_TRACE(encoding);
+        std::string bytes(MAX_OUTPUT_BYTES_PER_CHARACTER * text.size(), '\0');
+        const wchar_t* from = text.c_str();
+        bytes.resize(encodeOutputCharacters(from, text.size(), encoding, bytes.data()));
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+
+        auto memory = memoryOutput(encoding);
+        auto files = fileOutput(dir.path(), encoding);
+        std::vector<SimpleOutputCallbacks*> outputs = {memory.get(), files.get()};
+        for (std::size_t o = 0; o < outputs.size(); ++o) {
+            SCOPED_TRACE(o);
+            SimpleOutputCallbacks& out = *outputs[o];
+            const auto* asBytes = dynamic_cast<const moxx::StringBytesOutput*>(&out);
+            ASSERT_NE(asBytes, nullptr);
+            mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
+            const std::wstring written = L"written" + std::to_wstring(encoding);
+            const std::wstring encoded = L"encoded" + std::to_wstring(encoding);
+            const std::uint64_t a = out.open(L"test.encoder", mox::CT_UNDEFINED, written.c_str(), encoding,
+                                             SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
+            const std::uint64_t b = out.open(L"test.encoder", mox::CT_UNDEFINED, encoded.c_str(), encoding,
+                                             SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
+            auto answered = static_cast<SimpleOutputCallbacks::StringEncoding>(-1);
+            ASSERT_TRUE(asBytes->stringBytesEncoding(b, answered));
+            EXPECT_EQ(answered, encoding);
+            EXPECT_FALSE(asBytes->stringBytesEncoding(a + b + 1, answered));
+            ASSERT_EQ(out.writeString(a, text.c_str()), mox::STATUS_OK);
+            ASSERT_EQ(out.write(b, data, bytes.size()), mox::STATUS_OK);
+            ASSERT_EQ(out.close(a, nullptr, 0), mox::STATUS_OK);
+            ASSERT_EQ(out.close(b, nullptr, 0), mox::STATUS_OK);
+        }
+        const std::size_t blocks = memory->getNumBlocks();
+        ASSERT_EQ(blocks, 2u);
+        EXPECT_EQ(blockBytes(*memory, 1), blockBytes(*memory, 0));
+        EXPECT_EQ(blockBytes(*memory, 0).size(), bytes.size());
+        EXPECT_EQ(fileBytes(dir.path() / (L"encoded" + std::to_wstring(encoding))),
+                  fileBytes(dir.path() / (L"written" + std::to_wstring(encoding))));
+    }
+    // An encoding that gives no bytes writes no strings as bytes.
+    auto none = memoryOutput(SimpleOutputCallbacks::SE_UTF8);
+    mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
+    const std::uint64_t h =
+        none->open(L"test.encoder", mox::CT_UNDEFINED, L"none", static_cast<SimpleOutputCallbacks::StringEncoding>(7),
+                   SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
+    auto answered = SimpleOutputCallbacks::SE_UTF8;
+    EXPECT_FALSE(dynamic_cast<const moxx::StringBytesOutput&>(*none).stringBytesEncoding(h, answered));
 }
 
 // Over written bytes after a seek back, the text's bytes replace what is there and run on past

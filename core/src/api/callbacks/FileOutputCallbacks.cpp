@@ -1,12 +1,13 @@
 #include "mox/OutputCallbacks.h"
 
-#include "api/callbacks/EncodeOutputString.h"
 #include "api/callbacks/OutputCallbacksBase.h"
 #include "api/callbacks/OutputPath.h"
 #include "moxx/LogFormatter.h"
+#include "moxx/StringBytesOutput.h"
 #include "util/ExceptionTranslator.h"
 #include "util/OutString.h"
 #include "util/XMLUtils.h"
+#include "util/common/OutputStringEncoding.h"
 #include "util/common/StringUtils.h"
 
 #include <cerrno>
@@ -41,7 +42,8 @@ std::wstring systemErrorText(int error) {
     return out;
 }
 
-class FileOutputCallbacksImpl final : public OutputCallbacksBase<mox::FileOutputCallbacks> {
+class FileOutputCallbacksImpl final : public OutputCallbacksBase<mox::FileOutputCallbacks>,
+                                      public moxx::StringBytesOutput {
 public:
     // An open file; its handle is the record's address.
     struct FileHandle {
@@ -86,6 +88,14 @@ public:
                 return status;
         }
         return mox::STATUS_OK;
+    }
+
+    bool stringBytesEncoding(std::uint64_t handle, StringEncoding& encoding) const override {
+        const FileHandle* record = find(handle);
+        if (record == nullptr || !encodingGivesBytes(record->encoding))
+            return false;
+        encoding = record->encoding;
+        return true;
     }
 
     mox::Status seek(std::uint64_t handle, std::int64_t offset, SeekOrigin origin) override {

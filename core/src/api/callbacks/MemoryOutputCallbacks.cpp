@@ -1,10 +1,11 @@
 #include "mox/OutputCallbacks.h"
 
-#include "api/callbacks/EncodeOutputString.h"
 #include "api/callbacks/OutputCallbacksBase.h"
+#include "moxx/StringBytesOutput.h"
 #include "util/ExceptionTranslator.h"
 #include "util/OutString.h"
 #include "util/XMLUtils.h"
+#include "util/common/OutputStringEncoding.h"
 #include "util/mesh/HugePageAdvice.h"
 
 #include <algorithm>
@@ -64,7 +65,8 @@ private:
     std::size_t capacity = 0;
 };
 
-class MemoryOutputCallbacksImpl final : public OutputCallbacksBase<mox::MemoryOutputCallbacks> {
+class MemoryOutputCallbacksImpl final : public OutputCallbacksBase<mox::MemoryOutputCallbacks>,
+                                        public moxx::StringBytesOutput {
 public:
     // One stream; its handle is the record's address. Blocks stay readable and writable after
     // close, until the output is destroyed.
@@ -134,6 +136,14 @@ public:
             bytes.resize(at + encodeOutputCharacters(text, count, block->encoding, bytes.data() + at));
         }
         return writeAt(*block, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    }
+
+    bool stringBytesEncoding(std::uint64_t handle, StringEncoding& encoding) const override {
+        const MemoryBlock* block = find(handle);
+        if (block == nullptr || !encodingGivesBytes(block->encoding))
+            return false;
+        encoding = block->encoding;
+        return true;
     }
 
     // The position may lie beyond the end; a later write fills the gap with zero bytes.
@@ -264,8 +274,8 @@ private:
                     return mox::STATUS_FILE_WRITE_FAILED;
                 }
                 data.reserveMore(room);
-                const std::size_t made = encodeOutputCharacters(
-                    text, count, block.encoding, reinterpret_cast<char*>(data.data() + data.size()));
+                const std::size_t made = encodeOutputCharacters(text, count, block.encoding,
+                                                                reinterpret_cast<char*>(data.data() + data.size()));
                 data.setSize(data.size() + made);
             }
         } catch (...) {

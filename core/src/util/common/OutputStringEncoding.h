@@ -11,7 +11,8 @@
 // dropped); any other encoding gives no bytes. A null text gives no bytes.
 //
 // Each character's bytes depend on that character alone, so the text is encoded piece by piece
-// straight into where it goes.
+// straight into where it goes. Compiled into both libraries: an encoder makes the same bytes itself
+// for an output that takes them (moxx::StringBytesOutput).
 constexpr std::size_t MAX_OUTPUT_BYTES_PER_CHARACTER = 4;
 
 bool encodingGivesBytes(mox::SimpleOutputCallbacks::StringEncoding encoding);

@@ -1,4 +1,4 @@
-#include "api/callbacks/EncodeOutputString.h"
+#include "util/common/OutputStringEncoding.h"
 
 #include <cstdint>
 

@@ -1,0 +1,7 @@
+#include "moxx/StringBytesOutput.h"
+
+namespace moxx {
+
+StringBytesOutput::~StringBytesOutput() = default;
+
+} // namespace moxx
