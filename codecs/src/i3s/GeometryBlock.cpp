@@ -237,7 +237,8 @@ void GeometryBlock::freeze(const std::shared_ptr<GeometryArena>& target) {
     frozen.uvIndices = moveInto(*target, cursor, uvIndices);
     frozen.spans = moveInto(*target, cursor, spans);
     frozen.measures = moveInto(*target, cursor, measures);
-    materials.shrink_to_fit();
+    // Made anew where the block freezes: it stays until finish.
+    std::vector<std::shared_ptr<moxx::Material>>(materials.begin(), materials.end()).swap(materials);
     view = frozen;
     arena = target;
 }

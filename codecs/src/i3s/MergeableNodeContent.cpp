@@ -228,14 +228,17 @@ void MergeableNodeContent::finishPrepared(PreparedFeatureGeometry& prepared, std
     moxx::LogCapture::replay(prepared.fetchMessages);
     if (prepared.fetchFailure)
         std::rethrow_exception(prepared.fetchFailure);
-    // The content was new: the prepared block and its estimates are all it holds.
-    details->block = std::move(prepared.block);
+    // The content was new: the prepared block and its estimates are all it holds. What it keeps
+    // until finish is copied here rather than kept where the worker made it, among the memory
+    // that worker's heap reuses for the next shapes; the block's lists go at the freeze.
+    details->block = std::make_shared<GeometryBlock>(std::move(*prepared.block));
+    prepared.block.reset();
     details->geometryEstimate = prepared.geometryEstimate;
-    details->localTextures = std::move(prepared.textures);
+    details->localTextures.add(prepared.textures);
     details->conversionFailure = prepared.conversionFailure;
     FeatureGeometry& feature = details->featuresById[id];
     feature.block = details->block;
-    feature.instances = std::move(prepared.instances);
+    feature.instances.assign(prepared.instances.begin(), prepared.instances.end());
     markCachedElements(feature.instances, prepared.candidates, cache);
     addReports(id, reports);
 }
