@@ -136,6 +136,7 @@ void I3SEncoder::init(moxx::GenerateContext& context) {
     s.tasks = &context.getEncodeTasks();
     // A shape of a layer with one feature per initial shape is fetched and packed on the worker
     // that derived it, when its leaves allow.
+    s.featurePreparation.reset();
     std::vector<bool> ahead(context.getInitialShapeCount(), false);
     bool anyAhead = false;
     for (std::size_t i = 0; i < ahead.size(); ++i) {
