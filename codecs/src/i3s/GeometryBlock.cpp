@@ -203,12 +203,12 @@ template <typename T> const T* moveInto(GeometryArena& arena, char*& cursor, std
 
 } // namespace
 
-void GeometryBlock::freeze(const std::shared_ptr<GeometryArena>& target) {
-    if (arena || !target)
+void GeometryBlock::measure() {
+    if (arena || measured.size() == spans.size())
         return;
-    std::vector<MeshMeasures> measures(spans.size());
+    measured.assign(spans.size(), MeshMeasures{});
     for (std::uint32_t m = 0; m < spans.size(); ++m) {
-        MeshMeasures& measure = measures[m];
+        MeshMeasures& measure = measured[m];
         measure.box = measureUVBox(m);
         measure.scale = measureUVScale(m);
         for (int a = 0; a < 3; ++a) {
@@ -217,6 +217,13 @@ void GeometryBlock::freeze(const std::shared_ptr<GeometryArena>& target) {
         }
         measureBox(m, measure.low, measure.high);
     }
+}
+
+void GeometryBlock::freeze(const std::shared_ptr<GeometryArena>& target) {
+    if (arena || !target)
+        return;
+    measure();
+    std::vector<MeshMeasures> measures = std::move(measured);
     const std::size_t size = bytesOf(coords) + bytesOf(normals) + bytesOf(uvs) + bytesOf(vertexIndices) +
                              bytesOf(normalIndices) + bytesOf(uvIndices) + bytesOf(spans) + bytesOf(measures);
     char* cursor = static_cast<char*>(target->allocate(size));
@@ -230,7 +237,8 @@ void GeometryBlock::freeze(const std::shared_ptr<GeometryArena>& target) {
     frozen.uvIndices = moveInto(*target, cursor, uvIndices);
     frozen.spans = moveInto(*target, cursor, spans);
     frozen.measures = moveInto(*target, cursor, measures);
-    materials.shrink_to_fit();
+    // Made anew where the block freezes: it stays until finish.
+    std::vector<std::shared_ptr<moxx::Material>>(materials.begin(), materials.end()).swap(materials);
     view = frozen;
     arena = target;
 }

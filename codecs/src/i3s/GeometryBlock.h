@@ -47,6 +47,9 @@ public:
     // Room for these meshes besides what the block holds.
     void reserve(const std::vector<const moxx::Mesh*>& meshes);
     void shrink();
+    // Takes each mesh's measures now, as freeze would, so that freeze only moves the lists (the
+    // measuring can run where the block was filled); a mesh appended later has freeze measure again.
+    void measure();
     // Moves the lists into one piece of the arena, which must outlive the block; nothing can be
     // appended afterwards.
     void freeze(const std::shared_ptr<GeometryArena>& arena);
@@ -108,6 +111,8 @@ private:
     std::vector<std::uint32_t> vertexIndices, normalIndices, uvIndices;
     std::vector<Span> spans;
     std::vector<std::shared_ptr<moxx::Material>> materials;
+    // Taken by measure(), one a span; empty before.
+    std::vector<MeshMeasures> measured;
     View view;
     std::shared_ptr<GeometryArena> arena;
 };

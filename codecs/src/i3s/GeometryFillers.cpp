@@ -1,5 +1,6 @@
 #include "i3s/GeometryFillers.h"
 
+#include "i3s/FeaturePacking.h"
 #include "i3s/I3SEncoderState.h"
 
 #include "common/EncoderHelpers.h"
@@ -69,6 +70,23 @@ void PerInitialShapeGeometryFiller::addShape(const std::shared_ptr<moxx::Shape>&
 
 void PerInitialShapeGeometryFiller::endInitialShape(std::size_t initialShapeIndex) {
     content->finishInitialShape(initialShapeIndex, featureNamed(reportingStrategy->getReports(), initialShape.name));
+}
+
+void PerInitialShapeGeometryFiller::addPrepared(PreparedFeatureGeometry& prepared, std::size_t initialShapeIndex) {
+    if (prepared.leaves) {
+        std::shared_ptr<moxx::EncodePreparator>& preparator = content->sharedPreparator();
+        if (!preparator)
+            preparator = content->createPreparator();
+        preparator->addPrepared(content->cache, *prepared.leaves, initialShape.attributes, nullptr);
+        prepared.leaves.reset();
+        endInitialShape(initialShapeIndex);
+        return;
+    }
+    moxx::LogCapture::replay(prepared.addMessages);
+    if (prepared.addFailure)
+        std::rethrow_exception(prepared.addFailure);
+    content->finishPrepared(prepared, initialShapeIndex,
+                            featureNamed(reportingStrategy->getReports(), initialShape.name));
 }
 
 PerLeafShapeGeometryFiller::PerLeafShapeGeometryFiller(std::shared_ptr<MergeableNodeContent> content,

@@ -58,6 +58,8 @@ public:
                                   moxx::GenerateContext& context, bool emitReports);
     void addShape(const std::shared_ptr<moxx::Shape>& shape) override;
     void endInitialShape(std::size_t initialShapeIndex) override;
+    // In place of addShape per leaf and endInitialShape: the shape's feature as prepared ahead.
+    void addPrepared(PreparedFeatureGeometry& prepared, std::size_t initialShapeIndex);
 };
 
 // One feature per leaf shape named "<initial shape>.<rule>", with the first reports of each key.

@@ -1,5 +1,7 @@
 #include "i3s/I3SEncoder.h"
 
+#include "i3s/FeatureGeometryPreparation.h"
+#include "i3s/FeaturePacking.h"
 #include "i3s/GeometryFillers.h"
 #include "i3s/HeapTrim.h"
 #include "i3s/Store.h"
@@ -132,6 +134,25 @@ void I3SEncoder::init(moxx::GenerateContext& context) {
         .mergeVertices(true)
         .processVertexNormals(moxx::VertexNormalProcessor::SET_MISSING_TO_FACE_NORMALS);
     s.tasks = &context.getEncodeTasks();
+    // A shape of a layer with one feature per initial shape is fetched and packed on the worker
+    // that derived it, when its leaves allow.
+    s.featurePreparation.reset();
+    std::vector<bool> ahead(context.getInitialShapeCount(), false);
+    bool anyAhead = false;
+    for (std::size_t i = 0; i < ahead.size(); ++i) {
+        try {
+            ahead[i] = selectLayer(context.getInitialShape(i)->getAttributeMap()).featureGranularity ==
+                       opt::FEATURE_PER_SHAPE;
+        } catch (const std::exception&) {
+        }
+        anyAhead = anyAhead || ahead[i];
+    }
+    if (!anyAhead)
+        return;
+    s.featurePreparation = std::make_shared<const i3s::FeatureGeometryPreparation>(
+        s.createPreparator(), s.preparationFlags, std::move(ahead),
+        common::readString(getOptions(), o::shapeNameDelimiterKey(), o::shapeNameDelimiterDefault()));
+    context.prepareAhead(s.featurePreparation);
 }
 
 I3SEncoder::LayerSelection I3SEncoder::selectLayer(const mox::AttributeMap* attributes) const {
@@ -183,10 +204,19 @@ void I3SEncoder::encode(moxx::GenerateContext& context, std::size_t initialShape
         else
             filler = std::make_unique<i3s::PerInitialShapeGeometryFiller>(content, info, context,
                                                                           selection.emitReports);
-        const std::shared_ptr<moxx::LeafIterator> leaves = moxx::LeafIterator::create(context, initialShapeIndex);
-        while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext())
-            filler->addShape(leaf);
-        filler->endInitialShape(initialShapeIndex);
+        std::shared_ptr<i3s::PreparedFeatureGeometry> prepared;
+        if (s.featurePreparation && selection.featureGranularity == opt::FEATURE_PER_SHAPE)
+            prepared = std::static_pointer_cast<i3s::PreparedFeatureGeometry>(
+                context.takePrepared(*s.featurePreparation, initialShapeIndex));
+        if (prepared) {
+            static_cast<i3s::PerInitialShapeGeometryFiller&>(*filler).addPrepared(*prepared, initialShapeIndex);
+        } else {
+            const std::shared_ptr<moxx::LeafIterator> leaves =
+                moxx::LeafIterator::create(context, initialShapeIndex);
+            while (const std::shared_ptr<moxx::Shape> leaf = leaves->getNext())
+                filler->addShape(leaf);
+            filler->endInitialShape(initialShapeIndex);
+        }
     } catch (...) {
         if (!common::readBool(getOptions(), o::errorFallbackKey(), true))
             throw;

@@ -16,6 +16,9 @@
 namespace moxx {
 class EncodeTasks;
 } // namespace moxx
+namespace i3s {
+class FeatureGeometryPreparation;
+} // namespace i3s
 
 // Everything one I3S encoder reads from its options and keeps from init to finish; node content
 // borrows its name preparator, namespaces, preparation flags and callbacks.
@@ -48,10 +51,10 @@ struct I3SEncoderState {
     std::vector<bool> layerBackfaceCullings;
     // Contents handed to each layer's store (a layer can draw features and store none).
     std::vector<std::size_t> storedContents;
-    // The request's threads, which compress the layer's files side by side at finish. The
-    // features' preparation stays on the calling thread: made on the workers, their pieces left
-    // the allocator's per-thread heaps fragmented, about twice the memory per building.
+    // The request's threads, which compress the layer's files side by side at finish.
     moxx::EncodeTasks* tasks = nullptr;
+    // Given ahead in init when some initial shape makes one feature (null otherwise).
+    std::shared_ptr<const i3s::FeatureGeometryPreparation> featurePreparation;
 
     std::shared_ptr<moxx::EncodePreparator> createPreparator();
     // With namespaces of the caller's ([1] meshes, [0] materials): the layer writes no mesh or

@@ -1,18 +1,13 @@
 #include "i3s/MergeableNodeContent.h"
 
+#include "i3s/FeaturePacking.h"
 #include "i3s/I3SEncoderState.h"
 #include "i3s/Layer.h"
 #include "i3s/MaterialDefinition.h"
 #include "i3s/Store.h"
 
-#include "common/UVMeasures.h"
-#include "moxx/DataBackend.h"
-#include "moxx/Geometry.h"
 #include "moxx/Material.h"
-#include "moxx/Mesh.h"
-#include "moxx/MeshBuilder.h"
 #include "moxx/Texture.h"
-#include "moxx/URI.h"
 
 #include <stdexcept>
 
@@ -21,15 +16,6 @@ namespace i3s {
 using Instance = moxx::EncodePreparator::FinalizedInstance;
 
 namespace {
-
-// What a prepared instance leaves behind: its meshes in the block, in order, and whether it is
-// an asset of the cache (an element of its own).
-struct InstanceRecord {
-    std::uint32_t meshBegin = 0;
-    std::uint32_t meshCount = 0;
-    bool hasGeometry = false;
-    bool ownElement = false;
-};
 
 struct FeatureGeometry {
     std::shared_ptr<const GeometryBlock> block;
@@ -58,10 +44,6 @@ struct MergeableNodeContent::Details {
 };
 
 namespace {
-
-std::uint64_t meshEstimate(const moxx::Mesh& mesh) {
-    return 132 * mesh.getFaceCount() + 16;
-}
 
 const std::shared_ptr<moxx::Texture>* firstDiffuse(const moxx::Material& m) {
     const auto& maps = m.diffuseMap();
@@ -194,55 +176,15 @@ void MergeableNodeContent::fill(moxx::EncodePreparator& preparator, std::size_t 
     preparator.clear();
     FeatureGeometry& feature = details->featuresById[id];
     feature.block = details->block;
-    feature.instances.reserve(instances.size());
-    GeometryBlock& block = *details->block;
-    // The first feature (the only one per initial shape) sizes the block from the prepared
-    // meshes, so that packing allocates each list once; later ones grow it geometrically.
-    if (block.meshCount() == 0) {
-        std::vector<const moxx::Mesh*> all;
-        for (const Instance& instance : instances)
-            if (instance.getGeometry())
-                for (const auto& mesh : instance.getGeometry()->getMeshes())
-                    if (mesh)
-                        all.push_back(mesh.get());
-        block.reserve(all);
-    }
-    for (const Instance& instance : instances) {
-        InstanceRecord record;
-        const auto& geometry = instance.getGeometry();
-        if (geometry) {
-            record.hasGeometry = true;
-            const std::shared_ptr<moxx::URI> uri = geometry->getURI();
-            record.ownElement =
-                uri && uri->getScheme() != L"builtin" && moxx::DataBackend::isCached(cache, mox::CT_GEOMETRY, uri);
-            record.meshBegin = static_cast<std::uint32_t>(block.meshCount());
-            const auto& meshes = geometry->getMeshes();
-            const auto& materials = instance.getMaterials();
-            const Placement placement(instance.getTransformation());
-            for (std::size_t i = 0; i < meshes.size(); ++i) {
-                if (!meshes[i])
-                    continue;
-                const moxx::Mesh& mesh = *meshes[i];
-                const std::shared_ptr<moxx::Material>& material = i < materials.size() ? materials[i] : nullptr;
-                details->geometryEstimate += meshEstimate(mesh);
-                if (material)
-                    details->localTextures.add(material, common::uvBoundingBox(mesh), common::estimateUVScale(mesh));
-                if (details->conversionFailure)
-                    continue;
-                try {
-                    if (block.appendPlaced(mesh, placement, material))
-                        continue;
-                    const std::shared_ptr<moxx::Mesh> world =
-                        moxx::MeshBuilder(mesh, instance.getTransformation()).createShared();
-                    block.append(*world, material);
-                } catch (...) {
-                    details->conversionFailure = std::current_exception();
-                }
-            }
-            record.meshCount = static_cast<std::uint32_t>(block.meshCount()) - record.meshBegin;
-        }
-        feature.instances.push_back(record);
-    }
+    CacheCandidates candidates;
+    const PackingTarget target{*details->block, details->geometryEstimate, details->localTextures,
+                               details->conversionFailure};
+    feature.instances = packInstances(instances, target, candidates);
+    markCachedElements(feature.instances, candidates, cache);
+    addReports(id, reports);
+}
+
+void MergeableNodeContent::addReports(std::uint64_t id, const std::shared_ptr<moxx::Reports>& reports) {
     details->reportsByFeature.emplace(id, reports);
     if (reports) {
         mergeReportTypes(reportTypes, reports->bools, mox::Attributable::PT_BOOL);
@@ -273,6 +215,32 @@ void MergeableNodeContent::finishInitialShape(std::size_t initialShapeIndex,
     if (!preparator || preparator->getMemoryEstimate(false) == 0)
         return;
     fill(*preparator, initialShapeIndex, reports);
+}
+
+void MergeableNodeContent::finishPrepared(PreparedFeatureGeometry& prepared, std::size_t initialShapeIndex,
+                                          const std::shared_ptr<moxx::Reports>& reports) {
+    if (prepared.empty)
+        return;
+    // As fill: the feature is drawn before the fetch, whose messages and failure come here.
+    const std::uint64_t id = details->layer->nextFeatureId++;
+    details->initialShapeByFeature[id] = initialShapeIndex;
+    boundingBox.add(prepared.box);
+    moxx::LogCapture::replay(prepared.fetchMessages);
+    if (prepared.fetchFailure)
+        std::rethrow_exception(prepared.fetchFailure);
+    // The content was new: the prepared block and its estimates are all it holds. What it keeps
+    // until finish is copied here rather than kept where the worker made it, among the memory
+    // that worker's heap reuses for the next shapes; the block's lists go at the freeze.
+    details->block = std::make_shared<GeometryBlock>(std::move(*prepared.block));
+    prepared.block.reset();
+    details->geometryEstimate = prepared.geometryEstimate;
+    details->localTextures.add(prepared.textures);
+    details->conversionFailure = prepared.conversionFailure;
+    FeatureGeometry& feature = details->featuresById[id];
+    feature.block = details->block;
+    feature.instances.assign(prepared.instances.begin(), prepared.instances.end());
+    markCachedElements(feature.instances, prepared.candidates, cache);
+    addReports(id, reports);
 }
 
 void MergeableNodeContent::unite(const std::shared_ptr<IMergeableNodeContent>& otherContent) {

@@ -30,6 +30,7 @@ namespace i3s {
 
 class Layer;
 class MaterialDefinition;
+struct PreparedFeatureGeometry;
 class Store;
 
 // What one node takes from a content: the geometry of one material group, its features' report
@@ -102,6 +103,10 @@ public:
     void addInitialShape(const moxx::InitialShape* initialShape, std::size_t initialShapeIndex,
                          const std::shared_ptr<moxx::Reports>& reports);
     void finishInitialShape(std::size_t initialShapeIndex, const std::shared_ptr<moxx::Reports>& reports);
+    // The initial shape's one feature as made ahead (without leaves to add): what
+    // finishInitialShape would have drawn, packed and reported. Only into a new content.
+    void finishPrepared(PreparedFeatureGeometry& prepared, std::size_t initialShapeIndex,
+                        const std::shared_ptr<moxx::Reports>& reports);
 
     // The per-initial-shape filler's collector (created there on first use).
     std::shared_ptr<moxx::EncodePreparator>& sharedPreparator();
@@ -135,6 +140,7 @@ private:
     struct Details;
     void fill(moxx::EncodePreparator& preparator, std::size_t initialShapeIndex,
               const std::shared_ptr<moxx::Reports>& reports);
+    void addReports(std::uint64_t featureId, const std::shared_ptr<moxx::Reports>& reports);
     std::unique_ptr<Details> details;
 };
 

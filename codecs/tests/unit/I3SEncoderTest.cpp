@@ -444,18 +444,22 @@ TEST(I3SEncoder, SkipLeavesAnExistingPackageAlone) {
 
 TEST(I3SEncoder, ARuleFailureFallsBackAndIsReportedOnce) {
     const std::wstring granularities[] = {L"FEATURE_PER_SHAPE", L"FEATURE_PER_LEAF_SHAPE"};
-    for (const std::wstring& granularity : granularities) {
-        SCOPED_TRACE(codecstest::narrow(granularity));
-        I3SRun r;
-        r.run(
-            {{L"Lot1"}}, [&](mox::AttributeMapBuilder& b) { b.setString(L"featureGranularity", granularity.c_str()); },
-            true);
-        ASSERT_EQ(r.out.generateErrors.size(), 1u);
-        EXPECT_NE(r.out.generateErrors[0].find(L"I3SEncoder::encode"), std::wstring::npos)
-            << codecstest::narrow(r.out.generateErrors[0]);
-        ASSERT_EQ(r.seen.layers[0].contents.size(), 1u);
-        EXPECT_EQ(featureCount(r.seen.layers[0]), 1u);
-        EXPECT_TRUE(r.seen.layers[0].contents[0]->getReportTypes().empty());
+    // With workers the failed derivation reaches the turn through the shape's preparation ahead.
+    for (const std::int32_t workers : {0, 4}) {
+        for (const std::wstring& granularity : granularities) {
+            SCOPED_TRACE(codecstest::narrow(granularity) + " workers " + std::to_string(workers));
+            I3SRun r;
+            r.workers = workers;
+            r.run(
+                {{L"Lot1"}},
+                [&](mox::AttributeMapBuilder& b) { b.setString(L"featureGranularity", granularity.c_str()); }, true);
+            ASSERT_EQ(r.out.generateErrors.size(), 1u);
+            EXPECT_NE(r.out.generateErrors[0].find(L"I3SEncoder::encode"), std::wstring::npos)
+                << codecstest::narrow(r.out.generateErrors[0]);
+            ASSERT_EQ(r.seen.layers[0].contents.size(), 1u);
+            EXPECT_EQ(featureCount(r.seen.layers[0]), 1u);
+            EXPECT_TRUE(r.seen.layers[0].contents[0]->getReportTypes().empty());
+        }
     }
     I3SRun r;
     r.run(

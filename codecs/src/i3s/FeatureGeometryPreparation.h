@@ -1,0 +1,43 @@
+#pragma once
+
+#include "moxx/EncodePreparator.h"
+#include "moxx/ShapePreparation.h"
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace i3s {
+
+// Works out, on the worker that derived an initial shape, the one feature of a shape whose layer
+// makes one feature per initial shape (PreparedFeatureGeometry): its leaves are prepared; when
+// they are self-contained, they are added to a preparator of their own, fetched and packed into
+// world space there, so that only the order-dependent rest (feature ids, reports, the cache's
+// answers, the arena) is left for the turn.
+class FeatureGeometryPreparation final : public moxx::ShapePreparation {
+public:
+    FeatureGeometryPreparation(std::shared_ptr<const moxx::EncodePreparator> leafPreparator,
+                               moxx::EncodePreparator::PreparationFlags flags, std::vector<bool> ahead,
+                               std::wstring nameDelimiter);
+    ~FeatureGeometryPreparation() override;
+
+    std::shared_ptr<void> prepare(moxx::LeafIterator& leaves, std::size_t initialShapeIndex) const override;
+
+private:
+    struct OwnNames;
+    std::unique_ptr<OwnNames> borrow() const;
+    void giveBack(std::unique_ptr<OwnNames> names) const;
+
+    // Held, so that a worker still preparing never outlives it.
+    const std::shared_ptr<const moxx::EncodePreparator> leafPreparator;
+    const moxx::EncodePreparator::PreparationFlags flags;
+    const std::vector<bool> ahead;
+    const std::wstring nameDelimiter;
+    // One name preparator per thread preparing at once, kept for the next shapes.
+    mutable std::mutex poolMutex;
+    mutable std::vector<std::unique_ptr<OwnNames>> pool;
+};
+
+} // namespace i3s
