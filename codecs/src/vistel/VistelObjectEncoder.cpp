@@ -73,8 +73,13 @@ void VistelObjectEncoder::init(moxx::GenerateContext& context) {
         common::readString(options, o::shapeNameDelimiterKey(), o::shapeNameDelimiterDefault()));
     namespaces[0] = namePreparator.newNamespace();
     namespaces[1] = namePreparator.newNamespace();
+    // Without a transformer the leaves' materials are made on the workers that derive them, not at
+    // each shape's turn; it is needed only when a shape has attributes it reads.
+    bool transformed = false;
+    for (std::size_t i = 0; i < context.getInitialShapeCount() && !transformed; ++i)
+        transformed = MaterialTransfomer::reads(context.getInitialShape(i)->getAttributeMap());
     preparator = moxx::EncodePreparator::create(true, namePreparator, namespaces[1], namespaces[0],
-                                                &MaterialTransfomer::instance());
+                                                transformed ? &MaterialTransfomer::instance() : nullptr);
     preparator->setEncodeTasks(&context.getEncodeTasks());
     leafPreparation = common::prepareLeavesAhead(context, preparator);
     includeMaterials = common::readBool(options, o::includeMaterialsKey(), true);
