@@ -30,6 +30,16 @@ const MaterialTransfomer& MaterialTransfomer::instance() {
     return transformer;
 }
 
+bool MaterialTransfomer::reads(const mox::AttributeMap* attributes) {
+    if (attributes == nullptr)
+        return false;
+    for (const std::wstring* key : {&vistel::cullFaceOverrideKey(), &common::options::polygonOffsetKey(),
+                                    &vistel::opacityModulationKey(), &vistel::colorModulationKey()})
+        if (attributes->getType(key->c_str()) != mox::Attributable::PT_UNDEFINED)
+            return true;
+    return false;
+}
+
 void MaterialTransfomer::transform(const mox::AttributeMap* attributes, const std::shared_ptr<moxx::Material>& material,
                                    moxx::MaterialBuilder& builder) const {
     using mox::Attributable;

@@ -15,6 +15,9 @@ public:
                    moxx::MaterialBuilder& builder) const override;
 
     static const MaterialTransfomer& instance();
+    // False when transform leaves every material of a shape with these attributes as it is: none
+    // of the keys it reads is there.
+    static bool reads(const mox::AttributeMap* attributes);
 };
 
 namespace vistel {

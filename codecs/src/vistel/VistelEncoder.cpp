@@ -444,11 +444,12 @@ void VistelEncoder::writeDocument(moxx::GenerateContext& context, mox::SimpleOut
                     texts[k].assign(text.GetString(), text.GetSize());
                 },
                 queue, sink);
+            const std::vector<std::wstring>& meshNames = objectEncoder->getMeshes().names();
             for (std::size_t k = 0; k < count; ++k) {
-                const moxx::Mesh& mesh = *meshes[first + k];
-                writeMadeMember(writer, buffer, queue, vistel::utf8(mesh.getName()), std::move(texts[k]));
+                const std::wstring& name = meshNames[first + k];
+                writeMadeMember(writer, buffer, queue, vistel::utf8(name), std::move(texts[k]));
                 if (books.stats)
-                    countVistelMesh(mesh, *books.stats);
+                    countVistelMesh(*meshes[first + k], name, *books.stats);
             }
         }
     });

@@ -45,12 +45,12 @@ void writeVistelMesh(const moxx::Mesh& mesh, const std::string& key, bool base64
         vistel::writeKey(writer, key);
     writeVistelMeshEntry(mesh, base64, writer);
     if (stats != nullptr)
-        countVistelMesh(mesh, *stats);
+        countVistelMesh(mesh, mesh.getName(), *stats);
 }
 
-void countVistelMesh(const moxx::Mesh& mesh, VistelGeometryStats& stats) {
+void countVistelMesh(const moxx::Mesh& mesh, const std::wstring& name, VistelGeometryStats& stats) {
     VistelGeometryStats::Entry* entry = stats.entryOf(&mesh).first;
-    entry->name = mesh.getName();
+    entry->name = name;
     entry->polygonCount = static_cast<std::int32_t>(mesh.getFaceCount());
 }
 

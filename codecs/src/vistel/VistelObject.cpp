@@ -203,7 +203,8 @@ void VistelObject::writeEntry(VistelWriter& writer, const VistelPlacement& place
             const moxx::Material* material = j < materials[i].size() ? materials[i][j].get() : nullptr;
             writer.StartObject();
             vistel::writeKey(writer, "geometry");
-            vistel::writeString(writer, vistel::utf8(prefix + meshes[j]->getName()));
+            const bool named = i < meshNames.size() && j < meshNames[i].size();
+            vistel::writeString(writer, vistel::utf8(prefix + (named ? meshNames[i][j] : meshes[j]->getName())));
             vistel::writeKey(writer, "materials");
             writer.StartArray();
             vistel::writeString(writer,

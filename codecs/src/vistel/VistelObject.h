@@ -59,17 +59,22 @@ std::wstring materialUsesText(const VistelGeometryStats::Entry& entry);
 
 // Meshes by identity, in the order they were first added: the geometry sections stay the same
 // from run to run (an order by address would not).
+// Each with the name it is written under, which a mesh fetched ahead does not carry itself.
 class MeshSet {
 public:
-    void insert(const std::shared_ptr<moxx::Mesh>& mesh) {
-        if (known.insert(mesh.get()).second)
+    void insert(const std::shared_ptr<moxx::Mesh>& mesh, const std::wstring& name) {
+        if (known.insert(mesh.get()).second) {
             ordered.push_back(mesh);
+            orderedNames.push_back(name);
+        }
     }
     const std::vector<std::shared_ptr<moxx::Mesh>>& items() const { return ordered; }
+    const std::vector<std::wstring>& names() const { return orderedNames; }
 
 private:
     std::unordered_set<const moxx::Mesh*> known;
     std::vector<std::shared_ptr<moxx::Mesh>> ordered;
+    std::vector<std::wstring> orderedNames;
 };
 
 // What the host says of an object's place: asked in the order its entry needs it, so that the
@@ -112,6 +117,8 @@ public:
     std::wstring layer;
     std::vector<double> location;
     std::vector<std::shared_ptr<moxx::Geometry>> geometries;
+    // The written name of each mesh of each geometry; the mesh's own where there is none.
+    std::vector<std::vector<std::wstring>> meshNames;
     std::vector<std::vector<std::shared_ptr<moxx::Material>>> materials;
     std::vector<std::vector<double>> transformations;
     moxx::BoundingBox extent;
@@ -134,4 +141,4 @@ void writeVistelMesh(const moxx::Mesh& mesh, const std::string& key, bool base64
                      VistelGeometryStats* stats);
 // The entry alone (touches nothing shared) and what the geometry report counts of it.
 void writeVistelMeshEntry(const moxx::Mesh& mesh, bool base64, VistelWriter& writer);
-void countVistelMesh(const moxx::Mesh& mesh, VistelGeometryStats& stats);
+void countVistelMesh(const moxx::Mesh& mesh, const std::wstring& name, VistelGeometryStats& stats);

@@ -7,6 +7,7 @@
 #include "mox/AttributeMap.h"
 #include "mox/Extensions.h"
 #include "moxx/GenerateContext.h"
+#include "moxx/LogCapture.h"
 #include "moxx/Geometry.h"
 #include "moxx/GeometryBuilder.h"
 #include "moxx/InitialShape.h"
@@ -19,6 +20,7 @@
 #include "moxx/StatusException.h"
 #include "textures/TextureEncoderOptions.h"
 #include "vistel/MaterialTransfomer.h"
+#include "vistel/ObjectPreparation.h"
 #include "vistel/VistelOptions.h"
 
 #include <algorithm>
@@ -73,10 +75,14 @@ void VistelObjectEncoder::init(moxx::GenerateContext& context) {
         common::readString(options, o::shapeNameDelimiterKey(), o::shapeNameDelimiterDefault()));
     namespaces[0] = namePreparator.newNamespace();
     namespaces[1] = namePreparator.newNamespace();
+    // Without a transformer the leaves' materials are made on the workers that derive them, not at
+    // each shape's turn; it is needed only when a shape has attributes it reads.
+    bool transformed = false;
+    for (std::size_t i = 0; i < context.getInitialShapeCount() && !transformed; ++i)
+        transformed = MaterialTransfomer::reads(context.getInitialShape(i)->getAttributeMap());
     preparator = moxx::EncodePreparator::create(true, namePreparator, namespaces[1], namespaces[0],
-                                                &MaterialTransfomer::instance());
+                                                transformed ? &MaterialTransfomer::instance() : nullptr);
     preparator->setEncodeTasks(&context.getEncodeTasks());
-    leafPreparation = common::prepareLeavesAhead(context, preparator);
     includeMaterials = common::readBool(options, o::includeMaterialsKey(), true);
     objectInteraction = common::readEnumOption(options, v::objectInteractionKey(), v::interactionModes(), v::PICKABLE);
     objectMetadata = common::readEnumOption(options, v::objectMetadataKey(), v::metadataModes(), v::METADATA_ALL);
@@ -88,6 +94,44 @@ void VistelObjectEncoder::init(moxx::GenerateContext& context) {
     vertexPrecision = std::clamp(common::readFloat(options, o::vertexPrecisionKey(), 0.001), 1e-5, 1.0);
     normalPrecision = std::clamp(common::readFloat(options, o::normalPrecisionKey(), 0.001), 1e-5, 1.0);
     texcoordPrecision = std::clamp(common::readFloat(options, o::texcoordPrecisionKey(), 0.0001), 1e-5, 1.0);
+    if (transformed) {
+        leafPreparation = common::prepareLeavesAhead(context, preparator);
+        return;
+    }
+    // Without a transformer nothing of a self-contained shape's records depends on the shapes
+    // before it but their names: it is fetched on the worker that derived it.
+    std::vector<std::array<double, 3>> offsets(context.getInitialShapeCount());
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        common::computeOffset(&context, i, 4, nullptr, offsets[i]);
+    objectPreparation = std::make_shared<const vistel::ObjectPreparation>(preparator, fetchFlags({0.0, 0.0, 0.0}),
+                                                                         std::move(offsets));
+    context.prepareAhead(objectPreparation);
+}
+
+moxx::EncodePreparator::PreparationFlags VistelObjectEncoder::fetchFlags(const std::array<double, 3>& offset) const {
+    moxx::EncodePreparator::PreparationFlags flags;
+    flags.instancing(true)
+        .mergeByMaterial(true)
+        .triangulate(true)
+        .mergeVertices(true)
+        .mergeToleranceVertices(static_cast<float>(vertexPrecision))
+        .mergeToleranceNormals(static_cast<float>(normalPrecision))
+        .mergeToleranceUVs(static_cast<float>(texcoordPrecision))
+        .cleanupVertexNormals(true)
+        .cleanupUVs(true)
+        .processVertexNormals(moxx::VertexNormalProcessor::SET_MISSING_TO_FACE_NORMALS)
+        .offset(-offset[0], -offset[1], -offset[2]);
+    return flags;
+}
+
+void VistelObjectEncoder::nameFetched(const vistel::PreparedObject& made, MaterialRenames& renames) {
+    for (const auto& material : made.materialOrder)
+        preparator->adoptMaterial(*material);
+    // Now known to the preparator, each under the name it was given in that order.
+    for (const auto& instance : made.instances)
+        for (const auto& material : instance.getMaterials())
+            if (material && renames.count(material.get()) == 0)
+                renames.emplace(material.get(), preparator->adoptMaterial(*material));
 }
 
 bool VistelObjectEncoder::validate(moxx::GenerateContext& context, std::size_t initialShapeIndex) const {
@@ -140,12 +184,27 @@ void VistelObjectEncoder::encode(moxx::GenerateContext& context, std::size_t ind
         object->location.push_back(callbacks.lumoGetCoord(index, selector, 0.0, 0.0, 0.0, nullptr));
 
     bool added = false;
+    std::shared_ptr<vistel::PreparedObject> made;
     try {
-        added = common::addLeaves(context, index, *preparator, leafPreparation.get());
+        if (!objectPreparation) {
+            added = common::addLeaves(context, index, *preparator, leafPreparation.get());
+        } else {
+            made = std::static_pointer_cast<vistel::PreparedObject>(
+                context.takePrepared(*objectPreparation, index));
+            if (made->fetched) {
+                moxx::LogCapture::replay(made->messages);
+                added = made->added;
+            } else if (made->leaves) {
+                added = preparator->addPrepared(context.getCache(), *made->leaves, attributes, nullptr);
+            } else {
+                added = common::addLeaves(context, index, *preparator, nullptr);
+            }
+        }
     } catch (...) {
         requireErrorFallback();
         common::reportEncodeException("VistelObjectEncoder::encode", index, getCallbacks());
         preparator->add(context.getCache(), initialShape, index);
+        made.reset();
         added = true;
     }
     if (!added)
@@ -160,20 +219,17 @@ void VistelObjectEncoder::encode(moxx::GenerateContext& context, std::size_t ind
 
     std::array<double, 3> o3{0.0, 0.0, 0.0};
     common::computeOffset(&context, index, 4, preparator.get(), o3);
-    moxx::EncodePreparator::PreparationFlags flags;
-    flags.instancing(true)
-        .mergeByMaterial(true)
-        .triangulate(true)
-        .mergeVertices(true)
-        .mergeToleranceVertices(static_cast<float>(vertexPrecision))
-        .mergeToleranceNormals(static_cast<float>(normalPrecision))
-        .mergeToleranceUVs(static_cast<float>(texcoordPrecision))
-        .cleanupVertexNormals(true)
-        .cleanupUVs(true)
-        .processVertexNormals(moxx::VertexNormalProcessor::SET_MISSING_TO_FACE_NORMALS)
-        .offset(-o3[0], -o3[1], -o3[2]);
     std::vector<moxx::EncodePreparator::FinalizedInstance> instances;
-    preparator->fetchFinalizedInstances(instances, flags, nullptr);
+    // A fetch ahead left the names to give here, in the order this preparator would have given them.
+    MaterialRenames renames;
+    const bool fetchedAhead = made && made->fetched;
+    if (fetchedAhead) {
+        nameFetched(*made, renames);
+        instances = std::move(made->instances);
+    } else {
+        preparator->fetchFinalizedInstances(instances, fetchFlags(o3), nullptr);
+    }
+    made.reset();
 
     for (const auto& instance : instances) {
         const std::shared_ptr<moxx::Geometry>& geometry = instance.getGeometry();
@@ -181,17 +237,27 @@ void VistelObjectEncoder::encode(moxx::GenerateContext& context, std::size_t ind
             continue;
         const auto& meshList = geometry->getMeshes();
         std::vector<std::shared_ptr<moxx::Mesh>> kept;
+        std::vector<std::wstring> keptNames;
         std::vector<std::shared_ptr<moxx::Material>> keptMaterials;
         for (std::size_t m = 0; m < meshList.size(); ++m) {
+            const std::wstring name = fetchedAhead ? namePreparator.legalizedAndUniquified(
+                                                         meshList[m]->getName(), moxx::NamePreparator::ENTITY_MESH,
+                                                         namespaces[1])
+                                                   : meshList[m]->getName();
             if (!isTriangleMesh(*meshList[m]))
                 continue;
             kept.push_back(meshList[m]);
-            keptMaterials.push_back(m < instance.getMaterials().size() ? instance.getMaterials()[m]
-                                                                       : std::shared_ptr<moxx::Material>());
+            keptNames.push_back(name);
+            std::shared_ptr<moxx::Material> material =
+                m < instance.getMaterials().size() ? instance.getMaterials()[m] : std::shared_ptr<moxx::Material>();
+            if (fetchedAhead && material)
+                material = renames.at(material.get());
+            keptMaterials.push_back(std::move(material));
         }
         if (kept.empty())
             continue;
         object->geometries.push_back(kept.size() == meshList.size() ? geometry : geometryOf(*geometry, kept));
+        object->meshNames.push_back(std::move(keptNames));
         object->transformations.push_back(instance.getTransformation());
         object->materials.push_back(keptMaterials);
     }
@@ -215,8 +281,9 @@ void VistelObjectEncoder::encode(moxx::GenerateContext& context, std::size_t ind
         }
     }
     for (std::size_t g = 0; g < object->geometries.size(); ++g) {
-        for (const auto& mesh : object->geometries[g]->getMeshes())
-            meshes.insert(mesh);
+        const auto& meshList = object->geometries[g]->getMeshes();
+        for (std::size_t m = 0; m < meshList.size(); ++m)
+            meshes.insert(meshList[m], object->meshNames[g][m]);
         for (const auto& material : object->materials[g])
             if (material)
                 materialSet.insert(material);
@@ -269,11 +336,11 @@ void VistelObjectEncoder::finish(moxx::GenerateContext&) {
     writeFragments(callbacks, mox::CT_GEOMETRY, L"objects", fragments, true);
 
     fragments.clear();
-    for (const auto& mesh : meshes.items()) {
+    for (std::size_t m = 0; m < meshes.items().size(); ++m) {
         rapidjson::StringBuffer buffer;
         VistelWriter writer(buffer);
-        writeVistelMesh(*mesh, "", true, writer, false, nullptr);
-        fragments.push_back(fragmentHead("", prefix + mesh->getName()) + fromWriter(buffer));
+        writeVistelMesh(*meshes.items()[m], "", true, writer, false, nullptr);
+        fragments.push_back(fragmentHead("", prefix + meshes.names()[m]) + fromWriter(buffer));
     }
     writeFragments(callbacks, mox::CT_GEOMETRY, L"geometries", fragments, false);
 

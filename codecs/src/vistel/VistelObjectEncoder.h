@@ -6,8 +6,10 @@
 #include "vistel/VistelMaterials.h"
 #include "vistel/VistelObject.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <set>
 #include <vector>
 
@@ -15,6 +17,11 @@
 // shape's bottom centre, and the shape tree's reports) and writes four entities of JSON member
 // fragments at the end: "objects", "geometries", "materials" and "textures". The scene encoder
 // drives one of these without its finish and lays the same records out as a scene.
+namespace vistel {
+class ObjectPreparation;
+struct PreparedObject;
+} // namespace vistel
+
 class VistelObjectEncoder final : public common::EncoderBase<VistelObjectEncoder> {
 public:
     struct MaterialContentLess {
@@ -48,7 +55,12 @@ public:
     std::int32_t textureCompression = 6;
 
 private:
+    using MaterialRenames = std::unordered_map<const moxx::Material*, std::shared_ptr<moxx::Material>>;
     mox::SimpleOutputCallbacks& outputCallbacks() const;
+    // The fetch's flags for a shape whose records are moved by -offset.
+    moxx::EncodePreparator::PreparationFlags fetchFlags(const std::array<double, 3>& offset) const;
+    // The preparator's materials for those of a fetch ahead, named in the order they were made.
+    void nameFetched(const vistel::PreparedObject& made, MaterialRenames& renames);
     // "errorFallback" true or absent; false rethrows the exception being handled.
     void requireErrorFallback() const;
     void writeFragments(mox::SimpleOutputCallbacks& callbacks, mox::ContentType type, const wchar_t* name,
@@ -64,6 +76,8 @@ private:
     std::shared_ptr<moxx::EncodePreparator> preparator;
     // The leaves of each shape worked out on the worker that derived it.
     std::shared_ptr<const moxx::ShapePreparation> leafPreparation;
+    // Or, without a material transformer, each self-contained shape fetched there.
+    std::shared_ptr<const vistel::ObjectPreparation> objectPreparation;
     std::vector<std::shared_ptr<VistelObject>> objects;
     MeshSet meshes;
     MaterialSet materialSet;

@@ -244,6 +244,13 @@ public:
     // nothing added before but for the names, so a preparator of their own may add and fetch them
     // in place of this one (without a cache or attributes: no leaf reads them).
     static bool isSelfContained(const PreparedLeaves& leaves);
+    // The materials of such leaves as they give them, each once, in the order a fetch of them
+    // makes (and names) its materials.
+    static std::vector<std::shared_ptr<Material>> materialsInOrder(const PreparedLeaves& leaves);
+    // This preparator's material for one of materialsInOrder, or for one that a preparator of its
+    // own fetched with names left as the leaves gave them: the same material as before, or a new
+    // one legalised and uniquified as fetching the leaves here would have made it.
+    std::shared_ptr<Material> adoptMaterial(const Material& fetched);
     // Appends the prepared records of everything added since the last fetch or clear.
     virtual void fetchFinalizedInstances(std::vector<FinalizedInstance>& out, const PreparationFlags& flags,
                                          mox::SimpleOutputCallbacks* callbacks) = 0;
