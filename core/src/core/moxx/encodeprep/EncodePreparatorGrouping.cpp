@@ -11,7 +11,9 @@
 #include "util/common/StringUtils.h"
 #include "util/mesh/HugePageAdvice.h"
 #include "util/materials/CoreShaderKeyIndices.h"
+#include "util/mesh/DuplicatePoints.h"
 #include "util/mesh/Triangulator.h"
+#include "util/meshops/VertexClustersInParts.h"
 
 #include <algorithm>
 #include <array>
@@ -148,9 +150,10 @@ void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::si
 }
 
 // Appends the group's entries, each moved from its offset to the centre (which this sets), into
-// merged, and the names, ids and reports they share into result.
+// merged, and the names, ids and reports they share into result. vertexRuns receives where each
+// entry's vertices start.
 void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions,
-                EncodePreparatorImpl::PreparedGeometry& result, double centre[3]) {
+                EncodePreparatorImpl::PreparedGeometry& result, double centre[3], std::vector<std::size_t>& vertexRuns) {
     // The centre is the mean of the distinct offsets.
     for (const auto& offsetEntries : group.offsets)
         for (int a = 0; a < 3; ++a)
@@ -178,6 +181,7 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
 
     bool first = true;
     bool reportsShared = false;
+    vertexRuns.clear();
     for (auto& [offset, entries] : group.offsets) {
         util::Matrix<float> shift;
         shift.translate(static_cast<float>(offset[0] - centre[0]), static_cast<float>(offset[1] - centre[1]),
@@ -186,6 +190,7 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
             // Moved in place: the entry's mesh is dropped once appended.
             entry.mesh->transform(shift);
             appendTextureRegions(regions, &entry.textureRegions, merged.faces.size(), entry.mesh->faces.size());
+            vertexRuns.push_back(merged.vertices.size());
             merged.appendTaking(*entry.mesh, false);
             entry.mesh.reset();
             if (first) {
@@ -297,6 +302,25 @@ constexpr std::size_t TRIANGULATION_RUN_FACES = 4096;
 constexpr std::size_t SHARED_TRIANGULATION_FACES = 32768;
 // Helper pieces beside the meshes' pieces; the threads beyond the meshes' that can help.
 constexpr std::size_t TRIANGULATION_HELPERS = 15;
+// Smaller merged meshes are welded by their own piece alone.
+constexpr std::size_t SHARED_WELD_VERTICES = 32768;
+
+// Welds as mesh.mergeVertices(tolerance, 0, 0, false, &removed) does; a large merged mesh has the
+// clusters of its entries' vertex runs found apart on the threads of alongside.
+void weldVertices(util::Mesh& mesh, float tolerance, const std::vector<std::size_t>* vertexRuns,
+                  const EncodePreparatorImpl::RunAlongside* alongside, util::Mesh::IndexList& removed) {
+    const std::size_t n = mesh.vertices.size();
+    // Below the grid search's size the whole is scanned, as mergeVertices does.
+    if (alongside != nullptr && vertexRuns != nullptr && n >= SHARED_WELD_VERTICES && !mesh.faces.empty() &&
+        util::useOctreeForMerging(n, n)) {
+        util::Mesh::ClusterList clusters;
+        if (util::clusterVerticesInParts(mesh.vertices, tolerance, *vertexRuns, *alongside, clusters)) {
+            util::mergeVerticesInClusters(mesh, tolerance, std::move(clusters), &removed);
+            return;
+        }
+    }
+    mesh.mergeVertices(tolerance, 0, 0, false, &removed);
+}
 
 // Face-mode triangulation, in runs of faces on the threads of alongside when the mesh is large.
 std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, const util::Mesh& mesh,
@@ -475,11 +499,12 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             return;
         }
         TextureRegionSets regions;
-        mergeGroup(*job.group, *job.mesh, regions, job.result, job.at);
+        std::vector<std::size_t> vertexRuns;
+        mergeGroup(*job.group, *job.mesh, regions, job.result, job.at, vertexRuns);
         for (int a = 0; a < 3; ++a)
             job.at[a] += flagOffset[a];
-        job.finalised =
-            finaliseMesh(std::move(job.mesh), std::move(regions), job.at, flags, &materials, *triangulator, alongside);
+        job.finalised = finaliseMesh(std::move(job.mesh), std::move(regions), job.at, flags, &materials, *triangulator,
+                                     alongside, &vertexRuns);
     };
     if (tasks != nullptr) {
         // The largest meshes first, so that no thread starts a large one when the others are done;
@@ -496,12 +521,12 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             bySize.emplace_back(faces, j);
         }
         std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        // A few meshes hold most faces: threads left without a mesh help triangulate the large
-        // ones. Only triangulation is shared, so without it they stay free for other work.
+        // A few meshes hold most faces: threads left without a mesh help weld and triangulate the
+        // large ones. Only these are shared, so without them they stay free for other work.
         const bool triangulates =
             flags.triangulate() || flags.processHoles() == moxx::HoleProcessor::TRIANGULATE_FACES_WITH_HOLES;
         const bool anyLarge = !bySize.empty() && bySize.front().first >= SHARED_TRIANGULATION_FACES;
-        const std::size_t helpers = triangulates && anyLarge ? TRIANGULATION_HELPERS : 0;
+        const std::size_t helpers = (triangulates || flags.mergeVertices()) && anyLarge ? TRIANGULATION_HELPERS : 0;
         RunSharing sharing(bySize.size());
         const RunAlongside alongside = [&sharing](std::size_t count, const std::function<void(std::size_t)>& piece) {
             sharing.runShared(count, piece);
@@ -537,11 +562,12 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
 EncodePreparatorImpl::FinalisedMesh
 EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions, const double offset[3],
                                    const PreparationFlags& flags, const MaterialCache* materialMap,
-                                   util::Triangulator& triangulator, const RunAlongside* alongside) {
+                                   util::Triangulator& triangulator, const RunAlongside* alongside,
+                                   const std::vector<std::size_t>* vertexRuns) {
     FinalisedMesh result;
     if (flags.mergeVertices()) {
         util::Mesh::IndexList removed;
-        mesh->mergeVertices(flags.mergeToleranceVertices(), 0, 0, false, &removed);
+        weldVertices(*mesh, flags.mergeToleranceVertices(), vertexRuns, alongside, removed);
         removeFaceRegions(regions, removed);
     }
     if (flags.triangulate()) {

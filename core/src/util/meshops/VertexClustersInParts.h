@@ -1,0 +1,30 @@
+#pragma once
+
+#include "util/mesh/Mesh.h"
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace util {
+
+// Runs run(0) ... run(count - 1), possibly side by side on other threads; returns when all ran.
+using RunPieces = std::function<void(std::size_t count, const std::function<void(std::size_t)>& run)>;
+
+// The clusters of clusterVerticesWithOctree(vertices, tolerance, 0, 0, nullptr, clusters), found
+// part by part on runPieces. The vertex runs (runStarts[r] up to the next start, the first at 0)
+// whose boxes, widened by the tolerance, meet are one part: no vertex is within the tolerance of
+// another part's, so a part's clusters are those of the whole, and the parts' clusters in the
+// order of their first vertices are the whole's list. Returns false, with clusters untouched,
+// when there is only one part or the split cannot promise that (a tolerance or a coordinate
+// that is not finite); the caller then clusters the whole.
+bool clusterVerticesInParts(const Mesh::VertexList& vertices, float tolerance,
+                            const std::vector<std::size_t>& runStarts, const RunPieces& runPieces,
+                            Mesh::ClusterList& clusters);
+
+// mesh.mergeVertices(tolerance, 0, 0, false, removedFaces) with the clusters that
+// clusterVerticesWithOctree(mesh.vertices, tolerance, 0, 0, nullptr, ...) finds given.
+std::size_t mergeVerticesInClusters(Mesh& mesh, float tolerance, Mesh::ClusterList clusters,
+                                    Mesh::IndexList* removedFaces = nullptr);
+
+} // namespace util
