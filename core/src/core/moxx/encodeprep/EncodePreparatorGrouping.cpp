@@ -1,6 +1,7 @@
 // Grouping of the meshes that are not instanced by material, kind and offset, merging per
 // material, and the finalisation of every mesh into extension geometry.
 #include "core/moxx/encodeprep/EncodePreparatorImpl.h"
+#include "core/moxx/encodeprep/PagePopulation.h"
 
 #include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/EncodeTasks.h"
@@ -24,6 +25,9 @@
 namespace {
 
 using Offset = std::array<double, 3>;
+
+// Smaller groups are merged by their own piece alone.
+constexpr std::size_t SHARED_MERGE_FACES = 32768;
 
 struct MeshEntry {
     std::unique_ptr<util::Mesh> mesh;
@@ -151,9 +155,11 @@ void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::si
 
 // Appends the group's entries, each moved from its offset to the centre (which this sets), into
 // merged, and the names, ids and reports they share into result. vertexRuns receives where each
-// entry's vertices start.
+// entry's vertices start. With alongside, a large group's entries are moved, and the merged face
+// list's pages faulted in, on its threads before the appends.
 void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions,
-                EncodePreparatorImpl::PreparedGeometry& result, double centre[3], std::vector<std::size_t>& vertexRuns) {
+                EncodePreparatorImpl::PreparedGeometry& result, double centre[3], std::vector<std::size_t>& vertexRuns,
+                const EncodePreparatorImpl::RunAlongside* alongside) {
     // The centre is the mean of the distinct offsets.
     for (const auto& offsetEntries : group.offsets)
         for (int a = 0; a < 3; ++a)
@@ -179,16 +185,38 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
     for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT && k < merged.uvSets.size(); ++k)
         merged.uvSets[k].reserve(totalUVs[k]);
 
+    const auto shiftOf = [&](const Offset& offset) {
+        util::Matrix<float> shift;
+        shift.translate(static_cast<float>(offset[0] - centre[0]), static_cast<float>(offset[1] - centre[1]),
+                        static_cast<float>(offset[2] - centre[2]));
+        return shift;
+    };
+    const bool shared = alongside != nullptr && totalFaces >= SHARED_MERGE_FACES;
+    if (shared) {
+        std::vector<std::pair<util::Mesh*, const Offset*>> moves;
+        for (auto& [offset, entries] : group.offsets)
+            for (MeshEntry& entry : entries)
+                moves.emplace_back(entry.mesh.get(), &offset);
+        const void* faceStorage = merged.faces.data();
+        const std::size_t faceBytes = totalFaces * sizeof(util::Mesh::Polygon);
+        const std::size_t pageRuns = pageRunCount(faceStorage, faceBytes);
+        (*alongside)(pageRuns + moves.size(), [&](std::size_t r) {
+            if (r < pageRuns)
+                populatePageRun(faceStorage, faceBytes, r);
+            else
+                moves[r - pageRuns].first->transform(shiftOf(*moves[r - pageRuns].second));
+        });
+    }
+
     bool first = true;
     bool reportsShared = false;
     vertexRuns.clear();
     for (auto& [offset, entries] : group.offsets) {
-        util::Matrix<float> shift;
-        shift.translate(static_cast<float>(offset[0] - centre[0]), static_cast<float>(offset[1] - centre[1]),
-                        static_cast<float>(offset[2] - centre[2]));
+        const util::Matrix<float> shift = shiftOf(offset);
         for (MeshEntry& entry : entries) {
             // Moved in place: the entry's mesh is dropped once appended.
-            entry.mesh->transform(shift);
+            if (!shared)
+                entry.mesh->transform(shift);
             appendTextureRegions(regions, &entry.textureRegions, merged.faces.size(), entry.mesh->faces.size());
             vertexRuns.push_back(merged.vertices.size());
             merged.appendTaking(*entry.mesh, false);
@@ -500,7 +528,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         }
         TextureRegionSets regions;
         std::vector<std::size_t> vertexRuns;
-        mergeGroup(*job.group, *job.mesh, regions, job.result, job.at, vertexRuns);
+        mergeGroup(*job.group, *job.mesh, regions, job.result, job.at, vertexRuns, alongside);
         for (int a = 0; a < 3; ++a)
             job.at[a] += flagOffset[a];
         job.finalised = finaliseMesh(std::move(job.mesh), std::move(regions), job.at, flags, &materials, *triangulator,
