@@ -64,7 +64,8 @@ void expectSameWeld(Blocks blocks, float tolerance, bool parted) {
     Mesh serial = blocks.mesh;
     Mesh::IndexList serialRemoved, partedRemoved;
     const std::size_t merged = serial.mergeVertices(tolerance, 0, 0, false, &serialRemoved);
-    EXPECT_EQ(util::mergeVerticesInClusters(blocks.mesh, tolerance, std::move(found), &partedRemoved), merged);
+    const util::RunPieces runner = onThreads;
+    EXPECT_EQ(util::mergeVerticesInClusters(blocks.mesh, tolerance, std::move(found), &partedRemoved, &runner), merged);
     EXPECT_EQ(partedRemoved, serialRemoved);
     EXPECT_EQ(blocks.mesh.vertices, serial.vertices);
     ASSERT_EQ(blocks.mesh.faces.size(), serial.faces.size());
@@ -83,10 +84,10 @@ TEST(VertexClustersInParts, ScatteredBlocksWeldAsTheWhole) {
         std::vector<V3> origins;
         for (int x = 0; x < 8; ++x)
             for (int z = 0; z < 8; ++z)
-                origins.push_back({float(x) * (x % 3 == 0 ? 4.f : 6.f), 0.f, float(z) * 6.5f});
+                origins.push_back({float(x) * 13.f, 0.f, float(z) * (z % 3 == 0 ? 14.f : 16.f)});
         std::shuffle(origins.begin(), origins.end(), random);
         for (const V3& origin : origins)
-            blocks.add(origin, 4 + int(random() % 3), tolerance * 0.4f, random);
+            blocks.add(origin, 11 + int(random() % 4), tolerance * 0.4f, random); // runs of faces cleaned apart
         SCOPED_TRACE(tolerance);
         expectSameWeld(std::move(blocks), tolerance, true);
     }

@@ -8,6 +8,7 @@
 #include <boost/dynamic_bitset.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 namespace util {
@@ -62,9 +63,12 @@ std::int64_t splitOff(const Mesh::IndexList& taken, std::size_t k, Mesh::Cluster
 // renumbering, repairFaces, removeUnusedVertices and updateFaceNormals one after the other: no
 // hole check can clear a face after its normal is taken, and positions do not change when unused
 // vertices go.
+// Faces per run of a shared clean-up.
+constexpr std::size_t CLEAN_UP_RUN_FACES = 8192;
+
 void cleanUpWithoutHoles(Mesh& mesh, const std::vector<std::uint32_t>& newIndex, std::size_t a, std::size_t n,
                          bool keepDegenerate, bool removeSmallFaces, Mesh::IndexList* removedFaces,
-                         VertexSelection* selection) {
+                         VertexSelection* selection, const RunPieces* runPieces) {
     const bool renumber = !newIndex.empty();
     auto renumbered = [&](std::uint32_t v) { return v >= a && v < n ? newIndex[v - a] : v; };
     if (renumber)
@@ -74,23 +78,46 @@ void cleanUpWithoutHoles(Mesh& mesh, const std::vector<std::uint32_t>& newIndex,
                     v = renumbered(v);
     const std::size_t size = mesh.vertices.size();
     std::vector<char> used(keepDegenerate ? 0 : size, 0);
-    bool anyEmpty = false;
-    for (Mesh::Polygon& face : mesh.faces) {
-        if (renumber)
-            for (std::uint32_t& v : face.vertexIndices)
-                v = renumbered(v);
-        if (!face.vertexIndices.empty()) {
-            face.removeConsecutiveDuplicates();
-            if (removeSmallFaces && !face.vertexIndices.empty() &&
-                Mesh::computeFaceArea(mesh.vertices, face, face.normal) < static_cast<double>(1e-6f))
-                face.clearIndices();
+    // Each face on its own; the marks of used vertices are only ever set, so runs of faces on
+    // other threads may set them side by side.
+    const auto cleanFaces = [&](std::size_t first, std::size_t last, bool atomicMarks) {
+        bool empty = false;
+        for (std::size_t f = first; f < last; ++f) {
+            Mesh::Polygon& face = mesh.faces[f];
+            if (renumber)
+                for (std::uint32_t& v : face.vertexIndices)
+                    v = renumbered(v);
+            if (!face.vertexIndices.empty()) {
+                face.removeConsecutiveDuplicates();
+                if (removeSmallFaces && !face.vertexIndices.empty() &&
+                    Mesh::computeFaceArea(mesh.vertices, face, face.normal) < static_cast<double>(1e-6f))
+                    face.clearIndices();
+            }
+            Mesh::computeFaceNormal(mesh.vertices, &face, face.normal);
+            empty = empty || face.vertexIndices.empty();
+            if (!keepDegenerate)
+                for (std::uint32_t v : face.vertexIndices)
+                    if (v < size) {
+                        if (atomicMarks)
+                            std::atomic_ref<char>(used[v]).store(1, std::memory_order_relaxed);
+                        else
+                            used[v] = 1;
+                    }
         }
-        Mesh::computeFaceNormal(mesh.vertices, &face, face.normal);
-        anyEmpty = anyEmpty || face.vertexIndices.empty();
-        if (!keepDegenerate)
-            for (std::uint32_t v : face.vertexIndices)
-                if (v < size)
-                    used[v] = 1;
+        return empty;
+    };
+    bool anyEmpty = false;
+    const std::size_t faceCount = mesh.faces.size();
+    if (runPieces != nullptr && faceCount > CLEAN_UP_RUN_FACES) {
+        const std::size_t runs = (faceCount + CLEAN_UP_RUN_FACES - 1) / CLEAN_UP_RUN_FACES;
+        std::vector<char> emptyIn(runs, 0);
+        (*runPieces)(runs, [&](std::size_t r) {
+            const std::size_t first = r * CLEAN_UP_RUN_FACES;
+            emptyIn[r] = cleanFaces(first, std::min(faceCount, first + CLEAN_UP_RUN_FACES), true) ? 1 : 0;
+        });
+        anyEmpty = std::find(emptyIn.begin(), emptyIn.end(), 1) != emptyIn.end();
+    } else {
+        anyEmpty = cleanFaces(0, faceCount, false);
     }
     mesh.invalidateCaches();
     if (keepDegenerate)
@@ -507,10 +534,11 @@ void Mesh::separateHoleClusters(const PolygonList& faces, const HoleMap& holeMap
 
 namespace {
 
-// The weld of mergeVertices; given holds the clusters when they were found already.
+// The weld of mergeVertices; given holds the clusters when they were found already, runPieces
+// (optional) takes runs of the faces' clean-up.
 std::size_t weld(Mesh& mesh, float tolerance, std::size_t firstIndex, std::size_t rangeStart, bool keepDegenerate,
                  Mesh::IndexList* removedFaces, bool removeSmallFaces, bool preserveHoles, VertexSelection* selection,
-                 Mesh::ClusterList* given) {
+                 Mesh::ClusterList* given, const RunPieces* runPieces) {
     if (mesh.faces.empty())
         return 0;
     const std::size_t n = mesh.vertices.size();
@@ -601,7 +629,7 @@ std::size_t weld(Mesh& mesh, float tolerance, std::size_t firstIndex, std::size_
     }
 
     if (mesh.holes.empty()) {
-        cleanUpWithoutHoles(mesh, pending, a, n, keepDegenerate, removeSmallFaces, removedFaces, selection);
+        cleanUpWithoutHoles(mesh, pending, a, n, keepDegenerate, removeSmallFaces, removedFaces, selection, runPieces);
     } else {
         mesh.repairFaces({.keepEmpty = keepDegenerate, .noSplit = true, .keepSmall = !removeSmallFaces}, removedFaces);
         if (!keepDegenerate)
@@ -620,12 +648,12 @@ std::size_t Mesh::mergeVertices(float tolerance, std::size_t firstIndex, std::si
                                 IndexList* removedFaces, bool removeSmallFaces, bool preserveHoles,
                                 VertexSelection* selection) {
     return weld(*this, tolerance, firstIndex, rangeStart, keepDegenerate, removedFaces, removeSmallFaces,
-                preserveHoles, selection, nullptr);
+                preserveHoles, selection, nullptr, nullptr);
 }
 
 std::size_t mergeVerticesInClusters(Mesh& mesh, float tolerance, Mesh::ClusterList clusters,
-                                    Mesh::IndexList* removedFaces) {
-    return weld(mesh, tolerance, 0, 0, false, removedFaces, false, false, nullptr, &clusters);
+                                    Mesh::IndexList* removedFaces, const RunPieces* runPieces) {
+    return weld(mesh, tolerance, 0, 0, false, removedFaces, false, false, nullptr, &clusters, runPieces);
 }
 
 } // namespace util

@@ -23,8 +23,9 @@ bool clusterVerticesInParts(const Mesh::VertexList& vertices, float tolerance,
                             Mesh::ClusterList& clusters);
 
 // mesh.mergeVertices(tolerance, 0, 0, false, removedFaces) with the clusters that
-// clusterVerticesWithOctree(mesh.vertices, tolerance, 0, 0, nullptr, ...) finds given.
+// clusterVerticesWithOctree(mesh.vertices, tolerance, 0, 0, nullptr, ...) finds given; with
+// runPieces, the faces' clean-up after the merge runs in runs of faces on it.
 std::size_t mergeVerticesInClusters(Mesh& mesh, float tolerance, Mesh::ClusterList clusters,
-                                    Mesh::IndexList* removedFaces = nullptr);
+                                    Mesh::IndexList* removedFaces = nullptr, const RunPieces* runPieces = nullptr);
 
 } // namespace util

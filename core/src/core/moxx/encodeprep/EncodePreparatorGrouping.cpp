@@ -330,6 +330,10 @@ constexpr std::size_t TRIANGULATION_RUN_FACES = 4096;
 constexpr std::size_t SHARED_TRIANGULATION_FACES = 32768;
 // Helper pieces beside the meshes' pieces; the threads beyond the meshes' that can help.
 constexpr std::size_t TRIANGULATION_HELPERS = 15;
+// Smaller meshes are freed by their own piece alone; larger ones free their faces in runs of this
+// many.
+constexpr std::size_t SHARED_RELEASE_FACES = 32768;
+constexpr std::size_t RELEASE_RUN_FACES = 8192;
 // Smaller merged meshes are welded by their own piece alone.
 constexpr std::size_t SHARED_WELD_VERTICES = 32768;
 
@@ -343,7 +347,7 @@ void weldVertices(util::Mesh& mesh, float tolerance, const std::vector<std::size
         util::useOctreeForMerging(n, n)) {
         util::Mesh::ClusterList clusters;
         if (util::clusterVerticesInParts(mesh.vertices, tolerance, *vertexRuns, *alongside, clusters)) {
-            util::mergeVerticesInClusters(mesh, tolerance, std::move(clusters), &removed);
+            util::mergeVerticesInClusters(mesh, tolerance, std::move(clusters), &removed, alongside);
             return;
         }
     }
@@ -664,7 +668,19 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
             result.properties |= 1u;
     }
 
-    result.geometry = createGeometryFromMesh(std::move(mesh), regions, offset, materialMap);
+    if (alongside == nullptr || mesh->faces.size() < SHARED_RELEASE_FACES) {
+        result.geometry = createGeometryFromMesh(std::move(mesh), regions, offset, materialMap);
+        return result;
+    }
+    result.geometry = createGeometryFromMesh(*mesh, regions, offset, materialMap);
+    // The faces' own lists are most of what freeing a large mesh costs: they go in runs.
+    util::Mesh::PolygonList& faces = mesh->faces;
+    const std::size_t runs = (faces.size() + RELEASE_RUN_FACES - 1) / RELEASE_RUN_FACES;
+    (*alongside)(runs, [&faces](std::size_t r) {
+        const std::size_t end = std::min(faces.size(), (r + 1) * RELEASE_RUN_FACES);
+        for (std::size_t f = r * RELEASE_RUN_FACES; f < end; ++f)
+            util::Mesh::Polygon released(std::move(faces[f]));
+    });
     return result;
 }
 
