@@ -1,15 +1,12 @@
 #pragma once
 
 #include "util/mesh/Mesh.h"
+#include "util/meshops/RunPieces.h"
 
 #include <cstddef>
-#include <functional>
 #include <vector>
 
 namespace util {
-
-// Runs run(0) ... run(count - 1), possibly side by side on other threads; returns when all ran.
-using RunPieces = std::function<void(std::size_t count, const std::function<void(std::size_t)>& run)>;
 
 // The clusters of clusterVerticesWithOctree(vertices, tolerance, 0, 0, nullptr, clusters), found
 // part by part on runPieces. The vertex runs (runStarts[r] up to the next start, the first at 0)

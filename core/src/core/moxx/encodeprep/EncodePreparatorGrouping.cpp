@@ -14,6 +14,7 @@
 #include "util/materials/CoreShaderKeyIndices.h"
 #include "util/mesh/DuplicatePoints.h"
 #include "util/mesh/Triangulator.h"
+#include "util/meshops/MeshAppendInRuns.h"
 #include "util/meshops/VertexClustersInParts.h"
 
 #include <algorithm>
@@ -192,6 +193,14 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
         return shift;
     };
     const bool shared = alongside != nullptr && totalFaces >= SHARED_MERGE_FACES;
+    // Where each entry's faces and vertices start, and its face count, when its lists are moved in
+    // runs.
+    struct Place {
+        std::size_t faces;
+        std::size_t vertices;
+        std::size_t faceCount;
+    };
+    std::vector<Place> starts;
     if (shared) {
         std::vector<std::pair<util::Mesh*, const Offset*>> moves;
         for (auto& [offset, entries] : group.offsets)
@@ -206,20 +215,37 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
             else
                 moves[r - pageRuns].first->transform(shiftOf(*moves[r - pageRuns].second));
         });
+        std::vector<util::Mesh*> meshes;
+        std::size_t faces = 0, vertices = 0;
+        for (const auto& [mesh, offset] : moves) {
+            meshes.push_back(mesh);
+            starts.push_back({faces, vertices, mesh->faces.size()});
+            faces += mesh->faces.size();
+            vertices += mesh->vertices.size();
+        }
+        if (!util::appendMeshesInRuns(merged, meshes, *alongside))
+            starts.clear();
     }
 
     bool first = true;
     bool reportsShared = false;
     vertexRuns.clear();
+    std::size_t e = 0;
     for (auto& [offset, entries] : group.offsets) {
         const util::Matrix<float> shift = shiftOf(offset);
         for (MeshEntry& entry : entries) {
             // Moved in place: the entry's mesh is dropped once appended.
             if (!shared)
                 entry.mesh->transform(shift);
-            appendTextureRegions(regions, &entry.textureRegions, merged.faces.size(), entry.mesh->faces.size());
-            vertexRuns.push_back(merged.vertices.size());
-            merged.appendTaking(*entry.mesh, false);
+            if (starts.empty()) {
+                appendTextureRegions(regions, &entry.textureRegions, merged.faces.size(), entry.mesh->faces.size());
+                vertexRuns.push_back(merged.vertices.size());
+                merged.appendTaking(*entry.mesh, false);
+            } else {
+                appendTextureRegions(regions, &entry.textureRegions, starts[e].faces, starts[e].faceCount);
+                vertexRuns.push_back(starts[e].vertices);
+            }
+            ++e;
             entry.mesh.reset();
             if (first) {
                 result.initialShapeName = entry.initialShapeName;
