@@ -698,7 +698,7 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
         result.geometry = createGeometryFromMesh(std::move(mesh), regions, offset, materialMap);
         return result;
     }
-    result.geometry = createGeometryFromMesh(*mesh, regions, offset, materialMap);
+    result.geometry = createGeometryFromMesh(*mesh, regions, offset, materialMap, alongside);
     // The faces' own lists are most of what freeing a large mesh costs: they go in runs.
     util::Mesh::PolygonList& faces = mesh->faces;
     const std::size_t runs = (faces.size() + RELEASE_RUN_FACES - 1) / RELEASE_RUN_FACES;

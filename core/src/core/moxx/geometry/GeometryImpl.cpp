@@ -105,9 +105,10 @@ std::shared_ptr<moxx::Geometry> createGeometryFromCoreGeometry(const CoreGeometr
 }
 
 std::shared_ptr<moxx::Geometry> createGeometryFromMesh(const util::Mesh& mesh, const TextureRegionRecords& regions,
-                                                       const double offset[3], const MaterialCache* materialCache) {
+                                                       const double offset[3], const MaterialCache* materialCache,
+                                                       const util::RunPieces* runPieces) {
     std::vector<std::shared_ptr<moxx::Mesh>> meshes;
-    appendConvertedMesh(mesh, 0, 1, mesh.name, regions, offset, meshes, materialCache);
+    appendConvertedMesh(mesh, 0, 1, mesh.name, regions, offset, meshes, materialCache, runPieces);
     util::AABB<float> box;
     box.add(mesh.getBoundingBox());
     return geometryOf(mesh.name, meshes, box, offset);
