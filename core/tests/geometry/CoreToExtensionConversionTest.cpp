@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -395,6 +397,42 @@ TEST(CoreToExtensionConversion, DirectConversionLaysOutWhatTheBuilderDoes) {
         ASSERT_TRUE(direct);
         expectSameMesh(*direct, *built);
     }
+}
+
+void onThreads(std::size_t count, const std::function<void(std::size_t)>& run) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < count; i = next++)
+                run(i);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+TEST(CoreToExtensionConversion, DirectConversionInRunsLaysOutWhatTheBuilderDoes) {
+    // Faces for several runs: range starts out of order across runs, a texture list trimmed in a
+    // later run, and equal zeros of either sign: every run but the first meets only -0.
+    Mesh mesh = withRanges(withUVs(quads(40000), {0, 1}), {0, 30000, 17000, 39999});
+    mesh.faces[20000].uvIndices[1].clear();
+    for (std::size_t v = 4; v < mesh.vertices.size(); ++v)
+        mesh.vertices[v].z = -0.f;
+    const double offset[3] = {0, 0, -0.0};
+    std::vector<std::shared_ptr<moxx::Material>> materials;
+    for (const util::Material& m : mesh.faceRangeMaterials)
+        materials.push_back(extensionMaterial(m));
+    const util::RunPieces runner = onThreads;
+    const auto built = convertThroughBuilder(mesh, setsOf(mesh), {}, offset, materials, true);
+    std::vector<std::shared_ptr<moxx::Material>> taken = materials;
+    const auto direct = convertFacesDirectly(mesh, setsOf(mesh), {}, offset, taken, true, &runner);
+    ASSERT_TRUE(direct);
+    expectSameMesh(*direct, *built);
+    // An index refused in the last run refuses the mesh.
+    mesh.faces[39990].vertexIndices[1] = 1u << 30;
+    taken = materials;
+    EXPECT_FALSE(convertFacesDirectly(mesh, setsOf(mesh), {}, offset, taken, true, &runner));
+    EXPECT_EQ(taken, materials);
 }
 
 TEST(CoreToExtensionConversion, DirectConversionLeavesToTheBuilderWhatItRefusesOrRepairs) {

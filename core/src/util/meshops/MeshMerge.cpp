@@ -3,10 +3,12 @@
 // detach a hole, or flip a face; the first member of each cluster survives.
 #include "util/mesh/DuplicatePoints.h"
 #include "util/mesh/Mesh.h"
+#include "util/meshops/VertexClustersInParts.h"
 
 #include <boost/dynamic_bitset.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 namespace util {
@@ -61,9 +63,12 @@ std::int64_t splitOff(const Mesh::IndexList& taken, std::size_t k, Mesh::Cluster
 // renumbering, repairFaces, removeUnusedVertices and updateFaceNormals one after the other: no
 // hole check can clear a face after its normal is taken, and positions do not change when unused
 // vertices go.
+// Faces per run of a shared clean-up.
+constexpr std::size_t CLEAN_UP_RUN_FACES = 8192;
+
 void cleanUpWithoutHoles(Mesh& mesh, const std::vector<std::uint32_t>& newIndex, std::size_t a, std::size_t n,
                          bool keepDegenerate, bool removeSmallFaces, Mesh::IndexList* removedFaces,
-                         VertexSelection* selection) {
+                         VertexSelection* selection, const RunPieces* runPieces) {
     const bool renumber = !newIndex.empty();
     auto renumbered = [&](std::uint32_t v) { return v >= a && v < n ? newIndex[v - a] : v; };
     if (renumber)
@@ -73,23 +78,46 @@ void cleanUpWithoutHoles(Mesh& mesh, const std::vector<std::uint32_t>& newIndex,
                     v = renumbered(v);
     const std::size_t size = mesh.vertices.size();
     std::vector<char> used(keepDegenerate ? 0 : size, 0);
-    bool anyEmpty = false;
-    for (Mesh::Polygon& face : mesh.faces) {
-        if (renumber)
-            for (std::uint32_t& v : face.vertexIndices)
-                v = renumbered(v);
-        if (!face.vertexIndices.empty()) {
-            face.removeConsecutiveDuplicates();
-            if (removeSmallFaces && !face.vertexIndices.empty() &&
-                Mesh::computeFaceArea(mesh.vertices, face, face.normal) < static_cast<double>(1e-6f))
-                face.clearIndices();
+    // Each face on its own; the marks of used vertices are only ever set, so runs of faces on
+    // other threads may set them side by side.
+    const auto cleanFaces = [&](std::size_t first, std::size_t last, bool atomicMarks) {
+        bool empty = false;
+        for (std::size_t f = first; f < last; ++f) {
+            Mesh::Polygon& face = mesh.faces[f];
+            if (renumber)
+                for (std::uint32_t& v : face.vertexIndices)
+                    v = renumbered(v);
+            if (!face.vertexIndices.empty()) {
+                face.removeConsecutiveDuplicates();
+                if (removeSmallFaces && !face.vertexIndices.empty() &&
+                    Mesh::computeFaceArea(mesh.vertices, face, face.normal) < static_cast<double>(1e-6f))
+                    face.clearIndices();
+            }
+            Mesh::computeFaceNormal(mesh.vertices, &face, face.normal);
+            empty = empty || face.vertexIndices.empty();
+            if (!keepDegenerate)
+                for (std::uint32_t v : face.vertexIndices)
+                    if (v < size) {
+                        if (atomicMarks)
+                            std::atomic_ref<char>(used[v]).store(1, std::memory_order_relaxed);
+                        else
+                            used[v] = 1;
+                    }
         }
-        Mesh::computeFaceNormal(mesh.vertices, &face, face.normal);
-        anyEmpty = anyEmpty || face.vertexIndices.empty();
-        if (!keepDegenerate)
-            for (std::uint32_t v : face.vertexIndices)
-                if (v < size)
-                    used[v] = 1;
+        return empty;
+    };
+    bool anyEmpty = false;
+    const std::size_t faceCount = mesh.faces.size();
+    if (runPieces != nullptr && faceCount > CLEAN_UP_RUN_FACES) {
+        const std::size_t runs = (faceCount + CLEAN_UP_RUN_FACES - 1) / CLEAN_UP_RUN_FACES;
+        std::vector<char> emptyIn(runs, 0);
+        (*runPieces)(runs, [&](std::size_t r) {
+            const std::size_t first = r * CLEAN_UP_RUN_FACES;
+            emptyIn[r] = cleanFaces(first, std::min(faceCount, first + CLEAN_UP_RUN_FACES), true) ? 1 : 0;
+        });
+        anyEmpty = std::find(emptyIn.begin(), emptyIn.end(), 1) != emptyIn.end();
+    } else {
+        anyEmpty = cleanFaces(0, faceCount, false);
     }
     mesh.invalidateCaches();
     if (keepDegenerate)
@@ -504,12 +532,16 @@ void Mesh::separateHoleClusters(const PolygonList& faces, const HoleMap& holeMap
     }
 }
 
-std::size_t Mesh::mergeVertices(float tolerance, std::size_t firstIndex, std::size_t rangeStart, bool keepDegenerate,
-                                IndexList* removedFaces, bool removeSmallFaces, bool preserveHoles,
-                                VertexSelection* selection) {
-    if (faces.empty())
+namespace {
+
+// The weld of mergeVertices; given holds the clusters when they were found already, runPieces
+// (optional) takes runs of the faces' clean-up.
+std::size_t weld(Mesh& mesh, float tolerance, std::size_t firstIndex, std::size_t rangeStart, bool keepDegenerate,
+                 Mesh::IndexList* removedFaces, bool removeSmallFaces, bool preserveHoles, VertexSelection* selection,
+                 Mesh::ClusterList* given, const RunPieces* runPieces) {
+    if (mesh.faces.empty())
         return 0;
-    const std::size_t n = vertices.size();
+    const std::size_t n = mesh.vertices.size();
     std::size_t b = rangeStart;
     std::size_t a = std::max(firstIndex, rangeStart);
     if (selection != nullptr) {
@@ -527,27 +559,29 @@ std::size_t Mesh::mergeVertices(float tolerance, std::size_t firstIndex, std::si
     // The incoming range's new indices when vertices merged and the polygons are yet to follow.
     std::vector<std::uint32_t> pending;
     if (n > 0 && a < n) {
-        ClusterList clusters;
-        if (useOctreeForMerging(n - b, n - a))
-            clusterVerticesWithOctree(vertices, tolerance, a, b, selection, clusters);
+        Mesh::ClusterList clusters;
+        if (given != nullptr)
+            clusters = std::move(*given);
+        else if (useOctreeForMerging(n - b, n - a))
+            Mesh::clusterVerticesWithOctree(mesh.vertices, tolerance, a, b, selection, clusters);
         else
-            clusterVerticesBruteForce(vertices, tolerance, a, b, selection, clusters);
+            Mesh::clusterVerticesBruteForce(mesh.vertices, tolerance, a, b, selection, clusters);
 
         if (!clusters.empty()) {
-            ClusterMap clusterMap(n, -1);
+            Mesh::ClusterMap clusterMap(n, -1);
             for (std::size_t k = 0; k < clusters.size(); ++k)
                 for (std::uint32_t v : clusters[k])
                     clusterMap[v] = static_cast<std::int64_t>(k);
-            splitClustersAtPinchedFaces(faces, clusters, clusterMap);
-            if (!holes.empty()) {
-                HoleMap holeMap(holes);
+            Mesh::splitClustersAtPinchedFaces(mesh.faces, clusters, clusterMap);
+            if (!mesh.holes.empty()) {
+                Mesh::HoleMap holeMap(mesh.holes);
                 if (preserveHoles)
-                    separateHoleClusters(faces, holeMap, clusters, clusterMap, vertices, a);
+                    Mesh::separateHoleClusters(mesh.faces, holeMap, clusters, clusterMap, mesh.vertices, a);
                 else
-                    pruneHoleClusters(faces, holeMap, clusters, clusterMap, vertices, a);
+                    Mesh::pruneHoleClusters(mesh.faces, holeMap, clusters, clusterMap, mesh.vertices, a);
             }
             if (tolerance > 0.15f)
-                releaseFlippingVertices(vertices, faces, clusters, clusterMap);
+                Mesh::releaseFlippingVertices(mesh.vertices, mesh.faces, clusters, clusterMap);
 
             // Renumber the incoming range: survivors move down, the others take their survivor's
             // new index.
@@ -570,17 +604,17 @@ std::size_t Mesh::mergeVertices(float tolerance, std::size_t firstIndex, std::si
 
             if (merged != 0) {
                 // Merged geometry may hold edges and points beside faces: all three follow.
-                if (holes.empty())
+                if (mesh.holes.empty())
                     pending.swap(newIndex);
                 else
-                    for (PolygonList* list : {&faces, &edges, &points})
-                        for (Polygon& p : *list)
+                    for (Mesh::PolygonList* list : {&mesh.faces, &mesh.edges, &mesh.points})
+                        for (Mesh::Polygon& p : *list)
                             for (std::uint32_t& v : p.vertexIndices)
                                 if (v >= a && v < n)
                                     v = newIndex[v - a];
                 for (std::size_t s = 0; s < survivors.size(); ++s)
-                    vertices[a + s] = vertices[survivors[s]];
-                vertices.resize(n - merged);
+                    mesh.vertices[a + s] = mesh.vertices[survivors[s]];
+                mesh.vertices.resize(n - merged);
                 if (selection != nullptr) {
                     VertexSelection moved(n - merged);
                     for (std::size_t j = 0; j < a && j < n - merged; ++j)
@@ -589,23 +623,37 @@ std::size_t Mesh::mergeVertices(float tolerance, std::size_t firstIndex, std::si
                         moved[a + s] = isSelected(selection, survivors[s]);
                     selection->swap(moved);
                 }
-                invalidateCaches();
+                mesh.invalidateCaches();
             }
         }
     }
 
-    if (holes.empty()) {
-        cleanUpWithoutHoles(*this, pending, a, n, keepDegenerate, removeSmallFaces, removedFaces, selection);
+    if (mesh.holes.empty()) {
+        cleanUpWithoutHoles(mesh, pending, a, n, keepDegenerate, removeSmallFaces, removedFaces, selection, runPieces);
     } else {
-        repairFaces({.keepEmpty = keepDegenerate, .noSplit = true, .keepSmall = !removeSmallFaces}, removedFaces);
+        mesh.repairFaces({.keepEmpty = keepDegenerate, .noSplit = true, .keepSmall = !removeSmallFaces}, removedFaces);
         if (!keepDegenerate)
-            removeUnusedVertices(selection);
-        updateFaceNormals();
+            mesh.removeUnusedVertices(selection);
+        mesh.updateFaceNormals();
     }
     // Holes of one face that the merge made share edges are joined.
     if (preserveHoles)
-        mergeCoplanarFaces(-1.f, false, keepDegenerate, selection);
+        mesh.mergeCoplanarFaces(-1.f, false, keepDegenerate, selection);
     return merged;
+}
+
+} // namespace
+
+std::size_t Mesh::mergeVertices(float tolerance, std::size_t firstIndex, std::size_t rangeStart, bool keepDegenerate,
+                                IndexList* removedFaces, bool removeSmallFaces, bool preserveHoles,
+                                VertexSelection* selection) {
+    return weld(*this, tolerance, firstIndex, rangeStart, keepDegenerate, removedFaces, removeSmallFaces,
+                preserveHoles, selection, nullptr, nullptr);
+}
+
+std::size_t mergeVerticesInClusters(Mesh& mesh, float tolerance, Mesh::ClusterList clusters,
+                                    Mesh::IndexList* removedFaces, const RunPieces* runPieces) {
+    return weld(mesh, tolerance, 0, 0, false, removedFaces, false, false, nullptr, &clusters, runPieces);
 }
 
 } // namespace util

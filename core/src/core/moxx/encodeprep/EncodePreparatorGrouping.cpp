@@ -1,6 +1,7 @@
 // Grouping of the meshes that are not instanced by material, kind and offset, merging per
 // material, and the finalisation of every mesh into extension geometry.
 #include "core/moxx/encodeprep/EncodePreparatorImpl.h"
+#include "core/moxx/encodeprep/PagePopulation.h"
 
 #include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/EncodeTasks.h"
@@ -11,7 +12,10 @@
 #include "util/common/StringUtils.h"
 #include "util/mesh/HugePageAdvice.h"
 #include "util/materials/CoreShaderKeyIndices.h"
+#include "util/mesh/DuplicatePoints.h"
 #include "util/mesh/Triangulator.h"
+#include "util/meshops/MeshAppendInRuns.h"
+#include "util/meshops/VertexClustersInParts.h"
 
 #include <algorithm>
 #include <array>
@@ -22,6 +26,9 @@
 namespace {
 
 using Offset = std::array<double, 3>;
+
+// Smaller groups are merged by their own piece alone.
+constexpr std::size_t SHARED_MERGE_FACES = 32768;
 
 struct MeshEntry {
     std::unique_ptr<util::Mesh> mesh;
@@ -148,9 +155,12 @@ void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::si
 }
 
 // Appends the group's entries, each moved from its offset to the centre (which this sets), into
-// merged, and the names, ids and reports they share into result.
+// merged, and the names, ids and reports they share into result. vertexRuns receives where each
+// entry's vertices start. With alongside, a large group's entries are moved, and the merged face
+// list's pages faulted in, on its threads before the appends.
 void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions,
-                EncodePreparatorImpl::PreparedGeometry& result, double centre[3]) {
+                EncodePreparatorImpl::PreparedGeometry& result, double centre[3], std::vector<std::size_t>& vertexRuns,
+                const EncodePreparatorImpl::RunAlongside* alongside) {
     // The centre is the mean of the distinct offsets.
     for (const auto& offsetEntries : group.offsets)
         for (int a = 0; a < 3; ++a)
@@ -176,17 +186,66 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
     for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT && k < merged.uvSets.size(); ++k)
         merged.uvSets[k].reserve(totalUVs[k]);
 
-    bool first = true;
-    bool reportsShared = false;
-    for (auto& [offset, entries] : group.offsets) {
+    const auto shiftOf = [&](const Offset& offset) {
         util::Matrix<float> shift;
         shift.translate(static_cast<float>(offset[0] - centre[0]), static_cast<float>(offset[1] - centre[1]),
                         static_cast<float>(offset[2] - centre[2]));
+        return shift;
+    };
+    const bool shared = alongside != nullptr && totalFaces >= SHARED_MERGE_FACES;
+    // Where each entry's faces and vertices start, and its face count, when its lists are moved in
+    // runs.
+    struct Place {
+        std::size_t faces;
+        std::size_t vertices;
+        std::size_t faceCount;
+    };
+    std::vector<Place> starts;
+    if (shared) {
+        std::vector<std::pair<util::Mesh*, const Offset*>> moves;
+        for (auto& [offset, entries] : group.offsets)
+            for (MeshEntry& entry : entries)
+                moves.emplace_back(entry.mesh.get(), &offset);
+        const void* faceStorage = merged.faces.data();
+        const std::size_t faceBytes = totalFaces * sizeof(util::Mesh::Polygon);
+        const std::size_t pageRuns = pageRunCount(faceStorage, faceBytes);
+        (*alongside)(pageRuns + moves.size(), [&](std::size_t r) {
+            if (r < pageRuns)
+                populatePageRun(faceStorage, faceBytes, r);
+            else
+                moves[r - pageRuns].first->transform(shiftOf(*moves[r - pageRuns].second));
+        });
+        std::vector<util::Mesh*> meshes;
+        std::size_t faces = 0, vertices = 0;
+        for (const auto& [mesh, offset] : moves) {
+            meshes.push_back(mesh);
+            starts.push_back({faces, vertices, mesh->faces.size()});
+            faces += mesh->faces.size();
+            vertices += mesh->vertices.size();
+        }
+        if (!util::appendMeshesInRuns(merged, meshes, *alongside))
+            starts.clear();
+    }
+
+    bool first = true;
+    bool reportsShared = false;
+    vertexRuns.clear();
+    std::size_t e = 0;
+    for (auto& [offset, entries] : group.offsets) {
+        const util::Matrix<float> shift = shiftOf(offset);
         for (MeshEntry& entry : entries) {
             // Moved in place: the entry's mesh is dropped once appended.
-            entry.mesh->transform(shift);
-            appendTextureRegions(regions, &entry.textureRegions, merged.faces.size(), entry.mesh->faces.size());
-            merged.appendTaking(*entry.mesh, false);
+            if (!shared)
+                entry.mesh->transform(shift);
+            if (starts.empty()) {
+                appendTextureRegions(regions, &entry.textureRegions, merged.faces.size(), entry.mesh->faces.size());
+                vertexRuns.push_back(merged.vertices.size());
+                merged.appendTaking(*entry.mesh, false);
+            } else {
+                appendTextureRegions(regions, &entry.textureRegions, starts[e].faces, starts[e].faceCount);
+                vertexRuns.push_back(starts[e].vertices);
+            }
+            ++e;
             entry.mesh.reset();
             if (first) {
                 result.initialShapeName = entry.initialShapeName;
@@ -297,6 +356,29 @@ constexpr std::size_t TRIANGULATION_RUN_FACES = 4096;
 constexpr std::size_t SHARED_TRIANGULATION_FACES = 32768;
 // Helper pieces beside the meshes' pieces; the threads beyond the meshes' that can help.
 constexpr std::size_t TRIANGULATION_HELPERS = 15;
+// Smaller meshes are freed by their own piece alone; larger ones free their faces in runs of this
+// many.
+constexpr std::size_t SHARED_RELEASE_FACES = 32768;
+constexpr std::size_t RELEASE_RUN_FACES = 8192;
+// Smaller merged meshes are welded by their own piece alone.
+constexpr std::size_t SHARED_WELD_VERTICES = 32768;
+
+// Welds as mesh.mergeVertices(tolerance, 0, 0, false, &removed) does; a large merged mesh has the
+// clusters of its entries' vertex runs found apart on the threads of alongside.
+void weldVertices(util::Mesh& mesh, float tolerance, const std::vector<std::size_t>* vertexRuns,
+                  const EncodePreparatorImpl::RunAlongside* alongside, util::Mesh::IndexList& removed) {
+    const std::size_t n = mesh.vertices.size();
+    // Below the grid search's size the whole is scanned, as mergeVertices does.
+    if (alongside != nullptr && vertexRuns != nullptr && n >= SHARED_WELD_VERTICES && !mesh.faces.empty() &&
+        util::useOctreeForMerging(n, n)) {
+        util::Mesh::ClusterList clusters;
+        if (util::clusterVerticesInParts(mesh.vertices, tolerance, *vertexRuns, *alongside, clusters)) {
+            util::mergeVerticesInClusters(mesh, tolerance, std::move(clusters), &removed, alongside);
+            return;
+        }
+    }
+    mesh.mergeVertices(tolerance, 0, 0, false, &removed);
+}
 
 // Face-mode triangulation, in runs of faces on the threads of alongside when the mesh is large.
 std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, const util::Mesh& mesh,
@@ -475,11 +557,12 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             return;
         }
         TextureRegionSets regions;
-        mergeGroup(*job.group, *job.mesh, regions, job.result, job.at);
+        std::vector<std::size_t> vertexRuns;
+        mergeGroup(*job.group, *job.mesh, regions, job.result, job.at, vertexRuns, alongside);
         for (int a = 0; a < 3; ++a)
             job.at[a] += flagOffset[a];
-        job.finalised =
-            finaliseMesh(std::move(job.mesh), std::move(regions), job.at, flags, &materials, *triangulator, alongside);
+        job.finalised = finaliseMesh(std::move(job.mesh), std::move(regions), job.at, flags, &materials, *triangulator,
+                                     alongside, &vertexRuns);
     };
     if (tasks != nullptr) {
         // The largest meshes first, so that no thread starts a large one when the others are done;
@@ -496,12 +579,12 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             bySize.emplace_back(faces, j);
         }
         std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        // A few meshes hold most faces: threads left without a mesh help triangulate the large
-        // ones. Only triangulation is shared, so without it they stay free for other work.
+        // A few meshes hold most faces: threads left without a mesh help weld and triangulate the
+        // large ones. Only these are shared, so without them they stay free for other work.
         const bool triangulates =
             flags.triangulate() || flags.processHoles() == moxx::HoleProcessor::TRIANGULATE_FACES_WITH_HOLES;
         const bool anyLarge = !bySize.empty() && bySize.front().first >= SHARED_TRIANGULATION_FACES;
-        const std::size_t helpers = triangulates && anyLarge ? TRIANGULATION_HELPERS : 0;
+        const std::size_t helpers = (triangulates || flags.mergeVertices()) && anyLarge ? TRIANGULATION_HELPERS : 0;
         RunSharing sharing(bySize.size());
         const RunAlongside alongside = [&sharing](std::size_t count, const std::function<void(std::size_t)>& piece) {
             sharing.runShared(count, piece);
@@ -537,11 +620,12 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
 EncodePreparatorImpl::FinalisedMesh
 EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions, const double offset[3],
                                    const PreparationFlags& flags, const MaterialCache* materialMap,
-                                   util::Triangulator& triangulator, const RunAlongside* alongside) {
+                                   util::Triangulator& triangulator, const RunAlongside* alongside,
+                                   const std::vector<std::size_t>* vertexRuns) {
     FinalisedMesh result;
     if (flags.mergeVertices()) {
         util::Mesh::IndexList removed;
-        mesh->mergeVertices(flags.mergeToleranceVertices(), 0, 0, false, &removed);
+        weldVertices(*mesh, flags.mergeToleranceVertices(), vertexRuns, alongside, removed);
         removeFaceRegions(regions, removed);
     }
     if (flags.triangulate()) {
@@ -610,7 +694,19 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
             result.properties |= 1u;
     }
 
-    result.geometry = createGeometryFromMesh(std::move(mesh), regions, offset, materialMap);
+    if (alongside == nullptr || mesh->faces.size() < SHARED_RELEASE_FACES) {
+        result.geometry = createGeometryFromMesh(std::move(mesh), regions, offset, materialMap);
+        return result;
+    }
+    result.geometry = createGeometryFromMesh(*mesh, regions, offset, materialMap, alongside);
+    // The faces' own lists are most of what freeing a large mesh costs: they go in runs.
+    util::Mesh::PolygonList& faces = mesh->faces;
+    const std::size_t runs = (faces.size() + RELEASE_RUN_FACES - 1) / RELEASE_RUN_FACES;
+    (*alongside)(runs, [&faces](std::size_t r) {
+        const std::size_t end = std::min(faces.size(), (r + 1) * RELEASE_RUN_FACES);
+        for (std::size_t f = r * RELEASE_RUN_FACES; f < end; ++f)
+            util::Mesh::Polygon released(std::move(faces[f]));
+    });
     return result;
 }
 

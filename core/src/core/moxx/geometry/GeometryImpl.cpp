@@ -104,6 +104,16 @@ std::shared_ptr<moxx::Geometry> createGeometryFromCoreGeometry(const CoreGeometr
     return geometryOf(core->name, meshes, core->getBoundingBox(), offset);
 }
 
+std::shared_ptr<moxx::Geometry> createGeometryFromMesh(const util::Mesh& mesh, const TextureRegionRecords& regions,
+                                                       const double offset[3], const MaterialCache* materialCache,
+                                                       const util::RunPieces* runPieces) {
+    std::vector<std::shared_ptr<moxx::Mesh>> meshes;
+    appendConvertedMesh(mesh, 0, 1, mesh.name, regions, offset, meshes, materialCache, runPieces);
+    util::AABB<float> box;
+    box.add(mesh.getBoundingBox());
+    return geometryOf(mesh.name, meshes, box, offset);
+}
+
 std::shared_ptr<moxx::Geometry> createGeometryFromMesh(std::unique_ptr<util::Mesh> mesh,
                                                        const TextureRegionRecords& regions, const double offset[3],
                                                        const MaterialCache* materialCache) {

@@ -70,3 +70,7 @@ std::shared_ptr<moxx::Geometry> createGeometryFromCoreGeometry(const CoreGeometr
 std::shared_ptr<moxx::Geometry> createGeometryFromMesh(std::unique_ptr<util::Mesh> mesh,
                                                        const TextureRegionRecords& regions, const double offset[3],
                                                        const MaterialCache* materialCache);
+// The same, leaving the mesh to the caller; runPieces may take runs of its faces' conversion.
+std::shared_ptr<moxx::Geometry> createGeometryFromMesh(const util::Mesh& mesh, const TextureRegionRecords& regions,
+                                                       const double offset[3], const MaterialCache* materialCache,
+                                                       const util::RunPieces* runPieces = nullptr);

@@ -3,6 +3,7 @@
 #include "core/moxx/materials/TextureRegionRecord.h"
 #include "util/materials/MaterialContainer.h"
 #include "util/mesh/CoreGeometryRef.h"
+#include "util/meshops/RunPieces.h"
 
 #include <cstdint>
 #include <map>
@@ -33,19 +34,23 @@ using MaterialCache = std::map<util::MaterialContainerFlyweight, std::shared_ptr
 void convertCoreGeometryToMeshes(const CoreGeometryRef& geometry, const std::vector<TextureRegionRecords>& regions,
                                  const double offset[3], std::vector<std::shared_ptr<moxx::Mesh>>& out,
                                  const MaterialCache* materialCache);
-// The same for core mesh `index` of `count` of the geometry named geometryName.
+// The same for core mesh `index` of `count` of the geometry named geometryName; runPieces may take
+// runs of a large mesh's faces.
 void appendConvertedMesh(const util::Mesh& mesh, std::size_t index, std::size_t count, std::string_view geometryName,
                          const TextureRegionRecords& regions, const double offset[3],
-                         std::vector<std::shared_ptr<moxx::Mesh>>& out, const MaterialCache* materialCache);
+                         std::vector<std::shared_ptr<moxx::Mesh>>& out, const MaterialCache* materialCache,
+                         const util::RunPieces* runPieces = nullptr);
 
 // The extension mesh of a mesh of faces only, filled from its lists at once, with uvSetCount UV
 // sets (up to the last filled one) and the given materials (moved into the mesh; ranged: faces
 // take them by the face ranges). Null, with materials untouched, wherever the builder would refuse
 // a list or repair one (a normal too short): the caller then converts through the builder, which
-// raises or reports it.
+// raises or reports it. With runPieces, a large mesh without holes fills its face lists in runs of
+// faces on it.
 std::shared_ptr<moxx::Mesh> convertFacesDirectly(const util::Mesh& mesh, std::size_t uvSetCount,
                                                  const TextureRegionRecords& regions, const double offset[3],
-                                                 std::vector<std::shared_ptr<moxx::Material>>& materials, bool ranged);
+                                                 std::vector<std::shared_ptr<moxx::Material>>& materials, bool ranged,
+                                                 const util::RunPieces* runPieces = nullptr);
 // The same through the builder's face records, for every mesh (edges and points too); raises what
 // the builder refuses and logs what it repairs at debug level.
 std::shared_ptr<moxx::Mesh> convertThroughBuilder(const util::Mesh& mesh, std::size_t uvSetCount,

@@ -142,7 +142,7 @@ std::shared_ptr<moxx::Mesh> convertThroughBuilder(const Mesh& mesh, std::size_t 
 namespace {
 
 std::shared_ptr<moxx::Mesh> convertMesh(const Mesh& mesh, const TextureRegionRecords& regions, const double offset[3],
-                                        const MaterialCache* cache) {
+                                        const MaterialCache* cache, const util::RunPieces* runPieces) {
     const std::size_t uvSetCount = keptSetCount(mesh.uvSets, std::min(mesh.uvSets.size(), Mesh::UV_SET_COUNT));
     const bool ranged = !mesh.faceRangeStarts.empty() && !mesh.faceRangeMaterials.empty();
     std::vector<std::shared_ptr<moxx::Material>> materials;
@@ -152,7 +152,8 @@ std::shared_ptr<moxx::Mesh> convertMesh(const Mesh& mesh, const TextureRegionRec
         for (const util::Material& m : mesh.faceRangeMaterials)
             materials.push_back(extensionMaterial(m, cache));
     }
-    if (std::shared_ptr<moxx::Mesh> direct = convertFacesDirectly(mesh, uvSetCount, regions, offset, materials, ranged))
+    if (std::shared_ptr<moxx::Mesh> direct =
+            convertFacesDirectly(mesh, uvSetCount, regions, offset, materials, ranged, runPieces))
         return direct;
     return convertThroughBuilder(mesh, uvSetCount, regions, offset, materials, ranged);
 }
@@ -161,14 +162,15 @@ std::shared_ptr<moxx::Mesh> convertMesh(const Mesh& mesh, const TextureRegionRec
 
 void appendConvertedMesh(const Mesh& mesh, std::size_t index, std::size_t count, std::string_view geometryName,
                          const TextureRegionRecords& regions, const double offset[3],
-                         std::vector<std::shared_ptr<moxx::Mesh>>& out, const MaterialCache* materialCache) {
+                         std::vector<std::shared_ptr<moxx::Mesh>>& out, const MaterialCache* materialCache,
+                         const util::RunPieces* runPieces) {
     if (mesh.faces.empty() && mesh.edges.empty() && mesh.points.empty()) {
         moxx::LogDebug("GeometryImpl::GeometryImpl() : mesh with no faces encountered, ignoring. [mesh '%s', %d "
                        "of %d of GAP '%s']") %
             mesh.name % static_cast<int>(index) % static_cast<int>(count) % std::string(geometryName);
         return;
     }
-    out.push_back(convertMesh(mesh, regions, offset, materialCache));
+    out.push_back(convertMesh(mesh, regions, offset, materialCache, runPieces));
 }
 
 void convertCoreGeometryToMeshes(const CoreGeometryRef& geometry, const std::vector<TextureRegionRecords>& regions,

@@ -8,7 +8,9 @@
 #include "util/common/StringUtils.h"
 #include "util/mesh/Mesh.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -79,10 +81,11 @@ struct FaceTotals {
 
 // False where the builder would refuse a face for its list lengths or its holes; the indices
 // are checked as they are copied, so that each list is read once.
-bool countFaces(const Mesh& mesh, std::size_t uvSetCount, const std::vector<HoleSpan>& spans, FaceTotals& totals) {
+bool countFaces(const Mesh& mesh, std::size_t uvSetCount, const std::vector<HoleSpan>& spans, FaceTotals& totals,
+                std::size_t first, std::size_t last) {
     const std::size_t n = mesh.faces.size();
     std::vector<bool> claimed(spans.empty() ? 0 : n, false);
-    for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t j = first; j < last; ++j) {
         const Mesh::Polygon& face = mesh.faces[j];
         const std::size_t corners = face.vertexIndices.size();
         if (corners == 0 || (!face.normalIndices.empty() && face.normalIndices.size() != corners))
@@ -168,12 +171,8 @@ bool copyList(const Mesh::IndexList& list, std::size_t bound, std::uint32_t*& to
     return true;
 }
 
-// False where the builder would refuse an index.
-bool fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRecords& regions,
-               const std::vector<HoleSpan>& spans, const FaceTotals& totals, std::size_t materialCount, bool ranged,
-               moxx::Mesh::Payload& p) {
-    const std::size_t n = mesh.faces.size();
-    const std::size_t S = uvSetCount;
+// The face lists at their full lengths.
+void sizeFaceLists(std::size_t n, std::size_t S, const FaceTotals& totals, moxx::Mesh::Payload& p) {
     p.indices.resize(4 + 2 * S);
     p.counts.resize(3 + S);
     p.offsets.resize(3 + S);
@@ -190,25 +189,35 @@ bool fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionReco
     for (auto& offsets : p.offsets)
         offsets.resize(n);
     p.encirclingFaces.assign(n, -1);
+}
+
+// Fills the lists of faces [first, last), whose entries start after those of the faces before
+// (before); the box receives the positions of their corners. False where the builder would refuse
+// an index.
+bool fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRecords& regions,
+               const std::vector<HoleSpan>& spans, std::size_t materialCount, bool ranged, moxx::Mesh::Payload& p,
+               std::size_t first, std::size_t last, const FaceTotals& before, double low[3], double high[3]) {
+    const std::size_t S = uvSetCount;
 
     // Where the next corner, hole, normal and texture index goes in the lists.
     std::uint32_t* const cornersBegin = p.indices[0].data();
     std::uint32_t* const holesBegin = p.indices[1].data();
     std::uint32_t* const normalsBegin = p.indices[3].data();
-    std::uint32_t* corner = cornersBegin;
-    std::uint32_t* hole = holesBegin;
-    std::uint32_t* normal = normalsBegin;
+    std::uint32_t* corner = cornersBegin + before.corners;
+    std::uint32_t* hole = holesBegin + before.holes;
+    std::uint32_t* normal = normalsBegin + before.normals;
     std::array<std::uint32_t*, Mesh::UV_SET_COUNT> uvsBegin{}, uv{};
-    for (std::size_t k = 0; k < S; ++k)
-        uvsBegin[k] = uv[k] = p.indices[4 + 2 * k].data();
+    for (std::size_t k = 0; k < S; ++k) {
+        uvsBegin[k] = p.indices[4 + 2 * k].data();
+        uv[k] = uvsBegin[k] + before.uvs[k];
+    }
 
-    double low[3] = {p.boundingBox.getMin()[0], p.boundingBox.getMin()[1], p.boundingBox.getMin()[2]};
-    double high[3] = {p.boundingBox.getMax()[0], p.boundingBox.getMax()[1], p.boundingBox.getMax()[2]};
     const std::vector<double>& vertices = p.coords[0];
-    // The range of a face is the last of the leading starts not past it, so it only moves on.
+    // The range of a face is the last of the leading starts not past it, so it only moves on; from
+    // 0 at the range's first face it moves to where it stood there.
     std::size_t rangesBegun = 0;
     const Mesh::IndexList& starts = mesh.faceRangeStarts;
-    for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t j = first; j < last; ++j) {
         const Mesh::Polygon& face = mesh.faces[j];
         for (std::size_t k = 0; k < S; ++k) {
             p.offsets[3 + k][j] = static_cast<std::uint32_t>(uv[k] - uvsBegin[k]);
@@ -260,9 +269,77 @@ bool fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionReco
                     high[a] = value;
             }
     }
+    return true;
+}
+
+void addTotals(FaceTotals& sum, const FaceTotals& more) {
+    sum.corners += more.corners;
+    sum.holes += more.holes;
+    sum.normals += more.normals;
+    for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k)
+        sum.uvs[k] += more.uvs[k];
+}
+
+// Faces per run of a shared conversion; smaller meshes are converted in one run.
+constexpr std::size_t CONVERSION_RUN_FACES = 16384;
+
+// Counts and fills the face lists in runs of faces on runPieces, or in one run without it (or
+// with holes, whose claims span faces). The box is the fold of every run's in face order: a run's
+// own fold from the same start keeps the first of equal values, as one fold over all faces does.
+bool convertFaceLists(const Mesh& mesh, std::size_t S, const TextureRegionRecords& regions,
+                      const std::vector<HoleSpan>& spans, std::size_t materialCount, bool ranged,
+                      moxx::Mesh::Payload& p, const util::RunPieces* runPieces) {
+    const std::size_t n = mesh.faces.size();
+    const std::size_t runs =
+        runPieces != nullptr && spans.empty() ? (n + CONVERSION_RUN_FACES - 1) / CONVERSION_RUN_FACES : 1;
+    const auto firstOf = [&](std::size_t r) { return runs == 1 ? (r == 0 ? 0 : n) : std::min(n, r * CONVERSION_RUN_FACES); };
+    std::vector<FaceTotals> counted(runs);
+    std::vector<char> ok(runs, 1);
+    const auto inRuns = [&](const std::function<void(std::size_t)>& run) {
+        if (runs == 1)
+            run(0);
+        else
+            (*runPieces)(runs, run);
+    };
+    inRuns([&](std::size_t r) { ok[r] = countFaces(mesh, S, spans, counted[r], firstOf(r), firstOf(r + 1)) ? 1 : 0; });
+    if (std::find(ok.begin(), ok.end(), 0) != ok.end())
+        return false;
+    std::vector<FaceTotals> before(runs);
+    FaceTotals totals;
+    for (std::size_t r = 0; r < runs; ++r) {
+        before[r] = totals;
+        addTotals(totals, counted[r]);
+    }
+    sizeFaceLists(n, S, totals, p);
+    struct Box {
+        double low[3];
+        double high[3];
+    };
+    Box start;
     for (int a = 0; a < 3; ++a) {
-        p.boundingBox.getMin()[a] = low[a];
-        p.boundingBox.getMax()[a] = high[a];
+        start.low[a] = p.boundingBox.getMin()[a];
+        start.high[a] = p.boundingBox.getMax()[a];
+    }
+    std::vector<Box> boxes(runs, start);
+    inRuns([&](std::size_t r) {
+        ok[r] = fillFaces(mesh, S, regions, spans, materialCount, ranged, p, firstOf(r), firstOf(r + 1), before[r],
+                          boxes[r].low, boxes[r].high)
+                    ? 1
+                    : 0;
+    });
+    if (std::find(ok.begin(), ok.end(), 0) != ok.end())
+        return false;
+    Box box = start;
+    for (const Box& b : boxes)
+        for (int a = 0; a < 3; ++a) {
+            if (b.low[a] < box.low[a])
+                box.low[a] = b.low[a];
+            if (b.high[a] > box.high[a])
+                box.high[a] = b.high[a];
+        }
+    for (int a = 0; a < 3; ++a) {
+        p.boundingBox.getMin()[a] = box.low[a];
+        p.boundingBox.getMax()[a] = box.high[a];
     }
     return true;
 }
@@ -271,19 +348,17 @@ bool fillFaces(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionReco
 
 std::shared_ptr<moxx::Mesh> convertFacesDirectly(const util::Mesh& mesh, std::size_t uvSetCount,
                                                  const TextureRegionRecords& regions, const double offset[3],
-                                                 std::vector<std::shared_ptr<moxx::Material>>& materials, bool ranged) {
+                                                 std::vector<std::shared_ptr<moxx::Material>>& materials, bool ranged,
+                                                 const util::RunPieces* runPieces) {
     const std::size_t n = mesh.faces.size();
     if (n == 0 || !mesh.edges.empty() || !mesh.points.empty() || materials.empty() ||
         !regionsAcceptable(regions, uvSetCount, n))
         return nullptr;
     const std::vector<HoleSpan> spans = holeSpans(mesh.holes, n);
-    FaceTotals totals;
-    if (!countFaces(mesh, uvSetCount, spans, totals))
-        return nullptr;
     auto p = std::make_unique<moxx::Mesh::Payload>();
     if (!fillCoords(mesh, uvSetCount, regions, offset, *p))
         return nullptr;
-    if (!fillFaces(mesh, uvSetCount, regions, spans, totals, materials.size(), ranged, *p))
+    if (!convertFaceLists(mesh, uvSetCount, regions, spans, materials.size(), ranged, *p, runPieces))
         return nullptr;
     p->name = util::StringUtils::fromUTF8(mesh.name);
     p->materials = std::move(materials);
