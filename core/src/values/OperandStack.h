@@ -30,8 +30,12 @@ public:
         doubles.push_back(value);
         tags.push_back(TAG_DOUBLE);
     }
-    // Stores a share of the reference.
-    void pushRef(vm::TypedRef value) {
+    // Stores a share of the reference; a temporary moves in without a second move.
+    void pushRef(const vm::TypedRef& value) {
+        refs.push_back(value);
+        tags.push_back(TAG_REF);
+    }
+    void pushRef(vm::TypedRef&& value) {
         refs.push_back(std::move(value));
         tags.push_back(TAG_REF);
     }

@@ -1,6 +1,7 @@
-// The dispatcher's check of a builtin's operands, made before its first pop:
+// The dispatcher's check of a builtin's operands, made before its first pop when
+// the row's own in-line comparison finds a misfit (and for rows without a body):
 // the bytecode comes in packages and is not trusted to have pushed what the
-// descriptor names.
+// descriptor names. It names the first wrong operand from the top.
 #include "vm/BuiltinOperands.h"
 #include "vm/Processor.h"
 

@@ -9,7 +9,8 @@
 #include <memory>
 
 // Operand moves of the builtin dispatcher. The dispatcher checks every argument's tag and class
-// before its first pop (Processor::checkBuiltinArguments), so these pops cast without a test.
+// before its first pop (in line per row, Processor::checkBuiltinArguments on a misfit), so these
+// pops cast without a test.
 namespace vm {
 
 // Operand kind of every argument of every builtin row, in descriptor order (written by the

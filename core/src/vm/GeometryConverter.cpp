@@ -12,18 +12,39 @@
 
 #include <stdexcept>
 
-GeometryConverter::GeometryConverter() {
-    // The built-in cube is one object for the process; a converter is made per initial shape.
-    static const std::shared_ptr<moxx::Geometry> cube =
-        BuiltinAssets::getBuiltinGeometry(moxx::URIUtils::createBuiltinURI(L"cube"));
-    registerGeometry(cube);
+namespace {
+
+// The built-in cube is one object for the process, with the core geometry it carries.
+struct BuiltinCube {
+    std::shared_ptr<moxx::Geometry> geometry;
+    CoreGeometryRef core;
+
+    BuiltinCube() : geometry(BuiltinAssets::getBuiltinGeometry(moxx::URIUtils::createBuiltinURI(L"cube"))) {
+        auto* impl = dynamic_cast<GeometryImpl*>(geometry.get());
+        if (impl == nullptr)
+            throw std::invalid_argument("GeometryConverter::registerGeometry(): the geometry has no core geometry");
+        impl->getCoreGeometry(core, nullptr);
+    }
+};
+
+const BuiltinCube& builtinCube() {
+    static const BuiltinCube cube;
+    return cube;
 }
+
+} // namespace
+
+// A converter is made per initial shape and most never meet the cube, so it is looked up rather
+// than entered: an entry registered for its core geometry still comes first.
+GeometryConverter::GeometryConverter() : cube(builtinCube().geometry), cubeCore(builtinCube().core.get()) {}
 
 std::shared_ptr<moxx::Geometry> GeometryConverter::convert(const CoreGeometryRef& geometry) {
     std::lock_guard<std::mutex> held(mutex);
     auto found = geometries.find(geometry.get());
     if (found != geometries.end())
         return found->second.second;
+    if (geometry.get() == cubeCore)
+        return cube;
     // Keeps the core geometry itself, so that a later getCoreGeometry gives it back unchanged.
     auto converted = std::make_shared<GeometryImpl>(moxx::URI::create(), geometry);
     geometries.emplace(geometry.get(), std::make_pair(geometry, converted));
@@ -42,13 +63,15 @@ void GeometryConverter::registerGeometry(const std::shared_ptr<moxx::Geometry>& 
 
 bool GeometryConverter::contains(const CoreGeometryRef& geometry) {
     std::lock_guard<std::mutex> held(mutex);
-    return geometries.count(geometry.get()) != 0;
+    return geometry.get() == cubeCore || geometries.count(geometry.get()) != 0;
 }
 
 std::shared_ptr<moxx::Geometry> GeometryConverter::find(const CoreGeometryRef& geometry) {
     std::lock_guard<std::mutex> held(mutex);
     const auto found = geometries.find(geometry.get());
-    return found != geometries.end() ? found->second.second : nullptr;
+    if (found != geometries.end())
+        return found->second.second;
+    return geometry.get() == cubeCore ? cube : nullptr;
 }
 
 std::shared_ptr<moxx::TrimPlane>

@@ -51,6 +51,9 @@ public:
 
 protected:
     std::mutex mutex;
+    // The built-in cube, found without an entry unless one is registered for its core geometry.
+    const std::shared_ptr<moxx::Geometry> cube;
+    const CoreGeometry* const cubeCore;
     // Keyed by the core geometry, which the entry keeps alive so that its address is not reused.
     std::map<const CoreGeometry*, std::pair<CoreGeometryRef, std::shared_ptr<moxx::Geometry>>> geometries;
     // Keyed by the plane, which the entry keeps alive for the same reason.

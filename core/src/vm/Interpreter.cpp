@@ -360,7 +360,8 @@ void invokestatic(Exec& x, std::uint8_t) {
         break;
     case LBC::CPEntry::BUILTIN_CALL:
         // The dispatcher counts and checks the arguments against the frame before it pops.
-        x.p.dispatchBuiltin(x.s, *e.builtinId());
+        // The kind is known here: the payload is read without the accessor's call.
+        x.p.dispatchBuiltin(x.s, *static_cast<const std::int32_t*>(e.payload));
         break;
     case LBC::CPEntry::CREATE_SHAPE: createSuccessor(x); break;
     default: {

@@ -5,10 +5,14 @@
 
 #include "rules/LBC.h"
 #include "shape/Shape.h"
+#include "values/OperandStack.h"
+#include "vm/BuiltinOperands.h"
+#include "vm/Processor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <string>
@@ -283,6 +287,78 @@ TEST(Dispatch, DirectCallWithWrongOperandsFailsBeforeAnyPop) {
                                "the frame has 0 operands");
     }
     EXPECT_TRUE(stack.empty());
+}
+
+// Every row, every argument: an operand of the wrong tag or, for a reference, of the wrong class
+// fails before the first pop and names that argument, whatever the other operands are.
+TEST(Dispatch, EveryRowRefusesEveryWrongArgumentBeforeAnyPop) {
+    auto r = runner(startRule("()V", "    iconst_0\n", 0), 2);
+    Processor& p = r->run("Start");
+    ASSERT_EQ(p.error, 0) << p.errorText;
+    const auto dummy = std::make_shared<int>(0); // never read: the check fails first
+    struct Expected {
+        std::int32_t tag;
+        vm::RefClass cls;
+    };
+    const auto expectedOf = [](char kind) -> Expected {
+        switch (kind) {
+        case 'I': return {OperandStack::TAG_INT, vm::RefClass::Null};
+        case 'D': return {OperandStack::TAG_DOUBLE, vm::RefClass::Null};
+        case 'S': return {OperandStack::TAG_REF, vm::RefClass::String};
+        case 'F': return {OperandStack::TAG_REF, vm::RefClass::FloatArray};
+        case 'B': return {OperandStack::TAG_REF, vm::RefClass::BoolArray};
+        case 'T': return {OperandStack::TAG_REF, vm::RefClass::StringArray};
+        case 'N': return {OperandStack::TAG_REF, vm::RefClass::SplitNode};
+        case 'E': return {OperandStack::TAG_REF, vm::RefClass::Enum};
+        case 'z': return {OperandStack::TAG_REF, vm::RefClass::PlainBools};
+        case 'i': return {OperandStack::TAG_REF, vm::RefClass::PlainInts};
+        case 'd': return {OperandStack::TAG_REF, vm::RefClass::PlainDoubles};
+        case 's': return {OperandStack::TAG_REF, vm::RefClass::PlainStrings};
+        case 'f': return {OperandStack::TAG_REF, vm::RefClass::PlainFloatArrays};
+        case 'b': return {OperandStack::TAG_REF, vm::RefClass::PlainBoolArrays};
+        default: return {OperandStack::TAG_REF, vm::RefClass::PlainStringArrays};
+        }
+    };
+    const auto push = [&](OperandStack& stack, std::int32_t tag, vm::RefClass cls) {
+        if (tag == OperandStack::TAG_INT)
+            stack.pushInt(1);
+        else if (tag == OperandStack::TAG_DOUBLE)
+            stack.pushDouble(1.0);
+        else
+            stack.pushRef(vm::TypedRef{dummy, cls});
+    };
+    std::size_t refused = 0;
+    for (std::int32_t id = 0; id < BUILTIN_METHOD_COUNT; ++id) {
+        const std::string kinds(vm::BuiltinArgumentKinds[id], vm::BuiltinArgumentCounts[id]);
+        for (std::size_t wrong = 0; wrong < kinds.size(); ++wrong) {
+            const Expected w = expectedOf(kinds[wrong]);
+            // A wrong tag, and for a reference a class it does not take.
+            std::vector<Expected> faults{{w.tag == OperandStack::TAG_DOUBLE ? OperandStack::TAG_INT
+                                                                             : OperandStack::TAG_DOUBLE,
+                                          vm::RefClass::Null}};
+            if (w.tag == OperandStack::TAG_REF)
+                faults.push_back({OperandStack::TAG_REF,
+                                  w.cls == vm::RefClass::String ? vm::RefClass::SplitNode : vm::RefClass::String});
+            for (const Expected& fault : faults) {
+                SCOPED_TRACE(testing::Message() << "id " << id << " (" << kinds << ") argument " << wrong + 1);
+                OperandStack stack;
+                for (std::size_t k = 0; k < kinds.size(); ++k) {
+                    const Expected e = k == wrong ? fault : expectedOf(kinds[k]);
+                    push(stack, e.tag, e.cls);
+                }
+                try {
+                    p.dispatchBuiltin(stack, id);
+                    ADD_FAILURE() << "accepted";
+                } catch (const std::exception& e) {
+                    EXPECT_NE(std::string(e.what()).find("argument " + std::to_string(wrong + 1)), std::string::npos)
+                        << e.what();
+                }
+                EXPECT_EQ(stack.height(), kinds.size());
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(refused, 1000u);
 }
 
 } // namespace

@@ -78,6 +78,32 @@ TEST(MeshFaceNormal, AccumulatesInDoubleFarFromTheOrigin) {
     EXPECT_NEAR(n.z, ref[2] / len, 1e-6);
 }
 
+TEST(MeshPolygon, CopiesHoldEveryListAndAssignmentsDropListsTheSourceLacks) {
+    util::Mesh::Polygon p({0, 1, 2});
+    p.normalIndices = {3, 4, 5};
+    p.uvIndices[0] = {0, 1, 2};
+    p.uvIndices[9] = {7, 8, 9};
+    p.normal = {0.f, 0.f, 1.f};
+    p.edgeNormals = 1;
+    auto expectSame = [&p](const util::Mesh::Polygon& q) {
+        EXPECT_EQ(q.vertexIndices, p.vertexIndices);
+        EXPECT_EQ(q.normalIndices, p.normalIndices);
+        for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT; ++k)
+            EXPECT_EQ(q.uvIndices[k], p.uvIndices[k]) << k;
+        EXPECT_EQ(q.normal, p.normal);
+        EXPECT_EQ(q.edgeNormals, p.edgeNormals);
+    };
+    const util::Mesh::Polygon copy(p);
+    expectSame(copy);
+    util::Mesh::Polygon assigned({4, 5, 6});
+    assigned.uvIndices[4] = {1, 2, 3};
+    assigned = p;
+    expectSame(assigned);
+    const std::vector<util::Mesh::Polygon> list(3, p);
+    for (const util::Mesh::Polygon& q : std::vector<util::Mesh::Polygon>(list))
+        expectSame(q);
+}
+
 TEST(MeshPolygon, ReverseKeepsListsInStepAndEdgeNormalsWithTheirEdges) {
     Mesh::Polygon p = tagged({0, 1, 2, 3});
     p.reverse();

@@ -6,6 +6,8 @@
 #include "moxx/Mesh.h"
 #include "moxx/TrimPlane.h"
 #include "moxx/URI.h"
+#include "moxx/URIUtils.h"
+#include "resources/BuiltinAssets.h"
 #include "util/mesh/MeshMaterial.h"
 #include "util/mesh/TrimPlane.h"
 #include "vm/GeometryConverter.h"
@@ -35,6 +37,25 @@ TEST(GeometryConverterCaches, OneGeometryPerCoreGeometry) {
     ASSERT_NE(changed.get(), assetCore.get());
     EXPECT_FALSE(converter.contains(changed));
     EXPECT_EQ(converter.convert(changed)->getURI()->getWideString(), L"");
+}
+
+TEST(GeometryConverterCaches, TheBuiltinCubeUntilAGeometryIsRegisteredForIt) {
+    const auto cube = BuiltinAssets::getBuiltinGeometry(moxx::URIUtils::createBuiltinURI(L"cube"));
+    auto* impl = dynamic_cast<GeometryImpl*>(cube.get());
+    ASSERT_NE(impl, nullptr);
+    CoreGeometryRef core;
+    impl->getCoreGeometry(core, nullptr);
+
+    GeometryConverter converter;
+    EXPECT_TRUE(converter.contains(core));
+    EXPECT_EQ(converter.find(core), cube);
+    EXPECT_EQ(converter.convert(core), cube);
+
+    const auto replacement = std::make_shared<GeometryImpl>(moxx::URI::create(L"file:/assets/cube.obj"), core);
+    converter.registerGeometry(replacement);
+    EXPECT_EQ(converter.find(core), replacement);
+    EXPECT_EQ(converter.convert(core), replacement);
+    EXPECT_EQ(GeometryConverter().convert(core), cube);
 }
 
 std::shared_ptr<const util::TrimPlane> makePlane(const char* name) {

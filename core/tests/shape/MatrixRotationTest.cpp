@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -60,6 +61,57 @@ TEST(MatrixRotation, RotateMultipliesOnTheRightAndSkipsZeroAngles) {
     product *= Matrix<float>::makeRotation(0.f, 0.f, 90.f);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(m[i], product[i]);
+}
+
+bool sameBits(const Matrix<float>& a, const Matrix<float>& b) {
+    return std::memcmp(a.m, b.m, sizeof(a.m)) == 0;
+}
+
+TEST(MatrixRotation, InPlaceProductRoundsAndSignsZerosAsMultiply) {
+    Matrix<float> turned = Matrix<float>::makeRotation(30.f, -45.f, 120.f);
+    turned.translate(-1.5f, 0.f, 1e-3f);
+    Matrix<float> mirror;
+    mirror(0, 0) = -0.f;
+    mirror(1, 1) = -3.f;
+    mirror(2, 3) = -0.f;
+    Matrix<float> tiny;
+    for (int i = 0; i < 16; ++i)
+        tiny[i] = (i % 3 == 0 ? -1e-30f : 7e-31f) * static_cast<float>(i + 1);
+    const Matrix<float> all[] = {Matrix<float>(), turned, mirror, tiny, Matrix<float>::makeRotation(0.f, 0.f, 90.f)};
+    for (const Matrix<float>& a : all)
+        for (const Matrix<float>& b : all) {
+            Matrix<float> expected;
+            Matrix<float>::multiply(expected, a, b);
+            Matrix<float> product = a;
+            product *= b;
+            EXPECT_TRUE(sameBits(product, expected));
+        }
+    Matrix<float> self = turned, expected;
+    Matrix<float>::multiply(expected, turned, turned);
+    self *= self;
+    EXPECT_TRUE(sameBits(self, expected));
+}
+
+TEST(MatrixRotation, ZeroAnglesGiveTheLibraryEntriesWithTheirSigns) {
+    // The entries of R = Rz * Ry * Rx from the library's sin and cos of each angle.
+    auto reference = [](float x, float y, float z) {
+        // Read at run time, so that the compiler's own sin and cos do not stand in for the library's.
+        const volatile float degree = 0.017453292f;
+        const float d = degree;
+        const float cx = std::cos(x * d), sx = std::sin(x * d), cy = std::cos(y * d), sy = std::sin(y * d);
+        const float cz = std::cos(z * d), sz = std::sin(z * d);
+        Matrix<float> r;
+        r[0] = cz * cy, r[1] = sz * cy, r[2] = -sy;
+        r[4] = cz * sy * sx - sz * cx, r[5] = sz * sy * sx + cz * cx, r[6] = cy * sx;
+        r[8] = cz * sy * cx + sz * sx, r[9] = sz * sy * cx - cz * sx, r[10] = cy * cx;
+        return r;
+    };
+    const V3 cases[] = {{0.f, 0.f, 0.f},   {-0.f, 0.f, -0.f},  {-0.f, -90.f, 0.f},
+                        {0.f, 37.5f, -0.f}, {1e-45f, 0.f, 180.f}, {-90.f, -0.f, 45.f}};
+    for (const V3& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z);
+        EXPECT_TRUE(sameBits(Matrix<float>::makeRotation(c), reference(c.x, c.y, c.z)));
+    }
 }
 
 TEST(MatrixRotation, NormalizeEulerAnglesPrefersZerosAndKeepsTheEarlierCandidateOnTies) {

@@ -8,8 +8,17 @@
 
 namespace util {
 
+// The sums of multiply, term by term from k = 0 on a zero start, so the rounding is the same;
+// with the rows innermost each column of the product is one vector expression.
 template <typename T> Matrix<T>& Matrix<T>::operator*=(const Matrix& b) {
-    multiply(*this, *this, b);
+    T r[16];
+    for (int c = 0; c < 4; ++c) {
+        const T* bc = b.m + 4 * c;
+        for (int row = 0; row < 4; ++row)
+            r[4 * c + row] = (((T(0) + m[row] * bc[0]) + m[4 + row] * bc[1]) + m[8 + row] * bc[2]) + m[12 + row] * bc[3];
+    }
+    for (int i = 0; i < 16; ++i)
+        m[i] = r[i];
     return *this;
 }
 

@@ -6,10 +6,23 @@ namespace util {
 
 namespace {
 
+// sin and cos of a radian angle; most scopes turn about one or two axes only, and sin(+-0) = +-0
+// and cos(+-0) = 1 exactly, so a zero angle needs no library call.
+template <typename T> void sinCos(T radians, T& s, T& c) {
+    if (radians == T(0)) {
+        s = radians;
+        c = T(1);
+        return;
+    }
+    s = std::sin(radians);
+    c = std::cos(radians);
+}
+
 template <typename T> void fillRotation(Matrix<T>& out, T x, T y, T z, T degree) {
-    const T cx = std::cos(x * degree), sx = std::sin(x * degree);
-    const T cy = std::cos(y * degree), sy = std::sin(y * degree);
-    const T cz = std::cos(z * degree), sz = std::sin(z * degree);
+    T cx, sx, cy, sy, cz, sz;
+    sinCos(x * degree, sx, cx);
+    sinCos(y * degree, sy, cy);
+    sinCos(z * degree, sz, cz);
     out.setIdentity();
     out.m[0] = cz * cy;
     out.m[1] = sz * cy;

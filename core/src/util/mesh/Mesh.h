@@ -94,6 +94,12 @@ public:
 
         // ---- util/mesh/MeshPolygon.cpp
         Polygon() = default;
+        // Copies the texture lists in use only: most polygons have none or one of the ten.
+        Polygon(const Polygon& other);
+        Polygon(Polygon&&) noexcept = default;
+        Polygon& operator=(const Polygon&) = default;
+        Polygon& operator=(Polygon&&) noexcept = default;
+        ~Polygon() = default;
         explicit Polygon(const IndexList& vertexIndices);
         // An edge between two vertices and a point at one vertex, each with a given normal.
         Polygon(std::uint32_t a, std::uint32_t b, const Vector3<float>& normal);

@@ -7,6 +7,14 @@
 
 namespace util {
 
+Mesh::Polygon::Polygon(const Polygon& other)
+    : vertexIndices(other.vertexIndices), normalIndices(other.normalIndices), normal(other.normal),
+      edgeNormals(other.edgeNormals) {
+    for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
+        if (!other.uvIndices[k].empty())
+            uvIndices[k] = other.uvIndices[k];
+}
+
 Mesh::Polygon::Polygon(const IndexList& vertexIndices) : vertexIndices(vertexIndices) {}
 
 Mesh::Polygon::Polygon(std::uint32_t a, std::uint32_t b, const Vector3<float>& normal)
