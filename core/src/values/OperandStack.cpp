@@ -13,7 +13,7 @@ struct KindCounts {
     std::size_t refs = 0;
 };
 
-KindCounts countKinds(const std::vector<std::int32_t>& tags, std::size_t from, std::size_t to) {
+KindCounts countKinds(const OperandStack::IntList& tags, std::size_t from, std::size_t to) {
     KindCounts c;
     for (std::size_t i = from; i < to; ++i) {
         if (tags[i] == OperandStack::TAG_INT)
@@ -26,7 +26,7 @@ KindCounts countKinds(const std::vector<std::int32_t>& tags, std::size_t from, s
     return c;
 }
 
-KindCounts countTop(const std::vector<std::int32_t>& tags, std::size_t n) {
+KindCounts countTop(const OperandStack::IntList& tags, std::size_t n) {
     return countKinds(tags, tags.size() - n, tags.size());
 }
 

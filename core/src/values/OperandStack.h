@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rules/LBC.h"
+#include "values/InlineVector.h"
 #include "values/ValueTypes.h"
 
 #include <cstddef>
@@ -79,9 +80,12 @@ public:
     std::size_t height() const { return tags.size(); }
     bool empty() const { return tags.empty(); }
 
-    std::vector<std::int32_t> tags;
-    std::vector<std::int32_t> ints;
-    std::vector<double> doubles;
+    // A shape's few arguments stay in place; the machine's own stack grows onto the heap.
+    using IntList = InlineVector<std::int32_t, 4>;
+    using DoubleList = InlineVector<double, 2>;
+    IntList tags;
+    IntList ints;
+    DoubleList doubles;
     std::vector<vm::TypedRef> refs;
 };
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -87,6 +89,58 @@ TEST(OperandStack, PushPopAndDrop) {
     const vm::TypedRef null = s.popRef();
     EXPECT_EQ(null.ptr, nullptr);
     EXPECT_EQ(null.cls, vm::RefClass::Null);
+}
+
+// Heights around the few operands a shape keeps in place, and past them onto the heap.
+TEST(OperandStack, CopiesAndMovesKeepEveryOperandAtAnyHeight) {
+    for (const std::size_t height : {0u, 1u, 2u, 3u, 4u, 5u, 9u, 40u}) {
+        SCOPED_TRACE(height);
+        OperandStack s;
+        std::vector<std::int32_t> tags, ints;
+        std::vector<double> doubles;
+        for (std::size_t i = 0; i < height; ++i) {
+            if (i % 3 == 1) {
+                s.pushDouble(0.5 + static_cast<double>(i));
+                doubles.push_back(0.5 + static_cast<double>(i));
+                tags.push_back(OperandStack::TAG_DOUBLE);
+            } else {
+                s.pushInt(static_cast<std::int32_t>(i) * 7);
+                ints.push_back(static_cast<std::int32_t>(i) * 7);
+                tags.push_back(OperandStack::TAG_INT);
+            }
+        }
+        auto expectContent = [&](const OperandStack& t) {
+            EXPECT_EQ(t.tags, tags);
+            EXPECT_EQ(t.ints, ints);
+            EXPECT_EQ(t.doubles, doubles);
+        };
+
+        OperandStack copy = s;
+        copy.pushInt(-1); // a copy owns its storage
+        copy.popInt();
+        if (!copy.ints.empty())
+            copy.ints[0] = -5;
+        expectContent(s);
+
+        OperandStack moved = std::move(s);
+        expectContent(moved);
+        EXPECT_TRUE(s.empty() && s.ints.empty() && s.doubles.empty());
+
+        OperandStack assigned;
+        for (int i = 0; i < 12; ++i)
+            assigned.pushDouble(-1.0);
+        assigned = std::move(moved);
+        expectContent(assigned);
+        assigned = copy;
+        if (!ints.empty())
+            ints[0] = -5;
+        expectContent(assigned);
+
+        OperandStack target;
+        assigned.moveTopTo(target, height);
+        expectContent(target);
+        EXPECT_TRUE(assigned.empty());
+    }
 }
 
 } // namespace
