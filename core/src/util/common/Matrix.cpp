@@ -11,14 +11,14 @@ template <typename T> Matrix<T>::Matrix(const T* values) {
 }
 
 template <typename T> void Matrix<T>::multiply(Matrix& out, const Matrix& a, const Matrix& b) {
+    // The sums of operator*= in the same order, written out so that the rows go in parallel.
     T r[16];
-    for (int c = 0; c < 4; ++c)
-        for (int row = 0; row < 4; ++row) {
-            T s = 0;
-            for (int k = 0; k < 4; ++k)
-                s += a.m[4 * k + row] * b.m[4 * c + k];
-            r[4 * c + row] = s;
-        }
+    for (int c = 0; c < 4; ++c) {
+        const T* bc = b.m + 4 * c;
+        for (int row = 0; row < 4; ++row)
+            r[4 * c + row] =
+                (((T(0) + a.m[row] * bc[0]) + a.m[4 + row] * bc[1]) + a.m[8 + row] * bc[2]) + a.m[12 + row] * bc[3];
+    }
     for (int i = 0; i < 16; ++i)
         out.m[i] = r[i];
 }

@@ -35,6 +35,9 @@ template <typename T> Vector3<T> normalizeAngles(const Vector3<T>& a) {
         if (zeros > bestZeros) {
             best = w;
             bestZeros = zeros;
+            // Later candidates only win with more zeros.
+            if (zeros == 3)
+                break;
         }
     }
     return best;

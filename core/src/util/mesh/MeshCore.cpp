@@ -8,17 +8,13 @@ namespace util {
 
 MeshBase::~MeshBase() = default;
 
-Mesh::Mesh() : material(makeDefaultMeshMaterial()) {
-    allocateUVSets();
-}
+Mesh::Mesh() : uvSets(UV_SET_COUNT), material(makeDefaultMeshMaterial()) {}
 
-Mesh::Mesh(const std::string& name) : name(name), material(makeDefaultMeshMaterial()) {
-    allocateUVSets();
-}
+Mesh::Mesh(const std::string& name) : name(name), uvSets(UV_SET_COUNT), material(makeDefaultMeshMaterial()) {}
 
-Mesh::Mesh(const std::string& name, const Material& material) : name(name), material(material) {
-    allocateUVSets();
-}
+// Sized in the initialiser rather than by allocateUVSets: a piece per face makes this the hot one.
+Mesh::Mesh(const std::string& name, const Material& material)
+    : name(name), uvSets(UV_SET_COUNT), material(material) {}
 
 Mesh::Mesh(const std::string& name, const VertexList& vertices, const PolygonList& faces)
     : name(name), vertices(vertices), faces(faces), material(makeDefaultMeshMaterial()) {
@@ -110,17 +106,25 @@ template <typename Corner> bool newellNormal(std::size_t n, Corner at, Vector3<f
         normal = {0.f, 1.f, 0.f};
         return false;
     }
+    // Each corner is read and widened once and carried as the next corners' predecessors; the
+    // widening is exact, so the sums are those of reading all three corners every step.
+    struct Wide {
+        double x, y, z;
+    };
+    auto widen = [&at](std::size_t i) {
+        const Vector3<float>& v = at(i);
+        return Wide{v.x, v.y, v.z};
+    };
     double nx = 0.0, ny = 0.0, nz = 0.0;
-    std::size_t prev2 = n - 2, prev = n - 1;
+    Wide a = widen(n - 2);
+    Wide b = widen(n - 1);
     for (std::size_t i = 0; i < n; ++i) {
-        const Vector3<float>& a = at(prev2);
-        const Vector3<float>& b = at(prev);
-        const Vector3<float>& c = at(i);
-        nx += static_cast<double>(b.y) * (static_cast<double>(c.z) - a.z);
-        ny += static_cast<double>(b.z) * (static_cast<double>(c.x) - a.x);
-        nz += static_cast<double>(b.x) * (static_cast<double>(c.y) - a.y);
-        prev2 = prev;
-        prev = i;
+        const Wide c = widen(i);
+        nx += b.y * (c.z - a.z);
+        ny += b.z * (c.x - a.x);
+        nz += b.x * (c.y - a.y);
+        a = b;
+        b = c;
     }
     double len = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (len > static_cast<double>(1e-25f)) {
