@@ -13,8 +13,9 @@ namespace i3s {
 
 namespace {
 
-// Nodes per run: between runs the request thread drops the spilled geometry the pieces read back.
-constexpr std::size_t NODES_PER_RUN = 512;
+// Nodes per run: between runs the request thread drops the spilled geometry the pieces read back,
+// so that no more than a few nodes' geometry is resident beyond what the arena allows.
+constexpr std::size_t NODES_PER_RUN = 16;
 
 } // namespace
 
