@@ -268,6 +268,7 @@ void I3SEncoder::writeLayer(std::size_t i, i3s::Serializable& element) {
     if (s.compression)
         writer = std::make_unique<i3s::GZipWriter>(std::move(writer), s.tasks);
     writer->open();
+    s.layers[i]->setEncodeTasks(s.tasks);
     element.serialize(*writer);
     // Held files are made from the tree's geometry.
     writer->flush();

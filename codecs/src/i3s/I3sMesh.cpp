@@ -252,6 +252,21 @@ std::array<std::uint32_t, 2> I3sMesh::getFaceRange(std::uint64_t featureId) cons
     return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first - 1)};
 }
 
+std::vector<std::array<std::uint32_t, 2>> I3sMesh::getFaceRanges() const {
+    std::vector<std::array<std::uint32_t, 2>> ranges;
+    ranges.reserve(features.size());
+    std::uint64_t first = 0;
+    for (const auto& [id, elements] : features) {
+        std::uint64_t faces = 0;
+        for (const auto& [elementId, entries] : elements)
+            for (const Entry& e : entries)
+                faces += e.faceCount();
+        ranges.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first + faces - 1)});
+        first += faces;
+    }
+    return ranges;
+}
+
 void I3sMesh::merge(const I3sMesh& other) {
     if (!features.empty()) {
         if (&other == this)

@@ -103,6 +103,8 @@ public:
     moxx::BoundingBox toWorldBoundingBox(const moxx::BoundingBox& box) const;
     // First and last face of a present feature.
     std::array<std::uint32_t, 2> getFaceRange(std::uint64_t featureId) const;
+    // Every present feature's getFaceRange, in the order of getFeatureIds, in one pass.
+    std::vector<std::array<std::uint32_t, 2>> getFaceRanges() const;
     void merge(const I3sMesh& other);
     double averageTexelSize(const AtlasPlacements& placements, double atlasWidth, double atlasHeight) const;
     std::vector<ElementRecord> getElements() const;

@@ -2,6 +2,7 @@
 
 #include "i3s/CoordinateSystem.h"
 #include "i3s/I3sMesh.h"
+#include "i3s/NodeBoxFitting.h"
 #include "i3s/NodePager.h"
 #include "i3s/Store.h"
 #include "i3s/TreeNode.h"
@@ -103,6 +104,7 @@ void Layer::writeJson(JsonWriter& json, Writer& writer, ReportList&) {
     }
     json.Key("store");
     TreeNode* root = store->getTree().build();
+    fitNodeBoxes(*root, encodeTasks);
     NodePager pager(root);
     pager.assignNodePages();
     for (const NodePage& page : pager.getPages())

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace moxx {
+class EncodeTasks;
+}
+
 namespace i3s {
 
 class CoordinateSystem;
@@ -28,6 +32,8 @@ public:
     const std::string& getVersion() const { return version; }
     std::uint64_t getIndex() const { return index; }
     Store& getStore() { return *store; }
+    // Where serialising puts the tree's independent work (its box fits); none: the calling thread.
+    void setEncodeTasks(moxx::EncodeTasks* tasks) { encodeTasks = tasks; }
 
     std::uint64_t nextFeatureId = 1;
     std::uint64_t nextElementId = 0;
@@ -38,6 +44,7 @@ private:
     std::uint64_t index;
     std::vector<std::string> capabilities;
     std::shared_ptr<Store> store;
+    moxx::EncodeTasks* encodeTasks = nullptr;
 };
 
 } // namespace i3s

@@ -67,9 +67,20 @@ std::uint64_t TreeNode::countNodes() const {
 const util::OBB<double>& TreeNode::getOrientedBox() {
     if (orientedBoxValid)
         return orientedBox;
+    for (const auto& child : children)
+        child->getOrientedBox();
+    fitOwnOrientedBox();
+    // The coordinates were copied: the spilled geometry read back can go.
+    if (featureData)
+        store->getGeometryArena()->dropResident();
+    return orientedBox;
+}
+
+void TreeNode::fitOwnOrientedBox() {
     std::vector<double> points;
+    points.reserve(24 * children.size());
     for (const auto& child : children) {
-        const util::OBB<double>& b = child->getOrientedBox();
+        const util::OBB<double>& b = child->orientedBox;
         for (int i = 0; i < 8; ++i) {
             const double sx = (i & 1) ? -1.0 : 1.0, sy = (i & 2) ? -1.0 : 1.0, sz = (i & 4) ? -1.0 : 1.0;
             for (int k = 0; k < 3; ++k)
@@ -77,11 +88,8 @@ const util::OBB<double>& TreeNode::getOrientedBox() {
                                  sz * b.halfSize.z * b.axis2[k]);
         }
     }
-    if (featureData) {
+    if (featureData)
         featureData->mesh->collectVertexCoordinates(points);
-        // The coordinates are copied: the spilled geometry read back can go.
-        store->getGeometryArena()->dropResident();
-    }
     FittedBox fit;
     fitOrientedBox(points.data(), static_cast<std::int32_t>(points.size() / 3), fit);
     orientedBox.center = fit.center;
@@ -90,7 +98,6 @@ const util::OBB<double>& TreeNode::getOrientedBox() {
     orientedBox.axis2 = fit.axes[2];
     orientedBox.halfSize = fit.halfExtents;
     orientedBoxValid = true;
-    return orientedBox;
 }
 
 FeatureData::FeatureData(TreeNode* owner, std::shared_ptr<I3sMesh> mesh) : owner(owner), mesh(std::move(mesh)) {}

@@ -36,6 +36,9 @@ public:
                     const std::shared_ptr<AttributeManager::AttributeStorage>& storage);
     std::uint64_t countNodes() const;
     const util::OBB<double>& getOrientedBox();
+    // Fits the node's own box from its geometry and its children's boxes, which must be fitted.
+    // Reads only this node and its children: nodes of one level can be fitted side by side.
+    void fitOwnOrientedBox();
 
     // The node document; the root form ("id" "root") serialises no child and makes no report.
     void writeNodeDocument(JsonWriter& json, Writer& writer, ReportList& reports, bool rootForm);

@@ -262,7 +262,11 @@ void FeatureData::writeJson(JsonWriter& json, Writer& writer, ReportList&) {
     json.StartObject();
     json.Key("featureData");
     json.StartArray();
-    for (const std::uint64_t f : m.getFeatureIds()) {
+    const std::vector<std::uint64_t> ids = m.getFeatureIds();
+    // One pass: a range looked up per feature walks every feature before it.
+    const std::vector<std::array<std::uint32_t, 2>> ranges = m.getFaceRanges();
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        const std::uint64_t f = ids[k];
         const moxx::BoundingBox h = m.getFeatureBoundingBox(f);
         const moxx::BoundingBox w = m.toWorldBoundingBox(h);
         const std::array<double, 3> lo{w.getMin()[0], w.getMin()[1], h.getMin()[1]};
@@ -286,7 +290,7 @@ void FeatureData::writeJson(JsonWriter& json, Writer& writer, ReportList&) {
         json.Key("params");
         json.StartObject();
         writeString(json, "$ref", "/geometryData/1");
-        const std::array<std::uint32_t, 2> range = m.getFaceRange(f);
+        const std::array<std::uint32_t, 2>& range = ranges[k];
         json.Key("faceRange");
         json.StartArray();
         json.Uint(range[0]);

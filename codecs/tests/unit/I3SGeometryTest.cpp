@@ -109,6 +109,7 @@ TEST(I3SGeometry, BufferLayoutHeaderAndFaceRanges) {
     EXPECT_EQ(b["faceRange"], nlohmann::json::parse("[[0,1],[2,4]]"));
     EXPECT_EQ(two.mesh->computeLayout().lastFaceOfFeature, (std::vector<std::uint64_t>{1, 4}));
     EXPECT_EQ(two.mesh->getFaceRange(9), (std::array<std::uint32_t, 2>{2, 4}));
+    EXPECT_EQ(two.mesh->getFaceRanges(), (std::vector<std::array<std::uint32_t, 2>>{{0, 1}, {2, 4}}));
 }
 
 TEST(I3SGeometry, VertexValuesRelativeToTheOrientedBoxCentre) {
