@@ -10,15 +10,6 @@ namespace resources {
 
 namespace {
 
-// The empty node, made before any code runs and never destroyed, so that handles of static
-// objects may still be dropped at exit.
-union EmptyNodeStorage {
-    constexpr EmptyNodeStorage() : node(false) {}
-    ~EmptyNodeStorage() {}
-    InternNode node;
-};
-constinit EmptyNodeStorage emptyNodeStorage;
-
 // The pools likewise: made before any code runs, never destroyed.
 union PoolStorage {
     constexpr PoolStorage() : pools() {}
@@ -52,7 +43,11 @@ struct InternPool::NodeSet {
     std::unordered_set<InternNode*, NodeHash, NodeTextEqual> nodes;
 };
 
-InternNode* InternPool::emptyNode() { return &emptyNodeStorage.node; }
+InternNode* InternPool::emptyNode() {
+    // Never destroyed, so that handles of static objects may still be dropped at exit.
+    static InternNode* const empty = new InternNode(false);
+    return empty;
+}
 
 InternNode* InternPool::acquire(std::wstring&& text) {
     if (text.empty())

@@ -14,8 +14,8 @@ namespace resources {
 // node for every pool that is never counted, so that the many empty fields of URIs made on
 // different threads at once do not all write one counter.
 struct InternNode {
-    constexpr InternNode() = default;
-    constexpr explicit InternNode(bool isCounted) : counted(isCounted) {}
+    InternNode() = default;
+    explicit InternNode(bool isCounted) : counted(isCounted) {}
 
     std::wstring text;
     std::size_t hash = 0;
