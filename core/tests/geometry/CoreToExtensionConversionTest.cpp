@@ -1,4 +1,5 @@
 #include "GeometryTestSupport.h"
+#include "testsupport/PiecesOnThreads.h"
 
 #include "core/moxx/geometry/MeshConversion.h"
 #include "testsupport/CapturingLogHandler.h"
@@ -400,15 +401,7 @@ TEST(CoreToExtensionConversion, DirectConversionLaysOutWhatTheBuilderDoes) {
 }
 
 void onThreads(std::size_t count, const std::function<void(std::size_t)>& run) {
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t)
-        threads.emplace_back([&] {
-            for (std::size_t i = next++; i < count; i = next++)
-                run(i);
-        });
-    for (std::thread& thread : threads)
-        thread.join();
+    testsupport::runPiecesOnThreads(count, run, 3);
 }
 
 TEST(CoreToExtensionConversion, DirectConversionInRunsLaysOutWhatTheBuilderDoes) {

@@ -1,6 +1,7 @@
 // Appending meshes in runs must give what appending them one after another gives.
-#include "MeshTestSupport.h"
 #include "util/meshops/MeshAppendInRuns.h"
+#include "MeshTestSupport.h"
+#include "testsupport/PiecesOnThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,12 @@ namespace {
 using namespace meshtest;
 
 void onThreads(std::size_t count, const std::function<void(std::size_t)>& run) {
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t)
-        threads.emplace_back([&] {
-            for (std::size_t i = next++; i < count; i = next++)
-                run(i);
-        });
-    for (std::thread& thread : threads)
-        thread.join();
+    testsupport::runPiecesOnThreads(count, run, 3);
 }
 
 // A strip of k quads at x, with per-face normals when asked, and texture coordinates in the
 // given sets; faces listed in bare lose theirs in set 1.
-Mesh strip(float x, std::uint32_t k, bool normals, std::vector<std::size_t> sets,
-           std::vector<std::size_t> bare = {}) {
+Mesh strip(float x, std::uint32_t k, bool normals, std::vector<std::size_t> sets, std::vector<std::size_t> bare = {}) {
     Mesh::VertexList v;
     Mesh::PolygonList f;
     for (std::uint32_t i = 0; i <= k; ++i)

@@ -1,6 +1,7 @@
 // Welding part by part must give the clusters, indices and positions of the whole mesh's weld.
-#include "MeshTestSupport.h"
 #include "util/meshops/VertexClustersInParts.h"
+#include "MeshTestSupport.h"
+#include "testsupport/PiecesOnThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,7 @@ using namespace meshtest;
 
 // Runs the pieces on four threads, in no particular order.
 void onThreads(std::size_t count, const std::function<void(std::size_t)>& run) {
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (std::size_t i = next++; i < count; i = next++)
-                run(i);
-        });
-    for (std::thread& thread : threads)
-        thread.join();
+    testsupport::runPiecesOnThreads(count, run, 4);
 }
 
 // Mesh with one vertex run per block: a rows x rows sheet of quads at origin, every quad with
@@ -51,7 +44,8 @@ struct Blocks {
 void expectSameWeld(Blocks blocks, float tolerance, bool parted) {
     blocks.mesh.updateFaceNormals();
     Mesh::ClusterList found;
-    ASSERT_EQ(util::clusterVerticesInParts(blocks.mesh.vertices, tolerance, blocks.runStarts, onThreads, found), parted);
+    ASSERT_EQ(util::clusterVerticesInParts(blocks.mesh.vertices, tolerance, blocks.runStarts, onThreads, found),
+              parted);
     if (!parted) {
         EXPECT_TRUE(found.empty());
         return;
