@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -153,6 +155,44 @@ TEST(ValueMaterial, WritesLeaveSharersUnchanged) {
         EXPECT_EQ(sharer.getShader().getName(), L"TownforgeShader") << i;
         EXPECT_EQ(sharer.findBlindData(L"blind"), nullptr) << i;
     }
+}
+
+// Materials sorted by value keep one order whatever addresses their textures were given, so
+// lists that follow the material order are the same in every process run.
+TEST(ValueMaterial, OrderOfTexturedMaterialsDoesNotFollowAddresses) {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 12; ++i)
+        names.push_back(L"t" + std::to_wstring(i) + L".png");
+    const auto sortedNames = [&](bool reverseAllocation) {
+        std::vector<std::shared_ptr<const util::Texture>> textures(names.size());
+        std::vector<std::unique_ptr<char[]>> padding;
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            const std::size_t i = reverseAllocation ? names.size() - 1 - n : n;
+            padding.push_back(std::make_unique<char[]>(48 * (n + 1)));
+            textures[i] = texture(names[i]);
+        }
+        std::vector<Material> materials;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            materials.push_back(fresh());
+            materials.back().setTexture(key(DIFFUSE_MAP), textures[i], names[i]);
+        }
+        std::sort(materials.begin(), materials.end(),
+                  [](const Material& a, const Material& b) { return a.ownValues() < b.ownValues(); });
+        std::vector<std::wstring> order;
+        for (const Material& m : materials)
+            order.push_back(m.getMaterialTextureWithFallback(key(DIFFUSE_MAP), 0)->getName());
+        return order;
+    };
+    EXPECT_EQ(sortedNames(false), sortedNames(true));
+
+    // Two records of one name are different textures: they order, one way only.
+    const auto a = texture(L"same.png"), b = texture(L"same.png"), c = texture(L"other.png");
+    EXPECT_EQ(util::compareTextures(a.get(), a.get()), 0);
+    EXPECT_EQ(util::compareTextures(a.get(), b.get()), -util::compareTextures(b.get(), a.get()));
+    EXPECT_NE(util::compareTextures(a.get(), b.get()), 0);
+    EXPECT_EQ(util::compareTextures(c.get(), a.get()), -1);
+    EXPECT_EQ(util::compareTextures(nullptr, c.get()), -1);
+    EXPECT_EQ(util::compareTextures(c.get(), nullptr), 1);
 }
 
 TEST(ValueMaterial, TextureItemFlagsExactlyTheWrittenElement) {

@@ -16,6 +16,8 @@ namespace {
 
 // Hash, equality and ordering of the stored values. Floats are equal by IEEE comparison, so
 // a NaN equals nothing; texture and blind pointers are equal when they are the same object.
+// Textures hash and order by name first: mesh groups follow the material order, and an order
+// by address would differ from one process run to the next.
 std::size_t hashOf(std::uint8_t v) {
     return v;
 }
@@ -29,7 +31,7 @@ std::size_t hashOf(const std::wstring& v) {
     return valuehash::ofString(v);
 }
 std::size_t hashOf(const MaterialContainer::TexturePtr& v) {
-    return valuehash::ofPointer(v.get());
+    return v ? valuehash::ofString(v->getName()) : 0;
 }
 std::size_t hashOf(void* v) {
     return valuehash::ofPointer(v);
@@ -61,8 +63,7 @@ int compareValues(double a, double b) {
     return bitsA < bitsB ? -1 : (bitsB < bitsA ? 1 : 0);
 }
 int compareValues(const MaterialContainer::TexturePtr& a, const MaterialContainer::TexturePtr& b) {
-    std::less<const Texture*> less;
-    return less(a.get(), b.get()) ? -1 : (less(b.get(), a.get()) ? 1 : 0);
+    return compareTextures(a.get(), b.get());
 }
 int compareValues(void* a, void* b) {
     std::less<void*> less;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -64,5 +65,17 @@ protected:
     bool valid = false;
     std::shared_ptr<Datablock> header;
 };
+
+// -1, 0 or 1: by name, then by address between different records of one name; null first.
+// Sets and maps of textures then iterate in the same order in every process run.
+inline int compareTextures(const Texture* a, const Texture* b) {
+    if (a == b)
+        return 0;
+    if (!a || !b)
+        return a ? 1 : -1;
+    if (const int byName = a->getName().compare(b->getName()); byName != 0)
+        return byName < 0 ? -1 : 1;
+    return std::less<const Texture*>()(a, b) ? -1 : 1;
+}
 
 } // namespace util

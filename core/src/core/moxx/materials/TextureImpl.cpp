@@ -202,7 +202,7 @@ bool TextureImpl::operator!=(const moxx::ComparableContent& other) const {
 
 bool TextureImpl::operator<(const moxx::ComparableContent& other) const {
     const auto& texture = dynamic_cast<const TextureImpl&>(other);
-    return std::less<const util::Texture*>()(getUtilTexture().get(), texture.getUtilTexture().get());
+    return util::compareTextures(getUtilTexture().get(), texture.getUtilTexture().get()) < 0;
 }
 
 std::shared_ptr<moxx::URI> TextureImpl::getURI() const {
