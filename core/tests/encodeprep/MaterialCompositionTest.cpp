@@ -81,6 +81,29 @@ TEST(EncodePreparatorMaterials, TexturesWithoutCoordinatesAreDroppedOnlyWhenAske
     }
 }
 
+// One composed material on meshes with and without coordinates, in turns: each mesh keeps or
+// loses the map by its own coordinates, not by the mesh that came first.
+TEST(EncodePreparatorMaterials, OneMaterialLosesItsTexturesOnlyOnTheMeshesWithoutCoordinates) {
+    InitialShapeScene scene;
+    Preparator p(true);
+    const util::Material wall = withColourMap(L"wall");
+    const auto mesh = [&](bool mapped) {
+        auto strip = quadStrip(1, wall);
+        if (mapped) {
+            for (const auto& v : strip->vertices)
+                strip->uvSets[0].push_back({v.x, v.z});
+            strip->faces[0].uvIndices[0] = strip->faces[0].vertexIndices;
+        }
+        return strip;
+    };
+    for (std::int32_t id = 1; id <= 4; ++id)
+        p.handle->add(nullptr, scene.shape(mesh(id % 2 == 0), id), nullptr, {});
+    const std::vector<Record> out = p.fetch(Flags().mergeByMaterial(false));
+    ASSERT_EQ(out.size(), 4u);
+    for (const Record& r : out)
+        EXPECT_EQ(colourMapURI(r), r.getShapeId() % 2 == 0 ? L"colour" : L"") << r.getShapeId();
+}
+
 TEST(EncodePreparatorMaterials, TheTransformerSeesTheComposedMaterialAndEachShapesAttributes) {
     InitialShapeScene scene;
     TintTransformer transformer;

@@ -123,3 +123,102 @@ TEST(PackedMesh, ReleaseFreesItsLists) {
     EXPECT_EQ(packed.getFaceCount(), 0u);
     EXPECT_TRUE(packed.isEmpty());
 }
+
+namespace {
+
+// Normals and the first texture set on every corner, the third set on face 0 only.
+std::unique_ptr<util::Mesh> shadedStrip(std::size_t count, float height) {
+    auto mesh = quadStrip(count, namedMaterial(L"wall"));
+    for (util::Vector3<float>& v : mesh->vertices)
+        v.y = height * v.x;
+    mesh->normals.assign(mesh->vertices.size(), {0.3f, 0.9f, 0.1f});
+    mesh->uvSets.assign(util::Mesh::UV_SET_COUNT, {});
+    mesh->uvSets[0].assign(mesh->vertices.size(), {0.25f, 0.75f});
+    mesh->uvSets[2] = {{0.5f, 0.5f}};
+    for (util::Mesh::Polygon& f : mesh->faces) {
+        f.normalIndices = f.vertexIndices;
+        f.uvIndices[0] = f.vertexIndices;
+    }
+    mesh->faces[0].uvIndices[2] = {0, 0, 0, 0};
+    return mesh;
+}
+
+} // namespace
+
+// The fetch appends a held mesh straight from its packed lists: the same lists as the general
+// append of the unpacked and moved mesh, or nothing at all where only that append will do.
+TEST(PackedMesh, AppendingMovedEqualsTheGeneralAppend) {
+    struct Case {
+        const char* what;
+        std::unique_ptr<util::Mesh> target;
+        std::unique_ptr<util::Mesh> source;
+        bool direct;
+    };
+    const auto bare = [](std::size_t count) {
+        auto mesh = quadStrip(count, namedMaterial(L"bare"));
+        mesh->uvSets.assign(util::Mesh::UV_SET_COUNT, {});
+        return mesh;
+    };
+    const auto normalsOnly = [](std::size_t count) {
+        auto mesh = shadedStrip(count, 1.f);
+        mesh->uvSets.assign(util::Mesh::UV_SET_COUNT, {});
+        for (util::Mesh::Polygon& f : mesh->faces)
+            f.uvIndices = {};
+        return mesh;
+    };
+    auto irregular = shadedStrip(3, 0.5f);
+    irregular->faces[1].normalIndices = {4};
+    irregular->faces[2].edgeNormals = 1;
+    // Collinear corners: no normal comes out of them, the packed one stays.
+    auto degenerate = shadedStrip(2, 0.f);
+    degenerate->vertices[0] = {0.f, 0.f, 0.f};
+    degenerate->vertices[1] = {0.5f, 0.f, 0.f};
+    degenerate->faces[0].vertexIndices = {0, 1, 2, 2};
+    degenerate->faces[0].normal = {0.f, 0.f, 7.f};
+    auto withHoles = shadedStrip(2, 0.f);
+    withHoles->holes = {0, 1, util::Mesh::HOLE_END};
+    Case cases[] = {
+        {"shaded onto shaded", shadedStrip(2, 1.f), shadedStrip(3, -0.5f), true},
+        {"irregular lists", shadedStrip(1, 1.f), std::move(irregular), true},
+        {"a degenerate face", shadedStrip(1, 1.f), std::move(degenerate), true},
+        {"onto an empty mesh", std::make_unique<util::Mesh>(), normalsOnly(2), true},
+        {"coordinates onto an empty mesh", std::make_unique<util::Mesh>(), shadedStrip(2, 1.f), true},
+        {"sets the source lacks", shadedStrip(2, 1.f), [&] {
+             auto mesh = shadedStrip(2, 1.f);
+             mesh->uvSets[2].clear();
+             mesh->faces[0].uvIndices[2].clear();
+             return mesh;
+         }(), true},
+        {"bare onto bare", bare(2), bare(3), true},
+        {"holes", shadedStrip(1, 1.f), std::move(withHoles), false},
+        {"a set only the source has", bare(1), [&] {
+             auto mesh = bare(2);
+             mesh->uvSets[1] = {{1.f, 1.f}};
+             mesh->faces[0].uvIndices[1] = {0, 0, 0, 0};
+             return mesh;
+         }(), true},
+        {"normals only the source has", bare(1), normalsOnly(1), false},
+        {"normals only the target has", shadedStrip(1, 1.f), bare(2), false},
+    };
+    util::Matrix<float> m;
+    m.translate(3.f, -2.f, 0.5f);
+    m.rotate(30.f, 45.f, 10.f);
+    // A mirror that stretches: normals turn round and are renormalised.
+    util::Matrix<float> mirror;
+    mirror.m[0] = -1.f;
+    mirror.m[5] = 2.f;
+    m *= mirror;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PackedMesh packed(*c.source);
+        util::Mesh expected(*c.target);
+        util::Mesh moved;
+        packed.unpackInto(moved);
+        moved.transform(m);
+        expected.append(moved, false);
+
+        util::Mesh appended(*c.target);
+        ASSERT_EQ(packed.appendTransformedTo(appended, m), c.direct);
+        expectSameMesh(appended, c.direct ? expected : *c.target);
+    }
+}

@@ -106,25 +106,26 @@ const util::Mesh& transformInto(util::Mesh& scratch, const MeshSource& source, c
 }
 
 // Adds the transformed mesh to the list of its group and offset: appended to the list's last
-// entry when merging by material, else a new entry. unpacked receives a held mesh that a new
-// entry is made from.
+// entry when merging by material, else a new entry. A held mesh is appended straight from its
+// packed lists where it can be; scratch receives the transformed copy otherwise.
 void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::size_t listFaces,
                    const MeshSource& source, const TextureRegionSets* regions, const util::Matrix<float>& m,
                    const moxx::EncodePreparator::PreparationFlags& flags, const LeafIdentity& leaf,
-                   util::Mesh& scratch, util::Mesh& unpacked) {
+                   util::Mesh& scratch) {
     const std::int32_t index = leaf.initialShapeIndex;
     const std::int32_t id = leaf.shapeId;
 
     if (flags.mergeByMaterial() && !list.empty()) {
         MeshEntry& entry = list.back();
-        const util::Mesh& moved = transformInto(scratch, source, m, group.material);
-        appendTextureRegions(entry.textureRegions, regions, entry.mesh->faces.size(), moved.faces.size());
+        const std::size_t added = source.faceCount();
+        appendTextureRegions(entry.textureRegions, regions, entry.mesh->faces.size(), added);
         // Appending reserves exactly what it needs; the list's total at the first append keeps
         // many appends linear without spare room.
-        const std::size_t needed = entry.mesh->faces.size() + moved.faces.size();
+        const std::size_t needed = entry.mesh->faces.size() + added;
         if (entry.mesh->faces.capacity() < needed)
             entry.mesh->faces.reserve(std::max(needed, listFaces));
-        entry.mesh->append(moved, false);
+        if (source.held == nullptr || !source.held->mesh.appendTransformedTo(*entry.mesh, m))
+            entry.mesh->append(transformInto(scratch, source, m, group.material), false);
         if (index != entry.initialShapeIndex) {
             entry.initialShapeIndex = -1;
             entry.initialShapeName.reset();
@@ -136,13 +137,14 @@ void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::si
         appendReports(entry.reports, entry.reportsShared, *leaf.reports);
         return;
     }
-    const util::Mesh* mesh = source.mesh;
-    if (mesh == nullptr) {
-        source.held->mesh.unpackInto(unpacked);
-        mesh = &unpacked;
-    }
     MeshEntry entry;
-    entry.mesh = std::make_unique<util::Mesh>(*mesh, m, &group.material);
+    if (source.mesh != nullptr) {
+        entry.mesh = std::make_unique<util::Mesh>(*source.mesh, m, &group.material);
+    } else {
+        // Unpacked and moved in place: the same lists as the transformed copy of the unpacked mesh.
+        entry.mesh = std::make_unique<util::Mesh>();
+        transformInto(*entry.mesh, source, m, group.material);
+    }
     if (regions != nullptr)
         entry.textureRegions = *regions;
     entry.initialShapeName = *leaf.initialShapeName;
@@ -485,7 +487,6 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     const auto copyPlace = [&](std::size_t p) {
         Place& place = places[p];
         util::Mesh scratch;
-        util::Mesh unpacked;
         for (std::size_t n = 0; n < place.instances.size(); ++n) {
             const Instance& instance = *list[place.instances[n]];
             const LeafIdentity leaf{static_cast<std::int32_t>(instance.initialShapeIndex),
@@ -493,7 +494,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
                                     &getName(instance.ruleName), &getReports(instance.reports)};
             for (const Placement& placement : place.placements[n]) {
                 addMeshToList(*placement.list, *placement.group, *placement.listFaces, placement.source,
-                              placement.regions, instance.transformation, flags, leaf, scratch, unpacked);
+                              placement.regions, instance.transformation, flags, leaf, scratch);
                 // Every leaf of a held mesh is of this place: freed after the last one's copy, its
                 // memory serves the place's next copies.
                 if (placement.source.held != nullptr && --placement.source.held->uses == 0)

@@ -196,9 +196,8 @@ PreparedLeaf EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, Combine
         leaf.uri = geometry->getURI();
     }
 
-    const std::shared_ptr<moxx::Material> material = shape.getMaterial();
-    const auto* materialImpl = dynamic_cast<const MaterialImpl*>(material.get());
-    leaf.shapeMaterial = materialImpl != nullptr ? materialImpl->getValues() : record.material;
+    // Read from the view without making its material object, which nothing else here asks for.
+    leaf.shapeMaterial = view.getMaterialValues();
     leaf.initialShapeIndex = static_cast<std::uint32_t>(context->initialShapeIndex);
     leaf.initialShapeName = context->initialShapeName;
     leaf.shapeId = static_cast<std::uint32_t>(record.id);
@@ -457,17 +456,47 @@ util::Material EncodePreparatorImpl::transformMaterial(util::Material m, const m
     return m;
 }
 
-const util::Material& EncodePreparatorImpl::combinedMaterial(CombinedMaterials& cache,
-                                                             const util::Material& shapeMaterial,
-                                                             const util::Material& meshMaterial) {
+EncodePreparatorImpl::ComposedMaterial& EncodePreparatorImpl::composedEntry(CombinedMaterials& cache,
+                                                                           const util::Material& shapeMaterial,
+                                                                           const util::Material& meshMaterial) {
     const std::array<const void*, 3> key = {&meshMaterial.ownValues(), &meshMaterial.fallbackValues(),
                                             &shapeMaterial.ownValues()};
     const auto found = cache.find(key);
     if (found != cache.end())
-        return found->second.composed;
+        return found->second;
     ComposedMaterial entry{meshMaterial.getOwnValues(), meshMaterial.getFallbackValues(), shapeMaterial.getOwnValues(),
-                           meshMaterial.applyValues(shapeMaterial.getOwnValues())};
-    return cache.emplace(key, std::move(entry)).first->second.composed;
+                           meshMaterial.applyValues(shapeMaterial.getOwnValues()), {}};
+    return cache.emplace(key, std::move(entry)).first->second;
+}
+
+namespace {
+
+// What removeUnmappedTextures reads of a mesh: bit s for a texture set s with coordinates, bit 10
+// for a mesh without faces.
+std::uint32_t unmappedTexturesMask(const util::Mesh& mesh) {
+    std::uint32_t mask = mesh.faces.empty() ? 1u << util::Mesh::UV_SET_COUNT : 0u;
+    for (std::size_t s = 0; s < util::Mesh::UV_SET_COUNT && s < mesh.uvSets.size(); ++s)
+        if (!mesh.uvSets[s].empty())
+            mask |= 1u << s;
+    return mask;
+}
+
+} // namespace
+
+const util::Material& EncodePreparatorImpl::preparedMaterial(CombinedMaterials& cache,
+                                                             const util::Material& shapeMaterial,
+                                                             const util::Mesh& mesh) const {
+    ComposedMaterial& entry = composedEntry(cache, shapeMaterial, mesh.material);
+    if (!dropUnmappedTextures)
+        return entry.composed;
+    // Its ten texture lookups per mesh cost more than the rest of a leaf's materials.
+    const std::uint32_t mask = unmappedTexturesMask(mesh);
+    for (const auto& [known, material] : entry.withoutUnmapped)
+        if (known == mask)
+            return material;
+    util::Material material = entry.composed;
+    material.removeUnmappedTextures(mesh);
+    return entry.withoutUnmapped.emplace_back(mask, std::move(material)).second;
 }
 
 std::uint32_t EncodePreparatorImpl::nameIndex(std::uint32_t& slot, const std::wstring& text) {
@@ -547,8 +576,7 @@ void EncodePreparatorImpl::splitIntoRecord(PreparedLeaf& record, const CoreGeome
         return;
     record.materials.reserve(record.meshes.size());
     for (const std::shared_ptr<util::Mesh>& mesh : record.meshes)
-        record.materials.push_back(
-            transformMaterial(combinedMaterial(combined, *record.shapeMaterial, mesh->material), nullptr, *mesh));
+        record.materials.push_back(preparedMaterial(combined, *record.shapeMaterial, *mesh));
 }
 
 void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometryRef& geometry,

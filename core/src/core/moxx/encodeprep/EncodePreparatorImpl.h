@@ -257,10 +257,20 @@ private:
         util::MaterialContainerFlyweight meshFallback;
         util::MaterialContainerFlyweight shapeOwn;
         util::Material composed;
+        // The composed material with the textures dropped that a mesh cannot show, by the mask of
+        // what that check reads of a mesh (unmappedTexturesMask).
+        std::vector<std::pair<std::uint32_t, util::Material>> withoutUnmapped;
     };
     using CombinedMaterials = std::map<std::array<const void*, 3>, ComposedMaterial>;
+    static ComposedMaterial& composedEntry(CombinedMaterials& cache, const util::Material& shapeMaterial,
+                                           const util::Material& meshMaterial);
     static const util::Material& combinedMaterial(CombinedMaterials& cache, const util::Material& shapeMaterial,
-                                                  const util::Material& meshMaterial);
+                                                  const util::Material& meshMaterial) {
+        return composedEntry(cache, shapeMaterial, meshMaterial).composed;
+    }
+    // transformMaterial without a transformer of the combined material, made once per mask.
+    const util::Material& preparedMaterial(CombinedMaterials& cache, const util::Material& shapeMaterial,
+                                           const util::Mesh& mesh) const;
     // The leaf's record; combined is the cache of combined materials to use.
     PreparedLeaf prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined) const;
     // The geometry split by material into record, with its materials composed unless a transformer waits.

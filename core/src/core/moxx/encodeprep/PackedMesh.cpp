@@ -1,6 +1,7 @@
 // Packing a mesh's polygons into one index list and back.
 #include "core/moxx/encodeprep/PackedMesh.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -141,6 +142,86 @@ std::unique_ptr<util::Mesh> PackedMesh::unpack() const {
     auto mesh = std::make_unique<util::Mesh>();
     unpackInto(*mesh);
     return mesh;
+}
+
+bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<float>& m) const {
+    constexpr std::size_t SETS = util::Mesh::UV_SET_COUNT;
+    if (rare || target.uvSets.size() < SETS)
+        return false;
+    const std::size_t F = target.faces.size();
+    const auto V = static_cast<std::uint32_t>(target.vertices.size());
+    const auto N = static_cast<std::uint32_t>(target.normals.size());
+    // The general append's normal cases: only those that leave the existing faces alone.
+    if (normals.empty() ? F > 0 && N > 0 : F > 0 && N == 0)
+        return false;
+    const std::uint32_t normalShift = normals.empty() ? 0 : N;
+    const std::size_t sets = std::min(SETS, uvSets.size());
+    for (std::size_t k = 0; k < sets; ++k) {
+        if (!target.uvSets[k].empty() || uvSets[k].empty())
+            continue;
+        // A set only the appended mesh has: the existing faces share one coordinate (0, 0).
+        target.uvSets[k].emplace_back(0.f, 0.f);
+        for (std::size_t f = 0; f < F; ++f)
+            target.faces[f].uvIndices[k].assign(target.faces[f].vertexIndices.size(), 0u);
+    }
+    std::array<bool, SETS> setInUse{};
+    std::array<std::uint32_t, SETS> uvShift{};
+    for (std::size_t k = 0; k < SETS; ++k) {
+        setInUse[k] = !target.uvSets[k].empty();
+        uvShift[k] = static_cast<std::uint32_t>(target.uvSets[k].size());
+    }
+
+    target.vertices.resize(V + vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        target.vertices[V + i] = m.transformPoint(vertices[i]);
+    if (!normals.empty()) {
+        const util::Matrix<float> c = m.cofactorMatrix();
+        target.normals.resize(N + normals.size());
+        for (std::size_t i = 0; i < normals.size(); ++i) {
+            util::Vector3<float> n = c.transformDirection(normals[i]);
+            n.normalize();
+            target.normals[N + i] = n;
+        }
+    }
+    for (std::size_t k = 0; k < sets; ++k)
+        target.uvSets[k].insert(target.uvSets[k].end(), uvSets[k].begin(), uvSets[k].end());
+
+    const std::size_t count = faces.heads.size();
+    if (target.faces.capacity() < F + count)
+        target.faces.reserve(std::max(F + count, 2 * target.faces.capacity()));
+    const std::array<std::uint32_t, 2> shifts{V, normalShift};
+    const std::uint32_t* at = faces.indices.data();
+    for (const Polygons::Head& head : faces.heads) {
+        util::Mesh::Polygon& polygon = target.faces.emplace_back();
+        polygon.normal = head.normal;
+        polygon.edgeNormals = head.edgeNormals;
+        std::array<std::size_t, LIST_COUNT> lengths{};
+        if (head.lists == Polygons::IRREGULAR) {
+            for (std::size_t l = 0; l < LIST_COUNT; ++l)
+                lengths[l] = *at++;
+        } else {
+            for (std::size_t l = 0; l < LIST_COUNT; ++l)
+                lengths[l] = (head.lists & (1u << l)) != 0 ? head.corners : 0;
+        }
+        const auto lists = listsOf(polygon);
+        for (std::size_t l = 0; l < LIST_COUNT; ++l) {
+            if (l >= 2 && lengths[l] == 0 && setInUse[l - 2]) {
+                // A face without coordinates in a used set gets one (0, 0) of its own.
+                util::Mesh::UVSet& set = target.uvSets[l - 2];
+                set.emplace_back(0.f, 0.f);
+                lists[l]->assign(polygon.vertexIndices.size(), static_cast<std::uint32_t>(set.size() - 1));
+                continue;
+            }
+            const std::uint32_t shift = l < 2 ? shifts[l] : uvShift[l - 2];
+            lists[l]->resize(lengths[l]);
+            for (std::size_t c = 0; c < lengths[l]; ++c)
+                (*lists[l])[c] = at[c] + shift;
+            at += lengths[l];
+        }
+        util::Mesh::computeFaceNormal(target.vertices, &polygon, polygon.normal);
+    }
+    target.invalidateCaches();
+    return true;
 }
 
 void PackedMesh::release() {

@@ -21,6 +21,11 @@ public:
     // Makes target equal to the packed mesh; target's lists keep their storage where they can.
     void unpackInto(util::Mesh& target) const;
     std::unique_ptr<util::Mesh> unpack() const;
+    // Appends the mesh moved by m to target as target.append(moved, false) appends the unpacked
+    // and moved mesh, without making that copy first. False, with target unchanged, for what only
+    // the general append handles: edges, points, holes, face ranges, and normals that the
+    // existing faces would have to be given or that the appended faces lack.
+    bool appendTransformedTo(util::Mesh& target, const util::Matrix<float>& m) const;
     // Frees the lists once nothing will unpack the mesh any more.
     void release();
 

@@ -274,6 +274,13 @@ std::shared_ptr<moxx::Material> ShapeImpl::getMaterial() const {
     return material;
 }
 
+util::Material ShapeImpl::getMaterialValues() const {
+    std::lock_guard<std::mutex> held(valueMutex);
+    if (material == nullptr)
+        return shape->material;
+    return static_cast<const MaterialImpl&>(*material).getValues();
+}
+
 const moxx::Shape::LumoErrors& ShapeImpl::getLumoErrors() const {
     if (shapeTree == nullptr)
         return derivationContext->initErrors;

@@ -2,6 +2,7 @@
 
 #include "attributes/AttributableMembers.h"
 #include "moxx/Shape.h"
+#include "util/materials/Material.h"
 #include "values/AttributeStore.h"
 
 #include <cstdint>
@@ -61,6 +62,8 @@ public:
     std::int32_t getParentID() const override;
     std::shared_ptr<moxx::Geometry> getGeometry() const override;
     std::shared_ptr<moxx::Material> getMaterial() const override;
+    // The values getMaterial's object holds, without making that object.
+    util::Material getMaterialValues() const;
     const LumoErrors& getLumoErrors() const override;
     const std::wstring& getLumoPrint() const override;
     const moxx::Reports::BoolReports& getBoolReports() const override;
