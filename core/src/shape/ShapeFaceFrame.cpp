@@ -4,6 +4,8 @@
 
 #include "util/math/EulerAngles.h"
 
+#include <boost/container/small_vector.hpp>
+
 using util::Matrix;
 using util::Vector3;
 
@@ -12,24 +14,29 @@ bool Shape::setScopeFromFace(const util::Mesh& mesh, const Matrix<float>& m, con
     const std::size_t n = face.vertexIndices.size();
     if (n < 3)
         return false;
-    auto placed = [&](std::size_t c) { return m.transformPoint(mesh.vertices[face.vertexIndices[c % n]]); };
+    // Each corner placed once: the checks, the frame, the extent and the pivot all read them.
+    boost::container::small_vector<Vector3<float>, 8> corners(n);
+    for (std::size_t k = 0; k < n; ++k)
+        corners[k] = m.transformPoint(mesh.vertices[face.vertexIndices[k]]);
     // A face whose edges are all shorter than 8e-4 gives no direction to build a frame on.
     bool anyLongEdge = false;
     for (std::size_t k = 0; k < n && !anyLongEdge; ++k)
-        anyLongEdge = (placed(k + 1) - placed(k)).length() >= 8e-4f;
+        anyLongEdge = (corners[(k + 1) % n] - corners[k]).length() >= 8e-4f;
     if (!anyLongEdge)
         return false;
 
     Vector3<float> e, f, cornerMin, cornerMax;
     float w = 0.f, h = 0.f;
-    mesh.getFaceEdgeFrame(face, m, corner % n, e, f, w, h, cornerMin, cornerMax, cofactors);
+    const Vector3<float> placedNormal = cofactors != nullptr ? cofactors->transformDirection(face.normal)
+                                                             : m.cofactorMatrix().transformDirection(face.normal);
+    util::Mesh::getFaceEdgeFrame(corners.data(), n, placedNormal, corner % n, e, f, w, h, cornerMin, cornerMax);
     if (w < 1e-8f || h < 1e-8f)
         return false;
     Vector3<float> normal = Vector3<float>::cross(e, f);
     normal.normalize();
 
     float offset = 0.f, thickness = 0.f;
-    mesh.getFaceExtentAlong(face, m, normal, offset, thickness);
+    util::Mesh::getFaceExtentAlong(corners.data(), n, normal, offset, thickness);
     float depth = extraDepth + thickness;
     if (thickness < 4e-4f) {
         depth = extraDepth;
@@ -37,7 +44,7 @@ bool Shape::setScopeFromFace(const util::Mesh& mesh, const Matrix<float>& m, con
     }
 
     // Written before the convention is looked at.
-    pivotPosition = placed(convention == -1 ? corner + 1 : corner);
+    pivotPosition = corners[(convention == -1 ? corner + 1 : corner) % n];
     const Vector3<float> dMin = cornerMin - pivotPosition, dMax = cornerMax - pivotPosition;
     using V = Vector3<float>;
     Vector3<float> x, y, z;

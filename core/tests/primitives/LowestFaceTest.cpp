@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -76,12 +77,31 @@ TEST(LowestFace, TheEaveEdgeWins) {
     EXPECT_EQ(c, 0u);
 }
 
+// The face's corners placed by m, as the frame queries take them.
+std::vector<V3> placedCorners(const Mesh& mesh, const Mesh::Polygon& face, const Matrix<float>& m) {
+    std::vector<V3> corners;
+    for (std::uint32_t v : face.vertexIndices)
+        corners.push_back(m.transformPoint(mesh.vertices[v]));
+    return corners;
+}
+
+void faceEdgeFrame(const Mesh& mesh, const Matrix<float>& m, V3& x, V3& y, float& ex, float& ey, V3& lo, V3& hi) {
+    const std::vector<V3> corners = placedCorners(mesh, mesh.faces[0], m);
+    Mesh::getFaceEdgeFrame(corners.data(), corners.size(), m.cofactorMatrix().transformDirection(mesh.faces[0].normal),
+                           0, x, y, ex, ey, lo, hi);
+}
+
+void faceExtentAlong(const Mesh& mesh, const Matrix<float>& m, const V3& direction, float& offset, float& extent) {
+    const std::vector<V3> corners = placedCorners(mesh, mesh.faces[0], m);
+    Mesh::getFaceExtentAlong(corners.data(), corners.size(), direction, offset, extent);
+}
+
 TEST(LowestFace, FaceEdgeFrame) {
     // An axis-aligned 3 x 2 rectangle in the x-y plane, starting at its long edge.
     Mesh r = meshOf({{1, 1, 0}, {4, 1, 0}, {4, 3, 0}, {1, 3, 0}}, {face({0, 1, 2, 3})});
     V3 x, y, lo, hi;
     float ex = 0, ey = 0;
-    r.getFaceEdgeFrame(r.faces[0], Matrix<float>(), 0, x, y, ex, ey, lo, hi);
+    faceEdgeFrame(r, Matrix<float>(), x, y, ex, ey, lo, hi);
     EXPECT_EQ(x, V3(1, 0, 0));
     EXPECT_EQ(y, V3(0, 1, 0));
     EXPECT_FLOAT_EQ(ex, 3.f);
@@ -92,7 +112,7 @@ TEST(LowestFace, FaceEdgeFrame) {
     // A zero-length first edge is passed over; the matrix places the face.
     Mesh d = meshOf({{1, 1, 0}, {1, 1, 0}, {4, 1, 0}, {4, 3, 0}, {1, 3, 0}}, {face({0, 1, 2, 3, 4})});
     d.faces[0].normal = {0, 0, 1};
-    d.getFaceEdgeFrame(d.faces[0], translation(0, 0, 5), 0, x, y, ex, ey, lo, hi);
+    faceEdgeFrame(d, translation(0, 0, 5), x, y, ex, ey, lo, hi);
     EXPECT_EQ(x, V3(1, 0, 0));
     EXPECT_FLOAT_EQ(ex, 3.f);
     EXPECT_FLOAT_EQ(ey, 2.f);
@@ -100,10 +120,10 @@ TEST(LowestFace, FaceEdgeFrame) {
     EXPECT_EQ(hi, V3(4, 3, 5));
 
     float offset = 0, extent = 0;
-    r.getFaceExtentAlong(r.faces[0], scale(2, 1, 1), V3(1, 0, 0), offset, extent);
+    faceExtentAlong(r, scale(2, 1, 1), V3(1, 0, 0), offset, extent);
     EXPECT_FLOAT_EQ(offset, 0.f);
     EXPECT_FLOAT_EQ(extent, 6.f);
-    r.getFaceExtentAlong(r.faces[0], Matrix<float>(), V3(0, -1, 0), offset, extent);
+    faceExtentAlong(r, Matrix<float>(), V3(0, -1, 0), offset, extent);
     EXPECT_FLOAT_EQ(offset, -2.f);
     EXPECT_FLOAT_EQ(extent, 2.f);
 }

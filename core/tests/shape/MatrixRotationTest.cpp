@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <random>
 
 namespace {
@@ -198,6 +201,39 @@ TEST(MatrixRotation, AxesToEulerAnglesRetriesOnTurnedAxesWhenTheDirectAnglesRebu
     EXPECT_GE(retried, 3);
     EXPECT_GE(kept, 3);
     EXPECT_GE(plain, 3);
+}
+
+// The direct angles must keep the library's bits where the exact cases of atan2, sin and cos are
+// taken without it: signed zeros, right angles, infinities and NaN among the axis entries.
+TEST(MatrixRotation, DirectAnglesKeepTheLibraryBits) {
+    auto reference = [](const V3& x, const V3& y, const V3& z) {
+        const float a = std::atan2(y.z, z.z);
+        const float b = std::atan2(-x.z, std::sqrt(x.x * x.x + x.y * x.y));
+        const float sa = std::sin(a), ca = std::cos(a);
+        const float c = std::atan2(sa * z.x - ca * y.x, ca * y.y - sa * z.y);
+        return V3(a * 57.29578f, b * 57.29578f, c * 57.29578f);
+    };
+    auto bits = [](float v) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, &v, sizeof(u));
+        return u;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float entries[] = {0.f, -0.f, 1.f, -1.f, 0.5f, -2.f, 1e-45f, -1e-45f, inf, -inf, nan};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(entries) - 1);
+    for (int trial = 0; trial < 20000; ++trial) {
+        V3 axes[3];
+        for (V3& axis : axes)
+            axis = {entries[pick(random)], entries[pick(random)], entries[pick(random)]};
+        bool nearLock = false;
+        const V3 got = util::axesToEulerAnglesUnchecked(axes[0], axes[1], axes[2], nearLock);
+        const V3 want = reference(axes[0], axes[1], axes[2]);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(bits(got[i]) == bits(want[i]) || (std::isnan(got[i]) && std::isnan(want[i])))
+                << "trial " << trial << " angle " << i << ": " << got[i] << " vs " << want[i];
+    }
 }
 
 TEST(MatrixRotation, AxisAlignedFrames) {

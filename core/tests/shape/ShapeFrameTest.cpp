@@ -76,7 +76,10 @@ TEST(ShapeFrame, ShortFirstEdgeFlatAndBentFaces) {
         bent->updateFaceNormals();
         ASSERT_TRUE(shape.setScopeFromFace(*bent, Matrix<float>(), bent->faces[0], 0, 1, 0.25f));
         float offset = 0.f, thickness = 0.f;
-        bent->getFaceExtentAlong(bent->faces[0], Matrix<float>(), axisOf(shape.pivotOrientation, 1), offset, thickness);
+        std::vector<V3> corners;
+        for (std::uint32_t v : bent->faces[0].vertexIndices)
+            corners.push_back(bent->vertices[v]);
+        Mesh::getFaceExtentAlong(corners.data(), corners.size(), axisOf(shape.pivotOrientation, 1), offset, thickness);
         EXPECT_EQ(thickness < 4e-4f, flat);
         EXPECT_NEAR(shape.scopeSize.y, flat ? 0.25f : 0.25f + thickness, 1e-6f) << lift;
         EXPECT_NEAR(shape.scopeTranslation.y, flat ? 0.f : offset, 1e-6f) << lift;

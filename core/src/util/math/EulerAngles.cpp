@@ -43,6 +43,20 @@ template <typename T> Vector3<T> normalizeAngles(const Vector3<T>& a) {
     return best;
 }
 
+// atan2 where IEEE 754 fixes the result, without the library call: y = +-0 with x > 0 gives y,
+// x = +-0 with y != 0 gives +-pi/2 rounded to float. Axis frames are mostly aligned, so these
+// are the common cases.
+float exactAtan2(float y, float x) {
+    constexpr float HALF_PI = 1.57079637f;
+    if (y == 0.f && x > 0.f)
+        return y;
+    if (x == 0.f && y > 0.f)
+        return HALF_PI;
+    if (x == 0.f && y < 0.f)
+        return -HALF_PI;
+    return std::atan2(y, x);
+}
+
 // Summed distance of the three axes from the columns of the rotation of the angles.
 float rebuildError(const Vector3<float>& angles, const Vector3<float>& x, const Vector3<float>& y,
                    const Vector3<float>& z) {
@@ -63,10 +77,11 @@ Vector3<double> normalizeEulerAngles(const Vector3<double>& angles) {
 
 Vector3<float> axesToEulerAnglesUnchecked(const Vector3<float>& x, const Vector3<float>& y, const Vector3<float>& z,
                                           bool& nearGimbalLock) {
-    const float a = std::atan2(y.z, z.z);
-    const float b = std::atan2(-x.z, std::sqrt(x.x * x.x + x.y * x.y));
-    const float sa = std::sin(a), ca = std::cos(a);
-    const float c = std::atan2(sa * z.x - ca * y.x, ca * y.y - sa * z.y);
+    const float a = exactAtan2(y.z, z.z);
+    const float b = exactAtan2(-x.z, std::sqrt(x.x * x.x + x.y * x.y));
+    // sin(+-0) is +-0 and cos(+-0) is 1 exactly; most frames have no turn about x.
+    const float sa = a == 0.f ? a : std::sin(a), ca = a == 0.f ? 1.f : std::cos(a);
+    const float c = exactAtan2(sa * z.x - ca * y.x, ca * y.y - sa * z.y);
     nearGimbalLock = std::fabs(z.z) < 1e-4f;
     return {a * 57.29578f, b * 57.29578f, c * 57.29578f};
 }

@@ -550,12 +550,15 @@ public:
     void findLowestEdgeOfFace(int face, std::uint32_t& corner) const;
     void findLowestEdge(std::uint32_t& face, std::uint32_t& corner) const;
     // ---- util/meshops/MeshFaceFrame.cpp
-    // cofactors, when given, is m.cofactorMatrix().
-    void getFaceEdgeFrame(const Polygon& face, const Matrix<float>& m, std::size_t corner, Vector3<float>& xAxis,
-                          Vector3<float>& yAxis, float& extentX, float& extentY, Vector3<float>& minPoint,
-                          Vector3<float>& maxPoint, const Matrix<float>* cofactors = nullptr) const;
-    void getFaceExtentAlong(const Polygon& face, const Matrix<float>& m, const Vector3<float>& direction, float& offset,
-                            float& extent) const;
+    // Over the n (> 0) corners of a face already placed, with the face normal placed by the
+    // cofactor matrix: the frame of the edge from `corner` (passing over edges too short to give
+    // a direction) with the face's bounding rectangle in it, and the face's extent along a
+    // direction. Placing each corner once serves every query of the face frame.
+    static void getFaceEdgeFrame(const Vector3<float>* corners, std::size_t n, const Vector3<float>& placedNormal,
+                                 std::size_t corner, Vector3<float>& xAxis, Vector3<float>& yAxis, float& extentX,
+                                 float& extentY, Vector3<float>& minPoint, Vector3<float>& maxPoint);
+    static void getFaceExtentAlong(const Vector3<float>* corners, std::size_t n, const Vector3<float>& direction,
+                                   float& offset, float& extent);
 
     // ---- util/meshops/MeshPlaneClip.cpp
     // Signed distance n . p + d of every vertex, 0 below the tolerance.

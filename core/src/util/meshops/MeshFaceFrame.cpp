@@ -1,5 +1,5 @@
 // The rectangle a face occupies in the frame of one of its edges, and its extent along a
-// direction, with the face placed by a matrix.
+// direction, over the face's corners already placed.
 #include "util/mesh/Mesh.h"
 
 #include <algorithm>
@@ -7,25 +7,21 @@
 
 namespace util {
 
-void Mesh::getFaceEdgeFrame(const Polygon& face, const Matrix<float>& m, std::size_t corner, Vector3<float>& xAxis,
-                            Vector3<float>& yAxis, float& extentX, float& extentY, Vector3<float>& minPoint,
-                            Vector3<float>& maxPoint, const Matrix<float>* cofactors) const {
-    const std::size_t n = face.vertexIndices.size();
+void Mesh::getFaceEdgeFrame(const Vector3<float>* corners, std::size_t n, const Vector3<float>& placedNormal,
+                            std::size_t corner, Vector3<float>& xAxis, Vector3<float>& yAxis, float& extentX,
+                            float& extentY, Vector3<float>& minPoint, Vector3<float>& maxPoint) {
     if (n == 0)
         return;
-    auto placed = [&](std::size_t c) { return m.transformPoint(vertices[face.vertexIndices[c % n]]); };
-
     // Edges too short to give a direction are passed over, at most once round the face.
     std::size_t c = corner % n;
-    Vector3<float> e = placed(c + 1) - placed(c);
+    Vector3<float> e = corners[(c + 1) % n] - corners[c];
     for (std::size_t tried = 1; e.length() < 8e-4f && tried < n; ++tried) {
         c = (c + 1) % n;
-        e = placed(c + 1) - placed(c);
+        e = corners[(c + 1) % n] - corners[c];
     }
-    const Vector3<float> origin = placed(c);
+    const Vector3<float> origin = corners[c];
 
-    Vector3<float> normal = cofactors != nullptr ? cofactors->transformDirection(face.normal)
-                                                 : m.cofactorMatrix().transformDirection(face.normal);
+    Vector3<float> normal = placedNormal;
     normal.normalize();
     yAxis = Vector3<float>::cross(normal, e);
     yAxis.normalize();
@@ -37,7 +33,7 @@ void Mesh::getFaceEdgeFrame(const Polygon& face, const Matrix<float>& m, std::si
     for (std::size_t k = 0; k < n; ++k) {
         if (k == c)
             continue;
-        const Vector3<float> p = placed(k) - origin;
+        const Vector3<float> p = corners[k] - origin;
         const float u = Vector3<float>::dot(p, xAxis);
         const float v = Vector3<float>::dot(p, yAxis);
         maxX = std::max(maxX, u);
@@ -51,13 +47,13 @@ void Mesh::getFaceEdgeFrame(const Polygon& face, const Matrix<float>& m, std::si
     maxPoint = origin + xAxis * maxX + yAxis * maxY;
 }
 
-void Mesh::getFaceExtentAlong(const Polygon& face, const Matrix<float>& m, const Vector3<float>& direction,
-                              float& offset, float& extent) const {
-    if (face.vertexIndices.empty())
+void Mesh::getFaceExtentAlong(const Vector3<float>* corners, std::size_t n, const Vector3<float>& direction,
+                              float& offset, float& extent) {
+    if (n == 0)
         return;
     float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max(), first = 0.f;
-    for (std::size_t k = 0; k < face.vertexIndices.size(); ++k) {
-        const float d = Vector3<float>::dot(m.transformPoint(vertices[face.vertexIndices[k]]), direction);
+    for (std::size_t k = 0; k < n; ++k) {
+        const float d = Vector3<float>::dot(corners[k], direction);
         if (k == 0)
             first = d;
         lo = std::min(lo, d);
