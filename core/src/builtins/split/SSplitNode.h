@@ -178,6 +178,10 @@ inline constexpr double FLOAT_LIMIT = 3.4028234663852886e38;
 // several floating repeats of one group may take; a facade's balance takes a few hundred.
 inline constexpr std::int64_t MAX_BALANCE_WORK = std::int64_t{1} << 24;
 
+// The whole repetitions of content of size `content` in `space`: the quotient truncated toward
+// zero, or the count that lays out nothing when it is not finite or leaves the int range.
+std::int32_t repetitionCount(double space, double content);
+
 // Thrown by the layout when balancing the floating repeats passes MAX_BALANCE_WORK: parts so small
 // against their space that the split would take one repetition at a time for minutes.
 class SplitBalanceLimit : public std::runtime_error {

@@ -13,8 +13,8 @@ namespace {
 
 constexpr double EPS = SPLIT_EPSILON;
 
-// The whole repetitions of content of size `content` in `space`: the quotient truncated toward
-// zero, or the count that lays out nothing when it is not finite or leaves the int range.
+} // namespace
+
 std::int32_t repetitionCount(double space, double content) {
     const double q = std::trunc(space / content);
     if (!std::isfinite(q) || q < std::numeric_limits<std::int32_t>::min() ||
@@ -22,8 +22,6 @@ std::int32_t repetitionCount(double space, double content) {
         return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(q);
 }
-
-} // namespace
 
 void SSplitNode::distribute(std::int32_t phase) {
     if (mSizeSet && mSpace < EPS)

@@ -67,6 +67,8 @@ SplitNodeParent::SplitNodeParent(SplitNodeKind kind, std::int32_t constraint, st
     : SplitNode(kind, constraint, valueMethod, value, repeat) {}
 
 SplitNodeParent::~SplitNodeParent() {
+    if (children.empty())
+        return; // every part of a pattern
     std::vector<std::shared_ptr<SplitNode>> doomed;
     releaseChildren(doomed);
     while (!doomed.empty()) {

@@ -50,6 +50,10 @@ public:
     // children), kept up to date as children are added and counted up to one past
     // MAX_SPLIT_PATTERN_DEPTH.
     std::size_t depth() const { return levels; }
+    // The node is a child of `holder` through one link and of no other node.
+    bool linkedOnceOnlyTo(const SplitNodeParent& holder) const {
+        return firstHolder == &holder && otherHolders.empty();
+    }
 
     SplitNode* parent = nullptr; // the node this one was added to last; not owning
     std::int32_t constraint;     // size kind of a split node, selector value, -1 for a root

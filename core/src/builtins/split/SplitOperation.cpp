@@ -61,13 +61,33 @@ std::wstring leafTooSmall(const wchar_t* operation, std::size_t index, double si
 // The laid-out leaves of a pattern, counted before they are collected so that a pattern wider
 // than the derivation may be refused without allocating its records.
 struct LaidOutLeaves {
-    explicit LaidOutLeaves(SplitScratch& scratch) : records(scratch.records) {}
+    explicit LaidOutLeaves(SplitScratch& scratch) : records(scratch.records), flat(scratch.flat) {}
     std::shared_ptr<RX::SSplitNode> replacement; // holds the shapes of `context` when edits apply
     std::vector<RX::SplitLeafRecord>& records;
+    RX::FlatLayout& flat;
     std::optional<RX::LeafTrackingContext> context;
 };
 
+bool withinWidth(Processor& p, std::uint64_t count) {
+    const auto width = static_cast<std::int64_t>(p.derivationContext->settings->maxDerivationWidth);
+    if (count > static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0))) {
+        p.addWarning(L"Split results in more shapes (" + std::to_wstring(count) + L") than maximum derivation width (" +
+                     std::to_wstring(width) + L"), aborting operation!");
+        return false;
+    }
+    return true;
+}
+
 bool collectWithinWidth(Processor& p, RX::SSplitNode& top, double length, LaidOutLeaves& out) {
+    // Without a tracker to record in, a flat pattern takes the layout on rows.
+    if (p.srTracker == nullptr && RX::layOutFlat(top, length, out.flat)) {
+        const std::uint64_t count = out.flat.recordCount();
+        if (!withinWidth(p, count))
+            return false;
+        out.records.reserve(static_cast<std::size_t>(count));
+        out.flat.appendRecords(out.records);
+        return true;
+    }
     try {
         out.replacement = resolveSplitPattern(p, top, length);
     } catch (const RX::SplitBalanceLimit& e) {
@@ -76,12 +96,8 @@ bool collectWithinWidth(Processor& p, RX::SSplitNode& top, double length, LaidOu
     }
     RX::SSplitNode& laidOut = out.replacement ? *out.replacement : top;
     const std::uint64_t count = laidOut.countLeafRecords();
-    const auto width = static_cast<std::int64_t>(p.derivationContext->settings->maxDerivationWidth);
-    if (count > static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0))) {
-        p.addWarning(L"Split results in more shapes (" + std::to_wstring(count) + L") than maximum derivation width (" +
-                     std::to_wstring(width) + L"), aborting operation!");
+    if (!withinWidth(p, count))
         return false;
-    }
     out.records.reserve(static_cast<std::size_t>(count));
     if (p.srTracker != nullptr) {
         out.context.emplace();

@@ -27,7 +27,8 @@ BorrowedSplitScratch::BorrowedSplitScratch(Processor& processor) : processor(pro
 BorrowedSplitScratch::~BorrowedSplitScratch() {
     // Successors a failed run left behind go now, as their vector would have taken them.
     scratch->successors.clear();
-    if (scratch->records.capacity() > MAX_KEPT_LEAVES || scratch->kept.capacity() > MAX_KEPT_LEAVES)
+    if (scratch->records.capacity() > MAX_KEPT_LEAVES || scratch->kept.capacity() > MAX_KEPT_LEAVES ||
+        scratch->flat.parts.capacity() > MAX_KEPT_LEAVES)
         return;
     scratch->records.clear();
     scratch->kept.clear();

@@ -2,6 +2,7 @@
 
 // The working vectors of one running split, kept by the processor with their storage for the
 // next split (a nested split borrows another set).
+#include "builtins/split/FlatSplitLayout.h"
 #include "builtins/split/SSplitNode.h"
 #include "vm/Processor.h"
 
@@ -16,6 +17,7 @@ struct SplitScratch {
     std::vector<float> positions;
     std::vector<std::unique_ptr<Shape>> successors;
     std::vector<std::size_t> used;
+    RX::FlatLayout flat;
 };
 
 // A set of the processor's spare vectors (or a new one) for the guard's lifetime, given back empty.
