@@ -1,6 +1,7 @@
 #include "shape/ShapeSlabs.h"
 
 #include <atomic>
+#include <mutex>
 #include <new>
 
 namespace shapeslabs {
@@ -68,6 +69,36 @@ struct Cutter {
 constinit thread_local Cutter cutter{};
 std::atomic<std::size_t> slabCount{0};
 
+// Empty slabs past a thread's own spares, for any thread: the threads that free a tree are not
+// the ones that made each part of it, so a thread's spares fill up while another's run dry, and
+// what one gave back to the general allocator another took again from fresh pages (a page fault
+// every 64 shapes, after the allocator had handed the pages back to the system).
+constexpr std::size_t SHARED_SPARE_SLABS = 512;
+struct SharedSpares {
+    std::mutex lock;
+    std::size_t count = 0;
+    Slab* slabs[SHARED_SPARE_SLABS];
+};
+SharedSpares& sharedSpares() {
+    static SharedSpares* const spares = new SharedSpares; // never destroyed: threads may end after it
+    return *spares;
+}
+
+bool keepShared(Slab* slab) noexcept {
+    SharedSpares& shared = sharedSpares();
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (shared.count == SHARED_SPARE_SLABS)
+        return false;
+    shared.slabs[shared.count++] = slab;
+    return true;
+}
+
+Slab* takeShared() noexcept {
+    SharedSpares& shared = sharedSpares();
+    std::lock_guard<std::mutex> hold(shared.lock);
+    return shared.count > 0 ? shared.slabs[--shared.count] : nullptr;
+}
+
 // Out of line: the thread's state is reached through a call here, which would otherwise be made
 // on every free.
 [[gnu::noinline]] void slabEmptied(Slab* slab) noexcept;
@@ -102,7 +133,8 @@ void slabEmptied(Slab* slab) noexcept {
     slabCount.fetch_sub(1, std::memory_order_relaxed);
     Cutter& state = cutter;
     if (state.closed || state.spareCount == SPARE_SLABS) {
-        ::operator delete(slab);
+        if (!keepShared(slab))
+            ::operator delete(slab);
         return;
     }
     closer.armed = true; // the first use registers its destructor
@@ -113,8 +145,13 @@ void slabEmptied(Slab* slab) noexcept {
     leaveSlab(state);
     closer.armed = true; // the first use registers its destructor
     // The slab freed last is the one most likely still in the caches.
-    auto* memory = state.spareCount > 0 ? reinterpret_cast<std::byte*>(state.spares[--state.spareCount])
-                                        : static_cast<std::byte*>(::operator new(SLAB_BYTES));
+    std::byte* memory = nullptr;
+    if (state.spareCount > 0)
+        memory = reinterpret_cast<std::byte*>(state.spares[--state.spareCount]);
+    else if (Slab* shared = takeShared())
+        memory = reinterpret_cast<std::byte*>(shared);
+    else
+        memory = static_cast<std::byte*>(::operator new(SLAB_BYTES));
     state.slab = new (memory) Slab{CUTTING};
     slabCount.fetch_add(1, std::memory_order_relaxed);
     state.next = memory + FIRST_BLOCK;

@@ -71,3 +71,31 @@ TEST(ShapeSlabs, EmptiedSlabsAreCutAgainWithoutOverlap) {
         EXPECT_EQ(shapeslabs::liveSlabs(), before + 1); // the slab it still cuts from
     }).join();
 }
+
+// Slabs one thread empties past its own spares go to threads that need them: two threads cutting
+// at once from what a third gave up never share a block, and every slab goes back.
+TEST(ShapeSlabs, SlabsEmptiedPastTheSparesAreCutByOtherThreads) {
+    if (!shapeslabs::pooled())
+        GTEST_SKIP() << "shapes take plain blocks under the address sanitizer";
+    const std::size_t before = shapeslabs::liveSlabs();
+    constexpr int COUNT = 16000; // about a hundred slabs, more than a thread keeps
+    std::vector<std::unique_ptr<Shape>> made(COUNT);
+    std::thread([&] {
+        for (auto& shape : made)
+            shape = std::make_unique<Shape>();
+    }).join();
+    std::thread([&] { made.clear(); }).join();
+    auto cut = [](int first) {
+        std::vector<std::unique_ptr<Shape>> shapes(COUNT / 2);
+        for (int i = 0; i < COUNT / 2; ++i) {
+            shapes[i] = std::make_unique<Shape>();
+            shapes[i]->id = first + i;
+        }
+        for (int i = 0; i < COUNT / 2; ++i)
+            ASSERT_EQ(shapes[i]->id, first + i);
+    };
+    std::thread one(cut, 0), other(cut, COUNT);
+    one.join();
+    other.join();
+    EXPECT_EQ(shapeslabs::liveSlabs(), before);
+}
