@@ -510,6 +510,10 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     // Freed in one sweep before the merging: freeing them one by one between the copies' large
     // allocations cost more than the copies.
     dropHeldMeshes();
+    // Every leaf is in its list now and nothing reads the instances again: they go before the
+    // merged and triangulated meshes come on top.
+    std::vector<Place>().swap(places);
+    dropInstances();
 
     // Names are given in the groups' order here; the merging and finalisation of each mesh touch
     // nothing another mesh's do and run as pieces on the request's threads; what they made is taken
@@ -590,7 +594,15 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         const RunAlongside alongside = [&sharing](std::size_t count, const std::function<void(std::size_t)>& piece) {
             sharing.runShared(count, piece);
         };
-        tasks->run(bySize.size() + helpers, [&](std::size_t k) {
+        // Piece 0 hands back the pages the copies and the held meshes left free, above all in the
+        // workers' heaps, before the merged and triangulated lists come on top; as a piece it runs
+        // beside the meshes' instead of before them.
+        tasks->run(1 + bySize.size() + helpers, [&](std::size_t piece) {
+            if (piece == 0) {
+                returnFreeHeapPages();
+                return;
+            }
+            const std::size_t k = piece - 1;
             if (k >= bySize.size()) {
                 sharing.help();
                 return;
@@ -602,6 +614,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             run(bySize[k].second, helpers > 0 ? &alongside : nullptr);
         });
     } else {
+        returnFreeHeapPages();
         for (std::size_t j = 0; j < jobs.size(); ++j)
             run(j, nullptr);
     }

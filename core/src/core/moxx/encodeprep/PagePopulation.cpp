@@ -6,6 +6,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 constexpr std::uintptr_t PAGE = 4096;
@@ -46,5 +49,11 @@ void populatePageRun(const void* data, std::size_t bytes, std::size_t r) {
     (void)data;
     (void)bytes;
     (void)r;
+#endif
+}
+
+void returnFreeHeapPages() {
+#if defined(__GLIBC__)
+    (void)malloc_trim(0);
 #endif
 }

@@ -12,3 +12,8 @@ std::size_t pageRunCount(const void* data, std::size_t bytes);
 // Faults in run r of the range (writable, contents unchanged); a kernel without the request
 // leaves the faults to the first writes.
 void populatePageRun(const void* data, std::size_t bytes, std::size_t r);
+
+// Hands the allocator's free pages back to the system, in every thread's heap (glibc; nothing
+// elsewhere). What the workers allocated and the fetch freed stays in their heaps otherwise,
+// resident under the fetch's fresh lists, which come from elsewhere.
+void returnFreeHeapPages();
