@@ -358,6 +358,9 @@ constexpr std::size_t TRIANGULATION_RUN_FACES = 4096;
 constexpr std::size_t SHARED_TRIANGULATION_FACES = 32768;
 // Helper pieces beside the meshes' pieces; the threads beyond the meshes' that can help.
 constexpr std::size_t TRIANGULATION_HELPERS = 15;
+// Fetches of fewer leaves (one building's, on a worker) leave the heaps as they are: trimming
+// walks every arena under its lock, which many small fetches at once would contend for.
+constexpr std::size_t HEAP_TRIM_INSTANCES = 65536;
 // Smaller meshes are freed by their own piece alone; larger ones free their faces in runs of this
 // many.
 constexpr std::size_t SHARED_RELEASE_FACES = 32768;
@@ -514,6 +517,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     // merged and triangulated meshes come on top.
     std::vector<Place>().swap(places);
     dropInstances();
+    const bool trimsHeaps = list.size() >= HEAP_TRIM_INSTANCES;
 
     // Names are given in the groups' order here; the merging and finalisation of each mesh touch
     // nothing another mesh's do and run as pieces on the request's threads; what they made is taken
@@ -597,12 +601,13 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         // Piece 0 hands back the pages the copies and the held meshes left free, above all in the
         // workers' heaps, before the merged and triangulated lists come on top; as a piece it runs
         // beside the meshes' instead of before them.
-        tasks->run(1 + bySize.size() + helpers, [&](std::size_t piece) {
-            if (piece == 0) {
+        const std::size_t trimPieces = trimsHeaps ? 1 : 0;
+        tasks->run(trimPieces + bySize.size() + helpers, [&](std::size_t piece) {
+            if (piece < trimPieces) {
                 returnFreeHeapPages();
                 return;
             }
-            const std::size_t k = piece - 1;
+            const std::size_t k = piece - trimPieces;
             if (k >= bySize.size()) {
                 sharing.help();
                 return;
@@ -614,7 +619,8 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             run(bySize[k].second, helpers > 0 ? &alongside : nullptr);
         });
     } else {
-        returnFreeHeapPages();
+        if (trimsHeaps)
+            returnFreeHeapPages();
         for (std::size_t j = 0; j < jobs.size(); ++j)
             run(j, nullptr);
     }
