@@ -392,10 +392,13 @@ std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, c
     holes.build(mesh.holes, faceCount);
     const std::size_t count = (faceCount + TRIANGULATION_RUN_FACES - 1) / TRIANGULATION_RUN_FACES;
     const auto beginOf = [&](std::size_t r) { return std::min(faceCount, r * TRIANGULATION_RUN_FACES); };
+    // Each run's reserve is counted on the threads, then summed up in order.
     std::vector<std::size_t> reserveEnds(count, 0);
-    for (std::size_t r = 0; r < count; ++r)
-        reserveEnds[r] = (r == 0 ? 0 : reserveEnds[r - 1]) +
-                         util::Triangulator::expectedFaceCount(mesh, holes, beginOf(r), beginOf(r + 1), holesOnly);
+    (*alongside)(count, [&](std::size_t r) {
+        reserveEnds[r] = util::Triangulator::expectedFaceCount(mesh, holes, beginOf(r), beginOf(r + 1), holesOnly);
+    });
+    for (std::size_t r = 1; r < count; ++r)
+        reserveEnds[r] += reserveEnds[r - 1];
     util::Triangulator::FaceRunJoin join(mesh, count, std::move(reserveEnds));
     (*alongside)(count, [&](std::size_t r) {
         join.touch(r);
@@ -405,6 +408,20 @@ std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, c
         join.add(r, std::move(run));
     });
     return join.finish(origins);
+}
+
+// Frees a large mesh's faces' own lists, most of what freeing the mesh costs, in runs on the
+// threads of alongside; the list keeps its emptied faces.
+void releaseFaceListsInRuns(util::Mesh& mesh, const EncodePreparatorImpl::RunAlongside* alongside) {
+    util::Mesh::PolygonList& faces = mesh.faces;
+    if (alongside == nullptr || faces.size() < SHARED_RELEASE_FACES)
+        return;
+    const std::size_t runs = (faces.size() + RELEASE_RUN_FACES - 1) / RELEASE_RUN_FACES;
+    (*alongside)(runs, [&faces](std::size_t r) {
+        const std::size_t end = std::min(faces.size(), (r + 1) * RELEASE_RUN_FACES);
+        for (std::size_t f = r * RELEASE_RUN_FACES; f < end; ++f)
+            util::Mesh::Polygon released(std::move(faces[f]));
+    });
 }
 
 } // namespace
@@ -633,6 +650,7 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
             util::Mesh::IndexList origins;
             std::unique_ptr<util::Mesh> triangulated = triangulateFaces(triangulator, *mesh, &origins, false, alongside);
             remapFaceRegions(regions, origins);
+            releaseFaceListsInRuns(*mesh, alongside);
             mesh = std::move(triangulated);
         } else {
             result.triangulationSkipped = true;
@@ -643,6 +661,7 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
             util::Mesh::IndexList origins;
             std::unique_ptr<util::Mesh> triangulated = triangulateFaces(triangulator, *mesh, &origins, true, alongside);
             remapFaceRegions(regions, origins);
+            releaseFaceListsInRuns(*mesh, alongside);
             mesh = std::move(triangulated);
             break;
         }
@@ -699,14 +718,7 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
         return result;
     }
     result.geometry = createGeometryFromMesh(*mesh, regions, offset, materialMap, alongside);
-    // The faces' own lists are most of what freeing a large mesh costs: they go in runs.
-    util::Mesh::PolygonList& faces = mesh->faces;
-    const std::size_t runs = (faces.size() + RELEASE_RUN_FACES - 1) / RELEASE_RUN_FACES;
-    (*alongside)(runs, [&faces](std::size_t r) {
-        const std::size_t end = std::min(faces.size(), (r + 1) * RELEASE_RUN_FACES);
-        for (std::size_t f = r * RELEASE_RUN_FACES; f < end; ++f)
-            util::Mesh::Polygon released(std::move(faces[f]));
-    });
+    releaseFaceListsInRuns(*mesh, alongside);
     return result;
 }
 
