@@ -119,8 +119,6 @@ public:
         Mesh::VertexList addedNormals;
         Mesh::UVSetList addedUVs;
         bool attributesAdded = false;
-        // Whether the faces' normals are those of the joined mesh's positions already.
-        bool normalsTaken = false;
     };
     void triangulateFaceRun(const Mesh& source, const HoleIndex& holes, std::size_t begin, std::size_t end,
                             bool holesOnly, bool withOrigins, FaceRun& run);
@@ -156,7 +154,6 @@ public:
         std::vector<std::uint8_t> made;
         std::size_t next = 0;
         bool appending = false;
-        bool normalsMissing = false;
         std::mutex lock;
         // Held shared while touching the face list's storage, alone while it may move.
         std::shared_mutex storage;

@@ -94,17 +94,6 @@ void Triangulator::triangulateFaceRun(const Mesh& source, const HoleIndex& holes
         tessellate(face.normal);
     }
 
-    // The triangles' normals are taken here, beside the other runs, rather than by the join; a
-    // corner past the positions (never made by the tessellator) leaves them to the join.
-    const Mesh::VertexList& positions = buffers.currentVertices();
-    run.normalsTaken = std::all_of(buffers.faces.begin(), buffers.faces.end(), [&](const Mesh::Polygon& face) {
-        return std::all_of(face.vertexIndices.begin(), face.vertexIndices.end(),
-                           [&](std::uint32_t v) { return v < positions.size(); });
-    });
-    if (run.normalsTaken)
-        for (Mesh::Polygon& face : buffers.faces)
-            Mesh::computeFaceNormal(positions, &face, face.normal);
-
     run.faces = std::move(buffers.faces);
     run.attributesAdded = buffers.attributeCopiesMade;
     if (buffers.attributeCopiesMade) {
@@ -244,7 +233,6 @@ void Triangulator::FaceRunJoin::append(std::size_t r, FaceRun& run) {
             insert();
         }
     }
-    normalsMissing = normalsMissing || !run.normalsTaken;
     if (origins.empty())
         origins = std::move(run.origins);
     else
@@ -253,8 +241,7 @@ void Triangulator::FaceRunJoin::append(std::size_t r, FaceRun& run) {
 
 std::unique_ptr<Mesh> Triangulator::FaceRunJoin::finish(Mesh::IndexList* faceOrigins) {
     result->allocateUVSets();
-    if (normalsMissing)
-        result->updateFaceNormals();
+    result->updateFaceNormals();
     if (faceOrigins != nullptr)
         *faceOrigins = std::move(origins);
 

@@ -650,7 +650,6 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
             util::Mesh::IndexList origins;
             std::unique_ptr<util::Mesh> triangulated = triangulateFaces(triangulator, *mesh, &origins, false, alongside);
             remapFaceRegions(regions, origins);
-            releaseFaceListsInRuns(*mesh, alongside);
             mesh = std::move(triangulated);
         } else {
             result.triangulationSkipped = true;
@@ -661,7 +660,6 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
             util::Mesh::IndexList origins;
             std::unique_ptr<util::Mesh> triangulated = triangulateFaces(triangulator, *mesh, &origins, true, alongside);
             remapFaceRegions(regions, origins);
-            releaseFaceListsInRuns(*mesh, alongside);
             mesh = std::move(triangulated);
             break;
         }
