@@ -410,20 +410,6 @@ std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, c
     return join.finish(origins);
 }
 
-// Frees a large mesh's faces' own lists, most of what freeing the mesh costs, in runs on the
-// threads of alongside; the list keeps its emptied faces.
-void releaseFaceListsInRuns(util::Mesh& mesh, const EncodePreparatorImpl::RunAlongside* alongside) {
-    util::Mesh::PolygonList& faces = mesh.faces;
-    if (alongside == nullptr || faces.size() < SHARED_RELEASE_FACES)
-        return;
-    const std::size_t runs = (faces.size() + RELEASE_RUN_FACES - 1) / RELEASE_RUN_FACES;
-    (*alongside)(runs, [&faces](std::size_t r) {
-        const std::size_t end = std::min(faces.size(), (r + 1) * RELEASE_RUN_FACES);
-        for (std::size_t f = r * RELEASE_RUN_FACES; f < end; ++f)
-            util::Mesh::Polygon released(std::move(faces[f]));
-    });
-}
-
 } // namespace
 
 std::vector<EncodePreparatorImpl::PreparedGeometry>
@@ -716,7 +702,14 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
         return result;
     }
     result.geometry = createGeometryFromMesh(*mesh, regions, offset, materialMap, alongside);
-    releaseFaceListsInRuns(*mesh, alongside);
+    // The faces' own lists are most of what freeing a large mesh costs: they go in runs.
+    util::Mesh::PolygonList& faces = mesh->faces;
+    const std::size_t runs = (faces.size() + RELEASE_RUN_FACES - 1) / RELEASE_RUN_FACES;
+    (*alongside)(runs, [&faces](std::size_t r) {
+        const std::size_t end = std::min(faces.size(), (r + 1) * RELEASE_RUN_FACES);
+        for (std::size_t f = r * RELEASE_RUN_FACES; f < end; ++f)
+            util::Mesh::Polygon released(std::move(faces[f]));
+    });
     return result;
 }
 
