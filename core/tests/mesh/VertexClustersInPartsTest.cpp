@@ -40,21 +40,28 @@ struct Blocks {
     }
 };
 
-// A block of faces of four to six corners, each corner a vertex of its own shaken by up to jitter
-// about one of a few sites, so that faces fold onto themselves: clusters that pinch faces,
-// splits that undo others' in later passes, faces that collapse and leave vertices unused.
+// A block of faces of four to six corners drawn from a pool of vertices shaken by up to jitter
+// about a few sites, so that faces fold onto themselves and share corners: clusters that pinch
+// faces, splits that make others pinch in later passes, faces that collapse and leave vertices
+// unused.
 void addCrumpled(Blocks& blocks, V3 origin, int faces, float jitter, std::mt19937& random) {
     std::uniform_real_distribution<float> shake(-jitter, jitter);
     std::uniform_int_distribution<int> site(0, 2), corners(4, 6);
-    blocks.runStarts.push_back(blocks.mesh.vertices.size());
+    const auto first = static_cast<std::uint32_t>(blocks.mesh.vertices.size());
+    blocks.runStarts.push_back(first);
+    const auto pool = static_cast<std::uint32_t>(std::max(48, faces / 4));
+    for (std::uint32_t v = 0; v < pool; ++v)
+        blocks.mesh.vertices.push_back({origin.x + float(site(random)) + shake(random),
+                                        origin.y + float(site(random) % 2) + shake(random),
+                                        origin.z + float(site(random)) + shake(random)});
+    std::uniform_int_distribution<std::uint32_t> pick(0, pool - 1);
     for (int f = 0; f < faces; ++f) {
         Mesh::Polygon polygon;
         const int n = f % 7 == 0 ? 3 : corners(random);
-        for (int c = 0; c < n; ++c) {
-            polygon.vertexIndices.push_back(static_cast<std::uint32_t>(blocks.mesh.vertices.size()));
-            const V3 at{origin.x + float(site(random)), origin.y + float(site(random) % 2),
-                        origin.z + float(site(random))};
-            blocks.mesh.vertices.push_back({at.x + shake(random), at.y + shake(random), at.z + shake(random)});
+        while (polygon.vertexIndices.size() < std::size_t(n)) {
+            const std::uint32_t v = first + pick(random);
+            if (std::find(polygon.vertexIndices.begin(), polygon.vertexIndices.end(), v) == polygon.vertexIndices.end())
+                polygon.vertexIndices.push_back(v);
         }
         blocks.mesh.faces.push_back(polygon);
     }
