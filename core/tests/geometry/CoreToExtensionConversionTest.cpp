@@ -421,11 +421,18 @@ TEST(CoreToExtensionConversion, DirectConversionInRunsLaysOutWhatTheBuilderDoes)
     const auto direct = convertFacesDirectly(mesh, setsOf(mesh), {}, offset, taken, true, &runner);
     ASSERT_TRUE(direct);
     expectSameMesh(*direct, *built);
-    // An index refused in the last run refuses the mesh.
-    mesh.faces[39990].vertexIndices[1] = 1u << 30;
-    taken = materials;
-    EXPECT_FALSE(convertFacesDirectly(mesh, setsOf(mesh), {}, offset, taken, true, &runner));
-    EXPECT_EQ(taken, materials);
+    // A value refused in a later run of the coordinates, or an index in the last run of the
+    // faces, refuses the mesh.
+    for (const bool inCoordinates : {true, false}) {
+        Mesh refused = mesh;
+        if (inCoordinates)
+            refused.uvSets[1][refused.uvSets[1].size() - 3].y = INFINITY;
+        else
+            refused.faces[39990].vertexIndices[1] = 1u << 30;
+        taken = materials;
+        EXPECT_FALSE(convertFacesDirectly(refused, setsOf(refused), {}, offset, taken, true, &runner)) << inCoordinates;
+        EXPECT_EQ(taken, materials);
+    }
 }
 
 TEST(CoreToExtensionConversion, DirectConversionLeavesToTheBuilderWhatItRefusesOrRepairs) {

@@ -40,6 +40,33 @@ struct Blocks {
     }
 };
 
+// A block of faces of four to six corners drawn from a pool of vertices shaken by up to jitter
+// about a few sites, so that faces fold onto themselves and share corners: clusters that pinch
+// faces, splits that make others pinch in later passes, faces that collapse and leave vertices
+// unused.
+void addCrumpled(Blocks& blocks, V3 origin, int faces, float jitter, std::mt19937& random) {
+    std::uniform_real_distribution<float> shake(-jitter, jitter);
+    std::uniform_int_distribution<int> site(0, 2), corners(4, 6);
+    const auto first = static_cast<std::uint32_t>(blocks.mesh.vertices.size());
+    blocks.runStarts.push_back(first);
+    const auto pool = static_cast<std::uint32_t>(std::max(48, faces / 4));
+    for (std::uint32_t v = 0; v < pool; ++v)
+        blocks.mesh.vertices.push_back({origin.x + float(site(random)) + shake(random),
+                                        origin.y + float(site(random) % 2) + shake(random),
+                                        origin.z + float(site(random)) + shake(random)});
+    std::uniform_int_distribution<std::uint32_t> pick(0, pool - 1);
+    for (int f = 0; f < faces; ++f) {
+        Mesh::Polygon polygon;
+        const int n = f % 7 == 0 ? 3 : corners(random);
+        while (polygon.vertexIndices.size() < std::size_t(n)) {
+            const std::uint32_t v = first + pick(random);
+            if (std::find(polygon.vertexIndices.begin(), polygon.vertexIndices.end(), v) == polygon.vertexIndices.end())
+                polygon.vertexIndices.push_back(v);
+        }
+        blocks.mesh.faces.push_back(polygon);
+    }
+}
+
 // The whole weld beside the parted one: the same clusters, then the same mesh.
 void expectSameWeld(Blocks blocks, float tolerance, bool parted) {
     blocks.mesh.updateFaceNormals();
@@ -85,6 +112,59 @@ TEST(VertexClustersInParts, ScatteredBlocksWeldAsTheWhole) {
         SCOPED_TRACE(tolerance);
         expectSameWeld(std::move(blocks), tolerance, true);
     }
+}
+
+TEST(VertexClustersInParts, CrumpledBlocksSplitPinchedFacesAsTheWhole) {
+    // Enough faces for several runs of the pinch search and of the clean-up, and two large
+    // sheets for runs of clusters.
+    std::mt19937 random(11);
+    for (const float tolerance : {0.01f, 0.3f}) {
+        Blocks blocks;
+        for (int k = 0; k < 40; ++k)
+            addCrumpled(blocks, {float(k % 8) * 10.f, 0.f, float(k / 8) * 10.f}, 500, tolerance * 0.3f, random);
+        for (const float x : {200.f, 400.f})
+            blocks.add({x, 0.f, 0.f}, 100, tolerance * 0.4f, random);
+        SCOPED_TRACE(tolerance);
+        expectSameWeld(std::move(blocks), tolerance, true);
+    }
+}
+
+TEST(VertexClustersInParts, SplitClustersPinchNoFace) {
+    // What the split leaves: in every face of four or more corners, the corners of one cluster
+    // that may merge (two up to all but two) are one run of neighbours.
+    std::mt19937 random(13);
+    Blocks blocks;
+    addCrumpled(blocks, {0.f, 0.f, 0.f}, 3000, 0.1f, random);
+    Mesh::ClusterList clusters;
+    Mesh::clusterVerticesWithOctree(blocks.mesh.vertices, 0.3f, 0, 0, nullptr, clusters);
+    Mesh::ClusterMap clusterMap(blocks.mesh.vertices.size(), -1);
+    for (std::size_t k = 0; k < clusters.size(); ++k)
+        for (std::uint32_t v : clusters[k])
+            clusterMap[v] = static_cast<std::int64_t>(k);
+    Mesh::splitClustersAtPinchedFaces(blocks.mesh.faces, clusters, clusterMap);
+    std::size_t checked = 0;
+    for (const Mesh::Polygon& polygon : blocks.mesh.faces) {
+        const Mesh::IndexList& c = polygon.vertexIndices;
+        const std::size_t n = c.size();
+        if (n < 4)
+            continue;
+        for (std::uint32_t v : c) {
+            const std::int64_t k = clusterMap[v];
+            if (k < 0)
+                continue;
+            const auto in = [&](std::size_t i) { return clusterMap[c[i % n]] == k; };
+            std::size_t count = 0, runStarts = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                count += in(i) ? 1 : 0;
+                runStarts += in(i) && !in(i + n - 1) ? 1 : 0;
+            }
+            if (count < 2 || count > n - 2)
+                continue;
+            ++checked;
+            EXPECT_EQ(runStarts, 1u) << "cluster " << k;
+        }
+    }
+    EXPECT_GT(checked, 100u);
 }
 
 TEST(VertexClustersInParts, BlocksAtTheToleranceJoinOnePart) {

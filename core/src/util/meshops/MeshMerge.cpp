@@ -143,11 +143,24 @@ void cleanUpWithoutHoles(Mesh& mesh, const std::vector<std::uint32_t>& newIndex,
             kept[i] = static_cast<std::int64_t>(keptCount++);
     if (keptCount == size)
         return;
-    for (Mesh::PolygonList* list : {&mesh.faces, &mesh.edges, &mesh.points})
-        for (Mesh::Polygon& p : *list)
-            for (std::uint32_t& v : p.vertexIndices)
+    const auto renumberKept = [&](Mesh::PolygonList& list, std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i)
+            for (std::uint32_t& v : list[i].vertexIndices)
                 if (v < size)
                     v = static_cast<std::uint32_t>(kept[v]);
+    };
+    // Empty faces are gone by now: the list may be shorter than it was for the clean-up.
+    const std::size_t keptFaces = mesh.faces.size();
+    if (runPieces != nullptr && keptFaces > CLEAN_UP_RUN_FACES) {
+        (*runPieces)((keptFaces + CLEAN_UP_RUN_FACES - 1) / CLEAN_UP_RUN_FACES, [&](std::size_t r) {
+            const std::size_t first = r * CLEAN_UP_RUN_FACES;
+            renumberKept(mesh.faces, first, std::min(keptFaces, first + CLEAN_UP_RUN_FACES));
+        });
+    } else {
+        renumberKept(mesh.faces, 0, keptFaces);
+    }
+    for (Mesh::PolygonList* list : {&mesh.edges, &mesh.points})
+        renumberKept(*list, 0, list->size());
     std::size_t k = 0;
     for (std::size_t i = 0; i < size; ++i)
         if (kept[i] >= 0)
@@ -247,29 +260,73 @@ void Mesh::removeFromCluster(std::uint32_t vertex, Cluster& cluster, ClusterMap&
     clusterMap[vertex] = -1;
 }
 
-void Mesh::splitClustersAtPinchedFaces(const PolygonList& faces, ClusterList& clusters, ClusterMap& clusterMap) {
-    // The clusters of a face's corners, ascending; runs of one cluster give its count.
+namespace {
+
+// Faces per run of a shared search for faces that may pinch.
+constexpr std::size_t PINCH_RUN_FACES = 8192;
+
+// Whether merging may pinch the face: four or more corners, two of them in one cluster; then
+// cornerClusters holds the clusters of its corners, ascending, runs of one cluster giving its
+// count. Corners only ever leave clusters while they are split, so a face that cannot pinch
+// never can again.
+bool mayPinch(const Mesh::Polygon& face, const Mesh::ClusterMap& clusterMap, std::vector<std::int64_t>& cornerClusters) {
+    const Mesh::IndexList& c = face.vertexIndices;
+    if (c.size() < 4)
+        return false;
+    cornerClusters.clear();
+    for (std::uint32_t v : c) {
+        std::int64_t k = clusterOf(clusterMap, v);
+        if (k >= 0)
+            cornerClusters.push_back(k);
+    }
+    // Most faces have each corner in a cluster of its own: nothing can pinch them.
+    if (cornerClusters.size() < 2)
+        return false;
+    std::sort(cornerClusters.begin(), cornerClusters.end());
+    return std::adjacent_find(cornerClusters.begin(), cornerClusters.end()) != cornerClusters.end();
+}
+
+// The faces that may pinch, ascending; found in runs of faces on runPieces when given.
+Mesh::IndexList pinchCandidates(const Mesh::PolygonList& faces, const Mesh::ClusterMap& clusterMap,
+                                const RunPieces* runPieces) {
+    const auto collect = [&](std::size_t first, std::size_t last, Mesh::IndexList& into) {
+        std::vector<std::int64_t> cornerClusters;
+        for (std::size_t f = first; f < last; ++f)
+            if (mayPinch(faces[f], clusterMap, cornerClusters))
+                into.push_back(static_cast<std::uint32_t>(f));
+    };
+    Mesh::IndexList candidates;
+    if (runPieces == nullptr || faces.size() <= PINCH_RUN_FACES) {
+        collect(0, faces.size(), candidates);
+        return candidates;
+    }
+    const std::size_t runs = (faces.size() + PINCH_RUN_FACES - 1) / PINCH_RUN_FACES;
+    std::vector<Mesh::IndexList> found(runs);
+    (*runPieces)(runs, [&](std::size_t r) {
+        const std::size_t first = r * PINCH_RUN_FACES;
+        collect(first, std::min(faces.size(), first + PINCH_RUN_FACES), found[r]);
+    });
+    for (const Mesh::IndexList& own : found)
+        candidates.insert(candidates.end(), own.begin(), own.end());
+    return candidates;
+}
+
+// The passes over every face, made over the faces that may pinch: the others are passed over
+// in each pass, and one that stops being a candidate is passed over in every later one.
+void splitPinchedCandidates(const Mesh::PolygonList& faces, Mesh::IndexList candidates, Mesh::ClusterList& clusters,
+                            Mesh::ClusterMap& clusterMap) {
     std::vector<std::int64_t> cornerClusters;
     bool changed = true;
     while (changed) {
         changed = false;
-        for (const Polygon& face : faces) {
-            const IndexList& c = face.vertexIndices;
+        std::size_t kept = 0;
+        for (const std::uint32_t f : candidates) {
+            const Mesh::Polygon& face = faces[f];
+            if (!mayPinch(face, clusterMap, cornerClusters))
+                continue;
+            candidates[kept++] = f;
+            const Mesh::IndexList& c = face.vertexIndices;
             const std::size_t n = c.size();
-            if (n < 4)
-                continue;
-            cornerClusters.clear();
-            for (std::uint32_t v : c) {
-                std::int64_t k = clusterOf(clusterMap, v);
-                if (k >= 0)
-                    cornerClusters.push_back(k);
-            }
-            // Most faces have each corner in a cluster of its own: nothing can pinch them.
-            if (cornerClusters.size() < 2)
-                continue;
-            std::sort(cornerClusters.begin(), cornerClusters.end());
-            if (std::adjacent_find(cornerClusters.begin(), cornerClusters.end()) == cornerClusters.end())
-                continue;
             for (std::size_t first = 0, last = 0; first < cornerClusters.size(); first = last) {
                 const std::int64_t k = cornerClusters[first];
                 while (last < cornerClusters.size() && cornerClusters[last] == k)
@@ -277,7 +334,7 @@ void Mesh::splitClustersAtPinchedFaces(const PolygonList& faces, ClusterList& cl
                 const std::size_t count = last - first;
                 if (count < 2 || count > n - 2)
                     continue;
-                Cluster& cluster = clusters[static_cast<std::size_t>(k)];
+                Mesh::Cluster& cluster = clusters[static_cast<std::size_t>(k)];
                 auto inCluster = [&](std::size_t corner) { return clusterOf(clusterMap, c[corner % n]) == k; };
                 std::size_t start = 0;
                 while (start < n && inCluster(start))
@@ -292,14 +349,21 @@ void Mesh::splitClustersAtPinchedFaces(const PolygonList& faces, ClusterList& cl
                     bool gap = lastSeen >= 0 && static_cast<std::int64_t>(step) - lastSeen > 1;
                     bool isolated = !inCluster(corner + n - 1) && !inCluster(corner + 1);
                     if (gap || isolated) {
-                        removeFromCluster(c[corner], cluster, clusterMap);
+                        Mesh::removeFromCluster(c[corner], cluster, clusterMap);
                         changed = true;
                     }
                     lastSeen = static_cast<std::int64_t>(step);
                 }
             }
         }
+        candidates.resize(kept);
     }
+}
+
+} // namespace
+
+void Mesh::splitClustersAtPinchedFaces(const PolygonList& faces, ClusterList& clusters, ClusterMap& clusterMap) {
+    splitPinchedCandidates(faces, pinchCandidates(faces, clusterMap, nullptr), clusters, clusterMap);
 }
 
 void Mesh::releaseFlippingVertices(const VertexList& vertices, const PolygonList& faces, ClusterList& clusters,
@@ -534,6 +598,22 @@ void Mesh::separateHoleClusters(const PolygonList& faces, const HoleMap& holeMap
 
 namespace {
 
+// Clusters per run of a shared release, and of the shared marking of their members.
+constexpr std::size_t RELEASE_RUN_CLUSTERS = 16384;
+constexpr std::size_t MARK_RUN_CLUSTERS = 16384;
+
+// Frees the clusters' lists, in runs on runPieces when there are many: one by one they cost a
+// large weld more than its renumbering.
+void releaseClusters(Mesh::ClusterList& clusters, const RunPieces* runPieces) {
+    if (runPieces == nullptr || clusters.size() <= RELEASE_RUN_CLUSTERS)
+        return;
+    (*runPieces)((clusters.size() + RELEASE_RUN_CLUSTERS - 1) / RELEASE_RUN_CLUSTERS, [&](std::size_t r) {
+        const std::size_t end = std::min(clusters.size(), (r + 1) * RELEASE_RUN_CLUSTERS);
+        for (std::size_t k = r * RELEASE_RUN_CLUSTERS; k < end; ++k)
+            Mesh::Cluster().swap(clusters[k]);
+    });
+}
+
 // The weld of mergeVertices; given holds the clusters when they were found already, runPieces
 // (optional) takes runs of the faces' clean-up.
 std::size_t weld(Mesh& mesh, float tolerance, std::size_t firstIndex, std::size_t rangeStart, bool keepDegenerate,
@@ -569,10 +649,20 @@ std::size_t weld(Mesh& mesh, float tolerance, std::size_t firstIndex, std::size_
 
         if (!clusters.empty()) {
             Mesh::ClusterMap clusterMap(n, -1);
-            for (std::size_t k = 0; k < clusters.size(); ++k)
-                for (std::uint32_t v : clusters[k])
-                    clusterMap[v] = static_cast<std::int64_t>(k);
-            Mesh::splitClustersAtPinchedFaces(mesh.faces, clusters, clusterMap);
+            // The clusters are disjoint: runs of them mark their members side by side.
+            const auto mark = [&](std::size_t first, std::size_t last) {
+                for (std::size_t k = first; k < last; ++k)
+                    for (std::uint32_t v : clusters[k])
+                        clusterMap[v] = static_cast<std::int64_t>(k);
+            };
+            if (runPieces != nullptr && clusters.size() > MARK_RUN_CLUSTERS)
+                (*runPieces)((clusters.size() + MARK_RUN_CLUSTERS - 1) / MARK_RUN_CLUSTERS, [&](std::size_t r) {
+                    mark(r * MARK_RUN_CLUSTERS, std::min(clusters.size(), (r + 1) * MARK_RUN_CLUSTERS));
+                });
+            else
+                mark(0, clusters.size());
+            splitPinchedCandidates(mesh.faces, pinchCandidates(mesh.faces, clusterMap, runPieces), clusters,
+                                   clusterMap);
             if (!mesh.holes.empty()) {
                 Mesh::HoleMap holeMap(mesh.holes);
                 if (preserveHoles)
@@ -625,6 +715,7 @@ std::size_t weld(Mesh& mesh, float tolerance, std::size_t firstIndex, std::size_
                 }
                 mesh.invalidateCaches();
             }
+            releaseClusters(clusters, runPieces);
         }
     }
 

@@ -150,17 +150,23 @@ bool clusterVerticesInParts(const Mesh::VertexList& vertices, float tolerance,
                 v = global[v];
     });
 
-    // The whole's list is ordered by first vertices, as the clusters were opened.
+    // The whole's list is ordered by first vertices, as the clusters were opened. A vertex is the
+    // first of one cluster at most: the clusters are placed by their first vertices.
+    constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> partOfFirst(n, NONE), indexOfFirst(n, NONE);
     std::size_t total = 0;
-    for (const Mesh::ClusterList& own : found)
-        total += own.size();
+    for (std::size_t p = 0; p < found.size(); ++p)
+        for (std::size_t k = 0; k < found[p].size(); ++k) {
+            const std::uint32_t first = found[p][k].front();
+            partOfFirst[first] = static_cast<std::uint32_t>(p);
+            indexOfFirst[first] = static_cast<std::uint32_t>(k);
+            ++total;
+        }
     Mesh::ClusterList joined;
     joined.reserve(total);
-    for (Mesh::ClusterList& own : found)
-        for (Mesh::Cluster& cluster : own)
-            joined.push_back(std::move(cluster));
-    std::sort(joined.begin(), joined.end(),
-              [](const Mesh::Cluster& a, const Mesh::Cluster& b) { return a.front() < b.front(); });
+    for (std::size_t v = 0; v < n; ++v)
+        if (partOfFirst[v] != NONE)
+            joined.push_back(std::move(found[partOfFirst[v]][indexOfFirst[v]]));
     clusters = std::move(joined);
     return true;
 }

@@ -397,10 +397,13 @@ std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, c
     holes.build(mesh.holes, faceCount);
     const std::size_t count = (faceCount + TRIANGULATION_RUN_FACES - 1) / TRIANGULATION_RUN_FACES;
     const auto beginOf = [&](std::size_t r) { return std::min(faceCount, r * TRIANGULATION_RUN_FACES); };
+    // Each run's reserve is counted on the threads, then summed up in order.
     std::vector<std::size_t> reserveEnds(count, 0);
-    for (std::size_t r = 0; r < count; ++r)
-        reserveEnds[r] = (r == 0 ? 0 : reserveEnds[r - 1]) +
-                         util::Triangulator::expectedFaceCount(mesh, holes, beginOf(r), beginOf(r + 1), holesOnly);
+    (*alongside)(count, [&](std::size_t r) {
+        reserveEnds[r] = util::Triangulator::expectedFaceCount(mesh, holes, beginOf(r), beginOf(r + 1), holesOnly);
+    });
+    for (std::size_t r = 1; r < count; ++r)
+        reserveEnds[r] += reserveEnds[r - 1];
     util::Triangulator::FaceRunJoin join(mesh, count, std::move(reserveEnds));
     (*alongside)(count, [&](std::size_t r) {
         join.touch(r);

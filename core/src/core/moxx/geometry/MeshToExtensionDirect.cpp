@@ -114,51 +114,96 @@ bool countFaces(const Mesh& mesh, std::size_t uvSetCount, const std::vector<Hole
     return true;
 }
 
-// False where the builder would refuse a value (outside the float range) or drop the normals
-// (a normal too short).
-bool fillCoords(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRecords& regions, const double offset[3],
-                moxx::Mesh::Payload& p) {
-    p.coords.resize(2 + 2 * uvSetCount);
-    std::vector<double>& vertices = p.coords[0];
-    vertices.resize(3 * mesh.vertices.size());
-    double* v = vertices.data();
-    for (const util::Vector3<float>& vertex : mesh.vertices) {
-        for (int a = 0; a < 3; ++a) {
-            const double value = static_cast<double>(vertex[a]) + offset[a];
-            if (!util::isFiniteFloatCoordinate(value))
-                return false;
-            *v++ = value;
-        }
+// Runs run(0) ... run(count - 1) on runPieces, or here one after the other without it.
+void runAll(const util::RunPieces* runPieces, std::size_t count, const std::function<void(std::size_t)>& run) {
+    if (runPieces == nullptr || count < 2) {
+        for (std::size_t i = 0; i < count; ++i)
+            run(i);
+        return;
     }
-    std::vector<double>& normals = p.coords[1];
-    normals.resize(3 * mesh.normals.size());
-    double* n = normals.data();
-    for (const util::Vector3<float>& normal : mesh.normals) {
-        const double x = normal.x, y = normal.y, z = normal.z;
-        if (!util::isFiniteFloatCoordinate(x) || !util::isFiniteFloatCoordinate(y) ||
-            !util::isFiniteFloatCoordinate(z) || x * x + y * y + z * z < 0.001)
+    (*runPieces)(count, run);
+}
+
+// Coordinates per run of a shared copy of the positions, normals and texture coordinates.
+constexpr std::size_t COORD_RUN_VALUES = 65536;
+
+// One run of one coordinate list: positions (list 0), normals (1) or texture set list - 2.
+struct CoordRun {
+    std::size_t list;
+    std::size_t first;
+    std::size_t last;
+};
+
+// Copies entries [first, last) of one list into place; false where the builder would refuse a
+// value (outside the float range) or drop the normals (a normal too short).
+bool copyCoords(const Mesh& mesh, const double offset[3], moxx::Mesh::Payload& p, const CoordRun& run) {
+    if (run.list == 0) {
+        double* v = p.coords[0].data() + 3 * run.first;
+        for (std::size_t i = run.first; i < run.last; ++i) {
+            const util::Vector3<float>& vertex = mesh.vertices[i];
+            for (int a = 0; a < 3; ++a) {
+                const double value = static_cast<double>(vertex[a]) + offset[a];
+                if (!util::isFiniteFloatCoordinate(value))
+                    return false;
+                *v++ = value;
+            }
+        }
+        return true;
+    }
+    if (run.list == 1) {
+        double* n = p.coords[1].data() + 3 * run.first;
+        for (std::size_t i = run.first; i < run.last; ++i) {
+            const util::Vector3<float>& normal = mesh.normals[i];
+            const double x = normal.x, y = normal.y, z = normal.z;
+            if (!util::isFiniteFloatCoordinate(x) || !util::isFiniteFloatCoordinate(y) ||
+                !util::isFiniteFloatCoordinate(z) || x * x + y * y + z * z < 0.001)
+                return false;
+            *n++ = x;
+            *n++ = y;
+            *n++ = z;
+        }
+        return true;
+    }
+    const std::size_t s = run.list - 2;
+    double* u = p.coords[2 + 2 * s].data() + 2 * run.first;
+    for (std::size_t i = run.first; i < run.last; ++i) {
+        const util::Vector2<float>& uv = mesh.uvSets[s][i];
+        if (!util::isFiniteFloatCoordinate(uv.x) || !util::isFiniteFloatCoordinate(uv.y))
             return false;
-        *n++ = x;
-        *n++ = y;
-        *n++ = z;
+        *u++ = uv.x;
+        *u++ = uv.y;
     }
+    return true;
+}
+
+// False where the builder would refuse a value or drop the normals. With runPieces the lists are
+// copied in runs on it: a refusal anywhere refuses the whole, as the first one does.
+bool fillCoords(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRecords& regions, const double offset[3],
+                moxx::Mesh::Payload& p, const util::RunPieces* runPieces) {
+    p.coords.resize(2 + 2 * uvSetCount);
+    std::vector<CoordRun> runs;
+    // The lists and their sizes; each is made on runPieces, its pages cleared beside the others'.
+    std::vector<std::pair<std::vector<double>*, std::size_t>> lists;
+    const auto addList = [&](std::size_t list, std::size_t size, std::size_t width) {
+        lists.emplace_back(&p.coords[list < 2 ? list : 2 + 2 * (list - 2)], width * size);
+        const std::size_t step = runPieces != nullptr ? COORD_RUN_VALUES : std::max<std::size_t>(size, 1);
+        for (std::size_t first = 0; first < size; first += step)
+            runs.push_back({list, first, std::min(size, first + step)});
+    };
+    addList(0, mesh.vertices.size(), 3);
+    addList(1, mesh.normals.size(), 3);
     for (std::size_t s = 0; s < uvSetCount; ++s) {
-        std::vector<double>& uvs = p.coords[2 + 2 * s];
-        uvs.resize(2 * mesh.uvSets[s].size());
-        double* u = uvs.data();
-        for (const util::Vector2<float>& uv : mesh.uvSets[s]) {
-            if (!util::isFiniteFloatCoordinate(uv.x) || !util::isFiniteFloatCoordinate(uv.y))
-                return false;
-            *u++ = uv.x;
-            *u++ = uv.y;
-        }
+        addList(2 + s, mesh.uvSets[s].size(), 2);
         // Region 0 is the whole square; the records' first four values are not copied.
         std::vector<double>& regionCoords = p.coords[3 + 2 * s];
         regionCoords = {0.0, 0.0, 1.0, 1.0};
         if (s < regions.size() && regions[s].regionCoords.size() > 4)
             regionCoords.insert(regionCoords.end(), regions[s].regionCoords.begin() + 4, regions[s].regionCoords.end());
     }
-    return true;
+    runAll(runPieces, lists.size(), [&](std::size_t i) { lists[i].first->resize(lists[i].second); });
+    std::vector<char> ok(runs.size(), 1);
+    runAll(runPieces, runs.size(), [&](std::size_t r) { ok[r] = copyCoords(mesh, offset, p, runs[r]) ? 1 : 0; });
+    return std::find(ok.begin(), ok.end(), 0) == ok.end();
 }
 
 // Copies list to `to` and moves `to` past the copy; false where an index is not below bound.
@@ -171,24 +216,32 @@ bool copyList(const Mesh::IndexList& list, std::size_t bound, std::uint32_t*& to
     return true;
 }
 
-// The face lists at their full lengths.
-void sizeFaceLists(std::size_t n, std::size_t S, const FaceTotals& totals, moxx::Mesh::Payload& p) {
+// The face lists at their full lengths; with runPieces each list is made on it, so that the
+// lists' pages are cleared side by side.
+void sizeFaceLists(std::size_t n, std::size_t S, const FaceTotals& totals, moxx::Mesh::Payload& p,
+                   const util::RunPieces* runPieces) {
     p.indices.resize(4 + 2 * S);
     p.counts.resize(3 + S);
     p.offsets.resize(3 + S);
-    p.indices[0].resize(totals.corners);
-    p.indices[1].resize(totals.holes);
-    p.indices[2].resize(n);
-    p.indices[3].resize(totals.normals);
+    std::vector<std::pair<std::vector<std::uint32_t>*, std::size_t>> lists;
+    lists.emplace_back(&p.indices[0], totals.corners);
+    lists.emplace_back(&p.indices[1], totals.holes);
+    lists.emplace_back(&p.indices[2], n);
+    lists.emplace_back(&p.indices[3], totals.normals);
     for (std::size_t k = 0; k < S; ++k) {
-        p.indices[4 + 2 * k].resize(totals.uvs[k]);
-        p.indices[5 + 2 * k].resize(n);
+        lists.emplace_back(&p.indices[4 + 2 * k], totals.uvs[k]);
+        lists.emplace_back(&p.indices[5 + 2 * k], n);
     }
     for (auto& counts : p.counts)
-        counts.resize(n);
+        lists.emplace_back(&counts, n);
     for (auto& offsets : p.offsets)
-        offsets.resize(n);
-    p.encirclingFaces.assign(n, -1);
+        lists.emplace_back(&offsets, n);
+    runAll(runPieces, lists.size() + 1, [&](std::size_t i) {
+        if (i < lists.size())
+            lists[i].first->resize(lists[i].second);
+        else
+            p.encirclingFaces.assign(n, -1);
+    });
 }
 
 // Fills the lists of faces [first, last), whose entries start after those of the faces before
@@ -310,7 +363,7 @@ bool convertFaceLists(const Mesh& mesh, std::size_t S, const TextureRegionRecord
         before[r] = totals;
         addTotals(totals, counted[r]);
     }
-    sizeFaceLists(n, S, totals, p);
+    sizeFaceLists(n, S, totals, p, runs > 1 ? runPieces : nullptr);
     struct Box {
         double low[3];
         double high[3];
@@ -356,7 +409,7 @@ std::shared_ptr<moxx::Mesh> convertFacesDirectly(const util::Mesh& mesh, std::si
         return nullptr;
     const std::vector<HoleSpan> spans = holeSpans(mesh.holes, n);
     auto p = std::make_unique<moxx::Mesh::Payload>();
-    if (!fillCoords(mesh, uvSetCount, regions, offset, *p))
+    if (!fillCoords(mesh, uvSetCount, regions, offset, *p, n > CONVERSION_RUN_FACES ? runPieces : nullptr))
         return nullptr;
     if (!convertFaceLists(mesh, uvSetCount, regions, spans, materials.size(), ranged, *p, runPieces))
         return nullptr;
