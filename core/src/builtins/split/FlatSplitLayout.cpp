@@ -129,19 +129,8 @@ private:
             usedSpace = length;
             return;
         }
-        if (floatingSpace > EPS) {
-            const double f = repetitions == 0 ? FLOAT_LIMIT : rest / (floatingSpace * repetitions);
-            if (rest - usedSpace > EPS) {
-                const double g = (rest - usedSpace) / ((static_cast<double>(repetitions) + 1.0) * floatingSpace);
-                double factor = f;
-                if (std::fabs(1.0 - g) < std::fabs(1.0 - f) && repetitions < std::numeric_limits<std::int32_t>::max()) {
-                    ++repetitions;
-                    factor = g;
-                }
-                if (factor != 1.0)
-                    scaleFloating(factor);
-            }
-        }
+        if (const double factor = repeatStretchFactor(rest, usedSpace, floatingSpace, repetitions); factor != 1.0)
+            scaleFloating(factor);
         usedSpace = repetitions * usedSpace;
     }
 

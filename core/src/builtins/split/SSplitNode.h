@@ -182,6 +182,11 @@ inline constexpr std::int64_t MAX_BALANCE_WORK = std::int64_t{1} << 24;
 // zero, or the count that lays out nothing when it is not finite or leaves the int range.
 std::int32_t repetitionCount(double space, double content);
 
+// The factor for the floating parts of a repeat whose whole repetitions leave `rest` of the
+// space, or 1 for none. When one more repetition's fixed parts fit, it is taken (and counted in
+// `repetitions`) where its floating parts are stretched less than those of the count as it stands.
+double repeatStretchFactor(double rest, double usedSpace, double floatingSpace, std::int32_t& repetitions);
+
 // Thrown by the layout when balancing the floating repeats passes MAX_BALANCE_WORK: parts so small
 // against their space that the split would take one repetition at a time for minutes.
 class SplitBalanceLimit : public std::runtime_error {

@@ -23,6 +23,20 @@ std::int32_t repetitionCount(double space, double content) {
     return static_cast<std::int32_t>(q);
 }
 
+double repeatStretchFactor(double rest, double usedSpace, double floatingSpace, std::int32_t& repetitions) {
+    if (!(floatingSpace > EPS))
+        return 1.0;
+    const double f = repetitions == 0 ? FLOAT_LIMIT : rest / (floatingSpace * repetitions);
+    if (!(rest - usedSpace > EPS))
+        return 1.0;
+    const double g = (rest - usedSpace) / ((static_cast<double>(repetitions) + 1.0) * floatingSpace);
+    if (std::fabs(1.0 - g) < std::fabs(1.0 - f) && repetitions < std::numeric_limits<std::int32_t>::max()) {
+        ++repetitions;
+        return g;
+    }
+    return f;
+}
+
 void SSplitNode::distribute(std::int32_t phase) {
     if (mSizeSet && mSpace < EPS)
         return;
@@ -130,21 +144,8 @@ void SSplitNode::countRepetitions() {
         mUsedSpace = mSpace;
         return;
     }
-    if (mFloatingSpace > EPS) {
-        const double f = repetitions == 0 ? FLOAT_LIMIT : rest / (mFloatingSpace * repetitions);
-        if (rest - mUsedSpace > EPS) {
-            // One more repetition's fixed parts fit: take it when its floating parts are
-            // stretched less than those of the count as it stands.
-            const double g = (rest - mUsedSpace) / ((static_cast<double>(repetitions) + 1.0) * mFloatingSpace);
-            double factor = f;
-            if (std::fabs(1.0 - g) < std::fabs(1.0 - f) && repetitions < std::numeric_limits<std::int32_t>::max()) {
-                ++repetitions;
-                factor = g;
-            }
-            if (factor != 1.0)
-                scaleFloating(factor);
-        }
-    }
+    if (const double factor = repeatStretchFactor(rest, mUsedSpace, mFloatingSpace, repetitions); factor != 1.0)
+        scaleFloating(factor);
     mUsedSpace = repetitions * mUsedSpace;
 }
 
