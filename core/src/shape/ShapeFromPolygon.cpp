@@ -91,6 +91,10 @@ std::unique_ptr<Mesh> Shape::extractFaceInPivotSpace(const Mesh& mesh, std::size
     polygons.reserve(holeCount + 1);
 
     const Matrix<float> inverseRotation = util::transposedRotation(q);
+    // Without any coordinate no set can be copied: most meshes have none.
+    bool textured = false;
+    for (const Mesh::UVSet& set : mesh.uvSets)
+        textured = textured || !set.empty();
     for (std::uint32_t s = 0; s <= holeCount; ++s) {
         const Mesh::Polygon& source = mesh.faces[s == 0 ? faceIndex : mesh.getFaceHoleIndex(face, s - 1)];
         const std::size_t n = source.vertexIndices.size();
@@ -100,7 +104,7 @@ std::unique_ptr<Mesh> Shape::extractFaceInPivotSpace(const Mesh& mesh, std::size
         // The sets whose indices cover every corner and stay inside the set; most faces have none.
         std::size_t copiedSets[Mesh::UV_SET_COUNT];
         std::size_t copiedCount = 0;
-        for (std::size_t k = 0; k < Mesh::UV_SET_COUNT && k < mesh.uvSets.size(); ++k) {
+        for (std::size_t k = 0; textured && k < Mesh::UV_SET_COUNT && k < mesh.uvSets.size(); ++k) {
             const auto& indices = source.uvIndices[k];
             if (n == 0 || indices.size() != n)
                 continue;

@@ -162,6 +162,40 @@ TEST(MatrixRotation, AxesToEulerAnglesAtGimbalLock) {
     }
 }
 
+TEST(MatrixRotation, AxesToEulerAnglesOfExactFramesNearTheLockFollowTheirRebuildError) {
+    // Orthonormal frames with z level (z.z = 0, where the rebuild is checked), right-handed and
+    // mirrored, over all x.z: a right-handed one away from x.z = +-1 keeps its direct angles
+    // without measuring them, and every other frame still goes by its measured rebuild error.
+    const Matrix<float> turn = Matrix<float>::makeRotation(0.1f, 0.1f, 0.1f);
+    int mirroredMeasuredBad = 0;
+    for (float heading = -180.f; heading < 180.f; heading += 7.5f) {
+        for (float tilt = -90.f; tilt <= 90.f; tilt += 7.5f) {
+            const float h = heading * 0.017453292f, t = tilt * 0.017453292f;
+            const V3 z(std::cos(h), std::sin(h), 0.f);
+            const V3 side(-std::sin(h), std::cos(h), 0.f);
+            const V3 x = side * std::cos(t) + V3(0.f, 0.f, std::sin(t));
+            for (const bool mirrored : {false, true}) {
+                const V3 y = mirrored ? V3::cross(x, z) : V3::cross(z, x);
+                bool nearLock = false;
+                const V3 direct = util::axesToEulerAnglesUnchecked(x, y, z, nearLock);
+                ASSERT_TRUE(nearLock);
+                V3 expected = direct;
+                if (axesError(direct, x, y, z) > 0.1f) {
+                    mirroredMeasuredBad += mirrored ? 1 : 0;
+                    bool ignored = false;
+                    const V3 turned = util::axesToEulerAnglesUnchecked(
+                        turn.transformDirection(x), turn.transformDirection(y), turn.transformDirection(z), ignored);
+                    if (!(axesError(direct, x, y, z) < axesError(turned, x, y, z)))
+                        expected = turned;
+                }
+                EXPECT_EQ(util::axesToEulerAngles(x, y, z), util::normalizeEulerAngles(expected))
+                    << heading << " " << tilt << " " << mirrored;
+            }
+        }
+    }
+    EXPECT_GT(mirroredMeasuredBad, 0);
+}
+
 TEST(MatrixRotation, AxesToEulerAnglesRetriesOnTurnedAxesWhenTheDirectAnglesRebuildBadly) {
     // Frames near the lock with errors of their own: when the direct angles rebuild the axes with
     // a summed error above 0.1, the angles of the axes turned by 0.1 degrees about each axis win

@@ -19,8 +19,10 @@
 #include "vm/DerivationContext.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -166,6 +168,20 @@ void splitIntoComponents(Processor& p, std::int32_t kind, const RX::SplitNode& p
     successors.reserve(count);
     taken.reserve(count);
 
+    // The seat of repeated pieces is a function of the current shape's pivot and scope placement
+    // alone: a later child takes the one made before while these are the same, bit for bit.
+    std::optional<PiecePlacement> madePlacement;
+    std::array<util::Vector3<float>, 4> madeFor{};
+    auto currentPlacement = [&]() -> const PiecePlacement& {
+        const std::array<util::Vector3<float>, 4> now{current.pivotPosition, current.pivotOrientation,
+                                                      current.scopeTranslation, current.scopeRotation};
+        if (!madePlacement || std::memcmp(now.data(), madeFor.data(), sizeof(now)) != 0) {
+            madePlacement = current.piecePlacement();
+            madeFor = now;
+        }
+        return *madePlacement;
+    };
+
     for (const auto& child : children) {
         const split::TrackerNodeScope childNode(p);
         successors.clear();
@@ -179,7 +195,7 @@ void splitIntoComponents(Processor& p, std::int32_t kind, const RX::SplitNode& p
         auto select = [&](std::size_t slot, std::int32_t passedSelector) {
             const std::size_t made = successors.size();
             if (!merge && !placement)
-                placement = current.piecePlacement();
+                placement = currentPlacement();
             p.selectComponent(current, components, slot, merge, mergeList, successors, passedSelector, trimPlaneInputs,
                               merge ? nullptr : &*placement);
             if (merge || successors.size() > made)

@@ -65,6 +65,20 @@ float rebuildError(const Vector3<float>& angles, const Vector3<float>& x, const 
            (z - r.transformDirection({0.f, 0.f, 1.f})).length();
 }
 
+// Whether the axes are a right-handed orthonormal frame, to within 1e-5, whose x axis keeps at
+// least about 26 degrees from the z axis (|x.z| <= 0.9), away from the lock at x.z = +-1. Its
+// angles then rebuild it to within about 1e-4, far below the error of 0.1 that calls for the
+// retry, so that error need not be measured.
+bool rebuildsClosely(const Vector3<float>& x, const Vector3<float>& y, const Vector3<float>& z) {
+    constexpr float TOLERANCE = 1e-5f;
+    auto unit = [](const Vector3<float>& v) { return std::fabs(v.lengthSquared() - 1.f) <= TOLERANCE; };
+    auto square = [](const Vector3<float>& a, const Vector3<float>& b) {
+        return std::fabs(Vector3<float>::dot(a, b)) <= TOLERANCE;
+    };
+    return std::fabs(x.z) <= 0.9f && unit(x) && unit(y) && unit(z) && square(x, y) && square(y, z) && square(x, z) &&
+           Vector3<float>::dot(Vector3<float>::cross(x, y), z) > 0.f;
+}
+
 } // namespace
 
 Vector3<float> normalizeEulerAngles(const Vector3<float>& angles) {
@@ -89,7 +103,7 @@ Vector3<float> axesToEulerAnglesUnchecked(const Vector3<float>& x, const Vector3
 Vector3<float> axesToEulerAngles(const Vector3<float>& x, const Vector3<float>& y, const Vector3<float>& z) {
     bool nearLock = false;
     Vector3<float> angles = axesToEulerAnglesUnchecked(x, y, z, nearLock);
-    if (nearLock) {
+    if (nearLock && !rebuildsClosely(x, y, z)) {
         const float e1 = rebuildError(angles, x, y, z);
         if (e1 > 0.1f) {
             const Matrix<float> turn = Matrix<float>::makeRotation(0.1f, 0.1f, 0.1f);
