@@ -129,6 +129,11 @@ TEST(MatrixRotation, NormalizeEulerAnglesPrefersZerosAndKeepsTheEarlierCandidate
         {{190, 0, 10}, {-170, 0, 10}},
         {{180, 180, 180}, {0, 0, 0}},
         {{-190, 10, 0}, {170, 10, 0}},
+        // The last two candidates, x - 360 and z - 360 (wrapped once, 720 stays 360 in the
+        // first); on their tie the earlier stays.
+        {{720, 10, 20}, {0, 10, 20}},
+        {{10, 20, 720}, {10, 20, 0}},
+        {{720, 0, 720}, {0, 0, 360}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in.x);

@@ -16,30 +16,35 @@ template <typename T> T wrapOnce(T v) {
     return v;
 }
 
+// The candidates in order, the first with the most angles within 1e-8 of 0 after one wrap:
+// (x, y, z), (x + 180, 180 - y, z + 180), (x - 180, -180 - y, z - 180), (x - 360, y, z) and
+// (x, y, z - 360); the last two share two wrapped angles with the first.
 template <typename T> Vector3<T> normalizeAngles(const Vector3<T>& a) {
-    const Vector3<T> candidates[5] = {
-        {a.x, a.y, a.z},
-        {a.x + T(180), T(180) - a.y, a.z + T(180)},
-        {a.x - T(180), T(-180) - a.y, a.z - T(180)},
-        {a.x - T(360), a.y, a.z},
-        {a.x, a.y, a.z - T(360)},
-    };
-    Vector3<T> best;
-    int bestZeros = -1;
-    for (const Vector3<T>& c : candidates) {
-        const Vector3<T> w(wrapOnce(c.x), wrapOnce(c.y), wrapOnce(c.z));
-        int zeros = 0;
-        for (int i = 0; i < 3; ++i)
-            if (std::fabs(w[i]) < static_cast<T>(1e-8f))
-                ++zeros;
+    auto zero = [](T v) { return std::fabs(v) < static_cast<T>(1e-8f) ? 1 : 0; };
+    const Vector3<T> first(wrapOnce(a.x), wrapOnce(a.y), wrapOnce(a.z));
+    const int zx = zero(first.x), zy = zero(first.y), zz = zero(first.z);
+    Vector3<T> best = first;
+    int bestZeros = zx + zy + zz;
+    // Later candidates only win with more zeros.
+    auto offer = [&](const Vector3<T>& w, int zeros) {
         if (zeros > bestZeros) {
             best = w;
             bestZeros = zeros;
-            // Later candidates only win with more zeros.
-            if (zeros == 3)
-                break;
         }
+        return bestZeros == 3;
+    };
+    if (bestZeros == 3)
+        return best;
+    for (const T turn : {T(180), T(-180)}) {
+        const Vector3<T> w(wrapOnce(a.x + turn), wrapOnce(turn - a.y), wrapOnce(a.z + turn));
+        if (offer(w, zero(w.x) + zero(w.y) + zero(w.z)))
+            return best;
     }
+    const T x = wrapOnce(a.x - T(360));
+    if (offer({x, first.y, first.z}, zero(x) + zy + zz))
+        return best;
+    const T z = wrapOnce(a.z - T(360));
+    offer({first.x, first.y, z}, zx + zy + zero(z));
     return best;
 }
 
