@@ -163,10 +163,12 @@ void splitIntoComponents(Processor& p, std::int32_t kind, const RX::SplitNode& p
         trimPlaneInputs = std::make_shared<FaceTrimPlaneInputs>(std::move(meshes), trimPlaneSize);
     ComponentList mergeList;
     std::vector<std::unique_ptr<Shape>> successors;
-    std::vector<std::size_t> taken; // per successor when repeating, else every merged slot
+    // For the array twins' values: per successor when repeating, else every merged slot.
+    std::vector<std::size_t> taken;
     // No child takes more than every component: grown one by one, they were reallocated per child.
     successors.reserve(count);
-    taken.reserve(count);
+    if (values != nullptr)
+        taken.reserve(count);
 
     // The seat of repeated pieces is a function of the current shape's pivot and scope placement
     // alone: a later child takes the one made before while these are the same, bit for bit.
@@ -198,7 +200,7 @@ void splitIntoComponents(Processor& p, std::int32_t kind, const RX::SplitNode& p
                 placement = currentPlacement();
             p.selectComponent(current, components, slot, merge, mergeList, successors, passedSelector, trimPlaneInputs,
                               merge ? nullptr : &*placement);
-            if (merge || successors.size() > made)
+            if (values != nullptr && (merge || successors.size() > made))
                 taken.push_back(slot);
         };
         if (selector != 0) {
