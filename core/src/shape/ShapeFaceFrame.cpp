@@ -22,8 +22,8 @@ bool Shape::setScopeFromFace(const util::Mesh& mesh, const Matrix<float>& m, con
 }
 
 bool Shape::setScopeFromCorners(const Vector3<float>* corners, std::size_t n, const Matrix<float>& m,
-                                const Vector3<float>& faceNormal, std::size_t corner, int convention,
-                                float extraDepth, const Matrix<float>* cofactors) {
+                                const Vector3<float>& faceNormal, std::size_t corner, int convention, float extraDepth,
+                                const Matrix<float>* cofactors) {
     if (n < 3)
         return false;
     // A face whose edges are all shorter than 8e-4 gives no direction to build a frame on.

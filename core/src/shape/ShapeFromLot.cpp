@@ -15,8 +15,8 @@ namespace {
 // the shape alone holds the geometry, and its one mesh is the face alone, over its own vertices in
 // corner order, without texture coordinates.
 bool isPlainLot(const CoreGeometry& geometry, const Mesh& mesh) {
-    if (geometry.getRefCount() != 1 || geometry.meshes.size() != 1 || mesh.faces.size() != 1 ||
-        !mesh.edges.empty() || !mesh.points.empty())
+    if (geometry.getRefCount() != 1 || geometry.meshes.size() != 1 || mesh.faces.size() != 1 || !mesh.edges.empty() ||
+        !mesh.points.empty())
         return false;
     const Mesh::IndexList& corners = mesh.faces.front().vertexIndices;
     if (corners.size() != mesh.vertices.size())

@@ -50,7 +50,8 @@ bool findSpike(const Mesh::VertexList& vertices, const Mesh::Polygon& f, float l
         if (next != prev)
             out = direction(vertices[c[w]], vertices[next], lo);
         if (lb != 0.f && lo != 0.f &&
-            (next == prev || (!clearlyApart(back, out, minChordSquared) && limit >= Vector3<float>::angle(back, out)))) {
+            (next == prev ||
+             (!clearlyApart(back, out, minChordSquared) && limit >= Vector3<float>::angle(back, out)))) {
             spike = {w, next == prev, lb, lo};
             return true;
         }
