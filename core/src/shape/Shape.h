@@ -114,6 +114,11 @@ public:
     bool setScopeFromFace(const util::Mesh& mesh, const util::Matrix<float>& m, const util::Mesh::Polygon& face,
                           std::size_t corner, int convention, float extraDepth,
                           const util::Matrix<float>* cofactors = nullptr);
+    // The same frame on the face's corners already placed by m (n of them), with its normal in
+    // mesh space.
+    bool setScopeFromCorners(const util::Vector3<float>* corners, std::size_t n, const util::Matrix<float>& m,
+                             const util::Vector3<float>& faceNormal, std::size_t corner, int convention,
+                             float extraDepth, const util::Matrix<float>* cofactors = nullptr);
     bool setScopeFromEdge(const util::Mesh::VertexList& vertices, const util::Matrix<float>& m,
                           const util::Mesh::Polygon& edge, int convention);
     bool setScopeFromPoint(const util::Mesh::VertexList& vertices, const util::Matrix<float>& m,
@@ -142,10 +147,12 @@ public:
                                        const PiecePlacement* placement = nullptr);
     PiecePlacement piecePlacement() const;
     // The face with its holes, every corner a vertex of its own, in the pivot space of q.
+    // placedCorners, when given, are the face's own corners already placed by m.
     static std::unique_ptr<util::Mesh> extractFaceInPivotSpace(const util::Mesh& mesh, std::size_t faceIndex,
                                                                const util::Matrix<float>& q,
                                                                const util::Matrix<float>& m,
-                                                               const util::Vector3<float>& pivotPosition);
+                                                               const util::Vector3<float>& pivotPosition,
+                                                               const util::Vector3<float>* placedCorners = nullptr);
     // The plane along the edge from vs to ve between the face and its neighbour, made in plane;
     // false (plane left empty) without one. The face's normals move by cofactors, the cofactor
     // matrix of k.

@@ -18,6 +18,14 @@ bool Shape::setScopeFromFace(const util::Mesh& mesh, const Matrix<float>& m, con
     boost::container::small_vector<Vector3<float>, 8> corners(n);
     for (std::size_t k = 0; k < n; ++k)
         corners[k] = m.transformPoint(mesh.vertices[face.vertexIndices[k]]);
+    return setScopeFromCorners(corners.data(), n, m, face.normal, corner, convention, extraDepth, cofactors);
+}
+
+bool Shape::setScopeFromCorners(const Vector3<float>* corners, std::size_t n, const Matrix<float>& m,
+                                const Vector3<float>& faceNormal, std::size_t corner, int convention, float extraDepth,
+                                const Matrix<float>* cofactors) {
+    if (n < 3)
+        return false;
     // A face whose edges are all shorter than 8e-4 gives no direction to build a frame on.
     bool anyLongEdge = false;
     for (std::size_t k = 0; k < n && !anyLongEdge; ++k)
@@ -27,16 +35,16 @@ bool Shape::setScopeFromFace(const util::Mesh& mesh, const Matrix<float>& m, con
 
     Vector3<float> e, f, cornerMin, cornerMax;
     float w = 0.f, h = 0.f;
-    const Vector3<float> placedNormal = cofactors != nullptr ? cofactors->transformDirection(face.normal)
-                                                             : m.cofactorMatrix().transformDirection(face.normal);
-    util::Mesh::getFaceEdgeFrame(corners.data(), n, placedNormal, corner % n, e, f, w, h, cornerMin, cornerMax);
+    const Vector3<float> placedNormal = cofactors != nullptr ? cofactors->transformDirection(faceNormal)
+                                                             : m.cofactorMatrix().transformDirection(faceNormal);
+    util::Mesh::getFaceEdgeFrame(corners, n, placedNormal, corner % n, e, f, w, h, cornerMin, cornerMax);
     if (w < 1e-8f || h < 1e-8f)
         return false;
     Vector3<float> normal = Vector3<float>::cross(e, f);
     normal.normalize();
 
     float offset = 0.f, thickness = 0.f;
-    util::Mesh::getFaceExtentAlong(corners.data(), n, normal, offset, thickness);
+    util::Mesh::getFaceExtentAlong(corners, n, normal, offset, thickness);
     float depth = extraDepth + thickness;
     if (thickness < 4e-4f) {
         depth = extraDepth;

@@ -9,6 +9,29 @@
 using util::Matrix;
 using util::Mesh;
 
+namespace {
+
+// Whether the footprint can be made in the lot's own mesh, which is what building it anew gives:
+// the shape alone holds the geometry, and its one mesh is the face alone, over its own vertices in
+// corner order, without texture coordinates.
+bool isPlainLot(const CoreGeometry& geometry, const Mesh& mesh) {
+    if (geometry.getRefCount() != 1 || geometry.meshes.size() != 1 || mesh.faces.size() != 1 || !mesh.edges.empty() ||
+        !mesh.points.empty())
+        return false;
+    const Mesh::IndexList& corners = mesh.faces.front().vertexIndices;
+    if (corners.size() != mesh.vertices.size())
+        return false;
+    for (std::size_t k = 0; k < corners.size(); ++k)
+        if (corners[k] != k)
+            return false;
+    for (const Mesh::UVSet& set : mesh.uvSets)
+        if (!set.empty())
+            return false;
+    return true;
+}
+
+} // namespace
+
 void Shape::initFromLot() {
     if (geometry->meshes.empty() || geometry->meshes.front()->faces.empty())
         return;
@@ -23,6 +46,27 @@ void Shape::initFromLot() {
     // coordinates of corner k, so no list is read past its end whatever the corner order.
     const Matrix<float> inverseRotation = util::transposedRotation(Matrix<float>::makeRotation(pivotOrientation));
     const std::size_t n = face.vertexIndices.size();
+    if (isPlainLot(*geometry, mesh)) {
+        std::unique_ptr<Mesh> footprint = std::move(geometry->meshes.front());
+        const util::Material material = footprint->getFaceMaterial(0);
+        for (util::Vector3<float>& v : footprint->vertices)
+            v = inverseRotation.transformDirection(v - pivotPosition);
+        Mesh::Polygon& lot = footprint->faces.front();
+        lot.clearIndices();
+        for (std::size_t i = 0; i < n; ++i)
+            lot.vertexIndices.push_back(static_cast<std::uint32_t>(i));
+        lot.normal = {0.f, 1.f, 0.f};
+        lot.edgeNormals = 0;
+        footprint->normals.clear();
+        footprint->faceRangeMaterials.clear();
+        footprint->faceRangeStarts.clear();
+        footprint->holes.clear();
+        footprint->material = material;
+        footprint->invalidateCaches();
+        footprint->updateFaceNormals();
+        setGeometry(CoreGeometryRef(new CoreGeometry("initFromLot", std::move(footprint))));
+        return;
+    }
     Mesh::VertexList vertices;
     vertices.reserve(n);
     Mesh::UVSetList uvSets(Mesh::UV_SET_COUNT);

@@ -9,6 +9,8 @@
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/MeshMaterial.h"
 
+#include <boost/container/small_vector.hpp>
+
 using util::Matrix;
 using util::Mesh;
 using util::Vector3;
@@ -48,13 +50,18 @@ std::unique_ptr<Shape> Shape::polyToShape(const Mesh& mesh, const Mesh::Polygon&
             mesh.name, Mesh::VertexList{{0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}}, Mesh::PolygonList{Mesh::Polygon(0u, 1u, up)},
             Mesh::PolygonList(), util::makeDefaultMeshMaterial())));
     } else {
-        if (!shape->setScopeFromFace(mesh, m, polygon, 0, 2, 0.f, &seat.cofactors))
+        // Each corner placed once, for the frame and for the piece's outer ring.
+        boost::container::small_vector<Vector3<float>, 8> corners(n);
+        for (std::size_t k = 0; k < n; ++k)
+            corners[k] = m.transformPoint(mesh.vertices[polygon.vertexIndices[k]]);
+        if (!shape->setScopeFromCorners(corners.data(), n, m, polygon.normal, 0, 2, 0.f, &seat.cofactors))
             return nullptr;
         const Matrix<float> newPivot = shape->getPivotMatrix();
         if (trimPlaneInputs && trimPlaneInputs->size > 0.0)
             shape->trimPlanes = pendingFaceTrimPlanes(trimPlaneInputs, mesh, polygonIndex, newPivot, m);
-        shape->setGeometry(
-            pieceGeometry(extractFaceInPivotSpace(mesh, polygonIndex, newPivot, m, shape->pivotPosition)));
+        const bool ownFace = polygonIndex < mesh.faces.size() && &mesh.faces[polygonIndex] == &polygon;
+        shape->setGeometry(pieceGeometry(extractFaceInPivotSpace(mesh, polygonIndex, newPivot, m, shape->pivotPosition,
+                                                                 ownFace ? corners.data() : nullptr)));
     }
     return shape;
 }
@@ -68,7 +75,8 @@ PiecePlacement Shape::piecePlacement() const {
 }
 
 std::unique_ptr<Mesh> Shape::extractFaceInPivotSpace(const Mesh& mesh, std::size_t faceIndex, const Matrix<float>& q,
-                                                     const Matrix<float>& m, const Vector3<float>& pivotPosition) {
+                                                     const Matrix<float>& m, const Vector3<float>& pivotPosition,
+                                                     const Vector3<float>* placedCorners) {
     const std::uint32_t face = static_cast<std::uint32_t>(faceIndex);
     const std::size_t holeCount = mesh.getFaceHoleCount(face);
     // The lists are built in the piece itself: a piece per face is the component split's hot path.
@@ -83,6 +91,10 @@ std::unique_ptr<Mesh> Shape::extractFaceInPivotSpace(const Mesh& mesh, std::size
     polygons.reserve(holeCount + 1);
 
     const Matrix<float> inverseRotation = util::transposedRotation(q);
+    // Without any coordinate no set can be copied: most meshes have none.
+    bool textured = false;
+    for (const Mesh::UVSet& set : mesh.uvSets)
+        textured = textured || !set.empty();
     for (std::uint32_t s = 0; s <= holeCount; ++s) {
         const Mesh::Polygon& source = mesh.faces[s == 0 ? faceIndex : mesh.getFaceHoleIndex(face, s - 1)];
         const std::size_t n = source.vertexIndices.size();
@@ -92,7 +104,7 @@ std::unique_ptr<Mesh> Shape::extractFaceInPivotSpace(const Mesh& mesh, std::size
         // The sets whose indices cover every corner and stay inside the set; most faces have none.
         std::size_t copiedSets[Mesh::UV_SET_COUNT];
         std::size_t copiedCount = 0;
-        for (std::size_t k = 0; k < Mesh::UV_SET_COUNT && k < mesh.uvSets.size(); ++k) {
+        for (std::size_t k = 0; textured && k < Mesh::UV_SET_COUNT && k < mesh.uvSets.size(); ++k) {
             const auto& indices = source.uvIndices[k];
             if (n == 0 || indices.size() != n)
                 continue;
@@ -106,9 +118,11 @@ std::unique_ptr<Mesh> Shape::extractFaceInPivotSpace(const Mesh& mesh, std::size
             copiedSets[copiedCount++] = k;
         }
         // Every corner gets a vertex of its own, even where the source shares one.
+        const Vector3<float>* placed = s == 0 ? placedCorners : nullptr;
         for (std::size_t c = 0; c < n; ++c) {
-            vertices.push_back(inverseRotation.transformDirection(
-                m.transformPoint(mesh.vertices[source.vertexIndices[c]]) - pivotPosition));
+            const Vector3<float> corner =
+                placed != nullptr ? placed[c] : m.transformPoint(mesh.vertices[source.vertexIndices[c]]);
+            vertices.push_back(inverseRotation.transformDirection(corner - pivotPosition));
             polygon.vertexIndices.push_back(static_cast<std::uint32_t>(vertices.size() - 1));
             for (std::size_t j = 0; j < copiedCount; ++j) {
                 const std::size_t k = copiedSets[j];

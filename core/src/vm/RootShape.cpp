@@ -18,6 +18,8 @@ std::unique_ptr<Shape> createRootShape(const moxx::InitialShape& initialShape, d
     convertMeshesToCoreGeometry(converted, L"", geometry->getMeshes(), offset, &warnings, edgeIndexMap);
     auto root = std::make_unique<Shape>();
     root->setGeometry(converted);
+    // The root alone holds the geometry: a lot can become its footprint in place.
+    converted.reset(nullptr);
     const CoreGeometry& core = *root->geometry.get();
     if (core.meshes.size() == 1 && core.meshes[0]->faces.size() == 1)
         root->initFromLot();

@@ -24,12 +24,18 @@ TEST(SpikeRemoval, AngleLimit) {
         std::uint64_t spikes;
     };
     const Case cases[] = {
-        {70.f, 58.0, 1},   // tolerances above 59 act as 59
-        {70.f, 60.0, 0},   //
-        {10.f, 5.0, 1},    //
-        {4.f, 5.0, 0},     //
-        {-1.f, 0.5, 0},    // negative: nothing
-        {0.002f, 0.001, 1} // the encode-side clean-up's tolerance
+        {70.f, 58.0, 1},     // tolerances above 59 act as 59
+        {70.f, 60.0, 0},     //
+        {10.f, 5.0, 1},      //
+        {4.f, 5.0, 0},       //
+        {-1.f, 0.5, 0},      // negative: nothing
+        {0.002f, 0.001, 1},  // the encode-side clean-up's tolerance
+        {10.f, 9.99, 1},     // either side of the limit: the search passes over clearly wider
+        {10.f, 10.01, 0},    // corners without the exact angle
+        {59.f, 58.99, 1},    //
+        {59.f, 59.01, 0},    //
+        {0.002f, 0.0019, 1}, //
+        {0.002f, 0.0021, 0}, //
     };
     for (const Case& c : cases) {
         Mesh m = triangleWithApex(c.apex);

@@ -129,6 +129,11 @@ TEST(MatrixRotation, NormalizeEulerAnglesPrefersZerosAndKeepsTheEarlierCandidate
         {{190, 0, 10}, {-170, 0, 10}},
         {{180, 180, 180}, {0, 0, 0}},
         {{-190, 10, 0}, {170, 10, 0}},
+        // The last two candidates, x - 360 and z - 360 (wrapped once, 720 stays 360 in the
+        // first); on their tie the earlier stays.
+        {{720, 10, 20}, {0, 10, 20}},
+        {{10, 20, 720}, {10, 20, 0}},
+        {{720, 0, 720}, {0, 0, 360}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in.x);
@@ -160,6 +165,40 @@ TEST(MatrixRotation, AxesToEulerAnglesAtGimbalLock) {
             }
         }
     }
+}
+
+TEST(MatrixRotation, AxesToEulerAnglesOfExactFramesNearTheLockFollowTheirRebuildError) {
+    // Orthonormal frames with z level (z.z = 0, where the rebuild is checked), right-handed and
+    // mirrored, over all x.z: a right-handed one away from x.z = +-1 keeps its direct angles
+    // without measuring them, and every other frame still goes by its measured rebuild error.
+    const Matrix<float> turn = Matrix<float>::makeRotation(0.1f, 0.1f, 0.1f);
+    int mirroredMeasuredBad = 0;
+    for (float heading = -180.f; heading < 180.f; heading += 7.5f) {
+        for (float tilt = -90.f; tilt <= 90.f; tilt += 7.5f) {
+            const float h = heading * 0.017453292f, t = tilt * 0.017453292f;
+            const V3 z(std::cos(h), std::sin(h), 0.f);
+            const V3 side(-std::sin(h), std::cos(h), 0.f);
+            const V3 x = side * std::cos(t) + V3(0.f, 0.f, std::sin(t));
+            for (const bool mirrored : {false, true}) {
+                const V3 y = mirrored ? V3::cross(x, z) : V3::cross(z, x);
+                bool nearLock = false;
+                const V3 direct = util::axesToEulerAnglesUnchecked(x, y, z, nearLock);
+                ASSERT_TRUE(nearLock);
+                V3 expected = direct;
+                if (axesError(direct, x, y, z) > 0.1f) {
+                    mirroredMeasuredBad += mirrored ? 1 : 0;
+                    bool ignored = false;
+                    const V3 turned = util::axesToEulerAnglesUnchecked(
+                        turn.transformDirection(x), turn.transformDirection(y), turn.transformDirection(z), ignored);
+                    if (!(axesError(direct, x, y, z) < axesError(turned, x, y, z)))
+                        expected = turned;
+                }
+                EXPECT_EQ(util::axesToEulerAngles(x, y, z), util::normalizeEulerAngles(expected))
+                    << heading << " " << tilt << " " << mirrored;
+            }
+        }
+    }
+    EXPECT_GT(mirroredMeasuredBad, 0);
 }
 
 TEST(MatrixRotation, AxesToEulerAnglesRetriesOnTurnedAxesWhenTheDirectAnglesRebuildBadly) {

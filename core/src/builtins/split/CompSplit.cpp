@@ -19,8 +19,10 @@
 #include "vm/DerivationContext.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -161,10 +163,26 @@ void splitIntoComponents(Processor& p, std::int32_t kind, const RX::SplitNode& p
         trimPlaneInputs = std::make_shared<FaceTrimPlaneInputs>(std::move(meshes), trimPlaneSize);
     ComponentList mergeList;
     std::vector<std::unique_ptr<Shape>> successors;
-    std::vector<std::size_t> taken; // per successor when repeating, else every merged slot
+    // For the array twins' values: per successor when repeating, else every merged slot.
+    std::vector<std::size_t> taken;
     // No child takes more than every component: grown one by one, they were reallocated per child.
     successors.reserve(count);
-    taken.reserve(count);
+    if (values != nullptr)
+        taken.reserve(count);
+
+    // The seat of repeated pieces is a function of the current shape's pivot and scope placement
+    // alone: a later child takes the one made before while these are the same, bit for bit.
+    std::optional<PiecePlacement> madePlacement;
+    std::array<util::Vector3<float>, 4> madeFor{};
+    auto currentPlacement = [&]() -> const PiecePlacement& {
+        const std::array<util::Vector3<float>, 4> now{current.pivotPosition, current.pivotOrientation,
+                                                      current.scopeTranslation, current.scopeRotation};
+        if (!madePlacement || std::memcmp(now.data(), madeFor.data(), sizeof(now)) != 0) {
+            madePlacement = current.piecePlacement();
+            madeFor = now;
+        }
+        return *madePlacement;
+    };
 
     for (const auto& child : children) {
         const split::TrackerNodeScope childNode(p);
@@ -179,10 +197,10 @@ void splitIntoComponents(Processor& p, std::int32_t kind, const RX::SplitNode& p
         auto select = [&](std::size_t slot, std::int32_t passedSelector) {
             const std::size_t made = successors.size();
             if (!merge && !placement)
-                placement = current.piecePlacement();
+                placement = currentPlacement();
             p.selectComponent(current, components, slot, merge, mergeList, successors, passedSelector, trimPlaneInputs,
                               merge ? nullptr : &*placement);
-            if (merge || successors.size() > made)
+            if (values != nullptr && (merge || successors.size() > made))
                 taken.push_back(slot);
         };
         if (selector != 0) {

@@ -35,6 +35,17 @@ void appendUTF8(std::string& out, std::uint32_t c) {
 }
 
 std::string encode(std::wstring_view s, OnInvalid onInvalid) {
+    // ASCII, the common text, is one byte a character: sized exactly, a short name stays inside
+    // the string instead of taking four bytes a character from the heap.
+    bool ascii = true;
+    for (wchar_t wc : s)
+        ascii = ascii && static_cast<std::uint32_t>(wc) < 0x80;
+    if (ascii) {
+        std::string out(s.size(), '\0');
+        for (std::size_t i = 0; i < s.size(); ++i)
+            out[i] = static_cast<char>(s[i]);
+        return out;
+    }
     std::string out;
     out.reserve(s.size() * 4);
     for (wchar_t wc : s) {

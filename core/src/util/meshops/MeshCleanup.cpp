@@ -6,6 +6,7 @@
 #include "util/mesh/MeshMaterial.h"
 #include "util/mesh/MeshPredicates.h"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/dynamic_bitset.hpp>
 
 #include <algorithm>
@@ -250,23 +251,28 @@ std::size_t Mesh::removeEmptyFaces(IndexList* removedFaces) {
 namespace {
 
 // Marks what the index lists of all polygon lists reference and renumbers them to the kept
-// entries; returns the new index of every old entry (or -1).
+// entries; returns the new index of every old entry (or -1), nothing when every entry is kept.
 template <typename Select>
 std::vector<std::int64_t> compactReferences(std::size_t size, std::array<Mesh::PolygonList*, 3> lists, Select select,
                                             std::size_t& keptCount) {
-    std::vector<char> used(size, 0);
+    // Most lists have every entry in use: a small list is marked on the stack, and a list left
+    // whole gets no index table.
+    boost::container::small_vector<char, 256> used(size, 0);
     for (Mesh::PolygonList* list : lists)
         for (Mesh::Polygon& p : *list)
             for (std::uint32_t i : select(p))
                 if (i < size)
                     used[i] = 1;
+    keptCount = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        keptCount += used[i] != 0 ? 1 : 0;
+    if (keptCount == size)
+        return {};
     std::vector<std::int64_t> newIndex(size, -1);
     keptCount = 0;
     for (std::size_t i = 0; i < size; ++i)
         if (used[i])
             newIndex[i] = static_cast<std::int64_t>(keptCount++);
-    if (keptCount == size)
-        return newIndex;
     for (Mesh::PolygonList* list : lists)
         for (Mesh::Polygon& p : *list)
             for (std::uint32_t& i : select(p))

@@ -7,6 +7,7 @@
 #include <boost/dynamic_bitset.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace util {
@@ -28,7 +29,16 @@ struct Spike {
     float outLength;
 };
 
-bool findSpike(const Mesh::VertexList& vertices, const Mesh::Polygon& f, float limit, Spike& spike) {
+// Whether the angle between the unit directions a and b exceeds the limit for certain, read
+// without the arc sine of Vector3::angle: an obtuse pair is at least 90 degrees apart (the limit
+// is at most 59), and an acute pair no nearer than minChordSquared (the squared chord of the limit,
+// widened by a thousandth) is further apart than the limit.
+bool clearlyApart(const Vector3<float>& a, const Vector3<float>& b, float minChordSquared) {
+    return Vector3<float>::dot(a, b) < 0.f || (a - b).lengthSquared() > minChordSquared;
+}
+
+bool findSpike(const Mesh::VertexList& vertices, const Mesh::Polygon& f, float limit, float minChordSquared,
+               Spike& spike) {
     const Mesh::IndexList& c = f.vertexIndices;
     const std::size_t n = c.size();
     float lb = 0.f;
@@ -39,7 +49,9 @@ bool findSpike(const Mesh::VertexList& vertices, const Mesh::Polygon& f, float l
         Vector3<float> out = back;
         if (next != prev)
             out = direction(vertices[c[w]], vertices[next], lo);
-        if (lb != 0.f && lo != 0.f && (next == prev || limit >= Vector3<float>::angle(back, out))) {
+        if (lb != 0.f && lo != 0.f &&
+            (next == prev ||
+             (!clearlyApart(back, out, minChordSquared) && limit >= Vector3<float>::angle(back, out)))) {
             spike = {w, next == prev, lb, lo};
             return true;
         }
@@ -55,6 +67,17 @@ std::uint64_t Mesh::removeSpikes(float toleranceDegrees) {
     if (toleranceDegrees < 0.f)
         return 0;
     const float limit = std::min(toleranceDegrees, 59.f) * 0.017453292f;
+    const double chord = 2.0 * std::sin(static_cast<double>(limit) / 2.0) * 1.001 + 1e-6;
+    const auto minChordSquared = static_cast<float>(chord * chord);
+
+    // Most meshes have no spike: nothing is made for the work before the first is found, and the
+    // work starts at that face (the faces before it have none and the search changes nothing).
+    std::size_t first = 0;
+    for (Spike spike; first < faces.size(); ++first)
+        if (!faces[first].vertexIndices.empty() && findSpike(vertices, faces[first], limit, minChordSquared, spike))
+            break;
+    if (first == faces.size())
+        return 0;
 
     std::vector<std::uint32_t> work(faces.size());
     for (std::size_t i = 0; i < work.size(); ++i)
@@ -63,12 +86,12 @@ std::uint64_t Mesh::removeSpikes(float toleranceDegrees) {
     boost::dynamic_bitset<> marked;
     std::uint64_t count = 0;
 
-    for (std::size_t entry = 0; entry < work.size(); ++entry) {
+    for (std::size_t entry = first; entry < work.size(); ++entry) {
         const std::uint32_t fi = work[entry];
         if (faces[fi].vertexIndices.empty())
             continue;
         Spike spike;
-        if (!findSpike(vertices, faces[fi], limit, spike))
+        if (!findSpike(vertices, faces[fi], limit, minChordSquared, spike))
             continue;
 
         if (facesOfVertex.empty()) {
