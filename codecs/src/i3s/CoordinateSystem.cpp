@@ -59,7 +59,11 @@ Vec3 I3SCoordSys::toOutputNormal(const Vec3& d, const Vec3& p, const Vec3& g) {
     const Vec3 e = add(p, d);
     const double lon = query(mox::Callbacks::COORD_LONGITUDE, e);
     const double lat = query(mox::Callbacks::COORD_LATITUDE, e);
-    const double east = std::cos(g[1] * M_PI / 180.0) * (lon - g[0]);
+    if (!(g[1] == cosineLatitude)) {
+        cosineLatitude = g[1];
+        cosine = std::cos(g[1] * M_PI / 180.0);
+    }
+    const double east = cosine * (lon - g[0]);
     const double north = lat - g[1];
     const double squared = north * north + east * east;
     // A displacement the georeference cannot resolve leaves no horizontal direction to scale.

@@ -3,6 +3,7 @@
 #include "mox/Callbacks.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace i3s {
@@ -54,6 +55,9 @@ private:
     std::wstring code;
     std::wstring authority;
     double unitScale = 0.0;
+    // The cosine of the latest reference latitude of toOutputNormal: a node's normals share it.
+    double cosineLatitude = std::nan("");
+    double cosine = 0.0;
 };
 
 // Divides v by its length when that exceeds the single-precision 1e-25; otherwise v becomes

@@ -414,8 +414,8 @@ void I3sMesh::writeGeometryDescription(JsonWriter& json) {
 struct I3sMesh::OutputValues {
     GeometryLayout layout;
     // Per mesh entry with a block, in buffer order: its vertices relative to the box centre, then
-    // its normals, in the output's frame.
-    std::vector<float> converted;
+    // its normals, in the output's frame. Left uninitialised until written: every value is.
+    std::unique_ptr<float[]> converted;
     // Per material of the table.
     std::vector<common::TextureAtlas::TextureTransform> placements;
     std::vector<std::array<std::uint8_t, 4>> colors;
@@ -435,9 +435,8 @@ std::shared_ptr<I3sMesh::OutputValues> I3sMesh::outputValues(const AtlasPlacemen
             for (const Entry& e : entries)
                 if (e.block)
                     values += 3 * (std::size_t{e.block->span(e.index).vertexCount} + e.block->span(e.index).normalCount);
-    std::vector<float>& converted = out->converted;
-    converted.resize(values);
-    float* at = converted.data();
+    out->converted.reset(new float[values]);
+    float* at = out->converted.get();
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries) {
@@ -514,7 +513,7 @@ void I3sMesh::fillGeometryBuffer(const OutputValues& values, ByteSink& sink) con
         std::uint32_t material;
     };
     std::vector<EntryView> views;
-    const float* converted = values.converted.data();
+    const float* converted = values.converted.get();
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries) {

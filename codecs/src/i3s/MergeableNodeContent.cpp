@@ -98,7 +98,12 @@ MaterialTextureSummary::MaterialTextureSummary(const common::TextureAtlas::Mater
 
 void MaterialTextureSummary::add(const std::shared_ptr<moxx::Material>& material,
                                  const common::TextureAtlas::UVBox& box, const std::array<double, 2>& s) {
-    MaterialTextureRecord*& known = byObject[material.get()];
+    // Meshes in a row mostly share their material object: the last one is asked first.
+    if (material.get() != lastObject || lastRecord == nullptr) {
+        lastObject = material.get();
+        lastRecord = &byObject[lastObject];
+    }
+    MaterialTextureRecord*& known = *lastRecord;
     if (known == nullptr) {
         const auto it = summary.find(material);
         if (it == summary.end()) {

@@ -79,7 +79,11 @@ public:
     std::vector<MaterialTextureRecord> records() const;
     bool empty() const { return summary.empty(); }
     // Lets the lookups by material object go (the records stay).
-    void releaseLookups() { std::unordered_map<const moxx::Material*, MaterialTextureRecord*>().swap(byObject); }
+    void releaseLookups() {
+        std::unordered_map<const moxx::Material*, MaterialTextureRecord*>().swap(byObject);
+        lastObject = nullptr;
+        lastRecord = nullptr;
+    }
 
 private:
     std::map<std::shared_ptr<moxx::Material>, MaterialTextureRecord, common::TextureAtlas::MaterialComparator>
@@ -87,6 +91,9 @@ private:
     // The record of a material object seen before: the comparator reads the materials' values
     // and textures, where most meshes of a node share their material objects.
     std::unordered_map<const moxx::Material*, MaterialTextureRecord*> byObject;
+    // The lookup of the latest material object (references into an unordered_map stay valid).
+    const moxx::Material* lastObject = nullptr;
+    MaterialTextureRecord** lastRecord = nullptr;
 };
 
 // The geometry of one initial shape, one feature at a time, until the index tree decides its

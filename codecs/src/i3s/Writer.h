@@ -140,11 +140,13 @@ private:
 // back (at most MAX_HELD_FILES or MAX_HELD_BYTES at a time), made and compressed side by side on
 // the request's threads and written in the order they came, before any file that is not
 // compressed, at flush and at close; a write then reports the bytes it was given, and a failure
-// below passes on from the write, flush or close that hands it down.
+// below passes on from the write, flush or close that hands it down. A round must hold several
+// node geometry buffers (a few MiB each) for every thread to get one; a build holds only its
+// inputs meanwhile, and the held outputs are compressed.
 class GZipWriter final : public Writer {
 public:
-    static constexpr std::size_t MAX_HELD_FILES = 32;
-    static constexpr std::uint64_t MAX_HELD_BYTES = std::uint64_t{8} << 20;
+    static constexpr std::size_t MAX_HELD_FILES = 64;
+    static constexpr std::uint64_t MAX_HELD_BYTES = std::uint64_t{32} << 20;
 
     explicit GZipWriter(std::unique_ptr<Writer> inner, moxx::EncodeTasks* tasks = nullptr);
     ~GZipWriter() override;

@@ -109,6 +109,17 @@ TEST(I3SCoordSys, GlobalNormals) {
     EXPECT_NEAR(tilted[0], 0.6, 1e-6);
     EXPECT_DOUBLE_EQ(tilted[2], 0.8);
 
+    // Normals about another reference point: as a fresh frame answers them, whatever came before.
+    const Vec3 q{-50000, 0, 70000};
+    const Vec3 h = cs.toOutput(q);
+    i3s::I3SCoordSys fresh(&callbacks, false, L"", L"");
+    for (const Vec3& d : {Vec3{s, 0, s}, Vec3{0.6, 0.8, 0}}) {
+        const Vec3 again = cs.toOutputNormal(d, q, h);
+        const Vec3 expected = fresh.toOutputNormal(d, q, h);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(again[k], expected[k]);
+    }
+
     // A georeference that does not move with the position leaves no horizontal direction.
     CountingCallbacks fixed;
     fixed.answer = [](mox::Callbacks::CoordSelector, double, double, double) { return 12.0; };

@@ -8,6 +8,7 @@
 #include "i3s/I3sMesh.h"
 #include "i3s/Layer.h"
 #include "i3s/MaterialDefinition.h"
+#include "i3s/MergeableNodeContent.h"
 #include "i3s/Store.h"
 #include "i3s/TreeNode.h"
 
@@ -429,4 +430,36 @@ TEST(I3SGeometryBlock, FrozenBoxesMatchTheWalkOverTheFaces) {
         EXPECT_EQ(std::memcmp(a.getMax().data(), b.getMax().data(), 3 * sizeof(double)), 0);
         EXPECT_EQ(a.getMax()[0], 3.0) << "the unused vertex stays out";
     }
+}
+
+// Material objects in turns, two of them equal under the atlas comparator: each record sums
+// its own meshes, also after the lookups are let go.
+TEST(I3SMaterialTextureSummary, InterleavedMaterialObjectsKeepTheirOwnRecords) {
+    const auto a = codecstest::material(L"a");
+    const auto alike = codecstest::material(L"a");
+    const auto b = codecstest::material(L"b", [](moxx::MaterialBuilder& m) { m.roughness(0.25); });
+    i3s::MaterialTextureSummary summary(common::TextureAtlas::MaterialComparator{});
+    const auto box = [](double lo, double hi) { return common::TextureAtlas::UVBox{{lo, lo, 0}, {hi, hi, 0}}; };
+    summary.add(a, box(0.25, 0.5), {2, 4});
+    summary.add(b, box(0, 1), {1, 1});
+    summary.add(a, box(0.1, 0.3), {1, 3});
+    summary.add(alike, box(0.4, 0.9), {0, 2});
+    summary.add(b, box(0.5, 0.6), {3, 5});
+    summary.releaseLookups();
+    summary.add(alike, box(0.2, 0.2), {4, 4});
+    const std::vector<i3s::MaterialTextureRecord> records = summary.records();
+    ASSERT_EQ(records.size(), 2u);
+    const bool aFirst = records[0].material == a;
+    const i3s::MaterialTextureRecord& ra = records[aFirst ? 0 : 1];
+    const i3s::MaterialTextureRecord& rb = records[aFirst ? 1 : 0];
+    EXPECT_EQ(ra.material, a);
+    EXPECT_EQ(ra.count, 4u);
+    EXPECT_EQ(ra.scale, 3.0 + 2.0 + 1.0 + 4.0);
+    EXPECT_EQ(ra.uvBox.min[0], 0.1);
+    EXPECT_EQ(ra.uvBox.max[1], 0.9);
+    EXPECT_EQ(rb.material, b);
+    EXPECT_EQ(rb.count, 2u);
+    EXPECT_EQ(rb.scale, 1.0 + 4.0);
+    EXPECT_EQ(rb.uvBox.min[0], 0.0);
+    EXPECT_EQ(rb.uvBox.max[0], 1.0);
 }
