@@ -37,7 +37,7 @@ CoreAtlasInput makeCoreAtlasInput() {
         // Every other texture is used over its middle half only.
         const float lo = i % 2 == 0 ? 0.0f : 0.25f, hi = i % 2 == 0 ? 1.0f : 0.75f;
         util::Mesh::Polygon face(util::Mesh::IndexList{0, 1, 2, 3});
-        face.uvIndices[0] = {0, 1, 2, 3};
+        face.uvIndices.edit(0) = {0, 1, 2, 3};
         util::Mesh::UVSetList uvs(util::Mesh::UV_SET_COUNT);
         uvs[0] = {{lo, lo}, {lo, hi}, {hi, hi}, {hi, lo}};
         in.items.push_back(

@@ -39,7 +39,7 @@ Mesh texturedFloor(float n) {
     const float t = n - 0.5f;
     Mesh m("floor", {{0, 0, 0}, {0, 0, n}, {n, 0, n}, {n, 0, 0}}, {Mesh::Polygon(Mesh::IndexList{0, 1, 2, 3})});
     m.uvSets[0] = {{0, 0}, {0, -t}, {t, -t}, {t, 0}};
-    m.faces[0].uvIndices[0] = {0, 1, 2, 3};
+    m.faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
     m.updateFaceNormals();
     return m;
 }

@@ -24,7 +24,7 @@ CoreGeometry overlappingStrip(std::size_t triangles) {
         const float du = 1.f / static_cast<float>(triangles);
         uvs.insert(uvs.end(), {{u, 0.f}, {u + du, 0.f}, {u, 1.f}});
         util::Mesh::Polygon face(util::Mesh::IndexList{first, first + 1, first + 2});
-        face.uvIndices[0] = face.vertexIndices;
+        face.uvIndices.edit(0) = face.vertexIndices;
         faces.push_back(face);
     }
     util::Mesh mesh("strip", vertices, faces);

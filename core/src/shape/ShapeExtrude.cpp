@@ -136,9 +136,9 @@ private:
     // The texture index lists of ring that hold indices, into the fresh polygon face: most sets
     // are unused, and assigning all ten was a twentieth of the extrusion.
     static void copyUsedUVIndices(const Mesh::Polygon& ring, Mesh::Polygon& face) {
-        for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k)
+        for (std::size_t k = 0; k < ring.uvIndices.heldCount(); ++k)
             if (!ring.uvIndices[k].empty())
-                face.uvIndices[k] = ring.uvIndices[k];
+                face.uvIndices.edit(k) = ring.uvIndices[k];
     }
 
     // Bottom and top are made in their places in the face list, the top taking the corner list.
@@ -163,7 +163,7 @@ private:
         const std::size_t count = ring.vertexIndices.size();
         // Sides take texture indices from the sets that cover every corner, if there are any.
         bool textured = false;
-        for (const Mesh::IndexList& uv : ring.uvIndices)
+        for (const Mesh::IndexList& uv : ring.uvIndices.held())
             textured = textured || uv.size() == count;
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t j = (i + 1) % count;

@@ -83,7 +83,7 @@ void Shape::initFromLot() {
         if (!copy)
             continue;
         uvSets[k].reserve(n);
-        lot.uvIndices[k].reserve(n);
+        lot.uvIndices.edit(k).reserve(n);
         copiedSets[copiedCount++] = k;
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -92,7 +92,7 @@ void Shape::initFromLot() {
         for (std::size_t j = 0; j < copiedCount; ++j) {
             const std::size_t k = copiedSets[j];
             uvSets[k].push_back(mesh.uvSets[k][face.uvIndices[k][i]]);
-            lot.uvIndices[k].push_back(static_cast<std::uint32_t>(i));
+            lot.uvIndices.edit(k).push_back(static_cast<std::uint32_t>(i));
         }
     }
     Mesh::PolygonList faces;

@@ -114,7 +114,7 @@ std::unique_ptr<Mesh> Shape::extractFaceInPivotSpace(const Mesh& mesh, std::size
                 inside = inside && i < setSize;
             if (!inside)
                 continue;
-            polygon.uvIndices[k].reserve(n);
+            polygon.uvIndices.edit(k).reserve(n);
             copiedSets[copiedCount++] = k;
         }
         // Every corner gets a vertex of its own, even where the source shares one.
@@ -127,7 +127,7 @@ std::unique_ptr<Mesh> Shape::extractFaceInPivotSpace(const Mesh& mesh, std::size
             for (std::size_t j = 0; j < copiedCount; ++j) {
                 const std::size_t k = copiedSets[j];
                 uvSets[k].push_back(mesh.uvSets[k][source.uvIndices[k][c]]);
-                polygon.uvIndices[k].push_back(static_cast<std::uint32_t>(uvSets[k].size() - 1));
+                polygon.uvIndices.edit(k).push_back(static_cast<std::uint32_t>(uvSets[k].size() - 1));
             }
         }
     }

@@ -22,7 +22,7 @@ inline Mesh::Polygon texturedFace(std::uint32_t first, std::size_t corners) {
     Mesh::IndexList idx(corners);
     std::iota(idx.begin(), idx.end(), first);
     Mesh::Polygon f(idx);
-    f.uvIndices[0] = idx;
+    f.uvIndices.edit(0) = idx;
     return f;
 }
 

@@ -100,7 +100,7 @@ TEST(Convexify, TheLBecomesTwoFacesCarryingMaterialNormalsAndCoordinates) {
         V3 n(0.1f, 1.f, 0.f);
         n.normalize();
         l.normals.push_back(n);
-        f.uvIndices[0].push_back(static_cast<std::uint32_t>(l.uvSets[0].size()));
+        f.uvIndices.edit(0).push_back(static_cast<std::uint32_t>(l.uvSets[0].size()));
         l.uvSets[0].emplace_back(v.x / 2.f, -v.z / 2.f);
     }
     auto r = startRule(CONVEXIFY);

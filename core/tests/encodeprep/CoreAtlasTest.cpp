@@ -47,7 +47,7 @@ std::shared_ptr<util::Mesh> quad(float u0, float v0, float u1, float v1, std::si
     auto mesh = std::shared_ptr<util::Mesh>(quadStrip(1, namedMaterial(L"q")));
     mesh->uvSets.resize(util::Mesh::UV_SET_COUNT);
     mesh->uvSets[set] = {{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}};
-    mesh->faces[0].uvIndices[set] = {0, 1, 2, 3};
+    mesh->faces[0].uvIndices.edit(set) = {0, 1, 2, 3};
     return mesh;
 }
 

@@ -70,7 +70,7 @@ TEST(EncodePreparatorMaterials, TexturesWithoutCoordinatesAreDroppedOnlyWhenAske
         auto mapped = quadStrip(1, withColourMap(L"mapped"));
         for (const auto& v : mapped->vertices)
             mapped->uvSets[0].push_back({v.x, v.z});
-        mapped->faces[0].uvIndices[0] = mapped->faces[0].vertexIndices;
+        mapped->faces[0].uvIndices.edit(0) = mapped->faces[0].vertexIndices;
         p.handle->add(nullptr, scene.shape(std::move(mapped), 2), nullptr, {});
         const std::vector<Record> out = p.fetch(Flags().mergeByMaterial(false));
         ASSERT_EQ(out.size(), 2u);
@@ -92,7 +92,7 @@ TEST(EncodePreparatorMaterials, OneMaterialLosesItsTexturesOnlyOnTheMeshesWithou
         if (mapped) {
             for (const auto& v : strip->vertices)
                 strip->uvSets[0].push_back({v.x, v.z});
-            strip->faces[0].uvIndices[0] = strip->faces[0].vertexIndices;
+            strip->faces[0].uvIndices.edit(0) = strip->faces[0].vertexIndices;
         }
         return strip;
     };

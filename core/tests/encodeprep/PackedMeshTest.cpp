@@ -48,8 +48,8 @@ std::unique_ptr<util::Mesh> everyList() {
     mesh->normals = {{0.f, 1.f, 0.f}, {0.f, 0.f, 1.f}};
     mesh->uvSets = {{{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}, {0.f, 1.f}}, {}, {{0.5f, 0.5f}}};
     mesh->faces[0].normalIndices = {0, 0, 1, 1};
-    mesh->faces[0].uvIndices[0] = {0, 1, 2, 3};
-    mesh->faces[0].uvIndices[2] = {0, 0, 0, 0};
+    mesh->faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
+    mesh->faces[0].uvIndices.edit(2) = {0, 0, 0, 0};
     mesh->faces[1].normalIndices = {1};
     mesh->faces[2].edgeNormals = 1;
     mesh->faces[2].normalIndices = {0, 1, 0, 1};
@@ -80,7 +80,7 @@ TEST(PackedMesh, UnpackingGivesBackEveryListIntoFreshAndReusedMeshes) {
         // A reused mesh that held more of everything keeps none of it.
         auto reused = everyList();
         reused->faces.resize(7, reused->faces[0]);
-        reused->faces[1].uvIndices[5] = {1, 2, 3, 4};
+        reused->faces[1].uvIndices.edit(5) = {1, 2, 3, 4};
         packed.unpackInto(*reused);
         expectSameMesh(*reused, *c.source);
     }
@@ -137,9 +137,9 @@ std::unique_ptr<util::Mesh> shadedStrip(std::size_t count, float height) {
     mesh->uvSets[2] = {{0.5f, 0.5f}};
     for (util::Mesh::Polygon& f : mesh->faces) {
         f.normalIndices = f.vertexIndices;
-        f.uvIndices[0] = f.vertexIndices;
+        f.uvIndices.edit(0) = f.vertexIndices;
     }
-    mesh->faces[0].uvIndices[2] = {0, 0, 0, 0};
+    mesh->faces[0].uvIndices.edit(2) = {0, 0, 0, 0};
     return mesh;
 }
 
@@ -186,7 +186,7 @@ TEST(PackedMesh, AppendingMovedEqualsTheGeneralAppend) {
         {"sets the source lacks", shadedStrip(2, 1.f), [&] {
              auto mesh = shadedStrip(2, 1.f);
              mesh->uvSets[2].clear();
-             mesh->faces[0].uvIndices[2].clear();
+             mesh->faces[0].uvIndices.clear(2);
              return mesh;
          }(), true},
         {"bare onto bare", bare(2), bare(3), true},
@@ -194,7 +194,7 @@ TEST(PackedMesh, AppendingMovedEqualsTheGeneralAppend) {
         {"a set only the source has", bare(1), [&] {
              auto mesh = bare(2);
              mesh->uvSets[1] = {{1.f, 1.f}};
-             mesh->faces[0].uvIndices[1] = {0, 0, 0, 0};
+             mesh->faces[0].uvIndices.edit(1) = {0, 0, 0, 0};
              return mesh;
          }(), true},
         {"normals only the source has", bare(1), normalsOnly(1), false},

@@ -204,7 +204,7 @@ TEST(EncodePreparator, TriangulatedFacesKeepTheirRegionInEveryRegionSet) {
         for (const auto& v : source->vertices)
             source->uvSets[s].push_back({v.x, v.z});
         for (auto& face : source->faces)
-            face.uvIndices[s] = face.vertexIndices;
+            face.uvIndices.edit(s) = face.vertexIndices;
     }
     p.handle->add(nullptr, scene.shape(std::move(source), 1), nullptr, {});
     TexturePassResult pass;

@@ -33,7 +33,7 @@ std::unique_ptr<util::Mesh> texturedQuad(const std::wstring& name, const std::sh
     auto mesh = quadStrip(1, m);
     mesh->uvSets.resize(util::Mesh::UV_SET_COUNT);
     mesh->uvSets[0] = {{lo, lo}, {lo, hi}, {hi, lo}, {hi, hi}};
-    mesh->faces[0].uvIndices[0] = mesh->faces[0].vertexIndices;
+    mesh->faces[0].uvIndices.edit(0) = mesh->faces[0].vertexIndices;
     return mesh;
 }
 

@@ -332,8 +332,8 @@ TEST(ExtrudeTest, SideQuadsTakeTheirCornersUVs) {
     auto mesh = unitSquare();
     mesh->uvSets[0] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     mesh->uvSets[2] = {{5, 5}, {6, 6}, {7, 7}, {8, 8}};
-    mesh->faces[0].uvIndices[0] = {0, 1, 2, 3};
-    mesh->faces[0].uvIndices[2] = {3, 2, 1, 0};
+    mesh->faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
+    mesh->faces[0].uvIndices.edit(2) = {3, 2, 1, 0};
     auto shape = shapeOn(std::move(mesh));
     ASSERT_TRUE(shape->extrude(1.0, Matrix<float>(), nullptr, ALONG_Y));
     const Mesh& m = *shape->geometry->meshes[0];

@@ -15,7 +15,7 @@ using util::PlanarFaceFrame;
 Mesh texturedSquare() {
     Mesh m = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {face({0, 1, 2, 3})});
     m.uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    m.faces[0].uvIndices[0] = {0, 1, 2, 3};
+    m.faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
     return m;
 }
 
@@ -63,8 +63,8 @@ TEST(PlanarFaceFrame, HoleAreasAreCovered) {
     Mesh m = meshOf({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}},
                     {face({0, 1, 2, 3}), face({4, 5, 6, 7})}, {0, 1, Mesh::HOLE_END});
     m.uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.25f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}, {0.75f, 0.25f}};
-    m.faces[0].uvIndices[0] = {0, 1, 2, 3};
-    m.faces[1].uvIndices[0] = {4, 5, 6, 7};
+    m.faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
+    m.faces[1].uvIndices.edit(0) = {4, 5, 6, 7};
     PlanarFaceFrame frame(t, m, 0);
     auto result = resultAt({{2, 2, 0}, {2.5f, 2, 0}, {2, 2.5f, 0}});
     util::MeshAttributeTransfer(frame, result);

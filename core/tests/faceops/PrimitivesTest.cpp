@@ -120,7 +120,7 @@ namespace {
 TEST(Primitives, ReinterpolatedCornerAttributes) {
     Mesh tri = meshOf({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {face({0, 1, 2})});
     tri.uvSets[0] = {{0.9f, 0.9f}, {1, 0}, {0, 1}};
-    tri.faces[0].uvIndices[0] = {0, 1, 2};
+    tri.faces[0].uvIndices.edit(0) = {0, 1, 2};
     tri.faces[0].reinterpolateCornerAttributes(tri.vertices, tri.uvSets, tri.normals, 0);
     ASSERT_EQ(tri.uvSets[0].size(), 4u);
     EXPECT_EQ(tri.faces[0].uvIndices[0][0], 3u);
@@ -128,7 +128,7 @@ TEST(Primitives, ReinterpolatedCornerAttributes) {
 
     Mesh square = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {face({0, 1, 2, 3})});
     square.uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    square.faces[0].uvIndices[0] = {0, 1, 2, 3};
+    square.faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
     square.faces[0].reinterpolateCornerAttributes(square.vertices, square.uvSets, square.normals, 1);
     EXPECT_EQ(square.uvSets[0].size(), 4u); // already linear: nothing appended
     EXPECT_FLOAT_EQ(util::triangleNormalDot({0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 1}), 6.f);

@@ -51,7 +51,7 @@ Mesh withUVs(Mesh mesh, const std::vector<std::size_t>& filledSets) {
             mesh.uvSets[s].push_back({mesh.vertices[i].x, mesh.vertices[i].y});
     for (Mesh::Polygon& p : mesh.faces)
         for (std::size_t s : filledSets)
-            p.uvIndices[s] = p.vertexIndices;
+            p.uvIndices.edit(s) = p.vertexIndices;
     return mesh;
 }
 
@@ -107,9 +107,9 @@ TEST(CoreToExtensionConversion, Cases) {
         {"uv lists are trimmed per face",
          [] {
              Mesh mesh = withUVs(quads(2), {0, 1, 2});
-             mesh.faces[0].uvIndices[2].clear();
-             mesh.faces[1].uvIndices[1].clear();
-             mesh.faces[1].uvIndices[2].clear();
+             mesh.faces[0].uvIndices.clear(2);
+             mesh.faces[1].uvIndices.clear(1);
+             mesh.faces[1].uvIndices.clear(2);
              return geometryOf({mesh});
          },
          {},
@@ -377,10 +377,10 @@ TEST(CoreToExtensionConversion, DirectConversionLaysOutWhatTheBuilderDoes) {
         {"sets 0 and 2 trimmed per face, regions of faces without lists",
          [] {
              Mesh mesh = withUVs(quads(3), {0, 1, 2});
-             mesh.faces[0].uvIndices[2].clear();
-             mesh.faces[1].uvIndices[1].clear();
-             mesh.faces[1].uvIndices[2].clear();
-             mesh.faces[2].uvIndices[0].clear();
+             mesh.faces[0].uvIndices.clear(2);
+             mesh.faces[1].uvIndices.clear(1);
+             mesh.faces[1].uvIndices.clear(2);
+             mesh.faces[2].uvIndices.clear(0);
              return mesh;
          },
          {{{0, 0, 1, 1, 0, 0, 0.5, 0.5}, {1, 0, 1}}, {{0, 0, 1, 1}, {0, 0, 0}}},
@@ -408,7 +408,7 @@ TEST(CoreToExtensionConversion, DirectConversionInRunsLaysOutWhatTheBuilderDoes)
     // Faces for several runs: range starts out of order across runs, a texture list trimmed in a
     // later run, and equal zeros of either sign: every run but the first meets only -0.
     Mesh mesh = withRanges(withUVs(quads(40000), {0, 1}), {0, 30000, 17000, 39999});
-    mesh.faces[20000].uvIndices[1].clear();
+    mesh.faces[20000].uvIndices.clear(1);
     for (std::size_t v = 4; v < mesh.vertices.size(); ++v)
         mesh.vertices[v].z = -0.f;
     const double offset[3] = {0, 0, -0.0};
@@ -481,7 +481,7 @@ TEST(CoreToExtensionConversion, DirectConversionLeavesToTheBuilderWhatItRefusesO
         {"a texture list of another length",
          [] {
              Mesh m = textured();
-             m.faces[2].uvIndices[0].pop_back();
+             m.faces[2].uvIndices.edit(0).pop_back();
              return m;
          },
          {},
@@ -489,7 +489,7 @@ TEST(CoreToExtensionConversion, DirectConversionLeavesToTheBuilderWhatItRefusesO
         {"a texture index beyond the set",
          [] {
              Mesh m = textured();
-             m.faces[2].uvIndices[0][0] = 10;
+             m.faces[2].uvIndices.edit(0)[0] = 10;
              return m;
          },
          {},
@@ -497,7 +497,7 @@ TEST(CoreToExtensionConversion, DirectConversionLeavesToTheBuilderWhatItRefusesO
         {"a texture list in a set the mesh lacks",
          [] {
              Mesh m = textured();
-             m.faces[0].uvIndices[3] = m.faces[0].vertexIndices;
+             m.faces[0].uvIndices.edit(3) = m.faces[0].vertexIndices;
              return m;
          },
          {},

@@ -20,7 +20,7 @@ struct CutFixture {
                             face({5, 7, 6, 0}), face({5, 6, 3, 7}), face({3, 2})};
     CutFixture() {
         faces[3].normalIndices = {10, 11, 12, 13};
-        faces[3].uvIndices[2] = {20, 21, 22, 23};
+        faces[3].uvIndices.edit(2) = {20, 21, 22, 23};
     }
 };
 

@@ -31,10 +31,10 @@ Mesh strip(float x, std::uint32_t k, bool normals, std::vector<std::size_t> sets
         for (std::uint32_t i = 0; i <= k; ++i)
             m.uvSets[s].insert(m.uvSets[s].end(), {{float(i), 0.f}, {float(i), 1.f}});
         for (Mesh::Polygon& p : m.faces)
-            p.uvIndices[s] = p.vertexIndices;
+            p.uvIndices.edit(s) = p.vertexIndices;
     }
     for (std::size_t b : bare)
-        m.faces[b].uvIndices[1].clear();
+        m.faces[b].uvIndices.clear(1);
     if (normals)
         for (Mesh::Polygon& p : m.faces) {
             m.normals.push_back(p.normal);

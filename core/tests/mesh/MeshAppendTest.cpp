@@ -48,8 +48,8 @@ TEST(MeshAppend, TextureCoordinatesShareOneBackFillAndGetOneFreshPerFace) {
     Mesh a = pair(coloured(0.1));
     Mesh b = pair(coloured(0.1));
     b.uvSets[2] = {{0.5f, 0.5f}, {0.7f, 0.5f}, {0.7f, 0.7f}, {0.5f, 0.7f}};
-    b.faces[0].uvIndices[2] = {0, 1, 2};
-    b.faces[1].uvIndices[2] = {0, 2, 3};
+    b.faces[0].uvIndices.edit(2) = {0, 1, 2};
+    b.faces[1].uvIndices.edit(2) = {0, 2, 3};
     a.append(b, false);
     // One (0, 0) shared by all old faces, then the other's coordinates.
     ASSERT_EQ(a.uvSets[2].size(), 5u);
@@ -173,7 +173,7 @@ TEST(MeshAppend, TakingTheFacesGivesWhatCopyingGives) {
     auto textured = [&] {
         Mesh x = pair(m);
         x.uvSets[1] = {{0.5f, 0.5f}, {0.7f, 0.5f}, {0.7f, 0.7f}};
-        x.faces[1].uvIndices[1] = {0, 1, 2};
+        x.faces[1].uvIndices.edit(1) = {0, 1, 2};
         x.holes = {1, Mesh::HOLE_END};
         return x;
     };

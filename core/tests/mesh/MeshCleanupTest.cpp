@@ -23,7 +23,7 @@ TEST(MeshRepair, DuplicateCornersAndFacesThroughOneVertexTwice) {
     // a b x c d x e with x = 6: replaced by (x c d) and (x e a b) at the end.
     Mesh mesh = meshOf(heptagon(), {face({0, 1, 6, 2, 3, 6, 4})});
     mesh.faces[0].normalIndices = {10, 11, 16, 12, 13, 16, 14};
-    mesh.faces[0].uvIndices[1] = {20, 21, 26, 22, 23, 26, 24};
+    mesh.faces[0].uvIndices.edit(1) = {20, 21, 26, 22, 23, 26, 24};
     EXPECT_TRUE(mesh.repairFaces({.keepEmpty = true}));
     ASSERT_EQ(mesh.faces.size(), 3u);
     EXPECT_TRUE(mesh.faces[0].vertexIndices.empty() && mesh.faces[0].normalIndices.empty());
@@ -182,7 +182,7 @@ TEST(MeshRemoveUnused, NormalsOfAllPolygonListsStayAndTextureCoordinatesCompact)
     EXPECT_EQ(mesh.edges[0].normalIndices, (List{0, 0}));
 
     mesh.uvSets[4] = {{0, 0}, {1, 1}, {2, 2}};
-    mesh.faces[0].uvIndices[4] = {2, 2, 0};
+    mesh.faces[0].uvIndices.edit(4) = {2, 2, 0};
     EXPECT_EQ(mesh.removeUnusedUVs(4), 1u);
     EXPECT_EQ(mesh.faces[0].uvIndices[4], (List{1, 1, 0}));
     EXPECT_EQ(mesh.removeUnusedUVs(5), 0u);
@@ -201,7 +201,7 @@ TEST(MeshMergeAttributes, NormalsAndTextureCoordinates) {
     EXPECT_EQ(mesh.normals.capacity(), mesh.normals.size());
 
     mesh.uvSets[1] = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.9f, 0.5f}};
-    mesh.faces[0].uvIndices[1] = {0, 1, 2};
+    mesh.faces[0].uvIndices.edit(1) = {0, 1, 2};
     EXPECT_EQ(mesh.mergeUVs(1, 0.001f, 0), 1u);
     EXPECT_EQ(mesh.faces[0].uvIndices[1], (List{0, 0, 1}));
     EXPECT_EQ(mesh.mergeUVs(1, 0.001f, 5), 0u);

@@ -46,7 +46,7 @@ TEST(MeshSimplifier, FlatVerticesGoBeforeTheBendAndCarryTheirCornerData) {
     mesh.updateFaceNormals();
     mesh.uvSets[0].assign(49, {0.f, 0.f});
     for (Mesh::Polygon& f : mesh.faces)
-        f.uvIndices[0] = f.vertexIndices;
+        f.uvIndices.edit(0) = f.vertexIndices;
     const Mesh::HoleMap holes(mesh.holes);
     util::MeshSimplifier simplifier(mesh.vertices, mesh.faces, holes);
     EXPECT_EQ(simplifier.reduce(3), 3u);

@@ -15,7 +15,7 @@ Mesh flatSquare() {
     m.normals = {{0, 0, 1}};
     m.faces[0].normalIndices = {0, 0, 0, 0};
     m.uvSets[0] = {{0.f, 0.f}};
-    m.faces[0].uvIndices[0] = {0, 0, 0, 0};
+    m.faces[0].uvIndices.edit(0) = {0, 0, 0, 0};
     return m;
 }
 

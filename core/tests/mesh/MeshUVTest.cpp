@@ -11,7 +11,7 @@ using UV = util::Vector2<float>;
 Mesh triangleWithUVs(const Mesh::UVSet& uvs) {
     Mesh mesh = meshOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {face({0, 1, 2})});
     mesh.uvSets[0] = uvs;
-    mesh.faces[0].uvIndices[0] = {0, 1, 2};
+    mesh.faces[0].uvIndices.edit(0) = {0, 1, 2};
     return mesh;
 }
 
@@ -69,9 +69,9 @@ TEST(MeshUVs, FaceByFaceNormalisation) {
     Mesh mesh = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 0}, {6, 5, 0}, {5, 6, 0}},
                        {face({0, 1, 2}), face({0, 2, 3}), face({4, 5, 6})});
     mesh.uvSets[0] = {{0, 0}, {2, 0}, {2, 2}, {0, 4}, {7, 7}};
-    mesh.faces[0].uvIndices[0] = {0, 1, 2};
-    mesh.faces[1].uvIndices[0] = {0, 2, 3};
-    mesh.faces[2].uvIndices[0] = {4, 4, 4};
+    mesh.faces[0].uvIndices.edit(0) = {0, 1, 2};
+    mesh.faces[1].uvIndices.edit(0) = {0, 2, 3};
+    mesh.faces[2].uvIndices.edit(0) = {4, 4, 4};
     EXPECT_TRUE(mesh.normalizeUVs(0, 0, 0));
     ASSERT_EQ(mesh.uvSets[0].size(), 9u);
     EXPECT_EQ(mesh.faces[1].uvIndices[0], (List{3, 4, 5}));
@@ -86,8 +86,8 @@ TEST(MeshUVs, FaceByFaceNormalisesHolesWithTheirOuterFace) {
     Mesh mesh = meshOf({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {1, 2, 0}, {2, 1, 0}},
                        {face({0, 1, 2, 3}), face({4, 5, 6})}, {0, 1, Mesh::HOLE_END});
     mesh.uvSets[0] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {1, 1}, {1, 2}, {2, 1}};
-    mesh.faces[0].uvIndices[0] = {0, 1, 2, 3};
-    mesh.faces[1].uvIndices[0] = {4, 5, 6};
+    mesh.faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
+    mesh.faces[1].uvIndices.edit(0) = {4, 5, 6};
     EXPECT_TRUE(mesh.normalizeUVs(0, 0, 0));
     ASSERT_EQ(mesh.uvSets[0].size(), 7u);
     EXPECT_EQ(mesh.faces[1].uvIndices[0], (List{4, 5, 6}));

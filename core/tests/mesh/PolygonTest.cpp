@@ -18,8 +18,8 @@ Mesh::Polygon tagged(const List& corners, bool edgeNormals = false) {
     Mesh::Polygon p(corners);
     for (std::uint32_t v : corners) {
         p.normalIndices.push_back(10 + v);
-        p.uvIndices[0].push_back(20 + v);
-        p.uvIndices[3].push_back(30 + v);
+        p.uvIndices.edit(0).push_back(20 + v);
+        p.uvIndices.edit(3).push_back(30 + v);
     }
     p.edgeNormals = edgeNormals ? 1 : 0;
     p.normal = {0.f, 0.f, 1.f};
@@ -81,8 +81,8 @@ TEST(MeshFaceNormal, AccumulatesInDoubleFarFromTheOrigin) {
 TEST(MeshPolygon, CopiesHoldEveryListAndAssignmentsDropListsTheSourceLacks) {
     util::Mesh::Polygon p({0, 1, 2});
     p.normalIndices = {3, 4, 5};
-    p.uvIndices[0] = {0, 1, 2};
-    p.uvIndices[9] = {7, 8, 9};
+    p.uvIndices.edit(0) = {0, 1, 2};
+    p.uvIndices.edit(9) = {7, 8, 9};
     p.normal = {0.f, 0.f, 1.f};
     p.edgeNormals = 1;
     auto expectSame = [&p](const util::Mesh::Polygon& q) {
@@ -96,7 +96,7 @@ TEST(MeshPolygon, CopiesHoldEveryListAndAssignmentsDropListsTheSourceLacks) {
     const util::Mesh::Polygon copy(p);
     expectSame(copy);
     util::Mesh::Polygon assigned({4, 5, 6});
-    assigned.uvIndices[4] = {1, 2, 3};
+    assigned.uvIndices.edit(4) = {1, 2, 3};
     assigned = p;
     expectSame(assigned);
     const std::vector<util::Mesh::Polygon> list(3, p);
@@ -245,7 +245,7 @@ TEST(MeshPolygon, RotateMovesEveryListInStep) {
 
     // By the corner count nothing moves, not even a list of another length.
     Mesh::Polygon q = tagged({0, 1, 2, 3});
-    q.uvIndices[5] = {1, 2, 3};
+    q.uvIndices.edit(5) = {1, 2, 3};
     q.rotate(4);
     EXPECT_EQ(q.vertexIndices, (List{0, 1, 2, 3}));
     EXPECT_EQ(q.uvIndices[5], (List{1, 2, 3}));
@@ -254,6 +254,23 @@ TEST(MeshPolygon, RotateMovesEveryListInStep) {
     bare.rotate(1);
     EXPECT_EQ(bare.vertexIndices, (List{3, 0, 1, 2}));
     EXPECT_TRUE(bare.normalIndices.empty());
+}
+
+TEST(MeshPolygon, ResizeAndMovesCarryEveryListInUse) {
+    Mesh::Polygon p = tagged({0, 1, 2, 3});
+    p.uvIndices.edit(9) = {90, 91, 92, 93};
+    Mesh::Polygon moved(std::move(p));
+    moved.resize(5);
+    EXPECT_EQ(moved.vertexIndices, (List{0, 1, 2, 3, 0}));
+    EXPECT_EQ(moved.normalIndices, (List{10, 11, 12, 13, 0}));
+    EXPECT_EQ(moved.uvIndices[3], (List{30, 31, 32, 33, 0}));
+    EXPECT_EQ(moved.uvIndices[9], (List{90, 91, 92, 93, 0}));
+    EXPECT_TRUE(moved.uvIndices[1].empty());
+    Mesh::Polygon assigned;
+    assigned = std::move(moved);
+    assigned.resize(3);
+    EXPECT_EQ(assigned.uvIndices[9], (List{90, 91, 92}));
+    expectInStep(assigned);
 }
 
 TEST(MeshPolygon, ConcaveFacesTrustTheStoredNormal) {

@@ -75,7 +75,7 @@ CoreGeometry quad(float width, float height, bool withUVs = true) {
     Mesh mesh = meshOf({{0, 0, 0}, {width, 0, 0}, {width, height, 0}, {0, height, 0}}, {face({0, 1, 2, 3})});
     if (withUVs) {
         mesh.uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        mesh.faces[0].uvIndices[0] = {0, 1, 2, 3};
+        mesh.faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
     }
     CoreGeometry::MeshList meshes;
     meshes.push_back(std::make_unique<Mesh>(mesh));
@@ -108,8 +108,8 @@ TEST(UVUnwarper, LengthsAddUpOverPiecesAndIgnoreGaps) {
     Mesh mesh = meshOf({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {3, 0, 0}, {8, 0, 0}, {8, 1, 0}, {3, 1, 0}},
                        {face({0, 1, 2, 3}), face({4, 5, 6, 7})});
     mesh.uvSets[0] = {{0, 0}, {0.2f, 0}, {0.2f, 1}, {0, 1}, {0.5f, 0}, {1, 0}, {1, 1}, {0.5f, 1}};
-    mesh.faces[0].uvIndices[0] = {0, 1, 2, 3};
-    mesh.faces[1].uvIndices[0] = {4, 5, 6, 7};
+    mesh.faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
+    mesh.faces[1].uvIndices.edit(0) = {4, 5, 6, 7};
     CoreGeometry::MeshList meshes;
     meshes.push_back(std::make_unique<Mesh>(mesh));
     const CoreGeometry geometry("gap", std::move(meshes));
@@ -130,7 +130,7 @@ TEST(UVUnwarper, NothingToCollectLeavesAnEmptyRange) {
     // All corners on one coordinate: a degenerate texture area.
     Mesh flat = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {face({0, 1, 2})});
     flat.uvSets[0] = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}};
-    flat.faces[0].uvIndices[0] = {0, 1, 2};
+    flat.faces[0].uvIndices.edit(0) = {0, 1, 2};
     CoreGeometry::MeshList meshes;
     meshes.push_back(std::make_unique<Mesh>(flat));
     const CoreGeometry degenerate("flat", std::move(meshes));

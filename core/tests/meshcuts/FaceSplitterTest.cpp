@@ -123,7 +123,7 @@ TEST(FaceSplitter, CrossingCornersInterpolateNormalsAndTextureCoordinates) {
     m.normals = {{0, 0, 1}, {1, 0, 0}, {1, 0, 0}, {0, 0, 1}};
     m.uvSets[2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     m.faces[0].normalIndices = {0, 1, 2, 3};
-    m.faces[0].uvIndices[2] = {0, 1, 2, 3};
+    m.faces[0].uvIndices.edit(2) = {0, 1, 2, 3};
     // x = 0.25: crossings at a quarter of edge 0 and three quarters of edge 2.
     std::vector<float> d = lineDistances(m, 1, 0, -0.25f);
     Mesh::PolygonList out;

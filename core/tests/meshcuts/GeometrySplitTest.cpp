@@ -114,7 +114,7 @@ TEST(GeometrySplit, TextureCoordinatesCutWithinTheirScaledTolerance) {
     for (const V3& v : m.vertices)
         m.uvSets[0].emplace_back(v.x * 2.f, 0.f);
     for (Mesh::Polygon& f : m.faces)
-        f.uvIndices[0] = f.vertexIndices;
+        f.uvIndices.edit(0) = f.vertexIndices;
     struct Case {
         float position;
         std::size_t firstFaces;

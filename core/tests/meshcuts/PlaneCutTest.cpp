@@ -170,7 +170,7 @@ TEST(PlaneCut, BothSidesKeepTheirMaterialRanges) {
 TEST(PlaneCut, TextureModeCutsAlongU) {
     Mesh m = meshOf({{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {0, 1, 0}}, {face({0, 1, 2, 3})});
     m.uvSets[1] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    m.faces[0].uvIndices[1] = {0, 1, 2, 3};
+    m.faces[0].uvIndices.edit(1) = {0, 1, 2, 3};
     std::vector<float> d;
     m.computeUVAxisDistances(1, false, 0.25f, 1e-5f, d);
     Mesh::CutOptions options;

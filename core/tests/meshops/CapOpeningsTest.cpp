@@ -21,7 +21,7 @@ Mesh lowerHalfCube() {
     for (Mesh::Polygon& f : m.faces) {
         m.normals.push_back(f.normal);
         f.normalIndices.assign(4, static_cast<std::uint32_t>(m.normals.size() - 1));
-        f.uvIndices[0] = {0, 1, 2, 3};
+        f.uvIndices.edit(0) = {0, 1, 2, 3};
     }
     m.uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     return m;

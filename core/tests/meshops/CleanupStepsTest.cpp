@@ -202,7 +202,7 @@ TEST(RemoveCollinearVertices, NeighboursBoundaryAndTextures) {
     for (const float bend : {0.f, 0.01f}) {
         Mesh m = twoSquaresWithMidVertex(0.f);
         m.uvSets[0] = {{0, 0}, {1, 0}, {1, 0.5f + bend}, {0, 1}, {1, 1}};
-        m.faces[0].uvIndices[0] = {0, 1, 2, 4, 3};
+        m.faces[0].uvIndices.edit(0) = {0, 1, 2, 4, 3};
         EXPECT_EQ(m.removeCollinearVertices(0.2f, true), bend == 0.f ? 2u : 0u) << bend;
         EXPECT_EQ(twoSquaresWithMidVertex(0.f).removeCollinearVertices(0.2f, false), 2u);
     }
@@ -250,8 +250,8 @@ TEST(RemoveDuplicateFaces, TexturesMaterialsHolesAndRepeatedVertices) {
     for (const float offset : {0.001f, 0.0005f}) {
         Mesh m = squareAnd({0, 1, 2, 3});
         m.uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {offset, 0}};
-        m.faces[0].uvIndices[0] = {0, 1, 2, 3};
-        m.faces[1].uvIndices[0] = {4, 1, 2, 3};
+        m.faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
+        m.faces[1].uvIndices.edit(0) = {4, 1, 2, 3};
         EXPECT_EQ(m.removeDuplicateFaces(2, true), offset == 0.001f ? 0u : 1u) << offset;
     }
     Mesh coloured2 = squareAnd({0, 1, 2, 3});

@@ -103,8 +103,8 @@ TEST(CoplanarMerge, TextureCoordinatesAndMaterials) {
             m.uvSets[0].push_back({v.x, v.y});
         for (const V3& v : m.vertices)
             m.uvSets[0].push_back({v.x + c.uvOffset, v.y});
-        m.faces[0].uvIndices[0] = {0, 1, 2, 3};
-        m.faces[1].uvIndices[0] = {7, 10, 11, 8};
+        m.faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
+        m.faces[1].uvIndices.edit(0) = {7, 10, 11, 8};
         if (c.otherMaterial) {
             m.faceRangeStarts = {0, 1};
             m.faceRangeMaterials = {coloured(0.2), coloured(0.9)};

@@ -24,11 +24,11 @@ TEST(CornerEdits, InsertCornerFrom) {
     for (const Case& c : cases) {
         Mesh::Polygon p = face({0, 1, 2});
         p.normalIndices = {10, 11, 12};
-        p.uvIndices[4] = {20, 21, 22};
+        p.uvIndices.edit(4) = {20, 21, 22};
         p.edgeNormals = c.edgeNormals;
         Mesh::Polygon other = face({5, 7});
         other.normalIndices = {15, 17};
-        other.uvIndices[4] = {25, 27};
+        other.uvIndices.edit(4) = {25, 27};
         other.edgeNormals = c.edgeNormals;
         EXPECT_EQ(p.insertCornerFrom(other, 1, c.position), c.returned);
         EXPECT_EQ(p.vertexIndices, c.vertices) << c.position << c.edgeNormals;
@@ -56,7 +56,7 @@ TEST(CornerEdits, InsertCornerFromKeepsListsTheOtherPolygonLacks) {
         for (const std::size_t position : {std::size_t(0), std::size_t(2)}) {
             Mesh::Polygon p = face({0, 1, 2});
             p.normalIndices = {10, 11, 12};
-            p.uvIndices[3] = {30, 31, 32};
+            p.uvIndices.edit(3) = {30, 31, 32};
             p.edgeNormals = edgeNormals;
             const Mesh::Polygon bare = face({7});
             p.insertCornerFrom(bare, 0, position);

@@ -81,8 +81,8 @@ TEST(SpikeRemoval, NeighbourOnTheLongerEdgeGetsTheNearerBaseVertex) {
     // Set 0 maps positions to coordinates on the quad; the spike's own coordinates differ, so an
     // inserted corner that copied them would show it.
     m.uvSets[0] = {{0, 0}, {4, 0}, {0, -1}, {4, -1}, {9, 9}, {9, 9}, {9, 9}};
-    m.faces[1].uvIndices[0] = {0, 2, 3, 1};
-    m.faces[0].uvIndices[0] = {4, 5, 6};
+    m.faces[1].uvIndices.edit(0) = {0, 2, 3, 1};
+    m.faces[0].uvIndices.edit(0) = {4, 5, 6};
 
     EXPECT_EQ(m.removeSpikes(2.f), 1u);
     ASSERT_EQ(m.faces.size(), 1u);

@@ -27,7 +27,7 @@ TEST(SplitFacesWithHoles, OneMeshPerOuterFace) {
     for (const V3& v : m.vertices)
         m.uvSets[3].push_back({v.x / 10, v.y / 10});
     for (Mesh::Polygon& f : m.faces)
-        f.uvIndices[3] = f.vertexIndices;
+        f.uvIndices.edit(3) = f.vertexIndices;
     m.faceRangeStarts = {0, 2};
     m.faceRangeMaterials = {coloured(0.1), coloured(0.7)};
 

@@ -136,7 +136,7 @@ TEST(GeometryQueries, TextureCoordinateBounds) {
     CoreGeometry::makeUnique(run.shape().geometry);
     Mesh& mesh = *run.shape().geometry->meshes[0];
     mesh.uvSets[2] = {{0.25f, -1.f}, {2.f, 3.f}};
-    mesh.faces[1].uvIndices[2] = {0, 1, 1, 0};
+    mesh.faces[1].uvIndices.edit(2) = {0, 1, 1, 0};
     EXPECT_EQ(run.p().geometryUMin(2.4), 0.25);
     EXPECT_EQ(run.p().geometryVMax(2.0), 3.0);
 }

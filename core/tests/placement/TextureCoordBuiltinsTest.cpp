@@ -61,7 +61,7 @@ std::unique_ptr<Running> texturedQuad(const std::vector<UV>& uvs) {
     auto r = std::make_unique<Running>();
     auto mesh = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {face({0, 1, 2, 3})});
     mesh->uvSets[0] = uvs;
-    mesh->faces[0].uvIndices[0] = {0, 1, 2, 3};
+    mesh->faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
     r->shape().setGeometry(geometryOf(std::move(mesh)));
     r->shape().scopeSize = {10.f, 4.f, 0.f};
     return r;

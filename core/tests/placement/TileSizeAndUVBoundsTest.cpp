@@ -31,9 +31,9 @@ TEST(CoreGeometryUVBounds, MergesOverMeshesAndSkipsUnreferencedSets) {
     auto a = box({0, 0, 0}, {1, 1, 1});
     auto b = box({0, 0, 0}, {1, 1, 1});
     a->uvSets[1] = {{0.5f, -1.f}, {2.f, 3.f}};
-    a->faces[0].uvIndices[1] = {0, 1, 0, 1};
+    a->faces[0].uvIndices.edit(1) = {0, 1, 0, 1};
     b->uvSets[1] = {{-4.f, 9.f}};
-    b->faces[2].uvIndices[1] = {0, 0, 0, 0};
+    b->faces[2].uvIndices.edit(1) = {0, 0, 0, 0};
     // Coordinates no face references do not count.
     b->uvSets[1].push_back({100.f, 100.f});
     CoreGeometry::MeshList meshes;

@@ -97,16 +97,16 @@ TEST(MeshMeasures, TextureCoordinateBounds) {
     EXPECT_EQ(hi, 8.f);
     // Coordinates only the edges use are not looked at.
     m.uvSets[2] = {{0.5f, -1}, {2, 3}, {-4, 9}};
-    m.faces[0].uvIndices[2] = {0, 1, 0, 1};
+    m.faces[0].uvIndices.edit(2) = {0, 1, 0, 1};
     m.edges.push_back(Mesh::Polygon(0, 1, V3(0, 1, 0)));
-    m.edges[0].uvIndices[2] = {2, 2};
+    m.edges[0].uvIndices.edit(2) = {2, 2};
     m.getUVBounds(2, 0, lo, hi);
     EXPECT_EQ(lo, 0.5f);
     EXPECT_EQ(hi, 2.f);
     m.getUVBounds(2, 1, lo, hi);
     EXPECT_EQ(lo, -1.f);
     EXPECT_EQ(hi, 3.f);
-    m.faces[0].uvIndices[2].clear();
+    m.faces[0].uvIndices.clear(2);
     m.getUVBounds(2, 1, lo, hi);
     EXPECT_EQ(lo, std::numeric_limits<float>::max());
     EXPECT_EQ(hi, -std::numeric_limits<float>::max());

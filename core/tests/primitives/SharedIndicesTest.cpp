@@ -69,7 +69,7 @@ TEST(SharedIndices, NothingTakesPartNothingChanges) {
     Mesh withAttributes = boxWithFaceNormals();
     withAttributes.uvSets[0] = {{0, 0}};
     for (Mesh::Polygon& f : withAttributes.faces)
-        f.uvIndices[0].assign(4, 0);
+        f.uvIndices.edit(0).assign(4, 0);
     const Mesh original = withAttributes;
     withAttributes.unifyIndices(false, false);
     const Mesh plain = box();
@@ -91,11 +91,11 @@ TEST(SharedIndices, EveryFilledSetTakesPartInOrder) {
     Mesh m = meshOf({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {2, 0, 1}, {2, 0, 0}},
                     {face({0, 1, 2, 3}), face({3, 2, 4, 5})});
     m.uvSets[3] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {5, 5}};
-    m.faces[0].uvIndices[3] = {0, 1, 2, 3};
-    m.faces[1].uvIndices[3] = {3, 2, 4, 4};
+    m.faces[0].uvIndices.edit(3) = {0, 1, 2, 3};
+    m.faces[1].uvIndices.edit(3) = {3, 2, 4, 4};
     m.uvSets[7] = {{7, 0}, {7, 1}};
-    m.faces[0].uvIndices[7] = {0, 0, 0, 0};
-    m.faces[1].uvIndices[7] = {1, 0, 1, 1};
+    m.faces[0].uvIndices.edit(7) = {0, 0, 0, 0};
+    m.faces[1].uvIndices.edit(7) = {1, 0, 1, 1};
     m.edges.push_back(Mesh::Polygon(0, 5, V3(0, 1, 0)));
 
     std::vector<std::tuple<V3, UV, UV>> expected;

@@ -53,7 +53,7 @@ TEST(Taper, ApexTextureCoordinateIsTheMean) {
     Mesh m = rectangle(10, 6);
     m.allocateUVSets();
     m.uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 2}};
-    m.faces[0].uvIndices[0] = {0, 1, 2, 3};
+    m.faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
     auto r = startRule(taper(2));
     putMeshes(r->shape, {m});
     Processor& p = r->run("Start");

@@ -198,7 +198,7 @@ TEST(SetbackSelection, TextureSelectors) {
     // Coordinates (u, v) / 10 of the plane.
     auto& f = m.faces[0];
     for (std::uint32_t v : f.vertexIndices) {
-        f.uvIndices[0].push_back(static_cast<std::uint32_t>(m.uvSets[0].size()));
+        f.uvIndices.edit(0).push_back(static_cast<std::uint32_t>(m.uvSets[0].size()));
         m.uvSets[0].emplace_back(m.vertices[v].x / 10.f, -m.vertices[v].z / 10.f);
     }
     Selection mapped = on(m);

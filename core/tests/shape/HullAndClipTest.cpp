@@ -71,7 +71,7 @@ Mesh unitSquare() {
     mesh.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
     mesh.faces[0].normalIndices = {0, 1, 2, 3};
     mesh.uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    mesh.faces[0].uvIndices[0] = {0, 1, 2, 3};
+    mesh.faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
     return mesh;
 }
 

@@ -310,9 +310,9 @@ TEST(MatrixRotation, DoubleNormalizeAndFaceRecord) {
     EXPECT_FALSE(tiny.normalize());
     EXPECT_EQ(tiny, util::Vector3<double>(0.0, 1.0, 0.0));
 
-    std::array<util::Mesh::IndexList, util::Mesh::UV_SET_COUNT> uvs;
-    uvs[0] = {4, 5, 6};
-    uvs[9] = {1, 2, 3};
+    util::UVIndexSets uvs;
+    uvs.edit(0) = {4, 5, 6};
+    uvs.edit(9) = {1, 2, 3};
     const util::Mesh::Polygon p(util::Mesh::IndexList{7, 8, 9}, V3(0, 0, 1), uvs);
     EXPECT_EQ(p.vertexIndices, (util::Mesh::IndexList{7, 8, 9}));
     EXPECT_EQ(p.uvIndices[0], uvs[0]);

@@ -32,7 +32,7 @@ bool logged(const testsupport::CapturingLogHandler& log, mox::LogLevel level, co
 std::unique_ptr<Mesh> footprint() {
     auto mesh = meshOf({{0, 0, 0}, {0, 0, 10}, {20, 0, 10}, {20, 0, 0}}, {face({0, 1, 2, 3})});
     mesh->uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    mesh->faces[0].uvIndices[0] = {0, 1, 2, 3};
+    mesh->faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
     return mesh;
 }
 
@@ -65,9 +65,9 @@ TEST(ShapeFromLot, CornersOutOfOrderAreCopiedPerCorner) {
     // vertex of the lot is a corner with that corner's coordinates, nothing read past a list.
     auto mesh = meshOf({{0, 0, 10}, {20, 0, 10}, {20, 0, 0}, {0, 0, 0}, {99, 99, 99}}, {face({3, 0, 1, 2})});
     mesh->uvSets[1] = {{0.1f, 0}, {0.2f, 0}, {0.3f, 0}, {0.4f, 0}};
-    mesh->faces[0].uvIndices[1] = {3, 0, 1, 2};
+    mesh->faces[0].uvIndices.edit(1) = {3, 0, 1, 2};
     mesh->uvSets[2] = {{5, 5}};
-    mesh->faces[0].uvIndices[2] = {0, 0, 7, 0}; // names a coordinate that does not exist: not copied
+    mesh->faces[0].uvIndices.edit(2) = {0, 0, 7, 0}; // names a coordinate that does not exist: not copied
     Shape root;
     root.setGeometry(geometryOf(std::move(mesh)));
     root.initFromLot();
@@ -181,7 +181,7 @@ TEST(ShapePieces, FaceWithTwoHolesKeepsItsHolesAndTheirTextureCoordinates) {
                        {face({0, 1, 2, 3}), face({4, 5, 6}), face({7, 8, 9, 10})}, {0, 1, 2, Mesh::HOLE_END});
     mesh->uvSets[3] = Mesh::UVSet(11, util::Vector2<float>(0.5f, 0.5f));
     mesh->uvSets[3][6] = {0.25f, 0.75f};
-    mesh->faces[1].uvIndices[3] = {4, 5, 6};
+    mesh->faces[1].uvIndices.edit(3) = {4, 5, 6};
     Shape parent;
     std::unique_ptr<Shape> piece = parent.polyToShape(*mesh, mesh->faces[0], 0, nullptr);
     ASSERT_TRUE(piece);

@@ -30,7 +30,7 @@ CoreGeometryRef texturedQuad(bool withUVs) {
     if (withUVs) {
         mesh.allocateUVSets();
         mesh.uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        mesh.faces[0].uvIndices[0] = {0, 1, 2, 3};
+        mesh.faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
     }
     return CoreGeometryRef(new CoreGeometry("quad", std::make_unique<util::Mesh>(mesh)));
 }

@@ -301,7 +301,7 @@ TEST(SplitXYZ, FastAndCutPathAgreeOnABox) {
     textured->uvSets.resize(util::Mesh::UV_SET_COUNT);
     textured->uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (auto& face : textured->faces)
-        face.uvIndices[0] = face.vertexIndices;
+        face.uvIndices.edit(0) = face.vertexIndices;
     splittest::putMesh(cut.shape, std::move(textured));
     cut.shape.scopeSize = {10.f, 2.f, 3.f};
     Processor& c = cut.run("Start");
@@ -417,7 +417,7 @@ std::unique_ptr<util::Mesh> cubeWithUEqualX() {
     for (const util::Vector3<float>& v : m->vertices)
         m->uvSets[0].emplace_back(v.x, v.y);
     for (auto& f : m->faces)
-        f.uvIndices[0] = f.vertexIndices;
+        f.uvIndices.edit(0) = f.vertexIndices;
     return m;
 }
 

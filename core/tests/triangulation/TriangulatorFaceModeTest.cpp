@@ -59,7 +59,7 @@ TEST(TriangulatorFaceMode, QuadsSplitAndShortFacesVanish) {
     Mesh m = meshOf({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {2, 0, 0}},
                     {face({0, 1}), face({0, 1, 2, 3}), face({3, 2, 4})});
     m.uvSets[0] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    m.faces[1].uvIndices[0] = {0, 1, 2, 3};
+    m.faces[1].uvIndices.edit(0) = {0, 1, 2, 3};
     Triangulator t;
     Mesh::IndexList origins;
     auto result = t.createTriangulatedMesh(m, &origins);
@@ -110,7 +110,7 @@ TEST(TriangulatorFaceMode, SelfCrossingOutlineBlendsCombinedVertices) {
         n.normalize();
     m.faces[0].normalIndices = {0, 1, 2, 3};
     m.uvSets[3] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
-    m.faces[0].uvIndices[3] = {0, 1, 2, 3};
+    m.faces[0].uvIndices.edit(3) = {0, 1, 2, 3};
 
     Triangulator t;
     Mesh::IndexList origins;
@@ -261,7 +261,7 @@ Mesh mixedFaces() {
             m.normals.push_back(n);
             p.normalIndices.push_back(static_cast<std::uint32_t>(m.normals.size() - 1));
             m.uvSets[2].push_back({x + float(c), float(c % 2)});
-            p.uvIndices[2].push_back(static_cast<std::uint32_t>(m.uvSets[2].size() - 1));
+            p.uvIndices.edit(2).push_back(static_cast<std::uint32_t>(m.uvSets[2].size() - 1));
         }
     };
     bowTie(0);

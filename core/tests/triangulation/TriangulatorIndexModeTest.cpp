@@ -69,7 +69,7 @@ TEST(TriangulatorIndexMode, CoordinateListsStayAsLongAsThePositions) {
                     {face({0, 1, 2}), face({3, 4, 5, 6})});
     m.faces[1].normal = {0, 1, 0};
     m.uvSets[0] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
-    m.faces[1].uvIndices[0] = {0, 1, 2, 3};
+    m.faces[1].uvIndices.edit(0) = {0, 1, 2, 3};
     Triangulator t;
     auto result = t.createTriangleMeshWithAttributes(m, m.material, 1);
     const auto& positions = *result->vertices;
@@ -91,7 +91,7 @@ TEST(TriangulatorIndexMode, MaterialTexturesCreateCoordinateLists) {
     // A bump map needs set 1: faces without set 1 lend their set-0 coordinates to it.
     Mesh m = meshOf({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, {face({0, 1, 2})});
     m.uvSets[0] = {{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}};
-    m.faces[0].uvIndices[0] = {0, 1, 2};
+    m.faces[0].uvIndices.edit(0) = {0, 1, 2};
     util::Material material = m.material;
     auto pixels = new std::uint8_t[1]{7};
     auto texture = std::make_shared<util::SimpleTexture>(L"bump.png", 1, 1, 1, pixels);

@@ -87,7 +87,7 @@ const Mesh& EdgeAttributes::getRootMesh() {
         root->mesh.normals.clear();
         for (Mesh::Polygon& f : root->mesh.faces) {
             f.normalIndices.clear();
-            for (auto& uv : f.uvIndices)
+            for (auto& uv : f.uvIndices.held())
                 uv.clear();
         }
         for (auto& set : root->mesh.uvSets)

@@ -83,7 +83,8 @@ void Processor::taperFace(double height, std::size_t meshIndex, std::size_t face
         for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s) {
             const Mesh::IndexList& uv = f.uvIndices[s];
             if (uv.size() == k)
-                side.uvIndices[s] = {uv[j], uv[(j + 1) % k], static_cast<std::uint32_t>(pyramid->uvSets[s].size() - 1)};
+                side.uvIndices.edit(s) = {uv[j], uv[(j + 1) % k],
+                                          static_cast<std::uint32_t>(pyramid->uvSets[s].size() - 1)};
         }
         pyramid->faces.push_back(side);
     }

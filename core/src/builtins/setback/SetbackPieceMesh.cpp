@@ -64,7 +64,7 @@ void rotateFace(Mesh::Polygon& f, std::size_t k) {
     turn(f.vertexIndices);
     if (f.normalIndices.size() == n)
         turn(f.normalIndices);
-    for (Mesh::IndexList& uv : f.uvIndices)
+    for (Mesh::IndexList& uv : f.uvIndices.held())
         if (uv.size() == n)
             turn(uv);
 }

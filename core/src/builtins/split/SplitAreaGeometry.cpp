@@ -144,7 +144,7 @@ std::unique_ptr<Mesh> meshFromMultiPolygons(const util::poly2d::MultiPolygonList
                 }
                 for (std::size_t j = 0; j < Mesh::UV_SET_COUNT; ++j)
                     if (uvs[j] != nullptr) {
-                        face.uvIndices[j].push_back(static_cast<std::uint32_t>(mesh->uvSets[j].size()));
+                        face.uvIndices.edit(j).push_back(static_cast<std::uint32_t>(mesh->uvSets[j].size()));
                         mesh->uvSets[j].push_back((*uvs[j])[k]);
                     }
             }

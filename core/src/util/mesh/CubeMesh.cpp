@@ -10,7 +10,7 @@ CubeMeshNoTex::CubeMeshNoTex(const std::string& name)
 CubeMesh::CubeMesh(const std::string& name) : CubeMeshNoTex(name) {
     uvSets[0] = {{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}, {0.f, 1.f}};
     for (Polygon& face : faces)
-        face.uvIndices[0] = {0, 1, 2, 3};
+        face.uvIndices.edit(0) = {0, 1, 2, 3};
 }
 
 } // namespace util

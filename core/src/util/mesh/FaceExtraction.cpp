@@ -21,7 +21,7 @@ void appendOwnCorners(Mesh& target, const Mesh& source, const Mesh::Polygon& fac
         for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s) {
             if (face.uvIndices[s].empty())
                 continue;
-            copy.uvIndices[s].push_back(static_cast<std::uint32_t>(target.uvSets[s].size()));
+            copy.uvIndices.edit(s).push_back(static_cast<std::uint32_t>(target.uvSets[s].size()));
             target.uvSets[s].push_back(source.uvSets[s][face.uvIndices[s][c]]);
         }
     }

@@ -16,6 +16,7 @@
 #include "util/math/AABB.h"
 #include "util/math/Matrix.h"
 #include "util/math/Vector.h"
+#include "util/mesh/UVIndexSets.h"
 
 #include <boost/dynamic_bitset_fwd.hpp>
 
@@ -75,7 +76,7 @@ struct MeshCache {
 class Mesh : public MeshBase {
 public:
     static constexpr std::uint32_t HOLE_END = 0xFFFFFFFFu;
-    static constexpr std::size_t UV_SET_COUNT = 10;
+    static constexpr std::size_t UV_SET_COUNT = UVIndexSets::COUNT;
 
     using IndexList = std::vector<std::uint32_t>;
     using VertexList = std::vector<Vector3<float>>;
@@ -88,14 +89,13 @@ public:
     public:
         IndexList vertexIndices;
         IndexList normalIndices;
-        std::array<IndexList, UV_SET_COUNT> uvIndices;
+        UVIndexSets uvIndices;
         Vector3<float> normal{0.f, 0.f, 0.f};
         std::uint8_t edgeNormals = 0;
 
         // ---- util/mesh/MeshPolygon.cpp
         Polygon() = default;
-        // Copies the texture lists in use only: most polygons have none or one of the ten.
-        Polygon(const Polygon& other);
+        Polygon(const Polygon&) = default;
         Polygon(Polygon&&) noexcept = default;
         Polygon& operator=(const Polygon&) = default;
         Polygon& operator=(Polygon&&) noexcept = default;
@@ -129,8 +129,7 @@ public:
         // ---- util/mesh/MeshPolygonRecords.cpp
         // A face from its corners, its normal and its ten texture-coordinate index lists; no
         // normal indices.
-        Polygon(const IndexList& vertexIndices, const Vector3<float>& normal,
-                const std::array<IndexList, UV_SET_COUNT>& uvIndices);
+        Polygon(const IndexList& vertexIndices, const Vector3<float>& normal, UVIndexSets uvIndices);
 
         // ---- util/meshops/PolygonSideUVs.cpp
         // For a side quadrilateral built on edge i of this polygon: appends the indices of corners
@@ -180,7 +179,7 @@ public:
         // Rotates every index list right by n (the last n entries first); a polygon of exactly n
         // corners stays as it is.
         void rotate(std::size_t n);
-        // Capacity of all twelve lists as large as other's.
+        // Capacity of every list as large as other's (the texture lists other uses).
         void reserveLike(const Polygon& other);
         // Smallest and largest distance over the corners of an index list (FLT_MAX, -FLT_MAX for
         // none).

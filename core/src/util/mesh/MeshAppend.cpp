@@ -61,7 +61,7 @@ void Mesh::appendGeometry(const VertexList& otherVertices, const VertexList& oth
         uvSets[k].emplace_back(0.f, 0.f);
         const auto index = static_cast<std::uint32_t>(uvSets[k].size() - 1);
         for (std::size_t f = 0; f < F; ++f)
-            faces[f].uvIndices[k].assign(faces[f].vertexIndices.size(), index);
+            faces[f].uvIndices.edit(k).assign(faces[f].vertexIndices.size(), index);
     }
 
     // 3. The sets that hold coordinates now.
@@ -127,9 +127,9 @@ void Mesh::appendGeometry(const VertexList& otherVertices, const VertexList& oth
             if (f.uvIndices[k].empty() && setInUse[k]) {
                 // A face without coordinates in a used set gets one (0, 0) of its own.
                 uvSets[k].emplace_back(0.f, 0.f);
-                f.uvIndices[k].assign(f.vertexIndices.size(), static_cast<std::uint32_t>(uvSets[k].size() - 1));
-            } else {
-                shift(f.uvIndices[k], uvOffset[k]);
+                f.uvIndices.edit(k).assign(f.vertexIndices.size(), static_cast<std::uint32_t>(uvSets[k].size() - 1));
+            } else if (!f.uvIndices[k].empty()) {
+                shift(f.uvIndices.edit(k), uvOffset[k]);
             }
         }
         faces.push_back(std::move(f));

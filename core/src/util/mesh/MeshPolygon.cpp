@@ -7,13 +7,8 @@
 
 namespace util {
 
-Mesh::Polygon::Polygon(const Polygon& other)
-    : vertexIndices(other.vertexIndices), normalIndices(other.normalIndices), normal(other.normal),
-      edgeNormals(other.edgeNormals) {
-    for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
-        if (!other.uvIndices[k].empty())
-            uvIndices[k] = other.uvIndices[k];
-}
+// Encoders hold whole files of faces: the record stays small.
+static_assert(sizeof(Mesh::Polygon) <= 96);
 
 Mesh::Polygon::Polygon(const IndexList& vertexIndices) : vertexIndices(vertexIndices) {}
 
@@ -25,7 +20,7 @@ Mesh::Polygon::Polygon(std::uint32_t v, const Vector3<float>& normal) : vertexIn
 void Mesh::Polygon::clearIndices() {
     vertexIndices.clear();
     normalIndices.clear();
-    for (IndexList& uv : uvIndices)
+    for (IndexList& uv : uvIndices.held())
         uv.clear();
 }
 
@@ -34,7 +29,7 @@ void Mesh::Polygon::reverse() {
     normal = -normal;
     // Edge i of the result is old edge (n - i) mod n walked backwards.
     reverseIndices(normalIndices, edgeNormals ? 0 : 1);
-    for (IndexList& uv : uvIndices)
+    for (IndexList& uv : uvIndices.held())
         reverseIndices(uv, 1);
 }
 
@@ -60,7 +55,7 @@ void Mesh::Polygon::removeCorner(std::size_t k, const VertexList& vertices) {
             normalIndices.erase(normalIndices.begin() + static_cast<std::ptrdiff_t>(k));
     }
     vertexIndices.erase(vertexIndices.begin() + static_cast<std::ptrdiff_t>(k));
-    for (IndexList& uv : uvIndices)
+    for (IndexList& uv : uvIndices.held())
         if (!uv.empty())
             uv.erase(uv.begin() + static_cast<std::ptrdiff_t>(k));
 }
@@ -105,7 +100,7 @@ bool Mesh::Polygon::removeConsecutiveDuplicates() {
         vertexIndices[i] = vertexIndices[kept[i]];
         if (!normalIndices.empty())
             normalIndices[i] = normalIndices[normalFrom[i]];
-        for (IndexList& uv : uvIndices)
+        for (IndexList& uv : uvIndices.held())
             if (!uv.empty())
                 uv[i] = uv[kept[i]];
     }
@@ -117,7 +112,7 @@ void Mesh::Polygon::resize(std::size_t n) {
     vertexIndices.resize(n, 0);
     if (!normalIndices.empty())
         normalIndices.resize(n, 0);
-    for (IndexList& uv : uvIndices)
+    for (IndexList& uv : uvIndices.held())
         if (!uv.empty())
             uv.resize(n, 0);
 }
@@ -130,9 +125,9 @@ void Mesh::Polygon::appendCornerFrom(const Polygon& source, std::size_t i, bool 
     if (!source.normalIndices.empty())
         normalIndices.push_back(source.normalIndices[i]);
     edgeNormals = source.edgeNormals;
-    for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
+    for (std::size_t k = 0; k < source.uvIndices.heldCount(); ++k)
         if (!source.uvIndices[k].empty())
-            uvIndices[k].push_back(source.uvIndices[k][i]);
+            uvIndices.edit(k).push_back(source.uvIndices[k][i]);
     normal = source.normal;
 }
 

@@ -1,9 +1,10 @@
 #include "util/mesh/Mesh.h"
 
+#include <utility>
+
 namespace util {
 
-Mesh::Polygon::Polygon(const IndexList& vertexIndices, const Vector3<float>& normal,
-                       const std::array<IndexList, UV_SET_COUNT>& uvIndices)
-    : vertexIndices(vertexIndices), uvIndices(uvIndices), normal(normal) {}
+Mesh::Polygon::Polygon(const IndexList& vertexIndices, const Vector3<float>& normal, UVIndexSets uvIndices)
+    : vertexIndices(vertexIndices), uvIndices(std::move(uvIndices)), normal(normal) {}
 
 } // namespace util

@@ -200,14 +200,15 @@ void MeshAttributeTransfer(const PlanarFaceFrame& frame, std::unique_ptr<Mesh>& 
                 const TriangleMesh::UVList* t =
                     tm.uvLists && s < tm.uvLists->size() ? (*tm.uvLists)[s].get() : nullptr;
                 if (t == nullptr || t->empty()) {
-                    f.uvIndices[s].clear();
+                    f.uvIndices.clear(s);
                     continue;
                 }
-                f.uvIndices[s].resize(f.vertexIndices.size());
+                Mesh::IndexList& corners = f.uvIndices.edit(s);
+                corners.resize(f.vertexIndices.size());
                 for (std::size_t k = 0; k < f.vertexIndices.size(); ++k) {
                     locate(r.vertices[f.vertexIndices[k]], c, w);
                     const Vector2<float> a = (*t)[c[0]], b = (*t)[c[1]], e = (*t)[c[2]];
-                    f.uvIndices[s][k] = static_cast<std::uint32_t>(uvSets[s].size());
+                    corners[k] = static_cast<std::uint32_t>(uvSets[s].size());
                     uvSets[s].push_back({a.x * w[0] + b.x * w[1] + e.x * w[2], a.y * w[0] + b.y * w[1] + e.y * w[2]});
                 }
             }

@@ -18,7 +18,7 @@ constexpr double SOFTENING_ANGLE = 66.0;
 // A face whose set-0 texture-coordinate indices run parallel to its vertex indices.
 Mesh::Polygon texturedFace(Mesh::IndexList vertices, Mesh::IndexList uvs) {
     Mesh::Polygon p(vertices);
-    p.uvIndices[0] = std::move(uvs);
+    p.uvIndices.edit(0) = std::move(uvs);
     return p;
 }
 

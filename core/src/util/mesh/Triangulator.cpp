@@ -272,9 +272,9 @@ void Triangulator::emitTriangle(const VertexRecord* a, const VertexRecord* b, co
         triangle.vertexIndices.push_back(p.vertexIndices[r->index]);
         if (!p.normalIndices.empty())
             triangle.normalIndices.push_back(p.normalIndices[r->index]);
-        for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s)
+        for (std::size_t s = 0; s < p.uvIndices.heldCount(); ++s)
             if (!p.uvIndices[s].empty())
-                triangle.uvIndices[s].push_back(p.uvIndices[s][r->index]);
+                triangle.uvIndices.edit(s).push_back(p.uvIndices[s][r->index]);
         triangle.normal = p.normal;
         triangle.edgeNormals = p.edgeNormals;
     }
@@ -282,7 +282,7 @@ void Triangulator::emitTriangle(const VertexRecord* a, const VertexRecord* b, co
     // lists that all three corners supply.
     if (triangle.normalIndices.size() != 3)
         triangle.normalIndices.clear();
-    for (Mesh::IndexList& uv : triangle.uvIndices)
+    for (Mesh::IndexList& uv : triangle.uvIndices.held())
         if (uv.size() != 3)
             uv.clear();
     buffers.faces.push_back(std::move(triangle));
@@ -378,7 +378,7 @@ Triangulator::VertexRecord Triangulator::combineFaceMode(const double coords[3],
         if (!blend(contributors, weights, uvOf, uv))
             uv = Vector2<float>(0.f, 0.f);
         uvs.push_back(uv);
-        combined.uvIndices[s].push_back(static_cast<std::uint32_t>(uvs.size() - 1));
+        combined.uvIndices.edit(s).push_back(static_cast<std::uint32_t>(uvs.size() - 1));
     }
     return VertexRecord{&combined, static_cast<std::uint32_t>(combined.vertexIndices.size() - 1)};
 }

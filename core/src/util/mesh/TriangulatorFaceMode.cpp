@@ -207,8 +207,8 @@ void Triangulator::FaceRunJoin::append(std::size_t r, FaceRun& run) {
         for (Mesh::Polygon& face : run.faces) {
             shiftAdded(face.vertexIndices, vertexSize, earlierVertices);
             shiftAdded(face.normalIndices, normalSize, earlierNormals);
-            for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s)
-                shiftAdded(face.uvIndices[s], uvSizes[s], earlierUVs[s]);
+            for (std::size_t s = 0; s < face.uvIndices.heldCount(); ++s)
+                shiftAdded(face.uvIndices.edit(s), uvSizes[s], earlierUVs[s]);
         }
         result->vertices.insert(result->vertices.end(), run.addedVertices.begin(), run.addedVertices.end());
         result->normals.insert(result->normals.end(), run.addedNormals.begin(), run.addedNormals.end());

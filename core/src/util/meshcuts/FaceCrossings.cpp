@@ -12,15 +12,16 @@ void Mesh::Polygon::rotate(std::size_t n) {
         return;
     rotateIndices(vertexIndices, n);
     rotateIndices(normalIndices, n);
-    for (IndexList& uv : uvIndices)
+    for (IndexList& uv : uvIndices.held())
         rotateIndices(uv, n);
 }
 
 void Mesh::Polygon::reserveLike(const Polygon& other) {
     vertexIndices.reserve(other.vertexIndices.size());
     normalIndices.reserve(other.normalIndices.size());
-    for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
-        uvIndices[s].reserve(other.uvIndices[s].size());
+    for (std::size_t s = 0; s < other.uvIndices.heldCount(); ++s)
+        if (!other.uvIndices[s].empty())
+            uvIndices.edit(s).reserve(other.uvIndices[s].size());
 }
 
 void Mesh::Polygon::getDistanceRange(const IndexList& corners, const std::vector<float>& distances, float& minimum,

@@ -49,7 +49,7 @@ void Mesh::addCrossingCorner(Polygon& piece, const Polygon& face, std::size_t i,
             continue;
         const Vector2<float>& a = uvSets[s][uv[i]];
         const Vector2<float>& b = uvSets[s][uv[j]];
-        piece.uvIndices[s].push_back(static_cast<std::uint32_t>(uvSets[s].size()));
+        piece.uvIndices.edit(s).push_back(static_cast<std::uint32_t>(uvSets[s].size()));
         uvSets[s].push_back({b.x * t + a.x * (1.f - t), b.y * t + a.y * (1.f - t)});
     }
 }
@@ -194,7 +194,7 @@ void Mesh::appendSplitPieces(const Polygon& piece, bool startOnFirst, const std:
         for (Polygon& p : startOnFirst ? second : first) {
             rotateIndices(p.vertexIndices, 1);
             rotateIndices(p.normalIndices, 1);
-            for (IndexList& uv : p.uvIndices)
+            for (IndexList& uv : p.uvIndices.held())
                 if (!uv.empty())
                     rotateIndices(uv, 1);
         }

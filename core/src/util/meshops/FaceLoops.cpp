@@ -172,7 +172,7 @@ LoopSplit splitOffOneLoop(Mesh::VertexList& vertices, Mesh::Polygon& face, Mesh:
     for (std::size_t k = i; k != d; k = next(k, n))
         loop2.appendCornerFrom(face, k, false);
     rotateIndices(loop2.vertexIndices, 2);
-    for (Mesh::IndexList& uv : loop2.uvIndices)
+    for (Mesh::IndexList& uv : loop2.uvIndices.held())
         rotateIndices(uv, 2);
     rotateIndices(loop2.normalIndices, 2);
     if (face.edgeNormals != 0 && !loop2.normalIndices.empty())

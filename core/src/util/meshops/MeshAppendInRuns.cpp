@@ -45,7 +45,7 @@ bool layoutTaken(const Mesh& merged, const std::vector<Mesh*>& meshes, std::arra
     return true;
 }
 
-void shift(Mesh::IndexList& list, std::uint32_t offset) {
+void shift(std::span<std::uint32_t> list, std::uint32_t offset) {
     for (std::uint32_t& i : list)
         i += offset;
 }
@@ -121,9 +121,9 @@ bool appendMeshesInRuns(Mesh& merged, const std::vector<Mesh*>& meshes, const Ru
                 shift(f.normalIndices, normalOffset);
             for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k) {
                 if (f.uvIndices[k].empty() && inUse[k])
-                    f.uvIndices[k].assign(f.vertexIndices.size(), static_cast<std::uint32_t>(zero[k]++));
+                    f.uvIndices.edit(k).assign(f.vertexIndices.size(), static_cast<std::uint32_t>(zero[k]++));
                 else if (inUse[k])
-                    shift(f.uvIndices[k], static_cast<std::uint32_t>(p.coords[k]));
+                    shift(f.uvIndices.entries(k), static_cast<std::uint32_t>(p.coords[k]));
             }
             merged.faces[p.faces + i] = std::move(f);
         }

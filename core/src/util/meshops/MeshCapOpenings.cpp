@@ -73,7 +73,7 @@ void Mesh::capOpenings(DirectedEdgeList& edges) {
             if (uvSets[s].empty())
                 continue;
             uvSets[s].push_back({0.f, 0.f});
-            cap.uvIndices[s].assign(n, static_cast<std::uint32_t>(uvSets[s].size() - 1));
+            cap.uvIndices.edit(s).assign(n, static_cast<std::uint32_t>(uvSets[s].size() - 1));
         }
         faces.push_back(std::move(cap));
     }

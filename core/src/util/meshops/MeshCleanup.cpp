@@ -42,9 +42,9 @@ Mesh::PolygonList splitAtRepeatedVertices(const Mesh::VertexList& vertices, cons
             piece.vertexIndices.push_back(face.vertexIndices[c]);
             if (!face.normalIndices.empty())
                 piece.normalIndices.push_back(face.normalIndices[c]);
-            for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k)
+            for (std::size_t k = 0; k < face.uvIndices.heldCount(); ++k)
                 if (!face.uvIndices[k].empty())
-                    piece.uvIndices[k].push_back(face.uvIndices[k][c]);
+                    piece.uvIndices.edit(k).push_back(face.uvIndices[k][c]);
         }
         Mesh::computeFaceNormal(vertices, &piece, piece.normal);
         pieces.push_back(std::move(piece));
@@ -341,7 +341,7 @@ std::size_t Mesh::removeUnusedUVs(std::size_t set) {
     PolygonList none;
     std::size_t kept = 0;
     std::vector<std::int64_t> newIndex = compactReferences(
-        n, {&faces, &none, &none}, [set](Polygon& p) -> IndexList& { return p.uvIndices[set]; }, kept);
+        n, {&faces, &none, &none}, [set](Polygon& p) { return p.uvIndices.entries(set); }, kept);
     if (kept == n)
         return 0;
     keepEntries(uvs, newIndex);
@@ -391,7 +391,7 @@ std::size_t Mesh::mergeUVs(std::size_t set, float tolerance, std::size_t firstIn
     if (merged == 0)
         return 0;
     applyMerge(uvs, merged, indexMap, representatives, firstIndex, {&faces, &points, &edges},
-               [set](Polygon& p) -> IndexList& { return p.uvIndices[set]; });
+               [set](Polygon& p) { return p.uvIndices.entries(set); });
     return merged;
 }
 

@@ -25,9 +25,9 @@ std::size_t Mesh::Polygon::insertCornerFrom(const Polygon& other, std::size_t ot
         edgeNormals = other.edgeNormals;
     vertexIndices.insert(at(vertexIndices), other.vertexIndices[otherCorner]);
     for (std::size_t s = 0; s < UV_SET_COUNT; ++s) {
-        IndexList& list = uvIndices[s];
-        if (n == 0 ? other.uvIndices[s].empty() : list.empty())
+        if (n == 0 ? other.uvIndices[s].empty() : uvIndices[s].empty())
             continue;
+        IndexList& list = uvIndices.edit(s);
         const std::uint32_t entry = other.uvIndices[s].empty() ? list[neighbour] : other.uvIndices[s][otherCorner];
         list.insert(at(list), entry);
     }
@@ -36,7 +36,7 @@ std::size_t Mesh::Polygon::insertCornerFrom(const Polygon& other, std::size_t ot
     // The new corner moves from the front to the end.
     rotateIndices(vertexIndices, n);
     rotateIndices(normalIndices, n);
-    for (IndexList& uv : uvIndices)
+    for (IndexList& uv : uvIndices.held())
         rotateIndices(uv, n);
     return n;
 }
@@ -86,9 +86,9 @@ void Mesh::Polygon::reinterpolateCornerAttributes(const VertexList& vertices, UV
         }
     }
     for (std::size_t s = 0; s < UV_SET_COUNT && s < uvSets.size(); ++s) {
-        IndexList& list = uvIndices[s];
-        if (list.empty())
+        if (uvIndices[s].empty())
             continue;
+        IndexList& list = uvIndices.edit(s);
         const Vector2<float> a = uvSets[s][list[p]], b = uvSets[s][list[q]], c = uvSets[s][list[r]];
         const Vector2<float> uv{wp * a.x + wq * b.x + wr * c.x, wp * a.y + wq * b.y + wr * c.y};
         const Vector2<float> current = uvSets[s][list[m]];

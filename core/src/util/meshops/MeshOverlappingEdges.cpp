@@ -41,8 +41,8 @@ void Mesh::Polygon::insertLoop(std::size_t position, const Polygon& other, std::
     if (n == 0)
         return;
     splice(normalIndices, other.normalIndices);
-    for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
-        splice(uvIndices[s], other.uvIndices[s]);
+    for (std::size_t s = 0; s < uvIndices.heldCount(); ++s)
+        splice(uvIndices.edit(s), other.uvIndices[s]);
     splice(vertexIndices, other.vertexIndices);
     if (position == n)
         edgeNormals = other.edgeNormals;

@@ -65,9 +65,9 @@ bool Mesh::clipFaceByPlane(std::size_t faceIndex, const Plane& plane, const std:
         scratch.vertexIndices.push_back(face.vertexIndices[corner]);
         if (withNormals)
             scratch.normalIndices.push_back(face.normalIndices[corner]);
-        for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
+        for (std::size_t s = 0; s < face.uvIndices.heldCount(); ++s)
             if (!face.uvIndices[s].empty())
-                scratch.uvIndices[s].push_back(face.uvIndices[s][corner]);
+                scratch.uvIndices.edit(s).push_back(face.uvIndices[s][corner]);
         if (distance(corner) == 0.f)
             touched = true;
     };
@@ -90,7 +90,7 @@ bool Mesh::clipFaceByPlane(std::size_t faceIndex, const Plane& plane, const std:
                 continue;
             const Vector2<float> ua = uvSets[s][face.uvIndices[s][m]], ub = uvSets[s][face.uvIndices[s][m1]];
             uvSets[s].emplace_back(w * ua.x + (1.f - w) * ub.x, w * ua.y + (1.f - w) * ub.y);
-            scratch.uvIndices[s].push_back(static_cast<std::uint32_t>(uvSets[s].size() - 1));
+            scratch.uvIndices.edit(s).push_back(static_cast<std::uint32_t>(uvSets[s].size() - 1));
         }
     };
     auto crossing = [&](const Vector3<float>& a, const Vector3<float>& b) {
@@ -133,8 +133,7 @@ bool Mesh::clipFaceByPlane(std::size_t faceIndex, const Plane& plane, const std:
 
     face.vertexIndices = scratch.vertexIndices;
     face.normalIndices = scratch.normalIndices;
-    for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
-        face.uvIndices[s] = scratch.uvIndices[s];
+    face.uvIndices = scratch.uvIndices;
     if (rotate) {
         auto rotateList = [](IndexList& list) {
             const IndexList copy = list;
@@ -142,7 +141,7 @@ bool Mesh::clipFaceByPlane(std::size_t faceIndex, const Plane& plane, const std:
         };
         rotateList(face.vertexIndices);
         rotateList(face.normalIndices);
-        for (IndexList& uv : face.uvIndices)
+        for (IndexList& uv : face.uvIndices.held())
             rotateList(uv);
     }
     if (computeFaceArea(vertices, face, face.normal) < static_cast<double>(1e-6f)) {

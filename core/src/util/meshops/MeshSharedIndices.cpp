@@ -114,7 +114,7 @@ bool unify(Mesh& mesh, bool normals, const std::vector<std::size_t>& sets) {
                     p.normalIndices[c] = newIndex;
                 for (std::size_t s : sets)
                     if (!p.uvIndices[s].empty())
-                        p.uvIndices[s][c] = newIndex;
+                        p.uvIndices.entries(s)[c] = newIndex;
             }
         }
     }

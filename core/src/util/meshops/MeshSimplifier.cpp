@@ -181,7 +181,7 @@ void MeshSimplifier::collapse(std::uint32_t v) {
                 face.normalIndices[c] = reference.normalIndices[referenceCorner];
             for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k)
                 if (!reference.uvIndices[k].empty() && !face.uvIndices[k].empty())
-                    face.uvIndices[k][c] = reference.uvIndices[k][referenceCorner];
+                    face.uvIndices.entries(k)[c] = reference.uvIndices[k][referenceCorner];
             face.edgeNormals = reference.edgeNormals;
             Mesh::computeFaceNormal(vertices, &face, face.normal);
             targetFaces.push_back(f);

@@ -51,7 +51,7 @@ void Mesh::splitFacesWithHoles(std::vector<std::unique_ptr<Mesh>>& out) const {
             for (std::uint32_t& n : p.normalIndices)
                 n = vertexNormals.map(n);
             for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
-                for (std::uint32_t& uv : p.uvIndices[s])
+                for (std::uint32_t& uv : p.uvIndices.entries(s))
                     uv = uvs[s].map(uv);
             part->faces.push_back(std::move(p));
         }

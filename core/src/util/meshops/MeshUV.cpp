@@ -117,7 +117,7 @@ bool Mesh::normalizeUVs(std::size_t set, int mode, int collective, std::wstring*
             break;
         }
         for (std::size_t g : group) {
-            for (std::uint32_t& i : faces[g].uvIndices[set]) {
+            for (std::uint32_t& i : faces[g].uvIndices.entries(set)) {
                 const Vector2<float>& uv = uvs[i];
                 fresh.emplace_back((uv.x - uOffset) * uScale, (uv.y - vOffset) * vScale);
                 i = static_cast<std::uint32_t>(fresh.size() - 1);
@@ -132,7 +132,7 @@ void Mesh::projectUVs(std::size_t set, const Matrix<float>& m) {
     UVSet& uvs = uvSets[set];
     uvs.clear();
     for (Polygon& f : faces) {
-        IndexList& list = f.uvIndices[set];
+        IndexList& list = f.uvIndices.edit(set);
         list.resize(f.vertexIndices.size());
         for (std::size_t c = 0; c < f.vertexIndices.size(); ++c) {
             Vector3<float> p = m.transformPoint(vertices[f.vertexIndices[c]]);
@@ -155,7 +155,7 @@ void Mesh::scaleUVs(std::size_t set, float su, float sv) {
 void Mesh::deleteUVSet(std::size_t set) {
     uvSets[set].clear();
     for (Polygon& f : faces)
-        f.uvIndices[set].clear();
+        f.uvIndices.clear(set);
 }
 
 } // namespace util

@@ -14,7 +14,7 @@ void Mesh::Polygon::appendSideUVs(Polygon& side, std::size_t i) const {
         const Mesh::IndexList& own = uvIndices[set];
         if (own.size() != count)
             continue;
-        Mesh::IndexList& out = side.uvIndices[set];
+        Mesh::IndexList& out = side.uvIndices.edit(set);
         out.reserve(out.size() + 4);
         out.push_back(own[i]);
         out.push_back(own[j]);

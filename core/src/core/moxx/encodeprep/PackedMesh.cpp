@@ -17,13 +17,16 @@ std::array<const util::Mesh::IndexList*, LIST_COUNT> listsOf(const util::Mesh::P
     return lists;
 }
 
-std::array<util::Mesh::IndexList*, LIST_COUNT> listsOf(util::Mesh::Polygon& polygon) {
-    std::array<util::Mesh::IndexList*, LIST_COUNT> lists{};
-    lists[0] = &polygon.vertexIndices;
-    lists[1] = &polygon.normalIndices;
-    for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT; ++k)
-        lists[2 + k] = &polygon.uvIndices[k];
-    return lists;
+// List l of a polygon to hold `length` entries; null for an empty texture list without storage,
+// which reads as empty already.
+util::Mesh::IndexList* listToFill(util::Mesh::Polygon& polygon, std::size_t l, std::size_t length) {
+    if (l == 0)
+        return &polygon.vertexIndices;
+    if (l == 1)
+        return &polygon.normalIndices;
+    if (length == 0 && l - 2 >= polygon.uvIndices.heldCount())
+        return nullptr;
+    return &polygon.uvIndices.edit(l - 2);
 }
 
 template <typename T> void assignExact(std::vector<T>& target, const std::vector<T>& source) {
@@ -73,23 +76,24 @@ void PackedMesh::Polygons::unpackInto(util::Mesh::PolygonList& polygons) const {
         util::Mesh::Polygon& polygon = polygons[p];
         polygon.normal = head.normal;
         polygon.edgeNormals = head.edgeNormals;
-        const auto lists = listsOf(polygon);
         if (head.lists == IRREGULAR) {
             std::array<std::size_t, LIST_COUNT> lengths{};
             for (std::size_t l = 0; l < LIST_COUNT; ++l)
                 lengths[l] = *at++;
             for (std::size_t l = 0; l < LIST_COUNT; ++l) {
-                lists[l]->assign(at, at + lengths[l]);
+                if (util::Mesh::IndexList* list = listToFill(polygon, l, lengths[l]))
+                    list->assign(at, at + lengths[l]);
                 at += lengths[l];
             }
             continue;
         }
         for (std::size_t l = 0; l < LIST_COUNT; ++l) {
             if ((head.lists & (1u << l)) == 0) {
-                lists[l]->clear();
+                if (util::Mesh::IndexList* list = listToFill(polygon, l, 0))
+                    list->clear();
                 continue;
             }
-            lists[l]->assign(at, at + head.corners);
+            listToFill(polygon, l, head.corners)->assign(at, at + head.corners);
             at += head.corners;
         }
     }
@@ -162,7 +166,7 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
         // A set only the appended mesh has: the existing faces share one coordinate (0, 0).
         target.uvSets[k].emplace_back(0.f, 0.f);
         for (std::size_t f = 0; f < F; ++f)
-            target.faces[f].uvIndices[k].assign(target.faces[f].vertexIndices.size(), 0u);
+            target.faces[f].uvIndices.edit(k).assign(target.faces[f].vertexIndices.size(), 0u);
     }
     std::array<bool, SETS> setInUse{};
     std::array<std::uint32_t, SETS> uvShift{};
@@ -203,19 +207,22 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
             for (std::size_t l = 0; l < LIST_COUNT; ++l)
                 lengths[l] = (head.lists & (1u << l)) != 0 ? head.corners : 0;
         }
-        const auto lists = listsOf(polygon);
         for (std::size_t l = 0; l < LIST_COUNT; ++l) {
             if (l >= 2 && lengths[l] == 0 && setInUse[l - 2]) {
                 // A face without coordinates in a used set gets one (0, 0) of its own.
                 util::Mesh::UVSet& set = target.uvSets[l - 2];
                 set.emplace_back(0.f, 0.f);
-                lists[l]->assign(polygon.vertexIndices.size(), static_cast<std::uint32_t>(set.size() - 1));
+                polygon.uvIndices.edit(l - 2).assign(polygon.vertexIndices.size(),
+                                                     static_cast<std::uint32_t>(set.size() - 1));
                 continue;
             }
+            util::Mesh::IndexList* list = listToFill(polygon, l, lengths[l]);
+            if (list == nullptr)
+                continue;
             const std::uint32_t shift = l < 2 ? shifts[l] : uvShift[l - 2];
-            lists[l]->resize(lengths[l]);
+            list->resize(lengths[l]);
             for (std::size_t c = 0; c < lengths[l]; ++c)
-                (*lists[l])[c] = at[c] + shift;
+                (*list)[c] = at[c] + shift;
             at += lengths[l];
         }
         util::Mesh::computeFaceNormal(target.vertices, &polygon, polygon.normal);

@@ -160,7 +160,7 @@ std::unique_ptr<Mesh> convertMesh(const std::wstring& geometryName, const moxx::
                 continue;
             if (s < extensionSets && m.getFaceUVCount(f, s) != 0) {
                 const std::uint32_t* uv = m.getFaceUVIndices(f, s);
-                p.uvIndices[s].assign(uv, uv + m.getFaceUVCount(f, s));
+                p.uvIndices.edit(s).assign(uv, uv + m.getFaceUVCount(f, s));
             }
             if (p.uvIndices[s].empty()) {
                 if (zeroUV[s] < 0) {
@@ -168,7 +168,7 @@ std::unique_ptr<Mesh> convertMesh(const std::wstring& geometryName, const moxx::
                     uvSets[s].emplace_back(0.f, 0.f);
                     addedUVs = true;
                 }
-                p.uvIndices[s].assign(corners, static_cast<std::uint32_t>(zeroUV[s]));
+                p.uvIndices.edit(s).assign(corners, static_cast<std::uint32_t>(zeroUV[s]));
             }
         }
     }
@@ -217,7 +217,7 @@ std::unique_ptr<Mesh> convertMesh(const std::wstring& geometryName, const moxx::
         // them, only their normal.
         for (Mesh::Polygon& p : polygons) {
             p.normalIndices.clear();
-            for (Mesh::IndexList& uv : p.uvIndices)
+            for (Mesh::IndexList& uv : p.uvIndices.held())
                 uv.clear();
         }
         if (lines == n)

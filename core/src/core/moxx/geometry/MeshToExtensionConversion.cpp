@@ -90,8 +90,9 @@ std::shared_ptr<moxx::Mesh> convertThroughBuilder(const Mesh& mesh, std::size_t 
     for (std::size_t j = 0; j < mesh.faces.size(); ++j) {
         const Mesh::Polygon& face = mesh.faces[j];
         // UV lists are trimmed per face, independently of the mesh's UV sets.
-        std::vector<std::vector<std::uint32_t>> uvIndices(
-            face.uvIndices.begin(), face.uvIndices.begin() + keptSetCount(face.uvIndices, Mesh::UV_SET_COUNT));
+        std::vector<std::vector<std::uint32_t>> uvIndices(face.uvIndices.usedCount());
+        for (std::size_t k = 0; k < uvIndices.size(); ++k)
+            uvIndices[k] = face.uvIndices[k];
         std::vector<std::uint32_t> holeList;
         if (mesh.getFaceHoleCount(static_cast<std::uint32_t>(j)) > 0) {
             auto group = groups.find(static_cast<std::uint32_t>(j));

@@ -19,14 +19,6 @@ using util::Mesh;
 
 constexpr std::size_t NO_LIST = std::numeric_limits<std::size_t>::max();
 
-std::size_t keptListCount(const std::array<Mesh::IndexList, Mesh::UV_SET_COUNT>& lists) {
-    std::size_t kept = 0;
-    for (std::size_t s = 0; s < lists.size(); ++s)
-        if (!lists[s].empty())
-            kept = s + 1;
-    return kept;
-}
-
 // Where each face's holes are in the hole table: the members of the first group that starts with
 // the face, as a scan of the table from its start finds it.
 struct HoleSpan {
@@ -90,7 +82,7 @@ bool countFaces(const Mesh& mesh, std::size_t uvSetCount, const std::vector<Hole
         const std::size_t corners = face.vertexIndices.size();
         if (corners == 0 || (!face.normalIndices.empty() && face.normalIndices.size() != corners))
             return false;
-        const std::size_t keptUVs = keptListCount(face.uvIndices);
+        const std::size_t keptUVs = face.uvIndices.usedCount();
         if (keptUVs > uvSetCount)
             return false;
         for (std::size_t k = 0; k < keptUVs; ++k) {
