@@ -124,6 +124,7 @@ util::Matrix<double> getObjectTransformation(const Shape& shape) {
 
 // Memory estimate
 
+// The weights are fixed, not the records' real sizes: where a budget cuts files depends on them.
 std::size_t EncodePreparatorImpl::getMeshWeight(const util::Mesh& m) {
     std::size_t bytes = 336 + m.name.capacity();
     bytes += 12 * (m.vertices.capacity() + m.normals.capacity());
