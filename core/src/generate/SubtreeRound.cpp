@@ -149,7 +149,8 @@ class PieceSink final : public RunSink {
 public:
     PieceSink(Round& round, Piece& piece, std::size_t thread)
         : round(round), piece(piece), thread(thread), held(round.heldRow(thread)), unpublished(round.depths, 0),
-          heldByOthers(static_cast<std::int64_t>(round.threads - 1) * (WIDTH_BATCH - 1)) {}
+          heldByOthers(static_cast<std::int64_t>(round.threads - 1) * (WIDTH_BATCH - 1)),
+          limit(round.settings.maxDerivationWidth) {}
 
     void addChild(Shape* parent, Shape* child) override {
         child->id = 0;
@@ -195,7 +196,6 @@ public:
     // added after every run: every thread stops within the run it is in. With all, every count
     // is added.
     bool publishWidths(bool all = false) {
-        const std::int32_t limit = round.settings.maxDerivationWidth;
         bool passed = false;
         std::size_t from = SIZE_MAX, to = 0;
         for (std::size_t d = touchedFrom; d < touched; ++d) {
@@ -237,6 +237,8 @@ private:
     std::atomic<std::int32_t>* const held;
     std::vector<std::int32_t> unpublished;
     const std::int64_t heldByOthers;
+    // The width limit, read once rather than from the settings after every run.
+    const std::int32_t limit;
     std::size_t touchedFrom = SIZE_MAX; // the depths [touchedFrom, touched) hold unpublished counts
     std::size_t touched = 0;
 };
