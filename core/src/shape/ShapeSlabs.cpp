@@ -24,6 +24,12 @@ std::size_t liveSlabs() {
 const void* cuttingSlab() {
     return nullptr;
 }
+const void* slabOwnerOf(const void*) {
+    return nullptr;
+}
+const void* thisThreadToken() {
+    return nullptr;
+}
 
 #else
 
@@ -220,6 +226,15 @@ std::size_t liveSlabs() {
 
 const void* cuttingSlab() {
     return cutter.slab;
+}
+
+const void* slabOwnerOf(const void* block) {
+    const BlockHeader* header = static_cast<const BlockHeader*>(block) - 1;
+    return header->slab != nullptr ? header->slab->origin : nullptr;
+}
+
+const void* thisThreadToken() {
+    return &cutter;
 }
 
 #endif

@@ -23,4 +23,10 @@ std::size_t liveSlabs();
 // The slab this thread cuts from, null when it has none.
 const void* cuttingSlab();
 
+// The thread that took the block's slab from the general allocator, as an opaque token; null for
+// a block of the general allocator. Reads the block's header and its slab's.
+const void* slabOwnerOf(const void* block);
+// This thread's token as slabOwnerOf gives it.
+const void* thisThreadToken();
+
 } // namespace shapeslabs
