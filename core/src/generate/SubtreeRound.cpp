@@ -137,8 +137,8 @@ struct Round {
     // Set once a depth's count in widths passes farWidth. Until then no depth can have passed the
     // limit, whatever the threads hold back (each less than WIDTH_BATCH), so a thread holds its
     // counts back without reading widths: every add moves those lines away from the readers'
-    // cores, and the read after each run was a twentieth of a large tree's time at 8 workers. On a
-    // line of its own, written at most once.
+    // cores, and the read after each run was about 3 % of a large tree's CPU time at 8 workers. On
+    // a line of its own, written at most once.
     const std::int64_t farWidth;
     alignas(64) std::atomic<bool> nearWidthLimit{false};
 };

@@ -58,9 +58,9 @@ struct alignas(ALIGNMENT) BlockHeader {
     Slab* slab;
 };
 
-// Empty slabs of its own a thread keeps for its next ones. A freed 64 KiB block makes glibc merge every
-// small free block of its heap first, and so does a new one (the small allocations after it then
-// miss their quick lists); a tree's slabs are freed together, and the next tree needs as many
+// Empty slabs of its own a thread keeps for its next ones. A freed 64 KiB block makes glibc merge
+// every small free block of its heap first, and so does a new one (the small allocations after it
+// then miss their quick lists); a tree's slabs are freed together, and the next tree needs as many
 // again: a facade building's tree and the copies made beside it fill about 45. The 4 MiB kept
 // would otherwise stay in the heap's free lists.
 constexpr std::size_t SPARE_SLABS = 64;
