@@ -75,9 +75,14 @@ struct Round {
                                        static_cast<std::size_t>(std::max(settings.maxDerivationDepth, 0)) + 1)),
           widths(std::make_unique<std::atomic<std::int32_t>[]>(depths)),
           heldStride((depths + 15) / 16 * 16 + 16),
-          held(std::make_unique<std::atomic<std::int32_t>[]>(threads * heldStride)) {
-        for (std::size_t d = 0; d < depths; ++d)
-            widths[d].store(d < tree.widthPerDepth.size() ? tree.widthPerDepth[d] : 0, std::memory_order_relaxed);
+          held(std::make_unique<std::atomic<std::int32_t>[]>(threads * heldStride)),
+          farWidth(std::int64_t(settings.maxDerivationWidth) - std::int64_t(threads) * WIDTH_BATCH) {
+        for (std::size_t d = 0; d < depths; ++d) {
+            const std::int32_t width = d < tree.widthPerDepth.size() ? tree.widthPerDepth[d] : 0;
+            widths[d].store(width, std::memory_order_relaxed);
+            if (width > farWidth)
+                nearWidthLimit.store(true, std::memory_order_relaxed);
+        }
     }
 
     std::atomic<std::int32_t>* heldRow(std::size_t thread) const { return held.get() + thread * heldStride; }
@@ -129,6 +134,13 @@ struct Round {
     // thread, apart from the others' cache lines, read only near the limit.
     const std::size_t heldStride;
     std::unique_ptr<std::atomic<std::int32_t>[]> held;
+    // Set once a depth's count in widths passes farWidth. Until then no depth can have passed the
+    // limit, whatever the threads hold back (each less than WIDTH_BATCH), so a thread holds its
+    // counts back without reading widths: every add moves those lines away from the readers'
+    // cores, and the read after each run was about 3 % of a large tree's CPU time at 8 workers. On
+    // a line of its own, written at most once.
+    const std::int64_t farWidth;
+    alignas(64) std::atomic<bool> nearWidthLimit{false};
 };
 
 // A piece as the sink of its runs: the successors of the last run for its queue, and shape
@@ -137,7 +149,8 @@ class PieceSink final : public RunSink {
 public:
     PieceSink(Round& round, Piece& piece, std::size_t thread)
         : round(round), piece(piece), thread(thread), held(round.heldRow(thread)), unpublished(round.depths, 0),
-          heldByOthers(static_cast<std::int64_t>(round.threads - 1) * (WIDTH_BATCH - 1)) {}
+          heldByOthers(static_cast<std::int64_t>(round.threads - 1) * (WIDTH_BATCH - 1)),
+          limit(round.settings.maxDerivationWidth) {}
 
     void addChild(Shape* parent, Shape* child) override {
         child->id = 0;
@@ -177,12 +190,12 @@ public:
     // Adds the counts to the round's and says whether some depth now holds more shapes than the
     // width limit allows. A depth's count is held back (in the thread's row, where others see
     // it) while it is small and the round's count with it and all that the other threads may
-    // hold back stays within the limit: then no depth can have passed it. A thread that adds its
+    // hold back stays within the limit (certain, without reading the round's count, until some
+    // count comes near it): then no depth can have passed it. A thread that adds its
     // count near the limit adds what the others hold, so a passed limit is seen as with counts
     // added after every run: every thread stops within the run it is in. With all, every count
     // is added.
     bool publishWidths(bool all = false) {
-        const std::int32_t limit = round.settings.maxDerivationWidth;
         bool passed = false;
         std::size_t from = SIZE_MAX, to = 0;
         for (std::size_t d = touchedFrom; d < touched; ++d) {
@@ -190,7 +203,8 @@ public:
             if (count == 0)
                 continue;
             if (!all && count < WIDTH_BATCH &&
-                std::int64_t(round.widths[d].load(std::memory_order_acquire)) + count + heldByOthers <= limit) {
+                (!round.nearWidthLimit.load(std::memory_order_acquire) ||
+                 std::int64_t(round.widths[d].load(std::memory_order_acquire)) + count + heldByOthers <= limit)) {
                 held[d].store(count, std::memory_order_release);
                 from = std::min(from, d);
                 to = d + 1;
@@ -200,6 +214,8 @@ public:
             // must not count it twice.
             held[d].store(0, std::memory_order_release);
             std::int64_t total = std::int64_t(round.widths[d].fetch_add(count, std::memory_order_acq_rel)) + count;
+            if (total > round.farWidth && !round.nearWidthLimit.load(std::memory_order_relaxed))
+                round.nearWidthLimit.store(true, std::memory_order_release);
             if (total <= limit && total + heldByOthers > limit)
                 total += round.heldBesides(thread, d);
             passed = passed || total > limit;
@@ -221,6 +237,8 @@ private:
     std::atomic<std::int32_t>* const held;
     std::vector<std::int32_t> unpublished;
     const std::int64_t heldByOthers;
+    // The width limit, read once rather than from the settings after every run.
+    const std::int32_t limit;
     std::size_t touchedFrom = SIZE_MAX; // the depths [touchedFrom, touched) hold unpublished counts
     std::size_t touched = 0;
 };

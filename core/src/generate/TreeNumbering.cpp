@@ -1,9 +1,12 @@
 #include "generate/TreeNumbering.h"
 
 #include "shape/Shape.h"
+#include "shape/ShapeSlabs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -28,6 +31,30 @@ void appendLevelBelow(Shape* const* first, Shape* const* last, std::vector<Shape
         appendChildren(*s, out);
 }
 
+// Which chunk each call of a pass takes: one whose first top lies in a slab of the calling thread
+// if one is left, else the first left. The shapes of a chunk's subtrees were mostly made on one
+// thread, so each thread walks shapes it made, and the second pass finds a chunk's lists where
+// the first left them; with a shared counter a chunk changed cores between the passes. Every call
+// takes one chunk, so every chunk is taken once.
+class ChunkClaims {
+public:
+    explicit ChunkClaims(const std::vector<const void*>& makers)
+        : makers(makers), taken(std::make_unique<std::atomic<bool>[]>(makers.size())) {}
+    std::size_t claim() noexcept {
+        const void* self = shapeslabs::thisThreadToken();
+        for (std::size_t c = 0; c < makers.size(); ++c)
+            if (makers[c] == self && !taken[c].load(std::memory_order_relaxed) && !taken[c].exchange(true))
+                return c;
+        for (std::size_t c = 0;; ++c)
+            if (!taken[c].load(std::memory_order_relaxed) && !taken[c].exchange(true))
+                return c;
+    }
+
+private:
+    const std::vector<const void*>& makers;
+    std::unique_ptr<std::atomic<bool>[]> taken;
+};
+
 } // namespace
 
 void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunner& runChunks) {
@@ -51,9 +78,14 @@ void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunn
     const std::size_t end = order.size();
     const std::size_t chunks = std::clamp<std::size_t>((end - begin) / MIN_CHUNK_TOPS, 1, MAX_CHUNKS);
     const auto top = [&](std::size_t c) { return begin + c * (end - begin) / chunks; };
+    std::vector<const void*> makers(chunks);
+    for (std::size_t c = 0; c < chunks; ++c)
+        makers[c] = shapeslabs::slabOwnerOf(order[top(c)]);
     // below[c][d]: chunk c's shapes d + 1 levels under the wide one, in order.
     std::vector<std::vector<std::vector<Shape*>>> below(chunks);
-    runChunks(chunks, [&](std::size_t c) {
+    ChunkClaims walks(makers), numberings(makers);
+    runChunks(chunks, [&](std::size_t) {
+        const std::size_t c = walks.claim();
         std::vector<std::vector<Shape*>>& levels = below[c];
         std::vector<Shape*> next;
         appendLevelBelow(order.data() + top(c), order.data() + top(c + 1), next);
@@ -76,7 +108,8 @@ void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunn
             position += d < below[c].size() ? below[c][d].size() : 0;
         }
     order.resize(position);
-    runChunks(chunks, [&](std::size_t c) {
+    runChunks(chunks, [&](std::size_t) {
+        const std::size_t c = numberings.claim();
         for (std::size_t i = top(c); i < top(c + 1); ++i)
             order[i]->id = static_cast<std::int32_t>(i);
         for (std::size_t d = 0; d < below[c].size(); ++d) {

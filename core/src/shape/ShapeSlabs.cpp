@@ -24,6 +24,12 @@ std::size_t liveSlabs() {
 const void* cuttingSlab() {
     return nullptr;
 }
+const void* slabOwnerOf(const void*) {
+    return nullptr;
+}
+const void* thisThreadToken() {
+    return nullptr;
+}
 
 #else
 
@@ -40,6 +46,9 @@ struct Slab {
     // The blocks cut and not yet freed, plus CUTTING less the blocks cut while a thread still
     // cuts from it: the count reaches zero only once the thread has left and every block is back.
     std::atomic<std::size_t> holds;
+    // The state of the thread that took the slab from the general allocator: emptied, the slab
+    // goes back to that thread first. Kept while the slab waits as a spare.
+    const void* origin;
 };
 constexpr std::size_t CUTTING = std::size_t(1) << 40;
 constexpr std::size_t FIRST_BLOCK = roundUp(sizeof(Slab));
@@ -49,9 +58,9 @@ struct alignas(ALIGNMENT) BlockHeader {
     Slab* slab;
 };
 
-// Empty slabs a thread keeps for its next ones. A freed 64 KiB block makes glibc merge every
-// small free block of its heap first, and so does a new one (the small allocations after it then
-// miss their quick lists); a tree's slabs are freed together, and the next tree needs as many
+// Empty slabs of its own a thread keeps for its next ones. A freed 64 KiB block makes glibc merge
+// every small free block of its heap first, and so does a new one (the small allocations after it
+// then miss their quick lists); a tree's slabs are freed together, and the next tree needs as many
 // again: a facade building's tree and the copies made beside it fill about 45. The 4 MiB kept
 // would otherwise stay in the heap's free lists.
 constexpr std::size_t SPARE_SLABS = 64;
@@ -69,15 +78,23 @@ struct Cutter {
 constinit thread_local Cutter cutter{};
 std::atomic<std::size_t> slabCount{0};
 
-// Empty slabs past a thread's own spares, for any thread: the threads that free a tree are not
-// the ones that made each part of it, so a thread's spares fill up while another's run dry, and
-// what one gave back to the general allocator another took again from fresh pages (a page fault
-// every 64 shapes, after the allocator had handed the pages back to the system).
+// Empty slabs past a thread's own spares, and slabs of other threads, for any thread, each taking
+// its own first: the threads that free a tree are not the ones that made each part of it, so a
+// thread's spares fill up while another's run dry, and what one gave back to the general allocator
+// another took again from fresh pages (a page fault every 64 shapes, after the allocator had handed
+// the pages back to the system). A slab that stayed with the thread that emptied it moved the
+// slabs between the threads: a large tree is freed heap by heap, each thread the heap it cuts from
+// first, and of the shapes a thread freed so only a sixth were its own, made and last touched on
+// its core (at 8 workers); the rest it read from other cores, and made its next ones there too.
 constexpr std::size_t SHARED_SPARE_SLABS = 512;
 struct SharedSpares {
+    struct Entry {
+        Slab* slab;
+        const void* origin; // beside the slab, so that a search reads no slab
+    };
     std::mutex lock;
     std::size_t count = 0;
-    Slab* slabs[SHARED_SPARE_SLABS];
+    Entry slabs[SHARED_SPARE_SLABS];
 };
 SharedSpares& sharedSpares() {
     static SharedSpares* const spares = new SharedSpares; // never destroyed: threads may end after it
@@ -89,14 +106,24 @@ bool keepShared(Slab* slab) noexcept {
     std::lock_guard<std::mutex> hold(shared.lock);
     if (shared.count == SHARED_SPARE_SLABS)
         return false;
-    shared.slabs[shared.count++] = slab;
+    shared.slabs[shared.count++] = {slab, slab->origin};
     return true;
 }
 
-Slab* takeShared() noexcept {
+// The slab of the given origin given up last, else the slab given up last.
+Slab* takeShared(const void* origin) noexcept {
     SharedSpares& shared = sharedSpares();
     std::lock_guard<std::mutex> hold(shared.lock);
-    return shared.count > 0 ? shared.slabs[--shared.count] : nullptr;
+    if (shared.count == 0)
+        return nullptr;
+    std::size_t i = shared.count;
+    while (i > 0 && shared.slabs[i - 1].origin != origin)
+        --i;
+    if (i == 0)
+        i = shared.count;
+    Slab* taken = shared.slabs[i - 1].slab;
+    shared.slabs[i - 1] = shared.slabs[--shared.count];
+    return taken;
 }
 
 // Out of line: the thread's state is reached through a call here, which would otherwise be made
@@ -129,10 +156,9 @@ struct CutterCloser {
 thread_local CutterCloser closer;
 
 void slabEmptied(Slab* slab) noexcept {
-    slab->~Slab();
     slabCount.fetch_sub(1, std::memory_order_relaxed);
     Cutter& state = cutter;
-    if (state.closed || state.spareCount == SPARE_SLABS) {
+    if (state.closed || state.spareCount == SPARE_SLABS || slab->origin != &state) {
         if (!keepShared(slab))
             ::operator delete(slab);
         return;
@@ -145,14 +171,16 @@ void slabEmptied(Slab* slab) noexcept {
     leaveSlab(state);
     closer.armed = true; // the first use registers its destructor
     // The slab freed last is the one most likely still in the caches.
-    std::byte* memory = nullptr;
+    Slab* slab = nullptr;
     if (state.spareCount > 0)
-        memory = reinterpret_cast<std::byte*>(state.spares[--state.spareCount]);
-    else if (Slab* shared = takeShared())
-        memory = reinterpret_cast<std::byte*>(shared);
+        slab = state.spares[--state.spareCount];
+    else if (Slab* shared = takeShared(&state))
+        slab = shared;
     else
-        memory = static_cast<std::byte*>(::operator new(SLAB_BYTES));
-    state.slab = new (memory) Slab{CUTTING};
+        slab = new (::operator new(SLAB_BYTES)) Slab{{0}, &state};
+    slab->holds.store(CUTTING, std::memory_order_relaxed);
+    state.slab = slab;
+    auto* memory = reinterpret_cast<std::byte*>(slab);
     slabCount.fetch_add(1, std::memory_order_relaxed);
     state.next = memory + FIRST_BLOCK;
     state.end = memory + SLAB_BYTES;
@@ -198,6 +226,15 @@ std::size_t liveSlabs() {
 
 const void* cuttingSlab() {
     return cutter.slab;
+}
+
+const void* slabOwnerOf(const void* block) {
+    const BlockHeader* header = static_cast<const BlockHeader*>(block) - 1;
+    return header->slab != nullptr ? header->slab->origin : nullptr;
+}
+
+const void* thisThreadToken() {
+    return &cutter;
 }
 
 #endif

@@ -113,34 +113,39 @@ TEST(SubtreeRound, LimitsPassedInARoundAbortWithTheirRecord) {
     }
 }
 
-// A lot of 200 strips, each strip of 50 leaves: no run passes the width limit of 1000 alone, the
-// strips together do. Every thread sees the width after each run, as the single runs without
-// workers do, so past the limit each thread finishes at most the run it is in.
+// A lot of 200 strips, each strip of 50 leaves: no run passes the width limit alone, the strips
+// together do. Every thread sees the width after each run, as the single runs without workers
+// do, so past the limit each thread finishes at most the run it is in: with a limit the threads'
+// held-back counts cannot reach (1000), and with one they reach only once the counts near it.
 TEST(SubtreeRound, EveryThreadStopsWithinOneRunOfThePassedWidth) {
-    constexpr int STRIPS = 200, PIECES = 50, WIDTH = 1000;
+    constexpr int STRIPS = 200, PIECES = 50;
     const std::string STRIP = "Strip()V";
     std::string lot, strip;
     for (int i = 0; i < STRIPS; ++i)
         lot += successor(STRIP);
     for (int i = 0; i < PIECES; ++i)
         strip += successor(LEAF);
-    EnvironmentSettings settings;
-    settings.maxDerivationWidth = WIDTH;
-    RuleRunner runner(ruleFile({LOT, STRIP, LEAF}, method("Lot", "()V", lot) + method("Strip", "()V", strip) +
-                                                       method("Leaf", "()V", "")),
-                      settings);
-    const std::wstring text = L"Maximum derivation width reached (1000), aborting derivation!";
-    for (std::size_t workers : {0u, 1u, 4u}) {
-        const auto tree = deriveOn(runner, workers);
-        std::size_t records = 0, others = 0;
-        for (const auto& [shape, list] : tree->errors.entries)
-            for (const auto& e : list)
-                (e->getMessage() == text ? records : others) += 1;
-        EXPECT_GE(records, 1u) << workers;
-        EXPECT_EQ(others, 0u) << workers;
-        ASSERT_GE(tree->widthPerDepth.size(), 3u) << workers;
-        EXPECT_GT(tree->widthPerDepth[2], WIDTH) << workers;
-        EXPECT_LE(tree->widthPerDepth[2], WIDTH + static_cast<std::int32_t>(workers + 1) * PIECES) << workers;
+    for (const std::int32_t width : {1000, 6000}) {
+        EnvironmentSettings settings;
+        settings.maxDerivationWidth = width;
+        RuleRunner runner(ruleFile({LOT, STRIP, LEAF}, method("Lot", "()V", lot) + method("Strip", "()V", strip) +
+                                                           method("Leaf", "()V", "")),
+                          settings);
+        const std::wstring text =
+            L"Maximum derivation width reached (" + std::to_wstring(width) + L"), aborting derivation!";
+        for (std::size_t workers : {0u, 1u, 4u}) {
+            const auto tree = deriveOn(runner, workers);
+            std::size_t records = 0, others = 0;
+            for (const auto& [shape, list] : tree->errors.entries)
+                for (const auto& e : list)
+                    (e->getMessage() == text ? records : others) += 1;
+            EXPECT_GE(records, 1u) << width << " " << workers;
+            EXPECT_EQ(others, 0u) << width << " " << workers;
+            ASSERT_GE(tree->widthPerDepth.size(), 3u) << width << " " << workers;
+            EXPECT_GT(tree->widthPerDepth[2], width) << width << " " << workers;
+            EXPECT_LE(tree->widthPerDepth[2], width + static_cast<std::int32_t>(workers + 1) * PIECES)
+                << width << " " << workers;
+        }
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -98,4 +100,52 @@ TEST(ShapeSlabs, SlabsEmptiedPastTheSparesAreCutByOtherThreads) {
     one.join();
     other.join();
     EXPECT_EQ(shapeslabs::liveSlabs(), before);
+}
+
+// Slabs another thread empties go back to the thread that took them from the allocator: shapes
+// made again on the thread that made a batch, after another thread freed it, lie where it lay.
+TEST(ShapeSlabs, SlabsEmptiedOnAnotherThreadAreCutAgainByTheirOwnThread) {
+    if (!shapeslabs::pooled())
+        GTEST_SKIP() << "shapes take plain blocks under the address sanitizer";
+    constexpr int COUNT = 2000; // a dozen slabs
+    std::vector<std::unique_ptr<Shape>> made(COUNT);
+    std::set<const void*> first;
+    std::size_t again = 0;
+    std::mutex turn;
+    std::condition_variable changed;
+    int step = 0;
+    auto waitFor = [&](int wanted) {
+        std::unique_lock<std::mutex> hold(turn);
+        changed.wait(hold, [&] { return step == wanted; });
+    };
+    auto advance = [&] {
+        std::lock_guard<std::mutex> hold(turn);
+        ++step;
+        changed.notify_all();
+    };
+    std::thread maker([&] {
+        for (auto& shape : made) {
+            shape = std::make_unique<Shape>();
+            first.insert(shape.get());
+        }
+        advance();
+        waitFor(2);
+        std::vector<std::unique_ptr<Shape>> remade(COUNT);
+        for (auto& shape : remade) {
+            shape = std::make_unique<Shape>();
+            again += first.count(shape.get());
+        }
+        advance();
+    });
+    // The freeing thread stays alive until the maker has cut again: its spares are not given back
+    // to the allocator, which could hand the same memory to the maker.
+    std::thread freer([&] {
+        waitFor(1);
+        made.clear();
+        advance();
+        waitFor(3);
+    });
+    freer.join();
+    maker.join();
+    EXPECT_GE(again, std::size_t(COUNT) * 3 / 4);
 }

@@ -1,5 +1,6 @@
 #include "generate/ShapeTree.h"
 #include "ChunkRunnerOnThreads.h"
+#include "generate/ThreadedExecutor.h"
 #include "util/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,52 @@ TEST(ShapeTree, IdsRunOut) {
     }
     EXPECT_EQ(extra->id, 0);
     EXPECT_EQ(tree->shapesById.size(), 2u);
+}
+
+// Threads take the chunks whose shapes they made first: with the subtrees made on the threads
+// that number them (chains of uneven length, each ending in two children), the ids are still the
+// serial ones.
+TEST(ShapeTree, ChunkedNumberingGivesTheSerialIdsWhereverTheShapesWereMade) {
+    util::ThreadedExecutor executor(3);
+    const auto build = [&](ShapeTree& tree, bool onThreads) {
+        std::vector<Shape*> tops;
+        for (int i = 0; i < 600; ++i)
+            tops.push_back(addChild(tree, tree.root));
+        std::vector<std::vector<Shape*>> made(tops.size());
+        const auto make = [&](std::size_t i) {
+            for (std::size_t k = 0; k < i % 7 + 2; ++k)
+                made[i].push_back(new Shape(*tops[i], true));
+        };
+        if (onThreads)
+            util::forEachIndex(executor, tops.size(), make);
+        else
+            for (std::size_t i = 0; i < tops.size(); ++i)
+                make(i);
+        std::vector<Shape*> all = tops;
+        for (std::size_t i = 0; i < tops.size(); ++i) {
+            Shape* parent = tops[i];
+            for (std::size_t k = 0; k < made[i].size(); ++k) {
+                tree.addShape(parent, made[i][k]);
+                all.push_back(made[i][k]);
+                if (k + 2 < made[i].size())
+                    parent = made[i][k];
+            }
+        }
+        return all;
+    };
+    auto serial = makeTree();
+    const std::vector<Shape*> serialShapes = build(*serial, false);
+    serial->finalizeIds();
+    auto chunked = makeTree();
+    const std::vector<Shape*> chunkedShapes = build(*chunked, true);
+    chunked->finalizeIds([&](std::size_t count, const std::function<void(std::size_t)>& work) {
+        util::forEachIndex(executor, count, work);
+    });
+    ASSERT_EQ(chunked->shapesById.size(), serial->shapesById.size());
+    for (std::size_t i = 0; i < serialShapes.size(); ++i) {
+        ASSERT_EQ(chunkedShapes[i]->id, serialShapes[i]->id) << i;
+        ASSERT_EQ(chunked->getShape(chunkedShapes[i]->id), chunkedShapes[i]) << i;
+    }
 }
 
 TEST(ShapeTree, ChunkedNumberingGivesTheSerialIds) {
