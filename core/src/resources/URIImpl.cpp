@@ -2,11 +2,9 @@
 
 #include "moxx/URIUtils.h"
 #include "resources/PathRules.h"
-#include "util/common/StaticInitGuard.h"
 #include "util/common/StringUtils.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 namespace resources {
@@ -16,7 +14,7 @@ namespace {
 using CharacterTable = std::array<bool, 128>;
 
 // The unreserved and reserved characters of RFC 3986 and "%".
-CharacterTable buildCharacterTable() {
+constexpr CharacterTable buildCharacterTable() {
     CharacterTable table{};
     for (const char* p = "-._~abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:/?#[]@!$&'()*+,;=%"; *p;
          ++p)
@@ -24,15 +22,11 @@ CharacterTable buildCharacterTable() {
     return table;
 }
 
-const CharacterTable& uriCharacterTable() {
-    static std::atomic<std::int32_t> word{0};
-    util::StaticInitGuard guard(&word);
-    static const CharacterTable table = buildCharacterTable();
-    return table;
-}
+// Built by the compiler: no first-use guard on every URI.
+constexpr CharacterTable uriCharacterTable = buildCharacterTable();
 
 bool hasOnlyURICharacters(const std::string& text) {
-    const CharacterTable& table = uriCharacterTable();
+    const CharacterTable& table = uriCharacterTable;
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
         if (b >= 128 || !table[b])
