@@ -30,6 +30,15 @@ void BM_createBuiltinURI(benchmark::State& state) {
 }
 BENCHMARK(BM_createBuiltinURI);
 
+// The shape of the names a fetch makes a URI of for each mesh: no scheme, so an invalid URI. The
+// fetch runs on every worker at once, hence the threaded run.
+void BM_createMeshNameURI(benchmark::State& state) {
+    const std::wstring text = L"lot1_building_facade_97";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(moxx::URI::create(text));
+}
+BENCHMARK(BM_createMeshNameURI)->Threads(1)->Threads(8)->UseRealTime();
+
 // One map of 10,000 entries shared by all benchmark threads; every thread walks all keys, so
 // after the first pass the URI cache answers.
 struct LargeMap {

@@ -81,6 +81,7 @@ protected:
     }
     void swapWith(InternHandle& other) noexcept { std::swap(node, other.node); }
     void drop(InternPool& pool) { pool.release(node); }
+    bool isCounted() const { return node->counted; }
 
 private:
     InternNode* node;
@@ -105,7 +106,11 @@ public:
         swapWith(other);
         return *this;
     }
-    ~InternedPool() { drop(pool()); }
+    // Most fields of a URI hold the uncounted empty text: they need not find their pool.
+    ~InternedPool() {
+        if (isCounted())
+            drop(pool());
+    }
 
 private:
     static InternPool& pool() { return internPoolOf(Tag); }

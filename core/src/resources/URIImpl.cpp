@@ -2,11 +2,9 @@
 
 #include "moxx/URIUtils.h"
 #include "resources/PathRules.h"
-#include "util/common/StaticInitGuard.h"
 #include "util/common/StringUtils.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 namespace resources {
@@ -16,7 +14,7 @@ namespace {
 using CharacterTable = std::array<bool, 128>;
 
 // The unreserved and reserved characters of RFC 3986 and "%".
-CharacterTable buildCharacterTable() {
+constexpr CharacterTable buildCharacterTable() {
     CharacterTable table{};
     for (const char* p = "-._~abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:/?#[]@!$&'()*+,;=%"; *p;
          ++p)
@@ -24,15 +22,11 @@ CharacterTable buildCharacterTable() {
     return table;
 }
 
-const CharacterTable& uriCharacterTable() {
-    static std::atomic<std::int32_t> word{0};
-    util::StaticInitGuard guard(&word);
-    static const CharacterTable table = buildCharacterTable();
-    return table;
-}
+// Built by the compiler: no first-use guard on every URI.
+constexpr CharacterTable uriCharacterTable = buildCharacterTable();
 
 bool hasOnlyURICharacters(const std::string& text) {
-    const CharacterTable& table = uriCharacterTable();
+    const CharacterTable& table = uriCharacterTable;
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
         if (b >= 128 || !table[b])
@@ -49,6 +43,9 @@ void normaliseText(std::string& text) {
     for (char& c : text)
         if (c == '\\')
             c = '/';
+    // Most texts hold nothing to remove: no copy for them.
+    if (text.find("/./") == std::string::npos && text.compare(0, 2, "./") != 0)
+        return;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -74,7 +71,21 @@ bool findCompositeSplit(std::string_view text, std::size_t& colon, std::size_t& 
     return colon != std::string_view::npos && bang != std::string_view::npos && bang > colon;
 }
 
+// Each byte of an ASCII text becomes its wide unit, as the UTF-8 decoding would make it.
+std::wstring widenASCII(std::string_view ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+bool isASCIIWithoutEscapes(std::string_view raw) {
+    for (char c : raw)
+        if (c == '%' || static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 std::wstring decodePart(std::string_view raw) {
+    if (isASCIIWithoutEscapes(raw))
+        return widenASCII(raw);
     return util::StringUtils::fromUTF8(moxx::URIUtils::percentDecode(std::string(raw)));
 }
 
@@ -127,24 +138,17 @@ int URIImpl::nestingDepth(std::string_view text) {
 URIImpl::URIImpl() : parsed(URIParseResult::empty()) {}
 
 URIImpl::URIImpl(const std::wstring& wide) : parsed(URIParseResult::empty()) {
-    std::string narrow;
-    narrow.reserve(wide.size());
-    bool ascii = true;
-    for (wchar_t c : wide) {
-        if (static_cast<std::uint32_t>(c) > 0x7F) {
-            ascii = false;
-            break;
-        }
-        narrow += static_cast<char>(c);
+    std::string narrow(wide.size(), '\0');
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        if (static_cast<std::uint32_t>(wide[i]) > 0x7F)
+            return;
+        narrow[i] = static_cast<char>(wide[i]);
     }
-    if (ascii)
-        parse(std::move(narrow), false);
-    extractParts();
+    parse(std::move(narrow), false);
 }
 
 URIImpl::URIImpl(FromUTF8, std::string_view utf8, bool depthChecked) : parsed(URIParseResult::empty()) {
     parse(std::string(utf8), depthChecked);
-    extractParts();
 }
 
 URIImpl::URIImpl(const moxx::URI& nestedURI, const std::wstring& schemeText, const std::wstring& pathText,
@@ -164,18 +168,24 @@ URIImpl::URIImpl(const moxx::URI& nestedURI, const std::wstring& schemeText, con
         joined += util::StringUtils::toUTF8(fragmentText);
     }
     parse(std::move(joined), false);
-    extractParts();
 }
 
 URIImpl::URIImpl(std::shared_ptr<const URIParseResult> parseResult) : parsed(std::move(parseResult)) {
     extractParts();
 }
 
+// A text refused before parsing keeps the empty parts and text the fields start with.
 void URIImpl::parse(std::string narrow, bool depthChecked) {
     if (!narrow.empty())
         normaliseText(narrow);
     if (narrow.empty() || !hasOnlyURICharacters(narrow))
         return;
+    // Without a ":" there is neither scheme nor nesting: the URI is invalid with the text as it
+    // stands, and the parser has nothing to find. Mesh names come this way, one URI each.
+    if (narrow.find(':') == std::string::npos) {
+        schemelessText = widenASCII(narrow);
+        return;
+    }
     if (!depthChecked && nestingDepth(narrow) > MAX_NESTING_DEPTH)
         return;
 
@@ -190,6 +200,7 @@ void URIImpl::parse(std::string narrow, bool depthChecked) {
     parsed = URIParseResult::parse(std::move(narrow));
     if (nested && parsed->isValid() && parsed->path().compare(0, 2, "//") == 0)
         parsed = URIParseResult::parse(withSingleLeadingSlash(*parsed));
+    extractParts();
 }
 
 void URIImpl::extractParts() {
@@ -246,12 +257,12 @@ bool URIImpl::isComposite() const {
 }
 
 std::string URIImpl::getUTF8String() const {
-    return util::StringUtils::toUTF8(text.get());
+    return util::StringUtils::toUTF8(getWideString());
 }
 
 std::wstring URIImpl::getLocationString() const {
     if (scheme.get() != moxx::URI::SCHEME_UNC)
-        return text.get();
+        return getWideString();
     std::wstring location = L"\\\\" + host.get() + localPath.get();
     for (wchar_t& c : location)
         if (c == L'/')

@@ -88,7 +88,10 @@ const std::shared_ptr<const URIParseResult>& URIParseResult::empty() {
     static std::atomic<std::int32_t> word{0};
     util::StaticInitGuard guard(&word);
     // Never destroyed: URIs held by other process-wide objects may outlive every static here.
-    static const auto* emptyResult = new std::shared_ptr<const URIParseResult>(std::make_shared<URIParseResult>());
+    // So it needs no owner, and its copies count nothing: every URI starts as a copy, and a
+    // shared count would be written by all threads that make URIs.
+    static const auto* emptyResult =
+        new std::shared_ptr<const URIParseResult>(std::shared_ptr<const URIParseResult>(), new URIParseResult());
     return *emptyResult;
 }
 

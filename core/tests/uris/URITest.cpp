@@ -77,6 +77,10 @@ const Row rows[] = {
     // (b) the raw path follows "scheme:" and the authority; (c) an IP literal keeps its brackets.
     {L"/a/b.png",                             false, L"/a/b.png",                          L"",       L"",    L"",               L"",       L"",      L"",     L"",  false, false},
     {L"a/b.png",                              false, L"a/b.png",                           L"",       L"",    L"",               L"",       L"",      L"",     L"",  false, false},
+    // Without a ":" (mesh names): normalised and checked like any text, invalid.
+    {L"lot1_97",                              false, L"lot1_97",                           L"",       L"",    L"",               L"",       L"",      L"",     L"",  false, false},
+    {L".\\a\\./b%2",                          false, L"a/b%2",                             L"",       L"",    L"",               L"",       L"",      L"",     L"",  false, false},
+    {L"lot 1",                                false, L"",                                  L"",       L"",    L"",               L"",       L"",      L"",     L"",  false, false},
     {L"C:/x.png",                             true,  L"C:/x.png",                          L"C",      L"",    L"/x.png",         L"x",      L".png",  L"",     L"",  false, false},
     {L"a:b",                                  true,  L"a:b",                               L"a",      L"",    L"b",              L"b",      L"",      L"",     L"",  false, false},
     {L"http://u@h:8080/p/q.png?x#y",          true,  L"http://u@h:8080/p/q.png?x#y",       L"http",   L"h",   L"/p/q.png",       L"q",      L".png",  L"x",    L"y", false, false},
@@ -98,6 +102,7 @@ TEST(URI, ParsesEveryForm) {
         EXPECT_EQ(uri->isValid(), row.valid);
         EXPECT_EQ(uri->getWideString(), row.text);
         EXPECT_EQ(uri->getUTF8String(), std::string(uri->getWideString().begin(), uri->getWideString().end()));
+        EXPECT_EQ(uri->getLocationString(), row.text);
         EXPECT_EQ(uri->getScheme(), row.scheme);
         EXPECT_EQ(uri->getHost(), row.host);
         EXPECT_EQ(uri->getPath(), row.path);
@@ -168,6 +173,7 @@ TEST(URI, CompositesNestTheContainerURI) {
     EXPECT_EQ(badNested->getWideString(), L"lmp:/x.png");
     ASSERT_TRUE(badNested->getNestedURI());
     EXPECT_FALSE(badNested->getNestedURI()->isValid());
+    EXPECT_EQ(badNested->getNestedURI()->getWideString(), L"bad");
 
     EXPECT_EQ(URI::create(L"file:/a.png")->getNestedURI(), nullptr);
 
