@@ -31,9 +31,9 @@ void BM_createBuiltinURI(benchmark::State& state) {
 BENCHMARK(BM_createBuiltinURI);
 
 // The shape of the names a fetch makes a URI of for each mesh: no scheme, so an invalid URI. The
-// fetch runs on every worker at once, hence the threaded run.
+// fetch runs on every worker at once, hence the threaded run, each thread with names of its own.
 void BM_createMeshNameURI(benchmark::State& state) {
-    const std::wstring text = L"lot1_building_facade_97";
+    const std::wstring text = L"lot" + std::to_wstring(state.thread_index()) + L"_building_facade_97";
     for (auto _ : state)
         benchmark::DoNotOptimize(moxx::URI::create(text));
 }

@@ -183,7 +183,7 @@ void URIImpl::parse(std::string narrow, bool depthChecked) {
     // Without a ":" there is neither scheme nor nesting: the URI is invalid with the text as it
     // stands, and the parser has nothing to find. Mesh names come this way, one URI each.
     if (narrow.find(':') == std::string::npos) {
-        schemelessText = widenASCII(narrow);
+        text = widenASCII(narrow);
         return;
     }
     if (!depthChecked && nestingDepth(narrow) > MAX_NESTING_DEPTH)
@@ -257,12 +257,12 @@ bool URIImpl::isComposite() const {
 }
 
 std::string URIImpl::getUTF8String() const {
-    return util::StringUtils::toUTF8(getWideString());
+    return util::StringUtils::toUTF8(text.get());
 }
 
 std::wstring URIImpl::getLocationString() const {
     if (scheme.get() != moxx::URI::SCHEME_UNC)
-        return getWideString();
+        return text.get();
     std::wstring location = L"\\\\" + host.get() + localPath.get();
     for (wchar_t& c : location)
         if (c == L'/')

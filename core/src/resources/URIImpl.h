@@ -39,7 +39,7 @@ public:
     bool isLocalFile() const override;
     bool isComposite() const override;
     moxx::URIPtr getNestedURI() const override { return nested; }
-    const std::wstring& getWideString() const override { return schemelessText.empty() ? text.get() : schemelessText; }
+    const std::wstring& getWideString() const override { return text.get(); }
     std::string getUTF8String() const override;
     std::wstring getLocationString() const override;
     const std::wstring& getScheme() const override { return scheme.get(); }
@@ -76,10 +76,6 @@ private:
     InternedString extension = emptyInterned<InternedString>();
     InternedString query = emptyInterned<InternedString>();
     InternedString fragment = emptyInterned<InternedString>();
-    // The text of an invalid URI without a ":", held outside the pool: such texts are mostly
-    // names made once and dropped soon, and taking them into the pool and out again cost more
-    // than the sharing saves.
-    std::wstring schemelessText;
 };
 
 // The normalisation of URI text before parsing: "\\" becomes "/", "/./" becomes "/" in one
