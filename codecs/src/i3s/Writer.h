@@ -172,6 +172,7 @@ private:
         std::vector<std::uint8_t> bytes; // the input, then its compressed form
         ReportList reports;
         Build build; // when set, makes the input
+        std::uint64_t size = 0; // of the input
     };
     void hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports,
               std::uint64_t size, Build build = {});

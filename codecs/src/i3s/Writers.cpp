@@ -4,6 +4,9 @@
 #include "moxx/MOXUtils.h"
 #include "util/common/StringUtils.h"
 
+#include <algorithm>
+#include <exception>
+#include <numeric>
 #include <stdexcept>
 
 namespace i3s {
@@ -92,7 +95,7 @@ void GZipWriter::close() {
 
 void GZipWriter::hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports,
                       std::uint64_t size, Build build) {
-    held.push_back({path, std::move(bytes), reports, std::move(build)});
+    held.push_back({path, std::move(bytes), reports, std::move(build), size});
     heldBytes += size;
     if (held.size() >= MAX_HELD_FILES || heldBytes >= MAX_HELD_BYTES)
         writeHeld();
@@ -104,19 +107,36 @@ void GZipWriter::writeHeld() {
     std::vector<Held> files = std::move(held);
     held.clear();
     heldBytes = 0;
-    tasks->run(files.size(), [&files](std::size_t i) {
-        if (files[i].build) {
-            // Made straight into the stream: the file's bytes are never held whole.
-            GzipSink sink;
-            files[i].build(sink);
-            files[i].build = nullptr;
-            files[i].bytes = sink.finish();
-            return;
+    // Largest first: a round lasts as long as its last piece, and one geometry buffer takes many
+    // times a document's time.
+    std::vector<std::size_t> order(files.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&files](std::size_t a, std::size_t b) { return files[a].size > files[b].size; });
+    // A failure is kept with its file: the first file's in writing order passes on, whatever the
+    // order the pieces ran in.
+    std::vector<std::exception_ptr> failures(files.size());
+    tasks->run(files.size(), [&files, &order, &failures](std::size_t k) {
+        const std::size_t i = order[k];
+        try {
+            if (files[i].build) {
+                // Made straight into the stream: the file's bytes are never held whole.
+                GzipSink sink;
+                files[i].build(sink);
+                files[i].build = nullptr;
+                files[i].bytes = sink.finish();
+                return;
+            }
+            std::vector<std::uint8_t> z;
+            gzipCompress(files[i].bytes.data(), files[i].bytes.size(), z);
+            files[i].bytes = std::move(z);
+        } catch (...) {
+            failures[i] = std::current_exception();
         }
-        std::vector<std::uint8_t> z;
-        gzipCompress(files[i].bytes.data(), files[i].bytes.size(), z);
-        files[i].bytes = std::move(z);
     });
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
     for (Held& file : files) {
         inner->writeBinary(file.path + L".gz", file.bytes.data(), file.bytes.size(), false, file.reports);
         file.bytes = {};
