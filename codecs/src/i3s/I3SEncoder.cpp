@@ -132,7 +132,9 @@ void I3SEncoder::init(moxx::GenerateContext& context) {
         .triangulate(true)
         .mergeByMaterial(false)
         .mergeVertices(true)
-        .processVertexNormals(moxx::VertexNormalProcessor::SET_MISSING_TO_FACE_NORMALS);
+        .processVertexNormals(moxx::VertexNormalProcessor::SET_MISSING_TO_FACE_NORMALS)
+        // The layer reads a geometry's URI only to ask the cache for an asset.
+        .geometryNames(false);
     s.tasks = &context.getEncodeTasks();
     // A shape of a layer with one feature per initial shape is fetched and packed on the worker
     // that derived it, when its leaves allow.

@@ -1,10 +1,87 @@
 #include "i3s/I3SRTree.h"
 
+#include "i3s/GeometryArena.h"
+#include "i3s/Layer.h"
 #include "i3s/MergeableNodeContent.h"
+#include "i3s/Store.h"
 #include "i3s/StoreTree.h"
 #include "i3s/TreeNode.h"
 
+#include "moxx/EncodeTasks.h"
+
+#include <algorithm>
+
 namespace i3s {
+
+namespace {
+
+// Leaves per run: between runs the request thread drops the spilled geometry the pieces read
+// back.
+constexpr std::size_t LEAVES_PER_RUN = 32;
+
+// The entries' contents of one R-tree node, in the order the node lists them.
+struct LeafContents {
+    std::vector<std::shared_ptr<IMergeableNodeContent>> contents;
+    std::uint64_t firstElementId = 0;
+    std::vector<NodeMeshBundle> bundles;
+};
+
+// The R-tree nodes with entries in the order the conversion one by one meets them: children
+// before their parent.
+void collectLeaves(util::INode<util::AABBox>& node, std::vector<LeafContents>& out) {
+    LeafContents leaf;
+    for (const auto& child : node.childList()) {
+        if (auto* inner = dynamic_cast<util::INode<util::AABBox>*>(child.get())) {
+            collectLeaves(*inner, out);
+            continue;
+        }
+        leaf.contents.push_back(static_cast<const RTreeEntry&>(*child).getContent());
+    }
+    if (!leaf.contents.empty())
+        out.push_back(std::move(leaf));
+}
+
+// Draws each leaf's element ids from the layer's counter as getMeshes would, in leaf order;
+// false when some content converts only on its own.
+bool drawElementIds(std::vector<LeafContents>& leaves, Layer& layer) {
+    std::vector<std::uint64_t> counts;
+    counts.reserve(leaves.size());
+    for (const LeafContents& leaf : leaves) {
+        std::uint64_t count = 0;
+        for (const auto& content : leaf.contents) {
+            const std::optional<std::uint64_t> n = content->elementIdCount();
+            if (!n)
+                return false;
+            count += *n;
+        }
+        counts.push_back(count);
+    }
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        leaves[i].firstElementId = layer.nextElementId;
+        layer.nextElementId += counts[i];
+    }
+    return true;
+}
+
+void convertInPieces(std::vector<LeafContents>& leaves, moxx::EncodeTasks& tasks, GeometryArena* arena) {
+    for (std::size_t first = 0; first < leaves.size(); first += LEAVES_PER_RUN) {
+        const std::size_t count = std::min(LEAVES_PER_RUN, leaves.size() - first);
+        tasks.run(count, [&leaves, first](std::size_t i) {
+            LeafContents& leaf = leaves[first + i];
+            const std::shared_ptr<IMergeableNodeContent>& united = leaf.contents.front();
+            for (std::size_t k = 1; k < leaf.contents.size(); ++k)
+                united->unite(leaf.contents[k]);
+            leaf.bundles = united->convertApart(leaf.firstElementId);
+        });
+        // In leaf order, as one by one: the storages count into the layer's statistics.
+        for (std::size_t i = first; i < first + count; ++i)
+            leaves[i].bundles = leaves[i].contents.front()->addStorages();
+        if (arena != nullptr)
+            arena->dropResident();
+    }
+}
+
+} // namespace
 
 I3SRTree::I3SRTree(Store& store)
     : util::RTree<RTreeNode, RTreeEntry, util::AABBox>(MIN_WEIGHT, MAX_WEIGHT), store(store) {}
@@ -14,7 +91,38 @@ I3SRTree::~I3SRTree() {
     builtRoot.reset();
 }
 
-std::unique_ptr<TreeNode> I3SRTree::toTreeNode(util::INode<util::AABBox>& node) {
+namespace {
+
+// The tree nodes over leaves converted before, taken in the order collectLeaves listed them.
+std::unique_ptr<TreeNode> assemble(util::INode<util::AABBox>& node, Store& store, std::vector<LeafContents>& leaves,
+                                   std::size_t& next) {
+    auto tree = std::make_unique<TreeNode>(&store);
+    bool hasEntries = false;
+    for (const auto& child : node.childList()) {
+        if (auto* inner = dynamic_cast<util::INode<util::AABBox>*>(child.get()))
+            tree->attachChild(assemble(*inner, store, leaves, next));
+        else
+            hasEntries = true;
+    }
+    if (hasEntries) {
+        fillFromBundles(*tree, leaves[next].bundles);
+        leaves[next++].bundles.clear();
+    }
+    return tree;
+}
+
+} // namespace
+
+std::unique_ptr<TreeNode> I3SRTree::toTreeNode(util::INode<util::AABBox>& node, moxx::EncodeTasks* tasks) {
+    if (tasks != nullptr && store.getLayer() != nullptr) {
+        std::vector<LeafContents> leaves;
+        collectLeaves(node, leaves);
+        if (drawElementIds(leaves, *store.getLayer())) {
+            convertInPieces(leaves, *tasks, store.getGeometryArena().get());
+            std::size_t next = 0;
+            return assemble(node, store, leaves, next);
+        }
+    }
     auto tree = std::make_unique<TreeNode>(&store);
     std::shared_ptr<IMergeableNodeContent> content;
     for (const auto& child : node.childList()) {

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace moxx {
+class EncodeTasks;
+}
+
 namespace i3s {
 
 class IMergeableNodeContent;
@@ -38,8 +42,9 @@ public:
     ~I3SRTree() override;
 
     // The tree node of an R-tree node and its subtree: inner nodes stay empty, a leaf carries the
-    // united content of its entries.
-    std::unique_ptr<TreeNode> toTreeNode(util::INode<util::AABBox>& node);
+    // united content of its entries. With tasks the leaves' contents are united and converted in
+    // pieces when every content can (the element ids drawn as one by one), the rest in order.
+    std::unique_ptr<TreeNode> toTreeNode(util::INode<util::AABBox>& node, moxx::EncodeTasks* tasks = nullptr);
 
     std::unique_ptr<TreeNode> builtRoot;
     bool built = false;

@@ -197,6 +197,16 @@ std::vector<I3sMesh::Entry> I3sMesh::adopt(const I3sMesh& other, const std::vect
 
 I3sMesh::~I3sMesh() = default;
 
+void I3sMesh::ensureBoundingBox() {
+    if (boundingBoxValid)
+        return;
+    std::vector<double> coords;
+    collectVertexCoordinates(coords);
+    for (std::size_t i = 0; i + 2 < coords.size(); i += 3)
+        boundingBox.add(coords[i], coords[i + 1], coords[i + 2]);
+    boundingBoxValid = true;
+}
+
 std::vector<std::uint64_t> I3sMesh::getFeatureIds() const {
     std::vector<std::uint64_t> ids;
     ids.reserve(features.size());

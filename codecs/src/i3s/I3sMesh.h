@@ -97,6 +97,8 @@ public:
 
     std::vector<std::uint64_t> getFeatureIds() const;
     void collectVertexCoordinates(std::vector<double>& out) const;
+    // Measures boundingBox from the vertices unless it is valid.
+    void ensureBoundingBox();
     moxx::BoundingBox getFeatureBoundingBox(std::uint64_t featureId) const;
     moxx::BoundingBox getFeatureWorldBoundingBox(std::uint64_t featureId) const;
     // A box of the mesh's space as the output's box of its two corners.

@@ -55,6 +55,11 @@ Layer::Layer(std::string name, std::uint64_t index, std::uint32_t maxDepth, Coor
 
 Layer::~Layer() = default;
 
+void Layer::setEncodeTasks(moxx::EncodeTasks* tasks) {
+    encodeTasks = tasks;
+    store->encodeTasks = tasks;
+}
+
 void Layer::serialize(Writer& writer) {
     JsonElement::serialize(writer);
     rapidjson::StringBuffer buffer;

@@ -32,8 +32,9 @@ public:
     const std::string& getVersion() const { return version; }
     std::uint64_t getIndex() const { return index; }
     Store& getStore() { return *store; }
-    // Where serialising puts the tree's independent work (its box fits); none: the calling thread.
-    void setEncodeTasks(moxx::EncodeTasks* tasks) { encodeTasks = tasks; }
+    // Where serialising puts the tree's independent work (the contents' conversion, the box fits);
+    // none: the calling thread.
+    void setEncodeTasks(moxx::EncodeTasks* tasks);
 
     std::uint64_t nextFeatureId = 1;
     std::uint64_t nextElementId = 0;

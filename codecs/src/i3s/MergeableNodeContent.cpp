@@ -33,6 +33,8 @@ struct MergeableNodeContent::Details {
     std::map<std::uint64_t, std::shared_ptr<moxx::Reports>> reportsByFeature;
     std::map<std::uint64_t, std::uint64_t> initialShapeByFeature;
     std::vector<NodeMeshBundle> bundles;
+    // Per bundle, its features' reports until the attribute storages are made.
+    std::vector<std::vector<std::shared_ptr<moxx::Reports>>> bundleReports;
     // The estimates over the prepared (local) meshes, kept as they arrive.
     std::uint64_t geometryEstimate = 0;
     MaterialTextureSummary localTextures{common::TextureAtlas::MaterialComparator()};
@@ -189,6 +191,14 @@ void MergeableNodeContent::fill(moxx::EncodePreparator& preparator, std::size_t 
     addReports(id, reports);
 }
 
+std::vector<NodeMeshBundle> IMergeableNodeContent::convertApart(std::uint64_t) {
+    throw std::logic_error("IMergeableNodeContent::convertApart : the content converts only through getMeshes");
+}
+
+std::vector<NodeMeshBundle> IMergeableNodeContent::addStorages() {
+    throw std::logic_error("IMergeableNodeContent::addStorages : the content converts only through getMeshes");
+}
+
 void MergeableNodeContent::addReports(std::uint64_t id, const std::shared_ptr<moxx::Reports>& reports) {
     details->reportsByFeature.emplace(id, reports);
     if (reports) {
@@ -318,7 +328,7 @@ std::uint32_t MergeableNodeContent::estimateAtlasArea() const {
     return area;
 }
 
-std::vector<NodeMeshBundle> MergeableNodeContent::getMeshes() {
+void MergeableNodeContent::convert(std::uint64_t& nextElementId) {
     struct FeatureRecord {
         std::shared_ptr<moxx::Reports> reports;
         std::vector<ElementInput> elements;
@@ -343,11 +353,11 @@ std::vector<NodeMeshBundle> MergeableNodeContent::getMeshes() {
                 continue;
             std::uint64_t elementId;
             if (instance.ownElement) {
-                elementId = details->layer->nextElementId++;
+                elementId = nextElementId++;
             } else {
                 if (!sharedDrawn) {
                     sharedDrawn = true;
-                    sharedElement = details->layer->nextElementId++;
+                    sharedElement = nextElementId++;
                 }
                 elementId = sharedElement;
             }
@@ -372,6 +382,8 @@ std::vector<NodeMeshBundle> MergeableNodeContent::getMeshes() {
     }
     details->bundles.clear();
     details->bundles.reserve(groups.size());
+    details->bundleReports.clear();
+    details->bundleReports.reserve(groups.size());
     for (auto& [material, records] : groups) {
         std::set<std::uint64_t> initialShapes;
         FeatureInputs inputs;
@@ -383,11 +395,49 @@ std::vector<NodeMeshBundle> MergeableNodeContent::getMeshes() {
         }
         NodeMeshBundle bundle;
         bundle.mesh = std::make_shared<I3sMesh>(inputs, std::move(initialShapes), store->getCoordinateSystem());
-        bundle.attributes = store->getAttributeManager().createStorage(reports, bundle.mesh->getFeatureIds());
         bundle.material = std::make_shared<MaterialDefinition>(bundle.mesh, details->backfaceCulling);
         details->bundles.push_back(std::move(bundle));
+        details->bundleReports.push_back(std::move(reports));
     }
     converted = true;
+}
+
+std::vector<NodeMeshBundle> MergeableNodeContent::getMeshes() {
+    convert(details->layer->nextElementId);
+    return addStorages();
+}
+
+std::optional<std::uint64_t> MergeableNodeContent::elementIdCount() const {
+    std::uint64_t count = 0;
+    for (const auto& [featureId, feature] : details->featuresById) {
+        bool shared = false;
+        for (const InstanceRecord& instance : feature.instances) {
+            if (!instance.hasGeometry)
+                continue;
+            if (instance.ownElement)
+                ++count;
+            else
+                shared = true;
+        }
+        count += shared ? 1 : 0;
+    }
+    return count;
+}
+
+std::vector<NodeMeshBundle> MergeableNodeContent::convertApart(std::uint64_t firstElementId) {
+    convert(firstElementId);
+    for (const NodeMeshBundle& bundle : details->bundles)
+        bundle.mesh->ensureBoundingBox();
+    return details->bundles;
+}
+
+std::vector<NodeMeshBundle> MergeableNodeContent::addStorages() {
+    for (std::size_t i = 0; i < details->bundles.size(); ++i) {
+        NodeMeshBundle& bundle = details->bundles[i];
+        bundle.attributes =
+            store->getAttributeManager().createStorage(details->bundleReports[i], bundle.mesh->getFeatureIds());
+    }
+    details->bundleReports.clear();
     return details->bundles;
 }
 

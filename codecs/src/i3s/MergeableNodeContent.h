@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +48,15 @@ public:
     virtual ~IMergeableNodeContent() = default;
     virtual void unite(const std::shared_ptr<IMergeableNodeContent>& other) = 0;
     virtual std::vector<NodeMeshBundle> getMeshes() = 0;
+    // For conversion side by side: the count of element ids getMeshes draws from the layer's
+    // counter; none when the content converts only through getMeshes.
+    virtual std::optional<std::uint64_t> elementIdCount() const { return std::nullopt; }
+    // getMeshes in two steps. The first draws the element ids from firstElementId on and reads
+    // and writes nothing but this content, the contents it united and their geometry, so that
+    // contents can convert in pieces; the second adds the attribute storages, whose statistics
+    // are the layer's, in tree order. Only for a content with an elementIdCount.
+    virtual std::vector<NodeMeshBundle> convertApart(std::uint64_t firstElementId);
+    virtual std::vector<NodeMeshBundle> addStorages();
     virtual const AttributeManager::ReportTypes& getReportTypes() const = 0;
     virtual std::uint64_t getSizeEstimate() const = 0;
     virtual const moxx::BoundingBox& getBoundingBox() const = 0;
@@ -122,6 +132,9 @@ public:
 
     void unite(const std::shared_ptr<IMergeableNodeContent>& other) override;
     std::vector<NodeMeshBundle> getMeshes() override;
+    std::optional<std::uint64_t> elementIdCount() const override;
+    std::vector<NodeMeshBundle> convertApart(std::uint64_t firstElementId) override;
+    std::vector<NodeMeshBundle> addStorages() override;
     const AttributeManager::ReportTypes& getReportTypes() const override { return reportTypes; }
     std::uint64_t getSizeEstimate() const override;
     const moxx::BoundingBox& getBoundingBox() const override { return boundingBox; }
@@ -148,6 +161,7 @@ private:
     void fill(moxx::EncodePreparator& preparator, std::size_t initialShapeIndex,
               const std::shared_ptr<moxx::Reports>& reports);
     void addReports(std::uint64_t featureId, const std::shared_ptr<moxx::Reports>& reports);
+    void convert(std::uint64_t& nextElementId);
     std::unique_ptr<Details> details;
 };
 

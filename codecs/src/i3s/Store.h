@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace moxx {
+class EncodeTasks;
+}
+
 namespace i3s {
 
 class CoordinateSystem;
@@ -46,6 +50,8 @@ public:
 
     std::uint64_t nextGeometryId = 1;
     std::uint64_t nextResourceId = 0;
+    // Where the tree's build puts its independent work; none: the calling thread.
+    moxx::EncodeTasks* encodeTasks = nullptr;
 
 private:
     std::uint32_t maxDepth;

@@ -11,6 +11,7 @@ class I3SRTree;
 class IMergeableNodeContent;
 class Store;
 class TreeNode;
+struct NodeMeshBundle;
 
 // The index tree of a store: collects the layer's node content and turns it into the node tree.
 class StoreTree {
@@ -70,5 +71,7 @@ std::unique_ptr<StoreTree> createStoreTree(Store& store, int kind);
 // Fills the node from the content's node mesh bundles: one bundle fills the node itself, more
 // fill one new child each.
 void fillFromContent(TreeNode& node, IMergeableNodeContent& content);
+// The same from bundles made before.
+void fillFromBundles(TreeNode& node, const std::vector<NodeMeshBundle>& bundles);
 
 } // namespace i3s

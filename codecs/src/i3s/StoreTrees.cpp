@@ -18,6 +18,10 @@ void fillFromContent(TreeNode& node, IMergeableNodeContent& content) {
     const std::vector<NodeMeshBundle> bundles = content.getMeshes();
     // Grouping the content read its spans back from the spilled geometry.
     node.store->getGeometryArena()->dropResident();
+    fillFromBundles(node, bundles);
+}
+
+void fillFromBundles(TreeNode& node, const std::vector<NodeMeshBundle>& bundles) {
     if (bundles.size() == 1) {
         node.setContent(bundles[0].mesh, bundles[0].material, bundles[0].attributes);
         return;
@@ -121,7 +125,7 @@ void StoreTreeRTree::add(const std::shared_ptr<IMergeableNodeContent>& content) 
 TreeNode* StoreTreeRTree::build() {
     if (rtree->built)
         return rtree->builtRoot.get();
-    rtree->builtRoot = rtree->toTreeNode(rtree->getRoot());
+    rtree->builtRoot = rtree->toTreeNode(rtree->getRoot(), store.encodeTasks);
     if (finalise)
         i3s::finalise(*rtree->builtRoot);
     // Wrapped after finalisation, so the new root itself is not finalised.

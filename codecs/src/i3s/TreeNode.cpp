@@ -41,13 +41,7 @@ void TreeNode::setContent(const std::shared_ptr<I3sMesh>& mesh, const std::share
                           const std::shared_ptr<AttributeManager::AttributeStorage>& storage) {
     mesh->owner = this;
     material->node = this;
-    if (!mesh->boundingBoxValid) {
-        std::vector<double> coords;
-        mesh->collectVertexCoordinates(coords);
-        for (std::size_t i = 0; i + 2 < coords.size(); i += 3)
-            mesh->boundingBox.add(coords[i], coords[i + 1], coords[i + 2]);
-        mesh->boundingBoxValid = true;
-    }
+    mesh->ensureBoundingBox();
     growBoxes(mesh->boundingBox);
     attributes = storage;
     featureData = std::make_shared<FeatureData>(this, mesh);

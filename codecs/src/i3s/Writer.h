@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -140,7 +141,9 @@ private:
 // back (at most MAX_HELD_FILES or MAX_HELD_BYTES at a time), made and compressed side by side on
 // the request's threads and written in the order they came, before any file that is not
 // compressed, at flush and at close; a write then reports the bytes it was given, and a failure
-// below passes on from the write, flush or close that hands it down. A round must hold several
+// below passes on from the write, flush or close that hands it down. A full round is compressed
+// on the workers while the caller makes the next one, and written when that one is full or at
+// flush, close or a file that is not compressed, whichever comes first. A round must hold several
 // node geometry buffers (a few MiB each) for every thread to get one; a build holds only its
 // inputs meanwhile, and the held outputs are compressed.
 class GZipWriter final : public Writer {
@@ -172,9 +175,23 @@ private:
         std::vector<std::uint8_t> bytes; // the input, then its compressed form
         ReportList reports;
         Build build; // when set, makes the input
+        std::uint64_t size = 0; // of the input
+    };
+    // The files handed to the workers, compressed while the caller makes the next ones.
+    struct Round {
+        std::vector<Held> files;
+        std::vector<std::size_t> order; // the pieces' files
+        std::vector<std::exception_ptr> failures;
+        std::function<void(std::size_t)> piece;
+        bool open = false;
+        bool started = false; // on the workers already
     };
     void hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports,
               std::uint64_t size, Build build = {});
+    // Writes the round before and starts compressing what is held.
+    void startHeld();
+    // Waits for the round and writes its files in order.
+    void finishRound();
     // Compresses what is held and writes it in order.
     void writeHeld();
 
@@ -182,6 +199,7 @@ private:
     moxx::EncodeTasks* tasks;
     std::vector<Held> held;
     std::uint64_t heldBytes = 0;
+    Round round;
 };
 
 // Deflate level 6, gzip wrapper (window bits 31), memory level 8, default strategy; out is

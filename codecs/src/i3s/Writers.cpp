@@ -4,6 +4,9 @@
 #include "moxx/MOXUtils.h"
 #include "util/common/StringUtils.h"
 
+#include <algorithm>
+#include <exception>
+#include <numeric>
 #include <stdexcept>
 
 namespace i3s {
@@ -82,8 +85,16 @@ std::uint64_t FileSystemWriter::writeBinary(const std::wstring& path, const std:
 GZipWriter::GZipWriter(std::unique_ptr<Writer> inner, moxx::EncodeTasks* tasks)
     : inner(std::move(inner)), tasks(tasks) {}
 
-// What is still held when the writer goes unclosed is dropped, as the writers below drop theirs.
-GZipWriter::~GZipWriter() = default;
+// What is still held when the writer goes unclosed is dropped, as the writers below drop theirs;
+// a round the workers still compress is waited for, since its pieces read the writer.
+GZipWriter::~GZipWriter() {
+    if (round.open && round.started) {
+        try {
+            tasks->finishStarted();
+        } catch (...) {
+        }
+    }
+}
 
 void GZipWriter::close() {
     writeHeld();
@@ -92,35 +103,78 @@ void GZipWriter::close() {
 
 void GZipWriter::hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports,
                       std::uint64_t size, Build build) {
-    held.push_back({path, std::move(bytes), reports, std::move(build)});
+    held.push_back({path, std::move(bytes), reports, std::move(build), size});
     heldBytes += size;
     if (held.size() >= MAX_HELD_FILES || heldBytes >= MAX_HELD_BYTES)
-        writeHeld();
+        startHeld();
 }
 
-void GZipWriter::writeHeld() {
+void GZipWriter::startHeld() {
+    finishRound();
     if (held.empty())
         return;
-    std::vector<Held> files = std::move(held);
+    round.files = std::move(held);
     held.clear();
     heldBytes = 0;
-    tasks->run(files.size(), [&files](std::size_t i) {
-        if (files[i].build) {
-            // Made straight into the stream: the file's bytes are never held whole.
-            GzipSink sink;
-            files[i].build(sink);
-            files[i].build = nullptr;
-            files[i].bytes = sink.finish();
-            return;
+    std::vector<Held>& files = round.files;
+    // Largest first: a round lasts as long as its last piece, and one geometry buffer takes many
+    // times a document's time.
+    round.order.resize(files.size());
+    std::iota(round.order.begin(), round.order.end(), std::size_t{0});
+    std::stable_sort(round.order.begin(), round.order.end(),
+                     [&files](std::size_t a, std::size_t b) { return files[a].size > files[b].size; });
+    // A failure is kept with its file: the first file's in writing order passes on, whatever the
+    // order the pieces ran in.
+    round.failures.assign(files.size(), nullptr);
+    round.piece = [this](std::size_t k) {
+        const std::size_t i = round.order[k];
+        Held& file = round.files[i];
+        try {
+            if (file.build) {
+                // Made straight into the stream: the file's bytes are never held whole.
+                GzipSink sink;
+                file.build(sink);
+                file.build = nullptr;
+                file.bytes = sink.finish();
+                return;
+            }
+            std::vector<std::uint8_t> z;
+            gzipCompress(file.bytes.data(), file.bytes.size(), z);
+            file.bytes = std::move(z);
+        } catch (...) {
+            round.failures[i] = std::current_exception();
         }
-        std::vector<std::uint8_t> z;
-        gzipCompress(files[i].bytes.data(), files[i].bytes.size(), z);
-        files[i].bytes = std::move(z);
-    });
-    for (Held& file : files) {
+    };
+    round.open = true;
+    round.started = tasks->start(files.size(), round.piece);
+}
+
+void GZipWriter::finishRound() {
+    if (!round.open)
+        return;
+    // The pieces read the round until they are done; it is let go however this ends.
+    struct Release {
+        Round& round;
+        ~Release() { round = Round(); }
+    } release{round};
+    if (round.started) {
+        round.started = false;
+        tasks->finishStarted();
+    } else {
+        tasks->run(round.files.size(), round.piece);
+    }
+    for (const std::exception_ptr& failure : round.failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    for (Held& file : round.files) {
         inner->writeBinary(file.path + L".gz", file.bytes.data(), file.bytes.size(), false, file.reports);
         file.bytes = {};
     }
+}
+
+void GZipWriter::writeHeld() {
+    startHeld();
+    finishRound();
 }
 
 bool GZipWriter::writeText(const std::wstring& path, const std::string& text, const ReportList& reports) {

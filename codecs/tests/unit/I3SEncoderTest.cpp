@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numeric>
 #include <regex>
 #include <set>
 
@@ -249,11 +251,13 @@ void writeStandInOnly(I3SEncoder& e, StandIn& standIn) {
 }
 
 struct Lot {
-    Lot(std::wstring name, std::wstring layerUID = L"", double x = 0)
-        : name(std::move(name)), layerUID(std::move(layerUID)), x(x) {}
+    Lot(std::wstring name, std::wstring layerUID = L"", double x = 0, std::uint32_t corners = 4)
+        : name(std::move(name)), layerUID(std::move(layerUID)), x(x), corners(corners) {}
     std::wstring name;
     std::wstring layerUID; // empty: no attribute
     double x;
+    // Past 4: a ring of that many corners inside the unit square, for heavy lots.
+    std::uint32_t corners;
 };
 
 class I3SRun {
@@ -276,9 +280,17 @@ public:
         std::vector<moxx::MOXUtils::ObjectPtr<const mox::InitialShape>> shapes;
         std::vector<const mox::InitialShape*> raws;
         for (const Lot& lot : lots) {
-            const double coords[] = {lot.x, 0, 0, lot.x, 0, 1, lot.x + 1, 0, 1, lot.x + 1, 0, 0};
-            const std::uint32_t indices[] = {0, 1, 2, 3};
-            const std::uint32_t counts[] = {4};
+            std::vector<double> coords{lot.x, 0, 0, lot.x, 0, 1, lot.x + 1, 0, 1, lot.x + 1, 0, 0};
+            if (lot.corners > 4) {
+                coords.clear();
+                for (std::uint32_t k = 0; k < lot.corners; ++k) {
+                    const double t = 2 * M_PI * k / lot.corners;
+                    coords.insert(coords.end(), {lot.x + 0.5 - 0.5 * std::cos(t), 0, 0.5 + 0.5 * std::sin(t)});
+                }
+            }
+            std::vector<std::uint32_t> indices(coords.size() / 3);
+            std::iota(indices.begin(), indices.end(), 0u);
+            const std::uint32_t counts[] = {static_cast<std::uint32_t>(indices.size())};
             BuilderPtr attributes(mox::AttributeMapBuilder::create());
             if (!lot.layerUID.empty())
                 attributes->setString(L"/enc/layerUID", lot.layerUID.c_str());
@@ -286,7 +298,7 @@ public:
             attributeMaps.emplace_back(attributes->createAttributeMap());
             const MapPtr& attributeMap = attributeMaps.back();
             mox::InitialShapeBuilder* b = mox::InitialShapeBuilder::create();
-            b->setGeometry(coords, 12, indices, 4, counts, 1, nullptr, 0);
+            b->setGeometry(coords.data(), coords.size(), indices.data(), indices.size(), counts, 1, nullptr, 0);
             // A rule file nobody can resolve fails the derivation.
             b->setAttributes(fail ? L"missing.lbc" : L"rules.lbc", L"Lot", 0, lot.name.c_str(), attributeMap.get(),
                              map.get());
@@ -796,14 +808,22 @@ std::vector<std::pair<std::string, std::string>> packageContents(const EntityRec
 TEST(I3SEncoder, WorkerThreadsDoNotChangeThePackage) {
     if (!slpktest::haveCheckers())
         MOX_SKIP_WITHOUT_CHECKER("unzip or python3 not available");
+    // Lots heavy enough for several R-tree leaves, whose contents convert in pieces.
     std::vector<Lot> lots;
-    for (int i = 0; i < 50; ++i)
-        lots.push_back({L"Lot" + std::to_wstring(i), L"", 3.0 * i});
+    for (int i = 0; i < 24; ++i)
+        lots.push_back({L"Lot" + std::to_wstring(i), L"", 3.0 * i, 300});
+    struct Case {
+        std::int32_t workers;
+        bool serialFinish; // the layer written without the request's tasks, on the calling thread
+    };
     std::vector<std::vector<std::pair<std::string, std::string>>> runs;
-    for (const std::int32_t workers : {0, 4}) {
-        SCOPED_TRACE(workers);
+    std::vector<std::uint64_t> leaves;
+    for (const Case c : {Case{0, false}, Case{4, false}, Case{4, true}}) {
+        SCOPED_TRACE(std::to_string(c.workers) + (c.serialFinish ? " serial finish" : ""));
         I3SRun r;
-        r.workers = workers;
+        r.workers = c.workers;
+        if (c.serialFinish)
+            r.hook = [](I3SEncoder& e) { const_cast<I3SEncoderState&>(e.getState()).tasks = nullptr; };
         ASSERT_EQ(r.run(lots, [](mox::AttributeMapBuilder& b) { b.setString(L"sceneType", L"Local"); }),
                   mox::STATUS_OK);
         ASSERT_EQ(r.out.entities.size(), 1u);
@@ -811,7 +831,13 @@ TEST(I3SEncoder, WorkerThreadsDoNotChangeThePackage) {
         runs.push_back(packageContents(r.out.entities[0]));
     }
     ASSERT_FALSE(runs[0].empty());
+    std::size_t geometries = 0;
+    for (const auto& [name, bytes] : runs[0])
+        geometries += name.find("geometries/") != std::string::npos ? 1 : 0;
+    // Two leaves and their parent at least.
+    EXPECT_GE(geometries, 3u);
     EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
 }
 
 } // namespace

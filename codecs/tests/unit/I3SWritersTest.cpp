@@ -12,6 +12,7 @@
 namespace {
 
 using codecstest::BackwardTasks;
+using codecstest::StartingTasks;
 
 using namespace i3stest;
 namespace fs = std::filesystem;
@@ -133,6 +134,75 @@ TEST(I3SWriters, GzipWithTasksWritesWhatThePlainWriterWritesInTheSameOrder) {
         EXPECT_EQ(heldOut.entities[i].head, plainOut.entities[i].head);
         EXPECT_TRUE(heldOut.entities[i].closed);
     }
+}
+
+// Full rounds are compressed on a thread while the writer takes the next files: the entities are
+// the plain writer's, in its order, and a failed build passes on as the first failed file's.
+TEST(I3SWriters, GzipRoundsStartedAheadWriteWhatThePlainWriterWrites) {
+    const std::size_t count = 3 * i3s::GZipWriter::MAX_HELD_FILES + 5;
+    const auto writeAll = [count](i3s::Writer& writer, std::size_t failAt) {
+        writer.open();
+        for (std::size_t i = 0; i < count; ++i) {
+            // Sizes that fall and rise, so that the pieces do not run in writing order.
+            const std::string text = "{\"n\":" + std::to_string(i) + std::string((i * 7919) % 3000, 'y') + "}";
+            if (i == count / 2) {
+                writer.writeBinary(L"plain.bin", reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                                   false);
+            } else if (i % 2 == 0) {
+                writer.writeText(L"nodes/" + std::to_wstring(i) + L"/3dNodeIndexDocument.json", text);
+            } else {
+                const bool fails = i == failAt || i == failAt + 2;
+                writer.writeBuiltBinary(L"nodes/" + std::to_wstring(i) + L"/geometries/0.bin", text.size(),
+                                        [text, fails, i](i3s::ByteSink& sink) {
+                                            if (fails)
+                                                throw std::runtime_error("build " + std::to_string(i));
+                                            sink.write(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                       text.size());
+                                        },
+                                        true, {});
+            }
+        }
+        writer.flush();
+        writer.close();
+    };
+    EntityRecorder plainOut, startedOut;
+    i3s::GZipWriter plain(std::make_unique<i3s::FileSystemWriter>(L"scene/", &plainOut, false));
+    writeAll(plain, count);
+    StartingTasks tasks;
+    i3s::GZipWriter started(std::make_unique<i3s::FileSystemWriter>(L"scene/", &startedOut, false), &tasks);
+    writeAll(started, count);
+    EXPECT_GE(tasks.starts, 3);
+    ASSERT_EQ(startedOut.names(), plainOut.names());
+    for (std::size_t i = 0; i < plainOut.entities.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(startedOut.entities[i].head, plainOut.entities[i].head);
+    }
+
+    EntityRecorder failedOut;
+    StartingTasks failing;
+    i3s::GZipWriter writer(std::make_unique<i3s::FileSystemWriter>(L"scene/", &failedOut, false), &failing);
+    EXPECT_EQ(errorOf([&] { writeAll(writer, 71); }), "build 71");
+    // Nothing of the failed round was written; the rounds before it were.
+    EXPECT_EQ(failedOut.entities.size(), i3s::GZipWriter::MAX_HELD_FILES);
+}
+
+// A writer that goes while a round is still out waits for its pieces, which read the writer.
+TEST(I3SWriters, GzipWriterDestroyedWithAStartedRoundWaitsForIt) {
+    EntityRecorder out;
+    StartingTasks tasks;
+    std::size_t built = 0;
+    {
+        i3s::GZipWriter writer(std::make_unique<i3s::FileSystemWriter>(L"scene/", &out, false), &tasks);
+        writer.open();
+        for (std::size_t i = 0; i < i3s::GZipWriter::MAX_HELD_FILES; ++i)
+            writer.writeBuiltBinary(L"g" + std::to_wstring(i) + L".bin", 4, [&built](i3s::ByteSink& sink) {
+                ++built;
+                sink.write(reinterpret_cast<const std::uint8_t*>("abcd"), 4);
+            }, true, {});
+        EXPECT_EQ(tasks.starts, 1);
+    }
+    EXPECT_EQ(built, i3s::GZipWriter::MAX_HELD_FILES);
+    EXPECT_TRUE(out.entities.empty());
 }
 
 TEST(I3SWriters, FileSystemWriterOpensTextAsUTF8AndHandsReportsToItsEntity) {

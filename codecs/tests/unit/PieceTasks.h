@@ -37,4 +37,33 @@ public:
     }
 };
 
+// Started pieces run on a thread of their own, last first, while the caller goes on; run runs
+// them here. Counts the runs of each kind.
+class StartingTasks final : public moxx::EncodeTasks {
+public:
+    ~StartingTasks() override { finishStarted(); }
+    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
+        ++runs;
+        for (std::size_t i = count; i-- > 0;)
+            piece(i);
+    }
+    bool start(std::size_t count, const std::function<void(std::size_t)>& piece) override {
+        ++starts;
+        worker = std::thread([count, &piece] {
+            for (std::size_t i = count; i-- > 0;)
+                piece(i);
+        });
+        return true;
+    }
+    void finishStarted() override {
+        if (worker.joinable())
+            worker.join();
+    }
+    int runs = 0;
+    int starts = 0;
+
+private:
+    std::thread worker;
+};
+
 } // namespace codecstest

@@ -133,6 +133,10 @@ public:
         float mergeToleranceNormals() const { return mergeToleranceNormalsValue; }
         PreparationFlags& mergeToleranceUVs(float value);
         float mergeToleranceUVs() const { return mergeToleranceUVsValue; }
+        // False: a merged mesh's geometry takes the mesh's name as its URI only when the name holds
+        // a ':' (without one it never parses as a valid URI), for an encoder that reads no names.
+        PreparationFlags& geometryNames(bool value);
+        bool geometryNames() const { return geometryNamesValue; }
         PreparationFlags& offset(double x, double y, double z);
         // Reads three consecutive doubles.
         PreparationFlags& offset(const double* values);
@@ -159,6 +163,7 @@ public:
         float mergeToleranceVerticesValue;
         float mergeToleranceNormalsValue;
         float mergeToleranceUVsValue;
+        bool geometryNamesValue;
         double offsetValue[3];
     };
 

@@ -19,6 +19,13 @@ public:
     // Runs piece(0) ... piece(count - 1), each once, in any order. Once all have run, the failure
     // of the lowest-numbered piece that failed is thrown here.
     virtual void run(std::size_t count, const std::function<void(std::size_t)>& piece) = 0;
+    // As run, in two calls, so that the caller can go on with work of its own while the workers
+    // take the pieces: start hands them out and returns at once; finishStarted runs what is left
+    // on the calling thread and returns, with run's failure, once all are done. One started run
+    // at a time, and no run until it is finished; piece must live until then. False from start:
+    // nothing was handed out (the default), and the caller runs the pieces with run instead.
+    virtual bool start(std::size_t count, const std::function<void(std::size_t)>& piece);
+    virtual void finishStarted();
 
     // Runs every piece on the calling thread.
     static EncodeTasks& onCallingThread();

@@ -201,6 +201,11 @@ void LookAheadWindow::runBoardPieces(std::unique_lock<std::mutex>& lock) {
 }
 
 void LookAheadWindow::runPieces(std::size_t count, const std::function<void(std::size_t)>& piece) {
+    startPieces(count, piece);
+    finishPieces();
+}
+
+void LookAheadWindow::startPieces(std::size_t count, const std::function<void(std::size_t)>& piece) {
     if (count == 0)
         return;
     if (count > 0xFFFFFFFFu)
@@ -216,8 +221,15 @@ void LookAheadWindow::runPieces(std::size_t count, const std::function<void(std:
     boardLimit.store(limit, std::memory_order_release);
     if (!stopped.load(std::memory_order_relaxed))
         wakePumps(std::min(executor.getWorkerCount(), count - 1));
-    lock.unlock();
+}
 
+void LookAheadWindow::finishPieces() {
+    // Only the request's thread sets the board's piece: read here without the lock.
+    if (boardPiece == nullptr)
+        return;
+    const std::function<void(std::size_t)>& piece = *boardPiece;
+    const std::uint64_t limit = boardLimit.load(std::memory_order_relaxed);
+    const std::uint64_t count = limit & 0xFFFFFFFFu;
     std::uint64_t i = 0;
     while (takePiece(boardNext, limit, i)) {
         piece(static_cast<std::size_t>(i));
@@ -227,6 +239,7 @@ void LookAheadWindow::runPieces(std::size_t count, const std::function<void(std:
     const auto giveUp = std::chrono::steady_clock::now() + PUMP_LINGER;
     while (boardDone.load(std::memory_order_acquire) != count && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::yield();
+    std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
     lockSpinningFirst(lock);
     boardFinished.wait(lock, [&] { return boardDone.load(std::memory_order_acquire) == count; });
     boardPiece = nullptr;

@@ -63,6 +63,10 @@ public:
     // have run (request side; piece must not throw). Pumps take pieces before queued shapes: the
     // request's thread waits for them.
     void runPieces(std::size_t count, const std::function<void(std::size_t)>& piece);
+    // runPieces in two calls: startPieces hands the pieces to the pumps and returns; finishPieces
+    // takes what is left on this thread and returns once all have run. piece lives until then.
+    void startPieces(std::size_t count, const std::function<void(std::size_t)>& piece);
+    void finishPieces();
 
 private:
     struct Slot;

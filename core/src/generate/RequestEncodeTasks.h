@@ -2,6 +2,10 @@
 
 #include "moxx/EncodeTasks.h"
 
+#include <exception>
+#include <functional>
+#include <vector>
+
 class GenerateContextImpl;
 
 // The encoders' pieces of work on the threads of one request: on the look-ahead window's pumps
@@ -12,7 +16,14 @@ public:
     explicit RequestEncodeTasks(GenerateContextImpl& context) : context(context) {}
 
     void run(std::size_t count, const std::function<void(std::size_t)>& piece) override;
+    // Started on the look-ahead window's pumps only; elsewhere the caller runs the pieces.
+    bool start(std::size_t count, const std::function<void(std::size_t)>& piece) override;
+    void finishStarted() override;
 
 private:
     GenerateContextImpl& context;
+    // The started run's pieces as the pumps take them, and their failures.
+    std::vector<std::exception_ptr> startedFailures;
+    std::function<void(std::size_t)> startedPiece;
+    bool started = false;
 };

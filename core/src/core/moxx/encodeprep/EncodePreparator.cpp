@@ -39,7 +39,7 @@ EncodePreparator::PreparationFlags::PreparationFlags()
       mergeVerticesValue(true), cleanupVertexNormalsValue(true), cleanupUVsValue(true),
       processVertexNormalsValue(VertexNormalProcessor::PASS), processHolesValue(HoleProcessor::PASS),
       indexSharingValue(INDICES_SEPARATE), mergeToleranceVerticesValue(0.001f), mergeToleranceNormalsValue(0.001f),
-      mergeToleranceUVsValue(0.0001f), offsetValue{0.0, 0.0, 0.0} {}
+      mergeToleranceUVsValue(0.0001f), geometryNamesValue(true), offsetValue{0.0, 0.0, 0.0} {}
 
 EncodePreparator::PreparationFlags::PreparationFlags(const PreparationFlags& other) = default;
 EncodePreparator::PreparationFlags::PreparationFlags(PreparationFlags&& other) noexcept = default;
@@ -73,6 +73,7 @@ MOX_FLAG_SETTER(processHoles, HoleProcessor::Action)
 MOX_FLAG_SETTER(indexSharing, IndexSharing)
 MOX_FLAG_SETTER(mergeToleranceVertices, float)
 MOX_FLAG_SETTER(mergeToleranceNormals, float)
+MOX_FLAG_SETTER(geometryNames, bool)
 MOX_FLAG_SETTER(mergeToleranceUVs, float)
 #undef MOX_FLAG_SETTER
 

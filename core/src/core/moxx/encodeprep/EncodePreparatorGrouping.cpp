@@ -718,10 +718,10 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
     }
 
     if (alongside == nullptr || mesh->faces.size() < SHARED_RELEASE_FACES) {
-        result.geometry = createGeometryFromMesh(std::move(mesh), regions, offset, materialMap);
+        result.geometry = createGeometryFromMesh(std::move(mesh), regions, offset, materialMap, flags.geometryNames());
         return result;
     }
-    result.geometry = createGeometryFromMesh(*mesh, regions, offset, materialMap, alongside);
+    result.geometry = createGeometryFromMesh(*mesh, regions, offset, materialMap, alongside, flags.geometryNames());
     // The faces' own lists are most of what freeing a large mesh costs: they go in runs.
     util::Mesh::PolygonList& faces = mesh->faces;
     const std::size_t runs = (faces.size() + RELEASE_RUN_FACES - 1) / RELEASE_RUN_FACES;

@@ -29,6 +29,12 @@ public:
 EncodeTasks::EncodeTasks() = default;
 EncodeTasks::~EncodeTasks() = default;
 
+bool EncodeTasks::start(std::size_t, const std::function<void(std::size_t)>&) {
+    return false;
+}
+
+void EncodeTasks::finishStarted() {}
+
 EncodeTasks& EncodeTasks::onCallingThread() {
     // Stateless; never destroyed, so that encoders running at exit still find it.
     static CallingThreadTasks* tasks = new CallingThreadTasks;

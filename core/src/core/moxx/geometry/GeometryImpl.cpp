@@ -81,8 +81,12 @@ const moxx::Attributable& GeometryImpl::attributeSource() const {
 namespace {
 
 std::shared_ptr<GeometryImpl> geometryOf(std::string_view name, const std::vector<std::shared_ptr<moxx::Mesh>>& meshes,
-                                         const util::AABB<float>& box, const double offset[3]) {
-    const std::shared_ptr<moxx::URI> uri = moxx::URI::create(util::StringUtils::fromUTF8(name));
+                                         const util::AABB<float>& box, const double offset[3], bool named = true) {
+    // A name without ':' parses as an invalid URI: unnamed, the geometry skips the text's round
+    // trip and interning.
+    const std::shared_ptr<moxx::URI> uri = named || name.find(':') != std::string_view::npos
+                                               ? moxx::URI::create(util::StringUtils::fromUTF8(name))
+                                               : moxx::URI::create();
     auto geometry = std::make_shared<GeometryImpl>(uri, meshes, nullptr);
     moxx::BoundingBox moved;
     for (int a = 0; a < 3; ++a) {
@@ -106,22 +110,22 @@ std::shared_ptr<moxx::Geometry> createGeometryFromCoreGeometry(const CoreGeometr
 
 std::shared_ptr<moxx::Geometry> createGeometryFromMesh(const util::Mesh& mesh, const TextureRegionRecords& regions,
                                                        const double offset[3], const MaterialCache* materialCache,
-                                                       const util::RunPieces* runPieces) {
+                                                       const util::RunPieces* runPieces, bool named) {
     std::vector<std::shared_ptr<moxx::Mesh>> meshes;
     appendConvertedMesh(mesh, 0, 1, mesh.name, regions, offset, meshes, materialCache, runPieces);
     util::AABB<float> box;
     box.add(mesh.getBoundingBox());
-    return geometryOf(mesh.name, meshes, box, offset);
+    return geometryOf(mesh.name, meshes, box, offset, named);
 }
 
 std::shared_ptr<moxx::Geometry> createGeometryFromMesh(std::unique_ptr<util::Mesh> mesh,
                                                        const TextureRegionRecords& regions, const double offset[3],
-                                                       const MaterialCache* materialCache) {
+                                                       const MaterialCache* materialCache, bool named) {
     std::vector<std::shared_ptr<moxx::Mesh>> meshes;
     appendConvertedMesh(*mesh, 0, 1, mesh->name, regions, offset, meshes, materialCache);
     util::AABB<float> box;
     box.add(mesh->getBoundingBox());
     const std::string name = std::move(mesh->name);
     mesh.reset();
-    return geometryOf(name, meshes, box, offset);
+    return geometryOf(name, meshes, box, offset, named);
 }

@@ -65,12 +65,13 @@ std::shared_ptr<moxx::Geometry> createGeometryFromCoreGeometry(const CoreGeometr
                                                                const std::vector<TextureRegionRecords>& regions,
                                                                const double offset[3],
                                                                const MaterialCache* materialCache);
-// The same for a geometry of the one mesh, named by the mesh, without making the core geometry;
-// the mesh is freed as soon as it is converted.
+// The same for a geometry of the one mesh, named by the mesh (unnamed when named is false and the
+// name holds no ':'), without making the core geometry; the mesh is freed as soon as it is
+// converted.
 std::shared_ptr<moxx::Geometry> createGeometryFromMesh(std::unique_ptr<util::Mesh> mesh,
                                                        const TextureRegionRecords& regions, const double offset[3],
-                                                       const MaterialCache* materialCache);
+                                                       const MaterialCache* materialCache, bool named = true);
 // The same, leaving the mesh to the caller; runPieces may take runs of its faces' conversion.
 std::shared_ptr<moxx::Geometry> createGeometryFromMesh(const util::Mesh& mesh, const TextureRegionRecords& regions,
                                                        const double offset[3], const MaterialCache* materialCache,
-                                                       const util::RunPieces* runPieces = nullptr);
+                                                       const util::RunPieces* runPieces = nullptr, bool named = true);
