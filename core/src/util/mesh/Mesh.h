@@ -296,6 +296,9 @@ public:
     // Copies every field but the cache; face normals are copied, not recomputed.
     Mesh(const Mesh& other);
     ~Mesh() override;
+    // From the thread's recycled blocks: a piece per face makes and frees meshes by the thousand.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     Mesh& operator=(const Mesh& other);
     void allocateUVSets();
     // Unit normal by Newell's method (in double); without a polygon the vertex list is the
