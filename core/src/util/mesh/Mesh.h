@@ -16,6 +16,7 @@
 #include "util/math/AABB.h"
 #include "util/math/Matrix.h"
 #include "util/math/Vector.h"
+#include "util/RecycledBlocks.h"
 #include "util/mesh/UVIndexSets.h"
 
 #include <boost/dynamic_bitset_fwd.hpp>
@@ -81,7 +82,8 @@ public:
     using IndexList = std::vector<std::uint32_t>;
     using VertexList = std::vector<Vector3<float>>;
     using UVSet = std::vector<Vector2<float>>;
-    using UVSetList = std::vector<UVSet>;
+    // Every mesh holds its ten sets in one block of the thread's recycled blocks.
+    using UVSetList = std::vector<UVSet, recycledblocks::Allocator<UVSet>>;
 
     // Face, edge or point. Every non-empty index list has one entry per corner; with
     // edgeNormals set, normal index i belongs to the edge from corner i to corner i + 1.
