@@ -14,9 +14,9 @@ std::shared_ptr<DerivationContext> createDerivationContext(const moxx::InitialSh
                                                            bool trackReadAttributes, RuleFileMemo* ruleFileMemo) {
     // From the thread's recycled blocks: a context is a large request of the heap, which first merges
     // every small block freed since the last one.
-    auto context = std::allocate_shared<DerivationContext>(util::recycledblocks::Allocator<DerivationContext>(), shape,
-                                                           callbacks, cache, occlusionSets, occlusionHandle, index,
-                                                           ruleFileMemo);
+    auto context =
+        std::allocate_shared<DerivationContext>(util::recycledblocks::Allocator<DerivationContext>(), shape, callbacks,
+                                                cache, occlusionSets, occlusionHandle, index, ruleFileMemo);
     context->initializeFromLBC(trackReadAttributes);
     return context;
 }

@@ -1,7 +1,7 @@
 #include "util/mesh/CoreGeometry.h"
 
-#include "util/mesh/Mesh.h"
 #include "util/RecycledBlocks.h"
+#include "util/mesh/Mesh.h"
 
 #include <algorithm>
 #include <cmath>

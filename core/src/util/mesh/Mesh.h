@@ -12,11 +12,11 @@
 //   selected vertices.
 // Members are grouped under the file that defines them.
 
+#include "util/RecycledBlocks.h"
 #include "util/materials/Material.h"
 #include "util/math/AABB.h"
 #include "util/math/Matrix.h"
 #include "util/math/Vector.h"
-#include "util/RecycledBlocks.h"
 #include "util/mesh/UVIndexSets.h"
 
 #include <boost/dynamic_bitset_fwd.hpp>

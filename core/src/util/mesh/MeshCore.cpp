@@ -1,7 +1,7 @@
 // Construction, copies and the small queries of the mesh data model.
+#include "util/RecycledBlocks.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshMaterial.h"
-#include "util/RecycledBlocks.h"
 
 #include <utility>
 
