@@ -4,6 +4,7 @@
 #include "generate/ShapeTree.h"
 #include "generate/ShapeTreeDerivation.h"
 #include "moxx/StatusException.h"
+#include "util/RecycledBlocks.h"
 #include "vm/DerivationContext.h"
 
 std::shared_ptr<DerivationContext> createDerivationContext(const moxx::InitialShape& shape, mox::Callbacks* callbacks,
@@ -11,8 +12,11 @@ std::shared_ptr<DerivationContext> createDerivationContext(const moxx::InitialSh
                                                            const std::vector<const mox::OcclusionSet*>& occlusionSets,
                                                            std::uint64_t occlusionHandle, std::size_t index,
                                                            bool trackReadAttributes, RuleFileMemo* ruleFileMemo) {
-    auto context = std::make_shared<DerivationContext>(shape, callbacks, cache, occlusionSets, occlusionHandle, index,
-                                                       ruleFileMemo);
+    // From the thread's recycled blocks: a context is a large request of the heap, which first merges
+    // every small block freed since the last one.
+    auto context =
+        std::allocate_shared<DerivationContext>(util::recycledblocks::Allocator<DerivationContext>(), shape, callbacks,
+                                                cache, occlusionSets, occlusionHandle, index, ruleFileMemo);
     context->initializeFromLBC(trackReadAttributes);
     return context;
 }

@@ -3,6 +3,7 @@
 #include "generate/LeafIterators.h"
 #include "generate/ShapeTree.h"
 #include "moxx/ShapeIterator.h"
+#include "util/RecycledBlocks.h"
 
 #include <array>
 #include <optional>
@@ -26,7 +27,9 @@ template <std::size_t Views> struct ViewBlock {
 };
 
 template <std::size_t Views> std::shared_ptr<std::optional<ShapeImpl>> makeViewBlock() {
-    auto block = std::make_shared<ViewBlock<Views>>();
+    // From the thread's recycled blocks: a block of views is a large request of the heap, which
+    // first merges every small block freed since the last one.
+    auto block = std::allocate_shared<ViewBlock<Views>>(util::recycledblocks::Allocator<ViewBlock<Views>>());
     return std::shared_ptr<std::optional<ShapeImpl>>(block, block->views.data());
 }
 
@@ -35,6 +38,7 @@ template <std::size_t Views> std::shared_ptr<std::optional<ShapeImpl>> makeViewB
 class LeafIteratorImpl final : public moxx::LeafIterator {
 public:
     explicit LeafIteratorImpl(std::shared_ptr<ShapeTree> shapeTree) : tree(std::move(shapeTree)) {
+        shapes.reserve(tree->leaves.size());
         CollectLeafShapesVisitor collect(&shapes);
         tree->visitLeaves(collect);
     }

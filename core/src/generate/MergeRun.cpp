@@ -23,7 +23,12 @@ public:
     explicit TreeSink(ShapeTree& tree) : tree(tree) {}
     void addChild(Shape* parent, Shape* child) override { tree.addShape(parent, child); }
     void queue(Shape* shape) override { tree.pushQueued(shape); }
-    void leaf(Shape* shape) override { tree.leaves.push_back(shape); }
+    void leaf(Shape* shape) override {
+        // Room for a building's leaves at once: grown from empty, a small tree reallocated it four times.
+        if (tree.leaves.capacity() == 0)
+            tree.leaves.reserve(16);
+        tree.leaves.push_back(shape);
+    }
     void occluder(Shape* maker, Shape* shape, const ShapeTree::OccluderLabelSetPtr& labels) override {
         tree.addOccluderShape(maker, shape, labels);
     }

@@ -4,6 +4,7 @@
 #include "moxx/LumoError.h"
 #include "moxx/Reports.h"
 #include "shape/Shape.h"
+#include "util/RecycledBlocks.h"
 
 #include <cstdint>
 #include <deque>
@@ -79,6 +80,9 @@ public:
     ShapeTree(std::shared_ptr<DerivationContext> context, const Shape& initialShape);
     ~ShapeTree();
     ShapeTree(const ShapeTree&) = delete;
+    // From the thread's recycled blocks: a tree per initial shape.
+    static void* operator new(std::size_t size) { return util::recycledblocks::take(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { util::recycledblocks::give(block, size); }
     ShapeTree& operator=(const ShapeTree&) = delete;
 
     // Gives the shape the next id and registers it; util::RuntimeErrorST when ids run out.
@@ -149,7 +153,7 @@ public:
 
     std::int32_t nextId = 1;
     Shape* root = nullptr;
-    std::deque<Shape*> queued;
+    std::deque<Shape*, util::recycledblocks::Allocator<Shape*>> queued;
     std::vector<Shape*> leaves;
     std::vector<Shape*> occluderShapes;
     std::unordered_map<std::int32_t, OccluderLabelSetPtr> occluderLabels;

@@ -2,6 +2,7 @@
 
 #include "generate/ProcRunCmd.h"
 #include "generate/ThreadedExecutor.h"
+#include "util/RecycledBlocks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +54,7 @@ struct DerivationRun {
     bool trackAttributeAccessLocations;
     std::size_t commandLimit;
     std::vector<std::unique_ptr<ProcRunCmd>> owned;
-    std::deque<ProcRunCmd*> idle;
+    std::deque<ProcRunCmd*, util::recycledblocks::Allocator<ProcRunCmd*>> idle;
     std::vector<std::unique_ptr<ProcRunThreadCache>> caches;
     std::vector<util::ThreadedExecutor::ThreadCache*> cachePointers;
     std::vector<util::ThreadedExecutor::Command*> commands;

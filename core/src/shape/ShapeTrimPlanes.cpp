@@ -6,6 +6,7 @@
 #include "moxx/LogFormatter.h"
 #include "shape/FaceTrimPlaneInputs.h"
 #include "shape/TrimPlaneSource.h"
+#include "util/RecycledBlocks.h"
 #include "util/mesh/GeometricPrimitives.h"
 #include "util/mesh/TrimPlane.h"
 
@@ -312,9 +313,10 @@ private:
 
 namespace {
 
-// Pending pieces of one split placed side by side, one allocation for up to BLOCK_PIECES of them;
-// each piece's list holds the whole block. Four stay below glibc's large requests (1,000 bytes),
-// each of which merges the heap's small free blocks first.
+// Pending pieces of one split placed side by side, one allocation for up to BLOCK_PIECES of them
+// from the thread's recycled blocks; each piece's list holds the whole block. Four stay below
+// glibc's large requests (1,000 bytes), each of which merges the heap's small free blocks first,
+// for a thread whose recycled blocks are gone.
 constexpr std::size_t BLOCK_PIECES = 4;
 
 template <typename Piece> struct PendingBlock {
@@ -334,7 +336,7 @@ Shape::TrimPlanes Shape::pendingFaceTrimPlanes(std::shared_ptr<FaceTrimPlaneInpu
     using Block = PendingBlock<PendingFaceTrimPlanes>;
     std::shared_ptr<Block> block = std::static_pointer_cast<Block>(inputs->pendingBlock.lock());
     if (!block || block->used == BLOCK_PIECES) {
-        block = std::make_shared<Block>();
+        block = std::allocate_shared<Block>(util::recycledblocks::Allocator<Block>());
         inputs->pendingBlock = block;
     }
 #ifdef __GLIBC__

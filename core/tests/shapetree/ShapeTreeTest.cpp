@@ -338,7 +338,7 @@ TEST(ShapeTree, SubtreesGoAndTheirRootsWaitAgain) {
     EXPECT_TRUE(tree->occluderShapes.empty());
     EXPECT_TRUE(tree->intraOcclusionShapeIds.empty());
     EXPECT_EQ(a->derivationState, Shape::DERIVATION_PENDING);
-    EXPECT_EQ(tree->queued, std::deque<Shape*>({a}));
+    EXPECT_EQ(std::vector<Shape*>(tree->queued.begin(), tree->queued.end()), std::vector<Shape*>({a}));
     EXPECT_EQ(walk(*tree, true), std::vector<Shape*>({tree->root, a, keep}));
 }
 

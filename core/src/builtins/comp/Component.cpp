@@ -3,6 +3,7 @@
 #include "builtins/comp/Component.h"
 
 #include "shape/Shape.h"
+#include "util/RecycledBlocks.h"
 #include "util/mesh/CoreGeometry.h"
 
 #include <cmath>
@@ -31,6 +32,14 @@ const AngleTolerances& getAngleTolerances() {
 }
 
 Component::~Component() = default;
+
+void* Component::operator new(std::size_t size) {
+    return util::recycledblocks::take(size);
+}
+
+void Component::operator delete(void* block, std::size_t size) noexcept {
+    util::recycledblocks::give(block, size);
+}
 
 SingleComponent::SingleComponent(const util::Mesh& mesh, std::unique_ptr<util::Mesh::Polygon> polygon,
                                  std::int32_t classes)

@@ -92,6 +92,9 @@ public:
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
     virtual ~Component();
+    // From the thread's recycled blocks: a split makes a component per face.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     // The successor shape of the component on the current shape, or null when its geometry is
     // illegal (a single component; a group never fails and hands its members over). placement,

@@ -12,6 +12,7 @@
 #include "shape/FaceTrimPlaneInputs.h"
 #include "shape/PiecePlacement.h"
 #include "shape/Shape.h"
+#include "util/RecycledBlocks.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
 #include "util/math/NumberConversions.h"
@@ -160,7 +161,8 @@ void splitIntoComponents(Processor& p, std::int32_t kind, const RX::SplitNode& p
 
     const double trimPlaneSize = p.derivationContext->settings->trimPlanesComputeSize;
     if (kind == split::COMP_FACES && trimPlaneSize > 0.0)
-        trimPlaneInputs = std::make_shared<FaceTrimPlaneInputs>(std::move(meshes), trimPlaneSize);
+        trimPlaneInputs = std::allocate_shared<FaceTrimPlaneInputs>(
+            util::recycledblocks::Allocator<FaceTrimPlaneInputs>(), std::move(meshes), trimPlaneSize);
     ComponentList mergeList;
     std::vector<std::unique_ptr<Shape>> successors;
     // For the array twins' values: per successor when repeating, else every merged slot.

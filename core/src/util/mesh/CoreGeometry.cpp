@@ -1,5 +1,6 @@
 #include "util/mesh/CoreGeometry.h"
 
+#include "util/RecycledBlocks.h"
 #include "util/mesh/Mesh.h"
 
 #include <algorithm>
@@ -36,6 +37,14 @@ CoreGeometry::CoreGeometry(const CoreGeometry& other, const Matrix<float>& m)
 }
 
 CoreGeometry::~CoreGeometry() = default;
+
+void* CoreGeometry::operator new(std::size_t size) {
+    return util::recycledblocks::take(size);
+}
+
+void CoreGeometry::operator delete(void* block, std::size_t size) noexcept {
+    util::recycledblocks::give(block, size);
+}
 
 namespace {
 

@@ -37,6 +37,9 @@ public:
     // Deep copy with every mesh transformed (no material replacement); the fit box is kept.
     CoreGeometry(const CoreGeometry& other, const util::Matrix<float>& m);
     ~CoreGeometry();
+    // From the thread's recycled blocks, as its meshes.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     CoreGeometry& operator=(const CoreGeometry&) = delete;
 
     void addRef();

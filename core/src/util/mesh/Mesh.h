@@ -12,6 +12,7 @@
 //   selected vertices.
 // Members are grouped under the file that defines them.
 
+#include "util/RecycledBlocks.h"
 #include "util/materials/Material.h"
 #include "util/math/AABB.h"
 #include "util/math/Matrix.h"
@@ -81,7 +82,8 @@ public:
     using IndexList = std::vector<std::uint32_t>;
     using VertexList = std::vector<Vector3<float>>;
     using UVSet = std::vector<Vector2<float>>;
-    using UVSetList = std::vector<UVSet>;
+    // Every mesh holds its ten sets in one block of the thread's recycled blocks.
+    using UVSetList = std::vector<UVSet, recycledblocks::Allocator<UVSet>>;
 
     // Face, edge or point. Every non-empty index list has one entry per corner; with
     // edgeNormals set, normal index i belongs to the edge from corner i to corner i + 1.
@@ -296,6 +298,9 @@ public:
     // Copies every field but the cache; face normals are copied, not recomputed.
     Mesh(const Mesh& other);
     ~Mesh() override;
+    // From the thread's recycled blocks: a piece per face makes and frees meshes by the thousand.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     Mesh& operator=(const Mesh& other);
     void allocateUVSets();
     // Unit normal by Newell's method (in double); without a polygon the vertex list is the

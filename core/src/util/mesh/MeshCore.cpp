@@ -1,4 +1,5 @@
 // Construction, copies and the small queries of the mesh data model.
+#include "util/RecycledBlocks.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshMaterial.h"
 
@@ -75,6 +76,14 @@ Mesh::Mesh(const Mesh& other)
 // The cache's members free themselves; nobody else may read a mesh being destroyed, so its lock is
 // not taken.
 Mesh::~Mesh() = default;
+
+void* Mesh::operator new(std::size_t size) {
+    return recycledblocks::take(size);
+}
+
+void Mesh::operator delete(void* block, std::size_t size) noexcept {
+    recycledblocks::give(block, size);
+}
 
 Mesh& Mesh::operator=(const Mesh& other) {
     if (this != &other) {
