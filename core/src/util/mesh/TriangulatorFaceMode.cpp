@@ -166,7 +166,7 @@ Triangulator::FaceRunJoin::FaceRunJoin(const Mesh& source, std::size_t runCount,
     for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s)
         uvSizes[s] = result->uvSets[s].size();
     if (!this->reserveEnds.empty()) {
-        result->faces.reserve(this->reserveEnds.back());
+        reserveMapped(result->faces, this->reserveEnds.back());
         adviseHugePages(result->faces.data(), result->faces.capacity() * sizeof(Mesh::Polygon));
     }
 }
