@@ -167,7 +167,7 @@ Triangulator::FaceRunJoin::FaceRunJoin(const Mesh& source, std::size_t runCount,
         uvSizes[s] = result->uvSets[s].size();
     if (!this->reserveEnds.empty()) {
         reserveMapped(result->faces, this->reserveEnds.back());
-        adviseHugePages(result->faces.data(), result->faces.capacity() * sizeof(Mesh::Polygon));
+        adviseHugePages(result->faces.data(), this->reserveEnds.back() * sizeof(Mesh::Polygon));
     }
 }
 

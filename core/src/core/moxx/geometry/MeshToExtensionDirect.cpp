@@ -5,8 +5,8 @@
 #include "core/moxx/geometry/MeshConversion.h"
 #include "core/moxx/geometry/MeshPayload.h"
 #include "util/common/FiniteCoordinates.h"
-#include "util/common/StringUtils.h"
 #include "util/common/MappedListRoom.h"
+#include "util/common/StringUtils.h"
 #include "util/mesh/Mesh.h"
 
 #include <algorithm>
