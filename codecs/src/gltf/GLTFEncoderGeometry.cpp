@@ -2,6 +2,7 @@
 
 #include "moxx/EncodeTasks.h"
 #include "moxx/Mesh.h"
+#include "util/common/MappedListRoom.h"
 
 #include <algorithm>
 #include <array>
@@ -199,7 +200,7 @@ void GLTFVertexStreams::write(moxx::EncodeTasks& tasks, fx::gltf::Document& docu
     std::vector<std::uint8_t>& data = document.buffers.back().data;
     if (!started)
         start = data.size();
-    block = std::make_unique_for_overwrite<std::uint8_t[]>(size());
+    block = std::make_unique_for_overwrite<std::uint8_t[]>(util::mappedListBytes(size()));
     if (!data.empty())
         std::memcpy(block.get(), data.data(), data.size());
     std::vector<std::uint8_t>().swap(data);

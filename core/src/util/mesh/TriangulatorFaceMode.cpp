@@ -1,5 +1,6 @@
 // Face mode of the triangulator: a new util::Mesh of triangles with the source face of each.
 #include "util/mesh/Triangulator.h"
+#include "util/common/MappedListRoom.h"
 #include "util/mesh/HugePageAdvice.h"
 
 #include <algorithm>
@@ -153,15 +154,20 @@ Triangulator::FaceRunJoin::FaceRunJoin(const Mesh& source, std::size_t runCount,
                                        std::vector<std::size_t> reserveEnds)
     : source(source), result(std::make_unique<Mesh>(source.name, source.material)),
       reserveEnds(std::move(reserveEnds)), waiting(runCount), made(runCount, 0) {
-    result->vertices = source.vertices;
-    result->normals = source.normals;
-    result->uvSets = source.uvSets;
+    const auto copy = [](const auto& from, auto& to) {
+        reserveMapped(to, from.size());
+        to.assign(from.begin(), from.end());
+    };
+    copy(source.vertices, result->vertices);
+    copy(source.normals, result->normals);
     result->uvSets.resize(Mesh::UV_SET_COUNT);
+    for (std::size_t s = 0; s < source.uvSets.size() && s < Mesh::UV_SET_COUNT; ++s)
+        copy(source.uvSets[s], result->uvSets[s]);
     for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s)
         uvSizes[s] = result->uvSets[s].size();
     if (!this->reserveEnds.empty()) {
-        result->faces.reserve(this->reserveEnds.back());
-        adviseHugePages(result->faces.data(), result->faces.capacity() * sizeof(Mesh::Polygon));
+        reserveMapped(result->faces, this->reserveEnds.back());
+        adviseHugePages(result->faces.data(), this->reserveEnds.back() * sizeof(Mesh::Polygon));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "moxx/LogFormatter.h"
 #include "moxx/Mesh.h"
 #include "moxx/Reports.h"
+#include "util/common/MappedListRoom.h"
 #include "util/common/StringUtils.h"
 #include "util/mesh/HugePageAdvice.h"
 #include "util/materials/CoreShaderKeyIndices.h"
@@ -181,12 +182,12 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
             for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT && k < entry.mesh->uvSets.size(); ++k)
                 totalUVs[k] += entry.mesh->uvSets[k].size();
         }
-    merged.faces.reserve(totalFaces);
+    util::reserveMapped(merged.faces, totalFaces);
     util::adviseHugePages(merged.faces.data(), totalFaces * sizeof(util::Mesh::Polygon));
-    merged.vertices.reserve(totalVertices);
-    merged.normals.reserve(totalNormals);
+    util::reserveMapped(merged.vertices, totalVertices);
+    util::reserveMapped(merged.normals, totalNormals);
     for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT && k < merged.uvSets.size(); ++k)
-        merged.uvSets[k].reserve(totalUVs[k]);
+        util::reserveMapped(merged.uvSets[k], totalUVs[k]);
 
     const auto shiftOf = [&](const Offset& offset) {
         util::Matrix<float> shift;

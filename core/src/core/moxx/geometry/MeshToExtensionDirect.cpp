@@ -5,6 +5,7 @@
 #include "core/moxx/geometry/MeshConversion.h"
 #include "core/moxx/geometry/MeshPayload.h"
 #include "util/common/FiniteCoordinates.h"
+#include "util/common/MappedListRoom.h"
 #include "util/common/StringUtils.h"
 #include "util/mesh/Mesh.h"
 
@@ -192,7 +193,10 @@ bool fillCoords(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRec
         if (s < regions.size() && regions[s].regionCoords.size() > 4)
             regionCoords.insert(regionCoords.end(), regions[s].regionCoords.begin() + 4, regions[s].regionCoords.end());
     }
-    runAll(runPieces, lists.size(), [&](std::size_t i) { lists[i].first->resize(lists[i].second); });
+    runAll(runPieces, lists.size(), [&](std::size_t i) {
+        util::reserveMapped(*lists[i].first, lists[i].second);
+        lists[i].first->resize(lists[i].second);
+    });
     std::vector<char> ok(runs.size(), 1);
     runAll(runPieces, runs.size(), [&](std::size_t r) { ok[r] = copyCoords(mesh, offset, p, runs[r]) ? 1 : 0; });
     return std::find(ok.begin(), ok.end(), 0) == ok.end();
@@ -229,10 +233,13 @@ void sizeFaceLists(std::size_t n, std::size_t S, const FaceTotals& totals, moxx:
     for (auto& offsets : p.offsets)
         lists.emplace_back(&offsets, n);
     runAll(runPieces, lists.size() + 1, [&](std::size_t i) {
-        if (i < lists.size())
+        if (i < lists.size()) {
+            util::reserveMapped(*lists[i].first, lists[i].second);
             lists[i].first->resize(lists[i].second);
-        else
+        } else {
+            util::reserveMapped(p.encirclingFaces, n);
             p.encirclingFaces.assign(n, -1);
+        }
     });
 }
 
