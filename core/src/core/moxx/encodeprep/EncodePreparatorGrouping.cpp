@@ -433,8 +433,22 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     };
     struct Place {
         std::vector<std::size_t> instances;
-        std::vector<std::vector<Placement>> placements; // per instance of the place
+        // Those of instance n are placements[placementEnds[n - 1], placementEnds[n]).
+        std::vector<Placement> placements;
+        std::vector<std::size_t> placementEnds;
     };
+    // The group and lists a mesh of a material list went to at the current offset: the leaves of
+    // one place repeat a few lists, whose lookups cost more than the copies' hand-out.
+    struct Recent {
+        std::uint64_t key;
+        MeshGroup* group;
+        std::vector<MeshEntry>* list;
+        std::size_t* listFaces;
+    };
+    constexpr std::size_t RECENT_LISTS = 64;
+    std::vector<Recent> recent;
+    Offset recentOffset{};
+    std::size_t recentPlace = 0;
     MeshGroups groups;
     std::map<Offset, std::size_t> placeOf;
     std::vector<Place> places;
@@ -443,15 +457,20 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     for (std::size_t k = 0; k < list.size(); ++k) {
         const Instance& instance = *list[k];
         const Offset offset{instance.offset[0], instance.offset[1], instance.offset[2]};
-        const auto [at, added] = placeOf.try_emplace(offset, places.size());
-        if (added)
-            places.emplace_back();
-        Place& place = places[at->second];
+        // Equal offsets are one key of the maps; a NaN never compares equal and is looked up.
+        if (k == 0 || offset != recentOffset) {
+            const auto [at, added] = placeOf.try_emplace(offset, places.size());
+            if (added)
+                places.emplace_back();
+            recent.clear();
+            recentOffset = offset;
+            recentPlace = at->second;
+        }
+        Place& place = places[recentPlace];
         place.instances.push_back(k);
-        std::vector<Placement>& placements = place.placements.emplace_back();
+        std::vector<Placement>& placements = place.placements;
         const std::vector<util::Material>& materialList = getMaterials(instance);
         for (std::size_t j = 0; j < meshCountOf(instance); ++j, ++u) {
-            util::Material material = materialList[j];
             MeshSource source;
             if (instance.prototype != nullptr) {
                 source.mesh = instance.prototype->meshes[j].get();
@@ -462,6 +481,21 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
                 else
                     source.held = &heldMeshes[heldId];
             }
+            // Without a texture pass the material is the list's: a list's mesh seen at this offset
+            // had its material made and its group found then.
+            const std::uint64_t recentKey = pass == nullptr && j < (std::size_t{1} << 30) && !source.isEmpty()
+                                                ? (std::uint64_t{instance.materials} << 32 | j << 2 | source.kind())
+                                                : 0;
+            if (recentKey != 0) {
+                const auto seen = std::find_if(recent.begin(), recent.end(),
+                                               [recentKey](const Recent& r) { return r.key == recentKey; });
+                if (seen != recent.end()) {
+                    *seen->listFaces += source.faceCount();
+                    placements.push_back({seen->list, seen->group, seen->listFaces, source, nullptr});
+                    continue;
+                }
+            }
+            util::Material material = materialList[j];
             const TextureRegionSets* regions = nullptr;
             if (pass != nullptr) {
                 // After a texture pass only the colour map remains, unless it replaced the material.
@@ -487,8 +521,15 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
                     .first->second;
             std::size_t& listFaces = group.offsetFaces[offset];
             listFaces += source.faceCount();
-            placements.push_back({&group.offsets[offset], &group, &listFaces, source, regions});
+            std::vector<MeshEntry>& entries = group.offsets[offset];
+            placements.push_back({&entries, &group, &listFaces, source, regions});
+            if (recentKey != 0) {
+                if (recent.size() == RECENT_LISTS)
+                    recent.clear();
+                recent.push_back({recentKey, &group, &entries, &listFaces});
+            }
         }
+        place.placementEnds.push_back(placements.size());
     }
     const auto copyPlace = [&](std::size_t p) {
         Place& place = places[p];
@@ -498,7 +539,8 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             const LeafIdentity leaf{static_cast<std::int32_t>(instance.initialShapeIndex),
                                     static_cast<std::int32_t>(instance.shapeId), &getName(instance.initialShapeName),
                                     &getName(instance.ruleName), &getReports(instance.reports)};
-            for (const Placement& placement : place.placements[n]) {
+            for (std::size_t q = n == 0 ? 0 : place.placementEnds[n - 1]; q < place.placementEnds[n]; ++q) {
+                const Placement& placement = place.placements[q];
                 addMeshToList(*placement.list, *placement.group, *placement.listFaces, placement.source,
                               placement.regions, instance.transformation, flags, leaf, scratch);
                 // Every leaf of a held mesh is of this place: freed after the last one's copy, its
