@@ -368,6 +368,20 @@ constexpr std::size_t RELEASE_RUN_FACES = 8192;
 // Smaller merged meshes are welded by their own piece alone.
 constexpr std::size_t SHARED_WELD_VERTICES = 32768;
 
+// The faces' own lists are most of what freeing a large mesh costs: with alongside they go in
+// runs, before the mesh itself.
+void releaseFaceLists(util::Mesh& mesh, const EncodePreparatorImpl::RunAlongside* alongside) {
+    util::Mesh::PolygonList& faces = mesh.faces;
+    if (alongside == nullptr || faces.size() < SHARED_RELEASE_FACES)
+        return;
+    const std::size_t runs = (faces.size() + RELEASE_RUN_FACES - 1) / RELEASE_RUN_FACES;
+    (*alongside)(runs, [&faces](std::size_t r) {
+        const std::size_t end = std::min(faces.size(), (r + 1) * RELEASE_RUN_FACES);
+        for (std::size_t f = r * RELEASE_RUN_FACES; f < end; ++f)
+            util::Mesh::Polygon released(std::move(faces[f]));
+    });
+}
+
 // Welds as mesh.mergeVertices(tolerance, 0, 0, false, &removed) does; a large merged mesh has the
 // clusters of its entries' vertex runs found apart on the threads of alongside.
 void weldVertices(util::Mesh& mesh, float tolerance, const std::vector<std::size_t>* vertexRuns,
@@ -412,7 +426,7 @@ std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, c
         own.triangulateFaceRun(mesh, holes, beginOf(r), beginOf(r + 1), holesOnly, origins != nullptr, run);
         join.add(r, std::move(run));
     });
-    return join.finish(origins);
+    return join.finish(origins, alongside);
 }
 
 } // namespace
@@ -698,6 +712,7 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
             util::Mesh::IndexList origins;
             std::unique_ptr<util::Mesh> triangulated = triangulateFaces(triangulator, *mesh, &origins, false, alongside);
             remapFaceRegions(regions, origins);
+            releaseFaceLists(*mesh, alongside);
             mesh = std::move(triangulated);
         } else {
             result.triangulationSkipped = true;
@@ -708,6 +723,7 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
             util::Mesh::IndexList origins;
             std::unique_ptr<util::Mesh> triangulated = triangulateFaces(triangulator, *mesh, &origins, true, alongside);
             remapFaceRegions(regions, origins);
+            releaseFaceLists(*mesh, alongside);
             mesh = std::move(triangulated);
             break;
         }
@@ -764,14 +780,7 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
         return result;
     }
     result.geometry = createGeometryFromMesh(*mesh, regions, offset, materialMap, alongside);
-    // The faces' own lists are most of what freeing a large mesh costs: they go in runs.
-    util::Mesh::PolygonList& faces = mesh->faces;
-    const std::size_t runs = (faces.size() + RELEASE_RUN_FACES - 1) / RELEASE_RUN_FACES;
-    (*alongside)(runs, [&faces](std::size_t r) {
-        const std::size_t end = std::min(faces.size(), (r + 1) * RELEASE_RUN_FACES);
-        for (std::size_t f = r * RELEASE_RUN_FACES; f < end; ++f)
-            util::Mesh::Polygon released(std::move(faces[f]));
-    });
+    releaseFaceLists(*mesh, alongside);
     return result;
 }
 
