@@ -569,14 +569,15 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     else
         for (std::size_t p = 0; p < places.size(); ++p)
             copyPlace(p);
-    // Freed in one sweep before the merging: freeing them one by one between the copies' large
-    // allocations cost more than the copies.
-    dropHeldMeshes();
     // Every leaf is in its list now and nothing reads the instances again: they go before the
-    // merged and triangulated meshes come on top.
+    // merged and triangulated meshes come on top, in one sweep (freeing the held meshes one by
+    // one between the copies' large allocations cost more than the copies). With a trim its piece
+    // frees them first, beside the meshes' pieces instead of before them.
     std::vector<Place>().swap(places);
-    dropInstances();
     const bool trimsHeaps = list.size() >= HEAP_TRIM_INSTANCES;
+    std::unique_ptr<DroppedInstances> dropped = takeInstances();
+    if (tasks == nullptr || !trimsHeaps)
+        dropped.reset();
 
     // Names are given in the groups' order here; the merging and finalisation of each mesh touch
     // nothing another mesh's do and run as pieces on the request's threads; what they made is taken
@@ -663,6 +664,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         const std::size_t trimPieces = trimsHeaps ? 1 : 0;
         tasks->run(trimPieces + bySize.size() + helpers, [&](std::size_t piece) {
             if (piece < trimPieces) {
+                dropped.reset();
                 returnFreeHeapPages();
                 return;
             }
