@@ -2,6 +2,7 @@
 
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "common/WrittenInOrder.h"
 #include "moxx/EncodeTasks.h"
 #include "moxx/Geometry.h"
 #include "moxx/Material.h"
@@ -302,12 +303,13 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
             texts.resize(count);
             for (std::size_t i = made; i < count; ++i)
                 texts[i].makeBytesFor(encoding);
-            tasks->run(count, [&](std::size_t i) {
-                texts[i].clear();
-                writeSegment(m, segments[first + i], TextSink{texts[i], nullptr});
-            });
-            for (const OBJTextLine& text : texts)
-                text.writeTo(out);
+            common::makeAndWriteInOrder(
+                *tasks, count,
+                [&](std::size_t i) {
+                    texts[i].clear();
+                    writeSegment(m, segments[first + i], TextSink{texts[i], nullptr});
+                },
+                [&](std::size_t i) { texts[i].writeTo(out); });
         }
     };
 
@@ -316,18 +318,19 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
     const auto flush = [&] {
         const bool inPieces = tasks != nullptr && batch.size() > 1;
         if (inPieces)
-            tasks->run(batch.size(), [&](std::size_t i) {
-                batch[i].text.reserve(estimatedCharacters(*batch[i].mesh));
-                format(batch[i], TextSink{batch[i].text, nullptr});
-            });
+            common::makeAndWriteInOrder(
+                *tasks, batch.size(),
+                [&](std::size_t i) {
+                    batch[i].text.reserve(estimatedCharacters(*batch[i].mesh));
+                    format(batch[i], TextSink{batch[i].text, nullptr});
+                },
+                [&](std::size_t i) { batch[i].text.writeTo(out); });
         OBJTextLine direct;
         direct.makeBytesFor(encoding);
         for (MeshText& m : batch) {
-            if (inPieces)
-                m.text.writeTo(out);
-            else if (tasks != nullptr)
+            if (!inPieces && tasks != nullptr)
                 formatLarge(m);
-            else
+            else if (!inPieces)
                 format(m, TextSink{direct, &out});
             const std::size_t faceCount = m.mesh->getFaceCount();
             statistics.totalPolygons += faceCount;

@@ -304,3 +304,25 @@ TEST(EncodePreparatorLeaves, ALargeMeshTriangulatedInRunsOnTheWorkersIsTheSame) 
     d.addLeaves(ahead, 15, true);
     EXPECT_EQ(describe(d.fetched), expected);
 }
+
+// A fetch of more leaves than the heap trim starts at, welded: the trim's piece frees the leaves
+// beside the meshes' pieces, and the weld joins its parts' clusters by ranges of first vertices;
+// the records are those of the fetch on the calling thread.
+TEST(EncodePreparatorLeaves, AFetchOfManyLeavesWeldedOnTheWorkersIsTheSame) {
+    Derivations d(partsFile(60, false));
+    // 60 leaves a lot, more than 65,536 in all, each lot at a place of its own.
+    for (int i = 0; i < 1100; ++i)
+        d.addLot(L"lot" + std::to_wstring(i), derivationtest::lot(12.0 * (i % 40), 0, 9.0 * (i / 40)));
+    Flags flags;
+    flags.mergeVertices(true);
+    Preparator plain;
+    d.addLeaves(plain);
+    const std::vector<Record> expectedRecords = plain.fetch(flags);
+    ASSERT_EQ(expectedRecords.size(), 1u);
+    ASSERT_GE(faceCount(expectedRecords[0]), 65536u);
+    const std::vector<std::string> expected = describe(expectedRecords);
+    Preparator ahead;
+    d.fetchFlags = flags;
+    d.addLeaves(ahead, 15, true);
+    EXPECT_EQ(describe(d.fetched), expected);
+}

@@ -4,6 +4,7 @@
 #include "util/mesh/Mesh.h"
 #include "util/mesh/TriangleMesh.h"
 #include "util/mesh/ZeroAreaTriangles.h"
+#include "util/meshops/RunPieces.h"
 
 #include <array>
 #include <atomic>
@@ -139,7 +140,8 @@ public:
         void touch(std::size_t r);
         void add(std::size_t r, FaceRun run);
         // After every run was added: the mesh, with the source face of every face in faceOrigins.
-        std::unique_ptr<Mesh> finish(Mesh::IndexList* faceOrigins);
+        // With runPieces the face normals are taken in runs of faces on it.
+        std::unique_ptr<Mesh> finish(Mesh::IndexList* faceOrigins, const RunPieces* runPieces = nullptr);
 
     private:
         void append(std::size_t r, FaceRun& run);

@@ -245,9 +245,21 @@ void Triangulator::FaceRunJoin::append(std::size_t r, FaceRun& run) {
         origins.insert(origins.end(), run.origins.begin(), run.origins.end());
 }
 
-std::unique_ptr<Mesh> Triangulator::FaceRunJoin::finish(Mesh::IndexList* faceOrigins) {
+std::unique_ptr<Mesh> Triangulator::FaceRunJoin::finish(Mesh::IndexList* faceOrigins, const RunPieces* runPieces) {
     result->allocateUVSets();
-    result->updateFaceNormals();
+    // Each face's normal reads the positions alone: runs of faces take theirs side by side.
+    constexpr std::size_t NORMAL_RUN_FACES = 16384;
+    Mesh::PolygonList& faces = result->faces;
+    if (runPieces != nullptr && faces.size() > NORMAL_RUN_FACES) {
+        const Mesh::VertexList& vertices = result->vertices;
+        (*runPieces)((faces.size() + NORMAL_RUN_FACES - 1) / NORMAL_RUN_FACES, [&](std::size_t r) {
+            const std::size_t end = std::min(faces.size(), (r + 1) * NORMAL_RUN_FACES);
+            for (std::size_t f = r * NORMAL_RUN_FACES; f < end; ++f)
+                Mesh::computeFaceNormal(vertices, &faces[f], faces[f].normal);
+        });
+    } else {
+        result->updateFaceNormals();
+    }
     if (faceOrigins != nullptr)
         *faceOrigins = std::move(origins);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 namespace util {
@@ -17,6 +18,8 @@ struct RunBox {
 
 // Runs per piece of the box sweep: enough that a piece is worth its hand-over.
 constexpr std::size_t BOX_RUNS_PER_PIECE = 64;
+// First vertices per piece of the join of the parts' clusters.
+constexpr std::size_t JOIN_RANGE_VERTICES = 65536;
 
 // Widens the tolerance by far more than the squared distance in double can round, so that two
 // boxes this far apart on an axis hold no pair of vertices within the tolerance.
@@ -151,22 +154,39 @@ bool clusterVerticesInParts(const Mesh::VertexList& vertices, float tolerance,
     });
 
     // The whole's list is ordered by first vertices, as the clusters were opened. A vertex is the
-    // first of one cluster at most: the clusters are placed by their first vertices.
-    constexpr std::uint32_t NONE = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> partOfFirst(n, NONE), indexOfFirst(n, NONE);
-    std::size_t total = 0;
-    for (std::size_t p = 0; p < found.size(); ++p)
-        for (std::size_t k = 0; k < found[p].size(); ++k) {
-            const std::uint32_t first = found[p][k].front();
-            partOfFirst[first] = static_cast<std::uint32_t>(p);
-            indexOfFirst[first] = static_cast<std::uint32_t>(k);
-            ++total;
-        }
-    Mesh::ClusterList joined;
-    joined.reserve(total);
-    for (std::size_t v = 0; v < n; ++v)
-        if (partOfFirst[v] != NONE)
-            joined.push_back(std::move(found[partOfFirst[v]][indexOfFirst[v]]));
+    // first of one cluster at most: the clusters are placed by their first vertices, part by part,
+    // and ranges of first vertices fill their stretches of the joined list side by side.
+    const std::size_t ranges = (n + JOIN_RANGE_VERTICES - 1) / JOIN_RANGE_VERTICES;
+    const auto rangeOf = [&](std::size_t g) {
+        return std::make_pair(g * JOIN_RANGE_VERTICES, std::min(n, (g + 1) * JOIN_RANGE_VERTICES));
+    };
+    // Left uninitialised here and cleared by the ranges, each its own stretch.
+    const std::unique_ptr<Mesh::Cluster*[]> clusterOfFirst(new Mesh::Cluster*[n]);
+    runPieces(ranges, [&](std::size_t g) {
+        const auto [lo, hi] = rangeOf(g);
+        std::fill(clusterOfFirst.get() + lo, clusterOfFirst.get() + hi, nullptr);
+    });
+    runPieces(found.size(), [&](std::size_t p) {
+        for (Mesh::Cluster& cluster : found[p])
+            clusterOfFirst[cluster.front()] = &cluster;
+    });
+    std::vector<std::size_t> rangeStarts(ranges + 1, 0);
+    runPieces(ranges, [&](std::size_t g) {
+        const auto [lo, hi] = rangeOf(g);
+        rangeStarts[g + 1] = static_cast<std::size_t>(
+            std::count_if(clusterOfFirst.get() + lo, clusterOfFirst.get() + hi,
+                          [](const Mesh::Cluster* c) { return c != nullptr; }));
+    });
+    for (std::size_t g = 0; g < ranges; ++g)
+        rangeStarts[g + 1] += rangeStarts[g];
+    Mesh::ClusterList joined(rangeStarts[ranges]);
+    runPieces(ranges, [&](std::size_t g) {
+        const auto [lo, hi] = rangeOf(g);
+        std::size_t at = rangeStarts[g];
+        for (std::size_t v = lo; v < hi; ++v)
+            if (clusterOfFirst[v] != nullptr)
+                joined[at++] = std::move(*clusterOfFirst[v]);
+    });
     clusters = std::move(joined);
     return true;
 }

@@ -369,6 +369,20 @@ constexpr std::size_t RELEASE_RUN_FACES = 8192;
 // Smaller merged meshes are welded by their own piece alone.
 constexpr std::size_t SHARED_WELD_VERTICES = 32768;
 
+// The faces' own lists are most of what freeing a large mesh costs: with alongside they go in
+// runs, before the mesh itself.
+void releaseFaceLists(util::Mesh& mesh, const EncodePreparatorImpl::RunAlongside* alongside) {
+    util::Mesh::PolygonList& faces = mesh.faces;
+    if (alongside == nullptr || faces.size() < SHARED_RELEASE_FACES)
+        return;
+    const std::size_t runs = (faces.size() + RELEASE_RUN_FACES - 1) / RELEASE_RUN_FACES;
+    (*alongside)(runs, [&faces](std::size_t r) {
+        const std::size_t end = std::min(faces.size(), (r + 1) * RELEASE_RUN_FACES);
+        for (std::size_t f = r * RELEASE_RUN_FACES; f < end; ++f)
+            util::Mesh::Polygon released(std::move(faces[f]));
+    });
+}
+
 // Welds as mesh.mergeVertices(tolerance, 0, 0, false, &removed) does; a large merged mesh has the
 // clusters of its entries' vertex runs found apart on the threads of alongside.
 void weldVertices(util::Mesh& mesh, float tolerance, const std::vector<std::size_t>* vertexRuns,
@@ -413,7 +427,7 @@ std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, c
         own.triangulateFaceRun(mesh, holes, beginOf(r), beginOf(r + 1), holesOnly, origins != nullptr, run);
         join.add(r, std::move(run));
     });
-    return join.finish(origins);
+    return join.finish(origins, alongside);
 }
 
 } // namespace
@@ -434,8 +448,22 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     };
     struct Place {
         std::vector<std::size_t> instances;
-        std::vector<std::vector<Placement>> placements; // per instance of the place
+        // Those of instance n are placements[placementEnds[n - 1], placementEnds[n]).
+        std::vector<Placement> placements;
+        std::vector<std::size_t> placementEnds;
     };
+    // The group and lists a mesh of a material list went to at the current offset: the leaves of
+    // one place repeat a few lists, whose lookups cost more than the copies' hand-out.
+    struct Recent {
+        std::uint64_t key;
+        MeshGroup* group;
+        std::vector<MeshEntry>* list;
+        std::size_t* listFaces;
+    };
+    constexpr std::size_t RECENT_LISTS = 64;
+    std::vector<Recent> recent;
+    Offset recentOffset{};
+    std::size_t recentPlace = 0;
     MeshGroups groups;
     std::map<Offset, std::size_t> placeOf;
     std::vector<Place> places;
@@ -444,15 +472,20 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     for (std::size_t k = 0; k < list.size(); ++k) {
         const Instance& instance = *list[k];
         const Offset offset{instance.offset[0], instance.offset[1], instance.offset[2]};
-        const auto [at, added] = placeOf.try_emplace(offset, places.size());
-        if (added)
-            places.emplace_back();
-        Place& place = places[at->second];
+        // Equal offsets are one key of the maps; a NaN never compares equal and is looked up.
+        if (k == 0 || offset != recentOffset) {
+            const auto [at, added] = placeOf.try_emplace(offset, places.size());
+            if (added)
+                places.emplace_back();
+            recent.clear();
+            recentOffset = offset;
+            recentPlace = at->second;
+        }
+        Place& place = places[recentPlace];
         place.instances.push_back(k);
-        std::vector<Placement>& placements = place.placements.emplace_back();
+        std::vector<Placement>& placements = place.placements;
         const std::vector<util::Material>& materialList = getMaterials(instance);
         for (std::size_t j = 0; j < meshCountOf(instance); ++j, ++u) {
-            util::Material material = materialList[j];
             MeshSource source;
             if (instance.prototype != nullptr) {
                 source.mesh = instance.prototype->meshes[j].get();
@@ -463,6 +496,21 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
                 else
                     source.held = &heldMeshes[heldId];
             }
+            // Without a texture pass the material is the list's: a list's mesh seen at this offset
+            // had its material made and its group found then.
+            const std::uint64_t recentKey = pass == nullptr && j < (std::size_t{1} << 30) && !source.isEmpty()
+                                                ? (std::uint64_t{instance.materials} << 32 | j << 2 | source.kind())
+                                                : 0;
+            if (recentKey != 0) {
+                const auto seen = std::find_if(recent.begin(), recent.end(),
+                                               [recentKey](const Recent& r) { return r.key == recentKey; });
+                if (seen != recent.end()) {
+                    *seen->listFaces += source.faceCount();
+                    placements.push_back({seen->list, seen->group, seen->listFaces, source, nullptr});
+                    continue;
+                }
+            }
+            util::Material material = materialList[j];
             const TextureRegionSets* regions = nullptr;
             if (pass != nullptr) {
                 // After a texture pass only the colour map remains, unless it replaced the material.
@@ -488,8 +536,15 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
                     .first->second;
             std::size_t& listFaces = group.offsetFaces[offset];
             listFaces += source.faceCount();
-            placements.push_back({&group.offsets[offset], &group, &listFaces, source, regions});
+            std::vector<MeshEntry>& entries = group.offsets[offset];
+            placements.push_back({&entries, &group, &listFaces, source, regions});
+            if (recentKey != 0) {
+                if (recent.size() == RECENT_LISTS)
+                    recent.clear();
+                recent.push_back({recentKey, &group, &entries, &listFaces});
+            }
         }
+        place.placementEnds.push_back(placements.size());
     }
     const auto copyPlace = [&](std::size_t p) {
         Place& place = places[p];
@@ -499,7 +554,8 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             const LeafIdentity leaf{static_cast<std::int32_t>(instance.initialShapeIndex),
                                     static_cast<std::int32_t>(instance.shapeId), &getName(instance.initialShapeName),
                                     &getName(instance.ruleName), &getReports(instance.reports)};
-            for (const Placement& placement : place.placements[n]) {
+            for (std::size_t q = n == 0 ? 0 : place.placementEnds[n - 1]; q < place.placementEnds[n]; ++q) {
+                const Placement& placement = place.placements[q];
                 addMeshToList(*placement.list, *placement.group, *placement.listFaces, placement.source,
                               placement.regions, instance.transformation, flags, leaf, scratch);
                 // Every leaf of a held mesh is of this place: freed after the last one's copy, its
@@ -514,14 +570,15 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     else
         for (std::size_t p = 0; p < places.size(); ++p)
             copyPlace(p);
-    // Freed in one sweep before the merging: freeing them one by one between the copies' large
-    // allocations cost more than the copies.
-    dropHeldMeshes();
     // Every leaf is in its list now and nothing reads the instances again: they go before the
-    // merged and triangulated meshes come on top.
+    // merged and triangulated meshes come on top, in one sweep (freeing the held meshes one by
+    // one between the copies' large allocations cost more than the copies). With a trim its piece
+    // frees them first, beside the meshes' pieces instead of before them.
     std::vector<Place>().swap(places);
-    dropInstances();
     const bool trimsHeaps = list.size() >= HEAP_TRIM_INSTANCES;
+    std::unique_ptr<DroppedInstances> dropped = takeInstances();
+    if (tasks == nullptr || !trimsHeaps)
+        dropped.reset();
 
     // Names are given in the groups' order here; the merging and finalisation of each mesh touch
     // nothing another mesh's do and run as pieces on the request's threads; what they made is taken
@@ -608,6 +665,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         const std::size_t trimPieces = trimsHeaps ? 1 : 0;
         tasks->run(trimPieces + bySize.size() + helpers, [&](std::size_t piece) {
             if (piece < trimPieces) {
+                dropped.reset();
                 returnFreeHeapPages();
                 return;
             }
@@ -657,6 +715,7 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
             util::Mesh::IndexList origins;
             std::unique_ptr<util::Mesh> triangulated = triangulateFaces(triangulator, *mesh, &origins, false, alongside);
             remapFaceRegions(regions, origins);
+            releaseFaceLists(*mesh, alongside);
             mesh = std::move(triangulated);
         } else {
             result.triangulationSkipped = true;
@@ -667,6 +726,7 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
             util::Mesh::IndexList origins;
             std::unique_ptr<util::Mesh> triangulated = triangulateFaces(triangulator, *mesh, &origins, true, alongside);
             remapFaceRegions(regions, origins);
+            releaseFaceLists(*mesh, alongside);
             mesh = std::move(triangulated);
             break;
         }
@@ -723,14 +783,7 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
         return result;
     }
     result.geometry = createGeometryFromMesh(*mesh, regions, offset, materialMap, alongside, flags.geometryNames());
-    // The faces' own lists are most of what freeing a large mesh costs: they go in runs.
-    util::Mesh::PolygonList& faces = mesh->faces;
-    const std::size_t runs = (faces.size() + RELEASE_RUN_FACES - 1) / RELEASE_RUN_FACES;
-    (*alongside)(runs, [&faces](std::size_t r) {
-        const std::size_t end = std::min(faces.size(), (r + 1) * RELEASE_RUN_FACES);
-        for (std::size_t f = r * RELEASE_RUN_FACES; f < end; ++f)
-            util::Mesh::Polygon released(std::move(faces[f]));
-    });
+    releaseFaceLists(*mesh, alongside);
     return result;
 }
 

@@ -336,6 +336,21 @@ private:
         void clear();
     };
     PlaceMeshes placeMeshes;
+    // The instances, the held meshes and every table they index, taken out to be freed elsewhere.
+    struct DroppedInstances {
+        std::deque<Instance> instances;
+        std::deque<util::Matrix<double>> wideTransformations;
+        HeldMeshes heldMeshes;
+        std::vector<std::uint32_t> heldMeshIds;
+        PlaceMeshes placeMeshes;
+        std::vector<std::shared_ptr<util::Mesh>> passMeshes;
+        std::vector<InternedName> names;
+        std::vector<std::shared_ptr<moxx::Reports>> reportsList;
+        std::vector<std::vector<util::Material>> materialLists;
+        std::map<std::vector<const void*>, std::uint32_t> materialListIndices;
+    };
+    // Leaves the preparator as dropInstances does.
+    std::unique_ptr<DroppedInstances> takeInstances();
     // Filled by the texture pass, by held mesh; dropped with the fetch.
     std::vector<std::shared_ptr<util::Mesh>> passMeshes;
     bool dropUnmappedTextures;

@@ -1,0 +1,61 @@
+#include "common/WrittenInOrder.h"
+#include "unit/PieceTasks.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t COUNT = 9;
+
+// Made texts and the order they were written in, with an optional write that fails.
+struct Writes {
+    std::vector<std::string> made = std::vector<std::string>(COUNT);
+    std::vector<std::string> written;
+    std::size_t failAt = COUNT;
+
+    void run(moxx::EncodeTasks& tasks) {
+        common::makeAndWriteInOrder(
+            tasks, COUNT, [&](std::size_t i) { made[i] = "piece " + std::to_string(i); },
+            [&](std::size_t i) {
+                if (i == failAt)
+                    throw std::runtime_error("write failed");
+                written.push_back(made[i]);
+            });
+    }
+};
+
+std::vector<std::string> inOrder() {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < COUNT; ++i)
+        texts.push_back("piece " + std::to_string(i));
+    return texts;
+}
+
+} // namespace
+
+// Pieces made on other threads while this one writes, last first, or here alone: written in order.
+TEST(WrittenInOrder, EveryPieceIsWrittenOnceInIndexOrder) {
+    codecstest::ThreadedTasks threaded;
+    codecstest::BackwardTasks backward;
+    for (moxx::EncodeTasks* tasks : {static_cast<moxx::EncodeTasks*>(&threaded),
+                                     static_cast<moxx::EncodeTasks*>(&backward), &moxx::EncodeTasks::onCallingThread()}) {
+        Writes writes;
+        writes.run(*tasks);
+        EXPECT_EQ(writes.written, inOrder());
+    }
+}
+
+// A failed write passes on once every piece is made, and nothing after it is written.
+TEST(WrittenInOrder, AFailedWriteEndsTheWritesAndPassesOnAfterThePieces) {
+    codecstest::ThreadedTasks threaded;
+    Writes writes;
+    writes.failAt = 4;
+    EXPECT_THROW(writes.run(threaded), std::runtime_error);
+    const std::vector<std::string> all = inOrder();
+    EXPECT_EQ(writes.made, all);
+    EXPECT_EQ(writes.written, std::vector<std::string>(all.begin(), all.begin() + 4));
+}
