@@ -61,8 +61,8 @@ std::size_t uvSetCount(const moxx::Mesh& mesh, bool onlyFirst) {
 }
 
 // About the element bytes of the part's arrays, from the source mesh; 0 for a part without any.
-std::uint64_t elementBytes(const moxx::Mesh& mesh, std::uint64_t corners, FillPart part, bool indexedNormals,
-                           bool uvs, bool onlyFirstUVs) {
+std::uint64_t elementBytes(const moxx::Mesh& mesh, std::uint64_t corners, FillPart part, bool indexedNormals, bool uvs,
+                           bool onlyFirstUVs) {
     switch (part) {
     case POLYGONS: return 4 * corners;
     case NORMALS: {
@@ -295,8 +295,7 @@ void fillMeshes(FBXEncodeState& state) {
     state.meshFills.clear();
     if (fills.empty())
         return;
-    moxx::EncodeTasks& tasks =
-        state.encodeTasks != nullptr ? *state.encodeTasks : moxx::EncodeTasks::onCallingThread();
+    moxx::EncodeTasks& tasks = state.encodeTasks != nullptr ? *state.encodeTasks : moxx::EncodeTasks::onCallingThread();
     std::vector<MeshLayout> layouts(fills.size());
     tasks.run(fills.size(), [&](std::size_t k) {
         const moxx::Mesh& mesh = *fills[k].source;

@@ -302,8 +302,8 @@ std::shared_ptr<moxx::Mesh> gridMesh(const std::wstring& name, std::uint32_t cel
 // Meshes filled in pieces, their long arrays compressed while they are filled, give the file the
 // writer makes when it compresses every array itself, in any piece order and on threads.
 TEST(FBXSceneBuilding, ArraysPackedAsTheyAreFilledGiveTheWritersFile) {
-    const std::vector<std::shared_ptr<moxx::Mesh>> sources{gridMesh(L"large", 900, true), gridMesh(L"plain", 300, false),
-                                                           gridMesh(L"short", 7, true)};
+    const std::vector<std::shared_ptr<moxx::Mesh>> sources{gridMesh(L"large", 900, true),
+                                                           gridMesh(L"plain", 300, false), gridMesh(L"short", 7, true)};
     struct Filled {
         std::string file;
         std::size_t packed = 0; // arrays compressed ahead
