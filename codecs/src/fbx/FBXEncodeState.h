@@ -104,6 +104,8 @@ struct FBXEncodeState {
         fbx::out::Mesh* mesh = nullptr;
     };
     std::vector<MeshFill> meshFills;
+    // Element bytes of the scene's arrays compressed as they were filled.
+    std::uint64_t packedAheadBytes = 0;
     std::map<const moxx::Geometry*, std::size_t> geometryMeshIndex;
     std::map<std::shared_ptr<moxx::Material>, fbx::out::SurfaceMaterial*, ContentLess> surfaceMaterials;
     std::map<TextureKey, fbx::out::FileTexture*> fileTextures;

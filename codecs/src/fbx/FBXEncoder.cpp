@@ -26,6 +26,7 @@ void FBXEncodeState::resetScene() {
     manager.reset();
     sceneMeshes.clear();
     meshFills.clear();
+    packedAheadBytes = 0;
     geometryMeshIndex.clear();
 }
 

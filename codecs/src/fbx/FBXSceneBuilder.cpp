@@ -34,6 +34,64 @@ void releaseInstances(FBXEncodeState& state, std::vector<moxx::EncodePreparator:
                            [&](std::size_t k) { instances[k] = moxx::EncodePreparator::FinalizedInstance(); });
 }
 
+// What one fill piece writes of a mesh. Each piece writes arrays of its own, so that the arrays
+// of every mesh are filled and compressed side by side.
+enum FillPart : std::size_t { POLYGONS, NORMALS, UV_SETS, CONTROL_POINTS, FILL_PARTS };
+
+struct FillPiece {
+    std::size_t mesh;
+    FillPart part;
+    std::uint64_t bytes; // about the element bytes it writes
+    bool packAhead;      // the piece compresses its arrays for the binary writer too
+};
+
+// Element bytes a file compresses ahead of its document at most: the writer's own batch, so that
+// what waits for the writer stays within what the writer would hold.
+constexpr std::uint64_t PACK_AHEAD_BYTES = std::uint64_t(64) << 20;
+
+struct MeshLayout {
+    bool holeMode = false;
+    std::vector<std::size_t> order;
+    std::vector<bool> holeFlags;
+    std::uint64_t corners = 0;
+};
+
+std::size_t uvSetCount(const moxx::Mesh& mesh, bool onlyFirst) {
+    return onlyFirst ? std::min<std::size_t>(mesh.getUVSetsCount(), 1) : mesh.getUVSetsCount();
+}
+
+// About the element bytes of the part's arrays, from the source mesh; 0 for a part without any.
+std::uint64_t elementBytes(const moxx::Mesh& mesh, std::uint64_t corners, FillPart part, bool indexedNormals, bool uvs,
+                           bool onlyFirstUVs) {
+    switch (part) {
+    case POLYGONS: return 4 * corners;
+    case NORMALS: {
+        const std::uint64_t normals = mesh.getVertexNormalsCoords().size();
+        if (normals < 3)
+            return 0;
+        return indexedNormals ? 8 * normals + 4 * corners : 24 * corners;
+    }
+    case UV_SETS: {
+        if (!uvs)
+            return 0;
+        std::uint64_t bytes = 0;
+        for (std::size_t i = 0; i < uvSetCount(mesh, onlyFirstUVs); ++i)
+            if (!mesh.getUVCoords(i).empty())
+                bytes += 8 * mesh.getUVCoords(i).size() + 4 * corners;
+        return bytes;
+    }
+    case CONTROL_POINTS: return 8 * mesh.getVertexCoords().size();
+    case FILL_PARTS: break;
+    }
+    return 0;
+}
+
+void packElementAhead(LayerElement& element) {
+    element.directPacked = fbx::packAhead(element.direct);
+    if (element.reference == LayerElement::INDEX_TO_DIRECT)
+        element.indexPacked = fbx::packAhead(element.index);
+}
+
 } // namespace
 
 namespace fbxencode {
@@ -120,10 +178,7 @@ void writeNormals(const moxx::Mesh& mesh, fbx::out::Mesh& out, bool indexed, con
 }
 
 void writeUVSets(const moxx::Mesh& mesh, fbx::out::Mesh& out, bool onlyFirst, const std::vector<std::size_t>& order) {
-    std::size_t sets = mesh.getUVSetsCount();
-    if (onlyFirst && sets > 1)
-        sets = 1;
-    for (std::size_t i = 0; i < sets; ++i) {
+    for (std::size_t i = 0; i < uvSetCount(mesh, onlyFirst); ++i) {
         fbx::out::Layer* layer = out.layer(i);
         if (layer == nullptr)
             layer = out.layer(out.createLayer());
@@ -238,35 +293,91 @@ void fillMeshes(FBXEncodeState& state) {
     const FBXEncodeOptions& opt = state.options;
     std::vector<FBXEncodeState::MeshFill> fills = std::move(state.meshFills);
     state.meshFills.clear();
-    const auto fill = [&](std::size_t k) {
-        const moxx::Mesh& mesh = *fills[k].source;
-        fbx::out::Mesh& m = *fills[k].mesh;
-        const std::vector<double>& coords = mesh.getVertexCoords();
-        const std::size_t points = coords.size() / 3;
-        m.initControlPoints(points);
-        std::copy(coords.begin(), coords.begin() + static_cast<std::ptrdiff_t>(3 * points), m.controlPoints().begin());
-
-        const bool holeMode = !opt.triangulateMeshes && opt.facesWithHoles == o::HOLES_PASS && mesh.getHolesCount() > 0;
-        std::vector<bool> holeFlags;
-        const std::vector<std::size_t> order = faceOrder(mesh, holeMode, &holeFlags);
-        writePolygons(mesh, m, holeMode, order, holeFlags);
-        writeNormals(mesh, m, opt.normalsIndexing == FBXEncodeOptions::INDEXED, order);
-        if (opt.textureCoordinates != o::UVS_NONE)
-            writeUVSets(mesh, m, opt.textureCoordinates == o::UVS_FIRST, order);
-    };
-    if (state.encodeTasks == nullptr || fills.size() < 2) {
-        for (std::size_t k = 0; k < fills.size(); ++k)
-            fill(k);
+    if (fills.empty())
         return;
-    }
-    // The largest first, so that none starts when the others are done.
-    std::vector<std::size_t> bySize(fills.size());
-    for (std::size_t k = 0; k < bySize.size(); ++k)
-        bySize[k] = k;
-    std::stable_sort(bySize.begin(), bySize.end(), [&](std::size_t a, std::size_t b) {
-        return fills[a].source->getFaceCount() > fills[b].source->getFaceCount();
+    moxx::EncodeTasks& tasks = state.encodeTasks != nullptr ? *state.encodeTasks : moxx::EncodeTasks::onCallingThread();
+    std::vector<MeshLayout> layouts(fills.size());
+    tasks.run(fills.size(), [&](std::size_t k) {
+        const moxx::Mesh& mesh = *fills[k].source;
+        MeshLayout& layout = layouts[k];
+        layout.holeMode = !opt.triangulateMeshes && opt.facesWithHoles == o::HOLES_PASS && mesh.getHolesCount() > 0;
+        layout.order = faceOrder(mesh, layout.holeMode, &layout.holeFlags);
+        for (const std::size_t f : layout.order)
+            layout.corners += mesh.getFaceVertexCount(f);
     });
-    state.encodeTasks->run(bySize.size(), [&](std::size_t piece) { fill(bySize[piece]); });
+
+    // The UV layers are made here, so that the pieces only fill layers that exist.
+    const bool uvs = opt.textureCoordinates != o::UVS_NONE;
+    const bool onlyFirstUVs = opt.textureCoordinates == o::UVS_FIRST;
+    for (const FBXEncodeState::MeshFill& fill : fills) {
+        const std::size_t sets = uvs ? uvSetCount(*fill.source, onlyFirstUVs) : 0;
+        for (std::size_t i = 0; i < sets; ++i)
+            if (fill.mesh->layer(i) == nullptr)
+                fill.mesh->createLayer();
+    }
+
+    const bool indexedNormals = opt.normalsIndexing == FBXEncodeOptions::INDEXED;
+    const bool binary = opt.fileType == FBXEncodeOptions::BINARY;
+    std::vector<FillPiece> pieces;
+    pieces.reserve(FILL_PARTS * fills.size());
+    for (std::size_t k = 0; k < fills.size(); ++k)
+        for (std::size_t part = 0; part < FILL_PARTS; ++part) {
+            FillPiece piece{k, static_cast<FillPart>(part),
+                            elementBytes(*fills[k].source, layouts[k].corners, static_cast<FillPart>(part),
+                                         indexedNormals, uvs, onlyFirstUVs),
+                            false};
+            if (piece.bytes == 0 && (piece.part == NORMALS || piece.part == UV_SETS))
+                continue;
+            // In writing order while the file's allowance lasts.
+            piece.packAhead = binary && state.packedAheadBytes + piece.bytes <= PACK_AHEAD_BYTES;
+            if (piece.packAhead)
+                state.packedAheadBytes += piece.bytes;
+            pieces.push_back(piece);
+        }
+    // The longest first, so that none starts when the others are done; the polygon indices
+    // deflate several times as slowly as the other arrays.
+    const auto cost = [](const FillPiece& piece) {
+        return piece.part == POLYGONS && piece.packAhead ? 4 * piece.bytes : piece.bytes;
+    };
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [&](const FillPiece& a, const FillPiece& b) { return cost(a) > cost(b); });
+
+    tasks.run(pieces.size(), [&](std::size_t i) {
+        const FillPiece& piece = pieces[i];
+        const moxx::Mesh& mesh = *fills[piece.mesh].source;
+        fbx::out::Mesh& m = *fills[piece.mesh].mesh;
+        const MeshLayout& layout = layouts[piece.mesh];
+        switch (piece.part) {
+        case CONTROL_POINTS: {
+            const std::vector<double>& coords = mesh.getVertexCoords();
+            const std::size_t points = coords.size() / 3;
+            m.initControlPoints(points);
+            std::copy(coords.begin(), coords.begin() + static_cast<std::ptrdiff_t>(3 * points),
+                      m.controlPoints().begin());
+            if (piece.packAhead)
+                m.pointsPacked = fbx::packAhead(m.controlPoints());
+            break;
+        }
+        case POLYGONS:
+            writePolygons(mesh, m, layout.holeMode, layout.order, layout.holeFlags);
+            if (piece.packAhead)
+                m.cornersPacked = fbx::packAhead(m.polygonVertexIndices());
+            break;
+        case NORMALS:
+            writeNormals(mesh, m, indexedNormals, layout.order);
+            if (piece.packAhead && m.layer(0)->normals)
+                packElementAhead(*m.layer(0)->normals);
+            break;
+        case UV_SETS:
+            writeUVSets(mesh, m, onlyFirstUVs, layout.order);
+            if (piece.packAhead)
+                for (const auto& layer : m.allLayers())
+                    if (layer->uvs)
+                        packElementAhead(*layer->uvs);
+            break;
+        case FILL_PARTS: break;
+        }
+    });
 }
 
 fbx::out::Node& addMeshNode(FBXEncodeState& state, fbx::out::Node& parent, const std::string& nodeName,

@@ -55,11 +55,12 @@ struct ColladaDocuments {
 // Writes each entry as one document; a failure ends the run (its text and status are kept).
 inline void writeColladaDocuments(ColladaDocuments& out, const std::vector<std::vector<InstanceGroup>>& documents,
                                   const std::function<void(mox::AttributeMapBuilder&)>& set,
-                                  mox::SimpleOutputCallbacks& callbacks) {
+                                  mox::SimpleOutputCallbacks& callbacks, moxx::EncodeTasks* tasks = nullptr) {
     const MapPtr options = encoderOptions(COLLADA_ENCODER, set);
     const auto encoder = createEncoder(COLLADA_ENCODER, options, &callbacks);
     auto& collada = dynamic_cast<ColladaEncoder&>(*encoder);
     collada.beginExport();
+    collada.state()->tasks = tasks;
     try {
         for (const auto& groups : documents) {
             collada.state()->groups = groups;
@@ -74,12 +75,14 @@ inline void writeColladaDocuments(ColladaDocuments& out, const std::vector<std::
     }
 }
 
+// With tasks, the writers run their pieces through them.
 inline ColladaDocuments colladaDocuments(const std::vector<std::vector<InstanceGroup>>& documents,
-                                         const std::function<void(mox::AttributeMapBuilder&)>& set = {}) {
+                                         const std::function<void(mox::AttributeMapBuilder&)>& set = {},
+                                         moxx::EncodeTasks* tasks = nullptr) {
     ColladaDocuments out;
     mox::MemoryOutputCallbacks* memory =
         mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, nullptr);
-    writeColladaDocuments(out, documents, set, *memory);
+    writeColladaDocuments(out, documents, set, *memory, tasks);
     out.blocks = blocksOf(*memory);
     memory->destroy();
     for (const Block& b : out.blocks) {

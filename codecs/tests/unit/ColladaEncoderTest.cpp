@@ -1,9 +1,11 @@
 #include "ColladaEncoderSupport.h"
+#include "PieceTasks.h"
 
 #include "testsupport/CapturingLogHandler.h"
 
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -250,6 +252,71 @@ TEST(ColladaDocument, MixedFacesReferenceAppendedEntries) {
 
 // One geometry per document for a prototype placed three times; a two-mesh instance gets a node
 // of its own around its mesh nodes; names clash only among siblings.
+// A primitive's index tuples are written in runs of faces: a mesh of several runs, with faces
+// lacking normals or coordinates of a set between the others, gives the document of one thread.
+TEST(ColladaDocument, TupleRunsGiveTheDocumentOfOneThread) {
+    StartedCodecs started;
+    const auto red = material(L"red");
+    constexpr std::uint32_t CELLS = 40000;
+    const auto strip = built(L"strip", red, [](moxx::MeshBuilder& b) {
+        for (std::uint32_t i = 0; i <= CELLS; ++i)
+            b.addVertexCoords({static_cast<double>(i), 0, 0, static_cast<double>(i), 0, 1});
+        b.addNormalCoords({0, 1, 0, 0, 0.6, 0.8});
+        for (std::uint32_t set : {0u, 1u})
+            for (std::uint32_t i = 0; i <= CELLS; ++i)
+                b.addUVCoords(set, {0.5 * i, 0.0, 0.5 * i, 1.0});
+        for (std::uint32_t i = 0; i < CELLS; ++i) {
+            const std::vector<std::uint32_t> corners{2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1};
+            const std::size_t f = addFace(b, corners);
+            if (i % 3 != 0)
+                b.setFaceNormalIndices(f, {i % 2, 0, 1, 1});
+            b.setFaceUVIndices(f, 0, corners);
+            if (i % 7 != 0)
+                b.setFaceUVIndices(f, 1, corners);
+        }
+    });
+    const auto withoutDates = [](const ColladaDocuments& d) {
+        EXPECT_EQ(d.files.size(), 1u) << d.error;
+        static const std::regex DATES("<(created|modified)>[^<]*</(created|modified)>");
+        if (d.files.empty())
+            return std::string();
+        std::ifstream in(d.files[0], std::ios::binary);
+        return std::regex_replace(std::string(std::istreambuf_iterator<char>(in), {}), DATES, "");
+    };
+    for (const wchar_t* indexing : {L"INDEXED", L"SEPARATED"}) {
+        SCOPED_TRACE(narrow(indexing));
+        const auto set = [&](mox::AttributeMapBuilder& b) { b.setString(L"vertexIndexing", indexing); };
+        const std::string serial = withoutDates(colladaDocuments({oneGroup({placed({strip}, {red})})}, set));
+        const std::size_t open = serial.find("<p>");
+        ASSERT_NE(open, std::string::npos);
+        std::istringstream list(serial.substr(open + 3, serial.find("</p>", open) - open - 3));
+        const bool separated = std::wstring(indexing) == L"SEPARATED";
+        std::size_t wrong = 0;
+        for (std::uint32_t i = 0; i < CELLS; ++i) {
+            const std::uint32_t corners[] = {2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1};
+            const std::uint32_t normals[] = {i % 2, 0, 1, 1};
+            for (std::uint32_t k = 0; k < 4; ++k) {
+                // Vertex, normal (fallbacks after the two given ones), UV sets 0 and 1 (its
+                // fallback after the set's points).
+                const unsigned long expected[] = {separated ? 4 * i + k : corners[k],
+                                                  i % 3 != 0 ? normals[k] : 2 + i / 3, corners[k],
+                                                  i % 7 != 0 ? corners[k] : 2 * (CELLS + 1)};
+                for (const unsigned long e : expected) {
+                    unsigned long v = 0;
+                    list >> v;
+                    wrong += v != e ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        codecstest::BackwardTasks backward;
+        EXPECT_EQ(withoutDates(colladaDocuments({oneGroup({placed({strip}, {red})})}, set, &backward)), serial);
+        EXPECT_GT(backward.runs, 0);
+        codecstest::ThreadedTasks threaded;
+        EXPECT_EQ(withoutDates(colladaDocuments({oneGroup({placed({strip}, {red})})}, set, &threaded)), serial);
+    }
+}
+
 TEST(ColladaDocument, InstancedGeometryIsWrittenOncePerDocumentAndPlacedByNodes) {
     MOX_REQUIRE_COLLADA_CHECKERS();
     StartedCodecs started;

@@ -3,11 +3,13 @@
 #include "FBXExportSupport.h"
 
 #include "EncoderSupport.h"
+#include "PieceTasks.h"
 #include "TextureFixtures.h"
 #include "fbx/FBXEncodeState.h"
 #include "fbx/file/ObjectGraph.h"
 #include "fbx/file/SceneDocument.h"
 #include "fbx/file/Writer.h"
+#include "moxx/MeshBuilder.h"
 
 namespace {
 
@@ -268,6 +270,94 @@ TEST(FBXSceneBuilding, SceneNamesAndDocumentInformation) {
                   ->properties[0]
                   .text,
               "scene_base_name_a");
+}
+
+// A grid of quads, side by side cells of one row; every third face lacks normals and every fifth
+// UVs of set 1, so that fallbacks sit between given entries.
+std::shared_ptr<moxx::Mesh> gridMesh(const std::wstring& name, std::uint32_t cells, bool uvs) {
+    moxx::MeshBuilder b;
+    b.setName(name);
+    for (std::uint32_t i = 0; i <= cells; ++i)
+        b.addVertexCoords({static_cast<double>(i), 0, 0, static_cast<double>(i), 0, 1.5});
+    b.addNormalCoords({0, 1, 0, 0, 0.6, 0.8});
+    if (uvs)
+        for (std::uint32_t set : {0u, 1u})
+            for (std::uint32_t i = 0; i <= cells; ++i)
+                b.addUVCoords(set, {0.25 * i, 0.0, 0.25 * i, 1.0 + set});
+    for (std::uint32_t i = 0; i < cells; ++i) {
+        const std::size_t f = b.addFace();
+        const std::vector<std::uint32_t> corners{2 * i, 2 * i + 1, 2 * i + 3, 2 * i + 2};
+        b.setFaceVertexIndices(f, corners);
+        if (i % 3 != 0)
+            b.setFaceNormalIndices(f, {i % 2, 0, 1, i % 2});
+        if (uvs) {
+            b.setFaceUVIndices(f, 0, corners);
+            if (i % 5 != 0)
+                b.setFaceUVIndices(f, 1, corners);
+        }
+    }
+    return b.createSharedAndReset();
+}
+
+// Meshes filled in pieces, their long arrays compressed while they are filled, give the file the
+// writer makes when it compresses every array itself, in any piece order and on threads.
+TEST(FBXSceneBuilding, ArraysPackedAsTheyAreFilledGiveTheWritersFile) {
+    const std::vector<std::shared_ptr<moxx::Mesh>> sources{gridMesh(L"large", 900, true),
+                                                           gridMesh(L"plain", 300, false), gridMesh(L"short", 7, true)};
+    struct Filled {
+        std::string file;
+        std::size_t packed = 0; // arrays compressed ahead
+    };
+    const auto fill = [&](moxx::EncodeTasks* tasks, std::int32_t normalsIndexing, bool writerPacksAll) {
+        FBXEncodeState state;
+        state.options.normalsIndexing = normalsIndexing;
+        state.encodeTasks = tasks;
+        state.manager = std::make_unique<fbx::out::Manager>();
+        state.scene = &state.manager->createScene("s");
+        for (const auto& source : sources) {
+            fbx::out::Mesh& mesh = state.scene->createMesh(util::StringUtils::toUTF8(source->getName()));
+            mesh.createLayer();
+            state.meshFills.push_back({source.get(), &mesh});
+        }
+        fbxencode::fillMeshes(state);
+        Filled out;
+        for (const auto& mesh : state.scene->meshes()) {
+            std::vector<std::shared_ptr<const fbx::PackedBytes>*> streams{&mesh->pointsPacked, &mesh->cornersPacked};
+            for (const auto& layer : mesh->allLayers())
+                for (fbx::out::LayerElement* e : {layer->normals.get(), layer->uvs.get()})
+                    if (e != nullptr)
+                        streams.insert(streams.end(), {&e->directPacked, &e->indexPacked});
+            for (std::shared_ptr<const fbx::PackedBytes>* stream : streams) {
+                out.packed += *stream != nullptr ? 1 : 0;
+                if (writerPacksAll)
+                    stream->reset();
+            }
+        }
+        StringStream stream;
+        std::string reason;
+        EXPECT_TRUE(fbx::writeBinaryDocument(fbx::out::buildDocument(*state.scene, {}), stream, reason)) << reason;
+        out.file = stream.bytes;
+        return out;
+    };
+    for (const std::int32_t indexing : {FBXEncodeOptions::INDEXED, FBXEncodeOptions::SEPARATED}) {
+        SCOPED_TRACE(indexing);
+        const Filled writer = fill(nullptr, indexing, true);
+        const Filled serial = fill(nullptr, indexing, false);
+        // Points, polygons, normals and both UV sets of the large mesh, points, polygons and
+        // normals of the plain one; the short mesh's arrays stay below the writer's minimum.
+        EXPECT_EQ(serial.packed, indexing == FBXEncodeOptions::INDEXED ? 12u : 10u);
+        EXPECT_EQ(serial.file, writer.file);
+        codecstest::BackwardTasks backward;
+        EXPECT_EQ(fill(&backward, indexing, false).file, writer.file);
+        codecstest::ThreadedTasks threaded;
+        EXPECT_EQ(fill(&threaded, indexing, false).file, writer.file);
+
+        fbx::Document back;
+        std::string reason;
+        ASSERT_TRUE(fbx::readBinaryDocument(reinterpret_cast<const std::uint8_t*>(serial.file.data()),
+                                            serial.file.size(), back, reason))
+            << reason;
+    }
 }
 
 } // namespace

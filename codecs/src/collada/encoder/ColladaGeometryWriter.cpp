@@ -3,6 +3,7 @@
 #include "collada/encoder/ColladaValueText.h"
 #include "collada/encoder/ColladaXmlText.h"
 #include "common/EncoderOptions.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/Geometry.h"
 #include "moxx/Mesh.h"
 #include "util/common/StringUtils.h"
@@ -16,6 +17,7 @@
 #include <COLLADASWStreamWriter.h>
 #include <COLLADASWVertices.h>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -205,27 +207,45 @@ private:
                                               static_cast<int>(set.writtenSet)));
     }
 
-    // The index tuples of every corner of the face.
-    void appendFace(std::size_t face, std::vector<unsigned long>& out) const {
+    // The index tuples of every corner of the face, from out on; answers the end.
+    unsigned long* writeFace(std::size_t face, unsigned long* out) const {
         const std::uint32_t n = mesh.getFaceVertexCount(face);
         const std::uint32_t* positions = mesh.getFaceVertexIndices(face);
         const bool ownNormals = hasNormals && !lacks(mesh.getFaceVertexNormalCount(face), n);
         const std::uint32_t* normals = ownNormals ? mesh.getFaceVertexNormalIndices(face) : nullptr;
         for (std::uint32_t k = 0; k < n; ++k) {
-            out.push_back(separated ? static_cast<unsigned long>(faceStart[face] + k) : positions[k]);
+            *out++ = separated ? static_cast<unsigned long>(faceStart[face] + k) : positions[k];
             if (hasNormals)
-                out.push_back(ownNormals ? normals[k] : fallbackNormal[face]);
+                *out++ = ownNormals ? normals[k] : fallbackNormal[face];
             for (const UVSetRecord& set : uvSets) {
                 const bool own = !lacks(mesh.getFaceUVCount(face, set.meshSet), n);
-                out.push_back(own ? mesh.getFaceUVIndices(face, set.meshSet)[k] : set.fallbackIndex);
+                *out++ = own ? mesh.getFaceUVIndices(face, set.meshSet)[k] : set.fallbackIndex;
             }
         }
+        return out;
     }
 
+    std::size_t tupleSize() const { return 1 + (hasNormals ? 1 : 0) + uvSets.size(); }
+
+    void appendFace(std::size_t face, std::vector<unsigned long>& out) const {
+        const std::size_t at = out.size();
+        out.resize(at + tupleSize() * mesh.getFaceVertexCount(face));
+        writeFace(face, out.data() + at);
+    }
+
+    // Every face's tuples at their place in one list, runs of faces on the request's threads.
     void appendAllFaces() const {
-        std::vector<unsigned long> values;
-        for (std::size_t f = 0; f < mesh.getFaceCount(); ++f)
-            appendFace(f, values);
+        constexpr std::size_t RUN_FACES = 16384;
+        const std::size_t faces = mesh.getFaceCount();
+        const std::size_t corners = faces == 0 ? 0 : faceStart.back() + mesh.getFaceVertexCount(faces - 1);
+        std::vector<unsigned long> values(tupleSize() * corners);
+        const std::size_t runs = (faces + RUN_FACES - 1) / RUN_FACES;
+        moxx::EncodeTasks& tasks = s.tasks != nullptr ? *s.tasks : moxx::EncodeTasks::onCallingThread();
+        tasks.run(runs, [&](std::size_t run) {
+            const std::size_t end = std::min(faces, (run + 1) * RUN_FACES);
+            for (std::size_t f = run * RUN_FACES; f < end; ++f)
+                writeFace(f, values.data() + tupleSize() * faceStart[f]);
+        });
         appendValueList(*s.streamWriter, s.tasks, values);
     }
 

@@ -160,7 +160,9 @@ private:
                 properties[sizeAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
             return;
         }
-        const PackedArrays::Packed zipped = packed.next();
+        const PackedArrays::Packed zipped =
+            isPackedAhead(p) ? PackedArrays::Packed{p.packed->bytes.get(), p.packed->size, p.packed->ok}
+                             : packed.next();
         if (!zipped.ok)
             throw Failure{"compressing an array failed"};
         put(properties, 1, 4);

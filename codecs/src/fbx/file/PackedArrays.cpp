@@ -87,13 +87,13 @@ void appendArrayElements(const Property& p, std::size_t first, std::size_t count
     }
 }
 
-void PackedArrays::Free::operator()(std::uint8_t* bytes) const {
+void PackedBytes::Free::operator()(std::uint8_t* bytes) const {
     std::free(bytes);
 }
 
-// The array's zlib stream, as compress2 makes it; the bound's unused tail goes back at once.
-PackedArrays::Slot PackedArrays::compressed(const std::uint8_t* data, std::size_t size) {
-    Slot slot;
+// The bound's unused tail goes back at once.
+PackedBytes packBytes(const std::uint8_t* data, std::size_t size) {
+    PackedBytes slot;
     uLongf packedSize = compressBound(static_cast<uLong>(size));
     slot.bytes.reset(static_cast<std::uint8_t*>(std::malloc(packedSize)));
     if (!slot.bytes)
@@ -118,7 +118,7 @@ PackedArrays::Slot PackedArrays::compressedInRuns(const Property& p) {
     if (bound > std::numeric_limits<uInt>::max() || size > std::numeric_limits<uInt>::max()) {
         std::vector<std::uint8_t> elements;
         appendArrayElements(p, elements);
-        return compressed(elements.data(), elements.size());
+        return packBytes(elements.data(), elements.size());
     }
     Slot slot;
     slot.bytes.reset(static_cast<std::uint8_t*>(std::malloc(bound)));
@@ -149,6 +149,33 @@ PackedArrays::Slot PackedArrays::compressedInRuns(const Property& p) {
     return slot;
 }
 
+namespace {
+
+template <typename T> std::shared_ptr<const PackedBytes> packValuesAhead(const std::vector<T>& values) {
+    if (!LITTLE_ENDIAN_HOST || values.size() < COMPRESSED_ARRAY_MIN ||
+        values.size() > std::numeric_limits<std::uint32_t>::max())
+        return nullptr;
+    auto packed = std::make_shared<PackedBytes>(
+        packBytes(reinterpret_cast<const std::uint8_t*>(values.data()), sizeof(T) * values.size()));
+    packed->elements = values.size();
+    return packed;
+}
+
+} // namespace
+
+std::shared_ptr<const PackedBytes> packAhead(const std::vector<double>& values) {
+    return packValuesAhead(values);
+}
+
+// An 'i' array's element bytes are its values' low 32 bits, which an int32's own bytes are.
+std::shared_ptr<const PackedBytes> packAhead(const std::vector<std::int32_t>& values) {
+    return packValuesAhead(values);
+}
+
+bool isPackedAhead(const Property& p) {
+    return p.packed != nullptr && (p.type == 'd' || p.type == 'i') && p.packed->elements == elementCount(p);
+}
+
 PackedArrays::PackedArrays(const Document& document, const PieceRunner& runner) : runner(runner) {
     for (const Record& r : document.records)
         collect(r);
@@ -160,7 +187,7 @@ void PackedArrays::collect(const Record& record) {
     for (const Property& p : record.properties) {
         const std::size_t count = p.isArray() ? elementCount(p) : 0;
         // The writer refuses longer arrays before it asks for their bytes.
-        if (count >= COMPRESSED_ARRAY_MIN && count <= std::numeric_limits<std::uint32_t>::max())
+        if (count >= COMPRESSED_ARRAY_MIN && count <= std::numeric_limits<std::uint32_t>::max() && !isPackedAhead(p))
             arrays.push_back(&p);
     }
     for (const Record& child : record.children)
@@ -198,9 +225,9 @@ void PackedArrays::packBatch() {
         const std::size_t k = order[piece];
         const Property& p = *arrays[first + k];
         if (LITTLE_ENDIAN_HOST && p.type == 'd')
-            batch[k] = compressed(reinterpret_cast<const std::uint8_t*>(p.numbers.data()), 8 * p.numbers.size());
+            batch[k] = packBytes(reinterpret_cast<const std::uint8_t*>(p.numbers.data()), 8 * p.numbers.size());
         else if (LITTLE_ENDIAN_HOST && p.type == 'l')
-            batch[k] = compressed(reinterpret_cast<const std::uint8_t*>(p.integers.data()), 8 * p.integers.size());
+            batch[k] = packBytes(reinterpret_cast<const std::uint8_t*>(p.integers.data()), 8 * p.integers.size());
         else
             batch[k] = compressedInRuns(p);
     });

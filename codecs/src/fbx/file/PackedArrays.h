@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fbx/file/PackedBytes.h"
 #include "fbx/file/PieceRunner.h"
 #include "fbx/file/Records.h"
 
@@ -15,9 +16,12 @@ void appendArrayElements(const Property& array, std::vector<std::uint8_t>& out);
 // Those of count elements from first on.
 void appendArrayElements(const Property& array, std::size_t first, std::size_t count, std::vector<std::uint8_t>& out);
 
-// The zlib streams of a document's long arrays (COMPRESSED_ARRAY_MIN elements or more), in the
-// binary writer's order: made a batch at a time, side by side on the runner's threads, so that
-// only one batch's output waits in memory.
+// Whether the writer takes the array's stream from Property::packed.
+bool isPackedAhead(const Property& array);
+
+// The zlib streams of a document's long arrays (COMPRESSED_ARRAY_MIN elements or more) that are
+// not packed ahead, in the binary writer's order: made a batch at a time, side by side on the
+// runner's threads, so that only one batch's output waits in memory.
 class PackedArrays {
 public:
     PackedArrays(const Document& document, const PieceRunner& runner);
@@ -31,18 +35,10 @@ public:
     Packed next();
 
 private:
-    struct Free {
-        void operator()(std::uint8_t* bytes) const;
-    };
-    struct Slot {
-        std::unique_ptr<std::uint8_t, Free> bytes;
-        std::size_t size = 0;
-        bool ok = false;
-    };
+    using Slot = PackedBytes;
 
     void collect(const Record& record);
     void packBatch();
-    static Slot compressed(const std::uint8_t* data, std::size_t size);
     static Slot compressedInRuns(const Property& array);
 
     const PieceRunner& runner;

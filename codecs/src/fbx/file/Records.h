@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,8 @@
 // The record tree of an FBX file, the same for binary and ASCII files: named records with typed
 // properties and child records.
 namespace fbx {
+
+struct PackedBytes;
 
 struct Property {
     // The binary format's type codes: 'Y' int16, 'C' bool, 'I' int32, 'F' float, 'D' double,
@@ -23,6 +26,8 @@ struct Property {
     std::string text;                   // S R, bytes as written
     std::vector<double> numbers;        // f d
     std::vector<std::int64_t> integers; // l i b
+    // The binary writer's stream of a long array, when it was made ahead of the document.
+    std::shared_ptr<const PackedBytes> packed;
 
     bool isArray() const { return type == 'f' || type == 'd' || type == 'l' || type == 'i' || type == 'b'; }
     bool isInteger() const { return type == 'Y' || type == 'C' || type == 'I' || type == 'L'; }

@@ -361,11 +361,15 @@ private:
                     direct.integers.push_back(v != 0.0 ? 1 : 0);
             } else {
                 direct = taking ? doubles(std::move(e.direct)) : doubles(e.direct);
+                direct.packed = e.directPacked;
             }
             children.push_back(record(directName, {std::move(direct)}));
         }
-        if (indexName != nullptr && (e.reference == LayerElement::INDEX_TO_DIRECT || directName == nullptr))
-            children.push_back(record(indexName, {ints(e.index)}));
+        if (indexName != nullptr && (e.reference == LayerElement::INDEX_TO_DIRECT || directName == nullptr)) {
+            Property index = ints(e.index);
+            index.packed = e.indexPacked;
+            children.push_back(record(indexName, {std::move(index)}));
+        }
         // What is taken goes in the piece that took it, not with the scene on the request's thread.
         if (taking)
             std::vector<std::int32_t>().swap(e.index);
@@ -374,12 +378,14 @@ private:
 
     // Of a mesh of the scene: changed only when taking.
     Record geometry(Mesh& mesh) const {
-        std::vector<Record> children{
-            record("Properties70"), record("GeometryVersion", {integer32(124)}),
-            record("Vertices", {taking ? doubles(std::move(mesh.controlPoints())) : doubles(mesh.controlPoints())})};
+        Property vertices = taking ? doubles(std::move(mesh.controlPoints())) : doubles(mesh.controlPoints());
+        vertices.packed = mesh.pointsPacked;
+        std::vector<Record> children{record("Properties70"), record("GeometryVersion", {integer32(124)}),
+                                     record("Vertices", {std::move(vertices)})};
         Property indices = ints(mesh.polygonCorners());
         for (const std::size_t end : mesh.polygonEndOffsets())
             indices.integers[end - 1] = -indices.integers[end - 1] - 1;
+        indices.packed = mesh.cornersPacked;
         children.push_back(record("PolygonVertexIndex", {std::move(indices)}));
         if (taking)
             mesh.releasePolygons();

@@ -17,6 +17,13 @@ void Mesh::releasePolygons() {
     open = false;
 }
 
+std::vector<std::int32_t> Mesh::polygonVertexIndices() const {
+    std::vector<std::int32_t> indices(corners);
+    for (const std::size_t end : polygonEnds)
+        indices[end - 1] = ~indices[end - 1];
+    return indices;
+}
+
 std::size_t Mesh::createLayer() {
     layers.push_back(std::make_unique<Layer>());
     return layers.size() - 1;

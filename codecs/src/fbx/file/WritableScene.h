@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fbx/file/Matrix.h"
+#include "fbx/file/PackedBytes.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,8 @@ struct LayerElement {
     Reference reference = DIRECT;
     std::vector<double> direct; // 3 values per normal, 2 per UV, 1 per hole flag
     std::vector<std::int32_t> index;
+    // The binary writer's streams of direct and index, when made with them (packAhead).
+    std::shared_ptr<const PackedBytes> directPacked, indexPacked;
 };
 
 // What one layer of a mesh holds; absent elements are null.
@@ -72,6 +75,12 @@ public:
     const std::vector<std::size_t>& polygonEndOffsets() const { return polygonEnds; }
     // Frees the corner lists: the mesh has no polygons after it.
     void releasePolygons();
+    // The polygon vertex indices as written: the corners with each polygon's last as -(index + 1).
+    std::vector<std::int32_t> polygonVertexIndices() const;
+
+    // The binary writer's streams of the control points and of the polygon vertex indices, when
+    // made with them (packAhead).
+    std::shared_ptr<const PackedBytes> pointsPacked, cornersPacked;
 
     // The layer of that index, or null.
     Layer* layer(std::size_t index) { return index < layers.size() ? layers[index].get() : nullptr; }
