@@ -1,6 +1,7 @@
 #include "generate/ThreadedExecutor.h"
 
 #include "util/RuntimeErrorST.h"
+#include "util/common/MappedListRoom.h"
 
 #include <algorithm>
 #include <chrono>
@@ -116,6 +117,7 @@ ThreadedExecutor::~ThreadedExecutor() {
 }
 
 void ThreadedExecutor::runWorker(WorkerEntry& entry) {
+    const util::ListsMappedHere mapped;
     bool ownShutdown = false;
     try {
         std::vector<Command*> batch;

@@ -17,8 +17,31 @@ namespace util {
 // The bytes to ask for a list of `bytes`: bytes itself below 1 MiB or without glibc.
 std::size_t mappedListBytes(std::size_t bytes);
 
-// Reserves room for count elements as mappedListBytes decides (list.reserve(count) at least).
+// Whether reserveMapped maps on this thread: only on a request's worker threads, whose heaps are
+// the ones left holding freed pages. A thread working alone reuses its heap's freed pages for its
+// next lists, and fresh mappings would only cost it page faults. Kept per library.
+bool listsMappedOnThisThread();
+
+// While it lives, reserveMapped maps on the thread that made it: a worker's whole life, the
+// request thread's share of pieces run with the workers.
+class ListsMappedHere {
+public:
+    ListsMappedHere();
+    ~ListsMappedHere();
+    ListsMappedHere(const ListsMappedHere&) = delete;
+    ListsMappedHere& operator=(const ListsMappedHere&) = delete;
+
+private:
+    bool before;
+};
+
+// Reserves room for count elements as mappedListBytes decides on a thread that maps its lists
+// (list.reserve(count) at least).
 template <typename T> void reserveMapped(std::vector<T>& list, std::size_t count) {
+    if (!listsMappedOnThisThread()) {
+        list.reserve(count);
+        return;
+    }
     list.reserve(std::max(count, mappedListBytes(count * sizeof(T)) / sizeof(T)));
 }
 
