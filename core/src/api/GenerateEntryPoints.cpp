@@ -14,8 +14,10 @@
 #include "moxx/MOXUtils.h"
 #include "moxx/StatusException.h"
 #include "util/ExceptionTranslator.h"
+#include "util/common/MappedListRoom.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,10 @@ Status generate(const InitialShape* const* initialShapes, std::size_t initialSha
 
         GenerateContextImpl context(initialShapes, occlusionHandles, initialShapeCount, callbacks, cache, sets);
         applyGenerateOptions(context, generateOptions);
+        // With workers, the calling thread's large lists are freed beside theirs: mapped too.
+        std::optional<util::ListsMappedHere> mapped;
+        if (context.executor != nullptr && context.executor->getWorkerCount() > 0)
+            mapped.emplace();
         EncoderList encoderList;
         return encodeInitialShapes(context, ids, options, encoderList, "mox::generate");
     } catch (...) {

@@ -4,7 +4,6 @@
 #include "generate/ShapeTree.h"
 #include "mox/Cache.h"
 #include "moxx/InitialShape.h"
-#include "util/common/MappedListRoom.h"
 
 #include <algorithm>
 #include <chrono>
@@ -232,13 +231,9 @@ void LookAheadWindow::finishPieces() {
     const std::uint64_t limit = boardLimit.load(std::memory_order_relaxed);
     const std::uint64_t count = limit & 0xFFFFFFFFu;
     std::uint64_t i = 0;
-    {
-        // The lists of these pieces are freed beside the workers' ones.
-        const util::ListsMappedHere mapped;
-        while (takePiece(boardNext, limit, i)) {
-            piece(static_cast<std::size_t>(i));
-            boardDone.fetch_add(1, std::memory_order_acq_rel);
-        }
+    while (takePiece(boardNext, limit, i)) {
+        piece(static_cast<std::size_t>(i));
+        boardDone.fetch_add(1, std::memory_order_acq_rel);
     }
     // The pieces still out are short: look for a while before sleeping.
     const auto giveUp = std::chrono::steady_clock::now() + PUMP_LINGER;

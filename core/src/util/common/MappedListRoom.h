@@ -22,8 +22,8 @@ std::size_t mappedListBytes(std::size_t bytes);
 // next lists, and fresh mappings would only cost it page faults. Kept per library.
 bool listsMappedOnThisThread();
 
-// While it lives, reserveMapped maps on the thread that made it: a worker's whole life, the
-// request thread's share of pieces run with the workers.
+// While it lives, reserveMapped maps on the thread that made it: a worker's whole life, a
+// request's calling thread while the request has workers.
 class ListsMappedHere {
 public:
     ListsMappedHere();
