@@ -56,7 +56,8 @@ TEST(MappedListRoom, ReservesAtLeastTheCount) {
     EXPECT_FALSE(util::listsMappedOnThisThread());
 }
 
-#if defined(__GLIBC__)
+// The sanitizers bring allocators of their own, which glibc's counts do not see.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Once a freed 32 MiB block has raised glibc's mapping threshold, a 2 MiB list would come from the
 // heap, which keeps its pages after the free; reserved here it is a mapping of its own, gone with
 // the list.
