@@ -3,9 +3,18 @@
 #include <cstdint>
 #include <new>
 
+// The address sanitizer as GCC and as clang name it.
+#if defined(__SANITIZE_ADDRESS__)
+#define MOX_BLOCKS_OWN_EACH 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MOX_BLOCKS_OWN_EACH 1
+#endif
+#endif
+
 namespace util::recycledblocks {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MOX_BLOCKS_OWN_EACH)
 
 void* take(std::size_t size) {
     return ::operator new(size);

@@ -9,20 +9,7 @@ namespace {
 constexpr std::size_t MIN_BYTES = std::size_t(1) << 20;
 // Past glibc's largest mapping threshold (4 Mi longs) with a page of the block's header to spare.
 constexpr std::size_t MAPPED_BYTES = (std::size_t(4) << 20) * sizeof(long) + (std::size_t(1) << 20);
-thread_local bool listsMapped = false;
 } // namespace
-
-bool listsMappedOnThisThread() {
-    return listsMapped;
-}
-
-ListsMappedHere::ListsMappedHere() : before(listsMapped) {
-    listsMapped = true;
-}
-
-ListsMappedHere::~ListsMappedHere() {
-    listsMapped = before;
-}
 
 std::size_t mappedListBytes(std::size_t bytes) {
 #if defined(__GLIBC__)

@@ -19,7 +19,7 @@ std::size_t mappedListBytes(std::size_t bytes);
 
 // Whether reserveMapped maps on this thread: only on a request's worker threads, whose heaps are
 // the ones left holding freed pages. A thread working alone reuses its heap's freed pages for its
-// next lists, and fresh mappings would only cost it page faults. Kept per library.
+// next lists, and fresh mappings would only cost it page faults. Defined in the core only.
 bool listsMappedOnThisThread();
 
 // While it lives, reserveMapped maps on the thread that made it: a worker's whole life, a
