@@ -1,12 +1,14 @@
 #include "shape/ShapeSlabs.h"
 
+#include "util/Sanitizers.h"
+
 #include <atomic>
 #include <mutex>
 #include <new>
 
 namespace shapeslabs {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MOX_ADDRESS_SANITIZER)
 
 // The address sanitizer sees each shape's own block, so that it finds uses after free.
 void* allocate(std::size_t size) {

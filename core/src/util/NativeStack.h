@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Sanitizers.h"
+
 #include <cstddef>
 #include <functional>
 
@@ -18,14 +20,8 @@ bool nativeStackBelow(std::size_t margin);
 // The stack every natively nested rule interpretation keeps in reserve for the work one level
 // does between two checks (geometry, decoding, unwinding and logging of the error). Frames are
 // several times larger under AddressSanitizer.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MOX_ADDRESS_SANITIZER)
 constexpr std::size_t RULE_STACK_MARGIN = std::size_t(384) << 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::size_t RULE_STACK_MARGIN = std::size_t(384) << 10;
-#else
-constexpr std::size_t RULE_STACK_MARGIN = std::size_t(128) << 10;
-#endif
 #else
 constexpr std::size_t RULE_STACK_MARGIN = std::size_t(128) << 10;
 #endif

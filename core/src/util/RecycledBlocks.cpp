@@ -1,20 +1,13 @@
 #include "util/RecycledBlocks.h"
 
+#include "util/Sanitizers.h"
+
 #include <cstdint>
 #include <new>
 
-// The address sanitizer as GCC and as clang name it.
-#if defined(__SANITIZE_ADDRESS__)
-#define MOX_BLOCKS_OWN_EACH 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MOX_BLOCKS_OWN_EACH 1
-#endif
-#endif
-
 namespace util::recycledblocks {
 
-#if defined(MOX_BLOCKS_OWN_EACH)
+#if defined(MOX_ADDRESS_SANITIZER)
 
 void* take(std::size_t size) {
     return ::operator new(size);

@@ -1,3 +1,4 @@
+#include "util/Sanitizers.h"
 #include "util/common/MappedListRoom.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ TEST(MappedListRoom, ReservesAtLeastTheCount) {
 }
 
 // The sanitizers bring allocators of their own, which glibc's counts do not see.
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__GLIBC__) && !defined(MOX_ADDRESS_SANITIZER) && !defined(MOX_THREAD_SANITIZER)
 // Once a freed 32 MiB block has raised glibc's mapping threshold, a 2 MiB list would come from the
 // heap, which keeps its pages after the free; reserved here it is a mapping of its own, gone with
 // the list.

@@ -1,4 +1,5 @@
 #include "util/RecycledBlocks.h"
+#include "util/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ namespace {
 
 namespace blocks = util::recycledblocks;
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(MOX_ADDRESS_SANITIZER)
 
 // A block given back is taken again for every size of its class, and only for those: one class
 // further up would write past its end. The rows straddle both steps' bounds and the largest kept
