@@ -3,6 +3,7 @@
 #include "fbx/FBXEncodeState.h"
 
 #include "common/EncoderOptions.h"
+#include "fbx/file/ArrayPacking.h"
 #include "moxx/DataBackend.h"
 #include "moxx/EncodeTasks.h"
 #include "moxx/GenerateContext.h"
@@ -42,7 +43,7 @@ struct FillPiece {
     std::size_t mesh;
     FillPart part;
     std::uint64_t bytes; // about the element bytes it writes
-    bool packAhead;      // the piece compresses its arrays for the binary writer too
+    bool packAhead;      // its arrays are compressed for the binary writer once filled
 };
 
 // Element bytes a file compresses ahead of its document at most: the writer's own batch, so that
@@ -86,10 +87,10 @@ std::uint64_t elementBytes(const moxx::Mesh& mesh, std::uint64_t corners, FillPa
     return 0;
 }
 
-void packElementAhead(LayerElement& element) {
-    element.directPacked = fbx::packAhead(element.direct);
+void packElementAhead(fbx::ArrayPacking& packing, LayerElement& element) {
+    element.directPacked = fbx::packAhead(packing, element.direct);
     if (element.reference == LayerElement::INDEX_TO_DIRECT)
-        element.indexPacked = fbx::packAhead(element.index);
+        element.indexPacked = fbx::packAhead(packing, element.index);
 }
 
 } // namespace
@@ -334,14 +335,13 @@ void fillMeshes(FBXEncodeState& state) {
                 state.packedAheadBytes += piece.bytes;
             pieces.push_back(piece);
         }
-    // The longest first, so that none starts when the others are done; the polygon indices
-    // deflate several times as slowly as the other arrays.
-    const auto cost = [](const FillPiece& piece) {
-        return piece.part == POLYGONS && piece.packAhead ? 4 * piece.bytes : piece.bytes;
-    };
+    // The longest first, so that none starts when the others are done.
     std::stable_sort(pieces.begin(), pieces.end(),
-                     [&](const FillPiece& a, const FillPiece& b) { return cost(a) > cost(b); });
+                     [](const FillPiece& a, const FillPiece& b) { return a.bytes > b.bytes; });
 
+    // The polygons' vertex indices are made for the writer; those packed ahead are kept until
+    // they are.
+    std::vector<std::vector<std::int32_t>> vertexIndices(fills.size());
     tasks.run(pieces.size(), [&](std::size_t i) {
         const FillPiece& piece = pieces[i];
         const moxx::Mesh& mesh = *fills[piece.mesh].source;
@@ -354,30 +354,47 @@ void fillMeshes(FBXEncodeState& state) {
             m.initControlPoints(points);
             std::copy(coords.begin(), coords.begin() + static_cast<std::ptrdiff_t>(3 * points),
                       m.controlPoints().begin());
-            if (piece.packAhead)
-                m.pointsPacked = fbx::packAhead(m.controlPoints());
             break;
         }
         case POLYGONS:
             writePolygons(mesh, m, layout.holeMode, layout.order, layout.holeFlags);
             if (piece.packAhead)
-                m.cornersPacked = fbx::packAhead(m.polygonVertexIndices());
+                vertexIndices[piece.mesh] = m.polygonVertexIndices();
             break;
         case NORMALS:
             writeNormals(mesh, m, indexedNormals, layout.order);
-            if (piece.packAhead && m.layer(0)->normals)
-                packElementAhead(*m.layer(0)->normals);
             break;
         case UV_SETS:
             writeUVSets(mesh, m, onlyFirstUVs, layout.order);
-            if (piece.packAhead)
-                for (const auto& layer : m.allLayers())
-                    if (layer->uvs)
-                        packElementAhead(*layer->uvs);
             break;
         case FILL_PARTS: break;
         }
     });
+
+    // The filled arrays are deflated in pieces of equal size, so that every thread has its share
+    // of each file's one long compression.
+    fbx::ArrayPacking packing;
+    for (const FillPiece& piece : pieces) {
+        if (!piece.packAhead)
+            continue;
+        fbx::out::Mesh& m = *fills[piece.mesh].mesh;
+        switch (piece.part) {
+        case CONTROL_POINTS: m.pointsPacked = fbx::packAhead(packing, m.controlPoints()); break;
+        case POLYGONS: m.cornersPacked = fbx::packAhead(packing, vertexIndices[piece.mesh]); break;
+        case NORMALS:
+            if (m.layer(0)->normals)
+                packElementAhead(packing, *m.layer(0)->normals);
+            break;
+        case UV_SETS:
+            for (const auto& layer : m.allLayers())
+                if (layer->uvs)
+                    packElementAhead(packing, *layer->uvs);
+            break;
+        case FILL_PARTS: break;
+        }
+    }
+    tasks.run(packing.pieceCount(), [&](std::size_t k) { packing.packPiece(k); });
+    packing.finish();
 }
 
 fbx::out::Node& addMeshNode(FBXEncodeState& state, fbx::out::Node& parent, const std::string& nodeName,

@@ -4,6 +4,7 @@
 
 #include "fbx/FBXEncodeState.h"
 #include "fbx/FBXEncoder.h"
+#include "fbx/file/ArrayPacking.h"
 #include "fbx/file/Exporter.h"
 #include "fbx/file/ObjectGraph.h"
 #include "fbx/file/SceneDocument.h"
@@ -289,8 +290,63 @@ TEST(FBXWriter, TakingTheArraysGivesTheRecordsOfCopyingThem) {
     }
 }
 
+std::string inflated(const std::uint8_t* data, std::size_t size, std::size_t expected) {
+    std::string out(expected + 1, '\0');
+    uLongf length = static_cast<uLongf>(out.size());
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length, data, static_cast<uLong>(size)) != Z_OK)
+        return "not a zlib stream";
+    out.resize(length);
+    return out;
+}
+
+// Long arrays are deflated in pieces that join into one zlib stream: whatever order or threads
+// the pieces run on, the same bytes, which inflate to the array; an array of one piece keeps
+// compress2's bytes.
+TEST(FBXArrayPacking, PiecesJoinIntoOneStreamOfTheArray) {
+    constexpr std::size_t PIECE = fbx::ArrayPacking::PIECE;
+    std::string bytes;
+    for (std::uint32_t i = 0; bytes.size() < 3 * PIECE + 1000; ++i) {
+        const std::uint32_t v = (i * 2654435761u) >> (i % 3 == 0 ? 28 : 12);
+        bytes.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    for (const std::size_t size : {std::size_t(0), std::size_t(512), PIECE, PIECE + 4, 2 * PIECE, bytes.size()}) {
+        SCOPED_TRACE(size);
+        const fbx::PackedBytes serial = fbx::packBytes(data, size);
+        ASSERT_TRUE(serial.ok);
+        EXPECT_EQ(inflated(serial.bytes.get(), serial.size, size), bytes.substr(0, size));
+        if (size <= PIECE) {
+            uLongf length = compressBound(static_cast<uLong>(size));
+            std::string whole(length, '\0');
+            ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(whole.data()), &length, data, static_cast<uLong>(size),
+                                Z_DEFAULT_COMPRESSION),
+                      Z_OK);
+            whole.resize(length);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(serial.bytes.get()), serial.size), whole);
+        }
+        // Two arrays in one packing, their pieces run backwards on threads of their own.
+        fbx::PackedBytes first;
+        fbx::PackedBytes second;
+        fbx::ArrayPacking packing;
+        packing.add(data, size, first);
+        packing.add(data, size, second);
+        std::vector<std::thread> threads;
+        for (std::size_t k = packing.pieceCount(); k-- > 0;)
+            threads.emplace_back([&packing, k] { packing.packPiece(k); });
+        for (std::thread& t : threads)
+            t.join();
+        packing.finish();
+        for (const fbx::PackedBytes* packed : {&first, &second}) {
+            ASSERT_TRUE(packed->ok);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(packed->bytes.get()), packed->size),
+                      std::string(reinterpret_cast<const char*>(serial.bytes.get()), serial.size));
+        }
+    }
+}
+
 // Arrays whose element bytes are not their values (32-bit integers, floats, flags) are
-// compressed from runs of converted elements: the stream is compress2's of the whole array.
+// compressed from pieces of converted elements: the stream is the one of the whole array's
+// element bytes.
 TEST(FBXWriter, ConvertedArraysGiveTheStreamOfTheWholeArray) {
     for (const char type : {'i', 'f', 'b'}) {
         fbx::Property p;
@@ -324,17 +380,19 @@ TEST(FBXWriter, ConvertedArraysGiveTheStreamOfTheWholeArray) {
         std::string reason;
         ASSERT_TRUE(fbx::writeBinaryDocument(document, stream, reason)) << reason;
 
-        uLongf size = compressBound(static_cast<uLong>(elements.size()));
-        std::string whole(size, '\0');
-        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(whole.data()), &size,
-                            reinterpret_cast<const Bytef*>(elements.data()), static_cast<uLong>(elements.size()),
-                            Z_DEFAULT_COMPRESSION),
-                  Z_OK);
-        whole.resize(size);
+        const fbx::PackedBytes whole =
+            fbx::packBytes(reinterpret_cast<const std::uint8_t*>(elements.data()), elements.size());
+        ASSERT_TRUE(whole.ok);
         // Header 27, record header 13 and its name, type code, count, encoding and length.
         const std::size_t at = 27 + 13 + 1 + 1 + 12;
-        ASSERT_GT(stream.bytes.size(), at + size);
-        EXPECT_EQ(stream.bytes.substr(at, size), whole) << type;
+        ASSERT_GT(stream.bytes.size(), at + whole.size);
+        EXPECT_EQ(stream.bytes.substr(at, whole.size),
+                  std::string(reinterpret_cast<const char*>(whole.bytes.get()), whole.size))
+            << type;
+        EXPECT_EQ(inflated(reinterpret_cast<const std::uint8_t*>(stream.bytes.data()) + at, whole.size,
+                           elements.size()),
+                  elements)
+            << type;
     }
 }
 

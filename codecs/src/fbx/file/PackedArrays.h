@@ -11,6 +11,9 @@
 
 namespace fbx {
 
+// The bytes of one element of an array of this type code.
+std::size_t arrayElementWidth(char type);
+
 // The little-endian element bytes of an array property, appended to out.
 void appendArrayElements(const Property& array, std::vector<std::uint8_t>& out);
 // Those of count elements from first on.
@@ -39,7 +42,6 @@ private:
 
     void collect(const Record& record);
     void packBatch();
-    static Slot compressedInRuns(const Property& array);
 
     const PieceRunner& runner;
     std::vector<const Property*> arrays;

@@ -18,13 +18,4 @@ struct PackedBytes {
     bool ok = false;          // false when compressing failed
 };
 
-// The stream of size bytes, as one compress2 call makes it.
-PackedBytes packBytes(const std::uint8_t* data, std::size_t size);
-
-// The stream the binary writer would make of these values as a 'd' or an 'i' array, made ahead
-// of the document; null where the writer keeps the array uncompressed or cannot take it, and
-// where the element bytes are no copy of the values (big-endian hosts).
-std::shared_ptr<const PackedBytes> packAhead(const std::vector<double>& values);
-std::shared_ptr<const PackedBytes> packAhead(const std::vector<std::int32_t>& values);
-
 } // namespace fbx

@@ -1,0 +1,158 @@
+#include "fbx/file/ArrayPacking.h"
+
+#include "fbx/file/PackedArrays.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace fbx {
+
+namespace {
+
+constexpr std::size_t WINDOW = std::size_t(1) << 15;
+
+// The zlib header compress2 writes at the default level.
+constexpr std::uint8_t ZLIB_HEADER[2] = {0x78, 0x9C};
+
+} // namespace
+
+// A raw deflate state, reset for every piece: a fresh state would allocate and clear its window
+// and tables each time.
+class ArrayPacking::PieceDeflater {
+public:
+    PieceDeflater() {
+        ready = deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~PieceDeflater() {
+        if (ready)
+            deflateEnd(&z);
+    }
+    PieceDeflater(const PieceDeflater&) = delete;
+    PieceDeflater& operator=(const PieceDeflater&) = delete;
+
+    // Raw deflate of data, primed with the dictionary, into out; the last piece finishes the
+    // stream, the others end on a byte boundary.
+    bool deflatePiece(const std::uint8_t* dictionary, std::size_t dictionarySize, const std::uint8_t* data,
+                      std::size_t size, bool last, std::vector<std::uint8_t>& out) {
+        if (!ready || deflateReset(&z) != Z_OK)
+            return false;
+        if (dictionarySize > 0 && deflateSetDictionary(&z, dictionary, static_cast<uInt>(dictionarySize)) != Z_OK)
+            return false;
+        // A sync flush adds an empty stored block: 5 bytes and the bits to the next byte.
+        out.resize(deflateBound(&z, static_cast<uLong>(size)) + 16);
+        z.next_in = const_cast<Bytef*>(data);
+        z.avail_in = static_cast<uInt>(size);
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        out.resize(z.total_out);
+        out.shrink_to_fit();
+        return last ? status == Z_STREAM_END : status == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+    }
+
+private:
+    z_stream z{};
+    bool ready = false;
+};
+
+ArrayPacking::ArrayPacking() = default;
+ArrayPacking::~ArrayPacking() = default;
+
+void ArrayPacking::add(const std::uint8_t* data, std::size_t size, PackedBytes& into) {
+    addPieces({data, nullptr, size, 0, &into});
+}
+
+void ArrayPacking::add(const Property& array, PackedBytes& into) {
+    const std::size_t count = array.type == 'd' || array.type == 'f' ? array.numbers.size() : array.integers.size();
+    addPieces({nullptr, &array, count * arrayElementWidth(array.type), 0, &into});
+}
+
+void ArrayPacking::addPieces(Array array) {
+    array.firstPiece = pieces.size();
+    const std::size_t index = arrays.size();
+    std::size_t offset = 0;
+    do {
+        const std::size_t size = std::min(PIECE, array.size - offset);
+        pieces.push_back({index, offset, size, {}, 0, false});
+        offset += size;
+    } while (offset < array.size);
+    arrays.push_back(array);
+}
+
+// A converted array's piece and its window are made here: the element widths (1, 4 or 8 bytes)
+// divide both the piece and the window, so they start on elements.
+void ArrayPacking::packPiece(std::size_t k) {
+    Piece& piece = pieces[k];
+    const Array& array = arrays[piece.array];
+    const std::size_t primed = std::min(WINDOW, piece.offset);
+    const std::uint8_t* bytes = nullptr;
+    std::vector<std::uint8_t> converted;
+    if (array.data != nullptr) {
+        bytes = array.data + piece.offset - primed;
+    } else if (piece.size + primed > 0) {
+        const std::size_t width = arrayElementWidth(array.property->type);
+        appendArrayElements(*array.property, (piece.offset - primed) / width, (piece.size + primed) / width, converted);
+        bytes = converted.data();
+    }
+    const bool last = piece.offset + piece.size == array.size;
+    std::unique_ptr<PieceDeflater> deflater;
+    {
+        const std::lock_guard<std::mutex> lock(idleMutex);
+        if (!idle.empty()) {
+            deflater = std::move(idle.back());
+            idle.pop_back();
+        }
+    }
+    if (!deflater)
+        deflater = std::make_unique<PieceDeflater>();
+    piece.ok = deflater->deflatePiece(bytes, primed, bytes + primed, piece.size, last, piece.deflated);
+    const std::lock_guard<std::mutex> lock(idleMutex);
+    idle.push_back(std::move(deflater));
+    piece.adler = adler32_z(adler32_z(0, nullptr, 0), bytes + primed, piece.size);
+}
+
+void ArrayPacking::finish() {
+    for (std::size_t a = 0; a < arrays.size(); ++a) {
+        const Array& array = arrays[a];
+        const std::size_t end = a + 1 < arrays.size() ? arrays[a + 1].firstPiece : pieces.size();
+        std::size_t size = sizeof ZLIB_HEADER + 4;
+        bool ok = true;
+        uLong adler = adler32_z(0, nullptr, 0);
+        for (std::size_t k = array.firstPiece; k < end; ++k) {
+            size += pieces[k].deflated.size();
+            ok = ok && pieces[k].ok;
+            adler = adler32_combine(adler, pieces[k].adler, static_cast<z_off_t>(pieces[k].size));
+        }
+        PackedBytes& into = *array.into;
+        into.bytes.reset(static_cast<std::uint8_t*>(std::malloc(size)));
+        into.ok = ok && into.bytes != nullptr;
+        into.size = into.ok ? size : 0;
+        if (!into.ok)
+            continue;
+        std::uint8_t* at = into.bytes.get();
+        at = std::copy(std::begin(ZLIB_HEADER), std::end(ZLIB_HEADER), at);
+        for (std::size_t k = array.firstPiece; k < end; ++k) {
+            at = std::copy(pieces[k].deflated.begin(), pieces[k].deflated.end(), at);
+            std::vector<std::uint8_t>().swap(pieces[k].deflated);
+        }
+        // The Adler-32 of the whole array, most significant byte first.
+        for (int b = 3; b >= 0; --b)
+            *at++ = static_cast<std::uint8_t>((adler >> (8 * b)) & 0xFFu);
+    }
+}
+
+PackedBytes packBytes(const std::uint8_t* data, std::size_t size) {
+    PackedBytes packed;
+    ArrayPacking packing;
+    packing.add(data, size, packed);
+    for (std::size_t k = 0; k < packing.pieceCount(); ++k)
+        packing.packPiece(k);
+    packing.finish();
+    return packed;
+}
+
+} // namespace fbx

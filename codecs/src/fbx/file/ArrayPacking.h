@@ -1,0 +1,76 @@
+#pragma once
+
+#include "fbx/file/PackedBytes.h"
+#include "fbx/file/Records.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace fbx {
+
+// The zlib streams of long arrays, deflated in pieces of PIECE element bytes that can run on
+// any threads: each piece is primed with the 32 KiB of bytes before it and ends on a byte
+// boundary (a sync flush, the last one the stream's end), so the pieces join into one stream,
+// whose bytes depend only on the array's bytes. An array of one piece gets compress2's bytes.
+class ArrayPacking {
+public:
+    static constexpr std::size_t PIECE = std::size_t(256) << 10;
+
+    ArrayPacking();
+    ~ArrayPacking();
+    ArrayPacking(const ArrayPacking&) = delete;
+    ArrayPacking& operator=(const ArrayPacking&) = delete;
+
+    // An array whose element bytes lie in memory; they must stay until finish.
+    void add(const std::uint8_t* data, std::size_t size, PackedBytes& into);
+    // An array whose element bytes are converted from its values a piece at a time.
+    void add(const Property& array, PackedBytes& into);
+
+    std::size_t pieceCount() const { return pieces.size(); }
+    // Deflates piece k; distinct pieces may run side by side.
+    void packPiece(std::size_t k);
+    // Joins every array's pieces into its PackedBytes, in add order.
+    void finish();
+
+private:
+    struct Array {
+        const std::uint8_t* data = nullptr; // null: converted from property
+        const Property* property = nullptr;
+        std::size_t size = 0;
+        std::size_t firstPiece = 0;
+        PackedBytes* into = nullptr;
+    };
+    struct Piece {
+        std::size_t array = 0;
+        std::size_t offset = 0;
+        std::size_t size = 0;
+        std::vector<std::uint8_t> deflated;
+        unsigned long adler = 0;
+        bool ok = false;
+    };
+
+    class PieceDeflater;
+
+    void addPieces(Array array);
+
+    std::vector<Array> arrays;
+    std::vector<Piece> pieces;
+    // Deflate states between pieces, one for each piece running at once.
+    std::mutex idleMutex;
+    std::vector<std::unique_ptr<PieceDeflater>> idle;
+};
+
+// The stream of size bytes, its pieces deflated one after the other.
+PackedBytes packBytes(const std::uint8_t* data, std::size_t size);
+
+// The stream the binary writer would make of these values as a 'd' or an 'i' array, added to
+// packing and made by it; null where the writer keeps the array uncompressed or cannot take it,
+// and where the element bytes are no copy of the values (big-endian hosts). The values must stay
+// until packing's finish.
+std::shared_ptr<const PackedBytes> packAhead(ArrayPacking& packing, const std::vector<double>& values);
+std::shared_ptr<const PackedBytes> packAhead(ArrayPacking& packing, const std::vector<std::int32_t>& values);
+
+} // namespace fbx
