@@ -5,6 +5,7 @@
 #include "common/EncoderOptions.h"
 #include "common/LeafPreparation.h"
 #include "common/OptionRows.h"
+#include "common/ReleasedInPieces.h"
 #include "common/SimpleOutputCallbacksCast.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeTasks.h"
@@ -202,6 +203,7 @@ void GLTFEncoder::writeDocument(const std::wstring* initialShapeName) {
     writeDocumentFile(document, geometryReport.get(), materialReport.get(), isGLB);
     endDocument();
     ++s.fileCount;
+    common::releaseInPieces(s.tasks, instances);
 }
 
 void GLTFEncoder::translateMaterials(const std::vector<moxx::EncodePreparator::FinalizedInstance>& instances,

@@ -5,6 +5,7 @@
 #include "common/EncoderOptions.h"
 #include "common/HostTextOutput.h"
 #include "common/LeafPreparation.h"
+#include "common/ReleasedInPieces.h"
 #include "mox/AttributeMap.h"
 #include "moxx/EncodeOptionsAnnotator.h"
 #include "moxx/EncodeTasks.h"
@@ -178,6 +179,9 @@ void OBJEncoder::writeFile(const std::wstring* initialShapeName) {
     for (const auto& record : fetched)
         instances.push_back(OBJInstance{record.getGeometry(), record.getMaterials()});
     writeInstances(initialShapeName, instances);
+    // The records are the geometries' last holders.
+    instances.clear();
+    common::releaseInPieces(s.tasks, fetched);
 }
 
 void OBJEncoder::writeInstances(const std::wstring* initialShapeName, const std::vector<OBJInstance>& instances) {

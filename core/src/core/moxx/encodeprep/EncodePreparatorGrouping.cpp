@@ -65,18 +65,22 @@ void appendReports(std::shared_ptr<moxx::Reports>& target, bool& shared, const s
     target->append(other);
 }
 
-// Where a placement's mesh comes from: a mesh object, or a held mesh to unpack.
+// Where a placement's mesh comes from: a mesh object, or a held mesh to unpack with its shape as
+// packed (read until its copy, before which it is never released).
 struct MeshSource {
     const util::Mesh* mesh = nullptr;
     HeldMesh* held = nullptr;
+    const HeldShape* heldShape = nullptr;
 
-    std::size_t faceCount() const { return mesh != nullptr ? mesh->faces.size() : held->mesh.getFaceCount(); }
-    bool isEmpty() const { return mesh != nullptr ? mesh->isEmpty() : held->mesh.isEmpty(); }
+    std::size_t faceCount() const { return mesh != nullptr ? mesh->faces.size() : heldShape->faces; }
+    bool isEmpty() const { return mesh != nullptr ? mesh->isEmpty() : heldShape->empty; }
     // Faces 1, edges 2, points 3: kinds never merge.
     std::uint8_t kind() const {
-        if (mesh != nullptr ? !mesh->points.empty() : held->mesh.hasPoints())
+        if (mesh == nullptr)
+            return heldShape->kind;
+        if (!mesh->points.empty())
             return 3;
-        if (mesh != nullptr ? !mesh->edges.empty() : held->mesh.hasEdges())
+        if (!mesh->edges.empty())
             return 2;
         return 1;
     }
@@ -494,7 +498,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
                 if (heldId < passMeshes.size() && passMeshes[heldId])
                     source.mesh = passMeshes[heldId].get();
                 else
-                    source.held = &heldMeshes[heldId];
+                    source = MeshSource{nullptr, &heldMeshes[heldId], &heldMeshes.shape(heldId)};
             }
             // Without a texture pass the material is the list's: a list's mesh seen at this offset
             // had its material made and its group found then.

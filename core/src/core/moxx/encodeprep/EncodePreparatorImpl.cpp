@@ -214,29 +214,43 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Sh
 
 HeldMesh::HeldMesh(const util::Mesh& mesh) : mesh(mesh), weight(EncodePreparatorImpl::getMeshWeight(mesh)) {}
 
+HeldShape::HeldShape(const PackedMesh& mesh)
+    : faces(mesh.getFaceCount()), kind(mesh.hasPoints() ? 3 : mesh.hasEdges() ? 2 : 1), empty(mesh.isEmpty()) {}
+
 void HeldMeshes::reserveIds(std::size_t more) {
     // By doubling: reserving the exact count copied the whole list on every building.
-    if (byId.capacity() - byId.size() < more)
-        byId.reserve(std::max(byId.size() + more, 2 * byId.capacity()));
+    if (byId.capacity() - byId.size() < more || shapes.capacity() - shapes.size() < more) {
+        const std::size_t capacity = std::max(byId.size() + more, 2 * byId.capacity());
+        byId.reserve(capacity);
+        shapes.reserve(capacity);
+    }
 }
 
 void HeldMeshes::emplace_back(const util::Mesh& mesh) {
     reserveIds(1);
     own.emplace_back(mesh);
     byId.push_back(&own.back());
+    shapes.emplace_back(own.back().mesh);
 }
 
-void HeldMeshes::adopt(std::deque<HeldMesh>&& batch) {
+void HeldMeshes::adopt(std::deque<HeldMesh>&& batch, const std::vector<HeldShape>& batchShapes) {
     if (batch.empty())
         return;
     reserveIds(batch.size());
     batches.push_back(std::move(batch));
-    for (HeldMesh& held : batches.back())
+    std::size_t k = 0;
+    for (HeldMesh& held : batches.back()) {
         byId.push_back(&held);
+        if (k < batchShapes.size())
+            shapes.push_back(batchShapes[k++]);
+        else
+            shapes.emplace_back(held.mesh);
+    }
 }
 
 void HeldMeshes::clear() {
     byId.clear();
+    shapes.clear();
     batches.clear();
     own.clear();
 }
@@ -290,8 +304,10 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         const auto first = static_cast<std::uint32_t>(prepared.packedIds.size());
         for (const std::shared_ptr<util::Mesh>& mesh : leaf.meshes) {
             const std::uint32_t id = place.idOf(mesh, static_cast<std::uint32_t>(prepared.packed.size()));
-            if (id == prepared.packed.size())
+            if (id == prepared.packed.size()) {
                 prepared.packed.emplace_back(*mesh);
+                prepared.packedShapes.emplace_back(prepared.packed.back().mesh);
+            }
             prepared.packedIds.push_back(id);
         }
         const std::uint32_t initialShapeNameId = nameId(leaf.initialShapeName);
@@ -307,9 +323,16 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
             }
             prepared.materialLists.back() = std::move(leaf.materials);
         }
-        // Nothing below can fail: the leaf is either packed whole or left as it was.
+        // Nothing below can fail: the leaf is either packed whole or left as it was. Its uses of
+        // the batch's meshes are counted here, as the batch's meshes are this batch's leaves' alone.
         leaf.firstPacked = first;
         leaf.packedCount = static_cast<std::uint32_t>(prepared.packedIds.size()) - first;
+        leaf.packedWeight = 0;
+        for (std::size_t k = first; k < prepared.packedIds.size(); ++k) {
+            HeldMesh& held = prepared.packed[prepared.packedIds[k]];
+            ++held.uses;
+            leaf.packedWeight += held.weight;
+        }
         leaf.initialShapeNameId = initialShapeNameId;
         leaf.ruleNameId = ruleNameId;
         leaf.materialList = list->second;
@@ -361,7 +384,7 @@ EncodePreparatorImpl::prepareLeaves(moxx::LeafIterator& leaves) const {
 bool EncodePreparatorImpl::addPrepared(mox::Cache* cache, PreparedLeaves& leaves, const mox::AttributeMap* attributes,
                                        const std::shared_ptr<moxx::Reports>& reports) {
     const auto packedBase = static_cast<std::uint32_t>(heldMeshes.size());
-    heldMeshes.adopt(std::move(leaves.packed));
+    heldMeshes.adopt(std::move(leaves.packed), leaves.packedShapes);
     std::vector<std::uint32_t> batchIndices(leaves.names.size() + leaves.materialLists.size(), NO_INDEX);
     for (PreparedLeaf& leaf : leaves.leaves) {
         if (leaf.packed)
@@ -396,16 +419,10 @@ void EncodePreparatorImpl::addPackedRecord(const PreparedLeaf& record, PreparedL
     Instance& instance = instances.emplace_back();
     instance.firstMesh = static_cast<std::uint32_t>(heldMeshIds.size());
     instance.meshCount = record.packedCount;
-    std::size_t weight = 0;
-    for (std::uint32_t k = 0; k < record.packedCount; ++k) {
-        const std::uint32_t id = packedBase + batch.packedIds[record.firstPacked + k];
-        HeldMesh& held = heldMeshes[id];
-        ++held.uses;
-        heldMeshIds.push_back(id);
-        weight += held.weight;
-    }
-    memoryOfNewPrototypes += weight;
-    memoryOfAllInstances += weight;
+    for (std::uint32_t k = 0; k < record.packedCount; ++k)
+        heldMeshIds.push_back(packedBase + batch.packedIds[record.firstPacked + k]);
+    memoryOfNewPrototypes += record.packedWeight;
+    memoryOfAllInstances += record.packedWeight;
     completeInstance(instance, record, initialShapeName, ruleName, materials, reports);
 }
 

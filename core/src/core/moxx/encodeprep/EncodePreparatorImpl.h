@@ -58,15 +58,28 @@ struct HeldMesh {
     std::uint32_t uses = 0;
 };
 
+// What the fetch's grouping reads of a held mesh as packed, kept beside the ids: a batch's meshes
+// were made on another thread, and reading each one's lists there would miss the cache per mesh.
+struct HeldShape {
+    HeldShape() = default;
+    explicit HeldShape(const PackedMesh& mesh);
+    std::size_t faces = 0;
+    // Faces 1, edges 2, points 3.
+    std::uint8_t kind = 1;
+    bool empty = true;
+};
+
 // The held meshes by id: those held at the turn, and the batches packed ahead, taken over whole
 // so that no mesh moves (a mesh's address stays valid until clear).
 class HeldMeshes {
 public:
     HeldMesh& operator[](std::size_t id) { return *byId[id]; }
+    // The shape of mesh id as it was packed (before any release).
+    const HeldShape& shape(std::size_t id) const { return shapes[id]; }
     std::size_t size() const { return byId.size(); }
     void emplace_back(const util::Mesh& mesh);
-    // The batch's meshes take the next ids in its order.
-    void adopt(std::deque<HeldMesh>&& batch);
+    // The batch's meshes take the next ids in its order; batchShapes are theirs, as far as given.
+    void adopt(std::deque<HeldMesh>&& batch, const std::vector<HeldShape>& batchShapes);
     void clear();
 
 private:
@@ -76,6 +89,7 @@ private:
     std::deque<HeldMesh> own;
     std::vector<std::deque<HeldMesh>> batches;
     std::vector<HeldMesh*> byId;
+    std::vector<HeldShape> shapes;
 };
 
 // One leaf as add works it out before anything order-dependent happens.
@@ -107,6 +121,9 @@ struct PreparedLeaf {
     std::uint32_t materialList = 0;
     std::uint32_t initialShapeNameId = 0;
     std::uint32_t ruleNameId = 0;
+    // The memory estimate's weight of the packed meshes, summed where the leaf was packed: the
+    // request's thread then touches none of them.
+    std::size_t packedWeight = 0;
 };
 
 class moxx::EncodePreparator::PreparedLeaves {
@@ -114,6 +131,8 @@ public:
     std::vector<PreparedLeaf> leaves;
     // The meshes of the leaves packed ahead, each mesh of a core geometry once.
     std::deque<HeldMesh> packed;
+    // Their shapes, read by the fetch's grouping.
+    std::vector<HeldShape> packedShapes;
     // What the packed leaves refer to: indices into packed, and their material lists and names,
     // each once per batch.
     std::vector<std::uint32_t> packedIds;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "moxx/EncodePreparator.h"
+#include "moxx/EncodeTasks.h"
+
+#include <vector>
+
+namespace common {
+
+// Empties instances, freeing a large fetch's geometries as pieces of tasks (null: here): their
+// mesh lists are most of what freeing a fetch costs, which the request's thread would pay alone.
+void releaseInPieces(moxx::EncodeTasks* tasks, std::vector<moxx::EncodePreparator::FinalizedInstance>& instances);
+
+} // namespace common
