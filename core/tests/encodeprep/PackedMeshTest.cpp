@@ -220,5 +220,13 @@ TEST(PackedMesh, AppendingMovedEqualsTheGeneralAppend) {
         util::Mesh appended(*c.target);
         ASSERT_EQ(packed.appendTransformedTo(appended, m), c.direct);
         expectSameMesh(appended, c.direct ? expected : *c.target);
+
+        // Without face normals everything else is the same, and recomputing gives them.
+        util::Mesh unshaded(*c.target);
+        ASSERT_EQ(packed.appendTransformedTo(unshaded, m, false), c.direct);
+        unshaded.updateFaceNormals();
+        util::Mesh reshaded(c.direct ? expected : *c.target);
+        reshaded.updateFaceNormals();
+        expectSameMesh(unshaded, reshaded);
     }
 }

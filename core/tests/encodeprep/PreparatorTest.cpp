@@ -497,3 +497,29 @@ TEST(EncodePreparator, VertexNormalActionsDeleteOrSetFaceNormals) {
             << action;
     }
 }
+
+TEST(EncodePreparator, FacesAppendedBeforeAMeshWithNormalsGetTheirComputedNormals) {
+    // Leaves merged in order: the first opens the entry, the second is appended from its packed
+    // lists and the third, with vertex normals, makes the earlier faces take their face normals as
+    // vertex normals. The second's stored normal is wrong on purpose: its vertices decide.
+    InitialShapeScene scene;
+    Preparator p;
+    auto wrong = quadStrip(1, namedMaterial(L"a"));
+    wrong->faces[0].normal = {1.f, 0.f, 0.f};
+    auto shaded = quadStrip(1, namedMaterial(L"a"));
+    shaded->normals = {{0.f, 0.8f, 0.6f}};
+    shaded->faces[0].normalIndices = {0, 0, 0, 0};
+    p.handle->add(nullptr, scene.shape(quadStrip(1, namedMaterial(L"a")), 1), nullptr, {});
+    p.handle->add(nullptr, scene.shape(std::move(wrong), 2), nullptr, {});
+    p.handle->add(nullptr, scene.shape(std::move(shaded), 3), nullptr, {});
+    const auto out = p.fetch(Flags());
+    const moxx::Mesh& m = onlyMesh(out.at(0));
+    ASSERT_EQ(m.getFaceCount(), 3u);
+    const std::vector<double>& n = m.getVertexNormalsCoords();
+    for (std::size_t f = 0; f < 3; ++f) {
+        ASSERT_EQ(m.getFaceVertexNormalCount(f), 4u) << f;
+        const std::uint32_t at = m.getFaceVertexNormalIndices(f)[0];
+        EXPECT_NEAR(n.at(3 * at), 0.0, 1e-6) << f;
+        EXPECT_NEAR(n.at(3 * at + 1), f == 2 ? 0.8 : 1.0, 1e-6) << f;
+    }
+}

@@ -137,8 +137,13 @@ bool clusterVerticesInParts(const Mesh::VertexList& vertices, float tolerance,
 
     std::vector<Mesh::ClusterList> found(parts.size());
     runPieces(parts.size(), [&](std::size_t p) {
+        std::size_t count = 0;
+        for (const std::size_t r : parts[p])
+            count += (r + 1 < runs ? runStarts[r + 1] : n) - runStarts[r];
         Mesh::VertexList local;
         std::vector<std::uint32_t> global;
+        local.reserve(count);
+        global.reserve(count);
         for (const std::size_t r : parts[p]) {
             const std::size_t end = r + 1 < runs ? runStarts[r + 1] : n;
             for (std::size_t v = runStarts[r]; v < end; ++v) {

@@ -41,6 +41,9 @@ struct MeshEntry {
     std::shared_ptr<moxx::Reports> reports;
     // The reports are still the instance's object, which appending must not change.
     bool reportsShared = false;
+    // Faces appended from packed lists hold no normals of their own yet: the merge's move of every
+    // entry computes them from the final vertices, and a general append first from the present ones.
+    bool faceNormalsStale = false;
 };
 
 struct MeshGroup {
@@ -129,8 +132,15 @@ void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::si
         const std::size_t needed = entry.mesh->faces.size() + added;
         if (entry.mesh->faces.capacity() < needed)
             entry.mesh->faces.reserve(std::max(needed, listFaces));
-        if (source.held == nullptr || !source.held->mesh.appendTransformedTo(*entry.mesh, m))
+        if (source.held != nullptr && source.held->mesh.appendTransformedTo(*entry.mesh, m, false)) {
+            entry.faceNormalsStale = true;
+        } else {
+            // The general append may read the existing faces' normals.
+            if (entry.faceNormalsStale)
+                entry.mesh->updateFaceNormals();
+            entry.faceNormalsStale = false;
             entry.mesh->append(transformInto(scratch, source, m, group.material), false);
+        }
         if (index != entry.initialShapeIndex) {
             entry.initialShapeIndex = -1;
             entry.initialShapeName.reset();

@@ -285,7 +285,18 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
     PlaceMeshes place;
     std::unordered_map<std::wstring, std::uint32_t> nameIds;
     std::map<std::vector<const void*>, std::uint32_t> listIds;
-    const auto nameId = [&](const std::wstring& text) {
+    // The leaves of a batch mostly repeat the names and the material list of the leaf before:
+    // those are compared, not looked up again.
+    struct Recent {
+        std::wstring text;
+        std::uint32_t id = NO_INDEX;
+    };
+    Recent recentNames[2];
+    std::vector<const void*> recentList;
+    std::uint32_t recentListId = NO_INDEX;
+    const auto nameId = [&](Recent& recent, const std::wstring& text) {
+        if (recent.id != NO_INDEX && recent.text == text)
+            return recent.id;
         const auto [it, added] = nameIds.try_emplace(text, static_cast<std::uint32_t>(prepared.names.size()));
         if (added) {
             try {
@@ -295,7 +306,17 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
                 throw;
             }
         }
+        recent.text = text;
+        recent.id = it->second;
         return it->second;
+    };
+    const auto sameAsRecentList = [&](const std::vector<util::Material>& list) {
+        if (recentListId == NO_INDEX || recentList.size() != 2 * list.size())
+            return false;
+        for (std::size_t m = 0; m < list.size(); ++m)
+            if (recentList[2 * m] != &list[m].ownValues() || recentList[2 * m + 1] != &list[m].fallbackValues())
+                return false;
+        return true;
     };
     for (PreparedLeaf& leaf : prepared.leaves) {
         if (leaf.uri)
@@ -310,18 +331,24 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
             }
             prepared.packedIds.push_back(id);
         }
-        const std::uint32_t initialShapeNameId = nameId(leaf.initialShapeName);
-        const std::uint32_t ruleNameId = nameId(leaf.ruleName);
-        const auto [list, addedList] = listIds.try_emplace(materialListKey(leaf.materials),
-                                                           static_cast<std::uint32_t>(prepared.materialLists.size()));
-        if (addedList) {
-            try {
-                prepared.materialLists.emplace_back();
-            } catch (...) {
-                listIds.erase(list);
-                throw;
+        const std::uint32_t initialShapeNameId = nameId(recentNames[0], leaf.initialShapeName);
+        const std::uint32_t ruleNameId = nameId(recentNames[1], leaf.ruleName);
+        if (!sameAsRecentList(leaf.materials)) {
+            std::vector<const void*> key = materialListKey(leaf.materials);
+            const auto [list, addedList] =
+                listIds.try_emplace(key, static_cast<std::uint32_t>(prepared.materialLists.size()));
+            if (addedList) {
+                try {
+                    prepared.materialLists.emplace_back();
+                } catch (...) {
+                    listIds.erase(list);
+                    throw;
+                }
+                prepared.materialLists.back() = std::move(leaf.materials);
             }
-            prepared.materialLists.back() = std::move(leaf.materials);
+            // The list's value sets stay alive in its entry: the addresses stay its own.
+            recentList = std::move(key);
+            recentListId = list->second;
         }
         // Nothing below can fail: the leaf is either packed whole or left as it was. Its uses of
         // the batch's meshes are counted here, as the batch's meshes are this batch's leaves' alone.
@@ -335,7 +362,7 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         }
         leaf.initialShapeNameId = initialShapeNameId;
         leaf.ruleNameId = ruleNameId;
-        leaf.materialList = list->second;
+        leaf.materialList = recentListId;
         freeStorage(leaf.meshes);
         freeStorage(leaf.materials);
         leaf.shapeMaterial.reset();

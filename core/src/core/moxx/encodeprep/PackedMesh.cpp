@@ -148,7 +148,7 @@ std::unique_ptr<util::Mesh> PackedMesh::unpack() const {
     return mesh;
 }
 
-bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<float>& m) const {
+bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<float>& m, bool faceNormals) const {
     constexpr std::size_t SETS = util::Mesh::UV_SET_COUNT;
     if (rare || target.uvSets.size() < SETS)
         return false;
@@ -225,7 +225,8 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
                 (*list)[c] = at[c] + shift;
             at += lengths[l];
         }
-        util::Mesh::computeFaceNormal(target.vertices, &polygon, polygon.normal);
+        if (faceNormals)
+            util::Mesh::computeFaceNormal(target.vertices, &polygon, polygon.normal);
     }
     target.invalidateCaches();
     return true;

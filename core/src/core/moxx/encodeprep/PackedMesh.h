@@ -24,8 +24,10 @@ public:
     // Appends the mesh moved by m to target as target.append(moved, false) appends the unpacked
     // and moved mesh, without making that copy first. False, with target unchanged, for what only
     // the general append handles: edges, points, holes, face ranges, and normals that the
-    // existing faces would have to be given or that the appended faces lack.
-    bool appendTransformedTo(util::Mesh& target, const util::Matrix<float>& m) const;
+    // existing faces would have to be given or that the appended faces lack. Without faceNormals
+    // the appended faces keep their packed normals, for a caller that recomputes them from the
+    // vertices anyway (as a later transform does): the same values, computed once.
+    bool appendTransformedTo(util::Mesh& target, const util::Matrix<float>& m, bool faceNormals = true) const;
     // Frees the lists once nothing will unpack the mesh any more.
     void release();
 
