@@ -406,8 +406,9 @@ std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
 }
 
 void LookAheadWindow::dropBefore(std::size_t i) {
-    // Slots a worker still derives stay until it is done; nothing waits for them.
-    std::deque<std::unique_ptr<Slot>> dropped;
+    // Slots a worker still derives stay until it is done; nothing waits for them. A vector, as an
+    // empty deque allocates (this runs once per shape).
+    std::vector<std::unique_ptr<Slot>> dropped;
     slots.erase(std::remove_if(slots.begin(), slots.end(),
                                [&](auto& slot) {
                                    if (slot->index >= i || slot->state == Slot::State::RUNNING)
