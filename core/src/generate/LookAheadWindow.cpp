@@ -406,18 +406,22 @@ std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
 }
 
 void LookAheadWindow::dropBefore(std::size_t i) {
-    // Slots a worker still derives stay until it is done; nothing waits for them.
-    std::deque<std::unique_ptr<Slot>> dropped;
-    slots.erase(std::remove_if(slots.begin(), slots.end(),
+    // Slots a worker still derives stay until it is done; nothing waits for them. A vector, as an
+    // empty deque allocates (this runs once per shape).
+    std::vector<std::unique_ptr<Slot>> dropped;
+    // The slots are in index order, so only a few at the front lie before i: looking at every
+    // slot of the window read a line that its worker had written, per slot and shape.
+    const auto before = std::find_if(slots.begin(), slots.end(), [i](const auto& slot) { return slot->index >= i; });
+    slots.erase(std::remove_if(slots.begin(), before,
                                [&](auto& slot) {
-                                   if (slot->index >= i || slot->state == Slot::State::RUNNING)
+                                   if (slot->state == Slot::State::RUNNING)
                                        return false;
                                    if (slot->state == Slot::State::QUEUED)
                                        takeQueued(*slot);
                                    dropped.push_back(std::move(slot));
                                    return true;
                                }),
-                slots.end());
+                before);
 }
 
 void LookAheadWindow::fill(std::size_t i) {

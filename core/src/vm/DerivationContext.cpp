@@ -118,19 +118,29 @@ DerivationContext::DerivationContext(const moxx::InitialShape& initialShape, mox
         throw moxx::StatusException(mox::STATUS_NO_RULEFILE);
     }
     const std::wstring ruleFile = ruleFileText;
-    std::shared_ptr<moxx::LBC> content;
+    // A memo's content is read in place: a copy would write its count, which every deriving thread shares.
+    std::shared_ptr<moxx::LBC> resolved;
+    const moxx::LBC* content = nullptr;
     if (ruleFileMemo != nullptr && ruleFileMemo->content && ruleFileMemo->resolveMap == resolveMap &&
         ruleFileMemo->ruleFile == ruleFile) {
-        content = ruleFileMemo->content;
+        content = ruleFileMemo->content.get();
     } else {
-        content = moxx::DataBackend::resolveLBC(cache, ruleFile, resolveMap);
+        resolved = moxx::DataBackend::resolveLBC(cache, ruleFile, resolveMap);
+        content = resolved.get();
         if (ruleFileMemo != nullptr)
-            *ruleFileMemo = RuleFileMemo{resolveMap, ruleFile, content};
+            *ruleFileMemo = RuleFileMemo{resolveMap, ruleFile, resolved, nullptr};
     }
-    const auto* impl = dynamic_cast<const LBCImpl*>(content.get());
+    const auto* impl = dynamic_cast<const LBCImpl*>(content);
     if (impl == nullptr || !impl->getLBC())
         throw moxx::StatusException(mox::STATUS_UNABLE_TO_RESOLVE);
-    lbc = impl->getLBC();
+    if (ruleFileMemo != nullptr) {
+        const std::shared_ptr<LBC>& linked = impl->getLBC();
+        if (ruleFileMemo->pinned.get() != linked.get())
+            ruleFileMemo->pinned = std::shared_ptr<LBC>(std::make_shared<std::shared_ptr<LBC>>(linked), linked.get());
+        lbc = ruleFileMemo->pinned;
+    } else {
+        lbc = impl->getLBC();
+    }
     if (!lbc->errors.empty()) {
         std::string joined;
         for (std::size_t i = 0; i < lbc->errors.size(); ++i)

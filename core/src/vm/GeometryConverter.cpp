@@ -27,9 +27,10 @@ struct BuiltinCube {
     }
 };
 
+// Never freed, so that converters which outlive the statics at exit still hold a live cube.
 const BuiltinCube& builtinCube() {
-    static const BuiltinCube cube;
-    return cube;
+    static const BuiltinCube* const cube = new BuiltinCube;
+    return *cube;
 }
 
 } // namespace

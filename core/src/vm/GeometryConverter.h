@@ -52,7 +52,9 @@ public:
 protected:
     std::mutex mutex;
     // The built-in cube, found without an entry unless one is registered for its core geometry.
-    const std::shared_ptr<moxx::Geometry> cube;
+    // The process's own pointer, not a copy: a copy per converter wrote the cube's count, which
+    // every deriving thread shares, twice per initial shape.
+    const std::shared_ptr<moxx::Geometry>& cube;
     const CoreGeometry* const cubeCore;
     // Keyed by the core geometry, which the entry keeps alive so that its address is not reused.
     std::map<const CoreGeometry*, std::pair<CoreGeometryRef, std::shared_ptr<moxx::Geometry>>> geometries;

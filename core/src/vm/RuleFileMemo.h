@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+class LBC;
 namespace moxx {
 class LBC;
 class ResolveMap;
@@ -15,4 +16,8 @@ struct RuleFileMemo {
     const moxx::ResolveMap* resolveMap = nullptr;
     std::wstring ruleFile;
     std::shared_ptr<moxx::LBC> content;
+    // The linked rule of content, counted on a block of this memo's own: the contexts of this
+    // thread copy and drop it once or more per shape, and on the rule file's own count those
+    // writes met those of every other deriving thread. Made with the first context after content.
+    std::shared_ptr<LBC> pinned;
 };

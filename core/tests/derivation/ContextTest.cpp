@@ -6,6 +6,7 @@
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
 #include "vm/DerivationContext.h"
+#include "vm/RuleFileMemo.h"
 
 #include "moxx/AssetError.h"
 
@@ -278,6 +279,33 @@ TEST(DerivationContext, RootShapePlacementSeedAndStartRule) {
     EXPECT_EQ(other->rootShape->ruleIndex, -1);
     EXPECT_EQ(messagesOf(other->assetErrors),
               (std::vector<std::wstring>{L"<initial shape geometry>: builder said so"}));
+}
+
+// A thread's memo hands its contexts the rule file it holds, pinned on a count of its own: when
+// the shapes change rule files the pin must follow, and what a context took must outlive the memo.
+TEST(DerivationContext, MemoizedRuleFileFollowsTheShapesAndOutlivesTheMemo) {
+    Fixture f;
+    std::string other = RULE;
+    for (std::size_t at; (at = other.find("Style$Lot")) != std::string::npos;)
+        other.replace(at, 9, "Other$Lot");
+    putRule(L"test:/other.lbc", other);
+    auto memo = std::make_unique<RuleFileMemo>();
+    const auto contextOf = [&](const wchar_t* ruleFile) {
+        f.shape.ruleFile = ruleFile;
+        return std::make_unique<DerivationContext>(f.shape, nullptr, nullptr, std::vector<const mox::OcclusionSet*>{},
+                                                   0, 0, memo.get());
+    };
+    std::vector<std::unique_ptr<DerivationContext>> contexts;
+    for (const wchar_t* ruleFile : {L"test:/rule.lbc", L"test:/rule.lbc", L"test:/other.lbc", L"test:/rule.lbc"})
+        contexts.push_back(contextOf(ruleFile));
+    memo.reset();
+    for (std::size_t i = 0; i < contexts.size(); ++i) {
+        const LBC& rule = *contexts[i]->lbc;
+        const bool otherFile = i == 2;
+        EXPECT_EQ(rule.findMethod(L"Other$Lot", L"()V") != nullptr, otherFile) << i;
+        EXPECT_EQ(rule.findMethod(L"Style$Lot", L"()V") != nullptr, !otherFile) << i;
+    }
+    EXPECT_EQ(contexts[0]->lbc.get(), contexts[1]->lbc.get());
 }
 
 TEST(DerivationContext, EdgeAttributesFollowTheCleanUp) {

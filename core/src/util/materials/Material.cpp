@@ -15,12 +15,22 @@ namespace util {
 
 std::array<std::uint64_t, CORE_SHADER_KEY_ROWS> coreShaderKeyIndexTable{};
 
+namespace {
+
+// A handle alone on its cache line: every thread reads it several times per derivation, and a
+// small block of the heap shares its line with whatever the heap put beside it.
+struct alignas(64) HandleOnItsLine {
+    MaterialContainerFlyweight handle;
+};
+
+} // namespace
+
 MaterialContainerFlyweight& emptyMaterialContainer() {
     // On the heap and never freed, so that materials released by statics during exit find it.
     static std::atomic<std::int32_t> word{0};
     StaticInitGuard guard(&word);
     static MaterialContainerFlyweight* const slot =
-        new MaterialContainerFlyweight(detail::MaterialContainer(Shader::getEmptyShader()));
+        &(new HandleOnItsLine{MaterialContainerFlyweight(detail::MaterialContainer(Shader::getEmptyShader()))})->handle;
     static const bool kept = (keepForever(*slot), true);
     (void)kept;
     return *slot;
@@ -260,6 +270,9 @@ const std::wstring& Material::stringElement(std::uint64_t key, std::uint64_t ele
     return value ? *value : StringUtils::emptyWString();
 }
 TexturePtr Material::getMaterialTextureWithFallback(std::uint64_t key, std::uint64_t element) const {
+    return materialTextureWithFallback(key, element);
+}
+const TexturePtr& Material::materialTextureWithFallback(std::uint64_t key, std::uint64_t element) const {
     const TexturePtr* value = findElement<TexturePtr>(own.get(), fallback.get(), key, element, texturesOf);
     return value ? *value : emptyTexture();
 }

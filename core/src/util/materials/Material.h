@@ -86,6 +86,9 @@ public:
     double floatElement(std::uint64_t key, std::uint64_t element) const;
     const std::wstring& stringElement(std::uint64_t key, std::uint64_t element) const;
     TexturePtr getMaterialTextureWithFallback(std::uint64_t key, std::uint64_t element) const;
+    // The same in place: a copy writes the count of a texture that every thread's shapes share
+    // (the empty texture above all).
+    const TexturePtr& materialTextureWithFallback(std::uint64_t key, std::uint64_t element) const;
 
     // Colour and transform elements of the core keys, by row of coreShaderKeyIndexTable.
 #define MOX_UTIL_MATERIAL_ELEMENT(accessor, name, keyRow, element, fallbackValue)                                      \

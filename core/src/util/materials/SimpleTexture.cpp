@@ -56,4 +56,8 @@ std::shared_ptr<Datablock> SimpleTexture::getPixelData() const {
     return pixelBlock;
 }
 
+bool SimpleTexture::hasPixelData() const {
+    return pixelBlock && pixelBlock->getData() != nullptr;
+}
+
 } // namespace util

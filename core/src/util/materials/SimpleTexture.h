@@ -28,6 +28,7 @@ public:
     SimpleTexture(const std::wstring& name, std::uint8_t* header, std::uint8_t* pixels);
 
     std::shared_ptr<Datablock> getPixelData() const override;
+    bool hasPixelData() const override;
 
 private:
     // Hashes the pixels into the header bytes and takes over both arrays. Nothing in it throws

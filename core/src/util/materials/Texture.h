@@ -49,6 +49,12 @@ public:
 
     // The pixel bytes; every call hands out a reference to the texture's block, never a copy.
     virtual std::shared_ptr<Datablock> getPixelData() const = 0;
+    // Whether getPixelData gives a block with bytes. A texture that holds its block answers
+    // without the copy, whose count the threads asking about one shared texture all write.
+    virtual bool hasPixelData() const {
+        const std::shared_ptr<Datablock> pixels = getPixelData();
+        return pixels && pixels->getData() != nullptr;
+    }
     virtual ~Texture() = default;
 
     const std::wstring& getName() const { return name; }

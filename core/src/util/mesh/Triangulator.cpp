@@ -53,12 +53,9 @@ std::array<bool, Mesh::UV_SET_COUNT> getMaterialUVSetUse(const Material& materia
     std::array<bool, Mesh::UV_SET_COUNT> use{};
     for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s) {
         const TextureSlot& slot = textureSlotOfUVSet[s];
-        const Material::TexturePtr texture =
-            material.getMaterialTextureWithFallback(coreShaderKeyIndexTable[slot.keyRow], slot.element);
-        if (!texture)
-            continue;
-        const std::shared_ptr<Datablock> pixels = texture->getPixelData();
-        use[s] = pixels && pixels->getData() != nullptr;
+        const Material::TexturePtr& texture =
+            material.materialTextureWithFallback(coreShaderKeyIndexTable[slot.keyRow], slot.element);
+        use[s] = texture && texture->hasPixelData();
     }
     return use;
 }
