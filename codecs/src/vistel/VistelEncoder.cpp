@@ -82,8 +82,8 @@ void writeSection(VistelWriter& writer, const JSONInjector& injector, const char
     writer.EndObject();
 }
 
-// Document text on its way to the sink, queued in document order on the request's thread: one
-// piece of the next run compresses what is queued while the other pieces make the next entries.
+// Document text on its way to the sink, queued in document order on the request's thread: passed
+// on before the next run, whose pieces compress it beside the making of the next entries.
 class QueuedText {
 public:
     void add(rapidjson::StringBuffer& buffer) {
@@ -92,30 +92,23 @@ public:
         buffer.Clear();
     }
     void add(std::string&& text) { chunks.push_back(std::move(text)); }
-    // The queue so far, to be passed on by one piece while the next is queued.
-    std::vector<std::string> take() { return std::exchange(chunks, {}); }
+    void passOn(VistelDocumentSink& sink) {
+        for (std::string& chunk : chunks) {
+            sink.write(chunk.data(), chunk.size());
+            std::string().swap(chunk);
+        }
+        chunks.clear();
+    }
 
 private:
     std::vector<std::string> chunks;
 };
 
-void passOn(std::vector<std::string>& chunks, VistelDocumentSink& sink) {
-    for (std::string& chunk : chunks) {
-        sink.write(chunk.data(), chunk.size());
-        std::string().swap(chunk);
-    }
-}
-
-// piece(0) ... piece(count - 1) beside one more piece that passes what was queued to the sink.
-void runBesideTheSink(moxx::EncodeTasks& tasks, std::size_t count, const std::function<void(std::size_t)>& piece,
-                      QueuedText& queue, VistelDocumentSink& sink) {
-    std::vector<std::string> queued = queue.take();
-    tasks.run(count + 1, [&](std::size_t i) {
-        if (i == 0)
-            passOn(queued, sink);
-        else
-            piece(i - 1);
-    });
+// piece(0) ... piece(count - 1) beside the compression of what was queued.
+void runBesideTheSink(std::size_t count, const std::function<void(std::size_t)>& piece, QueuedText& queue,
+                      VistelDocumentSink& sink) {
+    queue.passOn(sink);
+    sink.runBeside(count, piece);
 }
 
 // A member whose value was made in a piece: the writer puts the separator, the value goes past
@@ -296,13 +289,12 @@ void VistelEncoder::finish(moxx::GenerateContext& context) {
     books.shapeBits.assign(context.getInitialShapeCount(), false);
     if (settings->writeLog)
         books.stats = std::make_unique<VistelGeometryStats>();
-    VistelDocumentSink sink(settings->compression);
-    writeDocument(context, *callbacks, books, sink);
+    VistelDocumentSink sink(settings->compression, context.getEncodeTasks());
+    writeDocument(*callbacks, books, sink);
     writeOutput(*callbacks, sink.finish(), books);
 }
 
-void VistelEncoder::writeDocument(moxx::GenerateContext& context, mox::SimpleOutputCallbacks& callbacks,
-                                  Bookkeeping& books, VistelDocumentSink& sink) {
+void VistelEncoder::writeDocument(mox::SimpleOutputCallbacks& callbacks, Bookkeeping& books, VistelDocumentSink& sink) {
     using namespace common::json;
     const std::vector<std::shared_ptr<VistelObject>> objects = objectEncoder->getObjects();
     moxx::BoundingBox sceneBox;
@@ -346,7 +338,6 @@ void VistelEncoder::writeDocument(moxx::GenerateContext& context, mox::SimpleOut
     injector.inject(writer, "metadata");
     writer.EndObject();
 
-    moxx::EncodeTasks& tasks = context.getEncodeTasks();
     QueuedText queue;
     std::vector<std::string> texts;
     // The host's answers and the warnings here in order, the entries' text in pieces.
@@ -381,7 +372,7 @@ void VistelEncoder::writeDocument(moxx::GenerateContext& context, mox::SimpleOut
                             materials.emplace(material, layerIndex);
             }
             runBesideTheSink(
-                tasks, count,
+                count,
                 [&](std::size_t k) {
                     if (written[k] == nullptr)
                         return;
@@ -436,7 +427,7 @@ void VistelEncoder::writeDocument(moxx::GenerateContext& context, mox::SimpleOut
             const std::size_t count = std::min(ENTRIES_A_RUN, meshes.size() - first);
             texts.assign(count, std::string());
             runBesideTheSink(
-                tasks, count,
+                count,
                 [&](std::size_t k) {
                     rapidjson::StringBuffer text;
                     VistelWriter entry(text);
@@ -498,8 +489,7 @@ void VistelEncoder::writeDocument(moxx::GenerateContext& context, mox::SimpleOut
     injector.inject(writer, "root");
     writer.EndObject();
     queue.add(buffer);
-    std::vector<std::string> rest = queue.take();
-    passOn(rest, sink);
+    queue.passOn(sink);
 }
 
 void VistelEncoder::writeOutput(mox::SimpleOutputCallbacks& callbacks, const std::string& bytes,

@@ -4,6 +4,7 @@
 #include "moxx/MOXUtils.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,12 @@
 class VistelObjectEncoder;
 class VistelGeometryStats;
 class VistelDocumentSink;
+namespace common {
+class DeflatePieces;
+}
+namespace moxx {
+class EncodeTasks;
+}
 
 // One layer of the scene, from element i of the per-layer options.
 struct VistelLayer {
@@ -73,8 +80,7 @@ public:
 
 private:
     struct Bookkeeping;
-    void writeDocument(moxx::GenerateContext& context, mox::SimpleOutputCallbacks& callbacks, Bookkeeping& books,
-                       VistelDocumentSink& sink);
+    void writeDocument(mox::SimpleOutputCallbacks& callbacks, Bookkeeping& books, VistelDocumentSink& sink);
     void applyLayerTextureSettings(const VistelLayer& layer);
     void writeOutput(mox::SimpleOutputCallbacks& callbacks, const std::string& bytes, const Bookkeeping& books);
 
@@ -83,25 +89,30 @@ private:
     std::shared_ptr<VistelObjectEncoder> objectEncoder;
 };
 
-// The whole text as one gzip member: zlib's default level, no name, time stamp 0, OS 255.
+// The whole text as one gzip member at zlib's default level, no name, time stamp 0, OS 255,
+// compressed on the calling thread.
 std::string gzipCompress(const std::string& text);
 
 // Takes the scene document as it is made, so that neither the whole text nor a copy of it is held:
-// kept as it comes, or compressed on the fly into the same bytes gzipCompress gives for the whole.
+// kept as it comes, or compressed in pieces into the bytes gzipCompress gives for the whole, the
+// same whichever threads the tasks run them on.
 class VistelDocumentSink {
 public:
-    explicit VistelDocumentSink(bool compress);
+    VistelDocumentSink(bool compress, moxx::EncodeTasks& tasks);
     ~VistelDocumentSink();
     VistelDocumentSink(const VistelDocumentSink&) = delete;
     VistelDocumentSink& operator=(const VistelDocumentSink&) = delete;
 
+    // On the calling thread only.
     void write(const char* bytes, std::size_t size);
+    // Runs piece(0) ... piece(count - 1) on the tasks beside the compression of what was written.
+    void runBeside(std::size_t count, const std::function<void(std::size_t)>& piece);
     // The document's bytes; nothing is written after this.
     std::string finish();
 
 private:
-    struct Gzip;
+    moxx::EncodeTasks& tasks;
     // Made before the compressor, which writes into it.
     std::string bytes;
-    std::unique_ptr<Gzip> gzip;
+    std::unique_ptr<common::DeflatePieces> gzip;
 };

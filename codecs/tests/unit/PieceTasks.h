@@ -4,8 +4,10 @@
 // the pieces in an order or on threads a writer must not depend on.
 
 #include "moxx/EncodeTasks.h"
+#include "testsupport/PiecesOnThreads.h"
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -64,6 +66,32 @@ public:
 
 private:
     std::thread worker;
+};
+
+// The pieces on a given number of threads, in no particular order; as the request's workers do,
+// a failed piece ends no thread and the lowest-numbered failure is thrown here once all ran.
+class ThreadCountTasks final : public moxx::EncodeTasks {
+public:
+    explicit ThreadCountTasks(int threads) : threads(threads) {}
+    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
+        std::vector<std::exception_ptr> failures(count);
+        testsupport::runPiecesOnThreads(
+            count,
+            [&](std::size_t i) {
+                try {
+                    piece(i);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            },
+            threads);
+        for (const std::exception_ptr& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
+    }
+
+private:
+    int threads;
 };
 
 } // namespace codecstest
