@@ -1,5 +1,7 @@
 #include "common/DeflatePieces.h"
 
+#include "common/PieceDeflater.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,12 +12,7 @@ namespace common {
 
 namespace {
 
-constexpr std::size_t WINDOW = std::size_t{1} << MAX_WBITS;
-
-struct StreamEnd {
-    z_stream& stream;
-    ~StreamEnd() { deflateEnd(&stream); }
-};
+constexpr std::size_t WINDOW = PieceDeflater::WINDOW;
 
 } // namespace
 
@@ -67,30 +64,10 @@ void DeflatePieces::compressWaiting(std::size_t i) {
     const auto* text = reinterpret_cast<const Bytef*>(piece.text.data());
     piece.size = piece.text.size();
     piece.crc = crc32_z(0, text, piece.size);
-    z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    PieceDeflater deflater(level);
+    if (!deflater.deflatePiece(reinterpret_cast<const unsigned char*>(piece.dictionary.data()), piece.dictionary.size(),
+                               text, piece.size, piece.last, piece.compressed))
         throw std::runtime_error(failure);
-    const StreamEnd end{stream};
-    if (!piece.dictionary.empty() &&
-        deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(piece.dictionary.data()),
-                             static_cast<uInt>(piece.dictionary.size())) != Z_OK)
-        throw std::runtime_error(failure);
-    // The bound leaves out the flush marker; the loop grows the room should it still be short.
-    piece.compressed.resize(deflateBound(&stream, piece.text.size()) + 16);
-    stream.next_in = const_cast<Bytef*>(text);
-    stream.avail_in = static_cast<uInt>(piece.text.size());
-    std::size_t made = 0;
-    // Until deflate leaves room: all input taken and flushed (for the last piece, the stream ended).
-    do {
-        if (made == piece.compressed.size())
-            piece.compressed.resize(2 * made);
-        stream.next_out = reinterpret_cast<Bytef*>(piece.compressed.data() + made);
-        stream.avail_out = static_cast<uInt>(piece.compressed.size() - made);
-        if (deflate(&stream, piece.last ? Z_FINISH : Z_SYNC_FLUSH) == Z_STREAM_ERROR)
-            throw std::runtime_error(failure);
-        made = piece.compressed.size() - stream.avail_out;
-    } while (stream.avail_out == 0);
-    piece.compressed.resize(made);
     std::string().swap(piece.text);
     std::string().swap(piece.dictionary);
 }

@@ -1,5 +1,6 @@
 #include "fbx/file/ArrayPacking.h"
 
+#include "common/PieceDeflater.h"
 #include "fbx/file/PackedArrays.h"
 
 #include <zlib.h>
@@ -13,51 +14,12 @@ namespace fbx {
 
 namespace {
 
-constexpr std::size_t WINDOW = std::size_t(1) << 15;
+constexpr std::size_t WINDOW = common::PieceDeflater::WINDOW;
 
 // The zlib header compress2 writes at the default level.
 constexpr std::uint8_t ZLIB_HEADER[2] = {0x78, 0x9C};
 
 } // namespace
-
-// A raw deflate state, reset for every piece: a fresh state would allocate and clear its window
-// and tables each time.
-class ArrayPacking::PieceDeflater {
-public:
-    PieceDeflater() {
-        ready = deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-    }
-    ~PieceDeflater() {
-        if (ready)
-            deflateEnd(&z);
-    }
-    PieceDeflater(const PieceDeflater&) = delete;
-    PieceDeflater& operator=(const PieceDeflater&) = delete;
-
-    // Raw deflate of data, primed with the dictionary, into out; the last piece finishes the
-    // stream, the others end on a byte boundary.
-    bool deflatePiece(const std::uint8_t* dictionary, std::size_t dictionarySize, const std::uint8_t* data,
-                      std::size_t size, bool last, std::vector<std::uint8_t>& out) {
-        if (!ready || deflateReset(&z) != Z_OK)
-            return false;
-        if (dictionarySize > 0 && deflateSetDictionary(&z, dictionary, static_cast<uInt>(dictionarySize)) != Z_OK)
-            return false;
-        // A sync flush adds an empty stored block: 5 bytes and the bits to the next byte.
-        out.resize(deflateBound(&z, static_cast<uLong>(size)) + 16);
-        z.next_in = const_cast<Bytef*>(data);
-        z.avail_in = static_cast<uInt>(size);
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-        out.resize(z.total_out);
-        out.shrink_to_fit();
-        return last ? status == Z_STREAM_END : status == Z_OK && z.avail_in == 0 && z.avail_out > 0;
-    }
-
-private:
-    z_stream z{};
-    bool ready = false;
-};
 
 ArrayPacking::ArrayPacking() = default;
 ArrayPacking::~ArrayPacking() = default;
@@ -99,7 +61,7 @@ void ArrayPacking::packPiece(std::size_t k) {
         bytes = converted.data();
     }
     const bool last = piece.offset + piece.size == array.size;
-    std::unique_ptr<PieceDeflater> deflater;
+    std::unique_ptr<common::PieceDeflater> deflater;
     {
         const std::lock_guard<std::mutex> lock(idleMutex);
         if (!idle.empty()) {
@@ -108,11 +70,11 @@ void ArrayPacking::packPiece(std::size_t k) {
         }
     }
     if (!deflater)
-        deflater = std::make_unique<PieceDeflater>();
+        deflater = std::make_unique<common::PieceDeflater>();
     piece.ok = deflater->deflatePiece(bytes, primed, bytes + primed, piece.size, last, piece.deflated);
+    piece.adler = adler32_z(adler32_z(0, nullptr, 0), bytes + primed, piece.size);
     const std::lock_guard<std::mutex> lock(idleMutex);
     idle.push_back(std::move(deflater));
-    piece.adler = adler32_z(adler32_z(0, nullptr, 0), bytes + primed, piece.size);
 }
 
 void ArrayPacking::finish() {
@@ -137,7 +99,7 @@ void ArrayPacking::finish() {
         at = std::copy(std::begin(ZLIB_HEADER), std::end(ZLIB_HEADER), at);
         for (std::size_t k = array.firstPiece; k < end; ++k) {
             at = std::copy(pieces[k].deflated.begin(), pieces[k].deflated.end(), at);
-            std::vector<std::uint8_t>().swap(pieces[k].deflated);
+            std::string().swap(pieces[k].deflated);
         }
         // The Adler-32 of the whole array, most significant byte first.
         for (int b = 3; b >= 0; --b)

@@ -5,9 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+namespace common {
+class PieceDeflater;
+}
 
 namespace fbx {
 
@@ -47,12 +52,10 @@ private:
         std::size_t array = 0;
         std::size_t offset = 0;
         std::size_t size = 0;
-        std::vector<std::uint8_t> deflated;
+        std::string deflated;
         unsigned long adler = 0;
         bool ok = false;
     };
-
-    class PieceDeflater;
 
     void addPieces(Array array);
 
@@ -60,7 +63,7 @@ private:
     std::vector<Piece> pieces;
     // Deflate states between pieces, one for each piece running at once.
     std::mutex idleMutex;
-    std::vector<std::unique_ptr<PieceDeflater>> idle;
+    std::vector<std::unique_ptr<common::PieceDeflater>> idle;
 };
 
 // The stream of size bytes, its pieces deflated one after the other.
