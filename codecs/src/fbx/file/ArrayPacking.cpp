@@ -72,6 +72,8 @@ void ArrayPacking::packPiece(std::size_t k) {
     if (!deflater)
         deflater = std::make_unique<common::PieceDeflater>();
     piece.ok = deflater->deflatePiece(bytes, primed, bytes + primed, piece.size, last, piece.deflated);
+    // A file's pieces wait for finish: each keeps only its compressed bytes, not the bound's room.
+    piece.deflated.shrink_to_fit();
     piece.adler = adler32_z(adler32_z(0, nullptr, 0), bytes + primed, piece.size);
     const std::lock_guard<std::mutex> lock(idleMutex);
     idle.push_back(std::move(deflater));
