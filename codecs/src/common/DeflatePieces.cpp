@@ -1,6 +1,5 @@
 #include "common/DeflatePieces.h"
 
-#include "common/PieceDeflater.h"
 
 #include <zlib.h>
 
@@ -26,7 +25,7 @@ struct DeflatePieces::Piece {
 };
 
 DeflatePieces::DeflatePieces(std::string& out, moxx::EncodeTasks& tasks, std::string failure, int level)
-    : out(out), tasks(tasks), failure(std::move(failure)), level(level), crc(crc32_z(0, nullptr, 0)) {
+    : out(out), tasks(tasks), failure(std::move(failure)), deflaters(level), crc(crc32_z(0, nullptr, 0)) {
     // No file name, no comment, a zero time stamp, no extra flags, OS 255: the same text always
     // gives the same bytes.
     out.append("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
@@ -64,9 +63,8 @@ void DeflatePieces::compressWaiting(std::size_t i) {
     const auto* text = reinterpret_cast<const Bytef*>(piece.text.data());
     piece.size = piece.text.size();
     piece.crc = crc32_z(0, text, piece.size);
-    PieceDeflater deflater(level);
-    if (!deflater.deflatePiece(reinterpret_cast<const unsigned char*>(piece.dictionary.data()), piece.dictionary.size(),
-                               text, piece.size, piece.last, piece.compressed))
+    if (!deflaters.deflatePiece(reinterpret_cast<const unsigned char*>(piece.dictionary.data()), piece.dictionary.size(),
+                                text, piece.size, piece.last, piece.compressed))
         throw std::runtime_error(failure);
     std::string().swap(piece.text);
     std::string().swap(piece.dictionary);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/PieceDeflater.h"
 #include "moxx/EncodeTasks.h"
 
 #include <cstddef>
@@ -51,7 +52,7 @@ private:
     std::string& out;
     moxx::EncodeTasks& tasks;
     const std::string failure;
-    const int level;
+    PieceDeflaters deflaters;
     // The text of the piece being filled, and the 32 KiB of text before it.
     std::string current;
     std::string dictionary;

@@ -49,4 +49,22 @@ bool PieceDeflater::deflatePiece(const unsigned char* before, std::size_t before
     return stream.avail_in == 0;
 }
 
+bool PieceDeflaters::deflatePiece(const unsigned char* before, std::size_t beforeSize, const unsigned char* data,
+                                  std::size_t size, bool last, std::string& out) {
+    std::unique_ptr<PieceDeflater> deflater;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!idle.empty()) {
+            deflater = std::move(idle.back());
+            idle.pop_back();
+        }
+    }
+    if (!deflater)
+        deflater = std::make_unique<PieceDeflater>(level);
+    const bool ok = deflater->deflatePiece(before, beforeSize, data, size, last, out);
+    const std::lock_guard<std::mutex> lock(mutex);
+    idle.push_back(std::move(deflater));
+    return ok;
+}
+
 } // namespace common

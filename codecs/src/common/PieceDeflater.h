@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace common {
 
@@ -28,6 +30,22 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state;
+};
+
+// Deflaters of one level for pieces running side by side, each reused piece after piece: as many
+// are made as pieces run at once.
+class PieceDeflaters {
+public:
+    explicit PieceDeflaters(int level = -1) : level(level) {}
+
+    // As PieceDeflater::deflatePiece, on an idle deflater; may run on several threads at once.
+    bool deflatePiece(const unsigned char* before, std::size_t beforeSize, const unsigned char* data, std::size_t size,
+                      bool last, std::string& out);
+
+private:
+    const int level;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<PieceDeflater>> idle;
 };
 
 } // namespace common

@@ -1,6 +1,5 @@
 #include "fbx/file/ArrayPacking.h"
 
-#include "common/PieceDeflater.h"
 #include "fbx/file/PackedArrays.h"
 
 #include <zlib.h>
@@ -8,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace fbx {
 
@@ -21,8 +19,6 @@ constexpr std::uint8_t ZLIB_HEADER[2] = {0x78, 0x9C};
 
 } // namespace
 
-ArrayPacking::ArrayPacking() = default;
-ArrayPacking::~ArrayPacking() = default;
 
 void ArrayPacking::add(const std::uint8_t* data, std::size_t size, PackedBytes& into) {
     addPieces({data, nullptr, size, 0, &into});
@@ -61,22 +57,10 @@ void ArrayPacking::packPiece(std::size_t k) {
         bytes = converted.data();
     }
     const bool last = piece.offset + piece.size == array.size;
-    std::unique_ptr<common::PieceDeflater> deflater;
-    {
-        const std::lock_guard<std::mutex> lock(idleMutex);
-        if (!idle.empty()) {
-            deflater = std::move(idle.back());
-            idle.pop_back();
-        }
-    }
-    if (!deflater)
-        deflater = std::make_unique<common::PieceDeflater>();
-    piece.ok = deflater->deflatePiece(bytes, primed, bytes + primed, piece.size, last, piece.deflated);
+    piece.ok = deflaters.deflatePiece(bytes, primed, bytes + primed, piece.size, last, piece.deflated);
     // A file's pieces wait for finish: each keeps only its compressed bytes, not the bound's room.
     piece.deflated.shrink_to_fit();
     piece.adler = adler32_z(adler32_z(0, nullptr, 0), bytes + primed, piece.size);
-    const std::lock_guard<std::mutex> lock(idleMutex);
-    idle.push_back(std::move(deflater));
 }
 
 void ArrayPacking::finish() {

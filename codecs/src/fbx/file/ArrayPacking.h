@@ -1,18 +1,14 @@
 #pragma once
 
+#include "common/PieceDeflater.h"
 #include "fbx/file/PackedBytes.h"
 #include "fbx/file/Records.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <memory>
-#include <mutex>
+#include <string>
 #include <vector>
-
-namespace common {
-class PieceDeflater;
-}
 
 namespace fbx {
 
@@ -23,11 +19,6 @@ namespace fbx {
 class ArrayPacking {
 public:
     static constexpr std::size_t PIECE = std::size_t(256) << 10;
-
-    ArrayPacking();
-    ~ArrayPacking();
-    ArrayPacking(const ArrayPacking&) = delete;
-    ArrayPacking& operator=(const ArrayPacking&) = delete;
 
     // An array whose element bytes lie in memory; they must stay until finish.
     void add(const std::uint8_t* data, std::size_t size, PackedBytes& into);
@@ -61,9 +52,7 @@ private:
 
     std::vector<Array> arrays;
     std::vector<Piece> pieces;
-    // Deflate states between pieces, one for each piece running at once.
-    std::mutex idleMutex;
-    std::vector<std::unique_ptr<common::PieceDeflater>> idle;
+    common::PieceDeflaters deflaters;
 };
 
 // The stream of size bytes, its pieces deflated one after the other.

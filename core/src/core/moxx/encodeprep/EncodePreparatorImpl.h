@@ -78,7 +78,8 @@ public:
     const HeldShape& shape(std::size_t id) const { return shapes[id]; }
     std::size_t size() const { return byId.size(); }
     void emplace_back(const util::Mesh& mesh);
-    // The batch's meshes take the next ids in its order; batchShapes are theirs, as far as given.
+    // The batch's meshes take the next ids in its order; batchShapes are theirs, one each, but for
+    // the last mesh of a packing that failed before its shape was kept (made here then).
     void adopt(std::deque<HeldMesh>&& batch, const std::vector<HeldShape>& batchShapes);
     void clear();
 
