@@ -19,6 +19,7 @@
 #include "moxx/StatusException.h"
 #include "moxx/URI.h"
 #include "shape/Shape.h"
+#include "util/RecycledBlocks.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
 #include "util/materials/CoreShaderKeyIndices.h"
@@ -642,11 +643,13 @@ void EncodePreparatorImpl::holdMeshes(const PreparedLeaf& record) {
 
 void EncodePreparatorImpl::splitIntoRecord(PreparedLeaf& record, const CoreGeometryRef& geometry,
                                            CombinedMaterials& combined) const {
+    record.meshes.reserve(geometry->meshes.size());
     for (const std::unique_ptr<util::Mesh>& mesh : geometry->meshes) {
         if (mesh->faceRangeMaterials.empty()) {
             // Shared, not copied: the preparator only reads its meshes, and the handle keeps the
-            // core geometry alive.
-            record.meshes.emplace_back(mesh.get(), HoldsGeometry{geometry});
+            // core geometry alive. One handle a leaf: its block is the thread's recycled one.
+            record.meshes.emplace_back(mesh.get(), HoldsGeometry{geometry},
+                                       util::recycledblocks::Allocator<util::Mesh>());
             continue;
         }
         std::vector<std::unique_ptr<util::Mesh>> parts;
