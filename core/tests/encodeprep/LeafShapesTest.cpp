@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace encodeprep;
 using Flags = moxx::EncodePreparator::PreparationFlags;
@@ -325,4 +326,51 @@ TEST(EncodePreparatorLeaves, AFetchOfManyLeavesWeldedOnTheWorkersIsTheSame) {
     d.fetchFlags = flags;
     d.addLeaves(ahead, 15, true);
     EXPECT_EQ(describe(d.fetched), expected);
+}
+
+// Turned lots extruded at several places, merged and welded: the weld alone gives the merged faces
+// their normals, which must be those of their final corners in world space (the leaves' own
+// normals point along their scopes), with the weld's tolerance above the flip test's and below.
+TEST(EncodePreparatorLeaves, WeldedMergedFacesCarryTheNormalsOfTheirCorners) {
+    Derivations d(partsFile(2, true));
+    for (int i = 0; i < 6; ++i) {
+        const double x = 30.0 * i, z = 5.0 * i;
+        d.addLot(L"lot" + std::to_wstring(i),
+                 derivationtest::geometryOf({x, 0, z, x + 6, 0, z + 8, x + 14, 0, z + 2, x + 8, 0, z - 6}, {4}));
+    }
+    for (const float tolerance : {0.001f, 0.5f}) {
+        Preparator p;
+        d.addLeaves(p);
+        const std::vector<Record> out =
+            p.fetch(Flags().mergeToleranceVertices(tolerance).processVertexNormals(
+                moxx::VertexNormalProcessor::SET_ALL_TO_FACE_NORMALS));
+        ASSERT_EQ(out.size(), 1u);
+        const moxx::Mesh& mesh = *out[0].getGeometry()->getMeshes().at(0);
+        ASSERT_EQ(mesh.getFaceCount(), 6u * 2u * 6u);
+        const std::vector<double>& v = mesh.getVertexCoords();
+        const std::vector<double>& n = mesh.getVertexNormalsCoords();
+        std::size_t turned = 0;
+        for (std::size_t f = 0; f < mesh.getFaceCount(); ++f) {
+            const std::uint32_t corners = mesh.getFaceVertexCount(f);
+            const std::uint32_t* c = mesh.getFaceVertexIndices(f);
+            double expected[3] = {0, 0, 0};
+            for (std::uint32_t k = 0; k < corners; ++k) {
+                const double* a = &v[3 * c[k]];
+                const double* b = &v[3 * c[(k + 1) % corners]];
+                expected[0] += (a[1] - b[1]) * (a[2] + b[2]);
+                expected[1] += (a[2] - b[2]) * (a[0] + b[0]);
+                expected[2] += (a[0] - b[0]) * (a[1] + b[1]);
+            }
+            const double length = std::sqrt(expected[0] * expected[0] + expected[1] * expected[1] +
+                                            expected[2] * expected[2]);
+            ASSERT_GT(length, 0.0);
+            const double* got = &n[3 * mesh.getFaceVertexNormalIndices(f)[0]];
+            for (int a = 0; a < 3; ++a)
+                EXPECT_NEAR(got[a], expected[a] / length, 1e-5) << "face " << f << " tolerance " << tolerance;
+            if (std::fabs(expected[0]) > 0.1 * length && std::fabs(expected[2]) > 0.1 * length)
+                ++turned;
+        }
+        // The walls face away from the axes: their normals cannot come from the scopes unturned.
+        EXPECT_GT(turned, 0u);
+    }
 }

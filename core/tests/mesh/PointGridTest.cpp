@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -60,6 +61,56 @@ TEST(PointGrid, AnswersAsTheOctree) {
             }
         }
     }
+}
+
+// Grids of small parts reuse the lists of the thread's last grid: a grid after a larger one,
+// after one that gave up half-way, or made while another is alive answers as the octree does.
+TEST(PointGrid, GridsInARowOrSideBySideAnswerAsTheOctree) {
+    const auto expectOctreeAnswers = [](const util::PointGrid& grid, const std::vector<V3>& points, float radius) {
+        ASSERT_TRUE(grid.usable());
+        const util::PointOctree octree(5, points, 0);
+        std::vector<util::PointOctreeEntry> expected;
+        std::vector<std::uint32_t> found;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            expected.clear();
+            octree.findWithinRadius(points[i], radius, expected);
+            std::vector<std::uint32_t> indices;
+            for (const util::PointOctreeEntry& e : expected)
+                indices.push_back(static_cast<std::uint32_t>(e.index));
+            std::sort(indices.begin(), indices.end());
+            grid.findWithinRadiusOfMember(i, found);
+            ASSERT_EQ(found, indices) << "point " << i << " of " << points.size();
+        }
+    };
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1.f, 1.f);
+    const auto cloud = [&](std::size_t count, float spread, float radius) {
+        std::vector<V3> points;
+        while (points.size() < count) {
+            const V3 p(spread * unit(random), spread * unit(random), spread * unit(random));
+            points.push_back(p);
+            points.push_back(p + V3(0.5f * radius, 0.f, 0.f));
+        }
+        return points;
+    };
+    const std::vector<V3> large = cloud(3000, 10.f, 1e-3f);
+    const std::vector<V3> small = cloud(40, 1.f, 1e-3f);
+    const std::vector<V3> dense = cloud(600, 0.01f, 1e-3f);
+    const std::vector<V3> halfFar{{0, 0, 0}, {1, 1, 1}, {3e38f, 0, 0}, {2, 2, 2}};
+    {
+        const util::PointGrid first(large, 0, 1e-3f);
+        expectOctreeAnswers(first, large, 1e-3f);
+    }
+    EXPECT_FALSE(util::PointGrid(halfFar, 0, 1e-3f).usable());
+    {
+        const util::PointGrid after(small, 0, 1e-3f);
+        expectOctreeAnswers(after, small, 1e-3f);
+        const util::PointGrid beside(dense, 0, 1e-3f);
+        expectOctreeAnswers(beside, dense, 1e-3f);
+        expectOctreeAnswers(after, small, 1e-3f);
+    }
+    const util::PointGrid last(dense, 0, 2e-3f);
+    expectOctreeAnswers(last, dense, 2e-3f);
 }
 
 // What the grid cannot promise an exact answer for is left to the octree.

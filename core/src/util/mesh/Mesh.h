@@ -325,6 +325,8 @@ public:
     // Transformation in place: positions, vertex, edge and point normals (cofactor matrix), face
     // normals recomputed.
     void transform(const Matrix<float>& m);
+    // The same with the face normals left as they were, for a caller that recomputes them all.
+    void transformLeavingFaceNormals(const Matrix<float>& m);
 
     // ---- util/mesh/MeshCache.cpp
     const AABB<float>& getBoundingBox() const;

@@ -70,6 +70,11 @@ std::unique_ptr<Mesh> Mesh::createTransformedGeometryOnly(const Matrix<float>& m
 }
 
 void Mesh::transform(const Matrix<float>& m) {
+    transformLeavingFaceNormals(m);
+    updateFaceNormals();
+}
+
+void Mesh::transformLeavingFaceNormals(const Matrix<float>& m) {
     for (Vector3<float>& v : vertices)
         v = m.transformPoint(v);
     // Edge and point normals are carried along as in the transformed copies.
@@ -80,7 +85,6 @@ void Mesh::transform(const Matrix<float>& m) {
         transformPolygonNormals(c, edges);
         transformPolygonNormals(c, points);
     }
-    updateFaceNormals();
     invalidateCaches();
 }
 

@@ -16,8 +16,40 @@ constexpr double CELL_RADII = 16.0;
 constexpr double CELL_SHIFT = 0.3671875;
 // How many points ahead the construction computes keys and fetches table slots.
 constexpr std::size_t LOOK_AHEAD = 16;
+// Grids of up to this many points keep their lists for the thread's next grid, and size their
+// table for one cell per point from the start (mostly so at merge tolerances): no growth on the way.
+constexpr std::size_t SPARE_POINTS = 16384;
 
 } // namespace
+
+struct PointGrid::Spare {
+    std::vector<Cell> cells;
+    std::vector<Slot> table;
+    std::vector<Member> members;
+    std::vector<std::uint32_t> cellOfPoint;
+};
+
+PointGrid::Spare& PointGrid::spare() {
+    thread_local Spare lists;
+    return lists;
+}
+
+PointGrid::~PointGrid() {
+    if (members.capacity() > SPARE_POINTS || cellOfPoint.capacity() > SPARE_POINTS)
+        return;
+    Spare& kept = spare();
+    // A grid made while another was alive found the lists taken: the first one back keeps them.
+    if (kept.cellOfPoint.capacity() != 0)
+        return;
+    cells.clear();
+    table.clear();
+    members.clear();
+    cellOfPoint.clear();
+    kept.cells.swap(cells);
+    kept.table.swap(table);
+    kept.members.swap(members);
+    kept.cellOfPoint.swap(cellOfPoint);
+}
 
 PointGrid::PointGrid(const std::vector<Vector3<float>>& points, std::size_t first, float r)
     : positions(&points), firstIndex(first) {
@@ -27,10 +59,22 @@ PointGrid::PointGrid(const std::vector<Vector3<float>>& points, std::size_t firs
     radius2 = radius * radius;
     inverseCell = 1.0 / (CELL_RADII * radius);
     const std::size_t count = points.size() - firstIndex;
-    // Close points share cells: the table starts small and grows with the cells actually met.
+    // Close points share cells: the table of a large grid starts small and grows with the cells
+    // actually met.
     std::size_t capacity = 64;
-    while (capacity < count / 4)
-        capacity *= 2;
+    if (count <= SPARE_POINTS) {
+        Spare& kept = spare();
+        cells.swap(kept.cells);
+        table.swap(kept.table);
+        members.swap(kept.members);
+        cellOfPoint.swap(kept.cellOfPoint);
+        cells.reserve(count);
+        while (capacity < 2 * count)
+            capacity *= 2;
+    } else {
+        while (capacity < count / 4)
+            capacity *= 2;
+    }
     table.assign(capacity, Slot{0, 0});
     mask = capacity - 1;
 

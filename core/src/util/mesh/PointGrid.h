@@ -18,6 +18,9 @@ class PointGrid {
 public:
     // Points {positions[i], i} for i from firstIndex to the end; positions must stay in place.
     PointGrid(const std::vector<Vector3<float>>& positions, std::size_t firstIndex, float radius);
+    ~PointGrid();
+    PointGrid(const PointGrid&) = delete;
+    PointGrid& operator=(const PointGrid&) = delete;
 
     bool usable() const { return ok; }
     // The indices of the points within the radius of p, ascending.
@@ -43,6 +46,11 @@ private:
         std::uint32_t tag;
         std::uint32_t cell;
     };
+
+    // The lists of a grid of up to SPARE_POINTS points that this thread let go, taken by its
+    // next grid: the welds of many small parts in a row allocate them once.
+    struct Spare;
+    static Spare& spare();
 
     bool keyOf(double x, std::int64_t& key) const;
     // The query box's cells per axis; false when the box leaves the grid's key range.

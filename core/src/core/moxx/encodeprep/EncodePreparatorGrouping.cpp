@@ -174,10 +174,11 @@ void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::si
 // Appends the group's entries, each moved from its offset to the centre (which this sets), into
 // merged, and the names, ids and reports they share into result. vertexRuns receives where each
 // entry's vertices start. With alongside, a large group's entries are moved, and the merged face
-// list's pages faulted in, on its threads before the appends.
+// list's pages faulted in, on its threads before the appends. With welded, the face normals are
+// left to the weld, which recomputes them all and reads none before (no holes, no flip test).
 void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions,
                 EncodePreparatorImpl::PreparedGeometry& result, double centre[3], std::vector<std::size_t>& vertexRuns,
-                const EncodePreparatorImpl::RunAlongside* alongside) {
+                const EncodePreparatorImpl::RunAlongside* alongside, bool welded) {
     // The centre is the mean of the distinct offsets.
     for (const auto& offsetEntries : group.offsets)
         for (int a = 0; a < 3; ++a)
@@ -196,6 +197,17 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
             for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT && k < entry.mesh->uvSets.size(); ++k)
                 totalUVs[k] += entry.mesh->uvSets[k].size();
         }
+    bool anyHoles = false;
+    for (const auto& offsetEntries : group.offsets)
+        for (const MeshEntry& entry : offsetEntries.second)
+            anyHoles = anyHoles || !entry.mesh->holes.empty();
+    const bool normalsLeftToWeld = welded && !anyHoles;
+    const auto move = [normalsLeftToWeld](util::Mesh& mesh, const util::Matrix<float>& shift) {
+        if (normalsLeftToWeld)
+            mesh.transformLeavingFaceNormals(shift);
+        else
+            mesh.transform(shift);
+    };
     util::reserveMapped(merged.faces, totalFaces);
     util::adviseHugePages(merged.faces.data(), totalFaces * sizeof(util::Mesh::Polygon));
     util::reserveMapped(merged.vertices, totalVertices);
@@ -230,7 +242,7 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
             if (r < pageRuns)
                 populatePageRun(faceStorage, faceBytes, r);
             else
-                moves[r - pageRuns].first->transform(shiftOf(*moves[r - pageRuns].second));
+                move(*moves[r - pageRuns].first, shiftOf(*moves[r - pageRuns].second));
         });
         std::vector<util::Mesh*> meshes;
         std::size_t faces = 0, vertices = 0;
@@ -253,7 +265,7 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
         for (MeshEntry& entry : entries) {
             // Moved in place: the entry's mesh is dropped once appended.
             if (!shared)
-                entry.mesh->transform(shift);
+                move(*entry.mesh, shift);
             if (starts.empty()) {
                 appendTextureRegions(regions, &entry.textureRegions, merged.faces.size(), entry.mesh->faces.size());
                 vertexRuns.push_back(merged.vertices.size());
@@ -632,6 +644,8 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         prepareMeshName(*job.mesh);
     }
 
+    // The weld tests for flipped faces against their normals above this tolerance.
+    const bool weldsWithoutFlipTest = flags.mergeVertices() && !(flags.mergeToleranceVertices() > 0.15f);
     const auto run = [&](std::size_t j, const RunAlongside* alongside) {
         Job& job = jobs[j];
         const std::unique_ptr<util::Triangulator> triangulator = std::make_unique<util::Triangulator>();
@@ -642,7 +656,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         }
         TextureRegionSets regions;
         std::vector<std::size_t> vertexRuns;
-        mergeGroup(*job.group, *job.mesh, regions, job.result, job.at, vertexRuns, alongside);
+        mergeGroup(*job.group, *job.mesh, regions, job.result, job.at, vertexRuns, alongside, weldsWithoutFlipTest);
         for (int a = 0; a < 3; ++a)
             job.at[a] += flagOffset[a];
         job.finalised = finaliseMesh(std::move(job.mesh), std::move(regions), job.at, flags, &materials, *triangulator,

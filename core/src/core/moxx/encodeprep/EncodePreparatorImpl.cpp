@@ -19,6 +19,7 @@
 #include "moxx/StatusException.h"
 #include "moxx/URI.h"
 #include "shape/Shape.h"
+#include "util/RecycledBlocks.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/StringUtils.h"
 #include "util/materials/CoreShaderKeyIndices.h"
@@ -27,6 +28,7 @@
 #include "util/mesh/Triangulator.h"
 #include "vm/DerivationContext.h"
 #include "vm/RootShape.h"
+#include "vm/ShapePlacement.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -77,6 +79,38 @@ std::size_t internedNameCount() {
     NameTable& table = nameTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     return table.entries.size();
+}
+
+// Leaf names
+
+namespace {
+
+// Rule names kept per batch; past this many the list starts over.
+constexpr std::size_t MAX_KEPT_RULE_NAMES = 64;
+
+} // namespace
+
+const std::wstring& textOf(const LeafName& name) {
+    static const std::wstring empty;
+    return name ? *name : empty;
+}
+
+LeafName LeafNames::initialShapeName(const std::wstring& text) {
+    if (!lastInitialShapeName || *lastInitialShapeName != text)
+        lastInitialShapeName = std::make_shared<const std::wstring>(text);
+    return lastInitialShapeName;
+}
+
+LeafName LeafNames::ruleName(const std::shared_ptr<LBC>& lbc, std::int32_t ruleIndex) {
+    for (const Rule& rule : rules)
+        if (rule.lbc == lbc && rule.index == ruleIndex)
+            return rule.name;
+    auto name = std::make_shared<const std::wstring>(lbc ? ShapeUtilsValues::getRuleName(*lbc, ruleIndex)
+                                                         : std::wstring());
+    if (rules.size() == MAX_KEPT_RULE_NAMES)
+        rules.clear();
+    rules.push_back({lbc, ruleIndex, name});
+    return name;
 }
 
 // Transformations
@@ -174,13 +208,15 @@ EncodePreparatorImpl::EncodePreparatorImpl(bool dropUnmappedTextures, moxx::Name
 
 EncodePreparatorImpl::~EncodePreparatorImpl() = default;
 
-PreparedLeaf EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined) const {
+PreparedLeaf EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined,
+                                               LeafNames& names) const {
     const ShapeImpl& view = ShapeImpl::of(shape);
     const Shape& record = view.getCoreShape();
     const std::shared_ptr<DerivationContext>& context = view.getDerivationContextPtr();
 
     PreparedLeaf leaf;
-    leaf.ruleName = moxx::ShapeUtils::getRuleName(shape);
+    // As moxx::ShapeUtils::getRuleName reads it.
+    leaf.ruleName = names.ruleName(context->lbc, record.ruleIndex);
     util::Matrix<double> rotation;
     util::createRotationMatrix(rotation, shape.initialShape_origin_ox(), shape.initialShape_origin_oy(),
                                shape.initialShape_origin_oz());
@@ -200,7 +236,7 @@ PreparedLeaf EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, Combine
     // Read from the view without making its material object, which nothing else here asks for.
     leaf.shapeMaterial = view.getMaterialValues();
     leaf.initialShapeIndex = static_cast<std::uint32_t>(context->initialShapeIndex);
-    leaf.initialShapeName = context->initialShapeName;
+    leaf.initialShapeName = names.initialShapeName(context->initialShapeName);
     leaf.shapeId = static_cast<std::uint32_t>(record.id);
     splitIntoRecord(leaf, core, combined);
     return leaf;
@@ -208,7 +244,8 @@ PreparedLeaf EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, Combine
 
 void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Shape>& shape,
                                const mox::AttributeMap* attributes, const std::shared_ptr<moxx::Reports>& reports) {
-    PreparedLeaf leaf = prepareLeaf(*shape, combinedMaterials);
+    LeafNames names;
+    PreparedLeaf leaf = prepareLeaf(*shape, combinedMaterials, names);
     addRecord(cache, leaf, attributes, reports);
 }
 
@@ -288,14 +325,15 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
     // The leaves of a batch mostly repeat the names and the material list of the leaf before:
     // those are compared, not looked up again.
     struct Recent {
-        std::wstring text;
+        LeafName name;
         std::uint32_t id = NO_INDEX;
     };
     Recent recentNames[2];
     std::vector<const void*> recentList;
     std::uint32_t recentListId = NO_INDEX;
-    const auto nameId = [&](Recent& recent, const std::wstring& text) {
-        if (recent.id != NO_INDEX && recent.text == text)
+    const auto nameId = [&](Recent& recent, const LeafName& name) {
+        const std::wstring& text = textOf(name);
+        if (recent.id != NO_INDEX && (recent.name == name || textOf(recent.name) == text))
             return recent.id;
         const auto [it, added] = nameIds.try_emplace(text, static_cast<std::uint32_t>(prepared.names.size()));
         if (added) {
@@ -306,7 +344,7 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
                 throw;
             }
         }
-        recent.text = text;
+        recent.name = name;
         recent.id = it->second;
         return it->second;
     };
@@ -366,8 +404,8 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         freeStorage(leaf.meshes);
         freeStorage(leaf.materials);
         leaf.shapeMaterial.reset();
-        freeStorage(leaf.initialShapeName);
-        freeStorage(leaf.ruleName);
+        leaf.initialShapeName.reset();
+        leaf.ruleName.reset();
         leaf.packed = true;
     }
 }
@@ -397,9 +435,10 @@ EncodePreparatorImpl::prepareLeaves(moxx::LeafIterator& leaves) const {
     prepared->leaves = takeRecycledLeaves();
     // Leaves of one building share their materials: each pair is combined once per building.
     CombinedMaterials combined;
+    LeafNames names;
     try {
         while (const std::shared_ptr<moxx::Shape> leaf = leaves.getNext())
-            prepared->leaves.push_back(prepareLeaf(*leaf, combined));
+            prepared->leaves.push_back(prepareLeaf(*leaf, combined, names));
         // Packing here keeps it off the request's thread when preparation runs ahead.
         packAhead(*prepared);
     } catch (...) {
@@ -604,11 +643,13 @@ void EncodePreparatorImpl::holdMeshes(const PreparedLeaf& record) {
 
 void EncodePreparatorImpl::splitIntoRecord(PreparedLeaf& record, const CoreGeometryRef& geometry,
                                            CombinedMaterials& combined) const {
+    record.meshes.reserve(geometry->meshes.size());
     for (const std::unique_ptr<util::Mesh>& mesh : geometry->meshes) {
         if (mesh->faceRangeMaterials.empty()) {
             // Shared, not copied: the preparator only reads its meshes, and the handle keeps the
-            // core geometry alive.
-            record.meshes.emplace_back(mesh.get(), HoldsGeometry{geometry});
+            // core geometry alive. One handle a leaf: its block is the thread's recycled one.
+            record.meshes.emplace_back(mesh.get(), HoldsGeometry{geometry},
+                                       util::recycledblocks::Allocator<util::Mesh>());
             continue;
         }
         std::vector<std::unique_ptr<util::Mesh>> parts;
@@ -636,9 +677,9 @@ void EncodePreparatorImpl::addInstance(mox::Cache* cache, const CoreGeometryRef&
     record.transformation = transformation;
     record.shapeMaterial = shapeMaterial;
     record.initialShapeIndex = initialShapeIndex;
-    record.initialShapeName = initialShapeName;
+    record.initialShapeName = std::make_shared<const std::wstring>(initialShapeName);
     record.shapeId = shapeId;
-    record.ruleName = ruleName;
+    record.ruleName = std::make_shared<const std::wstring>(ruleName);
     splitIntoRecord(record, geometry, combinedMaterials);
     addRecord(cache, record, attributes, reports);
 }
@@ -680,8 +721,8 @@ void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf& record, co
         memoryOfAllInstances += weight;
     }
     // In this order: each index may add to its table.
-    const std::uint32_t initialShapeName = nameIndex(lastInitialShapeName, record.initialShapeName);
-    const std::uint32_t ruleName = nameIndex(lastRuleName, record.ruleName);
+    const std::uint32_t initialShapeName = nameIndex(lastInitialShapeName, textOf(record.initialShapeName));
+    const std::uint32_t ruleName = nameIndex(lastRuleName, textOf(record.ruleName));
     const std::uint32_t materials = materialsIndex(std::move(record.materials));
     completeInstance(instance, record, initialShapeName, ruleName, materials, reportsIndex(reports));
 }

@@ -93,6 +93,29 @@ private:
     std::vector<HeldShape> shapes;
 };
 
+// A leaf's name, shared by the leaves that have the same: a null handle reads as empty.
+using LeafName = std::shared_ptr<const std::wstring>;
+const std::wstring& textOf(const LeafName& name);
+
+class LBC;
+
+// The names of the leaves prepared together, each text made once: the leaves of a building repeat
+// one initial shape name and a few rule names.
+class LeafNames {
+public:
+    LeafName initialShapeName(const std::wstring& text);
+    LeafName ruleName(const std::shared_ptr<LBC>& lbc, std::int32_t ruleIndex);
+
+private:
+    struct Rule {
+        std::shared_ptr<LBC> lbc;
+        std::int32_t index;
+        LeafName name;
+    };
+    LeafName lastInitialShapeName;
+    std::vector<Rule> rules;
+};
+
 // One leaf as add works it out before anything order-dependent happens.
 struct PreparedLeaf {
     PreparedLeaf() = default;
@@ -110,8 +133,8 @@ struct PreparedLeaf {
     std::optional<util::Material> shapeMaterial;
     std::uint32_t initialShapeIndex = 0;
     std::uint32_t shapeId = 0;
-    std::wstring initialShapeName;
-    std::wstring ruleName;
+    LeafName initialShapeName;
+    LeafName ruleName;
     std::wstring warnings;
     // Packed ahead: the meshes, materials, shape material and names are then empty (released
     // where the leaf was prepared) and the leaf refers to its batch's tables instead: its meshes
@@ -291,8 +314,8 @@ private:
     // transformMaterial without a transformer of the combined material, made once per mask.
     const util::Material& preparedMaterial(CombinedMaterials& cache, const util::Material& shapeMaterial,
                                            const util::Mesh& mesh) const;
-    // The leaf's record; combined is the cache of combined materials to use.
-    PreparedLeaf prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined) const;
+    // The leaf's record; combined is the cache of combined materials to use, names that of names.
+    PreparedLeaf prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined, LeafNames& names) const;
     // The geometry split by material into record, with its materials composed unless a transformer waits.
     void splitIntoRecord(PreparedLeaf& record, const CoreGeometryRef& geometry, CombinedMaterials& combined) const;
     // The order-dependent rest of adding a leaf not packed ahead: the transformer, prototypes,

@@ -194,20 +194,30 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
     if (target.faces.capacity() < F + count)
         target.faces.reserve(std::max(F + count, 2 * target.faces.capacity()));
     const std::array<std::uint32_t, 2> shifts{V, normalShift};
+    // The lists a regular face touches: its own, and the used sets it has no coordinates in.
+    std::uint32_t usedSets = 0;
+    for (std::size_t k = 0; k < SETS; ++k)
+        if (setInUse[k])
+            usedSets |= 1u << (2 + k);
     const std::uint32_t* at = faces.indices.data();
     for (const Polygons::Head& head : faces.heads) {
         util::Mesh::Polygon& polygon = target.faces.emplace_back();
         polygon.normal = head.normal;
         polygon.edgeNormals = head.edgeNormals;
         std::array<std::size_t, LIST_COUNT> lengths{};
+        // A fresh polygon's lists are empty and it holds no texture sets: a list that stays empty
+        // and needs no (0, 0) is passed over.
+        std::uint32_t touched = (1u << LIST_COUNT) - 1;
         if (head.lists == Polygons::IRREGULAR) {
             for (std::size_t l = 0; l < LIST_COUNT; ++l)
                 lengths[l] = *at++;
         } else {
             for (std::size_t l = 0; l < LIST_COUNT; ++l)
                 lengths[l] = (head.lists & (1u << l)) != 0 ? head.corners : 0;
+            touched = (head.lists | usedSets) & ((1u << LIST_COUNT) - 1);
         }
-        for (std::size_t l = 0; l < LIST_COUNT; ++l) {
+        for (; touched != 0; touched &= touched - 1) {
+            const auto l = static_cast<std::size_t>(__builtin_ctz(touched));
             if (l >= 2 && lengths[l] == 0 && setInUse[l - 2]) {
                 // A face without coordinates in a used set gets one (0, 0) of its own.
                 util::Mesh::UVSet& set = target.uvSets[l - 2];
@@ -220,9 +230,11 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
             if (list == nullptr)
                 continue;
             const std::uint32_t shift = l < 2 ? shifts[l] : uvShift[l - 2];
-            list->resize(lengths[l]);
-            for (std::size_t c = 0; c < lengths[l]; ++c)
-                (*list)[c] = at[c] + shift;
+            // Copied, then shifted in place: no zero fill first.
+            list->assign(at, at + lengths[l]);
+            if (shift != 0)
+                for (std::uint32_t& index : *list)
+                    index += shift;
             at += lengths[l];
         }
         if (faceNormals)
