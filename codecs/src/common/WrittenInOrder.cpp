@@ -1,14 +1,74 @@
 #include "common/WrittenInOrder.h"
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace common {
 
+namespace {
+
+// With started pieces the calling thread only writes, in order, and makes a piece itself only
+// when it reaches one that no worker has taken: making a piece there held up the writes of the
+// pieces made meanwhile.
+bool writeAsStarted(moxx::EncodeTasks& tasks, std::size_t count, const std::function<void(std::size_t)>& make,
+                    const std::function<void(std::size_t)>& write) {
+    enum : std::uint32_t { PENDING, MADE, FAILED };
+    const std::unique_ptr<std::atomic<bool>[]> taken(new std::atomic<bool>[count]);
+    const std::unique_ptr<std::atomic<std::uint32_t>[]> states(new std::atomic<std::uint32_t>[count]);
+    for (std::size_t i = 0; i < count; ++i) {
+        taken[i].store(false, std::memory_order_relaxed);
+        states[i].store(PENDING, std::memory_order_relaxed);
+    }
+    std::vector<std::exception_ptr> failures(count);
+    // Makes piece i unless another thread has taken it.
+    const auto makeOnce = [&](std::size_t i) {
+        if (taken[i].exchange(true, std::memory_order_acq_rel))
+            return false;
+        std::uint32_t state = MADE;
+        try {
+            make(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
+            state = FAILED;
+        }
+        states[i].store(state, std::memory_order_release);
+        states[i].notify_one();
+        return true;
+    };
+    const std::function<void(std::size_t)> piece = [&](std::size_t i) { makeOnce(i); };
+    if (!tasks.start(count, piece))
+        return false;
+    std::exception_ptr writeFailure;
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!makeOnce(i))
+                states[i].wait(PENDING, std::memory_order_acquire);
+            if (states[i].load(std::memory_order_acquire) != MADE)
+                break;
+            write(i);
+        }
+    } catch (...) {
+        writeFailure = std::current_exception();
+    }
+    tasks.finishStarted();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    if (writeFailure)
+        std::rethrow_exception(writeFailure);
+    return true;
+}
+
+} // namespace
+
 void makeAndWriteInOrder(moxx::EncodeTasks& tasks, std::size_t count, const std::function<void(std::size_t)>& make,
                          const std::function<void(std::size_t)>& write) {
+    if (count > 1 && writeAsStarted(tasks, count, make, write))
+        return;
     const std::thread::id caller = std::this_thread::get_id();
     const std::unique_ptr<std::atomic<bool>[]> made(new std::atomic<bool>[count]);
     for (std::size_t i = 0; i < count; ++i)

@@ -8,10 +8,12 @@
 namespace common {
 
 // Runs make(0) ... make(count - 1) as pieces of tasks and write(0) ... write(count - 1) in index
-// order on the calling thread: whenever that thread comes to a piece it first writes what is made
-// by then, so that its writes run beside the making of the later pieces; the rest it writes once
-// all are made. A failed make passes on as from tasks.run, before anything more is written; a
-// failed write passes on after the pieces, and no write follows it.
+// order on the calling thread. When tasks start pieces, that thread writes each piece once it is
+// made and makes only those it reaches before any worker took them; otherwise, whenever it comes
+// to a piece it first writes what is made by then, so that its writes run beside the making of the
+// later pieces, and the rest it writes once all are made. A failed make passes on as from
+// tasks.run, once every piece has run, and nothing from it on is written; a failed write passes on
+// after the pieces, and no write follows it.
 void makeAndWriteInOrder(moxx::EncodeTasks& tasks, std::size_t count, const std::function<void(std::size_t)>& make,
                          const std::function<void(std::size_t)>& write);
 

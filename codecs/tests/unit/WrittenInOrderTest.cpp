@@ -37,15 +37,49 @@ std::vector<std::string> inOrder() {
 
 } // namespace
 
-// Pieces made on other threads while this one writes, last first, or here alone: written in order.
+// Pieces made on other threads while this one writes, last first, started on a thread that takes
+// them last first while this one takes them from the front, or here alone: written in order.
 TEST(WrittenInOrder, EveryPieceIsWrittenOnceInIndexOrder) {
     codecstest::ThreadedTasks threaded;
     codecstest::BackwardTasks backward;
-    for (moxx::EncodeTasks* tasks : {static_cast<moxx::EncodeTasks*>(&threaded),
-                                     static_cast<moxx::EncodeTasks*>(&backward), &moxx::EncodeTasks::onCallingThread()}) {
+    codecstest::StartingTasks starting;
+    for (moxx::EncodeTasks* tasks :
+         {static_cast<moxx::EncodeTasks*>(&threaded), static_cast<moxx::EncodeTasks*>(&backward),
+          static_cast<moxx::EncodeTasks*>(&starting), &moxx::EncodeTasks::onCallingThread()}) {
         Writes writes;
         writes.run(*tasks);
         EXPECT_EQ(writes.written, inOrder());
+    }
+    EXPECT_EQ(starting.starts, 1);
+    EXPECT_EQ(starting.runs, 0);
+}
+
+// Started pieces: a failed make passes on once every piece is made, and nothing from it on is
+// written; a failed write ends the writes the same way.
+TEST(WrittenInOrder, StartedPiecesStopTheWritesAtAFailure) {
+    for (const bool makeFails : {true, false}) {
+        codecstest::StartingTasks starting;
+        std::vector<std::string> made(COUNT);
+        std::vector<std::string> written;
+        const auto run = [&] {
+            common::makeAndWriteInOrder(
+                starting, COUNT,
+                [&](std::size_t i) {
+                    if (makeFails && i == 4)
+                        throw std::runtime_error("make failed");
+                    made[i] = "piece " + std::to_string(i);
+                },
+                [&](std::size_t i) {
+                    if (!makeFails && i == 4)
+                        throw std::runtime_error("write failed");
+                    written.push_back(made[i]);
+                });
+        };
+        EXPECT_THROW(run(), std::runtime_error) << makeFails;
+        const std::vector<std::string> all = inOrder();
+        EXPECT_EQ(written, std::vector<std::string>(all.begin(), all.begin() + 4)) << makeFails;
+        for (std::size_t i = 0; i < COUNT; ++i)
+            EXPECT_EQ(made[i], makeFails && i == 4 ? std::string() : all[i]) << makeFails << " " << i;
     }
 }
 

@@ -14,12 +14,15 @@
 #include "moxx/ShapeIterator.h"
 #include "moxx/ShapeUtils.h"
 
+#include "testsupport/PiecesOnThreads.h"
 #include "util/common/StringUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace encodeprep;
 using Flags = moxx::EncodePreparator::PreparationFlags;
@@ -151,6 +154,45 @@ std::vector<std::string> describe(const std::vector<Record>& records) {
     }
     return lines;
 }
+
+// Started pieces are taken by three threads of their own while the caller goes on; the caller
+// takes what is left when it finishes. run runs on three threads as well.
+class StartedOnThreads final : public moxx::EncodeTasks {
+public:
+    ~StartedOnThreads() override { join(); }
+    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
+        testsupport::runPiecesOnThreads(count, piece, 3);
+    }
+    bool start(std::size_t count, const std::function<void(std::size_t)>& piece) override {
+        ++starts;
+        startedCount = count;
+        startedPiece = &piece;
+        next = 0;
+        for (int t = 0; t < 3; ++t)
+            threads.emplace_back([this] { takePieces(); });
+        return true;
+    }
+    void finishStarted() override {
+        takePieces();
+        join();
+    }
+    int starts = 0;
+
+private:
+    void takePieces() {
+        for (std::size_t i = next++; i < startedCount; i = next++)
+            (*startedPiece)(i);
+    }
+    void join() {
+        for (std::thread& thread : threads)
+            thread.join();
+        threads.clear();
+    }
+    std::size_t startedCount = 0;
+    const std::function<void(std::size_t)>* startedPiece = nullptr;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+};
 
 } // namespace
 
@@ -372,5 +414,31 @@ TEST(EncodePreparatorLeaves, WeldedMergedFacesCarryTheNormalsOfTheirCorners) {
         }
         // The walls face away from the axes: their normals cannot come from the scopes unturned.
         EXPECT_GT(turned, 0u);
+    }
+}
+
+// Copies started while the grouping goes on give the records of the fetch on the calling thread,
+// merged or not: runs of three lots at a place of their own, whose copies start while later
+// places are grouped, and at the end lots back at the first five places, which are complete only
+// then.
+TEST(EncodePreparatorLeaves, PlacesCopiedWhileLaterOnesAreGroupedGiveTheSameRecords) {
+    Derivations d(partsFile(3, true));
+    for (int i = 0; i < 330; ++i) {
+        const int place = i < 300 ? i / 3 : (i / 3) % 5;
+        d.addLot(L"lot" + std::to_wstring(i), derivationtest::lot(12.0 * (place % 10), 0, 9.0 * (place / 10)));
+    }
+    for (const bool merge : {true, false}) {
+        Flags flags;
+        flags.mergeByMaterial(merge).mergeVertices(true);
+        Preparator plain;
+        d.addLeaves(plain);
+        const std::vector<std::string> expected = describe(plain.fetch(flags));
+        ASSERT_FALSE(expected.empty());
+        Preparator started;
+        d.addLeaves(started);
+        StartedOnThreads tasks;
+        started.handle->setEncodeTasks(&tasks);
+        EXPECT_EQ(describe(started.fetch(flags)), expected) << "merged " << merge;
+        EXPECT_EQ(tasks.starts, 1);
     }
 }

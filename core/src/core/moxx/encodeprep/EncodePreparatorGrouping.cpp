@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -456,6 +457,62 @@ std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, c
     return join.finish(origins, alongside);
 }
 
+// Runs group(0) ... group(count - 1) here in order and copy(p) once for every place p, each once
+// group has passed lastOfPlace[p]: with tasks that start pieces, a place's copy runs on the workers
+// while this thread groups the places after it; the copies touch nothing the later groupings
+// write. A failed grouping lets no copy start after it and passes on once the started ones end.
+void groupAndCopy(std::size_t count, std::size_t placeCount, const std::vector<std::size_t>& lastOfPlace,
+                  const std::function<void(std::size_t)>& group, const std::function<void(std::size_t)>& copy,
+                  moxx::EncodeTasks* tasks) {
+    enum : std::uint32_t { PENDING, GROUPED, ABANDONED };
+    std::vector<std::atomic<std::uint32_t>> states(placeCount);
+    const std::function<void(std::size_t)> copyOnceGrouped = [&](std::size_t p) {
+        std::atomic<std::uint32_t>& state = states[p];
+        state.wait(PENDING, std::memory_order_acquire);
+        if (state.load(std::memory_order_acquire) == GROUPED)
+            copy(p);
+    };
+    if (tasks == nullptr || placeCount < 2 || !tasks->start(placeCount, copyOnceGrouped)) {
+        for (std::size_t k = 0; k < count; ++k)
+            group(k);
+        if (tasks != nullptr)
+            tasks->run(placeCount, copy);
+        else
+            for (std::size_t p = 0; p < placeCount; ++p)
+                copy(p);
+        return;
+    }
+    // The places in the order their last instances come.
+    std::vector<std::size_t> byLast(placeCount);
+    for (std::size_t p = 0; p < placeCount; ++p)
+        byLast[p] = p;
+    std::sort(byLast.begin(), byLast.end(),
+              [&](std::size_t a, std::size_t b) { return lastOfPlace[a] < lastOfPlace[b]; });
+    std::size_t sealed = 0;
+    try {
+        for (std::size_t k = 0; k < count; ++k) {
+            group(k);
+            for (; sealed < placeCount && lastOfPlace[byLast[sealed]] == k; ++sealed) {
+                states[byLast[sealed]].store(GROUPED, std::memory_order_release);
+                states[byLast[sealed]].notify_all();
+            }
+        }
+    } catch (...) {
+        for (std::atomic<std::uint32_t>& state : states) {
+            std::uint32_t expected = PENDING;
+            if (state.compare_exchange_strong(expected, ABANDONED, std::memory_order_acq_rel))
+                state.notify_all();
+        }
+        try {
+            tasks->finishStarted();
+        } catch (...) {
+            // the grouping's failure passes on
+        }
+        throw;
+    }
+    tasks->finishStarted();
+}
+
 } // namespace
 
 std::vector<EncodePreparatorImpl::PreparedGeometry>
@@ -488,26 +545,39 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     };
     constexpr std::size_t RECENT_LISTS = 64;
     std::vector<Recent> recent;
-    Offset recentOffset{};
-    std::size_t recentPlace = 0;
     MeshGroups groups;
-    std::map<Offset, std::size_t> placeOf;
-    std::vector<Place> places;
+    // Each instance's place, and where each place's last instance lies: a place's copies may
+    // start once the loop below has passed it, while the loop goes on with the places after it.
+    std::vector<std::size_t> placeIndices(list.size());
+    std::vector<std::size_t> lastOfPlace;
+    {
+        std::map<Offset, std::size_t> placeOf;
+        Offset recentOffset{};
+        std::size_t recentPlace = 0;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const Offset offset{list[k]->offset[0], list[k]->offset[1], list[k]->offset[2]};
+            // Equal offsets are one key of the map; a NaN never compares equal and is looked up.
+            if (k == 0 || offset != recentOffset) {
+                const auto [at, added] = placeOf.try_emplace(offset, lastOfPlace.size());
+                if (added)
+                    lastOfPlace.push_back(k);
+                recentOffset = offset;
+                recentPlace = at->second;
+            }
+            placeIndices[k] = recentPlace;
+            lastOfPlace[recentPlace] = k;
+        }
+    }
+    // Made at their number, so that no place moves while a piece copies it.
+    std::vector<Place> places(lastOfPlace.size());
     NonColorSlotClearing clearing;
     std::size_t u = 0;
-    for (std::size_t k = 0; k < list.size(); ++k) {
+    const auto groupInstance = [&](std::size_t k) {
         const Instance& instance = *list[k];
         const Offset offset{instance.offset[0], instance.offset[1], instance.offset[2]};
-        // Equal offsets are one key of the maps; a NaN never compares equal and is looked up.
-        if (k == 0 || offset != recentOffset) {
-            const auto [at, added] = placeOf.try_emplace(offset, places.size());
-            if (added)
-                places.emplace_back();
+        if (k == 0 || offset != Offset{list[k - 1]->offset[0], list[k - 1]->offset[1], list[k - 1]->offset[2]})
             recent.clear();
-            recentOffset = offset;
-            recentPlace = at->second;
-        }
-        Place& place = places[recentPlace];
+        Place& place = places[placeIndices[k]];
         place.instances.push_back(k);
         std::vector<Placement>& placements = place.placements;
         const std::vector<util::Material>& materialList = getMaterials(instance);
@@ -571,7 +641,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             }
         }
         place.placementEnds.push_back(placements.size());
-    }
+    };
     const auto copyPlace = [&](std::size_t p) {
         Place& place = places[p];
         util::Mesh scratch;
@@ -591,11 +661,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             }
         }
     };
-    if (tasks != nullptr)
-        tasks->run(places.size(), copyPlace);
-    else
-        for (std::size_t p = 0; p < places.size(); ++p)
-            copyPlace(p);
+    groupAndCopy(list.size(), places.size(), lastOfPlace, groupInstance, copyPlace, tasks);
     // Every leaf is in its list now and nothing reads the instances again: they go before the
     // merged and triangulated meshes come on top, in one sweep (freeing the held meshes one by
     // one between the copies' large allocations cost more than the copies). With a trim its piece
