@@ -1,5 +1,7 @@
 #include "generate/ShapeTree.h"
 #include "ChunkRunnerOnThreads.h"
+#include "generate/ShapeTreeDerivation.h"
+#include "shape/ShapeSlabs.h"
 #include "generate/ThreadedExecutor.h"
 #include "util/RuntimeErrorST.h"
 
@@ -7,7 +9,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -361,4 +365,33 @@ TEST(ShapeTree, ShapePathCountsChildIndicesFromTheRoot) {
     b->children.erase(b->children.begin());
     computeShapePath(b0, path);
     EXPECT_EQ(path, std::vector<std::int32_t>({0, 1, 1}));
+}
+
+// The workers free a large tree heap by heap, the heaps read off a sample of the shapes: shapes of
+// a heap no sample falls on (made on another thread, between the sampled places) are freed too.
+TEST(ShapeTree, FreeOnWorkersReachesHeapsTheSamplesMiss) {
+    if (!shapeslabs::pooled())
+        GTEST_SKIP() << "shapes take plain blocks";
+    util::ThreadedExecutor executor(3);
+    const std::size_t slabsBefore = shapeslabs::liveSlabs();
+    auto tree = makeTree();
+    Shape* first = addChild(*tree, tree->root);
+    // Ids 3 to 5, made on a thread of their own, which then ends.
+    std::vector<Shape*> foreign;
+    std::thread([&] {
+        for (int i = 0; i < 3; ++i)
+            foreign.push_back(new Shape(*first, true));
+    }).join();
+    for (Shape* shape : foreign)
+        tree->addShape(tree->root, shape);
+    for (int i = 0; i < 5000; ++i)
+        addChild(*tree, tree->root);
+    constexpr unsigned HEAP_BITS = 26;
+    if ((reinterpret_cast<std::uintptr_t>(foreign[0]) >> HEAP_BITS) == (reinterpret_cast<std::uintptr_t>(first) >> HEAP_BITS))
+        GTEST_SKIP() << "the other thread's shapes came from this thread's heap";
+    freeShapesOn(executor, *tree);
+    EXPECT_TRUE(tree->shapesById.empty());
+    // What stays is at most the slab this thread cuts from.
+    EXPECT_LE(shapeslabs::liveSlabs(), slabsBefore + 1);
+    EXPECT_TRUE(executor.isClear());
 }
