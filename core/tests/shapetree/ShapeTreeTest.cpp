@@ -1,6 +1,7 @@
 #include "generate/ShapeTree.h"
 #include "ChunkRunnerOnThreads.h"
 #include "generate/ShapeTreeDerivation.h"
+#include "generate/TreeNumbering.h"
 #include "shape/ShapeSlabs.h"
 #include "generate/ThreadedExecutor.h"
 #include "util/RuntimeErrorST.h"
@@ -394,4 +395,32 @@ TEST(ShapeTree, FreeOnWorkersReachesHeapsTheSamplesMiss) {
     // What stays is at most the slab this thread cuts from.
     EXPECT_LE(shapeslabs::liveSlabs(), slabsBefore + 1);
     EXPECT_TRUE(executor.isClear());
+}
+
+// The chunked numbering makes the table's entries ahead up to the size it is told to expect,
+// within the table's room: told too little, too much, or with less room, it still gives the
+// serial order.
+TEST(ShapeTree, ChunkedNumberingTakesAnyExpectedSize) {
+    auto tree = makeTree();
+    for (int i = 0; i < 300; ++i) {
+        Shape* top = addChild(*tree, tree->root);
+        for (int k = 0; k < i % 4; ++k)
+            addChild(*tree, top);
+    }
+    std::vector<Shape*> serial;
+    numberBreadthFirst(tree->root, serial);
+    const std::size_t size = serial.size();
+    const std::vector<std::pair<std::size_t, std::size_t>> cases = {
+        // room, expected size
+        {size, 0}, {size, size / 2}, {size, size}, {2 * size, 2 * size}, {size / 2, size}};
+    for (const auto& [room, expected] : cases) {
+        std::vector<Shape*> order;
+        order.reserve(room);
+        std::size_t calls = 0;
+        numberBreadthFirst(tree->root, order, shapetreetest::chunksOnThreads(3, calls), expected);
+        EXPECT_EQ(calls, 2u) << room << " " << expected;
+        EXPECT_EQ(order, serial) << room << " " << expected;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            ASSERT_EQ(order[i]->id, static_cast<std::int32_t>(i)) << room << " " << expected;
+    }
 }
