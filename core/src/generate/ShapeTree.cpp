@@ -230,9 +230,11 @@ void ShapeTree::finalizeIds(const ChunkRunner& runChunks, std::vector<Shape*> ro
     renumbered.clear();
     // Shapes made in subtree rounds have no table entry yet; the widths count them.
     const std::size_t made = std::accumulate(widthPerDepth.begin(), widthPerDepth.end(), std::size_t(0));
-    renumbered.reserve(static_cast<std::size_t>(root->id) + std::max(shapesById.size(), made + occluderShapes.size()));
+    const std::size_t bound =
+        static_cast<std::size_t>(root->id) + std::max(shapesById.size(), made + occluderShapes.size());
+    renumbered.reserve(bound);
     renumbered.resize(static_cast<std::size_t>(root->id), nullptr);
-    numberBreadthFirst(root, renumbered, runChunks);
+    numberBreadthFirst(root, renumbered, runChunks, bound);
     finishNumbering(renumbered, runChunks);
 }
 

@@ -260,12 +260,17 @@ std::uintptr_t heapOf(const void* memory) {
     return reinterpret_cast<std::uintptr_t>(memory) >> HEAP_ALIGNMENT_BITS;
 }
 
-// The heaps the shapes lie in, the one with most shapes first so that threads even out.
-std::vector<std::uintptr_t> heapsOf(const std::vector<Shape*>& shapes) {
+// The heaps the shapes lie in, read off every SAMPLE_STRIDE-th shape (a pass over every entry of a
+// large tree's table was a tenth of its free on the calling thread), the one with most samples
+// first so that threads even out. A heap the samples missed is found by the threads that free.
+constexpr std::size_t HEAP_SAMPLE_STRIDE = 64;
+
+std::vector<std::uintptr_t> sampledHeapsOf(const std::vector<Shape*>& shapes) {
     std::vector<std::pair<std::uintptr_t, std::size_t>> counted;
     // Shapes made one after the other mostly share a heap: the last one found is tried first.
     std::size_t last = 0;
-    for (const Shape* shape : shapes) {
+    for (std::size_t i = 0; i < shapes.size(); i += HEAP_SAMPLE_STRIDE) {
+        const Shape* shape = shapes[i];
         if (shape == nullptr) // ids below the root's
             continue;
         const std::uintptr_t key = heapOf(shape);
@@ -285,6 +290,10 @@ std::vector<std::uintptr_t> heapsOf(const std::vector<Shape*>& shapes) {
     return heaps;
 }
 
+bool listed(const std::vector<std::uintptr_t>& heaps, std::uintptr_t heap) {
+    return std::find(heaps.begin(), heaps.end(), heap) != heaps.end();
+}
+
 } // namespace
 
 void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
@@ -296,12 +305,14 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
     tree.occluderShapes.clear();
     if (executor.getWorkerCount() > 0 && shapes.size() >= PARALLEL_FREE_SHAPES && executor.outstandingCount() == 0) {
         try {
-            const std::vector<std::uintptr_t> heaps = heapsOf(shapes);
+            const std::vector<std::uintptr_t> heaps = sampledHeapsOf(shapes);
             auto taken = std::make_unique<std::atomic<bool>[]>(heaps.size());
+            std::atomic<bool> missed{false};
             // Nothing is deleted before this point: a failure above leaves every shape to the loop below.
             // Each call frees one heap's shapes: the heap its own thread cuts from first, whose
             // shapes it made and last touched (another thread would wait on each of them). A
-            // shape's heap is read off its address, so the others are passed over untouched.
+            // shape's heap is read off its address, so the others are passed over untouched; where
+            // the heap changes along the table, one the samples missed is noted.
             util::forEachIndex(executor, heaps.size(), [&](std::size_t) {
                 const void* own = shapeslabs::cuttingSlab();
                 std::size_t h = own == nullptr ? heaps.size() : 0;
@@ -310,10 +321,25 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
                 if (h == heaps.size() || taken[h].exchange(true))
                     for (h = 0; taken[h].exchange(true); ++h) {
                     }
-                for (Shape* shape : shapes)
-                    if (shape != nullptr && heapOf(shape) == heaps[h])
+                const std::uintptr_t mine = heaps[h];
+                std::uintptr_t other = mine;
+                for (Shape* shape : shapes) {
+                    if (shape == nullptr)
+                        continue;
+                    const std::uintptr_t heap = heapOf(shape);
+                    if (heap == mine) {
                         delete shape;
+                    } else if (heap != other) {
+                        other = heap;
+                        if (!listed(heaps, heap))
+                            missed.store(true, std::memory_order_relaxed);
+                    }
+                }
             });
+            if (missed.load(std::memory_order_relaxed))
+                for (Shape* shape : shapes)
+                    if (shape != nullptr && !listed(heaps, heapOf(shape)))
+                        delete shape;
             if (shapes.capacity() <= KEPT_ID_TABLE_ENTRIES) {
                 shapes.clear();
                 keptIdTable().swap(shapes);

@@ -57,7 +57,8 @@ private:
 
 } // namespace
 
-void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunner& runChunks) {
+void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunner& runChunks,
+                        std::size_t expectedSize) {
     // One pass per level, numbering each shape as its children are read: the walk is bound by
     // cache misses on shapes, so a second pass for the ids would cost as much again.
     std::size_t begin = order.size();
@@ -84,11 +85,20 @@ void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunn
     // below[c][d]: chunk c's shapes d + 1 levels under the wide one, in order.
     std::vector<std::vector<std::vector<Shape*>>> below(chunks);
     ChunkClaims walks(makers), numberings(makers);
+    // The table's entries below the wide level are made (zeroed) by the first call while the
+    // others walk, up to the expected size within the table's room: on the calling thread between
+    // the passes that was a tenth of the numbering at 8 workers. The walks read the wide level
+    // through data(), taken before; within its room the table does not move.
+    Shape* const* const levelWide = order.data();
+    const std::size_t madeAhead = std::min(expectedSize, order.capacity());
+    std::atomic<bool> sized{madeAhead <= order.size()};
     runChunks(chunks, [&](std::size_t) {
+        if (!sized.exchange(true, std::memory_order_relaxed))
+            order.resize(madeAhead);
         const std::size_t c = walks.claim();
         std::vector<std::vector<Shape*>>& levels = below[c];
         std::vector<Shape*> next;
-        appendLevelBelow(order.data() + top(c), order.data() + top(c + 1), next);
+        appendLevelBelow(levelWide + top(c), levelWide + top(c + 1), next);
         while (!next.empty()) {
             levels.push_back(std::move(next));
             next = {};

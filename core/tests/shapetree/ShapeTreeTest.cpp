@@ -1,5 +1,8 @@
 #include "generate/ShapeTree.h"
 #include "ChunkRunnerOnThreads.h"
+#include "generate/ShapeTreeDerivation.h"
+#include "generate/TreeNumbering.h"
+#include "shape/ShapeSlabs.h"
 #include "generate/ThreadedExecutor.h"
 #include "util/RuntimeErrorST.h"
 
@@ -7,7 +10,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -361,4 +366,61 @@ TEST(ShapeTree, ShapePathCountsChildIndicesFromTheRoot) {
     b->children.erase(b->children.begin());
     computeShapePath(b0, path);
     EXPECT_EQ(path, std::vector<std::int32_t>({0, 1, 1}));
+}
+
+// The workers free a large tree heap by heap, the heaps read off a sample of the shapes: shapes of
+// a heap no sample falls on (made on another thread, between the sampled places) are freed too.
+TEST(ShapeTree, FreeOnWorkersReachesHeapsTheSamplesMiss) {
+    if (!shapeslabs::pooled())
+        GTEST_SKIP() << "shapes take plain blocks";
+    util::ThreadedExecutor executor(3);
+    const std::size_t slabsBefore = shapeslabs::liveSlabs();
+    auto tree = makeTree();
+    Shape* first = addChild(*tree, tree->root);
+    // Ids 3 to 5, made on a thread of their own, which then ends.
+    std::vector<Shape*> foreign;
+    std::thread([&] {
+        for (int i = 0; i < 3; ++i)
+            foreign.push_back(new Shape(*first, true));
+    }).join();
+    for (Shape* shape : foreign)
+        tree->addShape(tree->root, shape);
+    for (int i = 0; i < 5000; ++i)
+        addChild(*tree, tree->root);
+    constexpr unsigned HEAP_BITS = 26;
+    if ((reinterpret_cast<std::uintptr_t>(foreign[0]) >> HEAP_BITS) == (reinterpret_cast<std::uintptr_t>(first) >> HEAP_BITS))
+        GTEST_SKIP() << "the other thread's shapes came from this thread's heap";
+    freeShapesOn(executor, *tree);
+    EXPECT_TRUE(tree->shapesById.empty());
+    // What stays is at most the slab this thread cuts from.
+    EXPECT_LE(shapeslabs::liveSlabs(), slabsBefore + 1);
+    EXPECT_TRUE(executor.isClear());
+}
+
+// The chunked numbering makes the table's entries ahead up to the size it is told to expect,
+// within the table's room: told too little, too much, or with less room, it still gives the
+// serial order.
+TEST(ShapeTree, ChunkedNumberingTakesAnyExpectedSize) {
+    auto tree = makeTree();
+    for (int i = 0; i < 300; ++i) {
+        Shape* top = addChild(*tree, tree->root);
+        for (int k = 0; k < i % 4; ++k)
+            addChild(*tree, top);
+    }
+    std::vector<Shape*> serial;
+    numberBreadthFirst(tree->root, serial);
+    const std::size_t size = serial.size();
+    const std::vector<std::pair<std::size_t, std::size_t>> cases = {
+        // room, expected size
+        {size, 0}, {size, size / 2}, {size, size}, {2 * size, 2 * size}, {size / 2, size}};
+    for (const auto& [room, expected] : cases) {
+        std::vector<Shape*> order;
+        order.reserve(room);
+        std::size_t calls = 0;
+        numberBreadthFirst(tree->root, order, shapetreetest::chunksOnThreads(3, calls), expected);
+        EXPECT_EQ(calls, 2u) << room << " " << expected;
+        EXPECT_EQ(order, serial) << room << " " << expected;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            ASSERT_EQ(order[i]->id, static_cast<std::int32_t>(i)) << room << " " << expected;
+    }
 }
