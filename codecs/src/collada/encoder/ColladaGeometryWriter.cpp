@@ -77,8 +77,9 @@ std::array<double, 3> newellNormal(const moxx::Mesh& mesh, std::size_t face) {
     return {x / length, y / length, z / length};
 }
 
-void writeSource(COLLADASW::StreamWriter* sw, moxx::EncodeTasks* tasks, const std::string& id, const std::string& name,
+void writeSource(const ColladaEncodeState& s, const std::string& id, const std::string& name,
                  const std::vector<std::string>& parameters, const std::vector<double>& values) {
+    COLLADASW::StreamWriter* sw = s.streamWriter;
     COLLADASW::FloatSource source(sw);
     source.setId(id);
     source.setNodeName(nameAttribute(name));
@@ -88,7 +89,7 @@ void writeSource(COLLADASW::StreamWriter* sw, moxx::EncodeTasks* tasks, const st
         source.getParameterNameList().push_back(parameter);
     source.setAccessorCount(static_cast<unsigned long>(values.size() / parameters.size()));
     source.prepareToAppendValues();
-    appendValueList(*sw, tasks, values);
+    appendValueList(*sw, s.tasks, values, s.setAside);
     source.finish();
 }
 
@@ -120,9 +121,9 @@ public:
                 for (std::uint32_t k = 0; k < mesh.getFaceVertexCount(f); ++k)
                     values.insert(values.end(), &p[3 * std::size_t(idx[k])], &p[3 * std::size_t(idx[k])] + 3);
             }
-            writeSource(sw, s.tasks, positionsId, name + "_positions", {"X", "Y", "Z"}, values);
+            writeSource(s, positionsId, name + "_positions", {"X", "Y", "Z"}, values);
         } else {
-            writeSource(sw, s.tasks, positionsId, name + "_positions", {"X", "Y", "Z"}, mesh.getVertexCoords());
+            writeSource(s, positionsId, name + "_positions", {"X", "Y", "Z"}, mesh.getVertexCoords());
         }
 
         std::string normalsId;
@@ -137,7 +138,7 @@ public:
                     const auto n = newellNormal(mesh, f);
                     normals.insert(normals.end(), n.begin(), n.end());
                 }
-            writeSource(sw, s.tasks, normalsId, name + "_normals", {"X", "Y", "Z"}, normals);
+            writeSource(s, normalsId, name + "_normals", {"X", "Y", "Z"}, normals);
         }
 
         const std::size_t boundSets = boundUVSetCount(s, mesh);
@@ -152,7 +153,7 @@ public:
             if (mixed)
                 uvs.insert(uvs.end(), {0.0, 0.0});
             const std::string id = sourceIds.next();
-            writeSource(sw, s.tasks, id, toUTF8(o::uvSetName(static_cast<unsigned int>(i))) + "_uv", {"S", "T"}, uvs);
+            writeSource(s, id, toUTF8(o::uvSetName(static_cast<unsigned int>(i))) + "_uv", {"S", "T"}, uvs);
             uvSets.push_back(UVSetRecord{uvSets.size(), i, id, fallback});
         }
 
@@ -246,7 +247,7 @@ private:
             for (std::size_t f = run * RUN_FACES; f < end; ++f)
                 writeFace(f, values.data() + tupleSize() * faceStart[f]);
         });
-        appendValueList(*s.streamWriter, s.tasks, values);
+        appendValueList(*s.streamWriter, s.tasks, values, s.setAside);
     }
 
     void writePolygons(COLLADASW::Polygons& primitive) const {
