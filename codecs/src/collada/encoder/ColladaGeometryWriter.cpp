@@ -200,9 +200,8 @@ public:
         } else {
             COLLADASW::Polylist primitive(sw);
             prepare(primitive, verticesId, normalsId);
-            COLLADASW::PrimitivesBase::VCountList counts(mesh.getFaceVertexCounts().begin(),
-                                                         mesh.getFaceVertexCounts().end());
-            primitive.setVCountList(counts);
+            // Filled in place: setVCountList copies its argument twice.
+            primitive.getVCountList().assign(mesh.getFaceVertexCounts().begin(), mesh.getFaceVertexCounts().end());
             primitive.prepareToAppendValues();
             appendAllFaces();
             primitive.finish();
