@@ -95,6 +95,21 @@ void writeSource(const ColladaEncodeState& s, const std::string& id, const std::
     source.finish();
 }
 
+// A polylist whose vertex counts are a value list of ours, written in runs on the request's
+// threads like the index list that follows, where the packaged polylist writes them one by one.
+class CountedPolylist : public COLLADASW::PrimitivesBase {
+public:
+    explicit CountedPolylist(COLLADASW::StreamWriter* sw) : PrimitivesBase(sw, COLLADASW::CSWC::CSW_ELEMENT_POLYLIST) {}
+
+    void prepareToAppendValues(const ColladaEncodeState& s, std::span<const unsigned long> counts) {
+        prepareBaseToAppendValues(false);
+        mSW->openElement(COLLADASW::CSWC::CSW_ELEMENT_VCOUNT);
+        appendValueList(*mSW, s.tasks, counts, s.setAside);
+        mSW->closeElement();
+        openPolylistElement();
+    }
+};
+
 // Writes one mesh as a geometry with its sources, vertices and one primitive element.
 class MeshWriter {
 public:
@@ -198,11 +213,11 @@ public:
             appendAllFaces();
             primitive.finish();
         } else {
-            COLLADASW::Polylist primitive(sw);
+            CountedPolylist primitive(sw);
             prepare(primitive, verticesId, normalsId);
-            // Filled in place: setVCountList copies its argument twice.
-            primitive.getVCountList().assign(mesh.getFaceVertexCounts().begin(), mesh.getFaceVertexCounts().end());
-            primitive.prepareToAppendValues();
+            const std::vector<unsigned long> counts(mesh.getFaceVertexCounts().begin(),
+                                                    mesh.getFaceVertexCounts().end());
+            primitive.prepareToAppendValues(s, counts);
             appendAllFaces();
             primitive.finish();
         }
