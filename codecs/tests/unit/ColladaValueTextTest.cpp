@@ -1,6 +1,6 @@
-#include "collada/encoder/ColladaSetAsideTexts.h"
 #include "collada/encoder/ColladaValueText.h"
 #include "PieceTasks.h"
+#include "collada/encoder/ColladaSetAsideTexts.h"
 #include "testsupport/TempDir.h"
 
 #include <COLLADABUNativeString.h>
@@ -24,8 +24,7 @@ using codecstest::ThreadedTasks;
 
 // The file's bytes as setAside forwards them in blocks of blockSize; every block but the last
 // must be whole.
-std::string forwarded(const std::string& path, collada::SetAsideTexts& setAside, std::size_t blockSize,
-                      bool& paired) {
+std::string forwarded(const std::string& path, collada::SetAsideTexts& setAside, std::size_t blockSize, bool& paired) {
     std::string out;
     std::size_t shortBlocks = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -102,9 +102,8 @@ void ColladaEncoder::SimpleOutputCallbackBufferFlusher::forwardAsItIs(int descri
 
 bool ColladaEncoder::SimpleOutputCallbackBufferFlusher::forwardFile(int descriptor, collada::SetAsideTexts& setAside) {
     if (!setAside.empty()) {
-        if (!setAside.forward(descriptor, BLOCK_SIZE, [&](const char* bytes, std::size_t length) {
-                receiveData(bytes, length);
-            }))
+        if (!setAside.forward(descriptor, BLOCK_SIZE,
+                              [&](const char* bytes, std::size_t length) { receiveData(bytes, length); }))
             failed = true;
     } else {
         forwardAsItIs(descriptor);

@@ -19,8 +19,8 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 #include <sys/mman.h>
+#include <vector>
 #include <wchar.h>
 
 namespace {
