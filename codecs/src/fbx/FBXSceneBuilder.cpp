@@ -87,6 +87,13 @@ std::uint64_t elementBytes(const moxx::Mesh& mesh, std::uint64_t corners, FillPa
     return 0;
 }
 
+std::size_t cornerCount(const moxx::Mesh& mesh, const std::vector<std::size_t>& order) {
+    std::size_t corners = 0;
+    for (const std::size_t f : order)
+        corners += mesh.getFaceVertexCount(f);
+    return corners;
+}
+
 void packElementAhead(fbx::ArrayPacking& packing, LayerElement& element) {
     element.directPacked = fbx::packAhead(packing, element.direct);
     if (element.reference == LayerElement::INDEX_TO_DIRECT)
@@ -121,6 +128,7 @@ std::vector<std::size_t> faceOrder(const moxx::Mesh& mesh, bool holeMode, std::v
 
 void writePolygons(const moxx::Mesh& mesh, fbx::out::Mesh& out, bool holeMode, const std::vector<std::size_t>& order,
                    const std::vector<bool>& holeFlags) {
+    out.reservePolygons(order.size(), cornerCount(mesh, order));
     fbx::out::Layer& layer0 = *out.layer(0);
     if (holeMode) {
         layer0.holes = std::make_unique<LayerElement>();
@@ -147,8 +155,13 @@ void writeNormals(const moxx::Mesh& mesh, fbx::out::Mesh& out, bool indexed, con
     e->mapping = LayerElement::BY_POLYGON_VERTEX;
     e->reference = indexed ? LayerElement::INDEX_TO_DIRECT : LayerElement::DIRECT;
     const std::size_t normalCount = normals.size() / 3;
-    if (indexed)
+    const std::size_t corners = cornerCount(mesh, order);
+    if (indexed) {
         e->direct.assign(normals.begin(), normals.begin() + static_cast<std::ptrdiff_t>(3 * normalCount));
+        e->index.reserve(corners);
+    } else {
+        e->direct.reserve(3 * corners);
+    }
     for (const std::size_t f : order) {
         const std::uint32_t corners = mesh.getFaceVertexCount(f);
         const std::uint32_t given = mesh.getFaceVertexNormalCount(f);
@@ -192,6 +205,7 @@ void writeUVSets(const moxx::Mesh& mesh, fbx::out::Mesh& out, bool onlyFirst, co
         e->reference = LayerElement::INDEX_TO_DIRECT;
         const std::size_t uvCount = uvs.size() / 2;
         e->direct.assign(uvs.begin(), uvs.begin() + static_cast<std::ptrdiff_t>(2 * uvCount));
+        e->index.reserve(cornerCount(mesh, order));
         for (const std::size_t f : order) {
             const std::uint32_t corners = mesh.getFaceVertexCount(f);
             const std::uint32_t given = mesh.getFaceUVCount(f, i);

@@ -51,6 +51,32 @@ TEST(MemoryOutput, SeekPastTheEndLeavesAZeroGap) {
     EXPECT_EQ(blockBytes(*out, 0), "Z" + std::string(8, '\0') + "abcd!");
 }
 
+// A block grown from small writes to tens of MiB, the way a model file is written: its bytes
+// survive every growth (from the allocator's block into a mapping and on), also across a gap left
+// by a seek past the end and an overwrite inside.
+TEST(MemoryOutput, LargeBlocksKeepTheirBytesAsTheyGrow) {
+    auto out = memoryOutput(SimpleOutputCallbacks::SE_UTF8);
+    const std::uint64_t h = openBlock(*out, SimpleOutputCallbacks::SE_UTF8);
+    std::string expected;
+    std::string chunk;
+    for (std::size_t i = 0; expected.size() < (std::size_t(40) << 20); ++i) {
+        chunk.assign(1000 + (i * 7919) % 300000, static_cast<char>('a' + i % 26));
+        chunk.front() = static_cast<char>(i);
+        ASSERT_EQ(out->write(h, reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()), mox::STATUS_OK);
+        expected += chunk;
+        if (i == 200) {
+            const std::size_t gap = std::size_t(3) << 20;
+            ASSERT_EQ(out->seek(h, static_cast<std::int64_t>(gap), SimpleOutputCallbacks::SO_CURRENT), mox::STATUS_OK);
+            expected.append(gap, '\0');
+        }
+    }
+    const std::size_t inside = expected.size() / 3;
+    ASSERT_EQ(out->seek(h, static_cast<std::int64_t>(inside), SimpleOutputCallbacks::SO_BEGIN), mox::STATUS_OK);
+    ASSERT_EQ(out->writeString(h, L"overwritten"), mox::STATUS_OK);
+    expected.replace(inside, 11, "overwritten");
+    EXPECT_TRUE(blockBytes(*out, 0) == expected);
+}
+
 TEST(MemoryOutput, BlocksKeepTheirDescriptionAndNoByteOrderMark) {
     auto out = memoryOutput(SimpleOutputCallbacks::SE_UTF16);
     const std::uint64_t empty = openBlock(*out, SimpleOutputCallbacks::SE_UTF16, L"first");

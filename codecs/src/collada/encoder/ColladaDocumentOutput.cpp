@@ -1,5 +1,6 @@
 #include "collada/encoder/ColladaDocumentOutput.h"
 
+#include "collada/encoder/ColladaSetAsideTexts.h"
 #include "mox/Callbacks.h"
 
 #include <cerrno>
@@ -81,7 +82,7 @@ std::size_t ColladaEncoder::SimpleOutputCallbackBufferFlusher::getError() const 
     return 0;
 }
 
-bool ColladaEncoder::SimpleOutputCallbackBufferFlusher::forwardFile(int descriptor) {
+void ColladaEncoder::SimpleOutputCallbackBufferFlusher::forwardAsItIs(int descriptor) {
     std::vector<char> block(BLOCK_SIZE);
     off_t offset = 0;
     for (;;) {
@@ -90,12 +91,22 @@ bool ColladaEncoder::SimpleOutputCallbackBufferFlusher::forwardFile(int descript
             if (errno == EINTR)
                 continue;
             failed = true;
-            break;
+            return;
         }
         if (n == 0)
-            break;
+            return;
         receiveData(block.data(), static_cast<std::size_t>(n));
         offset += n;
+    }
+}
+
+bool ColladaEncoder::SimpleOutputCallbackBufferFlusher::forwardFile(int descriptor, collada::SetAsideTexts& setAside) {
+    if (!setAside.empty()) {
+        if (!setAside.forward(descriptor, BLOCK_SIZE,
+                              [&](const char* bytes, std::size_t length) { receiveData(bytes, length); }))
+            failed = true;
+    } else {
+        forwardAsItIs(descriptor);
     }
     std::size_t end = tail.size();
     while (end > 0 && isXmlSpace(tail[end - 1]))

@@ -9,6 +9,9 @@
 namespace mox {
 class SimpleOutputCallbacks;
 }
+namespace collada {
+class SetAsideTexts;
+}
 
 // A temporary file that has no name: made exclusively (mode 0600) in TMPDIR (else /tmp) and
 // unlinked at once; it lives as long as its descriptor. valid() is false when it could not be
@@ -47,14 +50,17 @@ public:
     bool jumpToMark(MarkId markId, bool keepMarkId);
     std::size_t getError() const;
 
-    // Reads the file from its start and forwards every byte in blocks. False when reading or a
-    // write failed, or when the bytes do not end with "</COLLADA>" (and white space): the stream
-    // writer reports none of its own write errors.
-    bool forwardFile(int descriptor);
+    // Reads the file from its start and forwards every byte in blocks, the texts set aside in
+    // their places. False when reading or a write failed, when texts and their places do not pair
+    // up, or when the bytes do not end with "</COLLADA>" (and white space): the stream writer
+    // reports none of its own write errors.
+    bool forwardFile(int descriptor, collada::SetAsideTexts& setAside);
 
     bool writeFailed() const { return failed; }
 
 private:
+    void forwardAsItIs(int descriptor);
+
     mox::SimpleOutputCallbacks& callbacks;
     std::uint64_t handle;
     bool failed = false;

@@ -17,6 +17,9 @@
 namespace COLLADASW {
 class StreamWriter;
 }
+namespace collada {
+class SetAsideTexts;
+}
 namespace moxx {
 class EncodeTasks;
 class Geometry;
@@ -112,6 +115,8 @@ struct ColladaEncodeState {
     // Per document: material -> (material id, effect id).
     std::map<std::shared_ptr<moxx::Material>, std::pair<std::string, std::string>, ContentLess> materialIds;
     COLLADASW::StreamWriter* streamWriter = nullptr;
+    // While a document is written: where its long value lists' texts go past streamWriter.
+    collada::SetAsideTexts* setAside = nullptr;
     // For the whole export: texture -> (image URI text, relative).
     std::map<std::shared_ptr<moxx::Texture>, std::pair<std::string, bool>, ContentLess> exportedTextures;
 

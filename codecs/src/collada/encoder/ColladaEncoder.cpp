@@ -2,6 +2,7 @@
 
 #include "collada/encoder/ColladaDocumentOutput.h"
 #include "collada/encoder/ColladaEncoderOptions.h"
+#include "collada/encoder/ColladaSetAsideTexts.h"
 #include "collada/encoder/ColladaXmlText.h"
 #include "common/EncodeFailure.h"
 #include "common/EncoderHelpers.h"
@@ -243,6 +244,10 @@ void ColladaEncoder::writeDocument(const std::string* initialShapeName) {
 
 void ColladaEncoder::writeAndForward(mox::SimpleOutputCallbacks& callbacks, const std::wstring& fileName) {
     ColladaEncodeState& s = *encodeState;
+    // About what a document's long value lists hold at once while it is written; the rest of its
+    // text goes through the file.
+    constexpr std::size_t SET_ASIDE_BYTES = std::size_t(64) << 20;
+    collada::SetAsideTexts setAside(SET_ASIDE_BYTES);
     UnnamedTemporaryFile file;
     if (!file.valid()) {
         moxx::LogError("Encoder '%s' : cannot create temporary file for '%s'.") % getID() % fileName;
@@ -261,14 +266,18 @@ void ColladaEncoder::writeAndForward(mox::SimpleOutputCallbacks& callbacks, cons
         }
         struct Detach {
             ColladaEncodeState& s;
-            ~Detach() { s.streamWriter = nullptr; }
+            ~Detach() {
+                s.streamWriter = nullptr;
+                s.setAside = nullptr;
+            }
         } detach{s};
         s.streamWriter = writer.get();
+        s.setAside = &setAside;
         writeDocumentContent(callbacks);
         // Destroying the writer flushes its last buffer into the file.
     }
     SimpleOutputCallbackBufferFlusher flusher(callbacks, s.outputHandle);
-    if (!flusher.forwardFile(file.fd())) {
+    if (!flusher.forwardFile(file.fd(), setAside)) {
         moxx::LogError("Encoder '%s' : failed to write file/block '%s'.") % getID() % fileName;
         throw moxx::StatusException(mox::STATUS_ENCODE_FAILED);
     }

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <span>
 #include <unordered_set>
 
 namespace collada {
@@ -77,8 +79,9 @@ std::array<double, 3> newellNormal(const moxx::Mesh& mesh, std::size_t face) {
     return {x / length, y / length, z / length};
 }
 
-void writeSource(COLLADASW::StreamWriter* sw, moxx::EncodeTasks* tasks, const std::string& id, const std::string& name,
-                 const std::vector<std::string>& parameters, const std::vector<double>& values) {
+void writeSource(const ColladaEncodeState& s, const std::string& id, const std::string& name,
+                 const std::vector<std::string>& parameters, std::span<const double> values) {
+    COLLADASW::StreamWriter* sw = s.streamWriter;
     COLLADASW::FloatSource source(sw);
     source.setId(id);
     source.setNodeName(nameAttribute(name));
@@ -88,9 +91,24 @@ void writeSource(COLLADASW::StreamWriter* sw, moxx::EncodeTasks* tasks, const st
         source.getParameterNameList().push_back(parameter);
     source.setAccessorCount(static_cast<unsigned long>(values.size() / parameters.size()));
     source.prepareToAppendValues();
-    appendValueList(*sw, tasks, values);
+    appendValueList(*sw, s.tasks, values, s.setAside);
     source.finish();
 }
+
+// A polylist whose vertex counts are a value list of ours, written in runs on the request's
+// threads like the index list that follows, where the packaged polylist writes them one by one.
+class CountedPolylist : public COLLADASW::PrimitivesBase {
+public:
+    explicit CountedPolylist(COLLADASW::StreamWriter* sw) : PrimitivesBase(sw, COLLADASW::CSWC::CSW_ELEMENT_POLYLIST) {}
+
+    void prepareToAppendValues(const ColladaEncodeState& s, std::span<const unsigned long> counts) {
+        prepareBaseToAppendValues(false);
+        mSW->openElement(COLLADASW::CSWC::CSW_ELEMENT_VCOUNT);
+        appendValueList(*mSW, s.tasks, counts, s.setAside);
+        mSW->closeElement();
+        openPolylistElement();
+    }
+};
 
 // Writes one mesh as a geometry with its sources, vertices and one primitive element.
 class MeshWriter {
@@ -120,39 +138,54 @@ public:
                 for (std::uint32_t k = 0; k < mesh.getFaceVertexCount(f); ++k)
                     values.insert(values.end(), &p[3 * std::size_t(idx[k])], &p[3 * std::size_t(idx[k])] + 3);
             }
-            writeSource(sw, s.tasks, positionsId, name + "_positions", {"X", "Y", "Z"}, values);
+            writeSource(s, positionsId, name + "_positions", {"X", "Y", "Z"}, values);
         } else {
-            writeSource(sw, s.tasks, positionsId, name + "_positions", {"X", "Y", "Z"}, mesh.getVertexCoords());
+            writeSource(s, positionsId, name + "_positions", {"X", "Y", "Z"}, mesh.getVertexCoords());
         }
 
         std::string normalsId;
         hasNormals = !mesh.getVertexNormalsCoords().empty();
         if (hasNormals) {
             normalsId = sourceIds.next();
-            std::vector<double> normals = mesh.getVertexNormalsCoords();
+            const std::vector<double>& given = mesh.getVertexNormalsCoords();
+            // The face normals of faces without normals of their own follow the given ones.
+            std::vector<double> appended;
             fallbackNormal.assign(faces, 0);
             for (std::size_t f = 0; f < faces; ++f)
                 if (lacks(mesh.getFaceVertexNormalCount(f), mesh.getFaceVertexCount(f))) {
-                    fallbackNormal[f] = static_cast<std::uint32_t>(normals.size() / 3);
+                    fallbackNormal[f] = static_cast<std::uint32_t>((given.size() + appended.size()) / 3);
                     const auto n = newellNormal(mesh, f);
-                    normals.insert(normals.end(), n.begin(), n.end());
+                    appended.insert(appended.end(), n.begin(), n.end());
                 }
-            writeSource(sw, s.tasks, normalsId, name + "_normals", {"X", "Y", "Z"}, normals);
+            if (appended.empty()) {
+                writeSource(s, normalsId, name + "_normals", {"X", "Y", "Z"}, given);
+            } else {
+                std::vector<double> normals;
+                normals.reserve(given.size() + appended.size());
+                normals.insert(normals.end(), given.begin(), given.end());
+                normals.insert(normals.end(), appended.begin(), appended.end());
+                writeSource(s, normalsId, name + "_normals", {"X", "Y", "Z"}, normals);
+            }
         }
 
         const std::size_t boundSets = boundUVSetCount(s, mesh);
         for (std::size_t i = 0; i < boundSets; ++i) {
-            std::vector<double> uvs = mesh.getUVCoords(i);
-            if (uvs.empty())
+            const std::vector<double>& given = mesh.getUVCoords(i);
+            if (given.empty())
                 continue;
-            const std::uint32_t fallback = static_cast<std::uint32_t>(uvs.size() / 2);
+            const std::uint32_t fallback = static_cast<std::uint32_t>(given.size() / 2);
             bool mixed = false;
             for (std::size_t f = 0; f < faces && !mixed; ++f)
                 mixed = lacks(mesh.getFaceUVCount(f, i), mesh.getFaceVertexCount(f));
-            if (mixed)
-                uvs.insert(uvs.end(), {0.0, 0.0});
+            std::vector<double> withFallback;
+            if (mixed) {
+                withFallback.reserve(given.size() + 2);
+                withFallback.insert(withFallback.end(), given.begin(), given.end());
+                withFallback.insert(withFallback.end(), {0.0, 0.0});
+            }
             const std::string id = sourceIds.next();
-            writeSource(sw, s.tasks, id, toUTF8(o::uvSetName(static_cast<unsigned int>(i))) + "_uv", {"S", "T"}, uvs);
+            writeSource(s, id, toUTF8(o::uvSetName(static_cast<unsigned int>(i))) + "_uv", {"S", "T"},
+                        mixed ? std::span<const double>(withFallback) : std::span<const double>(given));
             uvSets.push_back(UVSetRecord{uvSets.size(), i, id, fallback});
         }
 
@@ -180,12 +213,11 @@ public:
             appendAllFaces();
             primitive.finish();
         } else {
-            COLLADASW::Polylist primitive(sw);
+            CountedPolylist primitive(sw);
             prepare(primitive, verticesId, normalsId);
-            COLLADASW::PrimitivesBase::VCountList counts(mesh.getFaceVertexCounts().begin(),
-                                                         mesh.getFaceVertexCounts().end());
-            primitive.setVCountList(counts);
-            primitive.prepareToAppendValues();
+            const std::vector<unsigned long> counts(mesh.getFaceVertexCounts().begin(),
+                                                    mesh.getFaceVertexCounts().end());
+            primitive.prepareToAppendValues(s, counts);
             appendAllFaces();
             primitive.finish();
         }
@@ -238,15 +270,17 @@ private:
         constexpr std::size_t RUN_FACES = 16384;
         const std::size_t faces = mesh.getFaceCount();
         const std::size_t corners = faces == 0 ? 0 : faceStart.back() + mesh.getFaceVertexCount(faces - 1);
-        std::vector<unsigned long> values(tupleSize() * corners);
+        // Left unfilled until the runs write every value.
+        const std::size_t count = tupleSize() * corners;
+        const std::unique_ptr<unsigned long[]> values(new unsigned long[count]);
         const std::size_t runs = (faces + RUN_FACES - 1) / RUN_FACES;
         moxx::EncodeTasks& tasks = s.tasks != nullptr ? *s.tasks : moxx::EncodeTasks::onCallingThread();
         tasks.run(runs, [&](std::size_t run) {
             const std::size_t end = std::min(faces, (run + 1) * RUN_FACES);
             for (std::size_t f = run * RUN_FACES; f < end; ++f)
-                writeFace(f, values.data() + tupleSize() * faceStart[f]);
+                writeFace(f, values.get() + tupleSize() * faceStart[f]);
         });
-        appendValueList(*s.streamWriter, s.tasks, values);
+        appendValueList(*s.streamWriter, s.tasks, std::span<const unsigned long>(values.get(), count), s.setAside);
     }
 
     void writePolygons(COLLADASW::Polygons& primitive) const {

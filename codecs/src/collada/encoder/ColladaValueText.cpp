@@ -1,5 +1,6 @@
 #include "collada/encoder/ColladaValueText.h"
 
+#include "collada/encoder/ColladaSetAsideTexts.h"
 #include "moxx/EncodeTasks.h"
 
 #include <COLLADABUNativeString.h>
@@ -94,8 +95,8 @@ template <typename T> bool runText(std::span<const T> run, std::string& text) {
 // after its last value.
 template <typename T> class RunAppender {
 public:
-    RunAppender(COLLADASW::StreamWriter& sw, const std::vector<T>& values, std::size_t runs)
-        : sw(sw), values(values), texts(runs), ready(new std::atomic<bool>[runs]) {
+    RunAppender(COLLADASW::StreamWriter& sw, std::span<const T> values, std::size_t runs, SetAsideTexts* setAside)
+        : sw(sw), values(values), setAside(setAside), texts(runs), ready(new std::atomic<bool>[runs]) {
         for (std::size_t i = 0; i < runs; ++i)
             ready[i].store(false, std::memory_order_relaxed);
     }
@@ -128,6 +129,11 @@ private:
         }
         if (i > 0)
             sw.appendText(" ");
+        static const std::string marker(1, SetAsideTexts::MARKER);
+        if (setAside != nullptr && setAside->take(texts[i])) {
+            sw.appendText(marker);
+            return;
+        }
         sw.appendText(texts[i]);
         std::string().swap(texts[i]);
     }
@@ -137,20 +143,28 @@ private:
     }
 
     COLLADASW::StreamWriter& sw;
-    const std::vector<T>& values;
+    const std::span<const T> values;
+    SetAsideTexts* setAside;
     std::vector<std::string> texts;
     std::unique_ptr<std::atomic<bool>[]> ready;
     std::size_t appended = 0;
 };
 
 template <typename T>
-void appendRuns(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, const std::vector<T>& values) {
+void appendRuns(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, std::span<const T> values,
+                SetAsideTexts* setAside) {
     const std::size_t runs = (values.size() + RUN_VALUES - 1) / RUN_VALUES;
-    if (tasks == nullptr || runs < 2) {
-        sw.appendValues(values);
+    if (runs < 2) {
+        sw.appendValues(std::vector<T>(values.begin(), values.end()));
         return;
     }
-    RunAppender<T> appender(sw, values, runs);
+    RunAppender<T> appender(sw, values, runs, setAside);
+    if (tasks == nullptr) {
+        for (std::size_t i = 0; i < runs; ++i)
+            appender.appendDirect();
+        appender.end();
+        return;
+    }
     const std::thread::id caller = std::this_thread::get_id();
     // The calling thread writes a run it takes straight through sw when every run before it is
     // written, so that without workers no run goes through a writer of its own.
@@ -172,12 +186,14 @@ void appendRuns(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, const std
 
 } // namespace
 
-void appendValueList(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, const std::vector<double>& values) {
-    appendRuns(sw, tasks, values);
+void appendValueList(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, std::span<const double> values,
+                     SetAsideTexts* setAside) {
+    appendRuns(sw, tasks, values, setAside);
 }
 
-void appendValueList(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, const std::vector<unsigned long>& values) {
-    appendRuns(sw, tasks, values);
+void appendValueList(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, std::span<const unsigned long> values,
+                     SetAsideTexts* setAside) {
+    appendRuns(sw, tasks, values, setAside);
 }
 
 } // namespace collada

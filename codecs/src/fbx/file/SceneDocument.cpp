@@ -67,6 +67,13 @@ Property ints(const std::vector<std::int32_t>& values) {
     return p;
 }
 
+// A list of one property, moved in: a braced list would copy it, and a long array with it.
+std::vector<Property> only(Property property) {
+    std::vector<Property> properties;
+    properties.push_back(std::move(property));
+    return properties;
+}
+
 Record record(std::string name, std::vector<Property> properties = {}, std::vector<Record> children = {}) {
     Record r;
     r.name = std::move(name);
@@ -363,12 +370,12 @@ private:
                 direct = taking ? doubles(std::move(e.direct)) : doubles(e.direct);
                 direct.packed = e.directPacked;
             }
-            children.push_back(record(directName, {std::move(direct)}));
+            children.push_back(record(directName, only(std::move(direct))));
         }
         if (indexName != nullptr && (e.reference == LayerElement::INDEX_TO_DIRECT || directName == nullptr)) {
             Property index = ints(e.index);
             index.packed = e.indexPacked;
-            children.push_back(record(indexName, {std::move(index)}));
+            children.push_back(record(indexName, only(std::move(index))));
         }
         // What is taken goes in the piece that took it, not with the scene on the request's thread.
         if (taking)
@@ -380,13 +387,13 @@ private:
     Record geometry(Mesh& mesh) const {
         Property vertices = taking ? doubles(std::move(mesh.controlPoints())) : doubles(mesh.controlPoints());
         vertices.packed = mesh.pointsPacked;
-        std::vector<Record> children{record("Properties70"), record("GeometryVersion", {integer32(124)}),
-                                     record("Vertices", {std::move(vertices)})};
+        std::vector<Record> children{record("Properties70"), record("GeometryVersion", {integer32(124)})};
+        children.push_back(record("Vertices", only(std::move(vertices))));
         Property indices = ints(mesh.polygonCorners());
         for (const std::size_t end : mesh.polygonEndOffsets())
             indices.integers[end - 1] = -indices.integers[end - 1] - 1;
         indices.packed = mesh.cornersPacked;
-        children.push_back(record("PolygonVertexIndex", {std::move(indices)}));
+        children.push_back(record("PolygonVertexIndex", only(std::move(indices))));
         if (taking)
             mesh.releasePolygons();
         std::vector<Record> layers;

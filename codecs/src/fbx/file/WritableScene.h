@@ -65,6 +65,11 @@ public:
     std::vector<double>& controlPoints() { return points; }
     const std::vector<double>& controlPoints() const { return points; }
 
+    // Room for that many more polygons and corners.
+    void reservePolygons(std::size_t polygons, std::size_t cornerCount) {
+        polygonEnds.reserve(polygonEnds.size() + polygons);
+        corners.reserve(corners.size() + cornerCount);
+    }
     void beginPolygon() { open = true; }
     void addPolygon(std::int32_t controlPoint) { corners.push_back(controlPoint); }
     // Marks the last corner as the polygon's end (written as -(index + 1)).

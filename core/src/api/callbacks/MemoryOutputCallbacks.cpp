@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <vector>
 #include <wchar.h>
 
@@ -29,12 +30,19 @@ void setStatus(mox::Status* status, mox::Status value) {
         *status = value;
 }
 
-// A block's bytes: grown by realloc, which moves a large block's pages instead of copying them,
-// and never filled before it is written.
+// A block's bytes, never filled before they are written. A small block grows by realloc; a large
+// one lives in a mapping of its own and grows by mremap, which moves its pages instead of copying
+// them (realloc copies any block the allocator keeps below its mapping threshold, which it raises
+// to 32 MiB once such blocks are freed).
 class ByteBlock {
 public:
     ByteBlock() = default;
-    ~ByteBlock() { std::free(bytes); }
+    ~ByteBlock() {
+        if (mapped)
+            ::munmap(bytes, capacity);
+        else
+            std::free(bytes);
+    }
     ByteBlock(const ByteBlock&) = delete;
     ByteBlock& operator=(const ByteBlock&) = delete;
 
@@ -47,22 +55,55 @@ public:
     void reserveMore(std::size_t extra) {
         if (extra <= capacity - used)
             return;
-        const std::size_t wanted = std::max(used + extra, capacity <= maxSize() / 2 ? 2 * capacity : maxSize());
-        auto* grown = static_cast<std::uint8_t*>(std::realloc(bytes, wanted));
-        if (grown == nullptr)
-            throw std::bad_alloc();
-        bytes = grown;
+        std::size_t wanted = std::max(used + extra, capacity <= maxSize() / 2 ? 2 * capacity : maxSize());
+        if (wanted < MAPPED_FROM) {
+            auto* grown = static_cast<std::uint8_t*>(std::realloc(bytes, wanted));
+            if (grown == nullptr)
+                throw std::bad_alloc();
+            bytes = grown;
+        } else {
+            if (wanted > maxSize() - PAGE)
+                throw std::bad_alloc();
+            wanted = (wanted + PAGE - 1) & ~(PAGE - 1);
+            bytes = mapped ? remap(wanted) : map(wanted);
+        }
         capacity = wanted;
-        // The host's model files grow to tens of MiB: fault the new room in huge pages.
-        util::adviseHugePages(bytes + used, capacity - used);
+        // The host's model files grow to tens of MiB: fault the new room in huge pages. A mapping
+        // is advised whole, as advice on part of it would split it, and mremap moves no split one.
+        if (mapped)
+            util::adviseHugePages(bytes, capacity);
+        else
+            util::adviseHugePages(bytes + used, capacity - used);
     }
     // Within the room reserved.
     void setSize(std::size_t size) { used = size; }
 
 private:
+    static constexpr std::size_t MAPPED_FROM = std::size_t(1) << 20;
+    static constexpr std::size_t PAGE = 4096;
+
+    // The first mapping: the bytes so far move into it from the allocator's block.
+    std::uint8_t* map(std::size_t size) {
+        void* room = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (room == MAP_FAILED)
+            throw std::bad_alloc();
+        if (used > 0)
+            std::memcpy(room, bytes, used);
+        std::free(bytes);
+        mapped = true;
+        return static_cast<std::uint8_t*>(room);
+    }
+    std::uint8_t* remap(std::size_t size) {
+        void* room = ::mremap(bytes, capacity, size, MREMAP_MAYMOVE);
+        if (room == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<std::uint8_t*>(room);
+    }
+
     std::uint8_t* bytes = nullptr;
     std::size_t used = 0;
     std::size_t capacity = 0;
+    bool mapped = false;
 };
 
 class MemoryOutputCallbacksImpl final : public OutputCallbacksBase<mox::MemoryOutputCallbacks>,
