@@ -3,6 +3,7 @@
 #include "i3s/BinaryTexture.h"
 #include "i3s/GeometryArena.h"
 #include "i3s/MergeableNodeContent.h"
+#include "i3s/OrderedDraws.h"
 #include "i3s/Store.h"
 #include "i3s/TreeNode.h"
 
@@ -153,6 +154,13 @@ void MaterialDefinition::computeOpacityKind() {
 void MaterialDefinition::ensureTexture() {
     if (texture)
         return;
+    OrderedDraws draws(*node->store, false);
+    ensureTexture(draws);
+}
+
+void MaterialDefinition::ensureTexture(OrderedDraws& draws) {
+    if (texture)
+        return;
     Store& store = *node->store;
     MaterialTextureSummary summary(store.getMaterialComparator());
     const moxx::Material* first = nullptr;
@@ -170,7 +178,7 @@ void MaterialDefinition::ensureTexture() {
             first = m.get();
         }
     });
-    texture = std::make_shared<BinaryTexture>(node, summary.records(), opacityKind);
+    texture = std::make_shared<BinaryTexture>(node, summary.records(), opacityKind, draws);
     LayerMaterialKey key;
     key.blend = blend;
     key.cullBack = cullBack;
@@ -200,7 +208,7 @@ void MaterialDefinition::ensureTexture() {
         key.emissive = {1.0, 1.0, 1.0};
     else if (first != nullptr)
         key.emissive = first->emissiveColor();
-    index = store.getMaterialRegistry().registerKey(key);
+    draws.layerMaterial(key, index);
 }
 
 void MaterialDefinition::writeMaterialJson(JsonWriter& json) const {

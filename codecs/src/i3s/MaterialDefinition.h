@@ -18,6 +18,7 @@ class Mesh;
 namespace i3s {
 
 class BinaryTexture;
+class OrderedDraws;
 class TreeNode;
 
 // The material of one node: the materials and meshes of a material group, its transparency and
@@ -39,6 +40,8 @@ public:
     void computeOpacityKind();
     // Builds the node texture and registers the layer definition, once.
     void ensureTexture();
+    // As ensureTexture, with the texture id and the layer definition drawn through draws.
+    void ensureTexture(OrderedDraws& draws);
     void writeMaterialJson(JsonWriter& json) const;
 
     // A material and a mesh as (block, index); the block is null for a missing mesh.
