@@ -188,10 +188,12 @@ private:
     };
     void hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports,
               std::uint64_t size, Build build = {});
-    // Writes the round before and starts compressing what is held.
+    // Starts compressing what is held, then writes the round before.
     void startHeld();
-    // Waits for the round and writes its files in order.
-    void finishRound();
+    // Waits for the round and hands over its compressed files.
+    std::vector<Held> waitForRound();
+    // In order, into the writer below.
+    void writeFiles(std::vector<Held>& files);
     // Compresses what is held and writes it in order.
     void writeHeld();
 
