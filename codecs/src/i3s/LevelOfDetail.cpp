@@ -89,9 +89,9 @@ void mergeChildContent(TreeNode& node, OrderedDraws& draws) {
         else
             node.attributes = child->attributes->clone();
     }
-    // Over the whole list once, as after the last child.
+    // Once, after the last child.
     copy->texture.reset();
-    copy->computeOpacityKind();
+    copy->uniteOpacityKinds();
 }
 
 double getTexelSize(TreeNode& node, OrderedDraws& draws);

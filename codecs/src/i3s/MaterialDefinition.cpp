@@ -151,6 +151,14 @@ void MaterialDefinition::computeOpacityKind() {
     blend = semiTransparent || opacityKind == 2;
 }
 
+void MaterialDefinition::uniteOpacityKinds() {
+    opacityKind = 1;
+    for (const auto& part : parts)
+        if (part->opacityKind == 2)
+            opacityKind = 2;
+    blend = semiTransparent || opacityKind == 2;
+}
+
 void MaterialDefinition::ensureTexture() {
     if (texture)
         return;
@@ -167,6 +175,9 @@ void MaterialDefinition::ensureTexture(OrderedDraws& draws) {
     bool firstSeen = false;
     GeometryArena& arena = *store.getGeometryArena();
     std::size_t read = 0;
+    // One walk: the texture's summary and the maps and values the layer definition tells apart.
+    bool occlusionMaps = false, metallicRoughnessVaries = false;
+    MetMaterials met;
     visitPairs([&](const std::shared_ptr<moxx::Material>& m, const GeometryBlock* block, std::uint32_t mesh) {
         if (block && m)
             summary.add(m, block->uvBox(mesh), block->uvScale(mesh));
@@ -177,16 +188,6 @@ void MaterialDefinition::ensureTexture(OrderedDraws& draws) {
             firstSeen = true;
             first = m.get();
         }
-    });
-    texture = std::make_shared<BinaryTexture>(node, summary.records(), opacityKind, draws);
-    LayerMaterialKey key;
-    key.blend = blend;
-    key.cullBack = cullBack;
-    key.colorKind = texture->getColorKind();
-    key.hasNormalTexture = texture->isSlotUsed(TA::NORMAL);
-    bool occlusionMaps = false, metallicRoughnessVaries = false;
-    MetMaterials met;
-    visitPairs([&](const std::shared_ptr<moxx::Material>& m, const GeometryBlock*, std::uint32_t) {
         if (!m || !met.firstTime(m.get()))
             return;
         occlusionMaps = occlusionMaps || hasValidTexture(m->occlusionMap());
@@ -194,6 +195,12 @@ void MaterialDefinition::ensureTexture(OrderedDraws& draws) {
             metallicRoughnessVaries || hasValidTexture(m->metallicMap()) || hasValidTexture(m->roughnessMap()) ||
             (first != nullptr && (m->metallic() != first->metallic() || m->roughness() != first->roughness()));
     });
+    texture = std::make_shared<BinaryTexture>(node, summary.records(), opacityKind, draws);
+    LayerMaterialKey key;
+    key.blend = blend;
+    key.cullBack = cullBack;
+    key.colorKind = texture->getColorKind();
+    key.hasNormalTexture = texture->isSlotUsed(TA::NORMAL);
     key.hasOcclusionTexture = texture->isSlotUsed(TA::ROUGHNESS_METALLIC) && occlusionMaps;
     key.hasMetallicRoughnessTexture = texture->isSlotUsed(TA::ROUGHNESS_METALLIC) && metallicRoughnessVaries;
     key.hasEmissiveTexture = texture->isSlotUsed(TA::EMISSIVE);

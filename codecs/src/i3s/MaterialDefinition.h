@@ -38,6 +38,9 @@ public:
 
     // 2 when some material's opacity map holds a valid RGB8 or RGBA8 texture, else 1.
     void computeOpacityKind();
+    // The same for a definition without lists of its own: from its parts' kinds, each of which
+    // stands for the part's whole list.
+    void uniteOpacityKinds();
     // Builds the node texture and registers the layer definition, once.
     void ensureTexture();
     // As ensureTexture, with the texture id and the layer definition drawn through draws.
