@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 namespace i3s {
@@ -21,7 +22,7 @@ constexpr std::uint64_t GEOMETRY_BUDGET = 0x200000;
 constexpr double ERROR_DIVISOR = 45.0;
 constexpr double THRESHOLD_CAP = 5e7;
 // Subtrees finalised side by side: enough of them that the threads stay busy to the last.
-constexpr std::size_t MIN_SUBTREES = 32;
+constexpr std::size_t MIN_SUBTREES = 16;
 
 double volume(const moxx::BoundingBox& box) {
     std::vector<double> size;
@@ -168,6 +169,21 @@ void finaliseAbove(TreeNode& node, OrderedDraws& draws,
     node.store->getGeometryArena()->dropResident();
 }
 
+// The features the leaves under node hold, a measure of its finalisation's work.
+std::uint64_t subtreeFeatures(const TreeNode& node) {
+    std::uint64_t count = 0;
+    std::vector<const TreeNode*> open{&node};
+    while (!open.empty()) {
+        const TreeNode* n = open.back();
+        open.pop_back();
+        if (n->children.empty() && n->featureData)
+            count += n->featureData->mesh->features.size();
+        for (const auto& child : n->children)
+            open.push_back(child.get());
+    }
+    return count;
+}
+
 // The nodes of the first level that has at least MIN_SUBTREES of them; none without one.
 std::vector<TreeNode*> subtreeRoots(TreeNode& root) {
     std::vector<TreeNode*> level{&root};
@@ -200,7 +216,17 @@ void finalise(TreeNode& root, moxx::EncodeTasks* tasks) {
         logs.push_back(std::make_unique<OrderedDraws>(*root.store, true));
         subtrees.emplace(r, logs.back().get());
     }
-    tasks->run(roots.size(), [&](std::size_t i) { finaliseOne(*roots[i], *logs[i], roots[i]); });
+    // Largest first, so that no large subtree starts last.
+    std::vector<std::size_t> order(roots.size());
+    std::vector<std::uint64_t> sizes;
+    for (TreeNode* r : roots)
+        sizes.push_back(subtreeFeatures(*r));
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    tasks->run(roots.size(), [&](std::size_t k) {
+        const std::size_t i = order[k];
+        finaliseOne(*roots[i], *logs[i], roots[i]);
+    });
     OrderedDraws draws(*root.store, false);
     finaliseAbove(root, draws, subtrees);
 }
