@@ -188,12 +188,10 @@ private:
     };
     void hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports,
               std::uint64_t size, Build build = {});
-    // Starts compressing what is held, then writes the round before.
+    // Writes the round before and starts compressing what is held.
     void startHeld();
-    // Waits for the round and hands over its compressed files.
-    std::vector<Held> waitForRound();
-    // In order, into the writer below.
-    void writeFiles(std::vector<Held>& files);
+    // Waits for the round and writes its files in order.
+    void finishRound();
     // Compresses what is held and writes it in order.
     void writeHeld();
 

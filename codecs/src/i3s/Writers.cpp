@@ -110,50 +110,48 @@ void GZipWriter::hold(const std::wstring& path, std::vector<std::uint8_t> bytes,
 }
 
 void GZipWriter::startHeld() {
-    // The round before is written while the workers take this one.
-    std::vector<Held> done = waitForRound();
-    if (!held.empty()) {
-        round.files = std::move(held);
-        held.clear();
-        heldBytes = 0;
-        std::vector<Held>& files = round.files;
-        // Largest first: a round lasts as long as its last piece, and one geometry buffer takes
-        // many times a document's time.
-        round.order.resize(files.size());
-        std::iota(round.order.begin(), round.order.end(), std::size_t{0});
-        std::stable_sort(round.order.begin(), round.order.end(),
-                         [&files](std::size_t a, std::size_t b) { return files[a].size > files[b].size; });
-        // A failure is kept with its file: the first file's in writing order passes on, whatever
-        // the order the pieces ran in.
-        round.failures.assign(files.size(), nullptr);
-        round.piece = [this](std::size_t k) {
-            const std::size_t i = round.order[k];
-            Held& file = round.files[i];
-            try {
-                if (file.build) {
-                    // Made straight into the stream: the file's bytes are never held whole.
-                    GzipSink sink;
-                    file.build(sink);
-                    file.build = nullptr;
-                    file.bytes = sink.finish();
-                    return;
-                }
-                std::vector<std::uint8_t> z;
-                gzipCompress(file.bytes.data(), file.bytes.size(), z);
-                file.bytes = std::move(z);
-            } catch (...) {
-                round.failures[i] = std::current_exception();
+    finishRound();
+    if (held.empty())
+        return;
+    round.files = std::move(held);
+    held.clear();
+    heldBytes = 0;
+    std::vector<Held>& files = round.files;
+    // Largest first: a round lasts as long as its last piece, and one geometry buffer takes many
+    // times a document's time.
+    round.order.resize(files.size());
+    std::iota(round.order.begin(), round.order.end(), std::size_t{0});
+    std::stable_sort(round.order.begin(), round.order.end(),
+                     [&files](std::size_t a, std::size_t b) { return files[a].size > files[b].size; });
+    // A failure is kept with its file: the first file's in writing order passes on, whatever the
+    // order the pieces ran in.
+    round.failures.assign(files.size(), nullptr);
+    round.piece = [this](std::size_t k) {
+        const std::size_t i = round.order[k];
+        Held& file = round.files[i];
+        try {
+            if (file.build) {
+                // Made straight into the stream: the file's bytes are never held whole.
+                GzipSink sink;
+                file.build(sink);
+                file.build = nullptr;
+                file.bytes = sink.finish();
+                return;
             }
-        };
-        round.open = true;
-        round.started = tasks->start(files.size(), round.piece);
-    }
-    writeFiles(done);
+            std::vector<std::uint8_t> z;
+            gzipCompress(file.bytes.data(), file.bytes.size(), z);
+            file.bytes = std::move(z);
+        } catch (...) {
+            round.failures[i] = std::current_exception();
+        }
+    };
+    round.open = true;
+    round.started = tasks->start(files.size(), round.piece);
 }
 
-std::vector<GZipWriter::Held> GZipWriter::waitForRound() {
+void GZipWriter::finishRound() {
     if (!round.open)
-        return {};
+        return;
     // The pieces read the round until they are done; it is let go however this ends.
     struct Release {
         Round& round;
@@ -168,11 +166,7 @@ std::vector<GZipWriter::Held> GZipWriter::waitForRound() {
     for (const std::exception_ptr& failure : round.failures)
         if (failure)
             std::rethrow_exception(failure);
-    return std::move(round.files);
-}
-
-void GZipWriter::writeFiles(std::vector<Held>& files) {
-    for (Held& file : files) {
+    for (Held& file : round.files) {
         inner->writeBinary(file.path + L".gz", file.bytes.data(), file.bytes.size(), false, file.reports);
         file.bytes = {};
     }
@@ -180,8 +174,7 @@ void GZipWriter::writeFiles(std::vector<Held>& files) {
 
 void GZipWriter::writeHeld() {
     startHeld();
-    std::vector<Held> last = waitForRound();
-    writeFiles(last);
+    finishRound();
 }
 
 bool GZipWriter::writeText(const std::wstring& path, const std::string& text, const ReportList& reports) {
