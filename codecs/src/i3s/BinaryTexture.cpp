@@ -1,6 +1,7 @@
 #include "i3s/BinaryTexture.h"
 
 #include "i3s/LevelOfDetail.h"
+#include "i3s/OrderedDraws.h"
 #include "i3s/Store.h"
 #include "i3s/TreeNode.h"
 
@@ -56,8 +57,10 @@ std::string textureImageId(std::uint32_t width, std::uint32_t height, std::uint6
     return std::to_string(id);
 }
 
-BinaryTexture::BinaryTexture(TreeNode* node, std::vector<MaterialTextureRecord> summary, std::int32_t colorEncoding)
-    : node(node), id(++node->store->nextResourceId), materials(std::move(summary)), colorEncoding(colorEncoding) {
+BinaryTexture::BinaryTexture(TreeNode* node, std::vector<MaterialTextureRecord> summary, std::int32_t colorEncoding,
+                             OrderedDraws& draws)
+    : node(node), id(0), materials(std::move(summary)), colorEncoding(colorEncoding) {
+    draws.resourceId(id);
     for (const MaterialTextureRecord& r : materials)
         atlas.items.push_back({r.material, r.uvBox, r.scale, static_cast<double>(r.count)});
     atlas.views = TA::createItemViews(atlas.items);

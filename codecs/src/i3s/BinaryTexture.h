@@ -14,6 +14,7 @@
 
 namespace i3s {
 
+class OrderedDraws;
 class TreeNode;
 
 // The atlas textures of one node: every material of the node's definition packed into one atlas
@@ -23,7 +24,9 @@ public:
     // Image format codes of the texture export.
     static constexpr std::uint8_t JPEG = 1, PNG = 2, DDS = 4;
 
-    BinaryTexture(TreeNode* node, std::vector<MaterialTextureRecord> summary, std::int32_t colorEncoding);
+    // Its id is drawn through draws.
+    BinaryTexture(TreeNode* node, std::vector<MaterialTextureRecord> summary, std::int32_t colorEncoding,
+                  OrderedDraws& draws);
 
     // 0 without a colour atlas, 2 when a colour view has alpha, else 1.
     std::int32_t getColorKind() const;

@@ -3,11 +3,16 @@
 #include "i3s/BinaryTexture.h"
 #include "i3s/GeometryArena.h"
 #include "i3s/MaterialDefinition.h"
+#include "i3s/OrderedDraws.h"
 #include "i3s/Store.h"
 #include "i3s/TreeNode.h"
 
+#include "moxx/EncodeTasks.h"
+
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <unordered_map>
 
 namespace i3s {
 
@@ -16,6 +21,8 @@ namespace {
 constexpr std::uint64_t GEOMETRY_BUDGET = 0x200000;
 constexpr double ERROR_DIVISOR = 45.0;
 constexpr double THRESHOLD_CAP = 5e7;
+// Subtrees finalised side by side: enough of them that the threads stay busy to the last.
+constexpr std::size_t MIN_SUBTREES = 16;
 
 double volume(const moxx::BoundingBox& box) {
     std::vector<double> size;
@@ -40,17 +47,9 @@ double diameterOf(const moxx::BoundingBox& box) {
 
 } // namespace
 
-void finalise(TreeNode& node) {
-    for (const auto& child : node.children)
-        finalise(*child);
-    mergeChildContent(node);
-    reduceContent(node);
-    insertIntermediateLevels(node);
-    // The node's measures read its spilled geometry back: none of it is needed again soon.
-    node.store->getGeometryArena()->dropResident();
-}
+namespace {
 
-void mergeChildContent(TreeNode& node) {
+void mergeChildContent(TreeNode& node, OrderedDraws& draws) {
     if (node.featureData || node.children.empty())
         return;
     // Children without content (an empty tree node) add nothing.
@@ -67,8 +66,12 @@ void mergeChildContent(TreeNode& node) {
     }
     if (largest == nullptr)
         return;
-    Store& store = *node.store;
-    auto copy = std::make_shared<MaterialDefinition>(*largest->sharedResource->material, &node, ++store.nextResourceId);
+    const std::shared_ptr<MaterialDefinition>& source = largest->sharedResource->material;
+    auto copy = std::make_shared<MaterialDefinition>(*source, &node, MaterialDefinition::NO_ID);
+    draws.keep(copy);
+    draws.keep(source);
+    draws.resourceId(copy->id);
+    draws.copyIndex(source->index, copy->index);
     node.sharedResource = std::make_shared<SharedResource>(&node);
     node.sharedResource->material = copy;
     for (const auto& child : node.children) {
@@ -87,9 +90,150 @@ void mergeChildContent(TreeNode& node) {
         else
             node.attributes = child->attributes->clone();
     }
-    // Over the whole list once, as after the last child.
+    // Once, after the last child.
     copy->texture.reset();
-    copy->computeOpacityKind();
+    copy->uniteOpacityKinds();
+}
+
+double getTexelSize(TreeNode& node, OrderedDraws& draws);
+
+double detail(TreeNode& node, OrderedDraws& draws) {
+    const double byError = 1.0 / geometricError(node);
+    const double byTexel = 1.0 / getTexelSize(node, draws);
+    if (!(byError > byTexel) || std::isnan(byError) || std::isnan(byTexel))
+        return byError;
+    return byTexel;
+}
+
+// Boxes grow from the node up to top at once, above top through draws.
+void insertIntermediateLevels(TreeNode& node, OrderedDraws& draws, const TreeNode* top) {
+    const double eN = detail(node, draws);
+    for (auto& slot : node.children) {
+        const double eC = detail(*slot, draws);
+        if (eN >= eC || std::isinf(eC))
+            continue;
+        const double ratio = eC / eN;
+        // A ratio that is not finite (no detail in the parent) has no level count.
+        if (!std::isfinite(ratio))
+            continue;
+        const double levels = std::round(std::log(ratio) / std::log(2.0));
+        if (!(levels >= 0) || levels > 4294967295.0)
+            continue;
+        const auto f = static_cast<std::uint32_t>(levels);
+        if (f <= 1)
+            continue;
+        const double g = std::pow(ratio, 1.0 / f);
+        for (std::uint32_t i = 0; i + 1 < f; ++i) {
+            std::unique_ptr<TreeNode> child = std::move(slot);
+            auto x = std::make_unique<TreeNode>(node.store);
+            x->level = node.level + 1;
+            x->errorFloor = g / detail(*child, draws);
+            x->attachChild(std::move(child));
+            mergeChildContent(*x, draws);
+            x->parent = &node;
+            TreeNode* n = &node;
+            for (; n != nullptr && n != top; n = n->parent)
+                n->box.add(x->box);
+            if (n != nullptr) {
+                n->box.add(x->box);
+                draws.growFrom(n->parent, x->box);
+            }
+            slot = std::move(x);
+        }
+    }
+}
+
+// The subtree under node, bottom-up; the draws of each node in the order of the walk.
+void finaliseOne(TreeNode& node, OrderedDraws& draws, const TreeNode* top) {
+    for (const auto& child : node.children)
+        finaliseOne(*child, draws, top);
+    mergeChildContent(node, draws);
+    reduceContent(node);
+    insertIntermediateLevels(node, draws, top);
+    // The node's measures read its spilled geometry back: none of it is needed again soon.
+    node.store->getGeometryArena()->dropResident();
+}
+
+// Above the subtrees finalised in pieces: each subtree's draws are settled at its turn.
+void finaliseAbove(TreeNode& node, OrderedDraws& draws,
+                   const std::unordered_map<const TreeNode*, OrderedDraws*>& subtrees) {
+    if (const auto it = subtrees.find(&node); it != subtrees.end()) {
+        it->second->settle();
+        return;
+    }
+    for (const auto& child : node.children)
+        finaliseAbove(*child, draws, subtrees);
+    mergeChildContent(node, draws);
+    reduceContent(node);
+    insertIntermediateLevels(node, draws, nullptr);
+    node.store->getGeometryArena()->dropResident();
+}
+
+// The features the leaves under node hold, a measure of its finalisation's work.
+std::uint64_t subtreeFeatures(const TreeNode& node) {
+    std::uint64_t count = 0;
+    std::vector<const TreeNode*> open{&node};
+    while (!open.empty()) {
+        const TreeNode* n = open.back();
+        open.pop_back();
+        if (n->children.empty() && n->featureData)
+            count += n->featureData->mesh->features.size();
+        for (const auto& child : n->children)
+            open.push_back(child.get());
+    }
+    return count;
+}
+
+// The nodes of the first level that has at least MIN_SUBTREES of them; none without one.
+std::vector<TreeNode*> subtreeRoots(TreeNode& root) {
+    std::vector<TreeNode*> level{&root};
+    while (!level.empty() && level.size() < MIN_SUBTREES) {
+        std::vector<TreeNode*> next;
+        for (TreeNode* n : level)
+            for (const auto& child : n->children)
+                next.push_back(child.get());
+        level = std::move(next);
+    }
+    return level;
+}
+
+} // namespace
+
+void finalise(TreeNode& node) {
+    OrderedDraws draws(*node.store, false);
+    finaliseOne(node, draws, nullptr);
+}
+
+void finalise(TreeNode& root, moxx::EncodeTasks* tasks) {
+    const std::vector<TreeNode*> roots = tasks != nullptr ? subtreeRoots(root) : std::vector<TreeNode*>{};
+    if (roots.empty()) {
+        finalise(root);
+        return;
+    }
+    std::vector<std::unique_ptr<OrderedDraws>> logs;
+    std::unordered_map<const TreeNode*, OrderedDraws*> subtrees;
+    for (TreeNode* r : roots) {
+        logs.push_back(std::make_unique<OrderedDraws>(*root.store, true));
+        subtrees.emplace(r, logs.back().get());
+    }
+    // Largest first, so that no large subtree starts last.
+    std::vector<std::size_t> order(roots.size());
+    std::vector<std::uint64_t> sizes;
+    for (TreeNode* r : roots)
+        sizes.push_back(subtreeFeatures(*r));
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    tasks->run(roots.size(), [&](std::size_t k) {
+        const std::size_t i = order[k];
+        finaliseOne(*roots[i], *logs[i], roots[i]);
+    });
+    OrderedDraws draws(*root.store, false);
+    finaliseAbove(root, draws, subtrees);
+}
+
+void mergeChildContent(TreeNode& node) {
+    OrderedDraws draws(*node.store, false);
+    mergeChildContent(node, draws);
 }
 
 void reduceContent(TreeNode& node) {
@@ -132,35 +276,8 @@ void reduceContent(TreeNode& node) {
 }
 
 void insertIntermediateLevels(TreeNode& node) {
-    const double eN = detail(node);
-    for (auto& slot : node.children) {
-        const double eC = detail(*slot);
-        if (eN >= eC || std::isinf(eC))
-            continue;
-        const double ratio = eC / eN;
-        // A ratio that is not finite (no detail in the parent) has no level count.
-        if (!std::isfinite(ratio))
-            continue;
-        const double levels = std::round(std::log(ratio) / std::log(2.0));
-        if (!(levels >= 0) || levels > 4294967295.0)
-            continue;
-        const auto f = static_cast<std::uint32_t>(levels);
-        if (f <= 1)
-            continue;
-        const double g = std::pow(ratio, 1.0 / f);
-        for (std::uint32_t i = 0; i + 1 < f; ++i) {
-            std::unique_ptr<TreeNode> child = std::move(slot);
-            auto x = std::make_unique<TreeNode>(node.store);
-            x->level = node.level + 1;
-            x->errorFloor = g / detail(*child);
-            x->attachChild(std::move(child));
-            mergeChildContent(*x);
-            x->parent = &node;
-            for (TreeNode* n = &node; n != nullptr; n = n->parent)
-                n->box.add(x->box);
-            slot = std::move(x);
-        }
-    }
+    OrderedDraws draws(*node.store, false);
+    insertIntermediateLevels(node, draws, nullptr);
 }
 
 double geometricError(const TreeNode& node) {
@@ -170,14 +287,17 @@ double geometricError(const TreeNode& node) {
     return std::max(error, node.errorFloor);
 }
 
-double getTexelSize(TreeNode& node) {
+namespace {
+
+double getTexelSize(TreeNode& node, OrderedDraws& draws) {
     if (node.texelSize >= 0)
         return node.texelSize;
     node.texelSize = 0.0;
     if (!node.sharedResource || !node.sharedResource->material)
         return node.texelSize;
+    draws.keep(node.sharedResource->material);
     MaterialDefinition& material = *node.sharedResource->material;
-    material.ensureTexture();
+    material.ensureTexture(draws);
     const BinaryTexture& texture = *material.texture;
     std::uint32_t width = 0, height = 0;
     for (std::size_t k = 0; k < common::TextureAtlas::TYPE_COUNT; ++k) {
@@ -190,12 +310,16 @@ double getTexelSize(TreeNode& node) {
     return node.texelSize;
 }
 
+} // namespace
+
+double getTexelSize(TreeNode& node) {
+    OrderedDraws draws(*node.store, false);
+    return getTexelSize(node, draws);
+}
+
 double detail(TreeNode& node) {
-    const double byError = 1.0 / geometricError(node);
-    const double byTexel = 1.0 / getTexelSize(node);
-    if (!(byError > byTexel) || std::isnan(byError) || std::isnan(byTexel))
-        return byError;
-    return byTexel;
+    OrderedDraws draws(*node.store, false);
+    return detail(node, draws);
 }
 
 double screenThreshold(TreeNode& node) {

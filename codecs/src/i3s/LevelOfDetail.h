@@ -1,5 +1,9 @@
 #pragma once
 
+namespace moxx {
+class EncodeTasks;
+}
+
 namespace i3s {
 
 class TreeNode;
@@ -8,6 +12,9 @@ class TreeNode;
 // a copy of their children's geometry cut to the node budget, redundant subtrees deep enough
 // are pruned and intermediate levels are inserted where detail grows too fast.
 void finalise(TreeNode& node);
+// As finalise, the subtrees under the first level of enough nodes side by side on tasks' threads
+// (none: the calling thread); the output does not depend on it.
+void finalise(TreeNode& node, moxx::EncodeTasks* tasks);
 void mergeChildContent(TreeNode& node);
 void reduceContent(TreeNode& node);
 void insertIntermediateLevels(TreeNode& node);

@@ -3,6 +3,7 @@
 #include "i3s/BinaryTexture.h"
 #include "i3s/GeometryArena.h"
 #include "i3s/MergeableNodeContent.h"
+#include "i3s/OrderedDraws.h"
 #include "i3s/Store.h"
 #include "i3s/TreeNode.h"
 
@@ -150,7 +151,22 @@ void MaterialDefinition::computeOpacityKind() {
     blend = semiTransparent || opacityKind == 2;
 }
 
+void MaterialDefinition::uniteOpacityKinds() {
+    opacityKind = 1;
+    for (const auto& part : parts)
+        if (part->opacityKind == 2)
+            opacityKind = 2;
+    blend = semiTransparent || opacityKind == 2;
+}
+
 void MaterialDefinition::ensureTexture() {
+    if (texture)
+        return;
+    OrderedDraws draws(*node->store, false);
+    ensureTexture(draws);
+}
+
+void MaterialDefinition::ensureTexture(OrderedDraws& draws) {
     if (texture)
         return;
     Store& store = *node->store;
@@ -159,6 +175,9 @@ void MaterialDefinition::ensureTexture() {
     bool firstSeen = false;
     GeometryArena& arena = *store.getGeometryArena();
     std::size_t read = 0;
+    // One walk: the texture's summary and the maps and values the layer definition tells apart.
+    bool occlusionMaps = false, metallicRoughnessVaries = false;
+    MetMaterials met;
     visitPairs([&](const std::shared_ptr<moxx::Material>& m, const GeometryBlock* block, std::uint32_t mesh) {
         if (block && m)
             summary.add(m, block->uvBox(mesh), block->uvScale(mesh));
@@ -169,16 +188,6 @@ void MaterialDefinition::ensureTexture() {
             firstSeen = true;
             first = m.get();
         }
-    });
-    texture = std::make_shared<BinaryTexture>(node, summary.records(), opacityKind);
-    LayerMaterialKey key;
-    key.blend = blend;
-    key.cullBack = cullBack;
-    key.colorKind = texture->getColorKind();
-    key.hasNormalTexture = texture->isSlotUsed(TA::NORMAL);
-    bool occlusionMaps = false, metallicRoughnessVaries = false;
-    MetMaterials met;
-    visitPairs([&](const std::shared_ptr<moxx::Material>& m, const GeometryBlock*, std::uint32_t) {
         if (!m || !met.firstTime(m.get()))
             return;
         occlusionMaps = occlusionMaps || hasValidTexture(m->occlusionMap());
@@ -186,6 +195,12 @@ void MaterialDefinition::ensureTexture() {
             metallicRoughnessVaries || hasValidTexture(m->metallicMap()) || hasValidTexture(m->roughnessMap()) ||
             (first != nullptr && (m->metallic() != first->metallic() || m->roughness() != first->roughness()));
     });
+    texture = std::make_shared<BinaryTexture>(node, summary.records(), opacityKind, draws);
+    LayerMaterialKey key;
+    key.blend = blend;
+    key.cullBack = cullBack;
+    key.colorKind = texture->getColorKind();
+    key.hasNormalTexture = texture->isSlotUsed(TA::NORMAL);
     key.hasOcclusionTexture = texture->isSlotUsed(TA::ROUGHNESS_METALLIC) && occlusionMaps;
     key.hasMetallicRoughnessTexture = texture->isSlotUsed(TA::ROUGHNESS_METALLIC) && metallicRoughnessVaries;
     key.hasEmissiveTexture = texture->isSlotUsed(TA::EMISSIVE);
@@ -200,7 +215,7 @@ void MaterialDefinition::ensureTexture() {
         key.emissive = {1.0, 1.0, 1.0};
     else if (first != nullptr)
         key.emissive = first->emissiveColor();
-    index = store.getMaterialRegistry().registerKey(key);
+    draws.layerMaterial(key, index);
 }
 
 void MaterialDefinition::writeMaterialJson(JsonWriter& json) const {

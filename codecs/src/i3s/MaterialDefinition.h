@@ -18,6 +18,7 @@ class Mesh;
 namespace i3s {
 
 class BinaryTexture;
+class OrderedDraws;
 class TreeNode;
 
 // The material of one node: the materials and meshes of a material group, its transparency and
@@ -37,8 +38,13 @@ public:
 
     // 2 when some material's opacity map holds a valid RGB8 or RGBA8 texture, else 1.
     void computeOpacityKind();
+    // The same for a definition without lists of its own: from its parts' kinds, each of which
+    // stands for the part's whole list.
+    void uniteOpacityKinds();
     // Builds the node texture and registers the layer definition, once.
     void ensureTexture();
+    // As ensureTexture, with the texture id and the layer definition drawn through draws.
+    void ensureTexture(OrderedDraws& draws);
     void writeMaterialJson(JsonWriter& json) const;
 
     // A material and a mesh as (block, index); the block is null for a missing mesh.

@@ -127,7 +127,7 @@ TreeNode* StoreTreeRTree::build() {
         return rtree->builtRoot.get();
     rtree->builtRoot = rtree->toTreeNode(rtree->getRoot(), store.encodeTasks);
     if (finalise)
-        i3s::finalise(*rtree->builtRoot);
+        i3s::finalise(*rtree->builtRoot, store.encodeTasks);
     // Wrapped after finalisation, so the new root itself is not finalised.
     if (rtree->builtRoot->children.empty()) {
         auto wrapper = std::make_unique<TreeNode>(&store);

@@ -1,11 +1,16 @@
 #include "I3SSupport.h"
 #include "I3STreeFixtures.h"
+#include "PieceTasks.h"
 
+#include "i3s/BinaryTexture.h"
 #include "i3s/LevelOfDetail.h"
+#include "i3s/MaterialDefinition.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <set>
 #include <limits>
 
 namespace {
@@ -213,5 +218,109 @@ TEST(I3SLevelOfDetail, IntermediateLevels) {
     i3s::insertIntermediateLevels(root);
     EXPECT_TRUE(root.children[0]->children.empty());
 }
+
+namespace finaliseinpieces {
+
+// What a finalised node shows of the draws and boxes: its level, box, ids, index and measures,
+// depth first.
+struct NodeTrace {
+    std::uint64_t level;
+    double box[6];
+    std::uint64_t materialId, materialIndex, textureId;
+    double texelSize, errorFloor;
+    std::size_t children;
+    bool operator==(const NodeTrace& o) const {
+        return level == o.level && std::memcmp(box, o.box, sizeof box) == 0 && materialId == o.materialId &&
+               materialIndex == o.materialIndex && textureId == o.textureId &&
+               std::memcmp(&texelSize, &o.texelSize, sizeof texelSize) == 0 && errorFloor == o.errorFloor &&
+               children == o.children;
+    }
+};
+
+std::vector<NodeTrace> trace(const TreeNode& root) {
+    std::vector<NodeTrace> out;
+    std::vector<const TreeNode*> open{&root};
+    while (!open.empty()) {
+        const TreeNode* n = open.back();
+        open.pop_back();
+        NodeTrace t{n->level, {}, 0, 0, 0, n->texelSize, n->errorFloor, n->children.size()};
+        for (int a = 0; a < 3; ++a) {
+            t.box[a] = n->box.getMin()[a];
+            t.box[3 + a] = n->box.getMax()[a];
+        }
+        if (n->sharedResource && n->sharedResource->material) {
+            const i3s::MaterialDefinition& m = *n->sharedResource->material;
+            t.materialId = m.id;
+            t.materialIndex = m.index;
+            t.textureId = m.texture ? m.texture->getId() : 0;
+        }
+        out.push_back(t);
+        for (auto c = n->children.rbegin(); c != n->children.rend(); ++c)
+            open.push_back(c->get());
+    }
+    return out;
+}
+
+// Five inner nodes of eight subtrees each, in materials of four layer kinds; floors make levels
+// inserted inside the subtrees and above them, and one subtree's box reaches past the others.
+std::vector<NodeTrace> finalised(moxx::EncodeTasks* tasks, std::uint64_t& resourceIds) {
+    LayerFixture f;
+    std::vector<std::shared_ptr<moxx::Material>> materials;
+    for (int k = 0; k < 4; ++k)
+        materials.push_back(codecstest::material(L"m" + std::to_wstring(k), [k](moxx::MaterialBuilder& b) {
+            b.setFloat(L"metallic", 0.25 * k);
+            if (k % 2 == 1)
+                b.setFloat(L"opacity", 0.5);
+        }));
+    TreeNode root(&f.store());
+    root.errorFloor = 64;
+    std::uint64_t feature = 1;
+    for (int a = 0; a < 5; ++a) {
+        auto inner = std::make_unique<TreeNode>(&f.store());
+        inner->errorFloor = a % 2 == 0 ? 16 : 0;
+        for (int b = 0; b < 8; ++b) {
+            auto subtree = std::make_unique<TreeNode>(&f.store());
+            subtree->errorFloor = b % 3 == 0 ? 8 : 0;
+            for (int leaf = 0; leaf < 1 + b % 2; ++leaf) {
+                const double x = 100.0 * feature + (a == 4 && b == 7 ? 5000.0 : 0.0);
+                auto node = f.leaf({{feature, 2 + (a + b + leaf) % 3, x, true}}, materials[(a + b + leaf) % 4]);
+                node->errorFloor = b % 3 == 0 ? 1 : 0;
+                subtree->attachChild(std::move(node));
+                ++feature;
+            }
+            inner->attachChild(std::move(subtree));
+        }
+        root.attachChild(std::move(inner));
+    }
+    if (tasks != nullptr)
+        i3s::finalise(root, tasks);
+    else
+        i3s::finalise(root);
+    resourceIds = f.store().nextResourceId;
+    return trace(root);
+}
+
+TEST(I3SLevelOfDetail, SubtreesFinalisedInPiecesDrawAsOneWalk) {
+    codecstest::Library library;
+    std::uint64_t serialIds = 0;
+    const std::vector<NodeTrace> serial = finalised(nullptr, serialIds);
+    // Levels were inserted and the layer kinds drawn, or the walk would show nothing.
+    ASSERT_GT(serial.size(), 5u + 40u + 60u);
+    EXPECT_GT(serialIds, serial.size());
+    std::set<std::uint64_t> indices;
+    for (const NodeTrace& t : serial)
+        indices.insert(t.materialIndex);
+    EXPECT_GE(indices.size(), 3u);
+    codecstest::BackwardTasks backward;
+    codecstest::ThreadedTasks threaded;
+    for (moxx::EncodeTasks* tasks : {static_cast<moxx::EncodeTasks*>(&backward), static_cast<moxx::EncodeTasks*>(&threaded)}) {
+        std::uint64_t ids = 0;
+        EXPECT_TRUE(finalised(tasks, ids) == serial);
+        EXPECT_EQ(ids, serialIds);
+    }
+    EXPECT_EQ(backward.runs, 1);
+}
+
+} // namespace finaliseinpieces
 
 } // namespace
