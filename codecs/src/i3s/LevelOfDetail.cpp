@@ -143,15 +143,20 @@ void insertIntermediateLevels(TreeNode& node, OrderedDraws& draws, const TreeNod
     }
 }
 
-// The subtree under node, bottom-up; the draws of each node in the order of the walk.
-void finaliseOne(TreeNode& node, OrderedDraws& draws, const TreeNode* top) {
-    for (const auto& child : node.children)
-        finaliseOne(*child, draws, top);
+// One node once its children are final.
+void finaliseNode(TreeNode& node, OrderedDraws& draws, const TreeNode* top) {
     mergeChildContent(node, draws);
     reduceContent(node);
     insertIntermediateLevels(node, draws, top);
     // The node's measures read its spilled geometry back: none of it is needed again soon.
     node.store->getGeometryArena()->dropResident();
+}
+
+// The subtree under node, bottom-up; the draws of each node in the order of the walk.
+void finaliseOne(TreeNode& node, OrderedDraws& draws, const TreeNode* top) {
+    for (const auto& child : node.children)
+        finaliseOne(*child, draws, top);
+    finaliseNode(node, draws, top);
 }
 
 // Above the subtrees finalised in pieces: each subtree's draws are settled at its turn.
@@ -163,10 +168,7 @@ void finaliseAbove(TreeNode& node, OrderedDraws& draws,
     }
     for (const auto& child : node.children)
         finaliseAbove(*child, draws, subtrees);
-    mergeChildContent(node, draws);
-    reduceContent(node);
-    insertIntermediateLevels(node, draws, nullptr);
-    node.store->getGeometryArena()->dropResident();
+    finaliseNode(node, draws, nullptr);
 }
 
 // The features the leaves under node hold, a measure of its finalisation's work.
