@@ -12,7 +12,7 @@ constexpr std::chrono::milliseconds PROGRESS_INTERVAL{200};
 } // namespace
 
 HostCallbacks::HostCallbacks(mox::FileOutputCallbacks& files, std::FILE* progressStream)
-    : files(files), progressStream(progressStream) {}
+    : files(files), fileBytes(dynamic_cast<const mox::StringBytesOutput*>(&files)), progressStream(progressStream) {}
 
 void HostCallbacks::resetCounts() {
     generateErrorCount = 0;
@@ -129,6 +129,10 @@ mox::Status HostCallbacks::write(std::uint64_t handle, const std::uint8_t* bytes
 
 mox::Status HostCallbacks::writeString(std::uint64_t handle, const wchar_t* text) {
     return files.writeString(handle, text);
+}
+
+bool HostCallbacks::stringBytesEncoding(std::uint64_t handle, StringEncoding& encoding) const {
+    return fileBytes != nullptr && fileBytes->stringBytesEncoding(handle, encoding);
 }
 
 mox::Status HostCallbacks::seek(std::uint64_t handle, std::int64_t offset, SeekOrigin origin) {

@@ -4,6 +4,7 @@
 // the way the host counts generate errors and rule errors and prints progress.
 
 #include "mox/OutputCallbacks.h"
+#include "mox/StringBytesOutput.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,7 +13,9 @@
 
 namespace host {
 
-class HostCallbacks final : public mox::SimpleOutputCallbacks {
+// Streams go on to the file writer unchanged, so its strings may be handed over as their bytes
+// just as the writer's own: an encoder then makes them on the workers, not the calling thread.
+class HostCallbacks final : public mox::SimpleOutputCallbacks, public mox::StringBytesOutput {
 public:
     // files must outlive this object. With a progress stream, progress lines go there, at most
     // five a second, the 100 % line always.
@@ -65,8 +68,11 @@ public:
     mox::Status closeLumoPrintBlock() override;
     mox::Status closeLumoReportBlock() override;
 
+    bool stringBytesEncoding(std::uint64_t handle, StringEncoding& encoding) const override;
+
 private:
     mox::FileOutputCallbacks& files;
+    const mox::StringBytesOutput* fileBytes;
     std::FILE* progressStream;
     std::atomic<std::size_t> generateErrorCount{0};
     std::atomic<std::size_t> ruleErrorCount{0};

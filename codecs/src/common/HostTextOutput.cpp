@@ -1,13 +1,13 @@
 #include "common/HostTextOutput.h"
 
-#include "moxx/StringBytesOutput.h"
+#include "mox/StringBytesOutput.h"
 
 namespace common {
 
 HostTextOutput::HostTextOutput(mox::SimpleOutputCallbacks* callbacks, std::uint64_t handle)
     : callbacks(callbacks), handle(handle) {
     // UTF-16 text stays wide: its bytes would be made per character again, for no gain.
-    const auto* bytes = dynamic_cast<const moxx::StringBytesOutput*>(callbacks);
+    const auto* bytes = dynamic_cast<const mox::StringBytesOutput*>(callbacks);
     Encoding taken = mox::SimpleOutputCallbacks::SE_UTF8;
     if (bytes != nullptr && bytes->stringBytesEncoding(handle, taken) &&
         (taken == mox::SimpleOutputCallbacks::SE_UTF8 || taken == mox::SimpleOutputCallbacks::SE_NATIVE))

@@ -10,7 +10,7 @@
 namespace common {
 
 // Text into an open entity of the host's output. An output that writes a string as the bytes of
-// its encoding (moxx::StringBytesOutput, native or UTF-8) is handed the text as those bytes, which
+// its encoding (mox::StringBytesOutput, native or UTF-8) is handed the text as those bytes, which
 // the writer makes itself, on any thread: the same bytes, without every character being widened
 // and then encoded again on the request's thread. Any other output gets wide text through
 // writeString, in the chunks of OutputCallbackStream. After a failed write nothing more is written.

@@ -1,28 +1,11 @@
 #pragma once
 
-#include "mox/API.h"
-#include "mox/Callbacks.h"
-
-#include <cstdint>
+#include "mox/StringBytesOutput.h"
 
 namespace moxx {
 
-// Implemented by outputs whose writeString of a handle writes exactly what write of the text's
-// bytes in the handle's encoding writes (see mox::SimpleOutputCallbacks::StringEncoding). An
-// encoder may then make those bytes itself, on any thread, and hand them over with write: the
-// host's output sees the same bytes, without the text being widened and encoded on the request's
-// thread.
-class MOX_CORE_API StringBytesOutput {
-public:
-    virtual ~StringBytesOutput();
-    // Whether the handle's strings are written as such bytes; encoding receives its encoding.
-    virtual bool stringBytesEncoding(std::uint64_t handle,
-                                     mox::SimpleOutputCallbacks::StringEncoding& encoding) const = 0;
-
-protected:
-    StringBytesOutput() = default;
-    StringBytesOutput(const StringBytesOutput&) = default;
-    StringBytesOutput& operator=(const StringBytesOutput&) = default;
-};
+// The promise moved into the public API, so that a host's own callbacks can make it; the
+// extension API keeps its name.
+using StringBytesOutput = mox::StringBytesOutput;
 
 } // namespace moxx

@@ -3,6 +3,7 @@
 
 #include "mox/Callbacks.h"
 #include "mox/OutputCallbacks.h"
+#include "mox/StringBytesOutput.h"
 #include "testsupport/AcceptingCallbacks.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,26 @@ TEST(OutputCallbacksBoundary, FileOutputCreateFailureReportsItsStatus) {
     EXPECT_EQ(mox::FileOutputCallbacks::create(nullptr, mox::SimpleOutputCallbacks::SE_UTF8, nullptr, &status),
               nullptr);
     EXPECT_EQ(status, mox::STATUS_UNSPECIFIED_ERROR);
+}
+
+// A host's callbacks that forward streams to a built-in output answer for string bytes with that
+// output's answer, which a host reaches only by a cast across the library's exports.
+TEST(OutputCallbacksBoundary, BuiltInOutputsTellTheirStringBytesThroughTheSharedLibrary) {
+    mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
+    mox::MemoryOutputCallbacks* out =
+        mox::MemoryOutputCallbacks::create(mox::SimpleOutputCallbacks::SE_UTF8, L"", &status);
+    ASSERT_NE(out, nullptr);
+    const auto* bytes = dynamic_cast<const mox::StringBytesOutput*>(static_cast<mox::SimpleOutputCallbacks*>(out));
+    ASSERT_NE(bytes, nullptr);
+    const std::uint64_t handle =
+        out->open(L"test.encoder", mox::CT_UNDEFINED, L"a.txt", mox::SimpleOutputCallbacks::SE_NATIVE,
+                  mox::SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
+    auto encoding = mox::SimpleOutputCallbacks::SE_UTF16;
+    EXPECT_TRUE(bytes->stringBytesEncoding(handle, encoding));
+    EXPECT_EQ(encoding, mox::SimpleOutputCallbacks::SE_NATIVE);
+    EXPECT_FALSE(bytes->stringBytesEncoding(handle + 1, encoding));
+    EXPECT_EQ(out->close(handle, nullptr, 0), mox::STATUS_OK);
+    out->destroy();
 }
 
 } // namespace

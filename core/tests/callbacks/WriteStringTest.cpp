@@ -2,7 +2,7 @@
 // whichever piece of the text it falls in, against what python3 makes of the same text.
 #include "OutputTestSupport.h"
 
-#include "moxx/StringBytesOutput.h"
+#include "mox/StringBytesOutput.h"
 #include "util/common/OutputStringEncoding.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ TEST(WriteString, TheOutputsSayTheirStringsAreWritesOfTheSharedEncoding) {
         for (std::size_t o = 0; o < outputs.size(); ++o) {
             SCOPED_TRACE(o);
             SimpleOutputCallbacks& out = *outputs[o];
-            const auto* asBytes = dynamic_cast<const moxx::StringBytesOutput*>(&out);
+            const auto* asBytes = dynamic_cast<const mox::StringBytesOutput*>(&out);
             ASSERT_NE(asBytes, nullptr);
             mox::Status status = mox::STATUS_UNSPECIFIED_ERROR;
             const std::wstring written = L"written" + std::to_wstring(encoding);
@@ -115,7 +115,7 @@ TEST(WriteString, TheOutputsSayTheirStringsAreWritesOfTheSharedEncoding) {
         none->open(L"test.encoder", mox::CT_UNDEFINED, L"none", static_cast<SimpleOutputCallbacks::StringEncoding>(7),
                    SimpleOutputCallbacks::OPENMODE_ALWAYS, &status);
     auto answered = SimpleOutputCallbacks::SE_UTF8;
-    EXPECT_FALSE(dynamic_cast<const moxx::StringBytesOutput&>(*none).stringBytesEncoding(h, answered));
+    EXPECT_FALSE(dynamic_cast<const mox::StringBytesOutput&>(*none).stringBytesEncoding(h, answered));
 }
 
 // Over written bytes after a seek back, the text's bytes replace what is there and run on past

@@ -2,8 +2,8 @@
 
 #include "api/callbacks/OutputCallbacksBase.h"
 #include "api/callbacks/OutputPath.h"
+#include "mox/StringBytesOutput.h"
 #include "moxx/LogFormatter.h"
-#include "moxx/StringBytesOutput.h"
 #include "util/ExceptionTranslator.h"
 #include "util/OutString.h"
 #include "util/XMLUtils.h"
@@ -43,7 +43,7 @@ std::wstring systemErrorText(int error) {
 }
 
 class FileOutputCallbacksImpl final : public OutputCallbacksBase<mox::FileOutputCallbacks>,
-                                      public moxx::StringBytesOutput {
+                                      public mox::StringBytesOutput {
 public:
     // An open file; its handle is the record's address.
     struct FileHandle {

@@ -1,7 +1,7 @@
 #include "mox/OutputCallbacks.h"
 
 #include "api/callbacks/OutputCallbacksBase.h"
-#include "moxx/StringBytesOutput.h"
+#include "mox/StringBytesOutput.h"
 #include "util/ExceptionTranslator.h"
 #include "util/OutString.h"
 #include "util/XMLUtils.h"
@@ -107,7 +107,7 @@ private:
 };
 
 class MemoryOutputCallbacksImpl final : public OutputCallbacksBase<mox::MemoryOutputCallbacks>,
-                                        public moxx::StringBytesOutput {
+                                        public mox::StringBytesOutput {
 public:
     // One stream; its handle is the record's address. Blocks stay readable and writable after
     // close, until the output is destroyed.

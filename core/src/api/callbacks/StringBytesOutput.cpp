@@ -1,7 +1,7 @@
-#include "moxx/StringBytesOutput.h"
+#include "mox/StringBytesOutput.h"
 
-namespace moxx {
+namespace mox {
 
 StringBytesOutput::~StringBytesOutput() = default;
 
-} // namespace moxx
+} // namespace mox

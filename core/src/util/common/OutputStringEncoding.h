@@ -12,7 +12,7 @@
 //
 // Each character's bytes depend on that character alone, so the text is encoded piece by piece
 // straight into where it goes. Compiled into both libraries: an encoder makes the same bytes itself
-// for an output that takes them (moxx::StringBytesOutput).
+// for an output that takes them (mox::StringBytesOutput).
 constexpr std::size_t MAX_OUTPUT_BYTES_PER_CHARACTER = 4;
 
 bool encodingGivesBytes(mox::SimpleOutputCallbacks::StringEncoding encoding);
