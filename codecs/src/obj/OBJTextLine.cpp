@@ -183,6 +183,18 @@ void OBJTextLine::appendUnsigned(std::uint64_t value) {
     used += length;
 }
 
+void OBJTextLine::appendIndices(const std::uint32_t* indices, std::size_t count, std::uint64_t base) {
+    // A space and at most 20 digits each: one room check for the lot.
+    char* to = room(21 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t value = base + indices[i];
+        *to++ = ' ';
+        to += decimalLength(value);
+        putDigits(to, value);
+    }
+    used = static_cast<std::size_t>(to - bytes.get());
+}
+
 void OBJTextLine::writeTo(common::HostTextOutput& out) const {
     if (bytesIn)
         out.writeBytes(bytes.get(), used);
