@@ -463,9 +463,11 @@ std::vector<PreparedLeaf> EncodePreparatorImpl::takeRecycledLeaves() const {
 }
 
 void EncodePreparatorImpl::recycleLeaves(std::vector<PreparedLeaf>& leaves) noexcept {
-    // The records stay, emptied: their lists keep their storage for the next preparation.
+    // The records stay, their lists' storage kept for the next preparation, which empties them: a
+    // packed record holds nothing else by now, another one lets its handles go here.
     for (PreparedLeaf& leaf : leaves)
-        leaf.reuse();
+        if (!leaf.packed)
+            leaf.reuse();
     if (leaves.capacity() == 0)
         return;
     std::lock_guard<std::mutex> lock(recycledMutex);
@@ -476,7 +478,7 @@ void EncodePreparatorImpl::recycleLeaves(std::vector<PreparedLeaf>& leaves) noex
 std::shared_ptr<moxx::EncodePreparator::PreparedLeaves>
 EncodePreparatorImpl::prepareLeaves(moxx::LeafIterator& leaves) const {
     auto prepared = std::make_shared<PreparedLeaves>();
-    // Recycled records, emptied, are filled in place; those left over go.
+    // Recycled records are emptied and filled in place; those left over go.
     std::vector<PreparedLeaf>& records = prepared->leaves;
     records = takeRecycledLeaves();
     std::size_t count = 0;
@@ -488,6 +490,8 @@ EncodePreparatorImpl::prepareLeaves(moxx::LeafIterator& leaves) const {
         while (const std::shared_ptr<moxx::Shape> leaf = leaves.getNext()) {
             if (count == records.size())
                 records.emplace_back();
+            else
+                records[count].reuse();
             prepareLeaf(*leaf, combined, names, transformations, records[count]);
             ++count;
         }

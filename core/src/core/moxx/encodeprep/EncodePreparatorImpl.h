@@ -335,7 +335,7 @@ private:
     const util::Material& preparedMaterial(CombinedMaterials& cache, const util::Material& shapeMaterial,
                                            const util::Mesh& mesh) const;
     // The leaf's record; combined is the cache of combined materials to use, names that of names.
-    // Fills leaf, a fresh record or a recycled one whose lists keep their storage.
+    // Fills leaf, a fresh record or an emptied one (PreparedLeaf::reuse) whose lists keep their storage.
     void prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined, LeafNames& names,
                      ObjectTransformations& transformations, PreparedLeaf& leaf) const;
     // The geometry split by material into record, with its materials composed unless a transformer waits.
