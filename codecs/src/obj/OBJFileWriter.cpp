@@ -265,6 +265,12 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
                 const std::uint32_t* uvIndices = uvCorners > 0 ? mesh.getFaceUVIndices(f, 0) : nullptr;
                 const std::uint32_t normalCorners = mesh.getFaceVertexNormalCount(f);
                 const std::uint32_t* normalIndices = normalCorners > 0 ? mesh.getFaceVertexNormalIndices(f) : nullptr;
+                if (uvIndices == nullptr && normalIndices == nullptr) {
+                    line.appendIndices(vertices, corners, m.positionBase);
+                    line.append('\n');
+                    text.lineDone();
+                    continue;
+                }
                 for (std::uint32_t c = 0; c < corners; ++c) {
                     line.append(' ');
                     line.appendUnsigned(m.positionBase + vertices[c]);

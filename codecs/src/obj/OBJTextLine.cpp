@@ -3,8 +3,10 @@
 #include "util/common/OutputStringEncoding.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cwchar>
+#include <utility>
 
 void OBJTextLine::makeBytesFor(const std::optional<Encoding>& encoding) {
     bytesIn = encoding;
@@ -96,58 +98,101 @@ std::size_t decimalLength(std::uint64_t value) {
     return guess + (value >= POWERS_OF_TEN[guess] ? 1 : 0);
 }
 
-// The digits of value, two at a time, ending just before end; the start of them.
+// The digits of value, two at a time, ending just before end; the start of them. Below 2^32 in 32
+// bits, whose divisions by 100 are cheaper.
 char* putDigits(char* end, std::uint64_t value) {
-    while (value >= 100) {
+    while (value > 0xFFFFFFFFu) {
         const auto pair = static_cast<std::size_t>(value % 100);
         value /= 100;
         end -= 2;
         std::memcpy(end, DIGIT_PAIRS + 2 * pair, 2);
     }
-    if (value >= 10) {
+    auto small = static_cast<std::uint32_t>(value);
+    while (small >= 100) {
+        const std::uint32_t pair = small % 100;
+        small /= 100;
         end -= 2;
-        std::memcpy(end, DIGIT_PAIRS + 2 * value, 2);
+        std::memcpy(end, DIGIT_PAIRS + 2 * pair, 2);
+    }
+    if (small >= 10) {
+        end -= 2;
+        std::memcpy(end, DIGIT_PAIRS + 2 * small, 2);
     } else {
-        *--end = static_cast<char>('0' + value);
+        *--end = static_cast<char>('0' + small);
     }
     return end;
 }
 
-} // namespace
+// The most characters of a scaled number: sign, 19 digits, point and the "0" before it.
+constexpr std::size_t LONGEST_SCALED = 24;
 
-// Written from the back, straight into place: the decimals (zero-padded), the point, the integer
-// digits or "0", the sign.
-void OBJTextLine::appendScaled(std::int64_t scaled, int digits) {
-    std::uint64_t magnitude = scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
-    const auto decimals = static_cast<std::size_t>(digits);
-    const std::size_t length = decimalLength(magnitude);
-    const std::size_t integerDigits = length > decimals ? length - decimals : 1;
-    const std::size_t total = (scaled < 0 ? 1 : 0) + integerDigits + (decimals > 0 ? decimals + 1 : 0);
-    char* end = room(total) + total;
-    if (decimals > 0) {
-        std::size_t left = decimals;
-        for (; left >= 2; left -= 2) {
-            const auto pair = static_cast<std::size_t>(magnitude % 100);
-            magnitude /= 100;
+// magnitude / 10^D with exactly D decimals (zero-padded), "0" before the point when nothing is
+// left, and the sign, written at to; the count of characters. D is a constant, so the split into
+// the whole and the decimals, and the decimals' loop, are multiplications and straight-line code.
+template <std::size_t D> std::size_t putScaled(char* to, std::uint64_t magnitude, bool negative) {
+    constexpr std::uint64_t UNIT = POWERS_OF_TEN[D];
+    const std::uint64_t whole = magnitude / UNIT;
+    const std::size_t total = (negative ? 1 : 0) + decimalLength(whole) + (D > 0 ? D + 1 : 0);
+    char* end = to + total;
+    if constexpr (D > 0) {
+        std::uint64_t decimals = magnitude % UNIT;
+        std::size_t left = D;
+        for (; left >= 2 && decimals > 0xFFFFFFFFu; left -= 2) {
+            const auto pair = static_cast<std::size_t>(decimals % 100);
+            decimals /= 100;
             end -= 2;
             std::memcpy(end, DIGIT_PAIRS + 2 * pair, 2);
         }
-        if (left == 1) {
-            *--end = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
+        auto small = static_cast<std::uint32_t>(decimals);
+        for (; left >= 2; left -= 2) {
+            const std::uint32_t pair = small % 100;
+            small /= 100;
+            end -= 2;
+            std::memcpy(end, DIGIT_PAIRS + 2 * pair, 2);
         }
+        if (left == 1)
+            *--end = static_cast<char>('0' + small % 10);
         *--end = '.';
     }
-    end = putDigits(end, magnitude);
-    if (scaled < 0)
+    end = putDigits(end, whole);
+    if (negative)
         *--end = '-';
-    used += total;
+    return total;
+}
+
+using PutScaled = std::size_t (*)(char*, std::uint64_t, bool);
+
+template <std::size_t... D> constexpr std::array<PutScaled, sizeof...(D)> putScaledByDigits(std::index_sequence<D...>) {
+    return {&putScaled<D>...};
+}
+
+constexpr std::array<PutScaled, 18> PUT_SCALED = putScaledByDigits(std::make_index_sequence<18>());
+
+} // namespace
+
+void OBJTextLine::appendScaled(std::int64_t scaled, int digits) {
+    const std::uint64_t magnitude =
+        scaled < 0 ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+    char* to = room(LONGEST_SCALED);
+    used += PUT_SCALED[static_cast<std::size_t>(digits)](to, magnitude, scaled < 0);
 }
 
 void OBJTextLine::appendUnsigned(std::uint64_t value) {
     const std::size_t length = decimalLength(value);
     putDigits(room(length) + length, value);
     used += length;
+}
+
+void OBJTextLine::appendIndices(const std::uint32_t* indices, std::size_t count, std::uint64_t base) {
+    // A space and at most 20 digits each: one room check for the lot.
+    char* to = room(21 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t value = base + indices[i];
+        *to++ = ' ';
+        to += decimalLength(value);
+        putDigits(to, value);
+    }
+    used = static_cast<std::size_t>(to - bytes.get());
 }
 
 void OBJTextLine::writeTo(common::HostTextOutput& out) const {

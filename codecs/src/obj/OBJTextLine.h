@@ -61,6 +61,8 @@ public:
     // scaled / 10^digits in fixed notation with exactly digits decimals, digits in [0, 17].
     void appendScaled(std::int64_t scaled, int digits);
     void appendUnsigned(std::uint64_t value);
+    // base + indices[i] for each of the count indices, each after a space, as appendUnsigned writes it.
+    void appendIndices(const std::uint32_t* indices, std::size_t count, std::uint64_t base);
     // Bytes held (wide names not counted).
     std::size_t size() const { return used; }
     void reserve(std::size_t bytes);

@@ -366,6 +366,17 @@ TEST(OBJEncoderFile, LineNumbersAreThePrintfText) {
         line.appendUnsigned(index);
         EXPECT_EQ(line.str(), "f " + printed("%llu", static_cast<unsigned long long>(index)));
     }
+    // A face's indices after their base, written in one go: sums across 2^32 and up to 2^64 - 1.
+    const std::uint32_t corners[] = {0, 9, 99, 4294967295u, 7};
+    for (const std::uint64_t base : {std::uint64_t(1), std::uint64_t(4294967296ull), ~std::uint64_t(0) - 4294967295u}) {
+        OBJTextLine line;
+        line.append("f");
+        line.appendIndices(corners, std::size(corners), base);
+        std::string expected = "f";
+        for (const std::uint32_t corner : corners)
+            expected += " " + printed("%llu", static_cast<unsigned long long>(base + corner));
+        EXPECT_EQ(line.str(), expected);
+    }
 }
 
 // A coordinate is written as printf's %.*f of roundTo's value, also where the text is made from

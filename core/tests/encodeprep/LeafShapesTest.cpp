@@ -327,6 +327,41 @@ TEST(EncodePreparatorLeaves, PreparedAheadAndFetchedInPiecesTheRecordsAreTheSame
     }
 }
 
+// Preparations take up the records of earlier ones, emptied: lots of many leaves alternate with
+// lots of one (in another colour, without extrusion) and lots of a few, so that a record is
+// refilled after a leaf of other meshes, materials and shape, and lists of records are cut short.
+TEST(EncodePreparatorLeaves, LeavesPreparedIntoRecycledRecordsGiveTheSameRecords) {
+    std::string lot = "    ldc2_w 1.0\n    dconst_0\n    dconst_0\n    invokestatic builtin:color(DDD)V\n";
+    for (int i = 0; i < 9; ++i)
+        lot += derivtest::successor("Part()V");
+    const std::string one =
+        "    dconst_0\n    dconst_0\n    ldc2_w 1.0\n    invokestatic builtin:color(DDD)V\n" +
+        derivtest::successor("Flat()V");
+    const std::string few = derivtest::successor("Part()V") + derivtest::successor("Flat()V");
+    Derivations d(derivtest::ruleFile(
+        {"Lot()V", "One()V", "Few()V", "Part()V", "Flat()V"},
+        derivtest::method("Lot", "()V", lot) + derivtest::method("One", "()V", one) +
+            derivtest::method("Few", "()V", few) +
+            derivtest::method("Part", "()V", "    ldc2_w 2.0\n    invokestatic builtin:extrude(D)V\n") +
+            derivtest::method("Flat", "()V", "")));
+    const wchar_t* const starts[] = {L"Lot", L"One", L"Few"};
+    for (int i = 0; i < 48; ++i)
+        d.addLot(L"lot" + std::to_wstring(i), derivationtest::lot(12.0 * (i % 8), 0, 9.0 * (i / 8))).startRule =
+            starts[i % 3];
+    for (const bool merge : {true, false}) {
+        Flags flags;
+        flags.mergeByMaterial(merge).mergeVertices(true);
+        Preparator plain;
+        d.addLeaves(plain);
+        const std::vector<std::string> expected = describe(plain.fetch(flags));
+        ASSERT_FALSE(expected.empty());
+        Preparator ahead;
+        d.fetchFlags = flags;
+        d.addLeaves(ahead, 4, true, true);
+        EXPECT_EQ(describe(d.fetched), expected) << "merged " << merge;
+    }
+}
+
 // A merged mesh large enough that its triangulation runs in pieces of faces on the workers (and on
 // the pieces without a mesh of their own) comes out as triangulated on the calling thread.
 TEST(EncodePreparatorLeaves, ALargeMeshTriangulatedInRunsOnTheWorkersIsTheSame) {

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -144,16 +145,48 @@ std::vector<double> toVector(const util::Matrix<double>& m) {
 
 } // namespace
 
+namespace {
+
+// (pivot * S) in float, widened, times the widened geometry-to-scope matrix g.
+util::Matrix<double> objectTransformation(util::Matrix<float> pivot, const Shape& shape,
+                                          const util::Matrix<double>& g) {
+    pivot *= shape.getScopeMatrix();
+    util::Matrix<double> result;
+    util::Matrix<double>::multiply(result, widen(pivot), g);
+    return result;
+}
+
+} // namespace
+
 util::Matrix<double> getObjectTransformation(const Shape& shape) {
     // The pivot matrix leaves out the rotation when all three angles are 0.
-    util::Matrix<float> ps = Shape::makePivotMatrix(shape.pivotPosition, shape.pivotOrientation);
-    ps *= shape.getScopeMatrix();
+    const util::Matrix<float> pivot = Shape::makePivotMatrix(shape.pivotPosition, shape.pivotOrientation);
     util::Matrix<double> g;
     if (shape.geometry.get() != nullptr)
         g = widen(shape.geometry->getGeometryToScopeTrafo());
-    util::Matrix<double> result;
-    util::Matrix<double>::multiply(result, widen(ps), g);
-    return result;
+    return objectTransformation(pivot, shape, g);
+}
+
+util::Matrix<double> ObjectTransformations::of(const Shape& shape) {
+    // Compared by their bits: equal inputs make the same matrix, NaNs included.
+    const float inputs[6] = {shape.pivotPosition.x,    shape.pivotPosition.y,    shape.pivotPosition.z,
+                             shape.pivotOrientation.x, shape.pivotOrientation.y, shape.pivotOrientation.z};
+    if (!lastPivot || std::memcmp(lastPivot->inputs, inputs, sizeof inputs) != 0) {
+        Pivot pivot;
+        std::memcpy(pivot.inputs, inputs, sizeof inputs);
+        pivot.matrix = Shape::makePivotMatrix(shape.pivotPosition, shape.pivotOrientation);
+        lastPivot = pivot;
+    }
+    CoreGeometry* const geometry = shape.geometry.get();
+    if (geometry == nullptr)
+        return objectTransformation(lastPivot->matrix, shape, util::Matrix<double>());
+    auto found = toScope.find(geometry);
+    if (found == toScope.end()) {
+        if (toScope.size() >= MAX_KEPT_GEOMETRIES)
+            toScope.clear();
+        found = toScope.try_emplace(geometry, shape.geometry, widen(geometry->getGeometryToScopeTrafo())).first;
+    }
+    return objectTransformation(lastPivot->matrix, shape, found->second.second);
 }
 
 // Memory estimate
@@ -208,19 +241,31 @@ EncodePreparatorImpl::EncodePreparatorImpl(bool dropUnmappedTextures, moxx::Name
 
 EncodePreparatorImpl::~EncodePreparatorImpl() = default;
 
-PreparedLeaf EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined,
-                                               LeafNames& names) const {
+void PreparedLeaf::reuse() noexcept {
+    std::vector<std::shared_ptr<util::Mesh>> keptMeshes = std::move(meshes);
+    std::vector<util::Material> keptMaterials = std::move(materials);
+    std::wstring keptWarnings = std::move(warnings);
+    keptMeshes.clear();
+    keptMaterials.clear();
+    keptWarnings.clear();
+    *this = PreparedLeaf();
+    meshes = std::move(keptMeshes);
+    materials = std::move(keptMaterials);
+    warnings = std::move(keptWarnings);
+}
+
+void EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined, LeafNames& names,
+                                       ObjectTransformations& transformations, PreparedLeaf& leaf) const {
     const ShapeImpl& view = ShapeImpl::of(shape);
     const Shape& record = view.getCoreShape();
     const std::shared_ptr<DerivationContext>& context = view.getDerivationContextPtr();
 
-    PreparedLeaf leaf;
     // As moxx::ShapeUtils::getRuleName reads it.
     leaf.ruleName = names.ruleName(context->lbc, record.ruleIndex);
     util::Matrix<double> rotation;
     util::createRotationMatrix(rotation, shape.initialShape_origin_ox(), shape.initialShape_origin_oy(),
                                shape.initialShape_origin_oz());
-    util::Matrix<double>::multiply(leaf.transformation, rotation, getObjectTransformation(record));
+    util::Matrix<double>::multiply(leaf.transformation, rotation, transformations.of(record));
     leaf.offset[0] = shape.initialShape_origin_px();
     leaf.offset[1] = shape.initialShape_origin_py();
     leaf.offset[2] = shape.initialShape_origin_pz();
@@ -239,13 +284,14 @@ PreparedLeaf EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, Combine
     leaf.initialShapeName = names.initialShapeName(context->initialShapeName);
     leaf.shapeId = static_cast<std::uint32_t>(record.id);
     splitIntoRecord(leaf, core, combined);
-    return leaf;
 }
 
 void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Shape>& shape,
                                const mox::AttributeMap* attributes, const std::shared_ptr<moxx::Reports>& reports) {
     LeafNames names;
-    PreparedLeaf leaf = prepareLeaf(*shape, combinedMaterials, names);
+    ObjectTransformations transformations;
+    PreparedLeaf leaf;
+    prepareLeaf(*shape, combinedMaterials, names, transformations, leaf);
     addRecord(cache, leaf, attributes, reports);
 }
 
@@ -303,11 +349,6 @@ std::vector<const void*> materialListKey(const std::vector<util::Material>& list
         key.push_back(&material.fallbackValues());
     }
     return key;
-}
-
-// Empties a list or text and frees its storage (assigning {} would keep it).
-template <typename T> void freeStorage(T& value) noexcept {
-    T().swap(value);
 }
 
 } // namespace
@@ -401,8 +442,9 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         leaf.initialShapeNameId = initialShapeNameId;
         leaf.ruleNameId = ruleNameId;
         leaf.materialList = recentListId;
-        freeStorage(leaf.meshes);
-        freeStorage(leaf.materials);
+        // Emptied, their storage kept for the record's next use (recycleLeaves).
+        leaf.meshes.clear();
+        leaf.materials.clear();
         leaf.shapeMaterial.reset();
         leaf.initialShapeName.reset();
         leaf.ruleName.reset();
@@ -421,7 +463,11 @@ std::vector<PreparedLeaf> EncodePreparatorImpl::takeRecycledLeaves() const {
 }
 
 void EncodePreparatorImpl::recycleLeaves(std::vector<PreparedLeaf>& leaves) noexcept {
-    leaves.clear();
+    // The records stay, their lists' storage kept for the next preparation, which empties them: a
+    // packed record holds nothing else by now, another one lets its handles go here.
+    for (PreparedLeaf& leaf : leaves)
+        if (!leaf.packed)
+            leaf.reuse();
     if (leaves.capacity() == 0)
         return;
     std::lock_guard<std::mutex> lock(recycledMutex);
@@ -432,16 +478,30 @@ void EncodePreparatorImpl::recycleLeaves(std::vector<PreparedLeaf>& leaves) noex
 std::shared_ptr<moxx::EncodePreparator::PreparedLeaves>
 EncodePreparatorImpl::prepareLeaves(moxx::LeafIterator& leaves) const {
     auto prepared = std::make_shared<PreparedLeaves>();
-    prepared->leaves = takeRecycledLeaves();
+    // Recycled records are emptied and filled in place; those left over go.
+    std::vector<PreparedLeaf>& records = prepared->leaves;
+    records = takeRecycledLeaves();
+    std::size_t count = 0;
     // Leaves of one building share their materials: each pair is combined once per building.
     CombinedMaterials combined;
     LeafNames names;
+    ObjectTransformations transformations;
     try {
-        while (const std::shared_ptr<moxx::Shape> leaf = leaves.getNext())
-            prepared->leaves.push_back(prepareLeaf(*leaf, combined, names));
+        while (const std::shared_ptr<moxx::Shape> leaf = leaves.getNext()) {
+            if (count == records.size())
+                records.emplace_back();
+            else
+                records[count].reuse();
+            prepareLeaf(*leaf, combined, names, transformations, records[count]);
+            ++count;
+        }
+        records.erase(records.begin() + static_cast<std::ptrdiff_t>(count), records.end());
         // Packing here keeps it off the request's thread when preparation runs ahead.
         packAhead(*prepared);
     } catch (...) {
+        // A leaf that failed is not kept.
+        if (count < records.size())
+            records.erase(records.begin() + static_cast<std::ptrdiff_t>(count), records.end());
         prepared->failure = std::current_exception();
     }
     return prepared;

@@ -48,6 +48,24 @@ std::size_t internedNameCount();
 // times the geometry-to-scope matrix in double.
 util::Matrix<double> getObjectTransformation(const Shape& shape);
 
+// getObjectTransformation for the leaves prepared together: they repeat one pivot and share a few
+// geometries, whose matrices are made once each (the same values).
+class ObjectTransformations {
+public:
+    util::Matrix<double> of(const Shape& shape);
+
+private:
+    // Kept per batch; past this many geometries the table starts over.
+    static constexpr std::size_t MAX_KEPT_GEOMETRIES = 4096;
+    struct Pivot {
+        float inputs[6];
+        util::Matrix<float> matrix;
+    };
+    std::optional<Pivot> lastPivot;
+    // The widened geometry-to-scope matrix by geometry, each held so that no other takes its address.
+    std::unordered_map<const CoreGeometry*, std::pair<CoreGeometryRef, util::Matrix<double>>> toScope;
+};
+
 // A rule-made mesh held until the fetch: packed once however many leaves share it.
 struct HeldMesh {
     explicit HeldMesh(const util::Mesh& mesh);
@@ -123,6 +141,8 @@ struct PreparedLeaf {
     // moving them.
     PreparedLeaf(PreparedLeaf&&) noexcept = default;
     PreparedLeaf& operator=(PreparedLeaf&&) noexcept = default;
+    // Back to a fresh record's values, the storage of its lists and warnings kept.
+    void reuse() noexcept;
 
     std::shared_ptr<moxx::URI> uri;
     double offset[3] = {0.0, 0.0, 0.0};
@@ -315,7 +335,9 @@ private:
     const util::Material& preparedMaterial(CombinedMaterials& cache, const util::Material& shapeMaterial,
                                            const util::Mesh& mesh) const;
     // The leaf's record; combined is the cache of combined materials to use, names that of names.
-    PreparedLeaf prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined, LeafNames& names) const;
+    // Fills leaf, a fresh record or an emptied one (PreparedLeaf::reuse) whose lists keep their storage.
+    void prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined, LeafNames& names,
+                     ObjectTransformations& transformations, PreparedLeaf& leaf) const;
     // The geometry split by material into record, with its materials composed unless a transformer waits.
     void splitIntoRecord(PreparedLeaf& record, const CoreGeometryRef& geometry, CombinedMaterials& combined) const;
     // The order-dependent rest of adding a leaf not packed ahead: the transformer, prototypes,
