@@ -132,8 +132,27 @@ void BM_DerivationThroughput(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(shapes));
 }
 
+// The free of one derived tree of about 10^5 shapes, alone.
+void BM_LargeTreeFree(benchmark::State& state) {
+    static std::once_flag materials;
+    std::call_once(materials, StartupHooks::buildBuiltinShaderAndMaterial);
+    const auto workers = static_cast<std::size_t>(state.range(0));
+    std::shared_ptr<LBC> rules = fanOutRules(6);
+    Shape root;
+    root.ruleIndex = rules->findMethod(L"Lot", L"()V")->cpIndex;
+    auto context = std::make_shared<DerivationContext>(std::move(rules), EnvironmentSettings());
+    util::ThreadedExecutor executor(workers);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = deriveShapeTree(executor, context, root, false, false);
+        state.ResumeTiming();
+        freeShapesOn(executor, *tree);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_LargeTreeFree)->Arg(0)->Arg(8)->ArgName("workers")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DerivationThroughput)
     ->Arg(0)
     ->Arg(1)
