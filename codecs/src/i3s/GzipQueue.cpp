@@ -67,9 +67,9 @@ void GzipQueue::drain() {
 void GzipQueue::complete(GzipRound& round) {
     std::unique_lock<std::mutex> lock(mutex);
     while (round.compressed < round.files.size()) {
-        // Rounds are completed in order, so the queue holds this round's files before any later
-        // round's; those are left to the workers, since this thread has the next files to make.
-        if (!queued.empty() && queued.front().round == &round)
+        // While the workers finish this round's last files, this thread takes the next round's
+        // rather than wait: the workers have the rest of it.
+        if (!queued.empty())
             compressOne(lock);
         else
             progress.wait(lock);
