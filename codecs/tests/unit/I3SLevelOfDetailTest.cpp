@@ -318,7 +318,8 @@ TEST(I3SLevelOfDetail, SubtreesFinalisedInPiecesDrawAsOneWalk) {
         EXPECT_TRUE(finalised(tasks, ids) == serial);
         EXPECT_EQ(ids, serialIds);
     }
-    EXPECT_EQ(backward.runs, 1);
+    // The subtrees, then the texture walks of the nodes above them.
+    EXPECT_EQ(backward.runs, 2);
 }
 
 } // namespace finaliseinpieces
