@@ -176,8 +176,8 @@ public:
     bool reportsEnabled() const override { return inner->reportsEnabled(); }
 
 private:
-    void hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports,
-              std::uint64_t size, Build build = {});
+    void hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports, std::uint64_t size,
+              Build build = {});
     // Writes the round before and closes the one being filled.
     void closeRound();
     // Waits for the closed round (or compresses it) and writes its files in order.
