@@ -5,7 +5,6 @@
 #include "i3s/MaterialDefinition.h"
 #include "i3s/OrderedDraws.h"
 #include "i3s/Store.h"
-#include "i3s/TextureWalk.h"
 #include "i3s/TreeNode.h"
 
 #include "moxx/EncodeTasks.h"
@@ -144,12 +143,9 @@ void insertIntermediateLevels(TreeNode& node, OrderedDraws& draws, const TreeNod
     }
 }
 
-// One node once its children are final; its merged definition takes the walk made ahead for it.
-void finaliseNode(TreeNode& node, OrderedDraws& draws, const TreeNode* top,
-                  std::shared_ptr<const TextureWalk> walk = nullptr) {
+// One node once its children are final.
+void finaliseNode(TreeNode& node, OrderedDraws& draws, const TreeNode* top) {
     mergeChildContent(node, draws);
-    if (walk && node.sharedResource && node.sharedResource->material)
-        node.sharedResource->material->walkAhead = std::move(walk);
     reduceContent(node);
     insertIntermediateLevels(node, draws, top);
     // The node's measures read its spilled geometry back: none of it is needed again soon.
@@ -163,68 +159,16 @@ void finaliseOne(TreeNode& node, OrderedDraws& draws, const TreeNode* top) {
     finaliseNode(node, draws, top);
 }
 
-using Subtrees = std::unordered_map<const TreeNode*, OrderedDraws*>;
-using WalksAhead = std::unordered_map<const TreeNode*, std::shared_ptr<const TextureWalk>>;
-
 // Above the subtrees finalised in pieces: each subtree's draws are settled at its turn.
-void finaliseAbove(TreeNode& node, OrderedDraws& draws, const Subtrees& subtrees, WalksAhead& walks) {
+void finaliseAbove(TreeNode& node, OrderedDraws& draws,
+                   const std::unordered_map<const TreeNode*, OrderedDraws*>& subtrees) {
     if (const auto it = subtrees.find(&node); it != subtrees.end()) {
         it->second->settle();
         return;
     }
     for (const auto& child : node.children)
-        finaliseAbove(*child, draws, subtrees, walks);
-    const auto it = walks.find(&node);
-    finaliseNode(node, draws, nullptr, it != walks.end() ? std::move(it->second) : nullptr);
-}
-
-// Whether finaliseAbove merges the node's children into it: the subtrees are final, as are
-// leaves and nodes with geometry of their own.
-bool mergedAbove(const TreeNode& node, const Subtrees& subtrees) {
-    return subtrees.count(&node) == 0 && !node.children.empty() && !node.featureData;
-}
-
-// The definitions with lists of their own that the node's merged definition will walk: those of
-// its children with content, in order, the merged ones standing for theirs. Checked against the
-// definition's own list when it is walked.
-void listWalkedAbove(const TreeNode& node, const Subtrees& subtrees, std::vector<const MaterialDefinition*>& out) {
-    std::vector<const TreeNode*> open{&node};
-    while (!open.empty()) {
-        const TreeNode* n = open.back();
-        open.pop_back();
-        if (mergedAbove(*n, subtrees)) {
-            for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
-                open.push_back(it->get());
-        } else if (hasContent(*n)) {
-            n->sharedResource->material->listWalked(out);
-        }
-    }
-}
-
-// The texture walks of the nodes finaliseAbove merges, side by side: each reads its whole
-// subtree, where the walk above the pieces would read the root's several times over.
-WalksAhead walkAhead(TreeNode& root, const Subtrees& subtrees, moxx::EncodeTasks& tasks) {
-    std::vector<const TreeNode*> merged;
-    std::vector<const TreeNode*> open{&root};
-    while (!open.empty()) {
-        const TreeNode* n = open.back();
-        open.pop_back();
-        if (!mergedAbove(*n, subtrees))
-            continue;
-        merged.push_back(n);
-        for (const auto& child : n->children)
-            open.push_back(child.get());
-    }
-    std::vector<std::shared_ptr<const TextureWalk>> walks(merged.size());
-    tasks.run(merged.size(), [&](std::size_t i) {
-        std::vector<const MaterialDefinition*> definitions;
-        listWalkedAbove(*merged[i], subtrees, definitions);
-        walks[i] = std::make_shared<const TextureWalk>(walkTextures(std::move(definitions), *root.store));
-    });
-    WalksAhead byNode;
-    for (std::size_t i = 0; i < merged.size(); ++i)
-        byNode.emplace(merged[i], std::move(walks[i]));
-    return byNode;
+        finaliseAbove(*child, draws, subtrees);
+    finaliseNode(node, draws, nullptr);
 }
 
 // The features the leaves under node hold, a measure of its finalisation's work.
@@ -269,7 +213,7 @@ void finalise(TreeNode& root, moxx::EncodeTasks* tasks) {
         return;
     }
     std::vector<std::unique_ptr<OrderedDraws>> logs;
-    Subtrees subtrees;
+    std::unordered_map<const TreeNode*, OrderedDraws*> subtrees;
     for (TreeNode* r : roots) {
         logs.push_back(std::make_unique<OrderedDraws>(*root.store, true));
         subtrees.emplace(r, logs.back().get());
@@ -285,9 +229,8 @@ void finalise(TreeNode& root, moxx::EncodeTasks* tasks) {
         const std::size_t i = order[k];
         finaliseOne(*roots[i], *logs[i], roots[i]);
     });
-    WalksAhead walks = walkAhead(root, subtrees, *tasks);
     OrderedDraws draws(*root.store, false);
-    finaliseAbove(root, draws, subtrees, walks);
+    finaliseAbove(root, draws, subtrees);
 }
 
 void mergeChildContent(TreeNode& node) {

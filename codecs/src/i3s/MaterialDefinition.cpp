@@ -5,7 +5,6 @@
 #include "i3s/MergeableNodeContent.h"
 #include "i3s/OrderedDraws.h"
 #include "i3s/Store.h"
-#include "i3s/TextureWalk.h"
 #include "i3s/TreeNode.h"
 
 #include "common/JsonNumbers.h"
@@ -96,23 +95,19 @@ MaterialDefinition::MaterialDefinition(const MaterialDefinition& source, TreeNod
     : node(node), material(source.material), index(source.index), id(id), semiTransparent(source.semiTransparent),
       blend(source.blend), cullBack(source.cullBack), opacityKind(source.opacityKind) {}
 
-void MaterialDefinition::visitOwnPairs(const PairVisitor& visit) const {
-    for (std::size_t i = 0; i < meshes.size() && i < materials.size(); ++i)
-        visit(materials[i], meshes[i].block.get(), meshes[i].index);
-    if (source)
-        for (const auto& [featureId, elements] : source->features)
-            for (const auto& [elementId, entries] : elements)
-                for (const I3sMesh::Entry& e : entries)
-                    visit(source->materialOf(e), e.block, e.index);
-}
-
-namespace {
-
-// Calls reach with the definition and its parts, depth first, in list order. The definitions
-// nest as deep as the node tree: walked with a stack of our own.
-void reachDefinitions(const MaterialDefinition& top, const std::function<void(const MaterialDefinition&)>& reach) {
-    std::vector<std::pair<const MaterialDefinition*, std::size_t>> stack{{&top, 0}};
-    reach(top);
+void MaterialDefinition::visitPairs(const PairVisitor& visit) const {
+    const auto visitOwn = [&](const MaterialDefinition& d) {
+        for (std::size_t i = 0; i < d.meshes.size() && i < d.materials.size(); ++i)
+            visit(d.materials[i], d.meshes[i].block.get(), d.meshes[i].index);
+        if (d.source)
+            for (const auto& [featureId, elements] : d.source->features)
+                for (const auto& [elementId, entries] : elements)
+                    for (const I3sMesh::Entry& e : entries)
+                        visit(d.source->materialOf(e), e.block, e.index);
+    };
+    // The definitions nest as deep as the node tree: walked with a stack of our own.
+    std::vector<std::pair<const MaterialDefinition*, std::size_t>> stack{{this, 0}};
+    visitOwn(*this);
     while (!stack.empty()) {
         auto& [definition, next] = stack.back();
         if (next == definition->parts.size()) {
@@ -120,22 +115,9 @@ void reachDefinitions(const MaterialDefinition& top, const std::function<void(co
             continue;
         }
         const MaterialDefinition* part = definition->parts[next++].get();
-        reach(*part);
+        visitOwn(*part);
         stack.emplace_back(part, 0);
     }
-}
-
-} // namespace
-
-void MaterialDefinition::visitPairs(const PairVisitor& visit) const {
-    reachDefinitions(*this, [&visit](const MaterialDefinition& d) { d.visitOwnPairs(visit); });
-}
-
-void MaterialDefinition::listWalked(std::vector<const MaterialDefinition*>& out) const {
-    reachDefinitions(*this, [&out](const MaterialDefinition& d) {
-        if (d.source || (!d.meshes.empty() && !d.materials.empty()))
-            out.push_back(&d);
-    });
 }
 
 std::size_t MaterialDefinition::materialCount() const {
@@ -184,17 +166,19 @@ void MaterialDefinition::ensureTexture() {
     ensureTexture(draws);
 }
 
-TextureWalk walkTextures(std::vector<const MaterialDefinition*> definitions, Store& store) {
-    TextureWalk walk;
-    walk.definitions = std::move(definitions);
+void MaterialDefinition::ensureTexture(OrderedDraws& draws) {
+    if (texture)
+        return;
+    Store& store = *node->store;
     MaterialTextureSummary summary(store.getMaterialComparator());
+    const moxx::Material* first = nullptr;
     bool firstSeen = false;
     GeometryArena& arena = *store.getGeometryArena();
     std::size_t read = 0;
     // One walk: the texture's summary and the maps and values the layer definition tells apart.
+    bool occlusionMaps = false, metallicRoughnessVaries = false;
     MetMaterials met;
-    const MaterialDefinition::PairVisitor visit = [&](const std::shared_ptr<moxx::Material>& m,
-                                                      const GeometryBlock* block, std::uint32_t mesh) {
+    visitPairs([&](const std::shared_ptr<moxx::Material>& m, const GeometryBlock* block, std::uint32_t mesh) {
         if (block && m)
             summary.add(m, block->uvBox(mesh), block->uvScale(mesh));
         // An upper level reads the UVs of its whole subtree: what it has read can go.
@@ -202,40 +186,23 @@ TextureWalk walkTextures(std::vector<const MaterialDefinition*> definitions, Sto
             arena.dropResident();
         if (!firstSeen) {
             firstSeen = true;
-            walk.first = m.get();
+            first = m.get();
         }
         if (!m || !met.firstTime(m.get()))
             return;
-        walk.occlusionMaps = walk.occlusionMaps || hasValidTexture(m->occlusionMap());
-        walk.metallicRoughnessVaries =
-            walk.metallicRoughnessVaries || hasValidTexture(m->metallicMap()) || hasValidTexture(m->roughnessMap()) ||
-            (walk.first != nullptr &&
-             (m->metallic() != walk.first->metallic() || m->roughness() != walk.first->roughness()));
-    };
-    for (const MaterialDefinition* d : walk.definitions)
-        d->visitOwnPairs(visit);
-    walk.records = summary.records();
-    return walk;
-}
-
-void MaterialDefinition::ensureTexture(OrderedDraws& draws) {
-    if (texture)
-        return;
-    Store& store = *node->store;
-    std::vector<const MaterialDefinition*> walked;
-    listWalked(walked);
-    const std::shared_ptr<const TextureWalk> ahead = std::move(walkAhead);
-    const TextureWalk walk =
-        ahead && ahead->definitions == walked ? std::move(*ahead) : walkTextures(std::move(walked), store);
-    const moxx::Material* first = walk.first;
-    texture = std::make_shared<BinaryTexture>(node, walk.records, opacityKind, draws);
+        occlusionMaps = occlusionMaps || hasValidTexture(m->occlusionMap());
+        metallicRoughnessVaries =
+            metallicRoughnessVaries || hasValidTexture(m->metallicMap()) || hasValidTexture(m->roughnessMap()) ||
+            (first != nullptr && (m->metallic() != first->metallic() || m->roughness() != first->roughness()));
+    });
+    texture = std::make_shared<BinaryTexture>(node, summary.records(), opacityKind, draws);
     LayerMaterialKey key;
     key.blend = blend;
     key.cullBack = cullBack;
     key.colorKind = texture->getColorKind();
     key.hasNormalTexture = texture->isSlotUsed(TA::NORMAL);
-    key.hasOcclusionTexture = texture->isSlotUsed(TA::ROUGHNESS_METALLIC) && walk.occlusionMaps;
-    key.hasMetallicRoughnessTexture = texture->isSlotUsed(TA::ROUGHNESS_METALLIC) && walk.metallicRoughnessVaries;
+    key.hasOcclusionTexture = texture->isSlotUsed(TA::ROUGHNESS_METALLIC) && occlusionMaps;
+    key.hasMetallicRoughnessTexture = texture->isSlotUsed(TA::ROUGHNESS_METALLIC) && metallicRoughnessVaries;
     key.hasEmissiveTexture = texture->isSlotUsed(TA::EMISSIVE);
     if (key.hasMetallicRoughnessTexture) {
         key.metallic = 1.0;

@@ -18,11 +18,8 @@ class Mesh;
 namespace i3s {
 
 class BinaryTexture;
-class MaterialDefinition;
 class OrderedDraws;
-class Store;
 class TreeNode;
-struct TextureWalk;
 
 // The material of one node: the materials and meshes of a material group, its transparency and
 // culling, its texture once asked for and its place among the layer's material definitions.
@@ -58,17 +55,10 @@ public:
     void visitPairs(const PairVisitor& visit) const;
     // The length of the material list this definition stands for.
     std::size_t materialCount() const;
-    // The definitions whose own lists visitPairs reads, in its order.
-    void listWalked(std::vector<const MaterialDefinition*>& out) const;
     // Before the node mesh it refers to changes: copies what it stands for into lists of its own.
     void detachFrom(const I3sMesh& mesh);
-    // Calls visit with the pairs of this definition's own lists or node mesh.
-    void visitOwnPairs(const PairVisitor& visit) const;
 
     std::shared_ptr<BinaryTexture> texture;
-    // A walk made ahead over the lists its definitions hold, taken by ensureTexture when this
-    // definition walks the same definitions, else dropped.
-    std::shared_ptr<const TextureWalk> walkAhead;
     TreeNode* node = nullptr;
     std::shared_ptr<moxx::Material> material;
     // A leaf's parallel lists: each mesh of its material group with its material; or the node

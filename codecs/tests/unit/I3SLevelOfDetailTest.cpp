@@ -318,8 +318,7 @@ TEST(I3SLevelOfDetail, SubtreesFinalisedInPiecesDrawAsOneWalk) {
         EXPECT_TRUE(finalised(tasks, ids) == serial);
         EXPECT_EQ(ids, serialIds);
     }
-    // The subtrees, then the texture walks of the nodes above them.
-    EXPECT_EQ(backward.runs, 2);
+    EXPECT_EQ(backward.runs, 1);
 }
 
 } // namespace finaliseinpieces
