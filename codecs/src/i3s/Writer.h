@@ -135,17 +135,23 @@ private:
     bool reports;
 };
 
+struct GzipFile;
+struct GzipRound;
+class GzipQueue;
+
 // Gzip-compresses documents and the binary resources that ask for it, appending ".gz" to their
 // paths; owns the writer below it.
 // With tasks, the files to compress are copied (or, when built, kept as their builds) and held
-// back (at most MAX_HELD_FILES or MAX_HELD_BYTES at a time), made and compressed side by side on
-// the request's threads and written in the order they came, before any file that is not
-// compressed, at flush and at close; a write then reports the bytes it was given, and a failure
-// below passes on from the write, flush or close that hands it down. A full round is compressed
-// on the workers while the caller makes the next one, and written when that one is full or at
-// flush, close or a file that is not compressed, whichever comes first. A round must hold several
-// node geometry buffers (a few MiB each) for every thread to get one; a build holds only its
-// inputs meanwhile, and the held outputs are compressed.
+// back in rounds (at most MAX_HELD_FILES or MAX_HELD_BYTES each), made and compressed on the
+// request's threads and written in the order they came, before any file that is not compressed,
+// at flush and at close; a write then reports the bytes it was given, and a failure below passes
+// on from the write, flush or close that hands it down. Where the tasks start pieces, the workers
+// compress each file as it comes while the caller makes the next ones; a round is written when
+// the one after it is full or at flush, close or a file that is not compressed, whichever comes
+// first, its first failure in writing order passing on before any of its files is written.
+// Elsewhere a round is compressed side by side, largest first, when it would be written. A round
+// must hold several node geometry buffers (a few MiB each) for every thread to get one; a build
+// holds only its inputs until it runs, and the held outputs are compressed.
 class GZipWriter final : public Writer {
 public:
     static constexpr std::size_t MAX_HELD_FILES = 64;
@@ -170,36 +176,22 @@ public:
     bool reportsEnabled() const override { return inner->reportsEnabled(); }
 
 private:
-    struct Held {
-        std::wstring path;
-        std::vector<std::uint8_t> bytes; // the input, then its compressed form
-        ReportList reports;
-        Build build; // when set, makes the input
-        std::uint64_t size = 0; // of the input
-    };
-    // The files handed to the workers, compressed while the caller makes the next ones.
-    struct Round {
-        std::vector<Held> files;
-        std::vector<std::size_t> order; // the pieces' files
-        std::vector<std::exception_ptr> failures;
-        std::function<void(std::size_t)> piece;
-        bool open = false;
-        bool started = false; // on the workers already
-    };
-    void hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports,
-              std::uint64_t size, Build build = {});
-    // Writes the round before and starts compressing what is held.
-    void startHeld();
-    // Waits for the round and writes its files in order.
-    void finishRound();
+    void hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports, std::uint64_t size,
+              Build build = {});
+    // Writes the round before and closes the one being filled.
+    void closeRound();
+    // Waits for the closed round (or compresses it) and writes its files in order.
+    void writeClosed();
     // Compresses what is held and writes it in order.
     void writeHeld();
 
     std::unique_ptr<Writer> inner;
     moxx::EncodeTasks* tasks;
-    std::vector<Held> held;
-    std::uint64_t heldBytes = 0;
-    Round round;
+    std::unique_ptr<GzipRound> filling;
+    std::unique_ptr<GzipRound> closed;
+    // Declared after the rounds, so that it goes first: its pieces read them.
+    std::unique_ptr<GzipQueue> queue;
+    bool queueRefused = false;
 };
 
 // Deflate level 6, gzip wrapper (window bits 31), memory level 8, default strategy; out is

@@ -1,5 +1,7 @@
 #include "i3s/Writer.h"
 
+#include "i3s/GzipQueue.h"
+
 #include "moxx/EncodeTasks.h"
 #include "moxx/MOXUtils.h"
 #include "util/common/StringUtils.h"
@@ -86,15 +88,8 @@ GZipWriter::GZipWriter(std::unique_ptr<Writer> inner, moxx::EncodeTasks* tasks)
     : inner(std::move(inner)), tasks(tasks) {}
 
 // What is still held when the writer goes unclosed is dropped, as the writers below drop theirs;
-// a round the workers still compress is waited for, since its pieces read the writer.
-GZipWriter::~GZipWriter() {
-    if (round.open && round.started) {
-        try {
-            tasks->finishStarted();
-        } catch (...) {
-        }
-    }
-}
+// the queue goes first and waits for its pieces, which read the rounds.
+GZipWriter::~GZipWriter() = default;
 
 void GZipWriter::close() {
     writeHeld();
@@ -103,78 +98,63 @@ void GZipWriter::close() {
 
 void GZipWriter::hold(const std::wstring& path, std::vector<std::uint8_t> bytes, const ReportList& reports,
                       std::uint64_t size, Build build) {
-    held.push_back({path, std::move(bytes), reports, std::move(build), size});
-    heldBytes += size;
-    if (held.size() >= MAX_HELD_FILES || heldBytes >= MAX_HELD_BYTES)
-        startHeld();
-}
-
-void GZipWriter::startHeld() {
-    finishRound();
-    if (held.empty())
-        return;
-    round.files = std::move(held);
-    held.clear();
-    heldBytes = 0;
-    std::vector<Held>& files = round.files;
-    // Largest first: a round lasts as long as its last piece, and one geometry buffer takes many
-    // times a document's time.
-    round.order.resize(files.size());
-    std::iota(round.order.begin(), round.order.end(), std::size_t{0});
-    std::stable_sort(round.order.begin(), round.order.end(),
-                     [&files](std::size_t a, std::size_t b) { return files[a].size > files[b].size; });
-    // A failure is kept with its file: the first file's in writing order passes on, whatever the
-    // order the pieces ran in.
-    round.failures.assign(files.size(), nullptr);
-    round.piece = [this](std::size_t k) {
-        const std::size_t i = round.order[k];
-        Held& file = round.files[i];
-        try {
-            if (file.build) {
-                // Made straight into the stream: the file's bytes are never held whole.
-                GzipSink sink;
-                file.build(sink);
-                file.build = nullptr;
-                file.bytes = sink.finish();
-                return;
-            }
-            std::vector<std::uint8_t> z;
-            gzipCompress(file.bytes.data(), file.bytes.size(), z);
-            file.bytes = std::move(z);
-        } catch (...) {
-            round.failures[i] = std::current_exception();
+    if (!filling)
+        filling = std::make_unique<GzipRound>(MAX_HELD_FILES);
+    filling->files.push_back({path, std::move(bytes), reports, std::move(build), size, nullptr});
+    filling->bytes += size;
+    if (!queue && !queueRefused) {
+        queue = std::make_unique<GzipQueue>(*tasks);
+        if (!queue->start()) {
+            queue.reset();
+            queueRefused = true;
         }
-    };
-    round.open = true;
-    round.started = tasks->start(files.size(), round.piece);
+    }
+    if (queue)
+        queue->queueLast(*filling);
+    if (filling->files.size() >= MAX_HELD_FILES || filling->bytes >= MAX_HELD_BYTES)
+        closeRound();
 }
 
-void GZipWriter::finishRound() {
-    if (!round.open)
+void GZipWriter::closeRound() {
+    writeClosed();
+    closed = std::move(filling);
+}
+
+void GZipWriter::writeClosed() {
+    if (!closed)
         return;
-    // The pieces read the round until they are done; it is let go however this ends.
-    struct Release {
-        Round& round;
-        ~Release() { round = Round(); }
-    } release{round};
-    if (round.started) {
-        round.started = false;
-        tasks->finishStarted();
+    // The round is let go however this ends.
+    const std::unique_ptr<GzipRound> round = std::move(closed);
+    std::vector<GzipFile>& files = round->files;
+    if (queue) {
+        queue->complete(*round);
     } else {
-        tasks->run(round.files.size(), round.piece);
+        // Largest first: the round lasts as long as its last piece, and one geometry buffer takes
+        // many times a document's time.
+        std::vector<std::size_t> order(files.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&files](std::size_t a, std::size_t b) { return files[a].size > files[b].size; });
+        tasks->run(files.size(), [&](std::size_t k) { compressFile(files[order[k]]); });
     }
-    for (const std::exception_ptr& failure : round.failures)
-        if (failure)
-            std::rethrow_exception(failure);
-    for (Held& file : round.files) {
+    // The first file's failure in writing order passes on, whatever the order the pieces ran in.
+    for (const GzipFile& file : files)
+        if (file.failure)
+            std::rethrow_exception(file.failure);
+    for (GzipFile& file : files) {
         inner->writeBinary(file.path + L".gz", file.bytes.data(), file.bytes.size(), false, file.reports);
         file.bytes = {};
     }
 }
 
 void GZipWriter::writeHeld() {
-    startHeld();
-    finishRound();
+    closeRound();
+    writeClosed();
+    // Nothing is held: the run ends, and the workers are free for other pieces.
+    if (queue) {
+        queue->close();
+        queue.reset();
+    }
 }
 
 bool GZipWriter::writeText(const std::wstring& path, const std::string& text, const ReportList& reports) {

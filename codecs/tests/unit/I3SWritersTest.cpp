@@ -13,6 +13,7 @@ namespace {
 
 using codecstest::BackwardTasks;
 using codecstest::StartingTasks;
+using codecstest::ThreadsStartingTasks;
 
 using namespace i3stest;
 namespace fs = std::filesystem;
@@ -136,8 +137,9 @@ TEST(I3SWriters, GzipWithTasksWritesWhatThePlainWriterWritesInTheSameOrder) {
     }
 }
 
-// Full rounds are compressed on a thread while the writer takes the next files: the entities are
-// the plain writer's, in its order, and a failed build passes on as the first failed file's.
+// Files are compressed as they come, on one thread last first or on several in no order, while
+// the writer takes the next ones: the entities are the plain writer's, in its order, and a failed
+// build passes on as the first failed file's, none of its round written.
 TEST(I3SWriters, GzipRoundsStartedAheadWriteWhatThePlainWriterWrites) {
     const std::size_t count = 3 * i3s::GZipWriter::MAX_HELD_FILES + 5;
     const auto writeAll = [count](i3s::Writer& writer, std::size_t failAt) {
@@ -165,25 +167,39 @@ TEST(I3SWriters, GzipRoundsStartedAheadWriteWhatThePlainWriterWrites) {
         writer.flush();
         writer.close();
     };
-    EntityRecorder plainOut, startedOut;
+    EntityRecorder plainOut;
     i3s::GZipWriter plain(std::make_unique<i3s::FileSystemWriter>(L"scene/", &plainOut, false));
     writeAll(plain, count);
-    StartingTasks tasks;
-    i3s::GZipWriter started(std::make_unique<i3s::FileSystemWriter>(L"scene/", &startedOut, false), &tasks);
-    writeAll(started, count);
-    EXPECT_GE(tasks.starts, 3);
-    ASSERT_EQ(startedOut.names(), plainOut.names());
-    for (std::size_t i = 0; i < plainOut.entities.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(startedOut.entities[i].head, plainOut.entities[i].head);
-    }
 
-    EntityRecorder failedOut;
-    StartingTasks failing;
-    i3s::GZipWriter writer(std::make_unique<i3s::FileSystemWriter>(L"scene/", &failedOut, false), &failing);
-    EXPECT_EQ(errorOf([&] { writeAll(writer, 71); }), "build 71");
-    // Nothing of the failed round was written; the rounds before it were.
-    EXPECT_EQ(failedOut.entities.size(), i3s::GZipWriter::MAX_HELD_FILES);
+    const auto check = [&](moxx::EncodeTasks& tasks, moxx::EncodeTasks& failing) {
+        EntityRecorder startedOut;
+        i3s::GZipWriter started(std::make_unique<i3s::FileSystemWriter>(L"scene/", &startedOut, false), &tasks);
+        writeAll(started, count);
+        ASSERT_EQ(startedOut.names(), plainOut.names());
+        for (std::size_t i = 0; i < plainOut.entities.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(startedOut.entities[i].head, plainOut.entities[i].head);
+        }
+        EntityRecorder failedOut;
+        i3s::GZipWriter writer(std::make_unique<i3s::FileSystemWriter>(L"scene/", &failedOut, false), &failing);
+        EXPECT_EQ(errorOf([&] { writeAll(writer, 71); }), "build 71");
+        // Nothing of the failed round was written; the rounds before it were.
+        EXPECT_EQ(failedOut.entities.size(), i3s::GZipWriter::MAX_HELD_FILES);
+    };
+    {
+        SCOPED_TRACE("one thread");
+        StartingTasks tasks, failing;
+        check(tasks, failing);
+        // One run for each stretch of compressed files: the file that is not compressed ends the
+        // first.
+        EXPECT_EQ(tasks.starts, 2);
+    }
+    {
+        SCOPED_TRACE("four threads");
+        ThreadsStartingTasks tasks(4), failing(4);
+        check(tasks, failing);
+        EXPECT_EQ(tasks.starts, 2);
+    }
 }
 
 // A writer that goes while a round is still out waits for its pieces, which read the writer.

@@ -6,6 +6,7 @@
 #include "moxx/EncodeTasks.h"
 #include "testsupport/PiecesOnThreads.h"
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -66,6 +67,48 @@ public:
 
 private:
     std::thread worker;
+};
+
+// Started pieces taken by a given number of threads while the caller goes on, the ones left at
+// finishStarted run here, as the request's workers take them; run runs them here.
+class ThreadsStartingTasks final : public moxx::EncodeTasks {
+public:
+    explicit ThreadsStartingTasks(int threads) : threadCount(threads) {}
+    ~ThreadsStartingTasks() override { finishStarted(); }
+    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
+        for (std::size_t i = 0; i < count; ++i)
+            piece(i);
+    }
+    bool start(std::size_t count, const std::function<void(std::size_t)>& piece) override {
+        ++starts;
+        startedCount = count;
+        startedPiece = &piece;
+        next = 0;
+        for (int t = 0; t < threadCount; ++t)
+            threads.emplace_back([this] { takePieces(); });
+        return true;
+    }
+    void finishStarted() override {
+        if (startedPiece == nullptr)
+            return;
+        takePieces();
+        for (std::thread& thread : threads)
+            thread.join();
+        threads.clear();
+        startedPiece = nullptr;
+    }
+    int starts = 0;
+
+private:
+    void takePieces() {
+        for (std::size_t i = next++; i < startedCount; i = next++)
+            (*startedPiece)(i);
+    }
+    int threadCount;
+    std::size_t startedCount = 0;
+    const std::function<void(std::size_t)>* startedPiece = nullptr;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
 };
 
 // The pieces on a given number of threads, in no particular order; as the request's workers do,
