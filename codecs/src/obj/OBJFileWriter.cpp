@@ -165,8 +165,8 @@ struct Segment {
 
 // Lines of a large mesh's text made as one piece.
 constexpr std::size_t SEGMENT_LINES = 65536;
-// Pieces made side by side before they are written, so that a large mesh is held a few MiB at a time.
-constexpr std::size_t SEGMENTS_PER_ROUND = 32;
+// Pieces made and not yet written at most, so that a large mesh is held a few MiB at a time.
+constexpr std::size_t SEGMENTS_HELD = 32;
 
 std::vector<Segment> segmentsOf(const moxx::Mesh& mesh, std::uint64_t uvCount, std::size_t lines) {
     std::vector<Segment> segments;
@@ -293,24 +293,20 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
             text.text.clear();
         }
     };
-    // A large mesh in rounds of segments made side by side, each written before the next round.
+    // A large mesh in segments made side by side, a few ahead of the one written.
     const auto formatLarge = [&](const MeshText& m) {
         const std::vector<Segment> segments = segmentsOf(*m.mesh, m.uvCount, SEGMENT_LINES);
-        std::vector<OBJTextLine> texts;
-        for (std::size_t first = 0; first < segments.size(); first += SEGMENTS_PER_ROUND) {
-            const std::size_t count = std::min(SEGMENTS_PER_ROUND, segments.size() - first);
-            const std::size_t made = texts.size();
-            texts.resize(count);
-            for (std::size_t i = made; i < count; ++i)
-                texts[i].makeBytesFor(encoding);
-            common::makeAndWriteInOrder(
-                *tasks, count,
-                [&](std::size_t i) {
-                    texts[i].clear();
-                    writeSegment(m, segments[first + i], TextSink{texts[i], nullptr});
-                },
-                [&](std::size_t i) { texts[i].writeTo(out); });
-        }
+        std::vector<OBJTextLine> texts(std::min(SEGMENTS_HELD, segments.size()));
+        for (OBJTextLine& text : texts)
+            text.makeBytesFor(encoding);
+        common::makeAndWriteHeldInOrder(
+            *tasks, segments.size(), texts.size(),
+            [&](std::size_t i) {
+                OBJTextLine& text = texts[i % texts.size()];
+                text.clear();
+                writeSegment(m, segments[i], TextSink{text, nullptr});
+            },
+            [&](std::size_t i) { texts[i % texts.size()].writeTo(out); });
     };
 
     std::vector<MeshText> batch;

@@ -753,17 +753,19 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         const RunAlongside alongside = [&sharing](std::size_t count, const std::function<void(std::size_t)>& piece) {
             sharing.runShared(count, piece);
         };
-        // Piece 0 hands back the pages the copies and the held meshes left free, above all in the
-        // workers' heaps, before the merged and triangulated lists come on top; as a piece it runs
-        // beside the meshes' instead of before them.
+        // One piece hands back the pages the copies and the held meshes left free, above all in
+        // the workers' heaps, before the merged and triangulated lists come on top; as a piece it
+        // runs beside the meshes' instead of before them. It comes after the largest mesh, which
+        // the calling thread takes first, so that a worker takes the trim when there is one.
         const std::size_t trimPieces = trimsHeaps ? 1 : 0;
+        const std::size_t trimAt = std::min<std::size_t>(1, bySize.size());
         tasks->run(trimPieces + bySize.size() + helpers, [&](std::size_t piece) {
-            if (piece < trimPieces) {
+            if (trimPieces > 0 && piece == trimAt) {
                 dropped.reset();
                 returnFreeHeapPages();
                 return;
             }
-            const std::size_t k = piece - trimPieces;
+            const std::size_t k = trimPieces > 0 && piece > trimAt ? piece - 1 : piece;
             if (k >= bySize.size()) {
                 sharing.help();
                 return;
