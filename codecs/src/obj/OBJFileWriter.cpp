@@ -293,9 +293,14 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
             text.text.clear();
         }
     };
-    // A large mesh in segments made side by side, a few ahead of the one written.
-    const auto formatLarge = [&](const MeshText& m) {
-        const std::vector<Segment> segments = segmentsOf(*m.mesh, m.uvCount, SEGMENT_LINES);
+    // Meshes made alone, in segments side by side, a few ahead of the one written; kept until a
+    // batch or the end, so that the segments of one mesh and the next flow without a pause.
+    std::vector<MeshText> alone;
+    const auto writeAlone = [&] {
+        std::vector<std::pair<const MeshText*, Segment>> segments;
+        for (const MeshText& m : alone)
+            for (const Segment& segment : segmentsOf(*m.mesh, m.uvCount, SEGMENT_LINES))
+                segments.emplace_back(&m, segment);
         std::vector<OBJTextLine> texts(std::min(SEGMENTS_HELD, segments.size()));
         for (OBJTextLine& text : texts)
             text.makeBytesFor(encoding);
@@ -304,15 +309,18 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
             [&](std::size_t i) {
                 OBJTextLine& text = texts[i % texts.size()];
                 text.clear();
-                writeSegment(m, segments[i], TextSink{text, nullptr});
+                writeSegment(*segments[i].first, segments[i].second, TextSink{text, nullptr});
             },
             [&](std::size_t i) { texts[i % texts.size()].writeTo(out); });
+        alone.clear();
     };
 
     std::vector<MeshText> batch;
     std::size_t batchCharacters = 0;
     const auto flush = [&] {
         const bool inPieces = tasks != nullptr && batch.size() > 1;
+        if (inPieces && !alone.empty())
+            writeAlone();
         if (inPieces)
             common::makeAndWriteInOrder(
                 *tasks, batch.size(),
@@ -324,15 +332,15 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
         OBJTextLine direct;
         direct.makeBytesFor(encoding);
         for (MeshText& m : batch) {
-            if (!inPieces && tasks != nullptr)
-                formatLarge(m);
-            else if (!inPieces)
-                format(m, TextSink{direct, &out});
             const std::size_t faceCount = m.mesh->getFaceCount();
             statistics.totalPolygons += faceCount;
             statistics.meshNames.push_back(m.mesh->getName());
             statistics.polygons.push_back(static_cast<std::int32_t>(faceCount));
             statistics.materials.push_back(m.usedMaterial);
+            if (!inPieces && tasks != nullptr)
+                alone.push_back(std::move(m));
+            else if (!inPieces)
+                format(m, TextSink{direct, &out});
         }
         batch.clear();
         batchCharacters = 0;
@@ -386,4 +394,6 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
         }
     }
     flush();
+    if (!alone.empty())
+        writeAlone();
 }
