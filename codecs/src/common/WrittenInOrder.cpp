@@ -1,5 +1,6 @@
 #include "common/WrittenInOrder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -63,7 +64,84 @@ bool writeAsStarted(moxx::EncodeTasks& tasks, std::size_t count, const std::func
     return true;
 }
 
+// A thread that took piece i waits for write(i - held) before making it. The writes it waits for
+// always come, however the pieces are taken: the calling thread waits only for pieces below the
+// ones it has written, and makes each it reaches untaken.
+bool writeHeldAsStarted(moxx::EncodeTasks& tasks, std::size_t count, std::size_t held,
+                        const std::function<void(std::size_t)>& make, const std::function<void(std::size_t)>& write) {
+    enum : std::uint32_t { PENDING, MADE, FAILED, SKIPPED };
+    const std::unique_ptr<std::atomic<bool>[]> taken(new std::atomic<bool>[count]);
+    const std::unique_ptr<std::atomic<std::uint32_t>[]> states(new std::atomic<std::uint32_t>[count]);
+    for (std::size_t i = 0; i < count; ++i) {
+        taken[i].store(false, std::memory_order_relaxed);
+        states[i].store(PENDING, std::memory_order_relaxed);
+    }
+    std::vector<std::exception_ptr> failures(count);
+    // Pieces written so far; set past every piece once the writes have ended.
+    std::atomic<std::size_t> written{0};
+    const auto makeOnce = [&](std::size_t i) {
+        if (taken[i].exchange(true, std::memory_order_acq_rel))
+            return false;
+        std::uint32_t state = MADE;
+        if (i >= held) {
+            for (std::size_t now = written.load(std::memory_order_acquire); now <= i - held;
+                 now = written.load(std::memory_order_acquire))
+                written.wait(now, std::memory_order_acquire);
+            if (written.load(std::memory_order_acquire) > count)
+                state = SKIPPED;
+        }
+        if (state == MADE) {
+            try {
+                make(i);
+            } catch (...) {
+                failures[i] = std::current_exception();
+                state = FAILED;
+            }
+        }
+        states[i].store(state, std::memory_order_release);
+        states[i].notify_one();
+        return true;
+    };
+    const std::function<void(std::size_t)> piece = [&](std::size_t i) { makeOnce(i); };
+    if (!tasks.start(count, piece))
+        return false;
+    std::exception_ptr failure;
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!makeOnce(i))
+                states[i].wait(PENDING, std::memory_order_acquire);
+            if (states[i].load(std::memory_order_acquire) != MADE) {
+                failure = failures[i];
+                break;
+            }
+            write(i);
+            written.store(i + 1, std::memory_order_release);
+            written.notify_all();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    written.store(count + 1, std::memory_order_release);
+    written.notify_all();
+    tasks.finishStarted();
+    if (failure)
+        std::rethrow_exception(failure);
+    return true;
+}
+
 } // namespace
+
+void makeAndWriteHeldInOrder(moxx::EncodeTasks& tasks, std::size_t count, std::size_t held,
+                             const std::function<void(std::size_t)>& make,
+                             const std::function<void(std::size_t)>& write) {
+    held = std::max<std::size_t>(held, 1);
+    if (count > held && writeHeldAsStarted(tasks, count, held, make, write))
+        return;
+    for (std::size_t first = 0; first < count; first += held)
+        makeAndWriteInOrder(
+            tasks, std::min(held, count - first), [&](std::size_t i) { make(first + i); },
+            [&](std::size_t i) { write(first + i); });
+}
 
 void makeAndWriteInOrder(moxx::EncodeTasks& tasks, std::size_t count, const std::function<void(std::size_t)>& make,
                          const std::function<void(std::size_t)>& write) {

@@ -17,4 +17,14 @@ namespace common {
 void makeAndWriteInOrder(moxx::EncodeTasks& tasks, std::size_t count, const std::function<void(std::size_t)>& make,
                          const std::function<void(std::size_t)>& write);
 
+// As makeAndWriteInOrder, with at most held pieces made and not yet written, so that make(i) may
+// reuse what make(i - held) filled: make(i) starts only once write(i - held) is done. When tasks
+// start pieces, they flow without a pause between each held pieces, and the calling thread writes
+// beside the making; the first piece not written ends the writes, its make's failure or else its
+// write's passes on once the pieces have run, and later pieces are not made. Otherwise the
+// pieces run in rounds of held, each written before the next starts.
+void makeAndWriteHeldInOrder(moxx::EncodeTasks& tasks, std::size_t count, std::size_t held,
+                             const std::function<void(std::size_t)>& make,
+                             const std::function<void(std::size_t)>& write);
+
 } // namespace common

@@ -165,8 +165,8 @@ struct Segment {
 
 // Lines of a large mesh's text made as one piece.
 constexpr std::size_t SEGMENT_LINES = 65536;
-// Pieces made side by side before they are written, so that a large mesh is held a few MiB at a time.
-constexpr std::size_t SEGMENTS_PER_ROUND = 32;
+// Pieces made and not yet written at most, so that a large mesh is held a few MiB at a time.
+constexpr std::size_t SEGMENTS_HELD = 32;
 
 std::vector<Segment> segmentsOf(const moxx::Mesh& mesh, std::uint64_t uvCount, std::size_t lines) {
     std::vector<Segment> segments;
@@ -299,30 +299,34 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
             text.text.clear();
         }
     };
-    // A large mesh in rounds of segments made side by side, each written before the next round.
-    const auto formatLarge = [&](const MeshText& m) {
-        const std::vector<Segment> segments = segmentsOf(*m.mesh, m.uvCount, SEGMENT_LINES);
-        std::vector<OBJTextLine> texts;
-        for (std::size_t first = 0; first < segments.size(); first += SEGMENTS_PER_ROUND) {
-            const std::size_t count = std::min(SEGMENTS_PER_ROUND, segments.size() - first);
-            const std::size_t made = texts.size();
-            texts.resize(count);
-            for (std::size_t i = made; i < count; ++i)
-                texts[i].makeBytesFor(encoding);
-            common::makeAndWriteInOrder(
-                *tasks, count,
-                [&](std::size_t i) {
-                    texts[i].clear();
-                    writeSegment(m, segments[first + i], TextSink{texts[i], nullptr});
-                },
-                [&](std::size_t i) { texts[i].writeTo(out); });
-        }
+    // Meshes made alone, in segments side by side, a few ahead of the one written; kept until a
+    // batch or the end, so that the segments of one mesh and the next flow without a pause.
+    std::vector<MeshText> alone;
+    const auto writeAlone = [&] {
+        std::vector<std::pair<const MeshText*, Segment>> segments;
+        for (const MeshText& m : alone)
+            for (const Segment& segment : segmentsOf(*m.mesh, m.uvCount, SEGMENT_LINES))
+                segments.emplace_back(&m, segment);
+        std::vector<OBJTextLine> texts(std::min(SEGMENTS_HELD, segments.size()));
+        for (OBJTextLine& text : texts)
+            text.makeBytesFor(encoding);
+        common::makeAndWriteHeldInOrder(
+            *tasks, segments.size(), texts.size(),
+            [&](std::size_t i) {
+                OBJTextLine& text = texts[i % texts.size()];
+                text.clear();
+                writeSegment(*segments[i].first, segments[i].second, TextSink{text, nullptr});
+            },
+            [&](std::size_t i) { texts[i % texts.size()].writeTo(out); });
+        alone.clear();
     };
 
     std::vector<MeshText> batch;
     std::size_t batchCharacters = 0;
     const auto flush = [&] {
         const bool inPieces = tasks != nullptr && batch.size() > 1;
+        if (inPieces && !alone.empty())
+            writeAlone();
         if (inPieces)
             common::makeAndWriteInOrder(
                 *tasks, batch.size(),
@@ -334,15 +338,15 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
         OBJTextLine direct;
         direct.makeBytesFor(encoding);
         for (MeshText& m : batch) {
-            if (!inPieces && tasks != nullptr)
-                formatLarge(m);
-            else if (!inPieces)
-                format(m, TextSink{direct, &out});
             const std::size_t faceCount = m.mesh->getFaceCount();
             statistics.totalPolygons += faceCount;
             statistics.meshNames.push_back(m.mesh->getName());
             statistics.polygons.push_back(static_cast<std::int32_t>(faceCount));
             statistics.materials.push_back(m.usedMaterial);
+            if (!inPieces && tasks != nullptr)
+                alone.push_back(std::move(m));
+            else if (!inPieces)
+                format(m, TextSink{direct, &out});
         }
         batch.clear();
         batchCharacters = 0;
@@ -396,4 +400,6 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
         }
     }
     flush();
+    if (!alone.empty())
+        writeAlone();
 }

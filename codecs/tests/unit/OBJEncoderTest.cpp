@@ -266,6 +266,24 @@ TEST(OBJEncoderFile, TheTextIsTheSameOnEveryPathWithNamesBeyondAscii) {
     // UTF-16 goes as wide text whatever the output.
     EXPECT_EQ(textOf(&tasks, both, mox::SimpleOutputCallbacks::SE_UTF16, false),
               textOf(&tasks, both, mox::SimpleOutputCallbacks::SE_UTF16, true));
+
+    // Two meshes too large for a batch with a small one between them: each goes alone, and their
+    // segments run as one set of pieces, started or not.
+    MeshSpec large{L"groß", {}, {}, {}, {}, {}, {}};
+    constexpr std::uint32_t SIDE = 330;
+    for (std::uint32_t i = 0; i <= SIDE; ++i)
+        for (std::uint32_t j = 0; j <= SIDE; ++j)
+            large.positions.insert(large.positions.end(), {i * 0.5, 1.0, j * -0.25});
+    for (std::uint32_t i = 0; i < SIDE; ++i)
+        for (std::uint32_t j = 0; j < SIDE; ++j)
+            large.faces.push_back({i * (SIDE + 1) + j, i * (SIDE + 1) + j + 1, (i + 1) * (SIDE + 1) + j});
+    const std::vector<OBJInstance> apart = {
+        instance({mesh(large, street), mesh(small, street), mesh(large, street)}, {street, street, street})};
+    const std::string direct = textOf(nullptr, apart, mox::SimpleOutputCallbacks::SE_UTF8, false);
+    StartingTasks starting;
+    EXPECT_EQ(textOf(&starting, apart, mox::SimpleOutputCallbacks::SE_UTF8, false), direct);
+    EXPECT_EQ(textOf(&tasks, apart, mox::SimpleOutputCallbacks::SE_UTF8, false), direct);
+    EXPECT_EQ(starting.starts, 1);
 }
 
 TEST(OBJEncoderFile, AFailedWriteFailsTheExportAndClosesTheFile) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -92,4 +93,50 @@ TEST(WrittenInOrder, AFailedWriteEndsTheWritesAndPassesOnAfterThePieces) {
     const std::vector<std::string> all = inOrder();
     EXPECT_EQ(writes.made, all);
     EXPECT_EQ(writes.written, std::vector<std::string>(all.begin(), all.begin() + 4));
+}
+
+// Held pieces share held slots: each write must find its own piece's text in its slot, however
+// the pieces are taken, and a failure at piece 4 writes 0 to 3, passes on the failure of piece 4,
+// and makes no piece that would have needed a slot piece 4 never freed.
+TEST(WrittenInOrder, HeldPiecesReuseTheirSlotsOnlyOnceWritten) {
+    constexpr std::size_t HELD = 2;
+    enum Failure { NONE, MAKE, WRITE };
+    for (const Failure failure : {NONE, MAKE, WRITE}) {
+        codecstest::StartingTasks starting;
+        codecstest::ThreadCountTasks threads(4);
+        for (moxx::EncodeTasks* tasks : {static_cast<moxx::EncodeTasks*>(&starting),
+                                         static_cast<moxx::EncodeTasks*>(&threads), &moxx::EncodeTasks::onCallingThread()}) {
+            std::vector<std::string> slots(HELD);
+            std::vector<std::atomic<bool>> made(COUNT);
+            std::vector<std::string> written;
+            const auto run = [&] {
+                common::makeAndWriteHeldInOrder(
+                    *tasks, COUNT, HELD,
+                    [&](std::size_t i) {
+                        made[i] = true;
+                        if (failure == MAKE && i == 4)
+                            throw std::runtime_error("make failed");
+                        slots[i % HELD] = "piece " + std::to_string(i);
+                    },
+                    [&](std::size_t i) {
+                        if (failure == WRITE && i == 4)
+                            throw std::logic_error("write failed");
+                        written.push_back(slots[i % HELD]);
+                    });
+            };
+            const std::vector<std::string> all = inOrder();
+            if (failure == NONE) {
+                run();
+                EXPECT_EQ(written, all);
+                continue;
+            }
+            if (failure == MAKE)
+                EXPECT_THROW(run(), std::runtime_error);
+            else
+                EXPECT_THROW(run(), std::logic_error);
+            EXPECT_EQ(written, std::vector<std::string>(all.begin(), all.begin() + 4)) << failure;
+            for (std::size_t i = 4 + HELD; i < COUNT; ++i)
+                EXPECT_FALSE(made[i]) << failure << " " << i;
+        }
+    }
 }

@@ -21,9 +21,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -389,6 +391,9 @@ constexpr std::size_t TRIANGULATION_HELPERS = 15;
 // Fetches of fewer leaves (one building's, on a worker) leave the heaps as they are: trimming
 // walks every arena under its lock, which many small fetches at once would contend for.
 constexpr std::size_t HEAP_TRIM_INSTANCES = 65536;
+// How long the calling thread looks for a worker to take the trim before it trims itself: time for
+// a worker to wake or to finish a shape it derives ahead, short beside the trim.
+constexpr std::chrono::microseconds TRIM_HAND_OVER{2000};
 // Smaller meshes are freed by their own piece alone; larger ones free their faces in runs of this
 // many.
 constexpr std::size_t SHARED_RELEASE_FACES = 32768;
@@ -753,17 +758,33 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         const RunAlongside alongside = [&sharing](std::size_t count, const std::function<void(std::size_t)>& piece) {
             sharing.runShared(count, piece);
         };
-        // Piece 0 hands back the pages the copies and the held meshes left free, above all in the
-        // workers' heaps, before the merged and triangulated lists come on top; as a piece it runs
-        // beside the meshes' instead of before them.
+        // One piece hands back the pages the copies and the held meshes left free, above all in
+        // the workers' heaps, before the merged and triangulated lists come on top; as a piece it
+        // runs beside the meshes' instead of before them. It follows the largest mesh, which the
+        // calling thread takes first: a worker that comes at once takes the trim off that thread,
+        // and when none comes the calling thread trims before its mesh, as it would alone.
         const std::size_t trimPieces = trimsHeaps ? 1 : 0;
+        const std::size_t trimAt = std::min<std::size_t>(1, bySize.size());
+        std::atomic<bool> trimTaken{false};
+        const auto trim = [&] {
+            if (trimTaken.exchange(true, std::memory_order_acq_rel))
+                return;
+            dropped.reset();
+            returnFreeHeapPages();
+        };
+        const std::thread::id caller = std::this_thread::get_id();
         tasks->run(trimPieces + bySize.size() + helpers, [&](std::size_t piece) {
-            if (piece < trimPieces) {
-                dropped.reset();
-                returnFreeHeapPages();
+            if (trimPieces > 0 && piece == trimAt) {
+                trim();
                 return;
             }
-            const std::size_t k = piece - trimPieces;
+            if (trimPieces > 0 && piece == 0 && std::this_thread::get_id() == caller) {
+                const auto giveUp = std::chrono::steady_clock::now() + TRIM_HAND_OVER;
+                while (!trimTaken.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::yield();
+                trim();
+            }
+            const std::size_t k = trimPieces > 0 && piece > trimAt ? piece - 1 : piece;
             if (k >= bySize.size()) {
                 sharing.help();
                 return;
