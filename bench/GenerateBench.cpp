@@ -112,19 +112,26 @@ std::shared_ptr<LBC> fanOutRules(int depth) {
     return decodeLBC(in);
 }
 
+// The fan-out rules' start shape and context: one tree of about 10^5 shapes.
+struct LargeTree {
+    LargeTree() {
+        static std::once_flag materials;
+        std::call_once(materials, StartupHooks::buildBuiltinShaderAndMaterial);
+        std::shared_ptr<LBC> rules = fanOutRules(6);
+        root.ruleIndex = rules->findMethod(L"Lot", L"()V")->cpIndex;
+        context = std::make_shared<DerivationContext>(std::move(rules), EnvironmentSettings());
+    }
+    Shape root;
+    std::shared_ptr<DerivationContext> context;
+};
+
 // Shapes per second of whole derivations (rule runs, merges, renumbering) of about 10^5 shapes.
 void BM_DerivationThroughput(benchmark::State& state) {
-    static std::once_flag materials;
-    std::call_once(materials, StartupHooks::buildBuiltinShaderAndMaterial);
-    const auto workers = static_cast<std::size_t>(state.range(0));
-    std::shared_ptr<LBC> rules = fanOutRules(6);
-    Shape root;
-    root.ruleIndex = rules->findMethod(L"Lot", L"()V")->cpIndex;
-    auto context = std::make_shared<DerivationContext>(std::move(rules), EnvironmentSettings());
-    util::ThreadedExecutor executor(workers);
+    LargeTree large;
+    util::ThreadedExecutor executor(static_cast<std::size_t>(state.range(0)));
     std::size_t shapes = 0;
     for (auto _ : state) {
-        auto tree = deriveShapeTree(executor, context, root, false, false);
+        auto tree = deriveShapeTree(executor, large.context, large.root, false, false);
         shapes += tree->shapesById.size() - 1;
         benchmark::DoNotOptimize(tree.get());
         freeShapesOn(executor, *tree);
@@ -134,17 +141,11 @@ void BM_DerivationThroughput(benchmark::State& state) {
 
 // The free of one derived tree of about 10^5 shapes, alone.
 void BM_LargeTreeFree(benchmark::State& state) {
-    static std::once_flag materials;
-    std::call_once(materials, StartupHooks::buildBuiltinShaderAndMaterial);
-    const auto workers = static_cast<std::size_t>(state.range(0));
-    std::shared_ptr<LBC> rules = fanOutRules(6);
-    Shape root;
-    root.ruleIndex = rules->findMethod(L"Lot", L"()V")->cpIndex;
-    auto context = std::make_shared<DerivationContext>(std::move(rules), EnvironmentSettings());
-    util::ThreadedExecutor executor(workers);
+    LargeTree large;
+    util::ThreadedExecutor executor(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        auto tree = deriveShapeTree(executor, context, root, false, false);
+        auto tree = deriveShapeTree(executor, large.context, large.root, false, false);
         state.ResumeTiming();
         freeShapesOn(executor, *tree);
     }

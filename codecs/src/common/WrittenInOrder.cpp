@@ -12,32 +12,52 @@ namespace common {
 
 namespace {
 
+enum : std::uint32_t { PENDING, MADE, FAILED, SKIPPED };
+
+// Which started pieces a thread has taken, how each ended, and what a failed one threw.
+struct StartedPieces {
+    explicit StartedPieces(std::size_t count)
+        : taken(new std::atomic<bool>[count]), states(new std::atomic<std::uint32_t>[count]), failures(count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            taken[i].store(false, std::memory_order_relaxed);
+            states[i].store(PENDING, std::memory_order_relaxed);
+        }
+    }
+    // Whether this thread is the first to take piece i.
+    bool take(std::size_t i) { return !taken[i].exchange(true, std::memory_order_acq_rel); }
+    void settle(std::size_t i, std::uint32_t state) {
+        states[i].store(state, std::memory_order_release);
+        states[i].notify_one();
+    }
+    // Makes piece i, keeping what it throws; MADE or FAILED.
+    std::uint32_t make(std::size_t i, const std::function<void(std::size_t)>& makePiece) {
+        try {
+            makePiece(i);
+            return MADE;
+        } catch (...) {
+            failures[i] = std::current_exception();
+            return FAILED;
+        }
+    }
+    void waitFor(std::size_t i) const { states[i].wait(PENDING, std::memory_order_acquire); }
+    std::uint32_t state(std::size_t i) const { return states[i].load(std::memory_order_acquire); }
+
+    const std::unique_ptr<std::atomic<bool>[]> taken;
+    const std::unique_ptr<std::atomic<std::uint32_t>[]> states;
+    std::vector<std::exception_ptr> failures;
+};
+
 // With started pieces the calling thread only writes, in order, and makes a piece itself only
 // when it reaches one that no worker has taken: making a piece there held up the writes of the
 // pieces made meanwhile.
 bool writeAsStarted(moxx::EncodeTasks& tasks, std::size_t count, const std::function<void(std::size_t)>& make,
                     const std::function<void(std::size_t)>& write) {
-    enum : std::uint32_t { PENDING, MADE, FAILED };
-    const std::unique_ptr<std::atomic<bool>[]> taken(new std::atomic<bool>[count]);
-    const std::unique_ptr<std::atomic<std::uint32_t>[]> states(new std::atomic<std::uint32_t>[count]);
-    for (std::size_t i = 0; i < count; ++i) {
-        taken[i].store(false, std::memory_order_relaxed);
-        states[i].store(PENDING, std::memory_order_relaxed);
-    }
-    std::vector<std::exception_ptr> failures(count);
+    StartedPieces pieces(count);
     // Makes piece i unless another thread has taken it.
     const auto makeOnce = [&](std::size_t i) {
-        if (taken[i].exchange(true, std::memory_order_acq_rel))
+        if (!pieces.take(i))
             return false;
-        std::uint32_t state = MADE;
-        try {
-            make(i);
-        } catch (...) {
-            failures[i] = std::current_exception();
-            state = FAILED;
-        }
-        states[i].store(state, std::memory_order_release);
-        states[i].notify_one();
+        pieces.settle(i, pieces.make(i, make));
         return true;
     };
     const std::function<void(std::size_t)> piece = [&](std::size_t i) { makeOnce(i); };
@@ -47,8 +67,8 @@ bool writeAsStarted(moxx::EncodeTasks& tasks, std::size_t count, const std::func
     try {
         for (std::size_t i = 0; i < count; ++i) {
             if (!makeOnce(i))
-                states[i].wait(PENDING, std::memory_order_acquire);
-            if (states[i].load(std::memory_order_acquire) != MADE)
+                pieces.waitFor(i);
+            if (pieces.state(i) != MADE)
                 break;
             write(i);
         }
@@ -56,7 +76,7 @@ bool writeAsStarted(moxx::EncodeTasks& tasks, std::size_t count, const std::func
         writeFailure = std::current_exception();
     }
     tasks.finishStarted();
-    for (const std::exception_ptr& failure : failures)
+    for (const std::exception_ptr& failure : pieces.failures)
         if (failure)
             std::rethrow_exception(failure);
     if (writeFailure)
@@ -69,18 +89,11 @@ bool writeAsStarted(moxx::EncodeTasks& tasks, std::size_t count, const std::func
 // ones it has written, and makes each it reaches untaken.
 bool writeHeldAsStarted(moxx::EncodeTasks& tasks, std::size_t count, std::size_t held,
                         const std::function<void(std::size_t)>& make, const std::function<void(std::size_t)>& write) {
-    enum : std::uint32_t { PENDING, MADE, FAILED, SKIPPED };
-    const std::unique_ptr<std::atomic<bool>[]> taken(new std::atomic<bool>[count]);
-    const std::unique_ptr<std::atomic<std::uint32_t>[]> states(new std::atomic<std::uint32_t>[count]);
-    for (std::size_t i = 0; i < count; ++i) {
-        taken[i].store(false, std::memory_order_relaxed);
-        states[i].store(PENDING, std::memory_order_relaxed);
-    }
-    std::vector<std::exception_ptr> failures(count);
+    StartedPieces pieces(count);
     // Pieces written so far; set past every piece once the writes have ended.
     std::atomic<std::size_t> written{0};
     const auto makeOnce = [&](std::size_t i) {
-        if (taken[i].exchange(true, std::memory_order_acq_rel))
+        if (!pieces.take(i))
             return false;
         std::uint32_t state = MADE;
         if (i >= held) {
@@ -90,16 +103,9 @@ bool writeHeldAsStarted(moxx::EncodeTasks& tasks, std::size_t count, std::size_t
             if (written.load(std::memory_order_acquire) > count)
                 state = SKIPPED;
         }
-        if (state == MADE) {
-            try {
-                make(i);
-            } catch (...) {
-                failures[i] = std::current_exception();
-                state = FAILED;
-            }
-        }
-        states[i].store(state, std::memory_order_release);
-        states[i].notify_one();
+        if (state == MADE)
+            state = pieces.make(i, make);
+        pieces.settle(i, state);
         return true;
     };
     const std::function<void(std::size_t)> piece = [&](std::size_t i) { makeOnce(i); };
@@ -109,9 +115,9 @@ bool writeHeldAsStarted(moxx::EncodeTasks& tasks, std::size_t count, std::size_t
     try {
         for (std::size_t i = 0; i < count; ++i) {
             if (!makeOnce(i))
-                states[i].wait(PENDING, std::memory_order_acquire);
-            if (states[i].load(std::memory_order_acquire) != MADE) {
-                failure = failures[i];
+                pieces.waitFor(i);
+            if (pieces.state(i) != MADE) {
+                failure = pieces.failures[i];
                 break;
             }
             write(i);
