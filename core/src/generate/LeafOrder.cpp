@@ -1,6 +1,5 @@
 #include "generate/LeafOrder.h"
 
-#include "generate/ShapePrefetch.h"
 #include "generate/ShapeTree.h"
 
 #include <algorithm>
@@ -156,14 +155,8 @@ void orderLeavesByMakingRun(ShapeTree& tree, const ChunkRunner& runChunks) {
     };
     auto keyed = std::make_unique_for_overwrite<Keyed[]>(n);
     inChunks([&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            if (i + shapeprefetch::AHEAD < end) {
-                shapeprefetch::links(tree.leaves[i + shapeprefetch::AHEAD]);
-                if (const Shape* parent = tree.leaves[i + shapeprefetch::AHEAD / 2]->parent)
-                    shapeprefetch::links(parent);
-            }
+        for (std::size_t i = begin; i < end; ++i)
             keyed[i] = {makerOf(tree, *tree.leaves[i]).id, tree.leaves[i]};
-        }
     });
     // Runs are taken in queue order, so the leaves are mostly in order already, or in a few runs
     // in order where subtree rounds handed queues on to later rounds; the check costs far less

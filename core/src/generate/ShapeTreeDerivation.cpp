@@ -3,7 +3,6 @@
 #include "generate/GenerateContextImpl.h"
 #include "generate/MergeRun.h"
 #include "generate/PrepareOcclusion.h"
-#include "generate/ShapePrefetch.h"
 #include "generate/ShapeTree.h"
 #include "generate/SubtreeRound.h"
 #include "moxx/LogFormatter.h"
@@ -324,17 +323,7 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
                     }
                 const std::uintptr_t mine = heaps[h];
                 std::uintptr_t other = mine;
-                const std::size_t n = shapes.size();
-                for (std::size_t i = 0; i < n; ++i) {
-                    if (i + shapeprefetch::AHEAD < n) {
-                        const Shape* ahead = shapes[i + shapeprefetch::AHEAD];
-                        if (ahead != nullptr && heapOf(ahead) == mine)
-                            shapeprefetch::whole(ahead);
-                        const Shape* nearer = shapes[i + shapeprefetch::AHEAD / 2];
-                        if (nearer != nullptr && heapOf(nearer) == mine)
-                            shapeprefetch::childList(nearer);
-                    }
-                    Shape* shape = shapes[i];
+                for (Shape* shape : shapes) {
                     if (shape == nullptr)
                         continue;
                     const std::uintptr_t heap = heapOf(shape);

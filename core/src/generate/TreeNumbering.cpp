@@ -1,6 +1,5 @@
 #include "generate/TreeNumbering.h"
 
-#include "generate/ShapePrefetch.h"
 #include "shape/Shape.h"
 #include "shape/ShapeSlabs.h"
 
@@ -25,13 +24,8 @@ void appendChildren(const Shape* shape, std::vector<Shape*>& out) {
 // each level's list several times over. The counting pass reads the lines the copy reads next.
 void appendLevelBelow(Shape* const* first, Shape* const* last, std::vector<Shape*>& out) {
     std::size_t count = out.size();
-    for (Shape* const* s = first; s != last; ++s) {
-        if (last - s > static_cast<std::ptrdiff_t>(shapeprefetch::AHEAD)) {
-            shapeprefetch::links(s[shapeprefetch::AHEAD]);
-            shapeprefetch::childList(s[shapeprefetch::AHEAD / 2]);
-        }
+    for (Shape* const* s = first; s != last; ++s)
         count += (*s)->children.size();
-    }
     out.reserve(count);
     for (Shape* const* s = first; s != last; ++s)
         appendChildren(*s, out);
@@ -130,12 +124,9 @@ void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunn
             order[i]->id = static_cast<std::int32_t>(i);
         for (std::size_t d = 0; d < below[c].size(); ++d) {
             std::size_t at = starts[c * depths + d];
-            const std::vector<Shape*>& level = below[c][d];
-            for (std::size_t i = 0; i < level.size(); ++i) {
-                if (i + shapeprefetch::AHEAD < level.size())
-                    __builtin_prefetch(&level[i + shapeprefetch::AHEAD]->id, 1);
-                level[i]->id = static_cast<std::int32_t>(at);
-                order[at++] = level[i];
+            for (Shape* shape : below[c][d]) {
+                shape->id = static_cast<std::int32_t>(at);
+                order[at++] = shape;
             }
         }
     });
