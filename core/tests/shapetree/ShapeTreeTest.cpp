@@ -397,6 +397,37 @@ TEST(ShapeTree, FreeOnWorkersReachesHeapsTheSamplesMiss) {
     EXPECT_TRUE(executor.isClear());
 }
 
+// One heap holds most of a large tree, another a little: every shape goes exactly once, whatever
+// the number of threads that free: each shape holds a share of one set, which counts them.
+TEST(ShapeTree, FreeOnWorkersDeletesEveryShapeOnce) {
+    if (!shapeslabs::pooled())
+        GTEST_SKIP() << "shapes take plain blocks";
+    for (std::size_t workers : {1u, 3u, 8u}) {
+        util::ThreadedExecutor executor(workers);
+        const std::size_t slabsBefore = shapeslabs::liveSlabs();
+        auto tree = makeTree();
+        Shape* first = addChild(*tree, tree->root);
+        const auto counted = std::make_shared<const AttributeStore::AttrIndexSet>();
+        first->attrIndexSet = counted;
+        for (int i = 0; i < 30000; ++i)
+            addChild(*tree, i % 3 == 0 ? first : tree->root);
+        std::vector<Shape*> foreign;
+        std::thread([&] {
+            for (int i = 0; i < 2000; ++i)
+                foreign.push_back(new Shape(*first, true));
+        }).join();
+        for (Shape* shape : foreign)
+            tree->addShape(first, shape);
+        // first and every shape made after it share the set.
+        ASSERT_EQ(counted.use_count(), 1 + 1 + 30000 / 3 + 2000) << workers;
+        freeShapesOn(executor, *tree);
+        EXPECT_EQ(counted.use_count(), 1) << workers;
+        EXPECT_TRUE(tree->shapesById.empty()) << workers;
+        EXPECT_LE(shapeslabs::liveSlabs(), slabsBefore + 1) << workers;
+        EXPECT_TRUE(executor.isClear()) << workers;
+    }
+}
+
 // The chunked numbering makes the table's entries ahead up to the size it is told to expect,
 // within the table's room: told too little, too much, or with less room, it still gives the
 // serial order.
