@@ -1,4 +1,4 @@
-#include "core/moxx/encodeprep/PagePopulation.h"
+#include "util/mesh/PagePopulation.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,37 +10,37 @@
 #include <malloc.h>
 #endif
 
+namespace util {
+
 namespace {
 constexpr std::uintptr_t PAGE = 4096;
-// Whole huge pages per run, so that no two runs fault the same one.
-constexpr std::uintptr_t RUN_BYTES = std::uintptr_t(8) << 20;
-// Below this the hand-over costs more than the faults.
-constexpr std::size_t MIN_BYTES = std::size_t(16) << 20;
 
-std::uintptr_t runStart(std::uintptr_t data, std::size_t r) {
-    return (data & ~(RUN_BYTES - 1)) + r * RUN_BYTES;
+std::uintptr_t runStart(std::uintptr_t data, std::size_t r, std::size_t runBytes) {
+    return (data & ~(static_cast<std::uintptr_t>(runBytes) - 1)) + r * runBytes;
 }
 } // namespace
 
-std::size_t pageRunCount(const void* data, std::size_t bytes) {
+std::size_t pageRunCount(const void* data, std::size_t bytes, std::size_t runBytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    if (data == nullptr || bytes < MIN_BYTES)
+    // Below two runs the hand-over costs more than the faults.
+    if (data == nullptr || bytes < 2 * runBytes)
         return 0;
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    return static_cast<std::size_t>((begin + bytes - runStart(begin, 0) + RUN_BYTES - 1) / RUN_BYTES);
+    return static_cast<std::size_t>((begin + bytes - runStart(begin, 0, runBytes) + runBytes - 1) / runBytes);
 #else
     (void)data;
     (void)bytes;
+    (void)runBytes;
     return 0;
 #endif
 }
 
-void populatePageRun(const void* data, std::size_t bytes, std::size_t r) {
+void populatePageRun(const void* data, std::size_t bytes, std::size_t r, std::size_t runBytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
     // Only the pages wholly inside the range: its neighbours' contents are not ours to fault.
-    const std::uintptr_t first = std::max((begin + PAGE - 1) & ~(PAGE - 1), runStart(begin, r));
-    const std::uintptr_t last = std::min((begin + bytes) & ~(PAGE - 1), runStart(begin, r + 1));
+    const std::uintptr_t first = std::max((begin + PAGE - 1) & ~(PAGE - 1), runStart(begin, r, runBytes));
+    const std::uintptr_t last = std::min((begin + bytes) & ~(PAGE - 1), runStart(begin, r + 1, runBytes));
     if (last <= first)
         return;
     // Advice only: a refusal leaves the faults to the writes.
@@ -49,6 +49,7 @@ void populatePageRun(const void* data, std::size_t bytes, std::size_t r) {
     (void)data;
     (void)bytes;
     (void)r;
+    (void)runBytes;
 #endif
 }
 
@@ -57,3 +58,5 @@ void returnFreeHeapPages() {
     (void)malloc_trim(0);
 #endif
 }
+
+} // namespace util
