@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -51,6 +52,22 @@ void populatePageRun(const void* data, std::size_t bytes, std::size_t r, std::si
     (void)r;
     (void)runBytes;
 #endif
+}
+
+void populatePagesInRuns(const std::vector<PageRange>& ranges,
+                         const std::function<void(std::size_t, const std::function<void(std::size_t)>&)>& runPieces) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const std::size_t count = pageRunCount(ranges[i].data, ranges[i].bytes, LIST_PAGE_RUNS);
+        for (std::size_t r = 0; r < count; ++r)
+            runs.emplace_back(i, r);
+    }
+    if (runs.empty())
+        return;
+    runPieces(runs.size(), [&](std::size_t k) {
+        const PageRange& range = ranges[runs[k].first];
+        populatePageRun(range.data, range.bytes, runs[k].second, LIST_PAGE_RUNS);
+    });
 }
 
 void returnFreeHeapPages() {

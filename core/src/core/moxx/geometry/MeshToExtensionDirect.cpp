@@ -118,32 +118,6 @@ void runAll(const util::RunPieces* runPieces, std::size_t count, const std::func
     (*runPieces)(count, run);
 }
 
-// Bytes per run of the faults of a shared list's fresh pages.
-constexpr std::size_t LIST_PAGE_RUN_BYTES = std::size_t(1) << 20;
-
-// Reserved room of a list about to be filled: its first byte and the bytes the fill writes.
-struct ListPages {
-    const void* data;
-    std::size_t bytes;
-};
-
-// Faults in the fresh pages of the large lists in runs side by side on runPieces: one thread
-// filling a list alone met its faults one by one, at ten times the cost of the copy into it.
-void faultInLists(const std::vector<ListPages>& lists, const util::RunPieces* runPieces) {
-    if (runPieces == nullptr)
-        return;
-    std::vector<std::pair<std::size_t, std::size_t>> pageRuns;
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-        const std::size_t count = util::pageRunCount(lists[i].data, lists[i].bytes, LIST_PAGE_RUN_BYTES);
-        for (std::size_t r = 0; r < count; ++r)
-            pageRuns.emplace_back(i, r);
-    }
-    runAll(runPieces, pageRuns.size(), [&](std::size_t k) {
-        const ListPages& list = lists[pageRuns[k].first];
-        util::populatePageRun(list.data, list.bytes, pageRuns[k].second, LIST_PAGE_RUN_BYTES);
-    });
-}
-
 // Coordinates per run of a shared copy of the positions, normals and texture coordinates.
 constexpr std::size_t COORD_RUN_VALUES = 65536;
 
@@ -202,7 +176,7 @@ bool fillCoords(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRec
                 moxx::Mesh::Payload& p, const util::RunPieces* runPieces) {
     p.coords.resize(2 + 2 * uvSetCount);
     std::vector<CoordRun> runs;
-    // The lists and their sizes; each is sized on runPieces, its pages faulted in beside the others'.
+    // The lists and their sizes; each is sized on runPieces beside the others.
     std::vector<std::pair<std::vector<double>*, std::size_t>> lists;
     const auto addList = [&](std::size_t list, std::size_t size, std::size_t width) {
         lists.emplace_back(&p.coords[list < 2 ? list : 2 + 2 * (list - 2)], width * size);
@@ -220,12 +194,15 @@ bool fillCoords(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRec
         if (s < regions.size() && regions[s].regionCoords.size() > 4)
             regionCoords.insert(regionCoords.end(), regions[s].regionCoords.begin() + 4, regions[s].regionCoords.end());
     }
-    std::vector<ListPages> pages;
+    // Reserved here and their fresh pages faulted in in runs first: a list sized on one thread met
+    // its faults one by one, at ten times the cost of the copy into it.
+    std::vector<util::PageRange> pages;
     for (const auto& [list, size] : lists) {
         util::reserveMapped(*list, size);
         pages.push_back({list->data(), size * sizeof(double)});
     }
-    faultInLists(pages, runPieces);
+    if (runPieces != nullptr)
+        util::populatePagesInRuns(pages, *runPieces);
     runAll(runPieces, lists.size(), [&](std::size_t i) { lists[i].first->resize(lists[i].second); });
     std::vector<char> ok(runs.size(), 1);
     runAll(runPieces, runs.size(), [&](std::size_t r) { ok[r] = copyCoords(mesh, offset, p, runs[r]) ? 1 : 0; });
@@ -242,8 +219,8 @@ bool copyList(const Mesh::IndexList& list, std::size_t bound, std::uint32_t*& to
     return true;
 }
 
-// The face lists at their full lengths; with runPieces their pages are faulted in in runs and
-// each list is sized on it, so that the lists are cleared side by side.
+// The face lists at their full lengths; with runPieces each list is made on it, so that the
+// lists' pages are cleared side by side.
 void sizeFaceLists(std::size_t n, std::size_t S, const FaceTotals& totals, moxx::Mesh::Payload& p,
                    const util::RunPieces* runPieces) {
     p.indices.resize(4 + 2 * S);
@@ -262,19 +239,14 @@ void sizeFaceLists(std::size_t n, std::size_t S, const FaceTotals& totals, moxx:
         lists.emplace_back(&counts, n);
     for (auto& offsets : p.offsets)
         lists.emplace_back(&offsets, n);
-    std::vector<ListPages> pages;
-    for (const auto& [list, size] : lists) {
-        util::reserveMapped(*list, size);
-        pages.push_back({list->data(), size * sizeof(std::uint32_t)});
-    }
-    util::reserveMapped(p.encirclingFaces, n);
-    pages.push_back({p.encirclingFaces.data(), n * sizeof(std::int32_t)});
-    faultInLists(pages, runPieces);
     runAll(runPieces, lists.size() + 1, [&](std::size_t i) {
-        if (i < lists.size())
+        if (i < lists.size()) {
+            util::reserveMapped(*lists[i].first, lists[i].second);
             lists[i].first->resize(lists[i].second);
-        else
+        } else {
+            util::reserveMapped(p.encirclingFaces, n);
             p.encirclingFaces.assign(n, -1);
+        }
     });
 }
 
