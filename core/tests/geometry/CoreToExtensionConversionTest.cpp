@@ -405,9 +405,10 @@ void onThreads(std::size_t count, const std::function<void(std::size_t)>& run) {
 }
 
 TEST(CoreToExtensionConversion, DirectConversionInRunsLaysOutWhatTheBuilderDoes) {
-    // Faces for several runs: range starts out of order across runs, a texture list trimmed in a
-    // later run, and equal zeros of either sign: every run but the first meets only -0.
-    Mesh mesh = withRanges(withUVs(quads(40000), {0, 1}), {0, 30000, 17000, 39999});
+    // Faces for several runs, and positions for several runs of pages faulted in ahead: range
+    // starts out of order across runs, a texture list trimmed in a later run, and equal zeros of
+    // either sign: every run but the first meets only -0.
+    Mesh mesh = withRanges(withUVs(quads(50000), {0, 1}), {0, 30000, 17000, 39999});
     mesh.faces[20000].uvIndices.clear(1);
     for (std::size_t v = 4; v < mesh.vertices.size(); ++v)
         mesh.vertices[v].z = -0.f;
@@ -428,7 +429,7 @@ TEST(CoreToExtensionConversion, DirectConversionInRunsLaysOutWhatTheBuilderDoes)
         if (inCoordinates)
             refused.uvSets[1][refused.uvSets[1].size() - 3].y = INFINITY;
         else
-            refused.faces[39990].vertexIndices[1] = 1u << 30;
+            refused.faces[49990].vertexIndices[1] = 1u << 30;
         taken = materials;
         EXPECT_FALSE(convertFacesDirectly(refused, setsOf(refused), {}, offset, taken, true, &runner)) << inCoordinates;
         EXPECT_EQ(taken, materials);

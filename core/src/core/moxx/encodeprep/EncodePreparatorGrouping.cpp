@@ -1,7 +1,6 @@
 // Grouping of the meshes that are not instanced by material, kind and offset, merging per
 // material, and the finalisation of every mesh into extension geometry.
 #include "core/moxx/encodeprep/EncodePreparatorImpl.h"
-#include "core/moxx/encodeprep/PagePopulation.h"
 
 #include "core/moxx/geometry/GeometryImpl.h"
 #include "moxx/EncodeTasks.h"
@@ -12,6 +11,7 @@
 #include "util/common/MappedListRoom.h"
 #include "util/common/StringUtils.h"
 #include "util/mesh/HugePageAdvice.h"
+#include "util/mesh/PagePopulation.h"
 #include "util/materials/CoreShaderKeyIndices.h"
 #include "util/mesh/DuplicatePoints.h"
 #include "util/mesh/Triangulator.h"
@@ -240,10 +240,10 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
                 moves.emplace_back(entry.mesh.get(), &offset);
         const void* faceStorage = merged.faces.data();
         const std::size_t faceBytes = totalFaces * sizeof(util::Mesh::Polygon);
-        const std::size_t pageRuns = pageRunCount(faceStorage, faceBytes);
+        const std::size_t pageRuns = util::pageRunCount(faceStorage, faceBytes);
         (*alongside)(pageRuns + moves.size(), [&](std::size_t r) {
             if (r < pageRuns)
-                populatePageRun(faceStorage, faceBytes, r);
+                util::populatePageRun(faceStorage, faceBytes, r);
             else
                 move(*moves[r - pageRuns].first, shiftOf(*moves[r - pageRuns].second));
         });
@@ -770,7 +770,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             if (trimTaken.exchange(true, std::memory_order_acq_rel))
                 return;
             dropped.reset();
-            returnFreeHeapPages();
+            util::returnFreeHeapPages();
         };
         const std::thread::id caller = std::this_thread::get_id();
         tasks->run(trimPieces + bySize.size() + helpers, [&](std::size_t piece) {
@@ -797,7 +797,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         });
     } else {
         if (trimsHeaps)
-            returnFreeHeapPages();
+            util::returnFreeHeapPages();
         for (std::size_t j = 0; j < jobs.size(); ++j)
             run(j, nullptr);
     }

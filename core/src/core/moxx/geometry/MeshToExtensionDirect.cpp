@@ -8,6 +8,7 @@
 #include "util/common/MappedListRoom.h"
 #include "util/common/StringUtils.h"
 #include "util/mesh/Mesh.h"
+#include "util/mesh/PagePopulation.h"
 
 #include <algorithm>
 #include <array>
@@ -175,7 +176,7 @@ bool fillCoords(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRec
                 moxx::Mesh::Payload& p, const util::RunPieces* runPieces) {
     p.coords.resize(2 + 2 * uvSetCount);
     std::vector<CoordRun> runs;
-    // The lists and their sizes; each is made on runPieces, its pages cleared beside the others'.
+    // The lists and their sizes; each is sized on runPieces beside the others.
     std::vector<std::pair<std::vector<double>*, std::size_t>> lists;
     const auto addList = [&](std::size_t list, std::size_t size, std::size_t width) {
         lists.emplace_back(&p.coords[list < 2 ? list : 2 + 2 * (list - 2)], width * size);
@@ -193,10 +194,16 @@ bool fillCoords(const Mesh& mesh, std::size_t uvSetCount, const TextureRegionRec
         if (s < regions.size() && regions[s].regionCoords.size() > 4)
             regionCoords.insert(regionCoords.end(), regions[s].regionCoords.begin() + 4, regions[s].regionCoords.end());
     }
-    runAll(runPieces, lists.size(), [&](std::size_t i) {
-        util::reserveMapped(*lists[i].first, lists[i].second);
-        lists[i].first->resize(lists[i].second);
-    });
+    // Reserved here and their fresh pages faulted in in runs first: a list sized on one thread met
+    // its faults one by one, at ten times the cost of the copy into it.
+    std::vector<util::PageRange> pages;
+    for (const auto& [list, size] : lists) {
+        util::reserveMapped(*list, size);
+        pages.push_back({list->data(), size * sizeof(double)});
+    }
+    if (runPieces != nullptr)
+        util::populatePagesInRuns(pages, *runPieces);
+    runAll(runPieces, lists.size(), [&](std::size_t i) { lists[i].first->resize(lists[i].second); });
     std::vector<char> ok(runs.size(), 1);
     runAll(runPieces, runs.size(), [&](std::size_t r) { ok[r] = copyCoords(mesh, offset, p, runs[r]) ? 1 : 0; });
     return std::find(ok.begin(), ok.end(), 0) == ok.end();

@@ -1,0 +1,79 @@
+#include "util/mesh/PagePopulation.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace util {
+
+namespace {
+constexpr std::uintptr_t PAGE = 4096;
+
+std::uintptr_t runStart(std::uintptr_t data, std::size_t r, std::size_t runBytes) {
+    return (data & ~(static_cast<std::uintptr_t>(runBytes) - 1)) + r * runBytes;
+}
+} // namespace
+
+std::size_t pageRunCount(const void* data, std::size_t bytes, std::size_t runBytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // Below two runs the hand-over costs more than the faults.
+    if (data == nullptr || bytes < 2 * runBytes)
+        return 0;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    return static_cast<std::size_t>((begin + bytes - runStart(begin, 0, runBytes) + runBytes - 1) / runBytes);
+#else
+    (void)data;
+    (void)bytes;
+    (void)runBytes;
+    return 0;
+#endif
+}
+
+void populatePageRun(const void* data, std::size_t bytes, std::size_t r, std::size_t runBytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    // Only the pages wholly inside the range: its neighbours' contents are not ours to fault.
+    const std::uintptr_t first = std::max((begin + PAGE - 1) & ~(PAGE - 1), runStart(begin, r, runBytes));
+    const std::uintptr_t last = std::min((begin + bytes) & ~(PAGE - 1), runStart(begin, r + 1, runBytes));
+    if (last <= first)
+        return;
+    // Advice only: a refusal leaves the faults to the writes.
+    (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+    (void)r;
+    (void)runBytes;
+#endif
+}
+
+void populatePagesInRuns(const std::vector<PageRange>& ranges,
+                         const std::function<void(std::size_t, const std::function<void(std::size_t)>&)>& runPieces) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const std::size_t count = pageRunCount(ranges[i].data, ranges[i].bytes, LIST_PAGE_RUNS);
+        for (std::size_t r = 0; r < count; ++r)
+            runs.emplace_back(i, r);
+    }
+    if (runs.empty())
+        return;
+    runPieces(runs.size(), [&](std::size_t k) {
+        const PageRange& range = ranges[runs[k].first];
+        populatePageRun(range.data, range.bytes, runs[k].second, LIST_PAGE_RUNS);
+    });
+}
+
+void returnFreeHeapPages() {
+#if defined(__GLIBC__)
+    (void)malloc_trim(0);
+#endif
+}
+
+} // namespace util
