@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -147,12 +148,40 @@ std::vector<double> toVector(const util::Matrix<double>& m) {
 
 namespace {
 
+bool isIdentity(const util::Matrix<double>& m) {
+    for (int i = 0; i < 16; ++i)
+        if (m[i] != (i % 5 == 0 ? 1.0 : 0.0))
+            return false;
+    return true;
+}
+
+bool allFinite(const util::Matrix<double>& m) {
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(m[i]))
+            return false;
+    return true;
+}
+
+// What Matrix::multiply gives when one factor is the identity and the other finite: each sum
+// starts at +0 and adds one product by 1 and three by 0, so it is the other's entry with a
+// negative zero made positive. Any other pair is multiplied.
+void multiplyKnown(util::Matrix<double>& out, const util::Matrix<double>& a, bool aIdentity,
+                   const util::Matrix<double>& b, bool bIdentity) {
+    const util::Matrix<double>* other = aIdentity ? &b : bIdentity ? &a : nullptr;
+    if (other == nullptr || !allFinite(*other)) {
+        util::Matrix<double>::multiply(out, a, b);
+        return;
+    }
+    for (int i = 0; i < 16; ++i)
+        out[i] = (*other)[i] + 0.0;
+}
+
 // (pivot * S) in float, widened, times the widened geometry-to-scope matrix g.
 util::Matrix<double> objectTransformation(util::Matrix<float> pivot, const Shape& shape,
-                                          const util::Matrix<double>& g) {
+                                          const util::Matrix<double>& g, bool gIdentity) {
     pivot *= shape.getScopeMatrix();
     util::Matrix<double> result;
-    util::Matrix<double>::multiply(result, widen(pivot), g);
+    multiplyKnown(result, widen(pivot), false, g, gIdentity);
     return result;
 }
 
@@ -164,7 +193,7 @@ util::Matrix<double> getObjectTransformation(const Shape& shape) {
     util::Matrix<double> g;
     if (shape.geometry.get() != nullptr)
         g = widen(shape.geometry->getGeometryToScopeTrafo());
-    return objectTransformation(pivot, shape, g);
+    return objectTransformation(pivot, shape, g, isIdentity(g));
 }
 
 util::Matrix<double> ObjectTransformations::of(const Shape& shape) {
@@ -179,14 +208,33 @@ util::Matrix<double> ObjectTransformations::of(const Shape& shape) {
     }
     CoreGeometry* const geometry = shape.geometry.get();
     if (geometry == nullptr)
-        return objectTransformation(lastPivot->matrix, shape, util::Matrix<double>());
+        return objectTransformation(lastPivot->matrix, shape, util::Matrix<double>(), true);
     auto found = toScope.find(geometry);
     if (found == toScope.end()) {
         if (toScope.size() >= MAX_KEPT_GEOMETRIES)
             toScope.clear();
-        found = toScope.try_emplace(geometry, shape.geometry, widen(geometry->getGeometryToScopeTrafo())).first;
+        const util::Matrix<double> g = widen(geometry->getGeometryToScopeTrafo());
+        found = toScope.try_emplace(geometry, ToScope{shape.geometry, g, isIdentity(g)}).first;
     }
-    return objectTransformation(lastPivot->matrix, shape, found->second.second);
+    return objectTransformation(lastPivot->matrix, shape, found->second.matrix, found->second.identity);
+}
+
+const ObjectTransformations::Rotation& ObjectTransformations::originRotation(double x, double y, double z) {
+    const double angles[3] = {x, y, z};
+    if (!lastRotation || std::memcmp(lastRotation->angles, angles, sizeof angles) != 0) {
+        Rotation rotation;
+        std::memcpy(rotation.angles, angles, sizeof angles);
+        util::createRotationMatrix(rotation.matrix, x, y, z);
+        rotation.identity = isIdentity(rotation.matrix);
+        lastRotation = rotation;
+    }
+    return *lastRotation;
+}
+
+void ObjectTransformations::leafTransformation(util::Matrix<double>& out, double x, double y, double z,
+                                               const Shape& shape) {
+    const Rotation& rotation = originRotation(x, y, z);
+    multiplyKnown(out, rotation.matrix, rotation.identity, of(shape), false);
 }
 
 // Memory estimate
@@ -262,10 +310,8 @@ void EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMateria
 
     // As moxx::ShapeUtils::getRuleName reads it.
     leaf.ruleName = names.ruleName(context->lbc, record.ruleIndex);
-    util::Matrix<double> rotation;
-    util::createRotationMatrix(rotation, shape.initialShape_origin_ox(), shape.initialShape_origin_oy(),
-                               shape.initialShape_origin_oz());
-    util::Matrix<double>::multiply(leaf.transformation, rotation, transformations.of(record));
+    transformations.leafTransformation(leaf.transformation, shape.initialShape_origin_ox(),
+                                       shape.initialShape_origin_oy(), shape.initialShape_origin_oz(), record);
     leaf.offset[0] = shape.initialShape_origin_px();
     leaf.offset[1] = shape.initialShape_origin_py();
     leaf.offset[2] = shape.initialShape_origin_pz();

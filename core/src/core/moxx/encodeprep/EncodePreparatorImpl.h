@@ -53,6 +53,9 @@ util::Matrix<double> getObjectTransformation(const Shape& shape);
 class ObjectTransformations {
 public:
     util::Matrix<double> of(const Shape& shape);
+    // The rotation by the initial shape's origin angles (x, y, z) times of(shape), as a leaf's
+    // record holds it; the rotation is made once for the angles the leaves repeat.
+    void leafTransformation(util::Matrix<double>& out, double x, double y, double z, const Shape& shape);
 
 private:
     // Kept per batch; past this many geometries the table starts over.
@@ -61,9 +64,23 @@ private:
         float inputs[6];
         util::Matrix<float> matrix;
     };
+    // Angles compared by their bits, as the pivot's inputs are.
+    struct Rotation {
+        double angles[3];
+        util::Matrix<double> matrix;
+        bool identity = false;
+    };
+    // The widened geometry-to-scope matrix of a geometry, held so that no other takes its address;
+    // an identity is multiplied by without its products.
+    struct ToScope {
+        CoreGeometryRef geometry;
+        util::Matrix<double> matrix;
+        bool identity = false;
+    };
+    const Rotation& originRotation(double x, double y, double z);
     std::optional<Pivot> lastPivot;
-    // The widened geometry-to-scope matrix by geometry, each held so that no other takes its address.
-    std::unordered_map<const CoreGeometry*, std::pair<CoreGeometryRef, util::Matrix<double>>> toScope;
+    std::optional<Rotation> lastRotation;
+    std::unordered_map<const CoreGeometry*, ToScope> toScope;
 };
 
 // A rule-made mesh held until the fetch: packed once however many leaves share it.
