@@ -17,6 +17,11 @@ std::array<const util::Mesh::IndexList*, LIST_COUNT> listsOf(const util::Mesh::P
     return lists;
 }
 
+// The lists that may hold entries: without the block of texture sets 1.. those are empty.
+std::size_t listsHeld(const util::Mesh::Polygon& polygon) {
+    return 2 + polygon.uvIndices.heldCount();
+}
+
 // List l of a polygon to hold `length` entries; null for an empty texture list without storage,
 // which reads as empty already.
 util::Mesh::IndexList* listToFill(util::Mesh::Polygon& polygon, std::size_t l, std::size_t length) {
@@ -45,7 +50,8 @@ void PackedMesh::Polygons::pack(const util::Mesh::PolygonList& polygons) {
         head.edgeNormals = polygon.edgeNormals;
         head.corners = static_cast<std::uint32_t>(polygon.vertexIndices.size());
         const auto lists = listsOf(polygon);
-        for (std::size_t l = 0; l < LIST_COUNT; ++l) {
+        const std::size_t held = listsHeld(polygon);
+        for (std::size_t l = 0; l < held; ++l) {
             total += lists[l]->size();
             if (lists[l]->size() == head.corners && head.corners != 0)
                 head.lists |= static_cast<std::uint16_t>(1u << l);
@@ -59,12 +65,22 @@ void PackedMesh::Polygons::pack(const util::Mesh::PolygonList& polygons) {
     }
     indices.reserve(total);
     for (std::size_t p = 0; p < polygons.size(); ++p) {
-        const auto lists = listsOf(polygons[p]);
-        if (heads[p].lists == IRREGULAR)
+        const util::Mesh::Polygon& polygon = polygons[p];
+        if (heads[p].lists == IRREGULAR) {
+            const auto lists = listsOf(polygon);
             for (const util::Mesh::IndexList* list : lists)
                 indices.push_back(static_cast<std::uint32_t>(list->size()));
-        for (const util::Mesh::IndexList* list : lists)
-            indices.insert(indices.end(), list->begin(), list->end());
+            for (const util::Mesh::IndexList* list : lists)
+                indices.insert(indices.end(), list->begin(), list->end());
+            continue;
+        }
+        // A regular face's lists are full or empty as its bits say.
+        for (std::uint32_t bits = heads[p].lists; bits != 0; bits &= bits - 1) {
+            const auto l = static_cast<std::size_t>(__builtin_ctz(bits));
+            const util::Mesh::IndexList& list =
+                l == 0 ? polygon.vertexIndices : l == 1 ? polygon.normalIndices : polygon.uvIndices[l - 2];
+            indices.insert(indices.end(), list.begin(), list.end());
+        }
     }
 }
 
@@ -204,21 +220,23 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
         util::Mesh::Polygon& polygon = target.faces.emplace_back();
         polygon.normal = head.normal;
         polygon.edgeNormals = head.edgeNormals;
-        std::array<std::size_t, LIST_COUNT> lengths{};
+        std::array<std::uint32_t, LIST_COUNT> irregular;
+        const std::uint32_t* lengthOf = nullptr;
         // A fresh polygon's lists are empty and it holds no texture sets: a list that stays empty
         // and needs no (0, 0) is passed over.
         std::uint32_t touched = (1u << LIST_COUNT) - 1;
         if (head.lists == Polygons::IRREGULAR) {
-            for (std::size_t l = 0; l < LIST_COUNT; ++l)
-                lengths[l] = *at++;
+            std::copy(at, at + LIST_COUNT, irregular.begin());
+            at += LIST_COUNT;
+            lengthOf = irregular.data();
         } else {
-            for (std::size_t l = 0; l < LIST_COUNT; ++l)
-                lengths[l] = (head.lists & (1u << l)) != 0 ? head.corners : 0;
             touched = (head.lists | usedSets) & ((1u << LIST_COUNT) - 1);
         }
         for (; touched != 0; touched &= touched - 1) {
             const auto l = static_cast<std::size_t>(__builtin_ctz(touched));
-            if (l >= 2 && lengths[l] == 0 && setInUse[l - 2]) {
+            const std::size_t length =
+                lengthOf != nullptr ? lengthOf[l] : (head.lists & (1u << l)) != 0 ? head.corners : 0;
+            if (l >= 2 && length == 0 && setInUse[l - 2]) {
                 // A face without coordinates in a used set gets one (0, 0) of its own.
                 util::Mesh::UVSet& set = target.uvSets[l - 2];
                 set.emplace_back(0.f, 0.f);
@@ -226,16 +244,16 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
                                                      static_cast<std::uint32_t>(set.size() - 1));
                 continue;
             }
-            util::Mesh::IndexList* list = listToFill(polygon, l, lengths[l]);
+            util::Mesh::IndexList* list = listToFill(polygon, l, length);
             if (list == nullptr)
                 continue;
             const std::uint32_t shift = l < 2 ? shifts[l] : uvShift[l - 2];
             // Copied, then shifted in place: no zero fill first.
-            list->assign(at, at + lengths[l]);
+            list->assign(at, at + length);
             if (shift != 0)
                 for (std::uint32_t& index : *list)
                     index += shift;
-            at += lengths[l];
+            at += length;
         }
         if (faceNormals)
             util::Mesh::computeFaceNormal(target.vertices, &polygon, polygon.normal);
