@@ -162,26 +162,24 @@ bool allFinite(const util::Matrix<double>& m) {
     return true;
 }
 
-// What Matrix::multiply gives when one factor is the identity and the other finite: each sum
-// starts at +0 and adds one product by 1 and three by 0, so it is the other's entry with a
-// negative zero made positive. Any other pair is multiplied.
-void multiplyKnown(util::Matrix<double>& out, const util::Matrix<double>& a, bool aIdentity,
-                   const util::Matrix<double>& b, bool bIdentity) {
-    const util::Matrix<double>* other = aIdentity ? &b : bIdentity ? &a : nullptr;
-    if (other == nullptr || !allFinite(*other)) {
+// a * b as Matrix::multiply gives it. With a the identity and b finite each sum starts at +0 and
+// adds one product by 1 and three by 0: b's entry with a negative zero made positive.
+void multiplyAfter(util::Matrix<double>& out, const util::Matrix<double>& a, bool aIdentity,
+                   const util::Matrix<double>& b) {
+    if (!aIdentity || !allFinite(b)) {
         util::Matrix<double>::multiply(out, a, b);
         return;
     }
     for (int i = 0; i < 16; ++i)
-        out[i] = (*other)[i] + 0.0;
+        out[i] = b[i] + 0.0;
 }
 
 // (pivot * S) in float, widened, times the widened geometry-to-scope matrix g.
 util::Matrix<double> objectTransformation(util::Matrix<float> pivot, const Shape& shape,
-                                          const util::Matrix<double>& g, bool gIdentity) {
+                                          const util::Matrix<double>& g) {
     pivot *= shape.getScopeMatrix();
     util::Matrix<double> result;
-    multiplyKnown(result, widen(pivot), false, g, gIdentity);
+    util::Matrix<double>::multiply(result, widen(pivot), g);
     return result;
 }
 
@@ -193,7 +191,7 @@ util::Matrix<double> getObjectTransformation(const Shape& shape) {
     util::Matrix<double> g;
     if (shape.geometry.get() != nullptr)
         g = widen(shape.geometry->getGeometryToScopeTrafo());
-    return objectTransformation(pivot, shape, g, isIdentity(g));
+    return objectTransformation(pivot, shape, g);
 }
 
 util::Matrix<double> ObjectTransformations::of(const Shape& shape) {
@@ -208,15 +206,14 @@ util::Matrix<double> ObjectTransformations::of(const Shape& shape) {
     }
     CoreGeometry* const geometry = shape.geometry.get();
     if (geometry == nullptr)
-        return objectTransformation(lastPivot->matrix, shape, util::Matrix<double>(), true);
+        return objectTransformation(lastPivot->matrix, shape, util::Matrix<double>());
     auto found = toScope.find(geometry);
     if (found == toScope.end()) {
         if (toScope.size() >= MAX_KEPT_GEOMETRIES)
             toScope.clear();
-        const util::Matrix<double> g = widen(geometry->getGeometryToScopeTrafo());
-        found = toScope.try_emplace(geometry, ToScope{shape.geometry, g, isIdentity(g)}).first;
+        found = toScope.try_emplace(geometry, shape.geometry, widen(geometry->getGeometryToScopeTrafo())).first;
     }
-    return objectTransformation(lastPivot->matrix, shape, found->second.matrix, found->second.identity);
+    return objectTransformation(lastPivot->matrix, shape, found->second.second);
 }
 
 const ObjectTransformations::Rotation& ObjectTransformations::originRotation(double x, double y, double z) {
@@ -234,7 +231,7 @@ const ObjectTransformations::Rotation& ObjectTransformations::originRotation(dou
 void ObjectTransformations::leafTransformation(util::Matrix<double>& out, double x, double y, double z,
                                                const Shape& shape) {
     const Rotation& rotation = originRotation(x, y, z);
-    multiplyKnown(out, rotation.matrix, rotation.identity, of(shape), false);
+    multiplyAfter(out, rotation.matrix, rotation.identity, of(shape));
 }
 
 // Memory estimate
@@ -416,7 +413,15 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         std::uint32_t id = NO_INDEX;
     };
     Recent recentNames[2];
-    std::vector<const void*> recentList;
+    // The leaves of a building take turns among a few material lists: the last ones met are
+    // compared before one is keyed and looked up.
+    struct RecentList {
+        std::vector<const void*> key;
+        std::uint32_t id = NO_INDEX;
+    };
+    constexpr std::size_t RECENT_LISTS = 8;
+    RecentList recentLists[RECENT_LISTS];
+    std::size_t nextRecentList = 0;
     std::uint32_t recentListId = NO_INDEX;
     const auto nameId = [&](Recent& recent, const LeafName& name) {
         const std::wstring& text = textOf(name);
@@ -435,13 +440,20 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         recent.id = it->second;
         return it->second;
     };
-    const auto sameAsRecentList = [&](const std::vector<util::Material>& list) {
-        if (recentListId == NO_INDEX || recentList.size() != 2 * list.size())
+    const auto sameAs = [](const RecentList& recent, const std::vector<util::Material>& list) {
+        if (recent.id == NO_INDEX || recent.key.size() != 2 * list.size())
             return false;
         for (std::size_t m = 0; m < list.size(); ++m)
-            if (recentList[2 * m] != &list[m].ownValues() || recentList[2 * m + 1] != &list[m].fallbackValues())
+            if (recent.key[2 * m] != &list[m].ownValues() || recent.key[2 * m + 1] != &list[m].fallbackValues())
                 return false;
         return true;
+    };
+    // The id of a recent list equal to list, else NO_INDEX.
+    const auto recentListOf = [&](const std::vector<util::Material>& list) {
+        for (const RecentList& recent : recentLists)
+            if (sameAs(recent, list))
+                return recent.id;
+        return NO_INDEX;
     };
     for (PreparedLeaf& leaf : prepared.leaves) {
         if (leaf.uri)
@@ -458,7 +470,8 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         }
         const std::uint32_t initialShapeNameId = nameId(recentNames[0], leaf.initialShapeName);
         const std::uint32_t ruleNameId = nameId(recentNames[1], leaf.ruleName);
-        if (!sameAsRecentList(leaf.materials)) {
+        recentListId = recentListOf(leaf.materials);
+        if (recentListId == NO_INDEX) {
             std::vector<const void*> key = materialListKey(leaf.materials);
             const auto [list, addedList] =
                 listIds.try_emplace(key, static_cast<std::uint32_t>(prepared.materialLists.size()));
@@ -472,7 +485,10 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
                 prepared.materialLists.back() = std::move(leaf.materials);
             }
             // The list's value sets stay alive in its entry: the addresses stay its own.
-            recentList = std::move(key);
+            RecentList& recent = recentLists[nextRecentList];
+            nextRecentList = (nextRecentList + 1) % RECENT_LISTS;
+            recent.key = std::move(key);
+            recent.id = list->second;
             recentListId = list->second;
         }
         // Nothing below can fail: the leaf is either packed whole or left as it was. Its uses of

@@ -70,17 +70,11 @@ private:
         util::Matrix<double> matrix;
         bool identity = false;
     };
-    // The widened geometry-to-scope matrix of a geometry, held so that no other takes its address;
-    // an identity is multiplied by without its products.
-    struct ToScope {
-        CoreGeometryRef geometry;
-        util::Matrix<double> matrix;
-        bool identity = false;
-    };
     const Rotation& originRotation(double x, double y, double z);
     std::optional<Pivot> lastPivot;
     std::optional<Rotation> lastRotation;
-    std::unordered_map<const CoreGeometry*, ToScope> toScope;
+    // The widened geometry-to-scope matrix by geometry, each held so that no other takes its address.
+    std::unordered_map<const CoreGeometry*, std::pair<CoreGeometryRef, util::Matrix<double>>> toScope;
 };
 
 // A rule-made mesh held until the fetch: packed once however many leaves share it.
