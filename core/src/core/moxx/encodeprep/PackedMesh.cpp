@@ -176,19 +176,27 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
         return false;
     const std::uint32_t normalShift = normals.empty() ? 0 : N;
     const std::size_t sets = std::min(SETS, uvSets.size());
-    for (std::size_t k = 0; k < sets; ++k) {
-        if (!target.uvSets[k].empty() || uvSets[k].empty())
-            continue;
-        // A set only the appended mesh has: the existing faces share one coordinate (0, 0).
-        target.uvSets[k].emplace_back(0.f, 0.f);
-        for (std::size_t f = 0; f < F; ++f)
-            target.faces[f].uvIndices.edit(k).assign(target.faces[f].vertexIndices.size(), 0u);
-    }
+    // The sets that hold coordinates, here and in the target: the lists of the others are empty.
+    std::uint32_t ownSets = 0;
+    for (std::size_t k = 0; k < sets; ++k)
+        if (!uvSets[k].empty())
+            ownSets |= 1u << k;
     std::array<bool, SETS> setInUse{};
     std::array<std::uint32_t, SETS> uvShift{};
+    // The lists a regular face touches: its own, and the used sets it has no coordinates in.
+    std::uint32_t usedSets = 0;
     for (std::size_t k = 0; k < SETS; ++k) {
-        setInUse[k] = !target.uvSets[k].empty();
-        uvShift[k] = static_cast<std::uint32_t>(target.uvSets[k].size());
+        util::Mesh::UVSet& set = target.uvSets[k];
+        if (set.empty() && (ownSets & (1u << k)) != 0) {
+            // A set only the appended mesh has: the existing faces share one coordinate (0, 0).
+            set.emplace_back(0.f, 0.f);
+            for (std::size_t f = 0; f < F; ++f)
+                target.faces[f].uvIndices.edit(k).assign(target.faces[f].vertexIndices.size(), 0u);
+        }
+        setInUse[k] = !set.empty();
+        uvShift[k] = static_cast<std::uint32_t>(set.size());
+        if (setInUse[k])
+            usedSets |= 1u << (2 + k);
     }
 
     target.vertices.resize(V + vertices.size());
@@ -203,18 +211,15 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
             target.normals[N + i] = n;
         }
     }
-    for (std::size_t k = 0; k < sets; ++k)
+    for (std::uint32_t own = ownSets; own != 0; own &= own - 1) {
+        const auto k = static_cast<std::size_t>(__builtin_ctz(own));
         target.uvSets[k].insert(target.uvSets[k].end(), uvSets[k].begin(), uvSets[k].end());
+    }
 
     const std::size_t count = faces.heads.size();
     if (target.faces.capacity() < F + count)
         target.faces.reserve(std::max(F + count, 2 * target.faces.capacity()));
     const std::array<std::uint32_t, 2> shifts{V, normalShift};
-    // The lists a regular face touches: its own, and the used sets it has no coordinates in.
-    std::uint32_t usedSets = 0;
-    for (std::size_t k = 0; k < SETS; ++k)
-        if (setInUse[k])
-            usedSets |= 1u << (2 + k);
     const std::uint32_t* at = faces.indices.data();
     for (const Polygons::Head& head : faces.heads) {
         util::Mesh::Polygon& polygon = target.faces.emplace_back();
