@@ -22,6 +22,11 @@ std::size_t listsHeld(const util::Mesh::Polygon& polygon) {
     return 2 + polygon.uvIndices.heldCount();
 }
 
+// List l of listsOf.
+const util::Mesh::IndexList& listOf(const util::Mesh::Polygon& polygon, std::size_t l) {
+    return l == 0 ? polygon.vertexIndices : l == 1 ? polygon.normalIndices : polygon.uvIndices[l - 2];
+}
+
 // List l of a polygon to hold `length` entries; null for an empty texture list without storage,
 // which reads as empty already.
 util::Mesh::IndexList* listToFill(util::Mesh::Polygon& polygon, std::size_t l, std::size_t length) {
@@ -49,13 +54,13 @@ void PackedMesh::Polygons::pack(const util::Mesh::PolygonList& polygons) {
         head.normal = polygon.normal;
         head.edgeNormals = polygon.edgeNormals;
         head.corners = static_cast<std::uint32_t>(polygon.vertexIndices.size());
-        const auto lists = listsOf(polygon);
         const std::size_t held = listsHeld(polygon);
         for (std::size_t l = 0; l < held; ++l) {
-            total += lists[l]->size();
-            if (lists[l]->size() == head.corners && head.corners != 0)
+            const std::size_t length = listOf(polygon, l).size();
+            total += length;
+            if (length == head.corners && head.corners != 0)
                 head.lists |= static_cast<std::uint16_t>(1u << l);
-            else if (!lists[l]->empty())
+            else if (length != 0)
                 head.lists |= IRREGULAR;
         }
         if ((head.lists & IRREGULAR) != 0) {
@@ -77,8 +82,7 @@ void PackedMesh::Polygons::pack(const util::Mesh::PolygonList& polygons) {
         // A regular face's lists are full or empty as its bits say.
         for (std::uint32_t bits = heads[p].lists; bits != 0; bits &= bits - 1) {
             const auto l = static_cast<std::size_t>(__builtin_ctz(bits));
-            const util::Mesh::IndexList& list =
-                l == 0 ? polygon.vertexIndices : l == 1 ? polygon.normalIndices : polygon.uvIndices[l - 2];
+            const util::Mesh::IndexList& list = listOf(polygon, l);
             indices.insert(indices.end(), list.begin(), list.end());
         }
     }
