@@ -287,16 +287,25 @@ EncodePreparatorImpl::EncodePreparatorImpl(bool dropUnmappedTextures, moxx::Name
 EncodePreparatorImpl::~EncodePreparatorImpl() = default;
 
 void PreparedLeaf::reuse() noexcept {
-    std::vector<std::shared_ptr<util::Mesh>> keptMeshes = std::move(meshes);
-    std::vector<util::Material> keptMaterials = std::move(materials);
-    std::wstring keptWarnings = std::move(warnings);
-    keptMeshes.clear();
-    keptMaterials.clear();
-    keptWarnings.clear();
-    *this = PreparedLeaf();
-    meshes = std::move(keptMeshes);
-    materials = std::move(keptMaterials);
-    warnings = std::move(keptWarnings);
+    // Member by member: a fresh record moved in cost more than the lists it was to keep.
+    uri.reset();
+    std::fill(offset, offset + 3, 0.0);
+    transformation = util::Matrix<double>();
+    meshes.clear();
+    materials.clear();
+    shapeMaterial.reset();
+    initialShapeIndex = 0;
+    shapeId = 0;
+    initialShapeName.reset();
+    ruleName.reset();
+    warnings.clear();
+    packed = false;
+    firstPacked = 0;
+    packedCount = 0;
+    materialList = 0;
+    initialShapeNameId = 0;
+    ruleNameId = 0;
+    packedWeight = 0;
 }
 
 void EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined, LeafNames& names,

@@ -152,7 +152,8 @@ struct PreparedLeaf {
     // moving them.
     PreparedLeaf(PreparedLeaf&&) noexcept = default;
     PreparedLeaf& operator=(PreparedLeaf&&) noexcept = default;
-    // Back to a fresh record's values, the storage of its lists and warnings kept.
+    // Back to a fresh record's values, the storage of its lists and warnings kept; it resets each
+    // member below by name, so a member added here is reset there too.
     void reuse() noexcept;
 
     std::shared_ptr<moxx::URI> uri;
