@@ -286,6 +286,25 @@ EncodePreparatorImpl::EncodePreparatorImpl(bool dropUnmappedTextures, moxx::Name
 
 EncodePreparatorImpl::~EncodePreparatorImpl() = default;
 
+EncodePreparatorImpl::Instance& EncodePreparatorImpl::InstanceList::emplace_back() {
+    if (count == blocks.size() * BLOCK)
+        blocks.push_back(std::make_unique<Instance[]>(BLOCK));
+    // A block's slots are fresh instances, made with it.
+    Instance& instance = blocks[count / BLOCK][count % BLOCK];
+    ++count;
+    return instance;
+}
+
+void EncodePreparatorImpl::InstanceList::clear() noexcept {
+    blocks.clear();
+    count = 0;
+}
+
+void EncodePreparatorImpl::InstanceList::swap(InstanceList& other) noexcept {
+    blocks.swap(other.blocks);
+    std::swap(count, other.count);
+}
+
 void PreparedLeaf::reuse() noexcept {
     // Member by member: a fresh record moved in cost more than the lists it was to keep.
     uri.reset();

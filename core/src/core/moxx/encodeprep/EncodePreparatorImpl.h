@@ -232,6 +232,38 @@ public:
         double offset[3] = {0.0, 0.0, 0.0};
         util::Matrix<float> transformation;
     };
+    // The instances in blocks that never move: an instance's address stays valid until clear, and
+    // adding one allocates once a block rather than once every few instances.
+    class InstanceList {
+    public:
+        Instance& emplace_back();
+        std::size_t size() const { return count; }
+        void clear() noexcept;
+        void swap(InstanceList& other) noexcept;
+
+        class const_iterator {
+        public:
+            const_iterator(const InstanceList& list, std::size_t at) : list(&list), at(at) {}
+            const Instance& operator*() const { return list->blocks[at / BLOCK][at % BLOCK]; }
+            const_iterator& operator++() {
+                ++at;
+                return *this;
+            }
+            bool operator!=(const const_iterator& other) const { return at != other.at; }
+
+        private:
+            const InstanceList* list;
+            std::size_t at;
+        };
+        const_iterator begin() const { return {*this, 0}; }
+        const_iterator end() const { return {*this, count}; }
+
+    private:
+        // 64 KiB a block, below the size that glibc maps on its own.
+        static constexpr std::size_t BLOCK = 512;
+        std::vector<std::unique_ptr<Instance[]>> blocks;
+        std::size_t count = 0;
+    };
     struct PreparedGeometry {
         std::shared_ptr<moxx::Geometry> geometry;
         InternedName initialShapeName;
@@ -387,7 +419,7 @@ private:
 
     // Keyed by the URI text: equal asset URIs made by separate objects are one prototype.
     std::map<std::wstring, std::shared_ptr<Prototype>> prototypes;
-    std::deque<Instance> instances;
+    InstanceList instances;
     std::deque<util::Matrix<double>> wideTransformations;
     HeldMeshes heldMeshes;
     std::vector<std::uint32_t> heldMeshIds;
@@ -415,7 +447,7 @@ private:
     PlaceMeshes placeMeshes;
     // The instances, the held meshes and every table they index, taken out to be freed elsewhere.
     struct DroppedInstances {
-        std::deque<Instance> instances;
+        InstanceList instances;
         std::deque<util::Matrix<double>> wideTransformations;
         HeldMeshes heldMeshes;
         std::vector<std::uint32_t> heldMeshIds;
