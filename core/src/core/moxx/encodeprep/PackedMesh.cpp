@@ -203,9 +203,11 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
             usedSets |= 1u << (2 + k);
     }
 
-    target.vertices.resize(V + vertices.size());
-    for (std::size_t i = 0; i < vertices.size(); ++i)
-        target.vertices[V + i] = m.transformPoint(vertices[i]);
+    // Grown by doubling, as a resize would, and written once: no zero fill first.
+    if (target.vertices.capacity() < V + vertices.size())
+        target.vertices.reserve(std::max<std::size_t>(V + vertices.size(), 2 * target.vertices.capacity()));
+    for (const util::Vector3<float>& vertex : vertices)
+        target.vertices.push_back(m.transformPoint(vertex));
     if (!normals.empty()) {
         const util::Matrix<float> c = m.cofactorMatrix();
         target.normals.resize(N + normals.size());
