@@ -123,8 +123,11 @@ PackedMesh::PackedMesh(const util::Mesh& mesh) : name(mesh.name), material(mesh.
     assignExact(vertices, mesh.vertices);
     assignExact(normals, mesh.normals);
     uvSets.reserve(mesh.uvSets.size());
-    for (const util::Mesh::UVSet& set : mesh.uvSets)
+    for (const util::Mesh::UVSet& set : mesh.uvSets) {
+        if (!set.empty() && uvSets.size() < util::Mesh::UV_SET_COUNT)
+            ownSets |= static_cast<std::uint16_t>(1u << uvSets.size());
         uvSets.push_back(set);
+    }
     faces.pack(mesh.faces);
     if (!mesh.edges.empty() || !mesh.points.empty() || !mesh.faceRangeMaterials.empty() ||
         !mesh.faceRangeStarts.empty() || !mesh.holes.empty()) {
@@ -179,12 +182,6 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
     if (normals.empty() ? F > 0 && N > 0 : F > 0 && N == 0)
         return false;
     const std::uint32_t normalShift = normals.empty() ? 0 : N;
-    const std::size_t sets = std::min(SETS, uvSets.size());
-    // The sets that hold coordinates, here and in the target: the lists of the others are empty.
-    std::uint32_t ownSets = 0;
-    for (std::size_t k = 0; k < sets; ++k)
-        if (!uvSets[k].empty())
-            ownSets |= 1u << k;
     std::array<bool, SETS> setInUse{};
     std::array<std::uint32_t, SETS> uvShift{};
     // The lists a regular face touches: its own, and the used sets it has no coordinates in.
@@ -278,6 +275,7 @@ void PackedMesh::release() {
     util::Mesh::VertexList().swap(vertices);
     util::Mesh::VertexList().swap(normals);
     util::Mesh::UVSetList().swap(uvSets);
+    ownSets = 0;
     faces = Polygons();
     rare.reset();
 }
