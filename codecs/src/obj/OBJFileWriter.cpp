@@ -53,19 +53,27 @@ double OBJFileWriter::roundTo(double value, int digits) {
 // From the rounded integer where that is the same text (far below 2^53, where the scaled product's error
 // stays well under half a unit of the last decimal), otherwise from the rounded double.
 void OBJFileWriter::appendRounded(OBJTextLine& line, double value, const Rounding& rounding) {
+    std::int64_t scaled = 0;
+    if (scaledOf(value, rounding, scaled))
+        line.appendScaled(scaled, rounding.digits);
+    else
+        line.appendFixed(roundTo(value, rounding.digits), rounding.digits);
+}
+
+bool OBJFileWriter::scaledOf(double value, const Rounding& rounding, std::int64_t& scaled) {
     const int digits = rounding.digits;
-    if (digits >= 0 && digits <= 17) {
-        if (-rounding.inverse < value && value < rounding.inverse) {
-            line.appendScaled(0, digits);
-            return;
-        }
-        const double scaled = std::rint(value * rounding.factor);
-        if (std::fabs(scaled) < 1125899906842624.0 && scaled != 0.0) { // 2^50
-            line.appendScaled(static_cast<std::int64_t>(scaled), digits);
-            return;
-        }
+    if (digits < 0 || digits > 17)
+        return false;
+    if (-rounding.inverse < value && value < rounding.inverse) {
+        scaled = 0;
+        return true;
     }
-    line.appendFixed(roundTo(value, digits), digits);
+    const double rounded = std::rint(value * rounding.factor);
+    if (std::fabs(rounded) < 1125899906842624.0 && rounded != 0.0) { // 2^50
+        scaled = static_cast<std::int64_t>(rounded);
+        return true;
+    }
+    return false;
 }
 
 OBJFileWriter::Rounding::Rounding(int digits)
@@ -117,13 +125,22 @@ void writeCoordinates(TextSink& out, const char* tag, const std::vector<double>&
     OBJTextLine& line = out.text;
     const OBJFileWriter::Rounding rounding(digits);
     const std::size_t tagLength = std::strlen(tag);
+    std::int64_t scaled[3];
     for (std::size_t i = first * width; i + width <= values.size() && i < last * width; i += width) {
-        line.appendPlain(tag, tagLength);
-        for (std::size_t c = 0; c < width; ++c) {
-            line.append(' ');
-            OBJFileWriter::appendRounded(line, values[i + c], rounding);
+        // A line of numbers written from their integers is made in one piece.
+        bool whole = width <= 3;
+        for (std::size_t c = 0; whole && c < width; ++c)
+            whole = OBJFileWriter::scaledOf(values[i + c], rounding, scaled[c]);
+        if (whole) {
+            line.appendScaledLine(tag, tagLength, scaled, width, digits);
+        } else {
+            line.appendPlain(tag, tagLength);
+            for (std::size_t c = 0; c < width; ++c) {
+                line.append(' ');
+                OBJFileWriter::appendRounded(line, values[i + c], rounding);
+            }
+            line.append('\n');
         }
-        line.append('\n');
         out.lineDone();
     }
 }

@@ -65,6 +65,8 @@ public:
     };
     // The text of roundTo(value, digits) with exactly digits decimals, as printf's "%.*f" of it.
     static void appendRounded(OBJTextLine& line, double value, const Rounding& rounding);
+    // The value times 10^digits, rounded, when appendRounded writes it from that integer.
+    static bool scaledOf(double value, const Rounding& rounding, std::int64_t& scaled);
     static void appendRounded(OBJTextLine& line, double value, int digits) {
         appendRounded(line, value, Rounding(digits));
     }

@@ -177,6 +177,27 @@ void OBJTextLine::appendScaled(std::int64_t scaled, int digits) {
     used += PUT_SCALED[static_cast<std::size_t>(digits)](to, magnitude, scaled < 0);
 }
 
+void OBJTextLine::appendScaledLine(const char* tag, std::size_t tagLength, const std::int64_t* scaled,
+                                   std::size_t count, int digits) {
+    // One room check for the line: the tag, each number after its space, CR LF.
+    char* const start = room(tagLength + count * (1 + LONGEST_SCALED) + 2);
+    char* to = start;
+    for (std::size_t k = 0; k < tagLength; ++k)
+        *to++ = tag[k];
+    const PutScaled put = PUT_SCALED[static_cast<std::size_t>(digits)];
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t value = scaled[i];
+        const std::uint64_t magnitude =
+            value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+        *to++ = ' ';
+        to += put(to, magnitude, value < 0);
+    }
+    if (bytesIn)
+        *to++ = '\r';
+    *to++ = '\n';
+    used += static_cast<std::size_t>(to - start);
+}
+
 void OBJTextLine::appendUnsigned(std::uint64_t value) {
     const std::size_t length = decimalLength(value);
     putDigits(room(length) + length, value);

@@ -61,6 +61,10 @@ public:
     // scaled / 10^digits in fixed notation with exactly digits decimals, digits in [0, 17].
     void appendScaled(std::int64_t scaled, int digits);
     void appendUnsigned(std::uint64_t value);
+    // A line: tag (no line feeds), then scaled[i] / 10^digits for each of the count values, each
+    // after a space, as appendScaled writes it, and the line feed.
+    void appendScaledLine(const char* tag, std::size_t tagLength, const std::int64_t* scaled, std::size_t count,
+                          int digits);
     // base + indices[i] for each of the count indices, each after a space, as appendUnsigned writes it.
     void appendIndices(const std::uint32_t* indices, std::size_t count, std::uint64_t base);
     // Bytes held (wide names not counted).

@@ -440,6 +440,27 @@ TEST(OBJEncoderFile, RoundedCoordinatesAreThePrintfTextOfTheRoundedValue) {
             OBJFileWriter::appendRounded(line, value, digits);
             ASSERT_EQ(line.str(), printed(digits, OBJFileWriter::roundTo(value, digits))) << value << " " << digits;
         }
+    // A line made in one piece from the integers is the line of the numbers one by one.
+    for (const int digits : {0, 3, 6, 17}) {
+        const OBJFileWriter::Rounding rounding(digits);
+        for (std::size_t i = 0; i + 3 <= values.size(); i += 3) {
+            std::int64_t scaled[3];
+            bool whole = true;
+            for (std::size_t c = 0; c < 3; ++c)
+                whole = whole && OBJFileWriter::scaledOf(values[i + c], rounding, scaled[c]);
+            if (!whole)
+                continue;
+            OBJTextLine piece, oneByOne;
+            piece.appendScaledLine("vn", 2, scaled, 3, digits);
+            oneByOne.append("vn");
+            for (std::size_t c = 0; c < 3; ++c) {
+                oneByOne.append(' ');
+                OBJFileWriter::appendRounded(oneByOne, values[i + c], rounding);
+            }
+            oneByOne.append('\n');
+            ASSERT_EQ(piece.str(), oneByOne.str()) << i << " " << digits;
+        }
+    }
 }
 
 TEST(OBJEncoderFile, TheMemoryBudgetIsCountedIn64Bits) {

@@ -160,14 +160,31 @@ bool PointGrid::keyOf(double x, std::int64_t& key) const {
     // The floor without a library call (the build targets no rounding instruction): truncated,
     // then one down where that rounded up.
     const double t = x * inverseCell + CELL_SHIFT;
-    if (!(std::fabs(t) < 2.0 * MAX_KEY))
+    // Well inside the range both bounds hold at once; a NaN fails this and the tests below.
+    const bool inside = std::fabs(t) < MAX_KEY - 1.0;
+    if (!inside && !(std::fabs(t) < 2.0 * MAX_KEY))
         return false;
     auto k = static_cast<std::int64_t>(t);
     if (static_cast<double>(k) > t)
         --k;
-    if (!(std::fabs(static_cast<double>(k)) < MAX_KEY))
+    if (!inside && !(std::fabs(static_cast<double>(k)) < MAX_KEY))
         return false;
     key = k;
+    return true;
+}
+
+bool PointGrid::boxInside(const Vector3<float>& p, const Cell& cell) const {
+    // boxOf's two ends per axis, taken to the key scale as keyOf takes them: both floors are the
+    // cell's key exactly when the lower end is not below it and the upper one below the next.
+    for (int a = 0; a < 3; ++a) {
+        const double x = static_cast<double>(p[a]);
+        const double widened = radius * 1.001 + std::fabs(x) * 1e-12;
+        const double low = (x - widened) * inverseCell + CELL_SHIFT;
+        const double high = (x + widened) * inverseCell + CELL_SHIFT;
+        const auto key = static_cast<double>(cell.key[a]);
+        if (!(key <= low && high < key + 1.0))
+            return false;
+    }
     return true;
 }
 
@@ -250,6 +267,11 @@ void PointGrid::findWithinRadiusOfMember(std::size_t i, std::vector<std::uint32_
         return;
     const Cell& own = cells[cellOfPoint[i - firstIndex]];
     const Vector3<float>& position = (*positions)[i];
+    // Most queries stay inside their own cell: tested without working out the box's keys.
+    if (boxInside(position, own)) {
+        collect(own, position, found);
+        return;
+    }
     std::int64_t lo[3], hi[3];
     if (!boxOf(position, lo, hi))
         return;

@@ -55,6 +55,8 @@ private:
     bool keyOf(double x, std::int64_t& key) const;
     // The query box's cells per axis; false when the box leaves the grid's key range.
     bool boxOf(const Vector3<float>& p, std::int64_t lo[3], std::int64_t hi[3]) const;
+    // Whether boxOf gives the cell's key for both ends on every axis (so it succeeds).
+    bool boxInside(const Vector3<float>& p, const Cell& cell) const;
     // Appends the cell's points within the radius of p; true when there were any.
     bool collect(const Cell& cell, const Vector3<float>& p, std::vector<std::uint32_t>& found) const;
     // Every cell of the box, ascending indices at the end.

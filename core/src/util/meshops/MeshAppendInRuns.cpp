@@ -57,14 +57,17 @@ bool appendMeshesInRuns(Mesh& merged, const std::vector<Mesh*>& meshes, const Ru
     if (!layoutTaken(merged, meshes, inUse))
         return false;
     const std::size_t count = meshes.size();
+    // Only the sets in use are touched: without any, no face is read for them.
+    const bool anyInUse = std::find(inUse.begin(), inUse.end(), true) != inUse.end();
     // The faces without coordinates in a set in use, each of which gets a (0, 0) of its own.
     std::vector<UVCounts> missing(count);
-    runPieces(count, [&](std::size_t e) {
-        for (const Mesh::Polygon& face : meshes[e]->faces)
-            for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k)
-                if (inUse[k] && face.uvIndices[k].empty())
-                    ++missing[e][k];
-    });
+    if (anyInUse)
+        runPieces(count, [&](std::size_t e) {
+            for (const Mesh::Polygon& face : meshes[e]->faces)
+                for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k)
+                    if (inUse[k] && face.uvIndices[k].empty())
+                        ++missing[e][k];
+        });
 
     // A set in use starts with the (0, 0) that the first append gives it.
     std::vector<Placement> at(count);
@@ -115,17 +118,20 @@ bool appendMeshesInRuns(Mesh& merged, const std::vector<Mesh*>& meshes, const Ru
         const auto normalOffset = static_cast<std::uint32_t>(p.normals);
         UVCounts zero = p.zeros;
         for (std::size_t i = 0; i < mesh.faces.size(); ++i) {
-            Mesh::Polygon f = std::move(mesh.faces[i]);
+            // Moved straight into its place, a fresh polygon whose lists hold no storage.
+            Mesh::Polygon& f = merged.faces[p.faces + i];
+            f = std::move(mesh.faces[i]);
             shift(f.vertexIndices, vertexOffset);
             if (normalOffset != 0)
                 shift(f.normalIndices, normalOffset);
+            if (!anyInUse)
+                continue;
             for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k) {
                 if (f.uvIndices[k].empty() && inUse[k])
                     f.uvIndices.edit(k).assign(f.vertexIndices.size(), static_cast<std::uint32_t>(zero[k]++));
                 else if (inUse[k])
                     shift(f.uvIndices.entries(k), static_cast<std::uint32_t>(p.coords[k]));
             }
-            merged.faces[p.faces + i] = std::move(f);
         }
         // Freed here, beside the other runs, rather than one after another by the caller.
         Mesh::PolygonList().swap(mesh.faces);

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -147,6 +148,32 @@ std::vector<double> toVector(const util::Matrix<double>& m) {
 
 namespace {
 
+bool isIdentity(const util::Matrix<double>& m) {
+    for (int i = 0; i < 16; ++i)
+        if (m[i] != (i % 5 == 0 ? 1.0 : 0.0))
+            return false;
+    return true;
+}
+
+bool allFinite(const util::Matrix<double>& m) {
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(m[i]))
+            return false;
+    return true;
+}
+
+// a * b as Matrix::multiply gives it. With a the identity and b finite each sum starts at +0 and
+// adds one product by 1 and three by 0: b's entry with a negative zero made positive.
+void multiplyAfter(util::Matrix<double>& out, const util::Matrix<double>& a, bool aIdentity,
+                   const util::Matrix<double>& b) {
+    if (!aIdentity || !allFinite(b)) {
+        util::Matrix<double>::multiply(out, a, b);
+        return;
+    }
+    for (int i = 0; i < 16; ++i)
+        out[i] = b[i] + 0.0;
+}
+
 // (pivot * S) in float, widened, times the widened geometry-to-scope matrix g.
 util::Matrix<double> objectTransformation(util::Matrix<float> pivot, const Shape& shape,
                                           const util::Matrix<double>& g) {
@@ -187,6 +214,24 @@ util::Matrix<double> ObjectTransformations::of(const Shape& shape) {
         found = toScope.try_emplace(geometry, shape.geometry, widen(geometry->getGeometryToScopeTrafo())).first;
     }
     return objectTransformation(lastPivot->matrix, shape, found->second.second);
+}
+
+const ObjectTransformations::Rotation& ObjectTransformations::originRotation(double x, double y, double z) {
+    const double angles[3] = {x, y, z};
+    if (!lastRotation || std::memcmp(lastRotation->angles, angles, sizeof angles) != 0) {
+        Rotation rotation;
+        std::memcpy(rotation.angles, angles, sizeof angles);
+        util::createRotationMatrix(rotation.matrix, x, y, z);
+        rotation.identity = isIdentity(rotation.matrix);
+        lastRotation = rotation;
+    }
+    return *lastRotation;
+}
+
+void ObjectTransformations::leafTransformation(util::Matrix<double>& out, double x, double y, double z,
+                                               const Shape& shape) {
+    const Rotation& rotation = originRotation(x, y, z);
+    multiplyAfter(out, rotation.matrix, rotation.identity, of(shape));
 }
 
 // Memory estimate
@@ -241,17 +286,45 @@ EncodePreparatorImpl::EncodePreparatorImpl(bool dropUnmappedTextures, moxx::Name
 
 EncodePreparatorImpl::~EncodePreparatorImpl() = default;
 
+EncodePreparatorImpl::Instance& EncodePreparatorImpl::InstanceList::emplace_back() {
+    if (count == blocks.size() * BLOCK)
+        blocks.push_back(std::make_unique<Instance[]>(BLOCK));
+    // A block's slots are fresh instances, made with it.
+    Instance& instance = blocks[count / BLOCK][count % BLOCK];
+    ++count;
+    return instance;
+}
+
+void EncodePreparatorImpl::InstanceList::clear() noexcept {
+    blocks.clear();
+    count = 0;
+}
+
+void EncodePreparatorImpl::InstanceList::swap(InstanceList& other) noexcept {
+    blocks.swap(other.blocks);
+    std::swap(count, other.count);
+}
+
 void PreparedLeaf::reuse() noexcept {
-    std::vector<std::shared_ptr<util::Mesh>> keptMeshes = std::move(meshes);
-    std::vector<util::Material> keptMaterials = std::move(materials);
-    std::wstring keptWarnings = std::move(warnings);
-    keptMeshes.clear();
-    keptMaterials.clear();
-    keptWarnings.clear();
-    *this = PreparedLeaf();
-    meshes = std::move(keptMeshes);
-    materials = std::move(keptMaterials);
-    warnings = std::move(keptWarnings);
+    // Member by member: a fresh record moved in cost more than the lists it was to keep.
+    uri.reset();
+    std::fill(offset, offset + 3, 0.0);
+    transformation = util::Matrix<double>();
+    meshes.clear();
+    materials.clear();
+    shapeMaterial.reset();
+    initialShapeIndex = 0;
+    shapeId = 0;
+    initialShapeName.reset();
+    ruleName.reset();
+    warnings.clear();
+    packed = false;
+    firstPacked = 0;
+    packedCount = 0;
+    materialList = 0;
+    initialShapeNameId = 0;
+    ruleNameId = 0;
+    packedWeight = 0;
 }
 
 void EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMaterials& combined, LeafNames& names,
@@ -262,10 +335,8 @@ void EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMateria
 
     // As moxx::ShapeUtils::getRuleName reads it.
     leaf.ruleName = names.ruleName(context->lbc, record.ruleIndex);
-    util::Matrix<double> rotation;
-    util::createRotationMatrix(rotation, shape.initialShape_origin_ox(), shape.initialShape_origin_oy(),
-                               shape.initialShape_origin_oz());
-    util::Matrix<double>::multiply(leaf.transformation, rotation, transformations.of(record));
+    transformations.leafTransformation(leaf.transformation, shape.initialShape_origin_ox(),
+                                       shape.initialShape_origin_oy(), shape.initialShape_origin_oz(), record);
     leaf.offset[0] = shape.initialShape_origin_px();
     leaf.offset[1] = shape.initialShape_origin_py();
     leaf.offset[2] = shape.initialShape_origin_pz();
@@ -370,7 +441,15 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         std::uint32_t id = NO_INDEX;
     };
     Recent recentNames[2];
-    std::vector<const void*> recentList;
+    // The leaves of a building take turns among a few material lists: the last ones met are
+    // compared before one is keyed and looked up.
+    struct RecentList {
+        std::vector<const void*> key;
+        std::uint32_t id = NO_INDEX;
+    };
+    constexpr std::size_t RECENT_LISTS = 8;
+    RecentList recentLists[RECENT_LISTS];
+    std::size_t nextRecentList = 0;
     std::uint32_t recentListId = NO_INDEX;
     const auto nameId = [&](Recent& recent, const LeafName& name) {
         const std::wstring& text = textOf(name);
@@ -389,13 +468,20 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         recent.id = it->second;
         return it->second;
     };
-    const auto sameAsRecentList = [&](const std::vector<util::Material>& list) {
-        if (recentListId == NO_INDEX || recentList.size() != 2 * list.size())
+    const auto sameAs = [](const RecentList& recent, const std::vector<util::Material>& list) {
+        if (recent.id == NO_INDEX || recent.key.size() != 2 * list.size())
             return false;
         for (std::size_t m = 0; m < list.size(); ++m)
-            if (recentList[2 * m] != &list[m].ownValues() || recentList[2 * m + 1] != &list[m].fallbackValues())
+            if (recent.key[2 * m] != &list[m].ownValues() || recent.key[2 * m + 1] != &list[m].fallbackValues())
                 return false;
         return true;
+    };
+    // The id of a recent list equal to list, else NO_INDEX.
+    const auto recentListOf = [&](const std::vector<util::Material>& list) {
+        for (const RecentList& recent : recentLists)
+            if (sameAs(recent, list))
+                return recent.id;
+        return NO_INDEX;
     };
     for (PreparedLeaf& leaf : prepared.leaves) {
         if (leaf.uri)
@@ -412,7 +498,8 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         }
         const std::uint32_t initialShapeNameId = nameId(recentNames[0], leaf.initialShapeName);
         const std::uint32_t ruleNameId = nameId(recentNames[1], leaf.ruleName);
-        if (!sameAsRecentList(leaf.materials)) {
+        recentListId = recentListOf(leaf.materials);
+        if (recentListId == NO_INDEX) {
             std::vector<const void*> key = materialListKey(leaf.materials);
             const auto [list, addedList] =
                 listIds.try_emplace(key, static_cast<std::uint32_t>(prepared.materialLists.size()));
@@ -426,7 +513,10 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
                 prepared.materialLists.back() = std::move(leaf.materials);
             }
             // The list's value sets stay alive in its entry: the addresses stay its own.
-            recentList = std::move(key);
+            RecentList& recent = recentLists[nextRecentList];
+            nextRecentList = (nextRecentList + 1) % RECENT_LISTS;
+            recent.key = std::move(key);
+            recent.id = list->second;
             recentListId = list->second;
         }
         // Nothing below can fail: the leaf is either packed whole or left as it was. Its uses of

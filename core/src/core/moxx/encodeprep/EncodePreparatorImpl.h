@@ -53,6 +53,9 @@ util::Matrix<double> getObjectTransformation(const Shape& shape);
 class ObjectTransformations {
 public:
     util::Matrix<double> of(const Shape& shape);
+    // The rotation by the initial shape's origin angles (x, y, z) times of(shape), as a leaf's
+    // record holds it; the rotation is made once for the angles the leaves repeat.
+    void leafTransformation(util::Matrix<double>& out, double x, double y, double z, const Shape& shape);
 
 private:
     // Kept per batch; past this many geometries the table starts over.
@@ -61,7 +64,15 @@ private:
         float inputs[6];
         util::Matrix<float> matrix;
     };
+    // Angles compared by their bits, as the pivot's inputs are.
+    struct Rotation {
+        double angles[3];
+        util::Matrix<double> matrix;
+        bool identity = false;
+    };
+    const Rotation& originRotation(double x, double y, double z);
     std::optional<Pivot> lastPivot;
+    std::optional<Rotation> lastRotation;
     // The widened geometry-to-scope matrix by geometry, each held so that no other takes its address.
     std::unordered_map<const CoreGeometry*, std::pair<CoreGeometryRef, util::Matrix<double>>> toScope;
 };
@@ -141,7 +152,8 @@ struct PreparedLeaf {
     // moving them.
     PreparedLeaf(PreparedLeaf&&) noexcept = default;
     PreparedLeaf& operator=(PreparedLeaf&&) noexcept = default;
-    // Back to a fresh record's values, the storage of its lists and warnings kept.
+    // Back to a fresh record's values, the storage of its lists and warnings kept; it resets each
+    // member below by name, so a member added here is reset there too.
     void reuse() noexcept;
 
     std::shared_ptr<moxx::URI> uri;
@@ -219,6 +231,38 @@ public:
         std::uint32_t wideTransformation = NO_INDEX;
         double offset[3] = {0.0, 0.0, 0.0};
         util::Matrix<float> transformation;
+    };
+    // The instances in blocks that never move: an instance's address stays valid until clear, and
+    // adding one allocates once a block rather than once every few instances.
+    class InstanceList {
+    public:
+        Instance& emplace_back();
+        std::size_t size() const { return count; }
+        void clear() noexcept;
+        void swap(InstanceList& other) noexcept;
+
+        class const_iterator {
+        public:
+            const_iterator(const InstanceList& list, std::size_t at) : list(&list), at(at) {}
+            const Instance& operator*() const { return list->blocks[at / BLOCK][at % BLOCK]; }
+            const_iterator& operator++() {
+                ++at;
+                return *this;
+            }
+            bool operator!=(const const_iterator& other) const { return at != other.at; }
+
+        private:
+            const InstanceList* list;
+            std::size_t at;
+        };
+        const_iterator begin() const { return {*this, 0}; }
+        const_iterator end() const { return {*this, count}; }
+
+    private:
+        // 64 KiB a block, below the size that glibc maps on its own.
+        static constexpr std::size_t BLOCK = 512;
+        std::vector<std::unique_ptr<Instance[]>> blocks;
+        std::size_t count = 0;
     };
     struct PreparedGeometry {
         std::shared_ptr<moxx::Geometry> geometry;
@@ -375,7 +419,7 @@ private:
 
     // Keyed by the URI text: equal asset URIs made by separate objects are one prototype.
     std::map<std::wstring, std::shared_ptr<Prototype>> prototypes;
-    std::deque<Instance> instances;
+    InstanceList instances;
     std::deque<util::Matrix<double>> wideTransformations;
     HeldMeshes heldMeshes;
     std::vector<std::uint32_t> heldMeshIds;
@@ -403,7 +447,7 @@ private:
     PlaceMeshes placeMeshes;
     // The instances, the held meshes and every table they index, taken out to be freed elsewhere.
     struct DroppedInstances {
-        std::deque<Instance> instances;
+        InstanceList instances;
         std::deque<util::Matrix<double>> wideTransformations;
         HeldMeshes heldMeshes;
         std::vector<std::uint32_t> heldMeshIds;

@@ -17,6 +17,16 @@ std::array<const util::Mesh::IndexList*, LIST_COUNT> listsOf(const util::Mesh::P
     return lists;
 }
 
+// The lists that may hold entries: without the block of texture sets 1.. those are empty.
+std::size_t listsHeld(const util::Mesh::Polygon& polygon) {
+    return 2 + polygon.uvIndices.heldCount();
+}
+
+// List l of listsOf.
+const util::Mesh::IndexList& listOf(const util::Mesh::Polygon& polygon, std::size_t l) {
+    return l == 0 ? polygon.vertexIndices : l == 1 ? polygon.normalIndices : polygon.uvIndices[l - 2];
+}
+
 // List l of a polygon to hold `length` entries; null for an empty texture list without storage,
 // which reads as empty already.
 util::Mesh::IndexList* listToFill(util::Mesh::Polygon& polygon, std::size_t l, std::size_t length) {
@@ -44,12 +54,13 @@ void PackedMesh::Polygons::pack(const util::Mesh::PolygonList& polygons) {
         head.normal = polygon.normal;
         head.edgeNormals = polygon.edgeNormals;
         head.corners = static_cast<std::uint32_t>(polygon.vertexIndices.size());
-        const auto lists = listsOf(polygon);
-        for (std::size_t l = 0; l < LIST_COUNT; ++l) {
-            total += lists[l]->size();
-            if (lists[l]->size() == head.corners && head.corners != 0)
+        const std::size_t held = listsHeld(polygon);
+        for (std::size_t l = 0; l < held; ++l) {
+            const std::size_t length = listOf(polygon, l).size();
+            total += length;
+            if (length == head.corners && head.corners != 0)
                 head.lists |= static_cast<std::uint16_t>(1u << l);
-            else if (!lists[l]->empty())
+            else if (length != 0)
                 head.lists |= IRREGULAR;
         }
         if ((head.lists & IRREGULAR) != 0) {
@@ -59,12 +70,21 @@ void PackedMesh::Polygons::pack(const util::Mesh::PolygonList& polygons) {
     }
     indices.reserve(total);
     for (std::size_t p = 0; p < polygons.size(); ++p) {
-        const auto lists = listsOf(polygons[p]);
-        if (heads[p].lists == IRREGULAR)
+        const util::Mesh::Polygon& polygon = polygons[p];
+        if (heads[p].lists == IRREGULAR) {
+            const auto lists = listsOf(polygon);
             for (const util::Mesh::IndexList* list : lists)
                 indices.push_back(static_cast<std::uint32_t>(list->size()));
-        for (const util::Mesh::IndexList* list : lists)
-            indices.insert(indices.end(), list->begin(), list->end());
+            for (const util::Mesh::IndexList* list : lists)
+                indices.insert(indices.end(), list->begin(), list->end());
+            continue;
+        }
+        // A regular face's lists are full or empty as its bits say.
+        for (std::uint32_t bits = heads[p].lists; bits != 0; bits &= bits - 1) {
+            const auto l = static_cast<std::size_t>(__builtin_ctz(bits));
+            const util::Mesh::IndexList& list = listOf(polygon, l);
+            indices.insert(indices.end(), list.begin(), list.end());
+        }
     }
 }
 
@@ -103,8 +123,11 @@ PackedMesh::PackedMesh(const util::Mesh& mesh) : name(mesh.name), material(mesh.
     assignExact(vertices, mesh.vertices);
     assignExact(normals, mesh.normals);
     uvSets.reserve(mesh.uvSets.size());
-    for (const util::Mesh::UVSet& set : mesh.uvSets)
+    for (const util::Mesh::UVSet& set : mesh.uvSets) {
+        if (!set.empty() && uvSets.size() < util::Mesh::UV_SET_COUNT)
+            ownSets |= static_cast<std::uint16_t>(1u << uvSets.size());
         uvSets.push_back(set);
+    }
     faces.pack(mesh.faces);
     if (!mesh.edges.empty() || !mesh.points.empty() || !mesh.faceRangeMaterials.empty() ||
         !mesh.faceRangeStarts.empty() || !mesh.holes.empty()) {
@@ -159,25 +182,29 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
     if (normals.empty() ? F > 0 && N > 0 : F > 0 && N == 0)
         return false;
     const std::uint32_t normalShift = normals.empty() ? 0 : N;
-    const std::size_t sets = std::min(SETS, uvSets.size());
-    for (std::size_t k = 0; k < sets; ++k) {
-        if (!target.uvSets[k].empty() || uvSets[k].empty())
-            continue;
-        // A set only the appended mesh has: the existing faces share one coordinate (0, 0).
-        target.uvSets[k].emplace_back(0.f, 0.f);
-        for (std::size_t f = 0; f < F; ++f)
-            target.faces[f].uvIndices.edit(k).assign(target.faces[f].vertexIndices.size(), 0u);
-    }
     std::array<bool, SETS> setInUse{};
     std::array<std::uint32_t, SETS> uvShift{};
+    // The lists a regular face touches: its own, and the used sets it has no coordinates in.
+    std::uint32_t usedSets = 0;
     for (std::size_t k = 0; k < SETS; ++k) {
-        setInUse[k] = !target.uvSets[k].empty();
-        uvShift[k] = static_cast<std::uint32_t>(target.uvSets[k].size());
+        util::Mesh::UVSet& set = target.uvSets[k];
+        if (set.empty() && (ownSets & (1u << k)) != 0) {
+            // A set only the appended mesh has: the existing faces share one coordinate (0, 0).
+            set.emplace_back(0.f, 0.f);
+            for (std::size_t f = 0; f < F; ++f)
+                target.faces[f].uvIndices.edit(k).assign(target.faces[f].vertexIndices.size(), 0u);
+        }
+        setInUse[k] = !set.empty();
+        uvShift[k] = static_cast<std::uint32_t>(set.size());
+        if (setInUse[k])
+            usedSets |= 1u << (2 + k);
     }
 
-    target.vertices.resize(V + vertices.size());
-    for (std::size_t i = 0; i < vertices.size(); ++i)
-        target.vertices[V + i] = m.transformPoint(vertices[i]);
+    // Grown by doubling, as a resize would, and written once: no zero fill first.
+    if (target.vertices.capacity() < V + vertices.size())
+        target.vertices.reserve(std::max<std::size_t>(V + vertices.size(), 2 * target.vertices.capacity()));
+    for (const util::Vector3<float>& vertex : vertices)
+        target.vertices.push_back(m.transformPoint(vertex));
     if (!normals.empty()) {
         const util::Matrix<float> c = m.cofactorMatrix();
         target.normals.resize(N + normals.size());
@@ -187,38 +214,37 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
             target.normals[N + i] = n;
         }
     }
-    for (std::size_t k = 0; k < sets; ++k)
+    for (std::uint32_t own = ownSets; own != 0; own &= own - 1) {
+        const auto k = static_cast<std::size_t>(__builtin_ctz(own));
         target.uvSets[k].insert(target.uvSets[k].end(), uvSets[k].begin(), uvSets[k].end());
+    }
 
     const std::size_t count = faces.heads.size();
     if (target.faces.capacity() < F + count)
         target.faces.reserve(std::max(F + count, 2 * target.faces.capacity()));
     const std::array<std::uint32_t, 2> shifts{V, normalShift};
-    // The lists a regular face touches: its own, and the used sets it has no coordinates in.
-    std::uint32_t usedSets = 0;
-    for (std::size_t k = 0; k < SETS; ++k)
-        if (setInUse[k])
-            usedSets |= 1u << (2 + k);
     const std::uint32_t* at = faces.indices.data();
     for (const Polygons::Head& head : faces.heads) {
         util::Mesh::Polygon& polygon = target.faces.emplace_back();
         polygon.normal = head.normal;
         polygon.edgeNormals = head.edgeNormals;
-        std::array<std::size_t, LIST_COUNT> lengths{};
+        std::array<std::uint32_t, LIST_COUNT> irregular;
+        const std::uint32_t* lengthOf = nullptr;
         // A fresh polygon's lists are empty and it holds no texture sets: a list that stays empty
         // and needs no (0, 0) is passed over.
         std::uint32_t touched = (1u << LIST_COUNT) - 1;
         if (head.lists == Polygons::IRREGULAR) {
-            for (std::size_t l = 0; l < LIST_COUNT; ++l)
-                lengths[l] = *at++;
+            std::copy(at, at + LIST_COUNT, irregular.begin());
+            at += LIST_COUNT;
+            lengthOf = irregular.data();
         } else {
-            for (std::size_t l = 0; l < LIST_COUNT; ++l)
-                lengths[l] = (head.lists & (1u << l)) != 0 ? head.corners : 0;
             touched = (head.lists | usedSets) & ((1u << LIST_COUNT) - 1);
         }
         for (; touched != 0; touched &= touched - 1) {
             const auto l = static_cast<std::size_t>(__builtin_ctz(touched));
-            if (l >= 2 && lengths[l] == 0 && setInUse[l - 2]) {
+            const std::size_t length =
+                lengthOf != nullptr ? lengthOf[l] : (head.lists & (1u << l)) != 0 ? head.corners : 0;
+            if (l >= 2 && length == 0 && setInUse[l - 2]) {
                 // A face without coordinates in a used set gets one (0, 0) of its own.
                 util::Mesh::UVSet& set = target.uvSets[l - 2];
                 set.emplace_back(0.f, 0.f);
@@ -226,16 +252,16 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
                                                      static_cast<std::uint32_t>(set.size() - 1));
                 continue;
             }
-            util::Mesh::IndexList* list = listToFill(polygon, l, lengths[l]);
+            util::Mesh::IndexList* list = listToFill(polygon, l, length);
             if (list == nullptr)
                 continue;
             const std::uint32_t shift = l < 2 ? shifts[l] : uvShift[l - 2];
             // Copied, then shifted in place: no zero fill first.
-            list->assign(at, at + lengths[l]);
+            list->assign(at, at + length);
             if (shift != 0)
                 for (std::uint32_t& index : *list)
                     index += shift;
-            at += lengths[l];
+            at += length;
         }
         if (faceNormals)
             util::Mesh::computeFaceNormal(target.vertices, &polygon, polygon.normal);
@@ -249,6 +275,7 @@ void PackedMesh::release() {
     util::Mesh::VertexList().swap(vertices);
     util::Mesh::VertexList().swap(normals);
     util::Mesh::UVSetList().swap(uvSets);
+    ownSets = 0;
     faces = Polygons();
     rare.reset();
 }

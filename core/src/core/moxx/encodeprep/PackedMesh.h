@@ -70,6 +70,8 @@ private:
     util::Mesh::VertexList vertices;
     util::Mesh::VertexList normals;
     util::Mesh::UVSetList uvSets;
+    // Bit k: texture set k (below UV_SET_COUNT) holds coordinates.
+    std::uint16_t ownSets = 0;
     Polygons faces;
     std::unique_ptr<Rare> rare;
 };
