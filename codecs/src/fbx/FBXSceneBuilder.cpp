@@ -408,7 +408,9 @@ void fillMeshes(FBXEncodeState& state) {
         }
     }
     tasks.run(packing.pieceCount(), [&](std::size_t k) { packing.packPiece(k); });
-    packing.finish();
+    // Joined on the workers too: one thread copying every stream into place held the rest idle.
+    packing.beginJoin();
+    tasks.run(packing.pieceCount(), [&](std::size_t k) { packing.joinPiece(k); });
 }
 
 fbx::out::Node& addMeshNode(FBXEncodeState& state, fbx::out::Node& parent, const std::string& nodeName,

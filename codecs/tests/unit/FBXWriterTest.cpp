@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -324,22 +325,34 @@ TEST(FBXArrayPacking, PiecesJoinIntoOneStreamOfTheArray) {
             whole.resize(length);
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(serial.bytes.get()), serial.size), whole);
         }
-        // Two arrays in one packing, their pieces run backwards on threads of their own.
-        fbx::PackedBytes first;
-        fbx::PackedBytes second;
-        fbx::ArrayPacking packing;
-        packing.add(data, size, first);
-        packing.add(data, size, second);
-        std::vector<std::thread> threads;
-        for (std::size_t k = packing.pieceCount(); k-- > 0;)
-            threads.emplace_back([&packing, k] { packing.packPiece(k); });
-        for (std::thread& t : threads)
-            t.join();
-        packing.finish();
-        for (const fbx::PackedBytes* packed : {&first, &second}) {
-            ASSERT_TRUE(packed->ok);
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(packed->bytes.get()), packed->size),
-                      std::string(reinterpret_cast<const char*>(serial.bytes.get()), serial.size));
+        // Two arrays in one packing, their pieces run backwards on threads of their own, then
+        // joined here or, likewise, on threads.
+        for (const bool joinOnThreads : {false, true}) {
+            fbx::PackedBytes first;
+            fbx::PackedBytes second;
+            fbx::ArrayPacking packing;
+            packing.add(data, size, first);
+            packing.add(data, size, second);
+            const auto onThreads = [&packing](const std::function<void(std::size_t)>& run) {
+                std::vector<std::thread> threads;
+                for (std::size_t k = packing.pieceCount(); k-- > 0;)
+                    threads.emplace_back([&run, k] { run(k); });
+                for (std::thread& t : threads)
+                    t.join();
+            };
+            onThreads([&packing](std::size_t k) { packing.packPiece(k); });
+            if (joinOnThreads) {
+                packing.beginJoin();
+                onThreads([&packing](std::size_t k) { packing.joinPiece(k); });
+            } else {
+                packing.finish();
+            }
+            for (const fbx::PackedBytes* packed : {&first, &second}) {
+                ASSERT_TRUE(packed->ok);
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(packed->bytes.get()), packed->size),
+                          std::string(reinterpret_cast<const char*>(serial.bytes.get()), serial.size))
+                    << joinOnThreads;
+            }
         }
     }
 }

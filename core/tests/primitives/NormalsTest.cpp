@@ -1,8 +1,10 @@
 #include "MeshFixtures.h"
+#include "testsupport/PiecesOnThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -145,6 +147,46 @@ TEST(VertexNormals, FaceNormalsAsVertexNormalsAndShortNormals) {
     Mesh again = m;
     again.addFaceNormalsAsVertexNormals();
     EXPECT_EQ(again.normals.size(), m.normals.size());
+}
+
+// A large mesh's faces get their normals in runs on other threads with the indices and values
+// of the serial pass: faces that have normals keep them, hole faces get theirs negated, and runs
+// end in the middle of the faces without normals.
+TEST(VertexNormals, FaceNormalsAddedInRunsAreTheSerialOnes) {
+    constexpr std::uint32_t FACES = 2 * 16384 + 1001;
+    Mesh::VertexList v;
+    Mesh::PolygonList f;
+    for (std::uint32_t i = 0; i < FACES; ++i) {
+        const float x = float(i % 200), z = float(i / 200), y = float(i % 3) * 0.25f;
+        v.insert(v.end(), {{x, 0, z}, {x, y, z + 1}, {x + 1, 0, z + 1}});
+        f.push_back(face({3 * i, 3 * i + 1, 3 * i + 2}));
+    }
+    Mesh::IndexList holes{5, 6, 7, Mesh::HOLE_END, 16390, 16383, Mesh::HOLE_END};
+    Mesh m = meshOf(v, f, holes);
+    m.normals = {{0, 1, 0}};
+    for (std::uint32_t i = 0; i < FACES; i += 7)
+        m.faces[i].normalIndices.assign(3, 0);
+    m.edges.push_back(Mesh::Polygon(0, 1, V3(1, 0, 0)));
+
+    Mesh serial = m;
+    serial.addFaceNormalsAsVertexNormals();
+    ASSERT_EQ(serial.normals.size(), 1u + (FACES - (FACES + 6) / 7) + 1u);
+    ASSERT_EQ(serial.normals[serial.faces[6].normalIndices[0]], -serial.faces[6].normal);
+    const util::RunPieces onThreads = [](std::size_t count, const std::function<void(std::size_t)>& run) {
+        testsupport::runPiecesOnThreads(count, run, 3);
+    };
+    const util::RunPieces backwards = [](std::size_t count, const std::function<void(std::size_t)>& run) {
+        for (std::size_t i = count; i-- > 0;)
+            run(i);
+    };
+    for (const util::RunPieces* runner : {&onThreads, &backwards}) {
+        Mesh split = m;
+        split.addFaceNormalsAsVertexNormals(runner);
+        ASSERT_EQ(split.normals, serial.normals);
+        for (std::size_t i = 0; i < FACES; ++i)
+            ASSERT_EQ(split.faces[i].normalIndices, serial.faces[i].normalIndices) << i;
+        EXPECT_EQ(split.edges[0].normalIndices, serial.edges[0].normalIndices);
+    }
 }
 
 TEST(VertexNormals, RemovalKeepsTheNormalsOfEdgesAndPoints) {

@@ -64,6 +64,12 @@ void ArrayPacking::packPiece(std::size_t k) {
 }
 
 void ArrayPacking::finish() {
+    beginJoin();
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+        joinPiece(k);
+}
+
+void ArrayPacking::beginJoin() {
     for (std::size_t a = 0; a < arrays.size(); ++a) {
         const Array& array = arrays[a];
         const std::size_t end = a + 1 < arrays.size() ? arrays[a + 1].firstPiece : pieces.size();
@@ -81,16 +87,22 @@ void ArrayPacking::finish() {
         into.size = into.ok ? size : 0;
         if (!into.ok)
             continue;
-        std::uint8_t* at = into.bytes.get();
-        at = std::copy(std::begin(ZLIB_HEADER), std::end(ZLIB_HEADER), at);
+        std::uint8_t* at = std::copy(std::begin(ZLIB_HEADER), std::end(ZLIB_HEADER), into.bytes.get());
         for (std::size_t k = array.firstPiece; k < end; ++k) {
-            at = std::copy(pieces[k].deflated.begin(), pieces[k].deflated.end(), at);
-            std::string().swap(pieces[k].deflated);
+            pieces[k].joinAt = at;
+            at += pieces[k].deflated.size();
         }
         // The Adler-32 of the whole array, most significant byte first.
         for (int b = 3; b >= 0; --b)
             *at++ = static_cast<std::uint8_t>((adler >> (8 * b)) & 0xFFu);
     }
+}
+
+void ArrayPacking::joinPiece(std::size_t k) {
+    Piece& piece = pieces[k];
+    if (piece.joinAt != nullptr)
+        std::memcpy(piece.joinAt, piece.deflated.data(), piece.deflated.size());
+    std::string().swap(piece.deflated);
 }
 
 PackedBytes packBytes(const std::uint8_t* data, std::size_t size) {

@@ -30,6 +30,11 @@ public:
     void packPiece(std::size_t k);
     // Joins every array's pieces into its PackedBytes, in add order.
     void finish();
+    // finish in two steps, so that the pieces' copies can run side by side: beginJoin makes every
+    // array's bytes with their header and checksum, then joinPiece(k) for every k (distinct
+    // pieces side by side) copies piece k into its place.
+    void beginJoin();
+    void joinPiece(std::size_t k);
 
 private:
     struct Array {
@@ -46,6 +51,7 @@ private:
         std::string deflated;
         unsigned long adler = 0;
         bool ok = false;
+        std::uint8_t* joinAt = nullptr; // null: the array's bytes failed
     };
 
     void addPieces(Array array);

@@ -18,6 +18,7 @@
 #include "util/math/Matrix.h"
 #include "util/math/Vector.h"
 #include "util/mesh/UVIndexSets.h"
+#include "util/meshops/RunPieces.h"
 
 #include <boost/dynamic_bitset_fwd.hpp>
 
@@ -532,7 +533,8 @@ public:
     // ---- util/meshops/MeshNormals.cpp
     void softenNormals(double creaseAngleDegrees);
     void removeAllVertexNormals();
-    void addFaceNormalsAsVertexNormals();
+    // runPieces (optional) takes runs of a large mesh's faces; the normals come in face order either way.
+    void addFaceNormalsAsVertexNormals(const RunPieces* runPieces = nullptr);
     std::uint64_t countShortNormals(float tolerance) const;
     void computeVertexNormalsFromFaces(const HoleMap& holeMap, const std::vector<IndexList>& vertexPolygons,
                                        VertexList& out) const;

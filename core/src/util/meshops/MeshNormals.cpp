@@ -3,11 +3,16 @@
 // face with a hole shades smoothly across the hole's rim.
 #include "util/mesh/Mesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace util {
 
 namespace {
+
+// Faces per run of a shared addFaceNormalsAsVertexNormals.
+constexpr std::size_t NORMAL_RUN_FACES = 16384;
 
 // Sum of normals of the listed polygons (hole polygons negated); a single polygon gives its
 // normal as stored, two or more the normalised sum; no polygon (0, 1, 0).
@@ -121,15 +126,44 @@ void Mesh::softenNormals(double creaseAngleDegrees) {
     invalidateCaches();
 }
 
-void Mesh::addFaceNormalsAsVertexNormals() {
+void Mesh::addFaceNormalsAsVertexNormals(const RunPieces* runPieces) {
     const HoleMap holeMap(holes);
-    for (std::size_t i = 0; i < faces.size(); ++i) {
+    // Gives face i without normals the normal at index `at`.
+    const auto giveFaceNormal = [&](std::size_t i, std::size_t at) {
         Polygon& f = faces[i];
-        if (!f.normalIndices.empty())
-            continue;
         const bool hole = holeMap.findOuterFace(static_cast<std::uint32_t>(i)) != HOLE_END;
-        normals.push_back(hole ? -f.normal : f.normal);
-        f.normalIndices.assign(f.vertexIndices.size(), static_cast<std::uint32_t>(normals.size() - 1));
+        normals[at] = hole ? -f.normal : f.normal;
+        f.normalIndices.assign(f.vertexIndices.size(), static_cast<std::uint32_t>(at));
+    };
+    const std::size_t runs = (faces.size() + NORMAL_RUN_FACES - 1) / NORMAL_RUN_FACES;
+    if (runPieces != nullptr && runs > 1) {
+        // Counted per run first, so that each run knows where its faces' normals start; their
+        // lists are made in the runs, which is most of the cost.
+        std::vector<std::size_t> firstOfRun(runs + 1, 0);
+        const auto runEnd = [&](std::size_t r) { return std::min(faces.size(), (r + 1) * NORMAL_RUN_FACES); };
+        (*runPieces)(runs, [&](std::size_t r) {
+            std::size_t missing = 0;
+            for (std::size_t i = r * NORMAL_RUN_FACES; i < runEnd(r); ++i)
+                missing += faces[i].normalIndices.empty() ? 1 : 0;
+            firstOfRun[r + 1] = missing;
+        });
+        firstOfRun[0] = normals.size();
+        for (std::size_t r = 0; r < runs; ++r)
+            firstOfRun[r + 1] += firstOfRun[r];
+        normals.resize(firstOfRun[runs]);
+        (*runPieces)(runs, [&](std::size_t r) {
+            std::size_t at = firstOfRun[r];
+            for (std::size_t i = r * NORMAL_RUN_FACES; i < runEnd(r); ++i)
+                if (faces[i].normalIndices.empty())
+                    giveFaceNormal(i, at++);
+        });
+    } else {
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            if (!faces[i].normalIndices.empty())
+                continue;
+            normals.emplace_back();
+            giveFaceNormal(i, normals.size() - 1);
+        }
     }
     for (PolygonList* list : {&points, &edges}) {
         for (Polygon& p : *list) {

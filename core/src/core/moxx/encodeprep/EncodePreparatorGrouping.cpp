@@ -861,10 +861,12 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
 
     switch (flags.processVertexNormals()) {
     case moxx::VertexNormalProcessor::DELETE: mesh->removeAllVertexNormals(); break;
-    case moxx::VertexNormalProcessor::SET_MISSING_TO_FACE_NORMALS: mesh->addFaceNormalsAsVertexNormals(); break;
+    case moxx::VertexNormalProcessor::SET_MISSING_TO_FACE_NORMALS:
+        mesh->addFaceNormalsAsVertexNormals(alongside);
+        break;
     case moxx::VertexNormalProcessor::SET_ALL_TO_FACE_NORMALS:
         mesh->removeAllVertexNormals();
-        mesh->addFaceNormalsAsVertexNormals();
+        mesh->addFaceNormalsAsVertexNormals(alongside);
         break;
     default: break;
     }
