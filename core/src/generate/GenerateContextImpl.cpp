@@ -51,7 +51,7 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::getShapeTree(std::size_t i) {
     if (cacheShapeTree && cache != nullptr)
         currentTree = takeFromCacheOrDerive(i);
     else
-        currentTree = std::shared_ptr<ShapeTree>(derive(i));
+        currentTree = derive(i);
     currentIndex = i;
     return currentTree;
 }
@@ -69,7 +69,7 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::takeFromCacheOrDerive(std::size_
         if (tree)
             return tree;
     }
-    tree = std::shared_ptr<ShapeTree>(derive(i));
+    tree = derive(i);
     auto made = std::make_unique<TreeEntry>(tree, std::wstring());
     const void* kept = cache->insertTransientBlob(mox::CT_SHAPETREE, key, made->asBlob());
     if (kept == made->asBlob())
@@ -81,7 +81,7 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::takeFromCacheOrDerive(std::size_
     return result;
 }
 
-std::unique_ptr<ShapeTree> GenerateContextImpl::derive(std::size_t i) {
+std::shared_ptr<ShapeTree> GenerateContextImpl::derive(std::size_t i) {
     using Deriver = std::unique_ptr<ShapeTree> (*)(GenerateContextImpl&, std::size_t);
     const Deriver* deriver = deriveTree.target<Deriver>();
     const bool ownDeriver = deriver != nullptr && *deriver == &deriveShapeTreeOf;

@@ -77,7 +77,7 @@ public:
 
 private:
     std::shared_ptr<ShapeTree> takeFromCacheOrDerive(std::size_t i);
-    std::unique_ptr<ShapeTree> derive(std::size_t i);
+    std::shared_ptr<ShapeTree> derive(std::size_t i);
 
     std::unique_ptr<LookAheadWindow> lookAhead;
     bool lookAheadStopped = false;

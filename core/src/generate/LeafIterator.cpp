@@ -33,15 +33,13 @@ template <std::size_t Views> std::shared_ptr<std::optional<ShapeImpl>> makeViewB
     return std::shared_ptr<std::optional<ShapeImpl>>(block, block->views.data());
 }
 
-// The leaves of one tree in the order of its leaf list, taken when the iterator is made; the
-// iterator keeps the tree alive, so views stay valid after the context moved on.
+// The leaves of one tree in the order of its leaf list; the iterator keeps the tree alive, so
+// views stay valid after the context moved on. A tree handed out is final, so its list is read
+// in place.
 class LeafIteratorImpl final : public moxx::LeafIterator {
 public:
-    explicit LeafIteratorImpl(std::shared_ptr<ShapeTree> shapeTree) : tree(std::move(shapeTree)) {
-        shapes.reserve(tree->leaves.size());
-        CollectLeafShapesVisitor collect(&shapes);
-        tree->visitLeaves(collect);
-    }
+    explicit LeafIteratorImpl(std::shared_ptr<ShapeTree> shapeTree)
+        : tree(std::move(shapeTree)), shapes(tree->leaves) {}
 
     std::shared_ptr<moxx::Shape> getNext() override {
         if (nextIndex >= shapes.size())
@@ -65,7 +63,7 @@ public:
 
 private:
     std::shared_ptr<ShapeTree> tree;
-    std::vector<Shape*> shapes;
+    const std::vector<Shape*>& shapes;
     std::size_t nextIndex = 0;
     std::shared_ptr<std::optional<ShapeImpl>> block; // the block's first view
     std::size_t blockSize = 0;
@@ -77,7 +75,8 @@ private:
 std::shared_ptr<moxx::LeafIterator> createLeafIterator(std::shared_ptr<ShapeTree> tree) {
     if (tree->derivationContext == nullptr)
         throw std::logic_error("LeafIterator: the shape tree has no derivation context");
-    return std::make_shared<LeafIteratorImpl>(std::move(tree));
+    // From the thread's recycled blocks: an iterator per tree and encoder.
+    return std::allocate_shared<LeafIteratorImpl>(util::recycledblocks::Allocator<LeafIteratorImpl>(), std::move(tree));
 }
 
 namespace moxx {

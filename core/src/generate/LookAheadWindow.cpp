@@ -4,6 +4,7 @@
 #include "generate/ShapeTree.h"
 #include "mox/Cache.h"
 #include "moxx/InitialShape.h"
+#include "util/RecycledBlocks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <exception>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -50,6 +52,15 @@ bool takePiece(std::atomic<std::uint64_t>& next, std::uint64_t limit, std::uint6
     return false;
 }
 
+// The request's handle of a tree, made on the thread that derived it: the control block is freed
+// with the tree, on that thread (release), from the thread's recycled blocks.
+std::shared_ptr<ShapeTree> shareTree(std::unique_ptr<ShapeTree> tree) {
+    if (!tree)
+        return nullptr;
+    return std::shared_ptr<ShapeTree>(tree.release(), std::default_delete<ShapeTree>(),
+                                      util::recycledblocks::Allocator<ShapeTree>());
+}
+
 void lockSpinningFirst(std::unique_lock<std::mutex>& lock) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (lock.try_lock())
@@ -68,9 +79,9 @@ struct LookAheadWindow::Slot {
 
     explicit Slot(std::size_t index) : index(index) {}
 
-    const std::size_t index;
+    std::size_t index;
     State state = State::QUEUED;
-    std::unique_ptr<ShapeTree> tree;
+    std::shared_ptr<ShapeTree> tree;
     std::exception_ptr failure;
     std::vector<GenerateContextImpl::Prepared> prepared;
     std::size_t deriver = DERIVED_HERE;
@@ -94,8 +105,7 @@ private:
 
 LookAheadWindow::LookAheadWindow(GenerateContextImpl& context, util::ThreadedExecutor& executor, std::size_t depth)
     : context(context), executor(executor), depth(std::max<std::size_t>(depth, 1)),
-      here(std::make_unique<util::ThreadedExecutor>(0)) {
-    const std::size_t workers = executor.getWorkerCount();
+      workers(executor.getWorkerCount()), here(std::make_unique<util::ThreadedExecutor>(0)) {
     for (std::size_t w = 0; w < workers; ++w) {
         scratch.push_back(std::make_unique<WorkerScratch>(w));
         scratchPointers.push_back(scratch.back().get());
@@ -220,7 +230,7 @@ void LookAheadWindow::startPieces(std::size_t count, const std::function<void(st
     boardNext.store(generation << 32, std::memory_order_release);
     boardLimit.store(limit, std::memory_order_release);
     if (!stopped.load(std::memory_order_relaxed))
-        wakePumps(std::min(executor.getWorkerCount(), count - 1));
+        wakePumps(std::min(workers, count - 1));
 }
 
 void LookAheadWindow::finishPieces() {
@@ -252,12 +262,13 @@ void LookAheadWindow::deriveSlot(Slot& slot, std::size_t deriver, util::Threaded
     takeQueued(slot);
     lock.unlock();
     toFree.clear();
-    std::unique_ptr<ShapeTree> tree;
+    std::shared_ptr<ShapeTree> tree;
     std::exception_ptr failure;
     try {
-        tree = deriveShapeTreeOn(context, slot.index, on,
-                                 deriver == DERIVED_HERE ? context.requestRuleFile
-                                                         : static_cast<WorkerScratch&>(*scratch[deriver]).ruleFile);
+        tree = shareTree(deriveShapeTreeOn(context, slot.index, on,
+                                           deriver == DERIVED_HERE
+                                               ? context.requestRuleFile
+                                               : static_cast<WorkerScratch&>(*scratch[deriver]).ruleFile));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -317,7 +328,13 @@ std::size_t LookAheadWindow::windowEnd() const {
 }
 
 LookAheadWindow::Slot* LookAheadWindow::queueSlot(std::size_t j) {
-    slots.push_back(std::make_unique<Slot>(j));
+    if (spareSlots.empty()) {
+        slots.push_back(std::make_unique<Slot>(j));
+    } else {
+        slots.push_back(std::move(spareSlots.back()));
+        spareSlots.pop_back();
+        slots.back()->index = j;
+    }
     queuedSlots.push_back(slots.back().get());
     queued.fetch_add(1, std::memory_order_release);
     return slots.back().get();
@@ -336,7 +353,7 @@ void LookAheadWindow::takeQueued(Slot& slot) {
     queued.fetch_sub(1, std::memory_order_release);
 }
 
-void LookAheadWindow::finishSlot(Slot& slot, std::unique_ptr<ShapeTree> tree, std::exception_ptr failure) {
+void LookAheadWindow::finishSlot(Slot& slot, std::shared_ptr<ShapeTree> tree, std::exception_ptr failure) {
     slot.tree = std::move(tree);
     slot.failure = failure;
     slot.state = Slot::State::DONE;
@@ -345,17 +362,21 @@ void LookAheadWindow::finishSlot(Slot& slot, std::unique_ptr<ShapeTree> tree, st
         slotDone.notify_one();
 }
 
-std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
+std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
                                                    std::vector<GenerateContextImpl::Prepared>& prepared) {
     prepared.clear();
-    collectPumps(false);
+    // Enough pumps at hand to wake every worker: the ones back can wait for a later call.
+    if (idlePumps.size() < workers)
+        collectPumps(false);
     std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
     lockSpinningFirst(lock);
+    if (lastTaken)
+        recycle(std::move(lastTaken));
     passReleased();
     dropBefore(i);
     if (!stopped.load(std::memory_order_relaxed)) {
         fill(i);
-        wakePumps(std::min(executor.getWorkerCount(), queued.load(std::memory_order_relaxed)));
+        wakePumps(std::min(workers, queued.load(std::memory_order_relaxed)));
     }
 
     auto found = std::find_if(slots.begin(), slots.end(), [i](const auto& slot) { return slot->index == i; });
@@ -368,7 +389,7 @@ std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
     if (slot.state == Slot::State::QUEUED) {
         // No worker has started on it.
         takeQueued(slot);
-        take(i);
+        recycle(take(i));
         lock.unlock();
         freeHere.clear();
         return deriveHere(i);
@@ -394,15 +415,16 @@ std::unique_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
         }
         deriveSlot(*ahead, DERIVED_HERE, *here, lock, freeHere);
     }
-    std::unique_ptr<Slot> done = take(i);
+    lastTaken = take(i);
     lock.unlock();
     freeHere.clear();
-    if (done->failure)
-        std::rethrow_exception(done->failure);
-    prepared = std::move(done->prepared);
-    if (done->tree && done->deriver != DERIVED_HERE)
-        handedOut.emplace_back(done->tree.get(), done->deriver);
-    return std::move(done->tree);
+    Slot& done = *lastTaken;
+    if (done.failure)
+        std::rethrow_exception(std::exchange(done.failure, nullptr));
+    prepared = std::move(done.prepared);
+    if (done.tree && done.deriver != DERIVED_HERE)
+        handedOut.emplace_back(done.tree.get(), done.deriver);
+    return std::move(done.tree);
 }
 
 void LookAheadWindow::dropBefore(std::size_t i) {
@@ -467,6 +489,17 @@ void LookAheadWindow::wakePumps(std::size_t wanted) {
     }
 }
 
+void LookAheadWindow::recycle(std::unique_ptr<Slot> slot) {
+    // Its tree and preparations were handed out; a slot taken while queued never had any.
+    slot->state = Slot::State::QUEUED;
+    slot->tree.reset();
+    slot->failure = nullptr;
+    slot->prepared.clear();
+    slot->deriver = DERIVED_HERE;
+    slot->finished.store(false, std::memory_order_relaxed);
+    spareSlots.push_back(std::move(slot));
+}
+
 std::unique_ptr<LookAheadWindow::Slot> LookAheadWindow::take(std::size_t i) {
     auto found = std::find_if(slots.begin(), slots.end(), [i](const auto& slot) { return slot->index == i; });
     std::unique_ptr<Slot> slot = std::move(*found);
@@ -488,6 +521,6 @@ void LookAheadWindow::collectPumps(bool wait) {
     }
 }
 
-std::unique_ptr<ShapeTree> LookAheadWindow::deriveHere(std::size_t i) {
-    return deriveShapeTreeOn(context, i, *here, context.requestRuleFile);
+std::shared_ptr<ShapeTree> LookAheadWindow::deriveHere(std::size_t i) {
+    return shareTree(deriveShapeTreeOn(context, i, *here, context.requestRuleFile));
 }

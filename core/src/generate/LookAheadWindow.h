@@ -49,7 +49,7 @@ public:
     // i + 1 ... i + depth; derivations for shapes before i are dropped. The failure of shape i's
     // derivation passes on here, at its turn; a later call for i derives it again.
     // What the preparations made of it ahead goes to prepared (emptied first).
-    std::unique_ptr<ShapeTree> derive(std::size_t i, std::vector<GenerateContextImpl::Prepared>& prepared);
+    std::shared_ptr<ShapeTree> derive(std::size_t i, std::vector<GenerateContextImpl::Prepared>& prepared);
     // No derivation starts any more ahead, here or on a worker; the ones running finish.
     void stop();
     // The request is done with a tree derive gave: when nothing else holds it, a tree a worker
@@ -83,7 +83,7 @@ private:
                     std::vector<std::shared_ptr<ShapeTree>>& toFree);
     // The slot leaves the queue: a worker or the request's thread derives it, or it is dropped.
     void takeQueued(Slot& slot);
-    void finishSlot(Slot& slot, std::unique_ptr<ShapeTree> tree, std::exception_ptr failure);
+    void finishSlot(Slot& slot, std::shared_ptr<ShapeTree> tree, std::exception_ptr failure);
 
     // Request side, under the lock.
     // Hands the trees release collected on to their workers.
@@ -100,13 +100,18 @@ private:
     bool boardHasPieces() const;
     void runBoardPieces(std::unique_lock<std::mutex>& lock);
     std::unique_ptr<Slot> take(std::size_t i);
+    // Keeps the slot for the next queued shape: a slot per shape was an allocation, often on a
+    // worker, and a free of it on the request's thread.
+    void recycle(std::unique_ptr<Slot> slot);
     // Lets go of the pumps that have come back; with wait, first waits for one.
     void collectPumps(bool wait);
-    std::unique_ptr<ShapeTree> deriveHere(std::size_t i);
+    std::shared_ptr<ShapeTree> deriveHere(std::size_t i);
 
     GenerateContextImpl& context;
     util::ThreadedExecutor& executor;
     const std::size_t depth;
+    // The executor's worker count, read per shape: the executor's object lies on lines its workers write.
+    const std::size_t workers;
     std::unique_ptr<util::ThreadedExecutor> here;
 
     std::mutex mutex;
@@ -120,6 +125,9 @@ private:
     std::size_t activePumps = 0;
     // The queued slots in index order, and their count, read by lingering pumps without the lock.
     std::vector<Slot*> queuedSlots;
+    std::vector<std::unique_ptr<Slot>> spareSlots;
+    // Request side: the slot of the last tree handed out, kept until the next call takes the lock.
+    std::unique_ptr<Slot> lastTaken;
     std::atomic<std::size_t> queued{0};
     std::atomic<bool> stopped{false};
     // Per worker: trees given back to be freed there.
