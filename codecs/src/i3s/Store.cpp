@@ -16,6 +16,7 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include <stdexcept>
+#include <utility>
 
 namespace i3s {
 
@@ -39,10 +40,16 @@ Store::Store(CoordinateSystem* coordinateSystem, Layer* layer, std::uint32_t max
 
 Store::~Store() = default;
 
-void Store::releaseTree() {
-    tree.reset();
-    geometryArena = std::make_shared<GeometryArena>();
-    tree = createStoreTree(*this, treeKind);
+std::shared_ptr<void> Store::releaseTree() {
+    // The tree goes first: its contents hold the geometry.
+    struct Released {
+        std::shared_ptr<GeometryArena> arena;
+        std::unique_ptr<StoreTree> tree;
+    };
+    auto released = std::make_shared<Released>();
+    released->arena = std::exchange(geometryArena, std::make_shared<GeometryArena>());
+    released->tree = std::exchange(tree, createStoreTree(*this, treeKind));
+    return released;
 }
 
 std::string crsUri(const CoordinateSystem& coordinateSystem) {
