@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <new>
+#include <utility>
 #include <string>
 
 namespace i3s {
@@ -66,6 +67,16 @@ GeometryArena::~GeometryArena() {
         ::munmap(c.base, c.size);
     if (spillFile >= 0)
         ::close(spillFile);
+}
+
+std::shared_ptr<void> GeometryArena::takeSpillFile() {
+    struct SpillFile {
+        int fd;
+        ~SpillFile() { ::close(fd); }
+    };
+    if (spillFile < 0)
+        return nullptr;
+    return std::make_shared<SpillFile>(SpillFile{std::exchange(spillFile, -1)});
 }
 
 GeometryArena::Chunk GeometryArena::mapChunk(std::size_t size) {

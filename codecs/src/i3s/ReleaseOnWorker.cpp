@@ -1,7 +1,5 @@
 #include "i3s/ReleaseOnWorker.h"
 
-#include "i3s/HeapTrim.h"
-
 #include "moxx/EncodeTasks.h"
 
 namespace i3s {
@@ -16,16 +14,12 @@ constexpr std::size_t PIECES = 2;
 
 ReleaseOnWorker::ReleaseOnWorker(moxx::EncodeTasks* tasks, std::shared_ptr<void> held)
     : tasks(tasks), held(std::move(held)), piece([this](std::size_t i) {
-          if (i != 0)
-              return;
-          this->held.reset();
-          returnFreePages();
+          if (i == 0)
+              this->held.reset();
       }) {
     started = this->tasks != nullptr && this->tasks->start(PIECES, piece);
-    if (!started) {
+    if (!started)
         this->held.reset();
-        returnFreePages();
-    }
 }
 
 ReleaseOnWorker::~ReleaseOnWorker() {

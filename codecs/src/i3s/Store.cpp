@@ -16,7 +16,6 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include <stdexcept>
-#include <utility>
 
 namespace i3s {
 
@@ -41,15 +40,11 @@ Store::Store(CoordinateSystem* coordinateSystem, Layer* layer, std::uint32_t max
 Store::~Store() = default;
 
 std::shared_ptr<void> Store::releaseTree() {
-    // The tree goes first: its contents hold the geometry.
-    struct Released {
-        std::shared_ptr<GeometryArena> arena;
-        std::unique_ptr<StoreTree> tree;
-    };
-    auto released = std::make_shared<Released>();
-    released->arena = std::exchange(geometryArena, std::make_shared<GeometryArena>());
-    released->tree = std::exchange(tree, createStoreTree(*this, treeKind));
-    return released;
+    tree.reset();
+    std::shared_ptr<void> spill = geometryArena->takeSpillFile();
+    geometryArena = std::make_shared<GeometryArena>();
+    tree = createStoreTree(*this, treeKind);
+    return spill;
 }
 
 std::string crsUri(const CoordinateSystem& coordinateSystem) {

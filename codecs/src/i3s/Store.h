@@ -33,8 +33,8 @@ public:
     Store& operator=(const Store&) = delete;
 
     StoreTree& getTree() { return *tree; }
-    // Puts an empty tree of the same kind in the tree's place; the tree with its contents and the
-    // geometry they spilled are handed back, the caller's to let go.
+    // Drops the tree with its contents and geometry for an empty one of the same kind; the spill
+    // file is handed back, the caller's to let go (null without one).
     std::shared_ptr<void> releaseTree();
     AttributeManager& getAttributeManager() { return attributeManager; }
     CoordinateSystem* getCoordinateSystem() const { return coordinateSystem; }
