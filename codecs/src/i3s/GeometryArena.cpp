@@ -11,8 +11,8 @@
 #include <cstring>
 #include <optional>
 #include <new>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace i3s {
 

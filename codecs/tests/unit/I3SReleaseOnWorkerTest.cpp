@@ -31,9 +31,9 @@ TEST(I3SReleaseOnWorker, TheHoldIsDroppedOnceAndGoneWithTheRelease) {
         moxx::EncodeTasks* tasks;
         bool onWorker;
     };
-    for (const Case& c : {Case{"no tasks", nullptr, false},
-                          Case{"calling thread", &moxx::EncodeTasks::onCallingThread(), false},
-                          Case{"started", &starting, true}}) {
+    for (const Case& c :
+         {Case{"no tasks", nullptr, false}, Case{"calling thread", &moxx::EncodeTasks::onCallingThread(), false},
+          Case{"started", &starting, true}}) {
         SCOPED_TRACE(c.name);
         std::atomic<int> drops{0};
         std::atomic<std::thread::id> droppedOn;
