@@ -70,13 +70,17 @@ GeometryArena::~GeometryArena() {
 }
 
 std::shared_ptr<void> GeometryArena::takeSpillFile() {
+    // Owns the descriptor alone: never copied, so that it is closed once.
     struct SpillFile {
-        int fd;
+        explicit SpillFile(int fd) : fd(fd) {}
+        SpillFile(const SpillFile&) = delete;
+        SpillFile& operator=(const SpillFile&) = delete;
         ~SpillFile() { ::close(fd); }
+        int fd;
     };
     if (spillFile < 0)
         return nullptr;
-    return std::make_shared<SpillFile>(SpillFile{std::exchange(spillFile, -1)});
+    return std::make_shared<SpillFile>(std::exchange(spillFile, -1));
 }
 
 GeometryArena::Chunk GeometryArena::mapChunk(std::size_t size) {
