@@ -12,6 +12,7 @@
 #include <optional>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace i3s {
 
@@ -66,6 +67,20 @@ GeometryArena::~GeometryArena() {
         ::munmap(c.base, c.size);
     if (spillFile >= 0)
         ::close(spillFile);
+}
+
+std::shared_ptr<void> GeometryArena::takeSpillFile() {
+    // Owns the descriptor alone: never copied, so that it is closed once.
+    struct SpillFile {
+        explicit SpillFile(int fd) : fd(fd) {}
+        SpillFile(const SpillFile&) = delete;
+        SpillFile& operator=(const SpillFile&) = delete;
+        ~SpillFile() { ::close(fd); }
+        int fd;
+    };
+    if (spillFile < 0)
+        return nullptr;
+    return std::make_shared<SpillFile>(std::exchange(spillFile, -1));
 }
 
 GeometryArena::Chunk GeometryArena::mapChunk(std::size_t size) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace i3s {
@@ -34,6 +35,10 @@ public:
     void dropResident();
     // Drops them whatever is resident.
     void dropAllResident();
+    // Takes the spill file from an arena that maps and writes nothing more: the file is closed,
+    // and its pages freed once the arena's mappings are gone too, when the hold goes (null
+    // without a spill file). Its length is what frees slowly.
+    std::shared_ptr<void> takeSpillFile();
     static constexpr std::size_t RESIDENT_SPILL_LIMIT = std::size_t{32} << 20;
     std::size_t mappedBytes() const { return mapped; }
     // Bytes whose chunks live in the spill file: also the file's length.

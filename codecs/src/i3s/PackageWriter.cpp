@@ -6,8 +6,11 @@
 #include <minizip/zip.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -117,34 +120,32 @@ void PackageWriter::copyToCallbacks() {
         return std::runtime_error("Error while reading temporary zip file '" + tempPath +
                                   "' to callbacks. Errno: " + std::to_string(error));
     };
-    std::FILE* file = std::fopen(tempPath.c_str(), "rb");
-    if (file == nullptr)
+    const int fd = ::open(tempPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         throw readError(errno);
     struct FileCloser {
-        std::FILE* f;
-        ~FileCloser() { std::fclose(f); }
-    } closer{file};
+        int fd;
+        ~FileCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        throw readError(errno);
+    const auto size = static_cast<std::uint64_t>(status.st_size);
     const std::uint64_t handle = openOutput(*callbacks, packageName, mox::SimpleOutputCallbacks::SE_NATIVE);
     try {
-        // Pieces of 50 MiB, but no larger than the package: a small package needs no large buffer.
-        std::size_t piece = COPY_PIECE;
-        if (::fseeko(file, 0, SEEK_END) == 0) {
-            const off_t size = ::ftello(file);
-            if (size >= 0 && static_cast<std::uint64_t>(size) < piece)
-                piece = static_cast<std::size_t>(size) + 1;
-        }
-        if (::fseeko(file, 0, SEEK_SET) != 0)
-            throw readError(errno);
-        std::vector<std::uint8_t> buffer(piece);
-        while (true) {
-            const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
-            if (n > 0)
-                writeOutput(*callbacks, handle, buffer.data(), n);
-            if (n < buffer.size()) {
-                if (std::ferror(file))
-                    throw readError(errno);
-                break;
-            }
+        // Pieces of 50 MiB, each mapped in turn: the bytes go from the page cache to the callbacks
+        // without a buffer of their own.
+        for (std::uint64_t at = 0; at < size; at += COPY_PIECE) {
+            const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(COPY_PIECE, size - at));
+            void* mapped = ::mmap(nullptr, piece, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(at));
+            if (mapped == MAP_FAILED)
+                throw readError(errno);
+            struct Unmapper {
+                void* at;
+                std::size_t size;
+                ~Unmapper() { ::munmap(at, size); }
+            } unmapper{mapped, piece};
+            writeOutput(*callbacks, handle, static_cast<const std::uint8_t*>(mapped), piece);
         }
     } catch (...) {
         callbacks->close(handle, nullptr, 0);

@@ -39,10 +39,12 @@ Store::Store(CoordinateSystem* coordinateSystem, Layer* layer, std::uint32_t max
 
 Store::~Store() = default;
 
-void Store::releaseTree() {
+std::shared_ptr<void> Store::releaseTree() {
     tree.reset();
+    std::shared_ptr<void> spill = geometryArena->takeSpillFile();
     geometryArena = std::make_shared<GeometryArena>();
     tree = createStoreTree(*this, treeKind);
+    return spill;
 }
 
 std::string crsUri(const CoordinateSystem& coordinateSystem) {

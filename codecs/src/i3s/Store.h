@@ -33,8 +33,9 @@ public:
     Store& operator=(const Store&) = delete;
 
     StoreTree& getTree() { return *tree; }
-    // Drops the tree with its contents and geometry for an empty one of the same kind.
-    void releaseTree();
+    // Drops the tree with its contents and geometry for an empty one of the same kind; the spill
+    // file is handed back, the caller's to let go (null without one).
+    std::shared_ptr<void> releaseTree();
     AttributeManager& getAttributeManager() { return attributeManager; }
     CoordinateSystem* getCoordinateSystem() const { return coordinateSystem; }
     Layer* getLayer() const { return layer; }

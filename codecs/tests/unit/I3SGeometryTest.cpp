@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -330,6 +333,24 @@ TEST(I3SGeometryArena, BytesSurviveSpillingAndDrops) {
         ::setenv("TMPDIR", saved.c_str(), 1);
     else
         ::unsetenv("TMPDIR");
+}
+
+// The spill file taken from an arena stays open until its hold goes, and is closed once: neither
+// the taking nor the arena's end closes a descriptor opened in between under the same number.
+TEST(I3SGeometryArena, ATakenSpillFileIsClosedOnceWhenItsHoldGoes) {
+    auto arena = std::make_unique<i3s::GeometryArena>();
+    arena->allocate(1000);
+    ASSERT_GT(arena->spilledBytes(), 0u);
+    std::shared_ptr<void> spill = arena->takeSpillFile();
+    ASSERT_NE(spill, nullptr);
+    EXPECT_EQ(arena->takeSpillFile(), nullptr);
+    const int other = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    arena.reset();
+    EXPECT_NE(::fcntl(other, F_GETFD), -1);
+    spill.reset();
+    EXPECT_NE(::fcntl(other, F_GETFD), -1);
+    ::close(other);
 }
 
 // A placed mesh goes into the block as the moved copy MeshBuilder makes would, bit for bit; where
