@@ -156,6 +156,12 @@ std::uint32_t PointGrid::cellFor(const std::int64_t key[3], std::uint64_t hash) 
     return number - 1;
 }
 
+double PointGrid::widenedRadius(double x) const {
+    // The radius, widened by a thousandth of it and by far more than a product of coordinates
+    // this size can round.
+    return radius * 1.001 + std::fabs(x) * 1e-12;
+}
+
 bool PointGrid::keyOf(double x, std::int64_t& key) const {
     // The floor without a library call (the build targets no rounding instruction): truncated,
     // then one down where that rounded up.
@@ -178,7 +184,7 @@ bool PointGrid::boxInside(const Vector3<float>& p, const Cell& cell) const {
     // cell's key exactly when the lower end is not below it and the upper one below the next.
     for (int a = 0; a < 3; ++a) {
         const double x = static_cast<double>(p[a]);
-        const double widened = radius * 1.001 + std::fabs(x) * 1e-12;
+        const double widened = widenedRadius(x);
         const double low = (x - widened) * inverseCell + CELL_SHIFT;
         const double high = (x + widened) * inverseCell + CELL_SHIFT;
         const auto key = static_cast<double>(cell.key[a]);
@@ -215,11 +221,9 @@ const PointGrid::Cell* PointGrid::find(const std::int64_t key[3]) const {
 }
 
 bool PointGrid::boxOf(const Vector3<float>& p, std::int64_t lo[3], std::int64_t hi[3]) const {
-    // The box of the radius, widened by a thousandth of it and by far more than a product of
-    // coordinates this size can round.
     for (int a = 0; a < 3; ++a) {
         const double x = static_cast<double>(p[a]);
-        const double widened = radius * 1.001 + std::fabs(x) * 1e-12;
+        const double widened = widenedRadius(x);
         if (!keyOf(x - widened, lo[a]) || !keyOf(x + widened, hi[a]))
             return false;
     }

@@ -53,6 +53,8 @@ private:
     static Spare& spare();
 
     bool keyOf(double x, std::int64_t& key) const;
+    // Half the query box's width on an axis at coordinate x.
+    double widenedRadius(double x) const;
     // The query box's cells per axis; false when the box leaves the grid's key range.
     bool boxOf(const Vector3<float>& p, std::int64_t lo[3], std::int64_t hi[3]) const;
     // Whether boxOf gives the cell's key for both ends on every axis (so it succeeds).

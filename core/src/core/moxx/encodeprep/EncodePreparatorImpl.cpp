@@ -450,7 +450,6 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
     constexpr std::size_t RECENT_LISTS = 8;
     RecentList recentLists[RECENT_LISTS];
     std::size_t nextRecentList = 0;
-    std::uint32_t recentListId = NO_INDEX;
     const auto nameId = [&](Recent& recent, const LeafName& name) {
         const std::wstring& text = textOf(name);
         if (recent.id != NO_INDEX && (recent.name == name || textOf(recent.name) == text))
@@ -498,8 +497,8 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         }
         const std::uint32_t initialShapeNameId = nameId(recentNames[0], leaf.initialShapeName);
         const std::uint32_t ruleNameId = nameId(recentNames[1], leaf.ruleName);
-        recentListId = recentListOf(leaf.materials);
-        if (recentListId == NO_INDEX) {
+        std::uint32_t listId = recentListOf(leaf.materials);
+        if (listId == NO_INDEX) {
             std::vector<const void*> key = materialListKey(leaf.materials);
             const auto [list, addedList] =
                 listIds.try_emplace(key, static_cast<std::uint32_t>(prepared.materialLists.size()));
@@ -517,7 +516,7 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
             nextRecentList = (nextRecentList + 1) % RECENT_LISTS;
             recent.key = std::move(key);
             recent.id = list->second;
-            recentListId = list->second;
+            listId = list->second;
         }
         // Nothing below can fail: the leaf is either packed whole or left as it was. Its uses of
         // the batch's meshes are counted here, as the batch's meshes are this batch's leaves' alone.
@@ -531,7 +530,7 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         }
         leaf.initialShapeNameId = initialShapeNameId;
         leaf.ruleNameId = ruleNameId;
-        leaf.materialList = recentListId;
+        leaf.materialList = listId;
         // Emptied, their storage kept for the record's next use (recycleLeaves).
         leaf.meshes.clear();
         leaf.materials.clear();
