@@ -133,12 +133,25 @@ util::Matrix<float> narrow(const util::Matrix<double>& values) {
     return m;
 }
 
-// The deleter of a mesh shared out of a core geometry: it holds the geometry instead of owning
-// the mesh.
+// The deleter of a mesh shared out of a core geometry: instead of owning the mesh it holds one
+// reference of the geometry, dropped with the mesh's last handle. A plain pointer, so that the
+// handle's construction, which moves its deleter a few times, counts no references.
 struct HoldsGeometry {
-    CoreGeometryRef geometry;
-    void operator()(const util::Mesh*) const {}
+    CoreGeometry* geometry;
+    void operator()(const util::Mesh*) const {
+        if (geometry->release() == 0)
+            delete geometry;
+    }
 };
+
+// A handle of a mesh of geometry that keeps the geometry alive.
+std::shared_ptr<util::Mesh> meshOfGeometry(util::Mesh* mesh, const CoreGeometryRef& geometry) {
+    geometry->addRef();
+    // One handle a leaf: its block is the thread's recycled one. Should that fail, the handle's
+    // construction drops the reference again.
+    return std::shared_ptr<util::Mesh>(mesh, HoldsGeometry{geometry.get()},
+                                       util::recycledblocks::Allocator<util::Mesh>());
+}
 
 std::vector<double> toVector(const util::Matrix<double>& m) {
     return std::vector<double>(m.m, m.m + 16);
@@ -343,9 +356,13 @@ void EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMateria
 
     // Only an asset's own geometry (registered with the converter) has a URI to instance by;
     // any other geometry would convert to one with an empty URI, so it is not converted here.
-    CoreGeometryRef core = record.geometry;
+    // The shape's own handle unless the asset's replaces it: a copy would count a reference.
+    const CoreGeometryRef* core = &record.geometry;
+    CoreGeometryRef asset;
     if (const std::shared_ptr<moxx::Geometry> geometry = context->geometryConverter.find(record.geometry)) {
-        dynamic_cast<GeometryImpl&>(*geometry).getCoreGeometry(core, &leaf.warnings);
+        asset = record.geometry;
+        dynamic_cast<GeometryImpl&>(*geometry).getCoreGeometry(asset, &leaf.warnings);
+        core = &asset;
         leaf.uri = geometry->getURI();
     }
 
@@ -354,7 +371,7 @@ void EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMateria
     leaf.initialShapeIndex = static_cast<std::uint32_t>(context->initialShapeIndex);
     leaf.initialShapeName = names.initialShapeName(context->initialShapeName);
     leaf.shapeId = static_cast<std::uint32_t>(record.id);
-    splitIntoRecord(leaf, core, combined);
+    splitIntoRecord(leaf, *core, combined);
 }
 
 void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Shape>& shape,
@@ -796,9 +813,9 @@ void EncodePreparatorImpl::splitIntoRecord(PreparedLeaf& record, const CoreGeome
     for (const std::unique_ptr<util::Mesh>& mesh : geometry->meshes) {
         if (mesh->faceRangeMaterials.empty()) {
             // Shared, not copied: the preparator only reads its meshes, and the handle keeps the
-            // core geometry alive. One handle a leaf: its block is the thread's recycled one.
-            record.meshes.emplace_back(mesh.get(), HoldsGeometry{geometry},
-                                       util::recycledblocks::Allocator<util::Mesh>());
+            // core geometry alive.
+            std::shared_ptr<util::Mesh> shared = meshOfGeometry(mesh.get(), geometry);
+            record.meshes.push_back(std::move(shared));
             continue;
         }
         std::vector<std::unique_ptr<util::Mesh>> parts;
