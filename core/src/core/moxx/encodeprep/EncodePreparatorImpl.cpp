@@ -451,13 +451,20 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
     PlaceMeshes place;
     std::unordered_map<std::wstring, std::uint32_t> nameIds;
     std::map<std::vector<const void*>, std::uint32_t> listIds;
-    // The leaves of a batch mostly repeat the names and the material list of the leaf before:
-    // those are compared, not looked up again.
+    // The leaves of a batch repeat one initial shape name and take turns among a few rule names:
+    // the last names met are compared by their handles (and the last one by its text) before one
+    // is looked up again.
     struct Recent {
         LeafName name;
         std::uint32_t id = NO_INDEX;
     };
-    Recent recentNames[2];
+    constexpr std::size_t RECENT_NAMES = 8;
+    struct RecentNames {
+        Recent entries[RECENT_NAMES];
+        // Where the next name goes; the one before it is the last name met.
+        std::size_t next = 0;
+    };
+    RecentNames recentNames[2];
     // The leaves of a building take turns among a few material lists: the last ones met are
     // compared before one is keyed and looked up.
     struct RecentList {
@@ -467,22 +474,32 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
     constexpr std::size_t RECENT_LISTS = 8;
     RecentList recentLists[RECENT_LISTS];
     std::size_t nextRecentList = 0;
-    const auto nameId = [&](Recent& recent, const LeafName& name) {
-        const std::wstring& text = textOf(name);
-        if (recent.id != NO_INDEX && (recent.name == name || textOf(recent.name) == text))
-            return recent.id;
-        const auto [it, added] = nameIds.try_emplace(text, static_cast<std::uint32_t>(prepared.names.size()));
-        if (added) {
-            try {
-                prepared.names.push_back(internName(text));
-            } catch (...) {
-                nameIds.erase(it);
-                throw;
-            }
+    const auto nameId = [&](RecentNames& recent, const LeafName& name) {
+        for (std::size_t back = 1; back <= RECENT_NAMES; ++back) {
+            const Recent& seen = recent.entries[(recent.next + RECENT_NAMES - back) % RECENT_NAMES];
+            if (seen.id != NO_INDEX && seen.name == name)
+                return seen.id;
         }
-        recent.name = name;
-        recent.id = it->second;
-        return it->second;
+        const std::wstring& text = textOf(name);
+        const Recent& last = recent.entries[(recent.next + RECENT_NAMES - 1) % RECENT_NAMES];
+        std::uint32_t id = last.id;
+        if (id == NO_INDEX || textOf(last.name) != text) {
+            const auto [it, added] = nameIds.try_emplace(text, static_cast<std::uint32_t>(prepared.names.size()));
+            if (added) {
+                try {
+                    prepared.names.push_back(internName(text));
+                } catch (...) {
+                    nameIds.erase(it);
+                    throw;
+                }
+            }
+            id = it->second;
+        }
+        Recent& slot = recent.entries[recent.next];
+        recent.next = (recent.next + 1) % RECENT_NAMES;
+        slot.name = name;
+        slot.id = id;
+        return id;
     };
     const auto sameAs = [](const RecentList& recent, const std::vector<util::Material>& list) {
         if (recent.id == NO_INDEX || recent.key.size() != 2 * list.size())
