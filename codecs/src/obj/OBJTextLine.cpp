@@ -99,8 +99,9 @@ std::size_t decimalLength(std::uint64_t value) {
 }
 
 // The digits of value, two at a time, ending just before end; the start of them. Below 2^32 in 32
-// bits, whose divisions by 100 are cheaper.
-char* putDigits(char* end, std::uint64_t value) {
+// bits, whose divisions by 100 are cheaper. Inlined into its callers' loops: a call per number
+// was a fair part of its cost.
+[[gnu::always_inline]] inline char* putDigits(char* end, std::uint64_t value) {
     while (value > 0xFFFFFFFFu) {
         const auto pair = static_cast<std::size_t>(value % 100);
         value /= 100;
@@ -129,7 +130,8 @@ constexpr std::size_t LONGEST_SCALED = 24;
 // magnitude / 10^D with exactly D decimals (zero-padded), "0" before the point when nothing is
 // left, and the sign, written at to; the count of characters. D is a constant, so the split into
 // the whole and the decimals, and the decimals' loop, are multiplications and straight-line code.
-template <std::size_t D> std::size_t putScaled(char* to, std::uint64_t magnitude, bool negative) {
+template <std::size_t D>
+[[gnu::always_inline]] inline std::size_t putScaled(char* to, std::uint64_t magnitude, bool negative) {
     constexpr std::uint64_t UNIT = POWERS_OF_TEN[D];
     const std::uint64_t whole = magnitude / UNIT;
     const std::size_t total = (negative ? 1 : 0) + decimalLength(whole) + (D > 0 ? D + 1 : 0);
@@ -168,6 +170,29 @@ template <std::size_t... D> constexpr std::array<PutScaled, sizeof...(D)> putSca
 
 constexpr std::array<PutScaled, 18> PUT_SCALED = putScaledByDigits(std::make_index_sequence<18>());
 
+// Each of the count numbers after a space, as putScaled<D> writes them; the count of characters.
+// One call a line for its numbers, each written inline.
+template <std::size_t D> std::size_t putScaledRun(char* to, const std::int64_t* scaled, std::size_t count) {
+    char* const start = to;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t value = scaled[i];
+        const std::uint64_t magnitude =
+            value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+        *to++ = ' ';
+        to += putScaled<D>(to, magnitude, value < 0);
+    }
+    return static_cast<std::size_t>(to - start);
+}
+
+using PutScaledRun = std::size_t (*)(char*, const std::int64_t*, std::size_t);
+
+template <std::size_t... D>
+constexpr std::array<PutScaledRun, sizeof...(D)> putScaledRunByDigits(std::index_sequence<D...>) {
+    return {&putScaledRun<D>...};
+}
+
+constexpr std::array<PutScaledRun, 18> PUT_SCALED_RUN = putScaledRunByDigits(std::make_index_sequence<18>());
+
 } // namespace
 
 void OBJTextLine::appendScaled(std::int64_t scaled, int digits) {
@@ -184,14 +209,7 @@ void OBJTextLine::appendScaledLine(const char* tag, std::size_t tagLength, const
     char* to = start;
     for (std::size_t k = 0; k < tagLength; ++k)
         *to++ = tag[k];
-    const PutScaled put = PUT_SCALED[static_cast<std::size_t>(digits)];
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int64_t value = scaled[i];
-        const std::uint64_t magnitude =
-            value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-        *to++ = ' ';
-        to += put(to, magnitude, value < 0);
-    }
+    to += PUT_SCALED_RUN[static_cast<std::size_t>(digits)](to, scaled, count);
     if (bytesIn)
         *to++ = '\r';
     *to++ = '\n';

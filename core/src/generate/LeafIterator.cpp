@@ -6,7 +6,7 @@
 #include "util/RecycledBlocks.h"
 
 #include <array>
-#include <optional>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -19,18 +19,46 @@ namespace {
 constexpr std::size_t VIEWS_PER_BLOCK = 64;
 constexpr std::size_t VIEWS_PER_SMALL_BLOCK = 8;
 
-template <std::size_t Views> struct ViewBlock {
-    // Provided, so that make_shared does not zero the whole block before the views are made:
-    // each view only needs its empty flag.
-    ViewBlock() {}
-    std::array<std::optional<ShapeImpl>, Views> views;
+// The views live in raw storage, made in order and destroyed by the block: an array of empty
+// optionals was zero-filled whole (every view's bytes) on each block's construction.
+class ViewStore {
+public:
+    ViewStore(unsigned char* storage, std::size_t capacity) : storage(storage), capacity(capacity) {}
+    ViewStore(const ViewStore&) = delete;
+    ViewStore& operator=(const ViewStore&) = delete;
+    ~ViewStore() {
+        for (std::size_t i = made; i > 0; --i)
+            at(i - 1)->~ShapeImpl();
+    }
+    std::size_t size() const { return capacity; }
+    std::size_t count() const { return made; }
+    // The next view, made from the arguments.
+    ShapeImpl& make(const ::Shape* shape, const std::shared_ptr<DerivationContext>& context,
+                    const std::shared_ptr<ShapeTree>& tree) {
+        ShapeImpl* view = new (storage + made * sizeof(ShapeImpl)) ShapeImpl(shape, context, tree);
+        ++made;
+        return *view;
+    }
+
+private:
+    ShapeImpl* at(std::size_t i) { return std::launder(reinterpret_cast<ShapeImpl*>(storage + i * sizeof(ShapeImpl))); }
+
+    unsigned char* storage;
+    std::size_t capacity;
+    std::size_t made = 0;
 };
 
-template <std::size_t Views> std::shared_ptr<std::optional<ShapeImpl>> makeViewBlock() {
+template <std::size_t Views> struct ViewBlock {
+    ViewBlock() : store(storage, Views) {}
+    alignas(ShapeImpl) unsigned char storage[Views * sizeof(ShapeImpl)];
+    ViewStore store;
+};
+
+template <std::size_t Views> std::shared_ptr<ViewStore> makeViewBlock() {
     // From the thread's recycled blocks: a block of views is a large request of the heap, which
     // first merges every small block freed since the last one.
     auto block = std::allocate_shared<ViewBlock<Views>>(util::recycledblocks::Allocator<ViewBlock<Views>>());
-    return std::shared_ptr<std::optional<ShapeImpl>>(block, block->views.data());
+    return std::shared_ptr<ViewStore>(block, &block->store);
 }
 
 // The leaves of one tree in the order of its leaf list; the iterator keeps the tree alive, so
@@ -44,30 +72,19 @@ public:
     std::shared_ptr<moxx::Shape> getNext() override {
         if (nextIndex >= shapes.size())
             return nullptr;
-        if (block == nullptr || used == blockSize) {
-            if (shapes.size() - nextIndex <= VIEWS_PER_SMALL_BLOCK) {
-                block = makeViewBlock<VIEWS_PER_SMALL_BLOCK>();
-                blockSize = VIEWS_PER_SMALL_BLOCK;
-            } else {
-                block = makeViewBlock<VIEWS_PER_BLOCK>();
-                blockSize = VIEWS_PER_BLOCK;
-            }
-            used = 0;
-        }
-        std::optional<ShapeImpl>& view = block.get()[used];
-        view.emplace(shapes[nextIndex], tree->derivationContext, tree);
+        if (block == nullptr || block->count() == block->size())
+            block = shapes.size() - nextIndex <= VIEWS_PER_SMALL_BLOCK ? makeViewBlock<VIEWS_PER_SMALL_BLOCK>()
+                                                                       : makeViewBlock<VIEWS_PER_BLOCK>();
+        ShapeImpl& view = block->make(shapes[nextIndex], tree->derivationContext, tree);
         ++nextIndex;
-        ++used;
-        return std::shared_ptr<moxx::Shape>(block, &*view);
+        return std::shared_ptr<moxx::Shape>(block, &view);
     }
 
 private:
     std::shared_ptr<ShapeTree> tree;
     const std::vector<Shape*>& shapes;
     std::size_t nextIndex = 0;
-    std::shared_ptr<std::optional<ShapeImpl>> block; // the block's first view
-    std::size_t blockSize = 0;
-    std::size_t used = 0;
+    std::shared_ptr<ViewStore> block;
 };
 
 } // namespace

@@ -114,6 +114,27 @@ TEST(DerivationEndToEnd, LeafIteratorsShareTheCurrentTree) {
     EXPECT_THROW(moxx::LeafIterator::create(*request.context, 1), std::out_of_range);
 }
 
+TEST(DerivationEndToEnd, LeafViewsHoldTheirTreeUntilTheLastOfThemGoes) {
+    // 117 leaves: views made in a full block and in part of a second one.
+    EndToEnd e(fanOutFile(4, 3));
+    Request request(e.shape);
+    auto leaves = moxx::LeafIterator::create(*request.context, 0);
+    std::vector<std::shared_ptr<moxx::Shape>> views;
+    while (auto view = leaves->getNext())
+        views.push_back(view);
+    ASSERT_GT(views.size(), 64u);
+    const std::weak_ptr<ShapeTree> tree = request.context->currentTree;
+    request.context->currentTree.reset();
+    leaves.reset();
+    // The last view, in the block that was not filled, keeps the tree alone.
+    std::shared_ptr<moxx::Shape> last = views.back();
+    views.clear();
+    EXPECT_FALSE(tree.expired());
+    EXPECT_GT(last->getID(), 0);
+    last.reset();
+    EXPECT_TRUE(tree.expired());
+}
+
 TEST(DerivationEndToEnd, GenerateRequestPullsEveryLeaf) {
     EndToEnd e(fanOutFile(2, 3));
     auto script = std::make_shared<testsupport::EncoderScript>();

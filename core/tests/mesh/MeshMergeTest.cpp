@@ -3,6 +3,7 @@
 #include <boost/dynamic_bitset.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -70,6 +71,33 @@ TEST(MeshMerge, PinchedFacesKeepSeparateRuns) {
     run.faces[0].normal = {0.f, 0.f, 1.f};
     EXPECT_EQ(run.mergeVertices(0.01f), 1u);
     EXPECT_EQ(run.faces[0].vertexIndices, (List{0, 1, 2}));
+}
+
+TEST(MeshMerge, AFaceWithEveryCornerInAClusterStillKeepsItsPinchApart) {
+    // Two copies of an n-gon weld corner to corner, so every corner of the first is in a cluster;
+    // its corners 0 and n / 2 lie on one spot besides. Below and above the corner count that is
+    // compared pairwise, the pinch is found and the face keeps distinct corners.
+    for (std::uint32_t n : {5u, 8u, 9u, 12u}) {
+        Mesh::VertexList v;
+        for (std::uint32_t copy = 0; copy < 2; ++copy)
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const float angle = 6.2831853f * float(i) / float(n);
+                v.push_back({std::cos(angle), std::sin(angle), 0.f});
+            }
+        v[n / 2] = v[0];
+        v[n + n / 2] = v[0];
+        Mesh::Polygon first, second;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            first.vertexIndices.push_back(i);
+            second.vertexIndices.push_back(2 * n - 1 - i);
+        }
+        Mesh mesh = meshOf(v, {first, second});
+        EXPECT_GT(mesh.mergeVertices(0.01f), 0u) << n;
+        List corners = mesh.faces[0].vertexIndices;
+        ASSERT_GE(corners.size(), 3u) << n;
+        std::sort(corners.begin(), corners.end());
+        EXPECT_EQ(std::adjacent_find(corners.begin(), corners.end()), corners.end()) << n;
+    }
 }
 
 TEST(MeshMerge, HoleVertexStaysOffItsOuterFace) {

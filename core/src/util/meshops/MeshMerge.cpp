@@ -265,6 +265,9 @@ namespace {
 // Faces per run of a shared search for faces that may pinch.
 constexpr std::size_t PINCH_RUN_FACES = 8192;
 
+// Corners in clusters up to which mayPinch compares them pairwise.
+constexpr std::size_t SMALL_CORNER_COUNT = 8;
+
 // Whether merging may pinch the face: four or more corners, two of them in one cluster; then
 // cornerClusters holds the clusters of its corners, ascending, runs of one cluster giving its
 // count. Corners only ever leave clusters while they are split, so a face that cannot pinch
@@ -280,8 +283,21 @@ bool mayPinch(const Mesh::Polygon& face, const Mesh::ClusterMap& clusterMap, std
             cornerClusters.push_back(k);
     }
     // Most faces have each corner in a cluster of its own: nothing can pinch them.
-    if (cornerClusters.size() < 2)
+    const std::size_t m = cornerClusters.size();
+    if (m < 2)
         return false;
+    // A few corners are compared pairwise, cheaper than their sort; only a face that may pinch
+    // needs its clusters in order.
+    if (m <= SMALL_CORNER_COUNT) {
+        bool repeated = false;
+        for (std::size_t i = 1; i < m && !repeated; ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                repeated = repeated || cornerClusters[i] == cornerClusters[j];
+        if (!repeated)
+            return false;
+        std::sort(cornerClusters.begin(), cornerClusters.end());
+        return true;
+    }
     std::sort(cornerClusters.begin(), cornerClusters.end());
     return std::adjacent_find(cornerClusters.begin(), cornerClusters.end()) != cornerClusters.end();
 }

@@ -133,12 +133,25 @@ util::Matrix<float> narrow(const util::Matrix<double>& values) {
     return m;
 }
 
-// The deleter of a mesh shared out of a core geometry: it holds the geometry instead of owning
-// the mesh.
+// The deleter of a mesh shared out of a core geometry: instead of owning the mesh it holds one
+// reference of the geometry, dropped with the mesh's last handle. A plain pointer, so that the
+// handle's construction, which moves its deleter a few times, counts no references.
 struct HoldsGeometry {
-    CoreGeometryRef geometry;
-    void operator()(const util::Mesh*) const {}
+    CoreGeometry* geometry;
+    void operator()(const util::Mesh*) const {
+        if (geometry->release() == 0)
+            delete geometry;
+    }
 };
+
+// A handle of a mesh of geometry that keeps the geometry alive.
+std::shared_ptr<util::Mesh> meshOfGeometry(util::Mesh* mesh, const CoreGeometryRef& geometry) {
+    geometry->addRef();
+    // One handle a leaf: its block is the thread's recycled one. Should that fail, the handle's
+    // construction drops the reference again.
+    return std::shared_ptr<util::Mesh>(mesh, HoldsGeometry{geometry.get()},
+                                       util::recycledblocks::Allocator<util::Mesh>());
+}
 
 std::vector<double> toVector(const util::Matrix<double>& m) {
     return std::vector<double>(m.m, m.m + 16);
@@ -343,9 +356,13 @@ void EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMateria
 
     // Only an asset's own geometry (registered with the converter) has a URI to instance by;
     // any other geometry would convert to one with an empty URI, so it is not converted here.
-    CoreGeometryRef core = record.geometry;
+    // The shape's own handle unless the asset's replaces it: a copy would count a reference.
+    const CoreGeometryRef* core = &record.geometry;
+    CoreGeometryRef asset;
     if (const std::shared_ptr<moxx::Geometry> geometry = context->geometryConverter.find(record.geometry)) {
-        dynamic_cast<GeometryImpl&>(*geometry).getCoreGeometry(core, &leaf.warnings);
+        asset = record.geometry;
+        dynamic_cast<GeometryImpl&>(*geometry).getCoreGeometry(asset, &leaf.warnings);
+        core = &asset;
         leaf.uri = geometry->getURI();
     }
 
@@ -354,7 +371,7 @@ void EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMateria
     leaf.initialShapeIndex = static_cast<std::uint32_t>(context->initialShapeIndex);
     leaf.initialShapeName = names.initialShapeName(context->initialShapeName);
     leaf.shapeId = static_cast<std::uint32_t>(record.id);
-    splitIntoRecord(leaf, core, combined);
+    splitIntoRecord(leaf, *core, combined);
 }
 
 void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Shape>& shape,
@@ -434,13 +451,20 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
     PlaceMeshes place;
     std::unordered_map<std::wstring, std::uint32_t> nameIds;
     std::map<std::vector<const void*>, std::uint32_t> listIds;
-    // The leaves of a batch mostly repeat the names and the material list of the leaf before:
-    // those are compared, not looked up again.
+    // The leaves of a batch repeat one initial shape name and take turns among a few rule names:
+    // the last names met are compared by their handles (and the last one by its text) before one
+    // is looked up again.
     struct Recent {
         LeafName name;
         std::uint32_t id = NO_INDEX;
     };
-    Recent recentNames[2];
+    constexpr std::size_t RECENT_NAMES = 8;
+    struct RecentNames {
+        Recent entries[RECENT_NAMES];
+        // Where the next name goes; the one before it is the last name met.
+        std::size_t next = 0;
+    };
+    RecentNames recentNames[2];
     // The leaves of a building take turns among a few material lists: the last ones met are
     // compared before one is keyed and looked up.
     struct RecentList {
@@ -450,22 +474,32 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
     constexpr std::size_t RECENT_LISTS = 8;
     RecentList recentLists[RECENT_LISTS];
     std::size_t nextRecentList = 0;
-    const auto nameId = [&](Recent& recent, const LeafName& name) {
-        const std::wstring& text = textOf(name);
-        if (recent.id != NO_INDEX && (recent.name == name || textOf(recent.name) == text))
-            return recent.id;
-        const auto [it, added] = nameIds.try_emplace(text, static_cast<std::uint32_t>(prepared.names.size()));
-        if (added) {
-            try {
-                prepared.names.push_back(internName(text));
-            } catch (...) {
-                nameIds.erase(it);
-                throw;
-            }
+    const auto nameId = [&](RecentNames& recent, const LeafName& name) {
+        for (std::size_t back = 1; back <= RECENT_NAMES; ++back) {
+            const Recent& seen = recent.entries[(recent.next + RECENT_NAMES - back) % RECENT_NAMES];
+            if (seen.id != NO_INDEX && seen.name == name)
+                return seen.id;
         }
-        recent.name = name;
-        recent.id = it->second;
-        return it->second;
+        const std::wstring& text = textOf(name);
+        const Recent& last = recent.entries[(recent.next + RECENT_NAMES - 1) % RECENT_NAMES];
+        std::uint32_t id = last.id;
+        if (id == NO_INDEX || textOf(last.name) != text) {
+            const auto [it, added] = nameIds.try_emplace(text, static_cast<std::uint32_t>(prepared.names.size()));
+            if (added) {
+                try {
+                    prepared.names.push_back(internName(text));
+                } catch (...) {
+                    nameIds.erase(it);
+                    throw;
+                }
+            }
+            id = it->second;
+        }
+        Recent& slot = recent.entries[recent.next];
+        recent.next = (recent.next + 1) % RECENT_NAMES;
+        slot.name = name;
+        slot.id = id;
+        return id;
     };
     const auto sameAs = [](const RecentList& recent, const std::vector<util::Material>& list) {
         if (recent.id == NO_INDEX || recent.key.size() != 2 * list.size())
@@ -796,9 +830,9 @@ void EncodePreparatorImpl::splitIntoRecord(PreparedLeaf& record, const CoreGeome
     for (const std::unique_ptr<util::Mesh>& mesh : geometry->meshes) {
         if (mesh->faceRangeMaterials.empty()) {
             // Shared, not copied: the preparator only reads its meshes, and the handle keeps the
-            // core geometry alive. One handle a leaf: its block is the thread's recycled one.
-            record.meshes.emplace_back(mesh.get(), HoldsGeometry{geometry},
-                                       util::recycledblocks::Allocator<util::Mesh>());
+            // core geometry alive.
+            std::shared_ptr<util::Mesh> shared = meshOfGeometry(mesh.get(), geometry);
+            record.meshes.push_back(std::move(shared));
             continue;
         }
         std::vector<std::unique_ptr<util::Mesh>> parts;
