@@ -383,6 +383,51 @@ TEST(EncodePreparatorLeaves, ALargeMeshTriangulatedInRunsOnTheWorkersIsTheSame) 
     EXPECT_EQ(describe(d.fetched), expected);
 }
 
+// A lot of many small quads whose first face has its hole last, more than a triangulation run's
+// faces after it, at (x, z): a run that triangulates the face reads a hole face of a later run.
+std::shared_ptr<moxx::Geometry> lotWithFarHole(double x, double z) {
+    constexpr std::uint32_t QUADS = 4200;
+    std::vector<double> v = {x, 0, z, x, 0, z + 100, x + 100, 0, z + 100, x + 100, 0, z};
+    for (std::uint32_t q = 0; q < QUADS; ++q) {
+        const double qx = x + 110 + 2.0 * (q % 60), qz = z + 2.0 * (q / 60);
+        v.insert(v.end(), {qx, 0, qz, qx, 0, qz + 1, qx + 1, 0, qz + 1, qx + 1, 0, qz});
+    }
+    v.insert(v.end(), {x + 40, 0, z + 40, x + 40, 0, z + 60, x + 60, 0, z + 60, x + 60, 0, z + 40});
+    std::vector<std::uint32_t> indices(v.size() / 3);
+    for (std::uint32_t i = 0; i < indices.size(); ++i)
+        indices[i] = i;
+    const std::vector<std::uint32_t> counts(QUADS + 2, 4);
+    const std::uint32_t holes[] = {0, QUADS + 1, 0xFFFFFFFFu};
+    moxx::MOXUtils::ObjectPtr<mox::InitialShapeBuilder> builder(mox::InitialShapeBuilder::create());
+    moxx::MOXUtils::ObjectPtr<mox::AttributeMapBuilder> none(mox::AttributeMapBuilder::create());
+    moxx::MOXUtils::ObjectPtr<const mox::AttributeMap> empty(none->createAttributeMap());
+    builder->setAttributes(L"r", L"", 0, L"g", empty.get(), nullptr);
+    builder->setGeometry(v.data(), v.size(), indices.data(), indices.size(), counts.data(), counts.size(), holes, 3);
+    moxx::MOXUtils::ObjectPtr<const mox::InitialShape> shape(builder->createInitialShape());
+    return dynamic_cast<const moxx::InitialShape&>(*shape).getGeometry();
+}
+
+// A large merged mesh with holes triangulated in runs on the workers: every face with a hole is
+// triangulated around it as on the calling thread, though its hole is another run's face.
+TEST(EncodePreparatorLeaves, ALargeMeshWithHolesTriangulatedInRunsIsTheSame) {
+    Derivations d(partsFile(4, false));
+    for (int i = 0; i < 4; ++i)
+        d.addLot(L"lot" + std::to_wstring(i), lotWithFarHole(300.0 * i, 0));
+    Flags flags;
+    flags.triangulate(true);
+    Preparator plain;
+    d.addLeaves(plain);
+    const std::vector<Record> expectedRecords = plain.fetch(flags);
+    ASSERT_EQ(expectedRecords.size(), 1u);
+    // Sixteen leaves of 4,201 faces: more than the 32,768 from which the runs are shared.
+    ASSERT_GT(faceCount(expectedRecords[0]), 2u * 32768u);
+    const std::vector<std::string> expected = describe(expectedRecords);
+    Preparator ahead;
+    d.fetchFlags = flags;
+    d.addLeaves(ahead, 15, true);
+    EXPECT_EQ(describe(d.fetched), expected);
+}
+
 // A fetch of more leaves than the heap trim starts at, welded: the trim's piece frees the leaves
 // beside the meshes' pieces, and the weld joins its parts' clusters by ranges of first vertices;
 // the records are those of the fetch on the calling thread.
