@@ -523,6 +523,10 @@ void takeIntoTree(ShapeTree& tree, Round& round, bool aborted) {
     std::size_t leaves = tree.leaves.size();
     for (std::size_t i = 0, n = round.pieceCount(); i < n; ++i)
         leaves += round.piece(i).leaves.size();
+    if (tree.leaves.capacity() < leaves && round.run.leafRoom.capacity() >= leaves) {
+        round.run.leafRoom.assign(tree.leaves.begin(), tree.leaves.end());
+        tree.leaves.swap(round.run.leafRoom);
+    }
     tree.leaves.reserve(leaves);
     for (std::size_t i = 0, n = round.pieceCount(); i < n; ++i) {
         Piece& piece = round.piece(i);
