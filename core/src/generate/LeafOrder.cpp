@@ -10,9 +10,13 @@
 
 namespace {
 
-// Leaves of at least this many find their makers in chunks of about CHUNK_LEAVES.
+// Leaves of at least this many find their makers in chunks of about FILL_CHUNK_LEAVES; sorts and
+// merges take parts of about CHUNK_LEAVES. The fill waits on cache misses whose cost varies from
+// core to core: with chunks four times larger, the threads that drew the slow ones finished
+// well after the others.
 constexpr std::size_t PARALLEL_LEAVES = 8192;
 constexpr std::size_t CHUNK_LEAVES = 2048;
+constexpr std::size_t FILL_CHUNK_LEAVES = 512;
 
 // The shape whose run made the leaf. A working copy keeps the rule index of the shape that ran
 // and never has an error record of its own; a leaf whose run failed has one, and a leaf whose
@@ -51,6 +55,44 @@ std::vector<std::size_t> orderedRuns(const Keyed* keyed, std::size_t n, std::siz
                 return {};
             bounds.push_back(i);
         }
+    bounds.push_back(n);
+    return bounds;
+}
+
+// Fills keyed[0, n) on several threads in chunks and returns the bounds of its runs in order as
+// orderedRuns does: each chunk notes where the keys fall within it as it fills (a pass over all
+// keys on the calling thread after the fill was an eighth of a large tree's leaf order at 8
+// workers), and only the keys on either side of a chunk's start are compared afterwards.
+std::vector<std::size_t> fillKeysFindingRuns(const ShapeTree& tree, Keyed* keyed, std::size_t most,
+                                             const ChunkRunner& runChunks) {
+    const std::size_t n = tree.leaves.size();
+    const std::size_t chunks = std::max<std::size_t>(n / FILL_CHUNK_LEAVES, 1);
+    const auto start = [&](std::size_t c) { return c * n / chunks; };
+    // Per chunk, at most `most` falls: one more than the result can hold.
+    std::vector<std::vector<std::size_t>> falls(chunks);
+    runChunks(chunks, [&](std::size_t c) {
+        const std::size_t begin = start(c), end = start(c + 1);
+        for (std::size_t i = begin; i < end; ++i) {
+            keyed[i] = {makerOf(tree, *tree.leaves[i]).id, tree.leaves[i]};
+            if (i > begin && byMaker(keyed[i], keyed[i - 1]) && falls[c].size() < most)
+                falls[c].push_back(i);
+        }
+    });
+    std::vector<std::size_t> bounds{0};
+    const auto add = [&](std::size_t i) {
+        if (bounds.size() == most)
+            return false;
+        bounds.push_back(i);
+        return true;
+    };
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const std::size_t begin = start(c);
+        if (begin > 0 && byMaker(keyed[begin], keyed[begin - 1]) && !add(begin))
+            return {};
+        for (std::size_t i : falls[c])
+            if (!add(i))
+                return {};
+    }
     bounds.push_back(n);
     return bounds;
 }
@@ -146,7 +188,7 @@ void mergeRunsInParts(const Keyed* keyed, std::size_t n, const std::vector<std::
 void orderLeavesByMakingRun(ShapeTree& tree, const ChunkRunner& runChunks) {
     const std::size_t n = tree.leaves.size();
     const bool parallel = runChunks && n >= PARALLEL_LEAVES;
-    const std::size_t chunks = parallel ? n / CHUNK_LEAVES : 1;
+    const std::size_t chunks = parallel ? n / FILL_CHUNK_LEAVES : 1;
     const auto inChunks = [&](const auto& work) {
         if (parallel)
             runChunks(chunks, [&](std::size_t c) { work(c * n / chunks, (c + 1) * n / chunks); });
@@ -154,14 +196,17 @@ void orderLeavesByMakingRun(ShapeTree& tree, const ChunkRunner& runChunks) {
             work(0, n);
     };
     auto keyed = std::make_unique_for_overwrite<Keyed[]>(n);
-    inChunks([&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            keyed[i] = {makerOf(tree, *tree.leaves[i]).id, tree.leaves[i]};
-    });
     // Runs are taken in queue order, so the leaves are mostly in order already, or in a few runs
     // in order where subtree rounds handed queues on to later rounds; the check costs far less
     // than a sort of a large tree's leaves.
-    std::vector<std::size_t> runs = orderedRuns(keyed.get(), n, parallel ? MAX_ORDERED_RUNS : 1);
+    std::vector<std::size_t> runs;
+    if (parallel) {
+        runs = fillKeysFindingRuns(tree, keyed.get(), MAX_ORDERED_RUNS, runChunks);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            keyed[i] = {makerOf(tree, *tree.leaves[i]).id, tree.leaves[i]};
+        runs = orderedRuns(keyed.get(), n, 1);
+    }
     if (runs.size() == 2)
         return;
     if (parallel && !runs.empty()) {

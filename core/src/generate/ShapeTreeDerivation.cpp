@@ -216,6 +216,17 @@ std::vector<Shape*>& keptIdTable() {
     return table;
 }
 
+// The leaf list of the last large tree this thread freed on workers, kept up to this many entries
+// for the next tree's subtree rounds: freed with its tree, its pages went back to the system on
+// the driving thread between two trees (half a percent of a large tree's time at 8 workers), and
+// the next tree's list took fresh ones.
+constexpr std::size_t KEPT_LEAF_ENTRIES = std::size_t(1) << 18;
+
+std::vector<Shape*>& keptLeafTable() {
+    thread_local std::vector<Shape*> table;
+    return table;
+}
+
 } // namespace
 
 std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std::shared_ptr<DerivationContext> context,
@@ -226,6 +237,7 @@ std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std
         moxx::LogError("ThreadExecutor was not in a clear state! Check for previous errors!");
     DerivationRun run(executor, context, trackReadAttributes, trackAttributeAccessLocations);
     run.beforeMerge = seam;
+    run.leafRoom.swap(keptLeafTable());
     const bool ok = tree->generate(run);
     if (ok && !tree->intraOcclusionShapeIds.empty() && !context->settings->occlDisableIntra) {
         // The occluder knows shapes by id.
@@ -243,6 +255,9 @@ std::unique_ptr<ShapeTree> deriveShapeTree(util::ThreadedExecutor& executor, std
             std::move(keptIdTable()));
     else
         tree->finalizeIds();
+    // Room no round took waits for the next tree.
+    if (run.leafRoom.capacity() > keptLeafTable().capacity())
+        keptLeafTable().swap(run.leafRoom);
     return tree;
 }
 
@@ -301,7 +316,8 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
     shapes.swap(tree.shapesById);
     tree.root = nullptr;
     tree.queued.clear();
-    tree.leaves.clear();
+    std::vector<Shape*> leaves;
+    leaves.swap(tree.leaves);
     tree.occluderShapes.clear();
     if (executor.getWorkerCount() > 0 && shapes.size() >= PARALLEL_FREE_SHAPES && executor.outstandingCount() == 0) {
         try {
@@ -343,6 +359,10 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
             if (shapes.capacity() <= KEPT_ID_TABLE_ENTRIES) {
                 shapes.clear();
                 keptIdTable().swap(shapes);
+            }
+            if (leaves.capacity() <= KEPT_LEAF_ENTRIES && leaves.capacity() > keptLeafTable().capacity()) {
+                leaves.clear();
+                keptLeafTable().swap(leaves);
             }
             return;
         } catch (...) {

@@ -59,6 +59,9 @@ struct DerivationRun {
     std::vector<util::ThreadedExecutor::ThreadCache*> cachePointers;
     std::vector<util::ThreadedExecutor::Command*> commands;
     std::size_t inFlight = 0;
+    // Room for the tree's leaves, taken by a subtree round that needs more than the tree has: the
+    // leaf list of the last large tree this thread freed on workers.
+    std::vector<Shape*> leafRoom;
     // Test seam: called with each finished shape before its run is merged.
     std::function<void(Shape&)> beforeMerge;
 };

@@ -63,7 +63,39 @@ struct Piece {
     Entries<moxx::Reports::StringReports> stringReports;
     Entries<ShapeTree::SRDataPtr> localEdits;
     std::exception_ptr failure;
+
+    // Empties every member for another round, keeping the storage of the lists.
+    void clear() noexcept {
+        tops.clear();
+        leftover.clear();
+        queue.shapes.clear();
+        queue.open = false;
+        queue.length.store(0, std::memory_order_relaxed);
+        leaves.clear();
+        occluders.clear();
+        intraOcclusionShapes.clear();
+        readAttributes.clear();
+        errors.clear();
+        prints.clear();
+        boolReports.clear();
+        floatReports.clear();
+        stringReports.clear();
+        localEdits.clear();
+        failure = nullptr;
+    }
 };
+
+// The pieces of finished rounds, kept by the thread that drives them for its next rounds: a
+// large round's pieces freed on that thread (their lists grown on the other threads, into those
+// threads' heaps) took it about as long as taking them into the tree. At most KEPT_PIECES, each
+// with room for at most KEPT_ROOM entries in each of its shape lists.
+constexpr std::size_t KEPT_PIECES = 128;
+constexpr std::size_t KEPT_ROOM = 2048;
+
+std::vector<std::unique_ptr<Piece>>& keptPieces() {
+    thread_local std::vector<std::unique_ptr<Piece>> kept;
+    return kept;
+}
 
 // The state all threads of a round share.
 struct Round {
@@ -77,6 +109,7 @@ struct Round {
           heldStride((depths + 15) / 16 * 16 + 16),
           held(std::make_unique<std::atomic<std::int32_t>[]>(threads * heldStride)),
           farWidth(std::int64_t(settings.maxDerivationWidth) - std::int64_t(threads) * WIDTH_BATCH) {
+        kept.reserve(KEPT_PIECES); // the destructor keeps pieces without allocating
         for (std::size_t d = 0; d < depths; ++d) {
             const std::int32_t width = d < tree.widthPerDepth.size() ? tree.widthPerDepth[d] : 0;
             widths[d].store(width, std::memory_order_relaxed);
@@ -102,10 +135,27 @@ struct Round {
         const std::size_t i = count.load(std::memory_order_relaxed);
         if (i == capacity)
             return nullptr;
-        slots[i] = std::make_unique<Piece>();
+        if (kept.empty()) {
+            slots[i] = std::make_unique<Piece>();
+        } else {
+            slots[i] = std::move(kept.back());
+            kept.pop_back();
+        }
         count.store(i + 1, std::memory_order_release);
         return slots[i].get();
     }
+    ~Round() {
+        for (std::size_t i = 0, n = pieceCount(); i < n && kept.size() < KEPT_PIECES; ++i) {
+            Piece& piece = *slots[i];
+            if (piece.leaves.capacity() > KEPT_ROOM || piece.tops.capacity() > KEPT_ROOM ||
+                piece.leftover.capacity() > KEPT_ROOM)
+                continue;
+            piece.clear();
+            kept.push_back(std::move(slots[i]));
+        }
+    }
+    Round(const Round&) = delete;
+    Round& operator=(const Round&) = delete;
 
     ShapeTree& tree;
     DerivationRun& run;
@@ -115,6 +165,8 @@ struct Round {
     // The pieces of the first cut, then the halves threads took from others' queues.
     const std::size_t capacity;
     std::unique_ptr<std::unique_ptr<Piece>[]> slots;
+    // The driving thread's kept pieces; taken from under takeLock once the threads run.
+    std::vector<std::unique_ptr<Piece>>& kept = keptPieces();
     std::atomic<std::size_t> count{0};
     std::size_t cutPieces = 0;
     std::atomic<std::size_t> nextPiece{0};
@@ -471,6 +523,10 @@ void takeIntoTree(ShapeTree& tree, Round& round, bool aborted) {
     std::size_t leaves = tree.leaves.size();
     for (std::size_t i = 0, n = round.pieceCount(); i < n; ++i)
         leaves += round.piece(i).leaves.size();
+    if (tree.leaves.capacity() < leaves && round.run.leafRoom.capacity() >= leaves) {
+        round.run.leafRoom.assign(tree.leaves.begin(), tree.leaves.end());
+        tree.leaves.swap(round.run.leafRoom);
+    }
     tree.leaves.reserve(leaves);
     for (std::size_t i = 0, n = round.pieceCount(); i < n; ++i) {
         Piece& piece = round.piece(i);

@@ -129,5 +129,8 @@ void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunn
                 order[at++] = shape;
             }
         }
+        // Freed here, mostly by the thread whose walk made them: on the calling thread after the
+        // passes, those frees into the heaps of other threads were an eighth of the numbering.
+        std::vector<std::vector<Shape*>>().swap(below[c]);
     });
 }

@@ -270,15 +270,22 @@ TEST(Derivation, SameTreeForEveryWorkerCount) {
 
 // A tree large enough to be freed in ranges on the workers (with holes where "NIL" shapes left):
 // every range must be back before the next derivation, which must see a clear executor and come
-// out as before.
+// out as before, its leaves (the failed run's one made before the wide waves) in the same order.
 TEST(Derivation, FreedTreeLeavesTheExecutorReadyForTheNext) {
     RuleRunner runner(fanOutFile(6));
+    const auto leafIds = [](const ShapeTree& tree) {
+        std::vector<std::int32_t> ids;
+        for (const Shape* leaf : tree.leaves)
+            ids.push_back(leaf->id);
+        return ids;
+    };
     for (std::size_t workers : {0u, 3u, 15u}) {
         util::ThreadedExecutor executor(workers);
         const std::size_t slabsBefore = shapeslabs::liveSlabs();
         auto tree = derive(runner, executor, LOT);
         ASSERT_GT(tree->shapesById.size(), 9000u);
         const Snapshot first = snapshot(*tree);
+        const std::vector<std::int32_t> firstLeaves = leafIds(*tree);
         freeShapesOn(executor, *tree);
         // Every shape went back: what stays is at most the slab each thread still cuts from.
         if (shapeslabs::pooled()) {
@@ -289,6 +296,7 @@ TEST(Derivation, FreedTreeLeavesTheExecutorReadyForTheNext) {
         EXPECT_TRUE(executor.isClear()) << workers;
         auto again = derive(runner, executor, LOT);
         EXPECT_TRUE(snapshot(*again).shapes == first.shapes) << workers;
+        EXPECT_EQ(leafIds(*again), firstLeaves) << workers;
     }
 }
 

@@ -113,6 +113,23 @@ TEST(SubtreeRound, LimitsPassedInARoundAbortWithTheirRecord) {
     }
 }
 
+// The thread that drove a round cut short by a limit (shapes left in its pieces, records in them)
+// drives the next one as if none had run before.
+TEST(SubtreeRound, RoundAfterOneCutShortComesOutAsWithoutWorkers) {
+    RuleRunner runner(lopsidedFile());
+    const auto reference = deriveOn(runner, 0);
+    EnvironmentSettings narrow;
+    narrow.maxDerivationWidth = 2000;
+    RuleRunner cutShort(lopsidedFile(), narrow);
+    util::ThreadedExecutor executor(4);
+    ASSERT_FALSE(derive(cutShort, executor, LOT)->errors.entries.empty());
+    const auto tree = derive(runner, executor, LOT);
+    EXPECT_TRUE(snapshot(*tree) == snapshot(*reference));
+    EXPECT_EQ(leafOrder(*tree), leafOrder(*reference));
+    EXPECT_EQ(occluders(*tree), occluders(*reference));
+    EXPECT_TRUE(executor.isClear());
+}
+
 // A lot of 200 strips, each strip of 50 leaves: no run passes the width limit alone, the strips
 // together do. Every thread sees the width after each run, as the single runs without workers
 // do, so past the limit each thread finishes at most the run it is in: with a limit the threads'

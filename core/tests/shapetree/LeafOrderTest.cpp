@@ -134,3 +134,34 @@ TEST(LeafOrder, LargeLeavesOutOfOrderSortTheSameOnSeveralThreads) {
             ASSERT_LE(chunked.leaves[i - 1]->parent->id, chunked.leaves[i]->parent->id) << name << " " << i;
     }
 }
+
+// 9,000 runs that each left one working copy, a stretch of them reversed: every key in the stretch
+// falls below the one before it, whichever piece of the keys a thread takes starts there, and
+// there are few enough falls for the runs in order to be merged as they lie.
+TEST(LeafOrder, LargeLeavesWithAReversedStretchSortTheSameOnSeveralThreads) {
+    const auto build = [](ShapeTree& tree) {
+        std::vector<Shape*> leaves;
+        for (int p = 0; p < 9000; ++p) {
+            Shape* parent = successor(tree, tree.root, 1);
+            auto* copy = new Shape(*parent, false);
+            tree.addShape(parent, copy);
+            leaves.push_back(copy);
+        }
+        std::reverse(leaves.begin() + 450, leaves.begin() + 650);
+        tree.leaves = leaves;
+    };
+    Shape initial;
+    initial.ruleIndex = 3;
+    ShapeTree serial(nullptr, initial);
+    build(serial);
+    serial.finalizeIds();
+
+    ShapeTree chunked(nullptr, initial);
+    build(chunked);
+    std::size_t chunkCalls = 0;
+    chunked.finalizeIds(shapetreetest::chunksOnThreads(4, chunkCalls));
+
+    EXPECT_EQ(leafIds(chunked), leafIds(serial));
+    for (std::size_t i = 1; i < chunked.leaves.size(); ++i)
+        ASSERT_LT(chunked.leaves[i - 1]->parent->id, chunked.leaves[i]->parent->id) << i;
+}
