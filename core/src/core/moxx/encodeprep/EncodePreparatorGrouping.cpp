@@ -23,8 +23,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace {
@@ -536,9 +539,13 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     };
     struct Place {
         std::vector<std::size_t> instances;
-        // Those of instance n are placements[placementEnds[n - 1], placementEnds[n]).
-        std::vector<Placement> placements;
+        // Those of instance n are placements[placementEnds[n - 1], placementEnds[n]), in the
+        // place's share of the room below.
+        Placement* placements = nullptr;
+        std::size_t placementCount = 0;
         std::vector<std::size_t> placementEnds;
+
+        void add(const Placement& placement) { ::new (placements + placementCount++) Placement(placement); }
     };
     // The group and lists a mesh of a material list went to at the current offset: the leaves of
     // one place repeat a few lists, whose lookups cost more than the copies' hand-out.
@@ -555,6 +562,9 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     // start once the loop below has passed it, while the loop goes on with the places after it.
     std::vector<std::size_t> placeIndices(list.size());
     std::vector<std::size_t> lastOfPlace;
+    // Per place its instances and at most its placements (empty meshes place none).
+    std::vector<std::size_t> placeInstances;
+    std::vector<std::size_t> placeMeshes;
     {
         std::map<Offset, std::size_t> placeOf;
         Offset recentOffset{};
@@ -564,17 +574,52 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             // Equal offsets are one key of the map; a NaN never compares equal and is looked up.
             if (k == 0 || offset != recentOffset) {
                 const auto [at, added] = placeOf.try_emplace(offset, lastOfPlace.size());
-                if (added)
+                if (added) {
                     lastOfPlace.push_back(k);
+                    placeInstances.push_back(0);
+                    placeMeshes.push_back(0);
+                }
                 recentOffset = offset;
                 recentPlace = at->second;
             }
             placeIndices[k] = recentPlace;
             lastOfPlace[recentPlace] = k;
+            ++placeInstances[recentPlace];
+            placeMeshes[recentPlace] += meshCountOf(*list[k]);
         }
     }
+    // The placements of all places in one room, each place's share as large as its meshes, with
+    // its pages faulted in on the workers first: grown on this thread leaf by leaf, the lists were
+    // moved as they grew, and their fresh pages faulted in one by one while every copy waited.
+    std::size_t roomSize = 0;
+    for (const std::size_t meshes : placeMeshes)
+        roomSize += meshes;
+    std::allocator<Placement> roomAllocator;
+    struct Room {
+        std::allocator<Placement>& allocator;
+        Placement* data;
+        std::size_t size;
+        void free() noexcept {
+            if (data != nullptr)
+                allocator.deallocate(data, size);
+            data = nullptr;
+        }
+        ~Room() { free(); }
+    } room{roomAllocator, roomSize > 0 ? roomAllocator.allocate(roomSize) : nullptr, roomSize};
+    if (tasks != nullptr)
+        util::populatePagesInRuns({{room.data, roomSize * sizeof(Placement)}},
+                                  [&](std::size_t count, const std::function<void(std::size_t)>& piece) {
+                                      tasks->run(count, piece);
+                                  });
     // Made at their number, so that no place moves while a piece copies it.
     std::vector<Place> places(lastOfPlace.size());
+    for (std::size_t p = 0, used = 0; p < places.size(); used += placeMeshes[p], ++p) {
+        places[p].instances.reserve(placeInstances[p]);
+        places[p].placementEnds.reserve(placeInstances[p]);
+        places[p].placements = room.data + used;
+    }
+    std::vector<std::size_t>().swap(placeInstances);
+    std::vector<std::size_t>().swap(placeMeshes);
     NonColorSlotClearing clearing;
     std::size_t u = 0;
     const auto groupInstance = [&](std::size_t k) {
@@ -584,7 +629,6 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             recent.clear();
         Place& place = places[placeIndices[k]];
         place.instances.push_back(k);
-        std::vector<Placement>& placements = place.placements;
         const std::vector<util::Material>& materialList = getMaterials(instance);
         for (std::size_t j = 0; j < meshCountOf(instance); ++j, ++u) {
             MeshSource source;
@@ -607,7 +651,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
                                                [recentKey](const Recent& r) { return r.key == recentKey; });
                 if (seen != recent.end()) {
                     *seen->listFaces += source.faceCount();
-                    placements.push_back({seen->list, seen->group, seen->listFaces, source, nullptr});
+                    place.add({seen->list, seen->group, seen->listFaces, source, nullptr});
                     continue;
                 }
             }
@@ -638,14 +682,14 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             std::size_t& listFaces = group.offsetFaces[offset];
             listFaces += source.faceCount();
             std::vector<MeshEntry>& entries = group.offsets[offset];
-            placements.push_back({&entries, &group, &listFaces, source, regions});
+            place.add({&entries, &group, &listFaces, source, regions});
             if (recentKey != 0) {
                 if (recent.size() == RECENT_LISTS)
                     recent.clear();
                 recent.push_back({recentKey, &group, &entries, &listFaces});
             }
         }
-        place.placementEnds.push_back(placements.size());
+        place.placementEnds.push_back(place.placementCount);
     };
     const auto copyPlace = [&](std::size_t p) {
         Place& place = places[p];
@@ -672,6 +716,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     // one between the copies' large allocations cost more than the copies). With a trim its piece
     // frees them first, beside the meshes' pieces instead of before them.
     std::vector<Place>().swap(places);
+    room.free();
     const bool trimsHeaps = list.size() >= HEAP_TRIM_INSTANCES;
     std::unique_ptr<DroppedInstances> dropped = takeInstances();
     if (tasks == nullptr || !trimsHeaps)
