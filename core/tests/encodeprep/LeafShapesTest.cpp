@@ -362,19 +362,18 @@ TEST(EncodePreparatorLeaves, LeavesPreparedIntoRecycledRecordsGiveTheSameRecords
     }
 }
 
-// A merged mesh large enough that its triangulation runs in pieces of faces on the workers (and on
-// the pieces without a mesh of their own) comes out as triangulated on the calling thread.
-TEST(EncodePreparatorLeaves, ALargeMeshTriangulatedInRunsOnTheWorkersIsTheSame) {
-    Derivations d(partsFile(60, true));
-    for (int i = 0; i < 100; ++i)
-        d.addLot(L"lot" + std::to_wstring(i), derivationtest::lot(12.0 * (i % 10), 0, 9.0 * (i / 10)));
+namespace {
+
+// d's leaves triangulated into one merged mesh, large enough for its triangulation to run in
+// pieces: prepared ahead and fetched on 15 workers, the record is the calling thread's alone.
+void expectTriangulatedOnWorkersAsAlone(Derivations& d) {
     Flags flags;
     flags.triangulate(true);
     Preparator plain;
     d.addLeaves(plain);
     const std::vector<Record> expectedRecords = plain.fetch(flags);
     ASSERT_EQ(expectedRecords.size(), 1u);
-    // Two triangles a quad: more quads than the 32,768 from which the runs are shared.
+    // More faces than the 32,768 quads (two triangles each) from which the runs are shared.
     ASSERT_GT(faceCount(expectedRecords[0]), 2u * 32768u);
     const std::vector<std::string> expected = describe(expectedRecords);
     Preparator ahead;
@@ -407,25 +406,24 @@ std::shared_ptr<moxx::Geometry> lotWithFarHole(double x, double z) {
     return dynamic_cast<const moxx::InitialShape&>(*shape).getGeometry();
 }
 
+} // namespace
+
+// A merged mesh large enough that its triangulation runs in pieces of faces on the workers (and on
+// the pieces without a mesh of their own) comes out as triangulated on the calling thread.
+TEST(EncodePreparatorLeaves, ALargeMeshTriangulatedInRunsOnTheWorkersIsTheSame) {
+    Derivations d(partsFile(60, true));
+    for (int i = 0; i < 100; ++i)
+        d.addLot(L"lot" + std::to_wstring(i), derivationtest::lot(12.0 * (i % 10), 0, 9.0 * (i / 10)));
+    expectTriangulatedOnWorkersAsAlone(d);
+}
+
 // A large merged mesh with holes triangulated in runs on the workers: every face with a hole is
 // triangulated around it as on the calling thread, though its hole is another run's face.
 TEST(EncodePreparatorLeaves, ALargeMeshWithHolesTriangulatedInRunsIsTheSame) {
     Derivations d(partsFile(4, false));
     for (int i = 0; i < 4; ++i)
         d.addLot(L"lot" + std::to_wstring(i), lotWithFarHole(300.0 * i, 0));
-    Flags flags;
-    flags.triangulate(true);
-    Preparator plain;
-    d.addLeaves(plain);
-    const std::vector<Record> expectedRecords = plain.fetch(flags);
-    ASSERT_EQ(expectedRecords.size(), 1u);
-    // Sixteen leaves of 4,201 faces: more than the 32,768 from which the runs are shared.
-    ASSERT_GT(faceCount(expectedRecords[0]), 2u * 32768u);
-    const std::vector<std::string> expected = describe(expectedRecords);
-    Preparator ahead;
-    d.fetchFlags = flags;
-    d.addLeaves(ahead, 15, true);
-    EXPECT_EQ(describe(d.fetched), expected);
+    expectTriangulatedOnWorkersAsAlone(d);
 }
 
 // A fetch of more leaves than the heap trim starts at, welded: the trim's piece frees the leaves

@@ -28,6 +28,23 @@ std::vector<std::int32_t> leafIds(const ShapeTree& tree) {
     return ids;
 }
 
+// Two trees that build makes, one numbered on this thread and one in chunks on 4 threads; check
+// sees both and how often the chunk runner was called.
+void numberSerialAndChunked(const std::function<void(ShapeTree&)>& build,
+                            const std::function<void(const ShapeTree&, const ShapeTree&, std::size_t)>& check) {
+    Shape initial;
+    initial.ruleIndex = 3;
+    ShapeTree serial(nullptr, initial);
+    build(serial);
+    serial.finalizeIds();
+
+    ShapeTree chunked(nullptr, initial);
+    build(chunked);
+    std::size_t chunkCalls = 0;
+    chunked.finalizeIds(shapetreetest::chunksOnThreads(4, chunkCalls));
+    check(serial, chunked, chunkCalls);
+}
+
 } // namespace
 
 TEST(LeafOrder, FailedAndUnknownRuleLeavesCountAsTheirOwnRunCopiesAsTheirParents) {
@@ -115,23 +132,14 @@ TEST(LeafOrder, LargeLeavesOutOfOrderSortTheSameOnSeveralThreads) {
             arrange(leaves);
             tree.leaves = leaves;
         };
-        Shape initial;
-        initial.ruleIndex = 3;
-        ShapeTree serial(nullptr, initial);
-        build(serial);
-        serial.finalizeIds();
-
-        ShapeTree chunked(nullptr, initial);
-        build(chunked);
-        std::size_t chunkCalls = 0;
-        chunked.finalizeIds(shapetreetest::chunksOnThreads(4, chunkCalls));
-
-        ASSERT_EQ(serial.leaves.size(), 12000u) << name;
-        EXPECT_EQ(leafIds(chunked), leafIds(serial)) << name;
-        // Numbering, keys, merge passes and the write-back each went through the runner.
-        EXPECT_GE(chunkCalls, 4u) << name;
-        for (std::size_t i = 1; i < chunked.leaves.size(); ++i)
-            ASSERT_LE(chunked.leaves[i - 1]->parent->id, chunked.leaves[i]->parent->id) << name << " " << i;
+        numberSerialAndChunked(build, [&](const ShapeTree& serial, const ShapeTree& chunked, std::size_t chunkCalls) {
+            ASSERT_EQ(serial.leaves.size(), 12000u) << name;
+            EXPECT_EQ(leafIds(chunked), leafIds(serial)) << name;
+            // Numbering, keys, merge passes and the write-back each went through the runner.
+            EXPECT_GE(chunkCalls, 4u) << name;
+            for (std::size_t i = 1; i < chunked.leaves.size(); ++i)
+                ASSERT_LE(chunked.leaves[i - 1]->parent->id, chunked.leaves[i]->parent->id) << name << " " << i;
+        });
     }
 }
 
@@ -150,18 +158,9 @@ TEST(LeafOrder, LargeLeavesWithAReversedStretchSortTheSameOnSeveralThreads) {
         std::reverse(leaves.begin() + 450, leaves.begin() + 650);
         tree.leaves = leaves;
     };
-    Shape initial;
-    initial.ruleIndex = 3;
-    ShapeTree serial(nullptr, initial);
-    build(serial);
-    serial.finalizeIds();
-
-    ShapeTree chunked(nullptr, initial);
-    build(chunked);
-    std::size_t chunkCalls = 0;
-    chunked.finalizeIds(shapetreetest::chunksOnThreads(4, chunkCalls));
-
-    EXPECT_EQ(leafIds(chunked), leafIds(serial));
-    for (std::size_t i = 1; i < chunked.leaves.size(); ++i)
-        ASSERT_LT(chunked.leaves[i - 1]->parent->id, chunked.leaves[i]->parent->id) << i;
+    numberSerialAndChunked(build, [](const ShapeTree& serial, const ShapeTree& chunked, std::size_t) {
+        EXPECT_EQ(leafIds(chunked), leafIds(serial));
+        for (std::size_t i = 1; i < chunked.leaves.size(); ++i)
+            ASSERT_LT(chunked.leaves[i - 1]->parent->id, chunked.leaves[i]->parent->id) << i;
+    });
 }
