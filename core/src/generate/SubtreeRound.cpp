@@ -83,12 +83,24 @@ struct Piece {
         localEdits.clear();
         failure = nullptr;
     }
+
+    // Whether no list holds room for more than entries entries (the queue and the set free theirs
+    // as they are cleared).
+    bool roomAtMost(std::size_t entries) const noexcept {
+        for (const std::size_t room :
+             {tops.capacity(), leftover.capacity(), leaves.capacity(), occluders.capacity(),
+              intraOcclusionShapes.capacity(), errors.capacity(), prints.capacity(), boolReports.capacity(),
+              floatReports.capacity(), stringReports.capacity(), localEdits.capacity()})
+            if (room > entries)
+                return false;
+        return true;
+    }
 };
 
 // The pieces of finished rounds, kept by the thread that drives them for its next rounds: a
 // large round's pieces freed on that thread (their lists grown on the other threads, into those
 // threads' heaps) took it about as long as taking them into the tree. At most KEPT_PIECES, each
-// with room for at most KEPT_ROOM entries in each of its shape lists.
+// with room for at most KEPT_ROOM entries in each of its lists.
 constexpr std::size_t KEPT_PIECES = 128;
 constexpr std::size_t KEPT_ROOM = 2048;
 
@@ -147,8 +159,7 @@ struct Round {
     ~Round() {
         for (std::size_t i = 0, n = pieceCount(); i < n && kept.size() < KEPT_PIECES; ++i) {
             Piece& piece = *slots[i];
-            if (piece.leaves.capacity() > KEPT_ROOM || piece.tops.capacity() > KEPT_ROOM ||
-                piece.leftover.capacity() > KEPT_ROOM)
+            if (!piece.roomAtMost(KEPT_ROOM))
                 continue;
             piece.clear();
             kept.push_back(std::move(slots[i]));
