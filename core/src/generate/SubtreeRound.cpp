@@ -28,6 +28,9 @@ constexpr std::size_t TAKEN_PIECES_PER_THREAD = 64;
 // Shapes per depth a piece keeps to itself before it adds them to the round's counts: adding after
 // every run kept the counts' cache lines moving between the cores.
 constexpr std::int32_t WIDTH_BATCH = 256;
+// Shapes a thread takes from the front of its queue at once, where no run reads the tree's child
+// lists: a lock per run was about 5 % of a large round's CPU time at 8 workers.
+constexpr std::size_t TAKEN_RUNS = 8;
 // Depths a round can reach beyond the tree's depth before a piece stops for the next round.
 constexpr std::size_t ROUND_DEPTHS = 256;
 
@@ -48,6 +51,9 @@ struct Piece {
     struct alignas(64) Queue {
         std::mutex lock;
         std::deque<Shape*> shapes;
+        // "NIL" shapes in shapes: a thief's pass that drops them reads every shape of the queue,
+        // on another core, while it holds both locks. The tops of a piece hold none.
+        std::size_t nils = 0;
         bool open = false;
         // The queue's length, for threads looking for one to take from without the lock.
         std::atomic<std::size_t> length{0};
@@ -69,6 +75,7 @@ struct Piece {
         tops.clear();
         leftover.clear();
         queue.shapes.clear();
+        queue.nils = 0;
         queue.open = false;
         queue.length.store(0, std::memory_order_relaxed);
         leaves.clear();
@@ -338,10 +345,15 @@ void derivePiece(Round& round, Piece& piece, ProcRunCmd& command, std::size_t th
     PieceSink sink(round, piece, thread);
     Piece::Queue& queue = piece.queue;
     const auto maxDepth = static_cast<std::size_t>(std::max(round.settings.maxDerivationDepth, 0));
+    // A run's path reads the child lists of its parents, which thieves change under the lock.
+    const bool tracksPaths = command.processor->srTracker || round.tracksPaths;
+    const std::size_t take = tracksPaths ? 1 : TAKEN_RUNS;
+    Shape* taken[TAKEN_RUNS];
     Shape* last = nullptr;
     {
         std::unique_lock<std::mutex> hold(queue.lock);
         queue.shapes.assign(piece.tops.begin(), piece.tops.end());
+        queue.nils = 0;
         queue.open = true;
         // Whatever ends the piece, no thread takes from its queue any more, and what is left in
         // it is the piece's leftover.
@@ -358,35 +370,55 @@ void derivePiece(Round& round, Piece& piece, ProcRunCmd& command, std::size_t th
             }
         } close{piece, hold};
         for (;;) {
+            for (Shape* made : sink.made)
+                queue.nils += made->ruleIndex == 0 ? 1 : 0;
             queue.shapes.insert(queue.shapes.end(), sink.made.begin(), sink.made.end());
             sink.made.clear();
-            if (queue.shapes.empty() || round.abort.load(std::memory_order_relaxed))
+            if (round.abort.load(std::memory_order_relaxed))
                 break;
-            Shape* shape = queue.shapes.front();
-            if (shape->ruleIndex == 0) {
+            // Shapes taken together run in queue order, and their successors join the queue in
+            // that order after them, as with one at a time.
+            std::size_t count = 0;
+            while (count < take && !queue.shapes.empty()) {
+                Shape* shape = queue.shapes.front();
+                if (shape->ruleIndex == 0) {
+                    queue.shapes.pop_front();
+                    --queue.nils;
+                    dropNil(shape);
+                    continue;
+                }
+                // Its children would lie beyond the round's counts: the next round goes deeper.
+                if (static_cast<std::size_t>(shape->depth) + 1 >= round.depths)
+                    break;
                 queue.shapes.pop_front();
-                dropNil(shape);
-                continue;
+                taken[count++] = shape;
             }
-            // Its children would lie beyond the round's counts: the next round goes deeper.
-            if (static_cast<std::size_t>(shape->depth) + 1 >= round.depths)
+            if (count == 0)
                 break;
-            queue.shapes.pop_front();
             queue.length.store(queue.shapes.size(), std::memory_order_relaxed);
-            shape->random.state = shape->random.seed;
-            command.shape = shape;
-            if (command.processor->srTracker || round.tracksPaths)
-                computeShapePath(shape, command.processor->runShapePath);
+            if (tracksPaths)
+                computeShapePath(taken[0], command.processor->runShapePath);
             hold.unlock();
-            command.execute();
-            sink.deepest = 0;
-            mergeFinishedRun(sink, *command.processor, shape, round.run.methods);
-            command.shape = nullptr;
-            last = shape;
-            // Every run tells what its counts may have passed at once: the other threads stop
-            // within their current run once a limit is passed, as the single runs without workers do.
-            passLimits(round, piece, sink, shape, sink.deepest + 1 > maxDepth, false);
+            std::size_t ran = 0;
+            while (ran < count) {
+                Shape* shape = taken[ran++];
+                shape->random.state = shape->random.seed;
+                command.shape = shape;
+                command.execute();
+                sink.deepest = 0;
+                mergeFinishedRun(sink, *command.processor, shape, round.run.methods);
+                command.shape = nullptr;
+                last = shape;
+                // Every run tells what its counts may have passed at once: the other threads stop
+                // within their current run once a limit is passed, as the single runs without
+                // workers do.
+                passLimits(round, piece, sink, shape, sink.deepest + 1 > maxDepth, false);
+                if (round.abort.load(std::memory_order_relaxed))
+                    break;
+            }
             hold.lock();
+            // Shapes taken and not run go back to the front, before what the runs made.
+            queue.shapes.insert(queue.shapes.begin(), taken + ran, taken + count);
         }
     }
     if (last != nullptr)
@@ -420,10 +452,11 @@ Piece* takeHalfOfAQueue(Round& round) {
         return nullptr;
     // Siblings end up in different pieces: their "NIL" shapes go first, as at the cut, so that
     // every run's path is the one of a run in queue order.
-    for (auto it = shapes.begin(); it != shapes.end();) {
+    for (auto it = shapes.begin(); victim->queue.nils > 0 && it != shapes.end();) {
         if ((*it)->ruleIndex == 0) {
             dropNil(*it);
             it = shapes.erase(it);
+            --victim->queue.nils;
         } else {
             ++it;
         }

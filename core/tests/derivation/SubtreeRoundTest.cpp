@@ -79,6 +79,28 @@ TEST(SubtreeRound, LopsidedTreeComesOutAsWithoutWorkers) {
     }
 }
 
+// Tree keys read a run's path through its parents' child lists, from which "NIL" shapes leave: with
+// one Part subtree spread over every thread by halves of its queue, siblings and their "NIL"
+// shape in different pieces, each run still sees the key of a run in queue order.
+TEST(SubtreeRound, TreeKeysOfASubtreeSplitBetweenThreadsAreThoseWithoutWorkers) {
+    const std::string KEY = "    invokestatic builtin:getTreeKey()Ljava/lang/String;\n"
+                            "    invokestatic builtin:print(Ljava/lang/String;)Ljava/lang/String;\n    pop\n";
+    std::string lot;
+    for (int i = 0; i < 70; ++i)
+        lot += successor(LEAF);
+    lot += successor(PART, "    dconst_0\n", 1) + nilSuccessor();
+    std::string part = KEY + "    dload_0\n    ldc2_w 7.0\n    dcmpl\n    ifge leaf\n";
+    for (int k = 0; k < 3; ++k)
+        part += nilSuccessor() + successor(PART, "    dload_0\n    dconst_1\n    dadd\n", 1);
+    part += "  leaf:\n";
+    RuleRunner runner(ruleFile({LOT, PART, LEAF}, method("Lot", "()V", lot) + method("Part", "(D)V", part) +
+                                                      method("Leaf", "()V", KEY)));
+    const Snapshot expected = snapshot(*deriveOn(runner, 0));
+    ASSERT_EQ(expected.prints.size(), 70u + 3280u);
+    for (std::size_t workers : {4u, 15u})
+        EXPECT_TRUE(snapshot(*deriveOn(runner, workers)) == expected) << workers;
+}
+
 // Limits passed inside a round end the derivation with their record and a sound tree: every
 // queued shape derived without children, ids dense and breadth-first.
 TEST(SubtreeRound, LimitsPassedInARoundAbortWithTheirRecord) {
