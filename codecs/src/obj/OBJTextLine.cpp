@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cwchar>
 #include <utility>
@@ -124,6 +125,25 @@ std::size_t decimalLength(std::uint64_t value) {
     return end;
 }
 
+static_assert(std::endian::native == std::endian::little, "digit words are stored first character first");
+
+// The digit pair of p (below 100) as a word of its two characters.
+[[gnu::always_inline]] inline std::uint64_t pairWord(std::uint32_t p) {
+    std::uint16_t pair;
+    std::memcpy(&pair, DIGIT_PAIRS + 2 * p, 2);
+    return pair;
+}
+
+// The eight characters of value (below 10^8, leading zeros included), the first in the lowest
+// byte: a fixed set of products instead of a loop over the pairs.
+[[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t value) {
+    const std::uint32_t high = value / 10000;
+    const std::uint32_t low = value - high * 10000;
+    const std::uint32_t a = high / 100;
+    const std::uint32_t c = low / 100;
+    return pairWord(a) | pairWord(high - a * 100) << 16 | pairWord(c) << 32 | pairWord(low - c * 100) << 48;
+}
+
 // The most characters of a scaled number: sign, 19 digits, point and the "0" before it.
 constexpr std::size_t LONGEST_SCALED = 24;
 
@@ -228,6 +248,17 @@ void OBJTextLine::appendIndices(const std::uint32_t* indices, std::size_t count,
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint64_t value = base + indices[i];
         *to++ = ' ';
+        if (value < 100000000) {
+            // The leading zeros are the low bytes that are '0' (a zero keeps its last one); eight
+            // bytes are written, the number's at their start.
+            const std::uint64_t digits = eightDigits(static_cast<std::uint32_t>(value));
+            const std::uint64_t offsets = digits - 0x3030303030303030ull;
+            const int zeros = offsets == 0 ? 7 : __builtin_ctzll(offsets) / 8;
+            const std::uint64_t kept = digits >> (8 * zeros);
+            std::memcpy(to, &kept, 8);
+            to += 8 - zeros;
+            continue;
+        }
         to += decimalLength(value);
         putDigits(to, value);
     }

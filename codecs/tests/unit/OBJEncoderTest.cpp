@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -383,6 +384,16 @@ TEST(OBJEncoderFile, LineNumbersAreThePrintfText) {
         line.append("f ");
         line.appendUnsigned(index);
         EXPECT_EQ(line.str(), "f " + printed("%llu", static_cast<unsigned long long>(index)));
+        // The same as a face index, from its corner or its base, after a shorter and a longer one.
+        const auto corner = static_cast<std::uint32_t>(std::min<std::uint64_t>(index, 4294967295u));
+        const std::uint32_t corners[] = {7, corner, 4294967295u};
+        OBJTextLine face;
+        face.append("f");
+        face.appendIndices(corners, std::size(corners), index - corner);
+        std::string expected = "f";
+        for (const std::uint32_t c : corners)
+            expected += " " + printed("%llu", static_cast<unsigned long long>(index - corner + c));
+        EXPECT_EQ(face.str(), expected);
     }
     // A face's indices after their base, written in one go: sums across 2^32 and up to 2^64 - 1.
     const std::uint32_t corners[] = {0, 9, 99, 4294967295u, 7};
