@@ -171,6 +171,20 @@ void finaliseAbove(TreeNode& node, OrderedDraws& draws,
     finaliseNode(node, draws, nullptr);
 }
 
+// The oriented boxes of a finalised subtree, children before parents: nothing above it changes
+// them, and its geometry was just read back. The layer's box fitting skips them.
+void fitSubtreeBoxes(TreeNode& top) {
+    std::vector<TreeNode*> order{&top};
+    for (std::size_t i = 0; i < order.size(); ++i)
+        for (const auto& child : order[i]->children)
+            order.push_back(child.get());
+    for (auto n = order.rbegin(); n != order.rend(); ++n) {
+        (*n)->fitOwnOrientedBox();
+        if ((*n)->featureData)
+            top.store->getGeometryArena()->dropResident();
+    }
+}
+
 // The features the leaves under node hold, a measure of its finalisation's work.
 std::uint64_t subtreeFeatures(const TreeNode& node) {
     std::uint64_t count = 0;
@@ -228,6 +242,7 @@ void finalise(TreeNode& root, moxx::EncodeTasks* tasks) {
     tasks->run(roots.size(), [&](std::size_t k) {
         const std::size_t i = order[k];
         finaliseOne(*roots[i], *logs[i], roots[i]);
+        fitSubtreeBoxes(*roots[i]);
     });
     OrderedDraws draws(*root.store, false);
     finaliseAbove(root, draws, subtrees);
