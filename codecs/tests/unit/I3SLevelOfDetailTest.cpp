@@ -322,12 +322,18 @@ TEST(I3SLevelOfDetail, SubtreesFinalisedInPiecesDrawAsOneWalk) {
     EXPECT_GE(indices.size(), 3u);
     codecstest::BackwardTasks backward;
     codecstest::ThreadedTasks threaded;
-    for (moxx::EncodeTasks* tasks : {static_cast<moxx::EncodeTasks*>(&backward), static_cast<moxx::EncodeTasks*>(&threaded)}) {
+    // Started pieces also fit the subtrees' boxes.
+    codecstest::StartingTasks starting;
+    codecstest::ThreadsStartingTasks threadsStarting(3);
+    for (moxx::EncodeTasks* tasks : {static_cast<moxx::EncodeTasks*>(&backward), static_cast<moxx::EncodeTasks*>(&threaded),
+                                     static_cast<moxx::EncodeTasks*>(&starting),
+                                     static_cast<moxx::EncodeTasks*>(&threadsStarting)}) {
         std::uint64_t ids = 0;
         EXPECT_TRUE(finalised(tasks, ids) == serial);
         EXPECT_EQ(ids, serialIds);
     }
     EXPECT_EQ(backward.runs, 1);
+    EXPECT_EQ(starting.starts, 1);
 }
 
 } // namespace finaliseinpieces
