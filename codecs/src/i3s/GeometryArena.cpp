@@ -46,16 +46,22 @@ int openSpillFile() {
     return named;
 }
 
-// The process's resident file-backed and shared bytes (the third field of /proc/self/statm);
-// none when it cannot be read.
-std::optional<std::size_t> residentSharedBytes() {
-    std::FILE* file = std::fopen("/proc/self/statm", "r");
-    if (file == nullptr)
+// The process's resident file-backed and shared bytes (the third field of /proc/self/statm, read
+// through a descriptor kept open: the check runs once per node and more); none when it cannot be
+// read.
+std::optional<std::size_t> residentSharedBytes(int statm) {
+    if (statm < 0)
         return std::nullopt;
+    char text[128];
+    ssize_t n = 0;
+    do
+        n = ::pread(statm, text, sizeof text - 1, 0);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return std::nullopt;
+    text[n] = '\0';
     unsigned long size = 0, resident = 0, shared = 0;
-    const int read = std::fscanf(file, "%lu %lu %lu", &size, &resident, &shared);
-    std::fclose(file);
-    if (read != 3)
+    if (std::sscanf(text, "%lu %lu %lu", &size, &resident, &shared) != 3)
         return std::nullopt;
     return static_cast<std::size_t>(shared) * pageSize();
 }
@@ -67,6 +73,8 @@ GeometryArena::~GeometryArena() {
         ::munmap(c.base, c.size);
     if (spillFile >= 0)
         ::close(spillFile);
+    if (statmFile >= 0)
+        ::close(statmFile);
 }
 
 std::shared_ptr<void> GeometryArena::takeSpillFile() {
@@ -87,7 +95,9 @@ GeometryArena::Chunk GeometryArena::mapChunk(std::size_t size) {
     if (!spillTried) {
         spillTried = true;
         spillFile = openSpillFile();
-        sharedAtStart = residentSharedBytes().value_or(0);
+        if (spillFile >= 0)
+            statmFile = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+        sharedAtStart = residentSharedBytes(statmFile).value_or(0);
     }
     if (spillFile >= 0) {
         // The blocks are reserved on the disk first: a write into a mapped page that the file
@@ -121,10 +131,15 @@ void GeometryArena::dropChunk(const Chunk& chunk) const {
 void GeometryArena::dropResident() {
     if (spilled == 0)
         return;
-    const std::optional<std::size_t> shared = residentSharedBytes();
+    const std::optional<std::size_t> shared = residentSharedBytes(statmFile);
     if (shared && *shared < sharedAtStart + RESIDENT_SPILL_LIMIT)
         return;
+    // Pieces that find the limit passed at once drop it once: the others' walks over the same
+    // page tables would only contend with the one that frees them.
+    if (dropping.exchange(true, std::memory_order_acquire))
+        return;
     dropAllResident();
+    dropping.store(false, std::memory_order_release);
 }
 
 void GeometryArena::dropAllResident() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,8 @@ public:
     void write(void* at, const void* data, std::size_t size);
     // Drops the file-backed pages from the process's memory once the file-backed pages the
     // process holds have grown by RESIDENT_SPILL_LIMIT since the arena began (a cheap check
-    // otherwise); their bytes are read back from the file when next touched.
+    // otherwise); their bytes are read back from the file when next touched. Pieces may call it
+    // side by side while nothing is allocated.
     void dropResident();
     // Drops them whatever is resident.
     void dropAllResident();
@@ -64,6 +66,9 @@ private:
     std::size_t current = static_cast<std::size_t>(-1);
     std::vector<std::size_t> writtenOwnChunks;
     int spillFile = -1;
+    // /proc/self/statm, open while there is a spill file to watch.
+    int statmFile = -1;
+    std::atomic<bool> dropping{false};
     // The process's file-backed resident bytes when the spill file was made.
     std::size_t sharedAtStart = 0;
     bool spillTried = false;

@@ -216,6 +216,14 @@ std::vector<std::uint64_t> I3sMesh::getFeatureIds() const {
 }
 
 void I3sMesh::collectVertexCoordinates(std::vector<double>& out) const {
+    // Sized first: a list grown by doubling holds up to twice a large node's coordinates.
+    std::size_t count = 0;
+    for (const auto& [id, elements] : features)
+        for (const auto& [elementId, entries] : elements)
+            for (const Entry& e : entries)
+                if (e.block)
+                    count += e.block->span(e.index).vertexCount;
+    out.reserve(out.size() + 3 * count);
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries)

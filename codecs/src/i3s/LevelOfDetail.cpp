@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <unordered_map>
 
@@ -171,6 +172,20 @@ void finaliseAbove(TreeNode& node, OrderedDraws& draws,
     finaliseNode(node, draws, nullptr);
 }
 
+// The oriented boxes of a finalised subtree, children before parents: nothing above it changes
+// them, and its geometry was just read back. The layer's box fitting skips them.
+void fitSubtreeBoxes(TreeNode& top) {
+    std::vector<TreeNode*> order{&top};
+    for (std::size_t i = 0; i < order.size(); ++i)
+        for (const auto& child : order[i]->children)
+            order.push_back(child.get());
+    for (auto n = order.rbegin(); n != order.rend(); ++n) {
+        (*n)->fitOwnOrientedBox();
+        if ((*n)->featureData)
+            top.store->getGeometryArena()->dropResident();
+    }
+}
+
 // The features the leaves under node hold, a measure of its finalisation's work.
 std::uint64_t subtreeFeatures(const TreeNode& node) {
     std::uint64_t count = 0;
@@ -225,10 +240,21 @@ void finalise(TreeNode& root, moxx::EncodeTasks* tasks) {
         sizes.push_back(subtreeFeatures(*r));
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
-    tasks->run(roots.size(), [&](std::size_t k) {
+    bool fit = true;
+    const std::function<void(std::size_t)> piece = [&](std::size_t k) {
         const std::size_t i = order[k];
         finaliseOne(*roots[i], *logs[i], roots[i]);
-    });
+        if (fit)
+            fitSubtreeBoxes(*roots[i]);
+    };
+    // Without workers the boxes wait for the layer's fitting: one thread gains nothing here, and
+    // its heap holds the finalisation's remains while the coordinates are collected.
+    if (tasks->start(roots.size(), piece)) {
+        tasks->finishStarted();
+    } else {
+        fit = false;
+        tasks->run(roots.size(), piece);
+    }
     OrderedDraws draws(*root.store, false);
     finaliseAbove(root, draws, subtrees);
 }

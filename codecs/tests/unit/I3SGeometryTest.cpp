@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -333,6 +334,53 @@ TEST(I3SGeometryArena, BytesSurviveSpillingAndDrops) {
         ::setenv("TMPDIR", saved.c_str(), 1);
     else
         ::unsetenv("TMPDIR");
+}
+
+// The resident check: spilled pages read back stay mapped while they are fewer than the limit
+// and are all dropped once they pass it.
+TEST(I3SGeometryArena, ReadBackPagesAreDroppedOncePastTheLimit) {
+    const auto sharedBytes = [] {
+        std::FILE* f = std::fopen("/proc/self/statm", "r");
+        unsigned long size = 0, resident = 0, shared = 0;
+        const int read = f != nullptr ? std::fscanf(f, "%lu %lu %lu", &size, &resident, &shared) : 0;
+        if (f != nullptr)
+            std::fclose(f);
+        return read == 3 ? static_cast<double>(shared) * static_cast<double>(::sysconf(_SC_PAGESIZE)) : -1.0;
+    };
+    constexpr std::size_t MiB = std::size_t{1} << 20;
+    i3s::GeometryArena arena;
+    std::vector<std::uint8_t*> pieces;
+    for (int i = 0; i < 12; ++i) {
+        auto* p = static_cast<std::uint8_t*>(arena.allocate(4 * MiB));
+        std::memset(p, i + 1, 4 * MiB);
+        pieces.push_back(p);
+    }
+    ASSERT_GT(arena.spilledBytes(), 0u);
+    arena.dropAllResident();
+    const auto readBack = [&](std::size_t count) {
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            for (std::size_t at = 0; at < 4 * MiB; at += 4096)
+                sum += pieces[i][at];
+        return sum;
+    };
+    struct Case {
+        std::size_t pieces;
+        bool dropped;
+    };
+    for (const Case& c : {Case{2, false}, Case{12, true}}) {
+        SCOPED_TRACE(c.pieces);
+        EXPECT_GT(readBack(c.pieces), 0u);
+        const double before = sharedBytes();
+        arena.dropResident();
+        const double fallen = before - sharedBytes();
+        ASSERT_GE(before, 0.0);
+        if (c.dropped)
+            EXPECT_GT(fallen, 40.0 * MiB);
+        else
+            EXPECT_LT(fallen, 4.0 * MiB);
+        arena.dropAllResident();
+    }
 }
 
 // The spill file taken from an arena stays open until its hold goes, and is closed once: neither

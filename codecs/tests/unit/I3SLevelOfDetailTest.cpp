@@ -5,6 +5,7 @@
 #include "i3s/BinaryTexture.h"
 #include "i3s/LevelOfDetail.h"
 #include "i3s/MaterialDefinition.h"
+#include "i3s/NodeBoxFitting.h"
 
 #include <gtest/gtest.h>
 
@@ -222,15 +223,17 @@ TEST(I3SLevelOfDetail, IntermediateLevels) {
 namespace finaliseinpieces {
 
 // What a finalised node shows of the draws and boxes: its level, box, ids, index and measures,
-// depth first.
+// and its oriented box once the layer's fitting has run, depth first.
 struct NodeTrace {
     std::uint64_t level;
     double box[6];
+    double oriented[15];
     std::uint64_t materialId, materialIndex, textureId;
     double texelSize, errorFloor;
     std::size_t children;
     bool operator==(const NodeTrace& o) const {
-        return level == o.level && std::memcmp(box, o.box, sizeof box) == 0 && materialId == o.materialId &&
+        return level == o.level && std::memcmp(box, o.box, sizeof box) == 0 &&
+               std::memcmp(oriented, o.oriented, sizeof oriented) == 0 && materialId == o.materialId &&
                materialIndex == o.materialIndex && textureId == o.textureId &&
                std::memcmp(&texelSize, &o.texelSize, sizeof texelSize) == 0 && errorFloor == o.errorFloor &&
                children == o.children;
@@ -243,11 +246,16 @@ std::vector<NodeTrace> trace(const TreeNode& root) {
     while (!open.empty()) {
         const TreeNode* n = open.back();
         open.pop_back();
-        NodeTrace t{n->level, {}, 0, 0, 0, n->texelSize, n->errorFloor, n->children.size()};
+        NodeTrace t{n->level, {}, {}, 0, 0, 0, n->texelSize, n->errorFloor, n->children.size()};
         for (int a = 0; a < 3; ++a) {
             t.box[a] = n->box.getMin()[a];
             t.box[3 + a] = n->box.getMax()[a];
         }
+        const util::OBB<double>& b = n->orientedBox;
+        const double oriented[15] = {b.center.x, b.center.y, b.center.z, b.axis0.x, b.axis0.y,
+                                     b.axis0.z,  b.axis1.x,  b.axis1.y,  b.axis1.z, b.axis2.x,
+                                     b.axis2.y,  b.axis2.z,  b.halfSize.x, b.halfSize.y, b.halfSize.z};
+        std::memcpy(t.oriented, oriented, sizeof oriented);
         if (n->sharedResource && n->sharedResource->material) {
             const i3s::MaterialDefinition& m = *n->sharedResource->material;
             t.materialId = m.id;
@@ -296,6 +304,7 @@ std::vector<NodeTrace> finalised(moxx::EncodeTasks* tasks, std::uint64_t& resour
         i3s::finalise(root, tasks);
     else
         i3s::finalise(root);
+    i3s::fitNodeBoxes(root, nullptr);
     resourceIds = f.store().nextResourceId;
     return trace(root);
 }
@@ -313,12 +322,18 @@ TEST(I3SLevelOfDetail, SubtreesFinalisedInPiecesDrawAsOneWalk) {
     EXPECT_GE(indices.size(), 3u);
     codecstest::BackwardTasks backward;
     codecstest::ThreadedTasks threaded;
-    for (moxx::EncodeTasks* tasks : {static_cast<moxx::EncodeTasks*>(&backward), static_cast<moxx::EncodeTasks*>(&threaded)}) {
+    // Started pieces also fit the subtrees' boxes.
+    codecstest::StartingTasks starting;
+    codecstest::ThreadsStartingTasks threadsStarting(3);
+    for (moxx::EncodeTasks* tasks : {static_cast<moxx::EncodeTasks*>(&backward), static_cast<moxx::EncodeTasks*>(&threaded),
+                                     static_cast<moxx::EncodeTasks*>(&starting),
+                                     static_cast<moxx::EncodeTasks*>(&threadsStarting)}) {
         std::uint64_t ids = 0;
         EXPECT_TRUE(finalised(tasks, ids) == serial);
         EXPECT_EQ(ids, serialIds);
     }
     EXPECT_EQ(backward.runs, 1);
+    EXPECT_EQ(starting.starts, 1);
 }
 
 } // namespace finaliseinpieces
