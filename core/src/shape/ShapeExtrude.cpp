@@ -6,7 +6,6 @@
 
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
-#include "util/mesh/PieceLists.h"
 
 #include <boost/container/small_vector.hpp>
 
@@ -45,8 +44,7 @@ public:
           direction(direction), directionSet(directionSet), holeMap(source.holes) {}
 
     std::unique_ptr<Mesh> build() {
-        // A small building's lists fit the ones its thread kept from freed meshes.
-        vertices = util::piecelists::vertexList(source.vertices.size() * 2);
+        vertices.reserve(source.vertices.size() * 2);
         for (const V3& v : source.vertices)
             vertices.push_back(gs.transformPoint(v));
         if (mode != FACE_NORMAL)
@@ -57,7 +55,7 @@ public:
         std::size_t made = 0;
         for (const Mesh::Polygon& f : source.faces)
             made += 2 + f.vertexIndices.size();
-        faces = util::piecelists::polygonList(made);
+        faces.reserve(made);
         // Where each source face's solid starts, for a source with several face ranges only.
         const bool severalRanges = std::min(source.faceRangeStarts.size(), source.faceRangeMaterials.size()) > 1;
         std::vector<std::int64_t> newStartOfFace(severalRanges ? faceCount : 0, -1);
@@ -148,7 +146,7 @@ private:
                                                         std::vector<Mesh::Polygon>& sides) {
         const auto bottomIndex = static_cast<std::uint32_t>(faces.size());
         {
-            Mesh::Polygon& bottom = faces.emplace_back(util::piecelists::polygon());
+            Mesh::Polygon& bottom = faces.emplace_back();
             bottom.vertexIndices = ring.vertexIndices;
             copyUsedUVIndices(ring, bottom);
             bottom.normal = ring.normal;
@@ -169,7 +167,7 @@ private:
             textured = textured || uv.size() == count;
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t j = (i + 1) % count;
-            Mesh::Polygon& side = sides.emplace_back(util::piecelists::polygon());
+            Mesh::Polygon& side = sides.emplace_back();
             // By index: the sides may go to the face list itself.
             const Mesh::IndexList& topCorners = faces[topIndex].vertexIndices;
             side.vertexIndices = {ring.vertexIndices[i], ring.vertexIndices[j], topCorners[j], topCorners[i]};

@@ -119,49 +119,4 @@ TEST(MeshTransform, GeometryOnlyCopyKeepsPointsOverEdgesOverFaces) {
     EXPECT_EQ(nothing->vertices[0], V3(-2.f, 1.f, 1.f));
 }
 
-// The transformed copy's faces are made in polygons this thread kept from freed meshes: whatever
-// those held (normal and texture indices, sets past 0, edge flags, longer corner lists), each copy
-// holds exactly its source face's lists, and its vertex and face lists have a new copy's capacity.
-TEST(MeshTransform, CopiesInKeptPolygonsHoldOnlyTheirSourceFaces) {
-    Mesh source = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5f, 2, 0}},
-                         {face({0, 1, 2}), face({0, 2, 3}), face({3, 2, 4}), face({0, 1, 2, 4, 3})});
-    source.normals = {{0, 0, 1}};
-    source.faces[1].normalIndices = {0, 0, 0};
-    source.uvSets[0] = {{0.f, 0.f}, {1.f, 1.f}};
-    source.faces[2].uvIndices.edit(0) = {1, 0, 1};
-    source.uvSets[2] = {{0.5f, 0.5f}};
-    source.faces[3].uvIndices.edit(2) = {0, 0, 0, 0, 0};
-    source.faces[3].edgeNormals = 1;
-    source.faces[3].normalIndices = {0, 0, 0, 0, 0};
-    for (int round = 0; round < 3; ++round) {
-        {
-            // Freed before each copy, so that its polygons are the ones kept last.
-            Mesh used = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 2, 0}, {1, 2, 0}, {2, 2, 0}, {2, 0, 0}}, {});
-            for (int f = 0; f < 6; ++f) {
-                Mesh::Polygon& p = used.faces.emplace_back(face({0, 1, 2, 0, 1, 2, 0}));
-                p.normalIndices = {0, 0, 0, 0, 0, 0, 0};
-                p.uvIndices.edit(0) = {1, 1, 1, 1, 1, 1, 1};
-                if (f % 2 == 0)
-                    p.uvIndices.edit(4) = {2, 2, 2, 2, 2, 2, 2};
-                p.edgeNormals = 1;
-            }
-        }
-        const Mesh copy(source, translation(0.f, 0.f, 1.f));
-        ASSERT_EQ(copy.faces.size(), source.faces.size());
-        // A new list's capacities: the encoders' memory estimate reads them.
-        EXPECT_EQ(copy.faces.capacity(), source.faces.size());
-        EXPECT_EQ(copy.vertices.capacity(), source.vertices.size());
-        for (std::size_t f = 0; f < copy.faces.size(); ++f) {
-            const Mesh::Polygon& got = copy.faces[f];
-            const Mesh::Polygon& want = source.faces[f];
-            EXPECT_EQ(got.vertexIndices, want.vertexIndices) << "round " << round << ", face " << f;
-            EXPECT_EQ(got.normalIndices, want.normalIndices) << "round " << round << ", face " << f;
-            EXPECT_TRUE(got.uvIndices == want.uvIndices) << "round " << round << ", face " << f;
-            EXPECT_EQ(got.uvIndices.usedCount(), want.uvIndices.usedCount()) << "round " << round << ", face " << f;
-            EXPECT_EQ(got.edgeNormals, want.edgeNormals) << "round " << round << ", face " << f;
-            EXPECT_EQ(got.normal, want.normal) << "round " << round << ", face " << f;
-        }
-    }
-}
-
 } // namespace
