@@ -149,8 +149,6 @@ TEST(ExtensionMaterial, RepeatedReadsReturnTheSameObjects) {
     EXPECT_EQ(&material.getFloatArray(L"ambientColor"), &material.getFloatArray(L"ambientColor"));
     EXPECT_EQ(material.getTexture(L"bumpMap"), material.getTexture(L"bumpMap"));
     EXPECT_EQ(&material.getTextureArray(L"diffuseMap"), &material.getTextureArray(L"diffuseMap"));
-    // getTexture and the list keep separate wrappers on one texture.
-    EXPECT_NE(material.getTexture(L"diffuseMap"), material.getTextureArrayItem(L"diffuseMap", 0));
     // Both sides as the comparable base: the reversed candidate of C++20 is then no rival.
     const moxx::ComparableContent& single = *material.getTexture(L"diffuseMap");
     EXPECT_TRUE(single == static_cast<const moxx::ComparableContent&>(*material.getTextureArrayItem(L"diffuseMap", 0)));
@@ -160,6 +158,36 @@ TEST(ExtensionMaterial, RepeatedReadsReturnTheSameObjects) {
     } catch (const std::out_of_range& e) {
         EXPECT_STREQ(e.what(), "invalid vector subscript");
     }
+}
+
+// Every material's empty texture slots hand out the one wrapper of the empty texture; a texture
+// of its own gets a wrapper per read path, whose metadata is the texture's header.
+TEST(ExtensionMaterial, EmptySlotsShareOneWrapperAndTexturesKeepTheirOwn) {
+    const MaterialImpl first, second;
+    EXPECT_EQ(first.getTexture(L"bumpMap"), second.getTextureArrayItem(L"diffuseMap", 0));
+    EXPECT_EQ(first.normalMap().at(0), second.opacityMap().at(0));
+    EXPECT_FALSE(first.normalMap().at(0)->isValid());
+    EXPECT_EQ(first.normalMap().at(0)->getWidth(), 0u);
+
+    moxx::TextureBuilder builder;
+    const auto texture = builder.createTexture(moxx::URI::create(L"file:/a/b.png"), 3, 2, moxx::Texture::RGB8,
+                                               new std::uint8_t[18]{});
+    moxx::MaterialBuilder materials;
+    materials.setTextureArrayItem(L"diffuseMap", 0, texture, L"file:/a/b.png");
+    const auto made = materials.createShared();
+    const auto& own = dynamic_cast<const MaterialImpl&>(*made);
+    const auto wrapper = own.getTextureArrayItem(L"diffuseMap", 0);
+    EXPECT_NE(own.getTexture(L"diffuseMap"), wrapper);
+    EXPECT_NE(wrapper, first.getTextureArrayItem(L"diffuseMap", 0));
+    EXPECT_EQ(wrapper->getWidth(), 3u);
+    EXPECT_EQ(wrapper->getHeight(), 2u);
+    EXPECT_EQ(wrapper->getFormat(), moxx::Texture::RGB8);
+    EXPECT_EQ(wrapper->getBufferSize(), 18u);
+    EXPECT_EQ(wrapper->getInt(moxx::Texture::METADATA_KEY_BYTESPERPIXEL), 3);
+    EXPECT_EQ(wrapper->getFloatArray(moxx::Texture::METADATA_KEY_SCALE), (std::vector<double>{1.0, 1.0, 1.0}));
+    EXPECT_EQ(wrapper->getFloatArray(moxx::Texture::METADATA_KEY_GEOTRANSFORM),
+              (std::vector<double>{0.0, 1.0, 0.0, 0.0, 0.0, 1.0}));
+    EXPECT_EQ(wrapper->getString(moxx::Texture::METADATA_KEY_UNIT), L"");
 }
 
 TEST(ExtensionMaterial, ShaderKeysWithoutValuesReadAsEmpty) {

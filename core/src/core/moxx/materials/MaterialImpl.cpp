@@ -197,7 +197,7 @@ MaterialImpl::TexturePtr MaterialImpl::getTexture(const std::wstring& key) const
     if (auto found = textureCache.find(key); found != textureCache.end())
         return found->second;
     const auto texture = values.getMaterialTextureWithFallback(keyIndex(key), 0);
-    return textureCache.emplace(key, std::make_shared<TextureImpl>(texture)).first->second;
+    return textureCache.emplace(key, wrapMaterialTexture(texture)).first->second;
 }
 
 const std::vector<MaterialImpl::TexturePtr>& MaterialImpl::getTextureArray(const std::wstring& key) const {
@@ -209,7 +209,7 @@ const std::vector<MaterialImpl::TexturePtr>& MaterialImpl::getTextureArray(const
     std::vector<TexturePtr> wrappers;
     wrappers.reserve(run ? n : 0);
     for (std::uint64_t i = 0; run && i < n; ++i)
-        wrappers.push_back(std::make_shared<TextureImpl>(run[i]));
+        wrappers.push_back(wrapMaterialTexture(run[i]));
     return textureArrayCache.emplace(key, std::move(wrappers)).first->second;
 }
 

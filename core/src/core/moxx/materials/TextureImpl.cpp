@@ -2,8 +2,11 @@
 
 #include "attributes/UnknownKeyMessage.h"
 #include "moxx/StatusException.h"
+#include "util/common/StaticInitGuard.h"
+#include "util/materials/Material.h"
 #include "util/materials/SimpleTexture.h"
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <typeinfo>
@@ -61,8 +64,13 @@ std::shared_ptr<moxx::URI> uriOf(const std::shared_ptr<const util::Texture>& tex
 
 } // namespace
 
+TexturePayload::Head TexturePayload::readHead(const std::shared_ptr<const util::Texture>& texture) {
+    const util::TextureHeader fields = readHeader(texture);
+    return {fields.width, fields.height, fields.format};
+}
+
 TexturePayload::TexturePayload(std::shared_ptr<moxx::URI> uri, std::shared_ptr<const util::Texture> texture)
-    : uri(uri ? std::move(uri) : moxx::URI::create()), texture(std::move(texture)), fields(readHeader(this->texture)) {}
+    : uri(uri ? std::move(uri) : moxx::URI::create()), texture(std::move(texture)), head(readHead(this->texture)) {}
 
 TexturePayload::TexturePayload(const std::shared_ptr<const util::Texture>& texture)
     : TexturePayload(uriOf(texture), texture) {}
@@ -102,11 +110,11 @@ std::uint8_t TexturePayload::getBool(const std::wstring& key) const {
 std::int32_t TexturePayload::getInt(const std::wstring& key) const {
     using T = moxx::Texture;
     if (key == T::METADATA_KEY_WIDTH)
-        return static_cast<std::int32_t>(fields.width);
+        return static_cast<std::int32_t>(head.width);
     if (key == T::METADATA_KEY_HEIGHT)
-        return static_cast<std::int32_t>(fields.height);
+        return static_cast<std::int32_t>(head.height);
     if (key == T::METADATA_KEY_BYTESPERPIXEL || key == T::METADATA_KEY_DEPTH)
-        return static_cast<std::int32_t>(util::pixelFormatBytesPerPixel(fields.format));
+        return static_cast<std::int32_t>(util::pixelFormatBytesPerPixel(head.format));
     unknownKey(L"int", key);
 }
 
@@ -119,17 +127,18 @@ const std::wstring& TexturePayload::getString(const std::wstring& key) const {
     std::lock_guard<std::mutex> lock(cacheMutex);
     if (key == T::METADATA_KEY_FORMAT) {
         if (formatCache.empty())
-            formatCache = T::getFormatAsString(static_cast<T::PixelFormat>(fields.format));
+            formatCache = T::getFormatAsString(static_cast<T::PixelFormat>(head.format));
         return formatCache;
     }
     if (key == T::METADATA_KEY_UNIT) {
         if (unitCache.empty())
-            unitCache = widenField(fields.unit, sizeof fields.unit);
+            unitCache = widenField(readHeader(texture).unit, sizeof util::TextureHeader::unit);
         return unitCache;
     }
     if (key == T::METADATA_KEY_PROJECTIONREF) {
         if (projectionRefCache.empty())
-            projectionRefCache = widenField(fields.projectionRef, sizeof fields.projectionRef);
+            projectionRefCache =
+                widenField(readHeader(texture).projectionRef, sizeof util::TextureHeader::projectionRef);
         return projectionRefCache;
     }
     unknownKey(L"string", key);
@@ -151,6 +160,7 @@ const std::vector<double>& TexturePayload::getFloatArray(const std::wstring& key
         return cache;
     };
     std::lock_guard<std::mutex> lock(cacheMutex);
+    const util::TextureHeader fields = readHeader(texture);
     if (key == T::METADATA_KEY_OFFSET)
         return fill(offsetCache, fields.offset, 3);
     if (key == T::METADATA_KEY_SCALE)
@@ -221,21 +231,30 @@ const std::uint8_t* TextureImpl::getBuffer() const {
 }
 
 std::size_t TextureImpl::getBufferSize() const {
-    const util::TextureHeader& h = payload->header();
-    return static_cast<std::size_t>(util::texturePixelByteCount(h.width, h.height, h.format));
+    return static_cast<std::size_t>(
+        util::texturePixelByteCount(payload->width(), payload->height(), payload->format()));
 }
 
 std::uint32_t TextureImpl::getWidth() const {
-    return payload->header().width;
+    return payload->width();
 }
 std::uint32_t TextureImpl::getHeight() const {
-    return payload->header().height;
+    return payload->height();
 }
 moxx::Texture::PixelFormat TextureImpl::getFormat() const {
-    return static_cast<PixelFormat>(payload->header().format);
+    return static_cast<PixelFormat>(payload->format());
 }
 const std::wstring& TextureImpl::getPayloadString() const {
     return payload->getPayloadString();
+}
+
+std::shared_ptr<TextureImpl> wrapMaterialTexture(const std::shared_ptr<const util::Texture>& texture) {
+    if (texture != util::emptyTexture())
+        return std::make_shared<TextureImpl>(texture);
+    static std::atomic<std::int32_t> word{0};
+    util::StaticInitGuard guard(&word);
+    static const std::shared_ptr<TextureImpl> empty = std::make_shared<TextureImpl>(util::emptyTexture());
+    return empty;
 }
 
 std::shared_ptr<moxx::Texture> createTextureImpl(const std::shared_ptr<moxx::URI>& uri, std::uint8_t* header,

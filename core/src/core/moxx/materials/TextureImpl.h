@@ -32,8 +32,10 @@ public:
 
     const std::shared_ptr<moxx::URI>& getURI() const { return uri; }
     const std::shared_ptr<const util::Texture>& getTexture() const { return texture; }
-    // The header fields; the defaults for a texture without a header block.
-    const util::TextureHeader& header() const { return fields; }
+    // The header's size fields; the defaults for a texture without a header block.
+    std::uint32_t width() const { return head.width; }
+    std::uint32_t height() const { return head.height; }
+    std::uint32_t format() const { return head.format; }
     const std::wstring& getPayloadString() const { return payloadString; }
 
 private:
@@ -42,7 +44,12 @@ private:
     std::shared_ptr<moxx::URI> uri;
     std::shared_ptr<const util::Texture> texture;
     std::wstring payloadString;
-    util::TextureHeader fields;
+    // Every material's wrapper of a texture has a payload: only the fields read often are copied
+    // here, the rest of the 1208-byte header is read from the texture's block when asked for.
+    struct Head {
+        std::uint32_t width, height, format;
+    } head;
+    static Head readHead(const std::shared_ptr<const util::Texture>& texture);
 
     mutable std::mutex cacheMutex;
     mutable std::wstring formatCache, unitCache, projectionRefCache;
@@ -86,6 +93,10 @@ private:
     mutable std::mutex pixelMutex;
     mutable std::shared_ptr<util::Datablock> pixels;
 };
+
+// The wrapper a material hands out for one of its textures. Every material's empty slots share the
+// one wrapper of the empty texture: wrappers are read-only, and a city's materials have many.
+std::shared_ptr<TextureImpl> wrapMaterialTexture(const std::shared_ptr<const util::Texture>& texture);
 
 // A texture named after the URI's text, owning the 1208-byte header block and the pixel bytes
 // (both arrays of std::uint8_t). adopted becomes true once the texture has taken both blocks; a
