@@ -3,6 +3,8 @@
 #include "i3s/ByteBuffer.h"
 #include "i3s/CoordinateSystem.h"
 #include "i3s/HeapTrim.h"
+#include "i3s/GeometryArena.h"
+#include "i3s/Store.h"
 #include "i3s/TreeNode.h"
 
 #include "common/JsonNumbers.h"
@@ -20,6 +22,19 @@
 namespace i3s {
 
 namespace {
+
+// Blocks read between two checks of the spill file's resident pages. A large node's walk over
+// its blocks reads back much of its subtree's geometry, and the finalisation's pieces walk side
+// by side: what a walk has read can go before it ends.
+constexpr std::size_t BLOCKS_PER_READ_BACK_CHECK = 256;
+
+void dropReadBackEvery(const TreeNode* owner, std::size_t& read) {
+    if (++read % BLOCKS_PER_READ_BACK_CHECK != 0 || owner == nullptr || owner->store == nullptr)
+        return;
+    if (const std::shared_ptr<GeometryArena>& arena = owner->store->getGeometryArena())
+        arena->dropResident();
+}
+
 
 Vec3 toVec(const std::vector<double>& v) {
     return {v[0], v[1], v[2]};
@@ -224,11 +239,14 @@ void I3sMesh::collectVertexCoordinates(std::vector<double>& out) const {
                 if (e.block)
                     count += e.block->span(e.index).vertexCount;
     out.reserve(out.size() + 3 * count);
+    std::size_t read = 0;
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements)
             for (const Entry& e : entries)
-                if (e.block)
+                if (e.block) {
                     e.block->appendVertexCoordinates(e.index, out);
+                    dropReadBackEvery(owner, read);
+                }
 }
 
 moxx::BoundingBox I3sMesh::getFeatureBoundingBox(std::uint64_t featureId) const {
@@ -351,13 +369,16 @@ double I3sMesh::averageTexelSize(const AtlasPlacements& placements, double atlas
 
 std::vector<I3sMesh::ElementRecord> I3sMesh::getElements() const {
     std::vector<ElementRecord> out;
+    std::size_t read = 0;
     for (const auto& [id, elements] : features)
         for (const auto& [elementId, entries] : elements) {
             ElementRecord r{elementId, 0, {}};
             for (const Entry& e : entries) {
                 r.sizeEstimate += 132 * e.faceCount() + 16;
-                if (e.block)
+                if (e.block) {
                     e.block->addToBox(e.index, r.box);
+                    dropReadBackEvery(owner, read);
+                }
             }
             out.push_back(std::move(r));
         }
