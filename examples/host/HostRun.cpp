@@ -29,13 +29,22 @@
 #include <filesystem>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace host {
 
 namespace {
 
 // The process's peak resident size (VmHWM) in KiB, 0 where /proc does not tell; resetting it
-// through /proc/self/clear_refs lets each timing run report its own peak.
+// through /proc/self/clear_refs lets each timing run report its own peak. The pages the run
+// before freed go back first: the allocator keeps them in its arenas, and the next run's peak
+// would count them.
 void resetPeakResidentSize() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", f);
         std::fclose(f);
