@@ -92,6 +92,16 @@ nlohmann::json decode(const std::vector<std::uint8_t>& buffer) {
     return nlohmann::json::parse(result.output);
 }
 
+// The process's resident file-backed and shared bytes, -1 where /proc does not tell.
+double sharedBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long size = 0, resident = 0, shared = 0;
+    const int read = f != nullptr ? std::fscanf(f, "%lu %lu %lu", &size, &resident, &shared) : 0;
+    if (f != nullptr)
+        std::fclose(f);
+    return read == 3 ? static_cast<double>(shared) * static_cast<double>(::sysconf(_SC_PAGESIZE)) : -1.0;
+}
+
 bool havePython() {
     return testsupport::haveProgram("python3");
 }
@@ -339,14 +349,6 @@ TEST(I3SGeometryArena, BytesSurviveSpillingAndDrops) {
 // The resident check: spilled pages read back stay mapped while they are fewer than the limit
 // and are all dropped once they pass it.
 TEST(I3SGeometryArena, ReadBackPagesAreDroppedOncePastTheLimit) {
-    const auto sharedBytes = [] {
-        std::FILE* f = std::fopen("/proc/self/statm", "r");
-        unsigned long size = 0, resident = 0, shared = 0;
-        const int read = f != nullptr ? std::fscanf(f, "%lu %lu %lu", &size, &resident, &shared) : 0;
-        if (f != nullptr)
-            std::fclose(f);
-        return read == 3 ? static_cast<double>(shared) * static_cast<double>(::sysconf(_SC_PAGESIZE)) : -1.0;
-    };
     constexpr std::size_t MiB = std::size_t{1} << 20;
     i3s::GeometryArena arena;
     std::vector<std::uint8_t*> pieces;
@@ -381,6 +383,38 @@ TEST(I3SGeometryArena, ReadBackPagesAreDroppedOncePastTheLimit) {
             EXPECT_LT(fallen, 4.0 * MiB);
         arena.dropAllResident();
     }
+}
+
+// A large node's walk over its blocks checks the resident pages as it reads: pieces walk side
+// by side, and what each read back before its walk ended would add up.
+TEST(I3SGeometryArena, ALargeNodesWalkDropsWhatItReadsBack) {
+    constexpr double MiB = 1024.0 * 1024.0;
+    constexpr std::uint64_t BLOCKS = 1500;
+    constexpr int TRIANGLES = 900;
+    LayerFixture f;
+    const std::shared_ptr<i3s::GeometryArena>& arena = f.store().getGeometryArena();
+    ASSERT_NE(arena, nullptr);
+    const auto source = codecstest::mesh(triangles(TRIANGLES, 0, false), f.plain);
+    i3s::FeatureInputs inputs;
+    for (std::uint64_t id = 1; id <= BLOCKS; ++id) {
+        auto block = std::make_shared<i3s::GeometryBlock>();
+        block->append(*source, f.plain);
+        block->freeze(arena);
+        inputs.push_back({id, {{{i3s::MeshRef(block, 0)}, {f.plain}, id * 10}}});
+    }
+    ASSERT_GT(static_cast<double>(arena->spilledBytes()), 96 * MiB);
+    i3s::TreeNode node(&f.store());
+    i3s::I3sMesh mesh(inputs, {0}, &f.cs);
+    mesh.owner = &node;
+    arena->dropAllResident();
+    const double before = sharedBytes();
+    std::vector<double> coordinates;
+    mesh.collectVertexCoordinates(coordinates);
+    EXPECT_EQ(coordinates.size(), BLOCKS * TRIANGLES * 9);
+    const double grown = sharedBytes() - before;
+    ASSERT_GE(before, 0.0);
+    // The limit (32 MiB) and one check's blocks (about 16 MiB) at most, not all it walked.
+    EXPECT_LT(grown, 64 * MiB);
 }
 
 // The spill file taken from an arena stays open until its hold goes, and is closed once: neither
