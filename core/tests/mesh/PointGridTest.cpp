@@ -13,7 +13,7 @@ namespace {
 using V3 = util::Vector3<float>;
 
 // Clusters of points spread over a few metres to far from the origin, some exactly at the radius
-// of their centre, some on round coordinates and some in rows across cell borders, queried at
+// of their centre, some on round coordinates, some alone and some in rows across cell borders, queried at
 // several radii: the grid must answer what the octree answers, point for point.
 TEST(PointGrid, AnswersAsTheOctree) {
     std::mt19937 random(7);
@@ -31,10 +31,12 @@ TEST(PointGrid, AnswersAsTheOctree) {
                 const float border = std::floor(centre.x / (2.f * radius)) * 2.f * radius;
                 points.push_back(V3(border, centre.y, centre.z));
                 points.push_back(V3(std::nextafter(border, -1e30f), centre.y, centre.z));
+                // Far from its cluster: at the small radii, alone in its cell.
+                points.push_back(centre + V3(0.f, 7.f, 0.f));
                 // A row longer than a cell, in steps shorter than the radius: close pairs on
                 // either side of every cell border the row crosses, wherever the borders lie.
                 if (c < 40)
-                    for (int k = 0; k < 48; ++k)
+                    for (int k = 0; k < 180; ++k)
                         points.push_back(centre + V3(0.37f * radius * static_cast<float>(k), 0.f, 0.f));
             }
             for (const std::size_t first : {std::size_t(0), std::size_t(500)}) {

@@ -195,9 +195,11 @@ TEST(VertexClustersInParts, DeclinesWhatItCannotSplit) {
     expectSameWeld(apart, 0.01f, true);
     for (const float tolerance : {0.f, -1.f, NAN})
         expectSameWeld(apart, tolerance, false);
-    Blocks notANumber = apart;
-    notANumber.mesh.vertices[5].y = NAN;
-    expectSameWeld(notANumber, 0.01f, false);
+    for (const float notFinite : {NAN, INFINITY, -INFINITY}) {
+        Blocks bad = apart;
+        bad.mesh.vertices[5].y = notFinite;
+        expectSameWeld(bad, 0.01f, false);
+    }
     Blocks badRuns = apart;
     badRuns.runStarts.front() = 1;
     expectSameWeld(badRuns, 0.01f, false);

@@ -10,7 +10,7 @@ namespace {
 // Cell keys stay far inside the range where a double holds every integer, so that the rounding
 // of a product moves a query's box by far less than its widening.
 constexpr double MAX_KEY = 1099511627776.0; // 2^40
-constexpr double CELL_RADII = 16.0;
+constexpr double CELL_RADII = 64.0;
 // Cell borders lie off the round coordinates that modelled geometry favours (a ground at 0, whole
 // metres): a point on a border has its query read the cells on both sides.
 constexpr double CELL_SHIFT = 0.3671875;
@@ -57,6 +57,7 @@ PointGrid::PointGrid(const std::vector<Vector3<float>>& points, std::size_t firs
         return;
     radius = static_cast<double>(r);
     radius2 = radius * radius;
+    widening = radius * 1.001;
     inverseCell = 1.0 / (CELL_RADII * radius);
     const std::size_t count = points.size() - firstIndex;
     // Close points share cells: the table of a large grid starts small and grows with the cells
@@ -159,7 +160,7 @@ std::uint32_t PointGrid::cellFor(const std::int64_t key[3], std::uint64_t hash) 
 double PointGrid::widenedRadius(double x) const {
     // The radius, widened by a thousandth of it and by far more than a product of coordinates
     // this size can round.
-    return radius * 1.001 + std::fabs(x) * 1e-12;
+    return widening + std::fabs(x) * 1e-12;
 }
 
 bool PointGrid::keyOf(double x, std::int64_t& key) const {
@@ -273,7 +274,11 @@ void PointGrid::findWithinRadiusOfMember(std::size_t i, std::vector<std::uint32_
     const Vector3<float>& position = (*positions)[i];
     // Most queries stay inside their own cell: tested without working out the box's keys.
     if (boxInside(position, own)) {
-        collect(own, position, found);
+        // A point alone in its cell finds itself (its coordinates are finite, the radius positive).
+        if (own.count == 1)
+            found.push_back(static_cast<std::uint32_t>(i));
+        else
+            collect(own, position, found);
         return;
     }
     std::int64_t lo[3], hi[3];

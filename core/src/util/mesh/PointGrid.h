@@ -9,8 +9,9 @@ namespace util {
 
 // A hash grid over positions for radius queries: the same answers as PointOctree::findWithinRadius
 // (every point whose squared distance to the query, in double, is at most radius squared) at a
-// fraction of its cost. Cells are sixteen radii wide, so that most queries lie inside the cell of
-// their own point; a query reads the cells its box touches, widened by far more than the products
+// fraction of its cost. Cells are 64 radii wide, so that most queries lie inside the cell of
+// their own point (merge radii are small beside the spacing of modelled vertices, so cells hold few
+// points even so); a query reads the cells its box touches, widened by far more than the products
 // can round, so no point within the radius is missed. A
 // grid that could not promise that (radius not positive, a coordinate not finite or too far out
 // for the cell size) is not usable and callers take the octree.
@@ -73,6 +74,8 @@ private:
     const std::vector<Vector3<float>>* positions;
     double radius = 0.0;
     double radius2 = 0.0;
+    // The radius widened by a thousandth of it: the fixed part of a query box's half width.
+    double widening = 0.0;
     double inverseCell = 0.0;
     // The cells in the order they were met, and the table that finds them.
     std::vector<Cell> cells;

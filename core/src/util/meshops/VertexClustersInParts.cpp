@@ -45,7 +45,8 @@ std::size_t rootOf(std::vector<std::size_t>& parent, std::size_t r) {
 // The boxes of the runs [first, last); false when a coordinate is not finite.
 bool boxRuns(const Mesh::VertexList& vertices, const std::vector<std::size_t>& runStarts, std::size_t first,
              std::size_t last, std::vector<RunBox>& boxes) {
-    bool finite = true;
+    // c - c is +0 for a finite c and NaN otherwise: summed without a branch per coordinate.
+    float notFinite = 0.f;
     for (std::size_t r = first; r < last; ++r) {
         const std::size_t end = r + 1 < runStarts.size() ? runStarts[r + 1] : vertices.size();
         float lo[3] = {INFINITY, INFINITY, INFINITY};
@@ -53,7 +54,7 @@ bool boxRuns(const Mesh::VertexList& vertices, const std::vector<std::size_t>& r
         for (std::size_t v = runStarts[r]; v < end; ++v)
             for (int k = 0; k < 3; ++k) {
                 const float c = vertices[v][k];
-                finite = finite && std::isfinite(c);
+                notFinite += c - c;
                 lo[k] = std::min(lo[k], c);
                 hi[k] = std::max(hi[k], c);
             }
@@ -62,7 +63,7 @@ bool boxRuns(const Mesh::VertexList& vertices, const std::vector<std::size_t>& r
             boxes[r].hi[k] = hi[k];
         }
     }
-    return finite;
+    return notFinite == 0.f;
 }
 
 // The parts: the runs of each, ascending, the parts by their first run.
@@ -145,11 +146,14 @@ bool clusterVerticesInParts(const Mesh::VertexList& vertices, float tolerance,
         local.reserve(count);
         global.reserve(count);
         for (const std::size_t r : parts[p]) {
+            const std::size_t begin = runStarts[r];
             const std::size_t end = r + 1 < runs ? runStarts[r + 1] : n;
-            for (std::size_t v = runStarts[r]; v < end; ++v) {
-                local.push_back(vertices[v]);
-                global.push_back(static_cast<std::uint32_t>(v));
-            }
+            local.insert(local.end(), vertices.begin() + static_cast<std::ptrdiff_t>(begin),
+                         vertices.begin() + static_cast<std::ptrdiff_t>(end));
+            const std::size_t at = global.size();
+            global.resize(at + (end - begin));
+            std::iota(global.begin() + static_cast<std::ptrdiff_t>(at), global.end(),
+                      static_cast<std::uint32_t>(begin));
         }
         Mesh::clusterVerticesWithOctree(local, tolerance, 0, 0, nullptr, found[p]);
         // Local order is global order: the clusters stay ascending.
