@@ -6,6 +6,7 @@
 
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
+#include "util/mesh/PieceLists.h"
 
 #include <boost/container/small_vector.hpp>
 
@@ -44,7 +45,8 @@ public:
           direction(direction), directionSet(directionSet), holeMap(source.holes) {}
 
     std::unique_ptr<Mesh> build() {
-        vertices.reserve(source.vertices.size() * 2);
+        // A small building's lists fit the ones its thread kept from freed meshes.
+        vertices = util::piecelists::vertexList(source.vertices.size() * 2);
         for (const V3& v : source.vertices)
             vertices.push_back(gs.transformPoint(v));
         if (mode != FACE_NORMAL)
@@ -55,7 +57,7 @@ public:
         std::size_t made = 0;
         for (const Mesh::Polygon& f : source.faces)
             made += 2 + f.vertexIndices.size();
-        faces.reserve(made);
+        faces = util::piecelists::polygonList(made);
         // Where each source face's solid starts, for a source with several face ranges only.
         const bool severalRanges = std::min(source.faceRangeStarts.size(), source.faceRangeMaterials.size()) > 1;
         std::vector<std::int64_t> newStartOfFace(severalRanges ? faceCount : 0, -1);
@@ -113,8 +115,7 @@ private:
 
     // Mode 4: new top corners for a polygon, displaced along the face normal of its outer face.
     Mesh::IndexList displacedCorners(const Mesh::Polygon& polygon, const V3& faceNormal) {
-        Mesh::IndexList top;
-        top.reserve(polygon.vertexIndices.size());
+        Mesh::IndexList top = util::piecelists::cornerList(polygon.vertexIndices.size());
         for (std::uint32_t c : polygon.vertexIndices) {
             top.push_back(static_cast<std::uint32_t>(vertices.size()));
             vertices.push_back(gs.transformPoint(source.vertices[c]) + faceNormal * u);
@@ -124,8 +125,7 @@ private:
 
     Mesh::IndexList shiftedCorners(const Mesh::Polygon& polygon) const {
         const auto n = static_cast<std::uint32_t>(source.vertices.size());
-        Mesh::IndexList top;
-        top.reserve(polygon.vertexIndices.size());
+        Mesh::IndexList top = util::piecelists::cornerList(polygon.vertexIndices.size());
         for (std::uint32_t c : polygon.vertexIndices)
             top.push_back(c + n);
         return top;
@@ -147,6 +147,7 @@ private:
         const auto bottomIndex = static_cast<std::uint32_t>(faces.size());
         {
             Mesh::Polygon& bottom = faces.emplace_back();
+            bottom.vertexIndices = util::piecelists::cornerList(ring.vertexIndices.size());
             bottom.vertexIndices = ring.vertexIndices;
             copyUsedUVIndices(ring, bottom);
             bottom.normal = ring.normal;
@@ -168,6 +169,7 @@ private:
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t j = (i + 1) % count;
             Mesh::Polygon& side = sides.emplace_back();
+            side.vertexIndices = util::piecelists::cornerList(4);
             // By index: the sides may go to the face list itself.
             const Mesh::IndexList& topCorners = faces[topIndex].vertexIndices;
             side.vertexIndices = {ring.vertexIndices[i], ring.vertexIndices[j], topCorners[j], topCorners[i]};

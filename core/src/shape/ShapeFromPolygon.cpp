@@ -8,6 +8,7 @@
 #include "util/math/AxisFrames.h"
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/MeshMaterial.h"
+#include "util/mesh/PieceLists.h"
 
 #include <boost/container/small_vector.hpp>
 
@@ -87,8 +88,8 @@ std::unique_ptr<Mesh> Shape::extractFaceInPivotSpace(const Mesh& mesh, std::size
     std::size_t cornerCount = mesh.faces[faceIndex].vertexIndices.size();
     for (std::uint32_t i = 0; i < holeCount; ++i)
         cornerCount += mesh.faces[mesh.getFaceHoleIndex(face, i)].vertexIndices.size();
-    vertices.reserve(cornerCount);
-    polygons.reserve(holeCount + 1);
+    vertices = util::piecelists::vertexList(cornerCount);
+    polygons = util::piecelists::polygonList(holeCount + 1);
 
     const Matrix<float> inverseRotation = util::transposedRotation(q);
     // Without any coordinate no set can be copied: most meshes have none.
@@ -99,8 +100,8 @@ std::unique_ptr<Mesh> Shape::extractFaceInPivotSpace(const Mesh& mesh, std::size
         const Mesh::Polygon& source = mesh.faces[s == 0 ? faceIndex : mesh.getFaceHoleIndex(face, s - 1)];
         const std::size_t n = source.vertexIndices.size();
         Mesh::Polygon& polygon = polygons.emplace_back();
+        polygon.vertexIndices = util::piecelists::cornerList(n);
         polygon.normal = {0.f, 0.f, 1.f};
-        polygon.vertexIndices.reserve(n);
         // The sets whose indices cover every corner and stay inside the set; most faces have none.
         std::size_t copiedSets[Mesh::UV_SET_COUNT];
         std::size_t copiedCount = 0;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 using namespace meshtest;
@@ -117,6 +120,59 @@ TEST(MeshTransform, GeometryOnlyCopyKeepsPointsOverEdgesOverFaces) {
     EXPECT_TRUE(nothing->isEmpty());
     EXPECT_EQ(nothing->holes, bare.holes);
     EXPECT_EQ(nothing->vertices[0], V3(-2.f, 1.f, 1.f));
+}
+
+// The transformed copy's corner lists come from the ones this thread kept from freed meshes:
+// whatever those held and however the freed faces were edited (normal and texture indices, sets past
+// 0, edge flags), each copy holds exactly its source face's lists, and every list has a new copy's
+// capacity.
+TEST(MeshTransform, CopiesInKeptListsHoldOnlyTheirSourceFaces) {
+    Mesh source = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5f, 2, 0}},
+                         {face({0, 1, 2}), face({0, 2, 3}), face({3, 2, 4}), face({0, 1, 2, 4, 3})});
+    source.normals = {{0, 0, 1}};
+    source.faces[1].normalIndices = {0, 0, 0};
+    source.uvSets[0] = {{0.f, 0.f}, {1.f, 1.f}};
+    source.faces[2].uvIndices.edit(0) = {1, 0, 1};
+    source.uvSets[2] = {{0.5f, 0.5f}};
+    source.faces[3].uvIndices.edit(2) = {0, 0, 0, 0, 0};
+    source.faces[3].edgeNormals = 1;
+    source.faces[3].normalIndices = {0, 0, 0, 0, 0};
+    // Each copy asks for lists that the edited mesh freed before it gives back, and the copy before
+    // goes only after it.
+    std::unique_ptr<Mesh> before;
+    for (int round = 0; round < 4; ++round) {
+        {
+            // Corner lists of the source's counts and of another, as many vertices and faces.
+            Mesh used = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 2, 0}}, {});
+            used.faces.reserve(source.faces.size());
+            for (const Mesh::IndexList& corners :
+                 {Mesh::IndexList{4, 4, 4}, Mesh::IndexList{1, 2, 3, 4, 0}, Mesh::IndexList{2, 2, 2, 2}}) {
+                Mesh::Polygon& p = used.faces.emplace_back(corners);
+                p.normalIndices.assign(corners.size(), 0);
+                p.uvIndices.edit(0).assign(corners.size(), 1);
+                if (round % 2 == 0)
+                    p.uvIndices.edit(4).assign(corners.size(), 2);
+                p.edgeNormals = 1;
+            }
+        }
+        auto made = std::make_unique<Mesh>(source, translation(0.f, 0.f, 1.f));
+        const Mesh& copy = *made;
+        ASSERT_EQ(copy.faces.size(), source.faces.size());
+        EXPECT_EQ(copy.faces.capacity(), source.faces.size());
+        EXPECT_EQ(copy.vertices.capacity(), source.vertices.size());
+        for (std::size_t f = 0; f < copy.faces.size(); ++f) {
+            const Mesh::Polygon& got = copy.faces[f];
+            const Mesh::Polygon& want = source.faces[f];
+            EXPECT_EQ(got.vertexIndices, want.vertexIndices) << "round " << round << ", face " << f;
+            EXPECT_EQ(got.vertexIndices.capacity(), want.vertexIndices.size()) << "round " << round << ", face " << f;
+            EXPECT_EQ(got.normalIndices, want.normalIndices) << "round " << round << ", face " << f;
+            EXPECT_TRUE(got.uvIndices == want.uvIndices) << "round " << round << ", face " << f;
+            EXPECT_EQ(got.uvIndices.usedCount(), want.uvIndices.usedCount()) << "round " << round << ", face " << f;
+            EXPECT_EQ(got.edgeNormals, want.edgeNormals) << "round " << round << ", face " << f;
+            EXPECT_EQ(got.normal, want.normal) << "round " << round << ", face " << f;
+        }
+        before = std::move(made);
+    }
 }
 
 } // namespace

@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cstring>
 #include <latch>
+#include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -205,6 +207,101 @@ TEST(ShapePieces, CornersSharedInTheSourceGetVerticesOfTheirOwn) {
     ASSERT_TRUE(piece);
     EXPECT_EQ(piece->geometry->meshes[0]->faces[0].vertexIndices, (Mesh::IndexList{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(piece->geometry->meshes[0]->vertices.size(), 6u);
+}
+
+// Every field a piece's consumers read, compared with a piece made from lists of its own.
+void expectSamePiece(const Mesh& got, const Mesh& fresh, const std::string& label) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(got.name, fresh.name);
+    EXPECT_EQ(got.vertices, fresh.vertices);
+    EXPECT_EQ(got.holes, fresh.holes);
+    EXPECT_TRUE(got.normals.empty() && got.edges.empty() && got.points.empty());
+    ASSERT_EQ(got.uvSets.size(), fresh.uvSets.size());
+    for (std::size_t k = 0; k < got.uvSets.size(); ++k)
+        EXPECT_EQ(got.uvSets[k], fresh.uvSets[k]) << "set " << k;
+    ASSERT_EQ(got.faces.size(), fresh.faces.size());
+    for (std::size_t f = 0; f < got.faces.size(); ++f) {
+        const Mesh::Polygon& a = got.faces[f];
+        const Mesh::Polygon& b = fresh.faces[f];
+        EXPECT_EQ(a.vertexIndices, b.vertexIndices) << "face " << f;
+        EXPECT_EQ(a.normalIndices, b.normalIndices) << "face " << f;
+        EXPECT_TRUE(a.uvIndices == b.uvIndices) << "face " << f;
+        EXPECT_EQ(a.uvIndices.usedCount(), b.uvIndices.usedCount()) << "face " << f;
+        EXPECT_EQ(a.normal, b.normal) << "face " << f;
+        EXPECT_EQ(a.edgeNormals, b.edgeNormals) << "face " << f;
+    }
+}
+
+// Every list capacity of a piece: the encoders' memory estimate reads the vertex and face lists'.
+std::vector<std::size_t> capacitiesOf(const Mesh& mesh) {
+    std::vector<std::size_t> capacities{mesh.vertices.capacity(), mesh.faces.capacity()};
+    for (const Mesh::Polygon& polygon : mesh.faces)
+        capacities.push_back(polygon.vertexIndices.capacity());
+    return capacities;
+}
+
+// A thread reuses the lists of the pieces it frees for its next ones: pieces with holes, texture
+// sets, shared corners and different corner counts, each made after pieces whose lists were
+// overwritten or grown and given normal and texture indices and an edge-normal flag before they
+// went, give what a thread with no lists kept makes, with the same capacities.
+TEST(ShapePieces, PiecesFromTheListsOfFreedPiecesAreTheFreshPieces) {
+    std::vector<std::unique_ptr<Mesh>> sources;
+    sources.push_back(footprint());
+    sources.push_back(meshOf({{0, 0, 0}, {8, 0, 0}, {8, 8, 0}, {0, 8, 0}, {2, 2, 0}, {2, 4, 0}, {4, 4, 0}},
+                             {face({0, 1, 2, 3}), face({4, 5, 6})}, {0, 1, Mesh::HOLE_END}));
+    sources[1]->uvSets[0] = Mesh::UVSet(7, util::Vector2<float>(0.5f, 0.25f));
+    sources[1]->faces[0].uvIndices.edit(0) = {0, 1, 2, 3};
+    sources[1]->faces[1].uvIndices.edit(0) = {4, 5, 6};
+    sources.push_back(meshOf({{0, 0, 0}, {3, 0, 0}, {0, 0, 4}}, {face({0, 2, 1})}));
+    sources.push_back(meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, 0, 0}}, {face({0, 1, 2, 0, 3, 4})}));
+    sources.push_back(meshOf({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {1, 1, 0}, {1, 2, 0}, {2, 2, 0},
+                              {5, 5, 0}, {5, 6, 0}, {6, 6, 0}},
+                             {face({0, 1, 2, 3}), face({4, 5, 6}), face({7, 8, 9})}, {0, 1, 2, Mesh::HOLE_END}));
+    sources[4]->uvSets[3] = Mesh::UVSet(10, util::Vector2<float>(0.75f, 0.5f));
+    sources[4]->faces[2].uvIndices.edit(3) = {7, 8, 9};
+    const std::size_t count = sources.size();
+
+    // A new thread has kept nothing, and frees no piece before the last is made.
+    std::vector<Mesh> fresh;
+    std::vector<std::vector<std::size_t>> freshCapacities;
+    fresh.reserve(count);
+    std::thread([&] {
+        Shape parent;
+        std::vector<std::unique_ptr<Shape>> pieces;
+        for (const auto& source : sources)
+            pieces.push_back(parent.polyToShape(*source, source->faces[0], 0, nullptr));
+        for (const auto& piece : pieces) {
+            const Mesh& made = *piece->geometry->meshes[0];
+            fresh.push_back(made);
+            freshCapacities.push_back(capacitiesOf(made));
+        }
+    }).join();
+    ASSERT_EQ(fresh.size(), count);
+
+    Shape parent;
+    for (std::size_t round = 0; round < 4 * count; ++round) {
+        // Forwards, then backwards: each piece follows pieces of more and of fewer corners.
+        const std::size_t i = (round / count) % 2 == 0 ? round % count : count - 1 - round % count;
+        std::unique_ptr<Shape> piece = parent.polyToShape(*sources[i], sources[i]->faces[0], 0, nullptr);
+        ASSERT_TRUE(piece);
+        Mesh& made = *piece->geometry->meshes[0];
+        const std::string label = "source " + std::to_string(i) + ", round " + std::to_string(round);
+        expectSamePiece(made, fresh[i], label);
+        EXPECT_EQ(capacitiesOf(made), freshCapacities[i]) << label;
+        // Overwritten in place, so that a later piece of as many corners takes these lists, or grown.
+        for (Mesh::Polygon& polygon : made.faces) {
+            polygon.edgeNormals = 1;
+            polygon.normalIndices.assign(polygon.vertexIndices.size(), 0u);
+            polygon.uvIndices.edit(0).assign(polygon.vertexIndices.size(), 1u);
+            for (std::uint32_t& corner : polygon.vertexIndices)
+                corner += 7;
+            if (round % 3 == 2)
+                polygon.vertexIndices.push_back(0);
+        }
+        made.vertices.front() = {9, 9, 9};
+        if (round % 3 == 2)
+            made.vertices.push_back({9, 9, 9});
+    }
 }
 
 // The closed unit box of shared corners.

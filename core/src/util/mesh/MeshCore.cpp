@@ -2,6 +2,7 @@
 #include "util/RecycledBlocks.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshMaterial.h"
+#include "util/mesh/PieceLists.h"
 
 #include <utility>
 
@@ -74,8 +75,10 @@ Mesh::Mesh(const Mesh& other)
       faceRangeMaterials(other.faceRangeMaterials), faceRangeStarts(other.faceRangeStarts), holes(other.holes) {}
 
 // The cache's members free themselves; nobody else may read a mesh being destroyed, so its lock is
-// not taken.
-Mesh::~Mesh() = default;
+// not taken. A small mesh's lists stay with this thread for the next small meshes it makes.
+Mesh::~Mesh() {
+    piecelists::keep(*this);
+}
 
 void* Mesh::operator new(std::size_t size) {
     return recycledblocks::take(size);

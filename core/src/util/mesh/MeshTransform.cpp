@@ -3,6 +3,7 @@
 // determinant's sign, turns normals around under mirrors exactly as the recomputed face normals
 // (which follow the corner order) turn.
 #include "util/mesh/Mesh.h"
+#include "util/mesh/PieceLists.h"
 
 namespace util {
 
@@ -22,12 +23,16 @@ void transformPolygonNormals(const Matrix<float>& cofactors, Mesh::PolygonList& 
 } // namespace
 
 Mesh::Mesh(const Mesh& source, const Matrix<float>& m, const Material* replacement)
-    : MeshBase(source), name(source.name), uvSets(source.uvSets), faces(source.faces), edges(source.edges),
-      points(source.points), material(replacement != nullptr ? *replacement : source.material), holes(source.holes) {
+    : MeshBase(source), name(source.name), uvSets(source.uvSets), edges(source.edges), points(source.points),
+      material(replacement != nullptr ? *replacement : source.material), holes(source.holes) {
+    // The component split's copy of every shape's mesh: its lists from the ones the thread kept.
+    faces = piecelists::polygonList(source.faces.size());
+    piecelists::appendCopies(source.faces, faces);
     if (replacement == nullptr) {
         faceRangeMaterials = source.faceRangeMaterials;
         faceRangeStarts = source.faceRangeStarts;
     }
+    vertices = piecelists::vertexList(source.vertices.size());
     vertices.resize(source.vertices.size());
     for (std::size_t i = 0; i < vertices.size(); ++i)
         vertices[i] = m.transformPoint(source.vertices[i]);

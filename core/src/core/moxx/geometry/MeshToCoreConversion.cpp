@@ -8,6 +8,7 @@
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshMaterial.h"
+#include "util/mesh/PieceLists.h"
 #include "util/materials/TextureHeader.h"
 #include "util/common/StringUtils.h"
 
@@ -96,9 +97,9 @@ std::unique_ptr<Mesh> convertMesh(const std::wstring& geometryName, const moxx::
     const std::string meshName = util::StringUtils::toUTF8(m.getName());
 
     // B1, B2, B3: positions (relative to the centroid), normals and the first ten UV sets.
-    Mesh::VertexList vertices;
+    // A footprint's lists fit the ones the thread kept from the last tree's meshes.
     const std::vector<double>& coords = m.getVertexCoords();
-    vertices.reserve(coords.size() / 3);
+    Mesh::VertexList vertices = util::piecelists::vertexList(coords.size() / 3);
     for (std::size_t i = 0; i + 2 < coords.size(); i += 3)
         vertices.emplace_back(static_cast<float>(coords[i] - c.centroidD[0]),
                               static_cast<float>(coords[i + 1] - c.centroidD[1]),
@@ -121,7 +122,9 @@ std::unique_ptr<Mesh> convertMesh(const std::wstring& geometryName, const moxx::
 
     // B4: polygons.
     const std::size_t n = m.getFaceCount();
-    Mesh::PolygonList polygons(n);
+    Mesh::PolygonList polygons = util::piecelists::polygonList(n);
+    for (std::size_t f = 0; f < n; ++f)
+        polygons.emplace_back().vertexIndices = util::piecelists::cornerList(m.getFaceVertexCount(f));
     std::uint64_t lines = 0, points = 0;
     bool addedNormals = false, addedUVs = false;
     std::array<std::int64_t, Mesh::UV_SET_COUNT> zeroUV;
