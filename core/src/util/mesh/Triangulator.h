@@ -133,8 +133,10 @@ public:
     class FaceRunJoin {
     public:
         // reserveEnds[r] is the reserve of the runs up to r: the face list's capacity is the last;
-        // with none, a single run's list is taken as it is.
-        FaceRunJoin(const Mesh& source, std::size_t runCount, std::vector<std::size_t> reserveEnds);
+        // with none, a single run's list is taken as it is. With runPieces the fresh pages of the
+        // copies of the source's lists are faulted in on it first.
+        FaceRunJoin(const Mesh& source, std::size_t runCount, std::vector<std::size_t> reserveEnds,
+                    const RunPieces* runPieces = nullptr);
         // Before run r is made: maps the pages of its reserve of the face list on the calling
         // thread rather than on the one that moves faces there; what the list holds is unchanged.
         void touch(std::size_t r);

@@ -2,6 +2,7 @@
 #include "util/mesh/Triangulator.h"
 #include "util/common/MappedListRoom.h"
 #include "util/mesh/HugePageAdvice.h"
+#include "util/mesh/PagePopulation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -151,18 +152,27 @@ void shiftAdded(Mesh::IndexList& list, std::size_t sourceSize, std::size_t earli
 } // namespace
 
 Triangulator::FaceRunJoin::FaceRunJoin(const Mesh& source, std::size_t runCount,
-                                       std::vector<std::size_t> reserveEnds)
+                                       std::vector<std::size_t> reserveEnds, const RunPieces* runPieces)
     : source(source), result(std::make_unique<Mesh>(source.name, source.material)),
       reserveEnds(std::move(reserveEnds)), waiting(runCount), made(runCount, 0) {
-    const auto copy = [](const auto& from, auto& to) {
+    // All reserved before any is copied: the copies would fault their pages in on this thread.
+    std::vector<PageRange> fresh;
+    const auto reserve = [&fresh](const auto& from, auto& to) {
         reserveMapped(to, from.size());
-        to.assign(from.begin(), from.end());
+        fresh.push_back({to.data(), from.size() * sizeof(from[0])});
     };
-    copy(source.vertices, result->vertices);
-    copy(source.normals, result->normals);
+    const std::size_t sets = std::min(source.uvSets.size(), Mesh::UV_SET_COUNT);
+    reserve(source.vertices, result->vertices);
+    reserve(source.normals, result->normals);
     result->uvSets.resize(Mesh::UV_SET_COUNT);
-    for (std::size_t s = 0; s < source.uvSets.size() && s < Mesh::UV_SET_COUNT; ++s)
-        copy(source.uvSets[s], result->uvSets[s]);
+    for (std::size_t s = 0; s < sets; ++s)
+        reserve(source.uvSets[s], result->uvSets[s]);
+    if (runPieces != nullptr)
+        populatePagesInRuns(fresh, *runPieces);
+    result->vertices.assign(source.vertices.begin(), source.vertices.end());
+    result->normals.assign(source.normals.begin(), source.normals.end());
+    for (std::size_t s = 0; s < sets; ++s)
+        result->uvSets[s].assign(source.uvSets[s].begin(), source.uvSets[s].end());
     for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s)
         uvSizes[s] = result->uvSets[s].size();
     if (!this->reserveEnds.empty()) {

@@ -1,5 +1,7 @@
 #include "util/meshops/MeshAppendInRuns.h"
 
+#include "util/mesh/PagePopulation.h"
+
 #include <algorithm>
 #include <array>
 
@@ -94,6 +96,19 @@ bool appendMeshesInRuns(Mesh& merged, const std::vector<Mesh*>& meshes, const Ru
     for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k)
         if (end.coords[k] > 0xFFFFFFFFu)
             return false;
+
+    // Sized here on one thread, the lists' reserved pages would be faulted in one by one; the
+    // faces' are the caller's to fault in.
+    std::vector<PageRange> fresh;
+    const auto reserved = [&fresh](const auto& list, std::size_t size) {
+        fresh.push_back({list.data(), std::min(size, list.capacity()) * sizeof(list[0])});
+    };
+    reserved(merged.vertices, end.vertices);
+    reserved(merged.normals, end.normals);
+    for (std::size_t k = 0; k < Mesh::UV_SET_COUNT; ++k)
+        if (inUse[k])
+            reserved(merged.uvSets[k], end.coords[k]);
+    populatePagesInRuns(fresh, runPieces);
 
     merged.faces.resize(end.faces);
     merged.vertices.resize(end.vertices);

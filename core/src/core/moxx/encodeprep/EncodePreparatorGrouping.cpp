@@ -454,7 +454,7 @@ std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, c
     });
     for (std::size_t r = 1; r < count; ++r)
         reserveEnds[r] += reserveEnds[r - 1];
-    util::Triangulator::FaceRunJoin join(mesh, count, std::move(reserveEnds));
+    util::Triangulator::FaceRunJoin join(mesh, count, std::move(reserveEnds), alongside);
     (*alongside)(count, [&](std::size_t r) {
         join.touch(r);
         util::Triangulator own;
