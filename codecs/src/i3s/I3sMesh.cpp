@@ -35,7 +35,6 @@ void dropReadBackEvery(const TreeNode* owner, std::size_t& read) {
         arena->dropResident();
 }
 
-
 Vec3 toVec(const std::vector<double>& v) {
     return {v[0], v[1], v[2]};
 }

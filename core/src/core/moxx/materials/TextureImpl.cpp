@@ -7,6 +7,7 @@
 #include "util/materials/SimpleTexture.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <typeinfo>
@@ -154,21 +155,26 @@ const std::vector<std::int32_t>& TexturePayload::getIntArray(const std::wstring&
 
 const std::vector<double>& TexturePayload::getFloatArray(const std::wstring& key) const {
     using T = moxx::Texture;
-    auto fill = [](std::vector<double>& cache, const double* values, std::size_t count) -> const std::vector<double>& {
-        if (cache.empty())
-            cache.assign(values, values + count);
+    // The header is read only for a list not filled before.
+    auto fill = [this](std::vector<double>& cache, std::size_t offset, std::size_t count) -> const std::vector<double>& {
+        if (cache.empty()) {
+            const util::TextureHeader fields = readHeader(texture);
+            const auto* values = reinterpret_cast<const unsigned char*>(&fields) + offset;
+            cache.resize(count);
+            std::memcpy(cache.data(), values, count * sizeof(double));
+        }
         return cache;
     };
+    using H = util::TextureHeader;
     std::lock_guard<std::mutex> lock(cacheMutex);
-    const util::TextureHeader fields = readHeader(texture);
     if (key == T::METADATA_KEY_OFFSET)
-        return fill(offsetCache, fields.offset, 3);
+        return fill(offsetCache, offsetof(H, offset), 3);
     if (key == T::METADATA_KEY_SCALE)
-        return fill(scaleCache, fields.scale, 3);
+        return fill(scaleCache, offsetof(H, scale), 3);
     if (key == T::METADATA_KEY_NODATAVALUE)
-        return fill(noDataValueCache, fields.noDataValue, 3);
+        return fill(noDataValueCache, offsetof(H, noDataValue), 3);
     if (key == T::METADATA_KEY_GEOTRANSFORM)
-        return fill(geoTransformCache, fields.geoTransform, 6);
+        return fill(geoTransformCache, offsetof(H, geoTransform), 6);
     unknownKey(L"float array", key);
 }
 
