@@ -45,8 +45,14 @@ void GzipQueue::queueLast(GzipRound& round) {
 }
 
 void GzipQueue::compressOne(std::unique_lock<std::mutex>& lock) {
-    const Queued next = queued.front();
-    queued.pop_front();
+    // The oldest round's largest file first: a round lasts as long as its last file, and one
+    // geometry buffer takes many times a document's time.
+    auto pick = queued.begin();
+    for (auto it = queued.begin(); it != queued.end() && it->round == queued.front().round; ++it)
+        if (it->file->size > pick->file->size)
+            pick = it;
+    const Queued next = *pick;
+    queued.erase(pick);
     lock.unlock();
     compressFile(*next.file);
     lock.lock();

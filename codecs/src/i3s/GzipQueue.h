@@ -42,9 +42,9 @@ struct GzipRound {
     std::size_t compressed = 0; // under the queue's lock
 };
 
-// One started run on the request's workers whose pieces compress files in the order they are
-// queued, across rounds, until the queue is closed: no worker waits at the end of a round while
-// others still compress its last files.
+// One started run on the request's workers whose pieces compress files round after round as
+// they are queued, each round's largest queued file first, until the queue is closed: no worker
+// waits at the end of a round while others still compress its last files.
 class GzipQueue {
 public:
     // The pieces handed out: one for each worker there may be; those left over when the queue

@@ -3,7 +3,6 @@
 #include "i3s/FeatureGeometryPreparation.h"
 #include "i3s/FeaturePacking.h"
 #include "i3s/GeometryFillers.h"
-#include "i3s/HeapTrim.h"
 #include "i3s/ReleaseOnWorker.h"
 #include "i3s/Store.h"
 #include "i3s/Writer.h"
@@ -275,10 +274,9 @@ void I3SEncoder::writeLayer(std::size_t i, i3s::Serializable& element) {
     element.serialize(*writer);
     // Held files are made from the tree's geometry.
     writer->flush();
-    // Every file is in the writer: the tree can go before the package is copied out; a worker
-    // closes the spill file meanwhile.
-    const i3s::ReleaseOnWorker spill(s.tasks, s.layers[i]->getStore().releaseTree());
-    i3s::returnFreePages();
+    // Every file is in the writer: a worker frees the tree and closes the spill file while the
+    // package is copied out.
+    const i3s::ReleaseOnWorker tree(s.tasks, s.layers[i]->getStore().releaseTree());
     writer->close();
 }
 

@@ -160,16 +160,64 @@ void finaliseOne(TreeNode& node, OrderedDraws& draws, const TreeNode* top) {
     finaliseNode(node, draws, top);
 }
 
-// Above the subtrees finalised in pieces: each subtree's draws are settled at its turn.
-void finaliseAbove(TreeNode& node, OrderedDraws& draws,
-                   const std::unordered_map<const TreeNode*, OrderedDraws*>& subtrees) {
-    if (const auto it = subtrees.find(&node); it != subtrees.end()) {
-        it->second->settle();
-        return;
+// The nodes above the pieces, a level at a time from the lowest, each level's nodes side by side:
+// a node's children are final before it. Each node records its draws, and the records are settled
+// in the order of the one walk finaliseOne makes (children before their parent, a piece's record
+// for its subtree), so that ids, indices and boxes come out as that walk makes them.
+void finaliseLevelsAbove(TreeNode& root, const std::unordered_map<const TreeNode*, OrderedDraws*>& subtrees,
+                         moxx::EncodeTasks& tasks) {
+    struct Above {
+        TreeNode* node;
+        std::unique_ptr<OrderedDraws> draws;
+        std::size_t firstBelow; // in walk: the records of its subtree are walk[firstBelow, own)
+    };
+    std::vector<Above> above;
+    std::vector<std::vector<std::size_t>> levels;
+    std::vector<OrderedDraws*> walk;
+    struct Open {
+        std::size_t above;
+        std::size_t depth;
+        std::size_t next = 0;
+    };
+    std::vector<Open> open;
+    const auto enter = [&](TreeNode& node, std::size_t depth) {
+        if (const auto it = subtrees.find(&node); it != subtrees.end()) {
+            walk.push_back(it->second);
+            return;
+        }
+        if (levels.size() <= depth)
+            levels.resize(depth + 1);
+        levels[depth].push_back(above.size());
+        open.push_back({above.size(), depth});
+        above.push_back({&node, std::make_unique<OrderedDraws>(*root.store, true), walk.size()});
+    };
+    enter(root, 0);
+    while (!open.empty()) {
+        const Open top = open.back();
+        TreeNode& node = *above[top.above].node;
+        if (top.next < node.children.size()) {
+            ++open.back().next;
+            enter(*node.children[top.next], top.depth + 1);
+        } else {
+            walk.push_back(above[top.above].draws.get());
+            open.pop_back();
+        }
     }
-    for (const auto& child : node.children)
-        finaliseAbove(*child, draws, subtrees);
-    finaliseNode(node, draws, nullptr);
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        const std::vector<std::size_t>& nodes = *level;
+        tasks.run(nodes.size(), [&](std::size_t i) {
+            Above& a = above[nodes[i]];
+            // The boxes its subtree's records grow, in their walk's order.
+            const auto own = std::find(walk.begin() + static_cast<std::ptrdiff_t>(a.firstBelow), walk.end(), a.draws.get());
+            for (auto below = walk.begin() + static_cast<std::ptrdiff_t>(a.firstBelow); below != own; ++below)
+                (*below)->growOne(*a.node);
+            finaliseNode(*a.node, *a.draws, a.node);
+        });
+    }
+    for (OrderedDraws* draws : walk) {
+        draws->forgetBoxes();
+        draws->settle();
+    }
 }
 
 // The oriented boxes of a finalised subtree, children before parents: nothing above it changes
@@ -255,8 +303,7 @@ void finalise(TreeNode& root, moxx::EncodeTasks* tasks) {
         fit = false;
         tasks->run(roots.size(), piece);
     }
-    OrderedDraws draws(*root.store, false);
-    finaliseAbove(root, draws, subtrees);
+    finaliseLevelsAbove(root, subtrees, *tasks);
 }
 
 void mergeChildContent(TreeNode& node) {

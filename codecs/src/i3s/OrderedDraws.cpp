@@ -40,6 +40,16 @@ void OrderedDraws::settle() {
     deferred = false;
 }
 
+void OrderedDraws::growOne(TreeNode& node) const {
+    for (const Draw& d : draws)
+        if (d.kind == Kind::Grow && d.node != nullptr)
+            node.box.add(d.box);
+}
+
+void OrderedDraws::forgetBoxes() {
+    std::erase_if(draws, [](const Draw& d) { return d.kind == Kind::Grow; });
+}
+
 void OrderedDraws::run(const Draw& d) {
     switch (d.kind) {
     case Kind::ResourceId:

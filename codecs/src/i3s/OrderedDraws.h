@@ -33,6 +33,11 @@ public:
     }
     // Draws the recorded ones in their order; the draws are immediate from then on.
     void settle();
+    // Grows one node on the chain of every recorded box by those boxes, in their order, ahead of
+    // settle; once every node on the chains has grown, forgetBoxes keeps settle from growing
+    // them again.
+    void growOne(TreeNode& node) const;
+    void forgetBoxes();
 
 private:
     enum class Kind : std::uint8_t { ResourceId, LayerMaterial, CopyIndex, Grow };

@@ -10,9 +10,9 @@ class EncodeTasks;
 
 namespace i3s {
 
-// Lets a worker drop the last hold on what takes long to free and is not the process's memory (a
-// layer's spill file once every file is written) while the calling thread goes on; the drop is
-// over once this goes. Without a started worker the hold is dropped here, at once.
+// Lets a worker drop the last hold on what takes long to free (a layer's tree and spill file once
+// every file is written) while the calling thread goes on; the drop is over once this goes.
+// Without a started worker the hold is dropped here, at once.
 class ReleaseOnWorker {
 public:
     ReleaseOnWorker(moxx::EncodeTasks* tasks, std::shared_ptr<void> held);

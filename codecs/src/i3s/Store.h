@@ -33,8 +33,8 @@ public:
     Store& operator=(const Store&) = delete;
 
     StoreTree& getTree() { return *tree; }
-    // Drops the tree with its contents and geometry for an empty one of the same kind; the spill
-    // file is handed back, the caller's to let go (null without one).
+    // Swaps the tree with its contents, geometry and spill file for an empty one of the same kind
+    // and hands them back, the caller's to let go (freeing them also returns the heap's free pages).
     std::shared_ptr<void> releaseTree();
     AttributeManager& getAttributeManager() { return attributeManager; }
     CoordinateSystem* getCoordinateSystem() const { return coordinateSystem; }

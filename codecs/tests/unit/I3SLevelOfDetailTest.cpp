@@ -271,7 +271,8 @@ std::vector<NodeTrace> trace(const TreeNode& root) {
 
 // Five inner nodes of eight subtrees each, in materials of four layer kinds; floors make levels
 // inserted inside the subtrees and above them, and one subtree's box reaches past the others.
-std::vector<NodeTrace> finalised(moxx::EncodeTasks* tasks, std::uint64_t& resourceIds) {
+// Grouped, the inner nodes hang from two nodes between them and the root (three and two).
+std::vector<NodeTrace> finalised(moxx::EncodeTasks* tasks, std::uint64_t& resourceIds, bool grouped) {
     LayerFixture f;
     std::vector<std::shared_ptr<moxx::Material>> materials;
     for (int k = 0; k < 4; ++k)
@@ -282,6 +283,11 @@ std::vector<NodeTrace> finalised(moxx::EncodeTasks* tasks, std::uint64_t& resour
         }));
     TreeNode root(&f.store());
     root.errorFloor = 64;
+    std::vector<std::unique_ptr<TreeNode>> groups;
+    for (int g = 0; grouped && g < 2; ++g) {
+        groups.push_back(std::make_unique<TreeNode>(&f.store()));
+        groups.back()->errorFloor = g == 0 ? 32 : 0;
+    }
     std::uint64_t feature = 1;
     for (int a = 0; a < 5; ++a) {
         auto inner = std::make_unique<TreeNode>(&f.store());
@@ -298,8 +304,13 @@ std::vector<NodeTrace> finalised(moxx::EncodeTasks* tasks, std::uint64_t& resour
             }
             inner->attachChild(std::move(subtree));
         }
-        root.attachChild(std::move(inner));
+        if (grouped)
+            groups[a < 3 ? 0 : 1]->attachChild(std::move(inner));
+        else
+            root.attachChild(std::move(inner));
     }
+    for (auto& group : groups)
+        root.attachChild(std::move(group));
     if (tasks != nullptr)
         i3s::finalise(root, tasks);
     else
@@ -309,31 +320,37 @@ std::vector<NodeTrace> finalised(moxx::EncodeTasks* tasks, std::uint64_t& resour
     return trace(root);
 }
 
+// The pieces' subtrees, then the nodes above them a level at a time.
 TEST(I3SLevelOfDetail, SubtreesFinalisedInPiecesDrawAsOneWalk) {
     codecstest::Library library;
-    std::uint64_t serialIds = 0;
-    const std::vector<NodeTrace> serial = finalised(nullptr, serialIds);
-    // Levels were inserted and the layer kinds drawn, or the walk would show nothing.
-    ASSERT_GT(serial.size(), 5u + 40u + 60u);
-    EXPECT_GT(serialIds, serial.size());
-    std::set<std::uint64_t> indices;
-    for (const NodeTrace& t : serial)
-        indices.insert(t.materialIndex);
-    EXPECT_GE(indices.size(), 3u);
-    codecstest::BackwardTasks backward;
-    codecstest::ThreadedTasks threaded;
-    // Started pieces also fit the subtrees' boxes.
-    codecstest::StartingTasks starting;
-    codecstest::ThreadsStartingTasks threadsStarting(3);
-    for (moxx::EncodeTasks* tasks : {static_cast<moxx::EncodeTasks*>(&backward), static_cast<moxx::EncodeTasks*>(&threaded),
-                                     static_cast<moxx::EncodeTasks*>(&starting),
-                                     static_cast<moxx::EncodeTasks*>(&threadsStarting)}) {
-        std::uint64_t ids = 0;
-        EXPECT_TRUE(finalised(tasks, ids) == serial);
-        EXPECT_EQ(ids, serialIds);
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "flat");
+        std::uint64_t serialIds = 0;
+        const std::vector<NodeTrace> serial = finalised(nullptr, serialIds, grouped);
+        // Levels were inserted and the layer kinds drawn, or the walk would show nothing.
+        ASSERT_GT(serial.size(), 5u + 40u + 60u);
+        EXPECT_GT(serialIds, serial.size());
+        std::set<std::uint64_t> indices;
+        for (const NodeTrace& t : serial)
+            indices.insert(t.materialIndex);
+        EXPECT_GE(indices.size(), 3u);
+        codecstest::BackwardTasks backward;
+        codecstest::ThreadedTasks threaded;
+        // Started pieces also fit the subtrees' boxes.
+        codecstest::StartingTasks starting;
+        codecstest::ThreadsStartingTasks threadsStarting(3);
+        for (moxx::EncodeTasks* tasks :
+             {static_cast<moxx::EncodeTasks*>(&backward), static_cast<moxx::EncodeTasks*>(&threaded),
+              static_cast<moxx::EncodeTasks*>(&starting), static_cast<moxx::EncodeTasks*>(&threadsStarting)}) {
+            std::uint64_t ids = 0;
+            EXPECT_TRUE(finalised(tasks, ids, grouped) == serial);
+            EXPECT_EQ(ids, serialIds);
+        }
+        // One run for the pieces and one for each level above them.
+        EXPECT_EQ(backward.runs, grouped ? 4 : 3);
+        EXPECT_EQ(starting.starts, 1);
+        EXPECT_EQ(starting.runs, grouped ? 3 : 2);
     }
-    EXPECT_EQ(backward.runs, 1);
-    EXPECT_EQ(starting.starts, 1);
 }
 
 } // namespace finaliseinpieces
