@@ -36,7 +36,8 @@ void writeStrings(JsonWriter& json, const char* key, std::initializer_list<const
 
 Store::Store(CoordinateSystem* coordinateSystem, Layer* layer, std::uint32_t maxDepth, std::int32_t treeKind)
     : maxDepth(maxDepth), treeKind(treeKind), id(boost::uuids::random_generator()()), layer(layer), coordinateSystem(coordinateSystem),
-      geometryArena(std::make_shared<GeometryArena>()), tree(createStoreTree(*this, treeKind)) {}
+      geometryArena(std::make_shared<GeometryArena>()), tree(createStoreTree(*this, treeKind)),
+      materialComparator(std::make_shared<common::TextureAtlas::MaterialComparator::SharedTextureLookups>()) {}
 
 Store::~Store() = default;
 
@@ -46,6 +47,7 @@ namespace {
 // lives in, the spill file under the arena, then the heap's free pages go back.
 struct ReleasedTree {
     std::unique_ptr<StoreTree> tree;
+    common::TextureAtlas::MaterialComparator comparator;
     std::shared_ptr<GeometryArena> arena;
     std::shared_ptr<void> spill;
     ReleasedTree() = default;
@@ -53,6 +55,7 @@ struct ReleasedTree {
     ReleasedTree& operator=(const ReleasedTree&) = delete;
     ~ReleasedTree() {
         tree.reset();
+        comparator = {};
         arena.reset();
         spill.reset();
         returnFreePages();
@@ -66,6 +69,9 @@ std::shared_ptr<void> Store::releaseTree() {
     released->spill = geometryArena->takeSpillFile();
     released->tree = std::move(tree);
     released->arena = std::move(geometryArena);
+    released->comparator = materialComparator;
+    materialComparator = common::TextureAtlas::MaterialComparator(
+        std::make_shared<common::TextureAtlas::MaterialComparator::SharedTextureLookups>());
     geometryArena = std::make_shared<GeometryArena>();
     tree = createStoreTree(*this, treeKind);
     return released;

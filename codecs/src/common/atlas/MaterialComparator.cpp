@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <mutex>
 
 namespace common::TextureAtlas {
 
@@ -31,19 +32,36 @@ std::array<std::uint32_t, 4> digestWords(const moxx::Texture& texture) {
     return words;
 }
 
+MaterialComparator::AtlasTextures usableTextures(const moxx::Material& m) {
+    return {usable(m.diffuseMap()),   usable(m.opacityMap()),  usable(m.occlusionMap()), usable(m.roughnessMap()),
+            usable(m.metallicMap()), usable(m.emissiveMap()), usable(m.normalMap())};
+}
+
 } // namespace
+
+MaterialComparator::MaterialComparator(std::shared_ptr<SharedTextureLookups> shared) : shared(std::move(shared)) {}
+
+const MaterialComparator::AtlasTextures& MaterialComparator::SharedTextureLookups::of(
+    const std::shared_ptr<moxx::Material>& material) {
+    {
+        const std::shared_lock<std::shared_mutex> lock(mutex);
+        if (const auto known = entries.find(material.get()); known != entries.end())
+            return known->second.textures;
+    }
+    // Looked up outside the lock; a thread that made the entry first wins, with the same textures.
+    AtlasTextures textures = usableTextures(*material);
+    const std::unique_lock<std::shared_mutex> lock(mutex);
+    return entries.try_emplace(material.get(), Entry{material, std::move(textures)}).first->second.textures;
+}
 
 const MaterialComparator::AtlasTextures& MaterialComparator::texturesOf(
     const std::shared_ptr<moxx::Material>& material) const {
+    if (shared)
+        return shared->of(material);
     const auto known = cache.find(material);
     if (known != cache.end())
         return known->second;
-    const moxx::Material& m = *material;
-    return cache
-        .emplace(material, AtlasTextures{usable(m.diffuseMap()), usable(m.opacityMap()), usable(m.occlusionMap()),
-                                         usable(m.roughnessMap()), usable(m.metallicMap()), usable(m.emissiveMap()),
-                                         usable(m.normalMap())})
-        .first->second;
+    return cache.emplace(material, usableTextures(*material)).first->second;
 }
 
 bool MaterialComparator::operator()(const std::shared_ptr<moxx::Material>& lhs,
@@ -57,6 +75,9 @@ bool MaterialComparator::operator()(const std::shared_ptr<moxx::Material>& lhs,
             continue;
         if (!a[k] || !b[k])
             return std::less<const moxx::Texture*>()(a[k].get(), b[k].get());
+        // Two hands on one texture: the same size and digest.
+        if (*a[k] == *b[k])
+            continue;
         const std::uint64_t areaA = std::uint64_t{a[k]->getWidth()} * a[k]->getHeight();
         const std::uint64_t areaB = std::uint64_t{b[k]->getWidth()} * b[k]->getHeight();
         if (areaA != areaB)

@@ -3,6 +3,8 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <shared_mutex>
+#include <unordered_map>
 
 namespace moxx {
 class Material;
@@ -13,12 +15,17 @@ namespace common::TextureAtlas {
 
 // A strict weak order on materials under which two materials are equal exactly when they give
 // the atlas the same pixels: their usable textures (by size and digest), quantised roughness,
-// metallic and emissive colour. The textures of each material are looked up once per comparator;
-// the cache holds the materials themselves, so a freed material's address cannot bring back
-// another's entry.
+// metallic and emissive colour. The textures of each material are looked up once per comparator,
+// or once for all comparators made with the same SharedTextureLookups; either cache holds the
+// materials themselves, so a freed material's address cannot bring back another's entry.
 class MaterialComparator {
 public:
+    using AtlasTextures = std::array<std::shared_ptr<moxx::Texture>, 7>;
+    class SharedTextureLookups;
+
     MaterialComparator() = default;
+    // Every copy of it, on any thread, looks up and keeps textures through shared.
+    explicit MaterialComparator(std::shared_ptr<SharedTextureLookups> shared);
     MaterialComparator(const MaterialComparator&) = default;
     MaterialComparator& operator=(const MaterialComparator&) = default;
     virtual ~MaterialComparator() = default;
@@ -26,10 +33,25 @@ public:
     virtual bool operator()(const std::shared_ptr<moxx::Material>& lhs, const std::shared_ptr<moxx::Material>& rhs) const;
 
 private:
-    using AtlasTextures = std::array<std::shared_ptr<moxx::Texture>, 7>;
     const AtlasTextures& texturesOf(const std::shared_ptr<moxx::Material>& material) const;
 
     mutable std::map<std::shared_ptr<moxx::Material>, AtlasTextures> cache;
+    std::shared_ptr<SharedTextureLookups> shared;
+};
+
+// Each material's usable atlas textures, looked up once for the comparators that share it; safe
+// for several threads at once. An entry never changes once made.
+class MaterialComparator::SharedTextureLookups {
+public:
+    const AtlasTextures& of(const std::shared_ptr<moxx::Material>& material);
+
+private:
+    struct Entry {
+        std::shared_ptr<moxx::Material> material;
+        AtlasTextures textures;
+    };
+    std::shared_mutex mutex;
+    std::unordered_map<const moxx::Material*, Entry> entries;
 };
 
 } // namespace common::TextureAtlas
