@@ -44,12 +44,10 @@ void GzipQueue::queueLast(GzipRound& round) {
     work.notify_one();
 }
 
-void GzipQueue::compressOne(std::unique_lock<std::mutex>& lock) {
-    // The oldest round's largest file first: a round lasts as long as its last file, and one
-    // geometry buffer takes many times a document's time.
+void GzipQueue::compressOne(std::unique_lock<std::mutex>& lock, bool largest) {
     auto pick = queued.begin();
     for (auto it = queued.begin(); it != queued.end() && it->round == queued.front().round; ++it)
-        if (it->file->size > pick->file->size)
+        if (largest ? it->file->size > pick->file->size : it->file->size < pick->file->size)
             pick = it;
     const Queued next = *pick;
     queued.erase(pick);
@@ -66,7 +64,7 @@ void GzipQueue::drain() {
         work.wait(lock, [this] { return closing || !queued.empty(); });
         if (queued.empty())
             return;
-        compressOne(lock);
+        compressOne(lock, true);
     }
 }
 
@@ -76,7 +74,7 @@ void GzipQueue::complete(GzipRound& round) {
         // While the workers finish this round's last files, this thread takes the next round's
         // rather than wait: the workers have the rest of it.
         if (!queued.empty())
-            compressOne(lock);
+            compressOne(lock, false);
         else
             progress.wait(lock);
     }

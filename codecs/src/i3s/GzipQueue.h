@@ -43,8 +43,8 @@ struct GzipRound {
 };
 
 // One started run on the request's workers whose pieces compress files round after round as
-// they are queued, each round's largest queued file first, until the queue is closed: no worker
-// waits at the end of a round while others still compress its last files.
+// they are queued, until the queue is closed: no worker waits at the end of a round while others
+// still compress its last files.
 class GzipQueue {
 public:
     // The pieces handed out: one for each worker there may be; those left over when the queue
@@ -72,8 +72,11 @@ private:
         GzipRound* round;
     };
     void drain();
-    // Compresses one queued file and counts it with its round; the lock is held on entry and exit.
-    void compressOne(std::unique_lock<std::mutex>& lock);
+    // Compresses one queued file of the oldest round and counts it with that round; the lock is
+    // held on entry and exit. A round lasts as long as its last file, and one geometry buffer takes
+    // many times a document's time: the workers take the largest first, while the calling thread,
+    // which waits for a round, takes the smallest, so as not to hold the round up itself.
+    void compressOne(std::unique_lock<std::mutex>& lock, bool largest);
 
     moxx::EncodeTasks& tasks;
     std::function<void(std::size_t)> piece;

@@ -15,9 +15,6 @@ namespace i3s {
 
 namespace {
 
-// Leaves per run: between runs the request thread drops the spilled geometry the pieces read
-// back.
-constexpr std::size_t LEAVES_PER_RUN = 32;
 
 // The entries' contents of one R-tree node, in the order the node lists them.
 struct LeafContents {
@@ -64,21 +61,20 @@ bool drawElementIds(std::vector<LeafContents>& leaves, Layer& layer) {
 }
 
 void convertInPieces(std::vector<LeafContents>& leaves, moxx::EncodeTasks& tasks, GeometryArena* arena) {
-    for (std::size_t first = 0; first < leaves.size(); first += LEAVES_PER_RUN) {
-        const std::size_t count = std::min(LEAVES_PER_RUN, leaves.size() - first);
-        tasks.run(count, [&leaves, first](std::size_t i) {
-            LeafContents& leaf = leaves[first + i];
-            const std::shared_ptr<IMergeableNodeContent>& united = leaf.contents.front();
-            for (std::size_t k = 1; k < leaf.contents.size(); ++k)
-                united->unite(leaf.contents[k]);
-            leaf.bundles = united->convertApart(leaf.firstElementId);
-        });
-        // In leaf order, as one by one: the storages count into the layer's statistics.
-        for (std::size_t i = first; i < first + count; ++i)
-            leaves[i].bundles = leaves[i].contents.front()->addStorages();
+    // One run, so that no thread waits between runs; each piece drops the spilled geometry it
+    // read back once too much of it is resident.
+    tasks.run(leaves.size(), [&leaves, arena](std::size_t i) {
+        LeafContents& leaf = leaves[i];
+        const std::shared_ptr<IMergeableNodeContent>& united = leaf.contents.front();
+        for (std::size_t k = 1; k < leaf.contents.size(); ++k)
+            united->unite(leaf.contents[k]);
+        leaf.bundles = united->convertApart(leaf.firstElementId);
         if (arena != nullptr)
             arena->dropResident();
-    }
+    });
+    // In leaf order, as one by one: the storages count into the layer's statistics.
+    for (LeafContents& leaf : leaves)
+        leaf.bundles = leaf.contents.front()->addStorages();
 }
 
 } // namespace
