@@ -174,6 +174,7 @@ void finaliseLevelsAbove(TreeNode& root, const std::unordered_map<const TreeNode
     std::vector<Above> above;
     std::vector<std::vector<std::size_t>> levels;
     std::vector<OrderedDraws*> walk;
+    std::vector<std::shared_ptr<MaterialDefinition>> keptWalks;
     struct Open {
         std::size_t above;
         std::size_t depth;
@@ -187,6 +188,8 @@ void finaliseLevelsAbove(TreeNode& root, const std::unordered_map<const TreeNode
         }
         if (levels.size() <= depth)
             levels.resize(depth + 1);
+        // The root alone walks the whole layer's meshes unless it builds on its children's walks.
+        node.keepsTextureWalk = depth == 1;
         levels[depth].push_back(above.size());
         open.push_back({above.size(), depth});
         above.push_back({&node, std::make_unique<OrderedDraws>(*root.store, true), walk.size()});
@@ -213,7 +216,17 @@ void finaliseLevelsAbove(TreeNode& root, const std::unordered_map<const TreeNode
                 (*below)->growOne(*a.node);
             finaliseNode(*a.node, *a.draws, a.node);
         });
+        // Below the root the kept walks are done with once the root has built on them; a node
+        // above may have let its children go by then, not their definitions.
+        for (const std::size_t i : nodes) {
+            TreeNode& node = *above[i].node;
+            if (node.keepsTextureWalk && node.sharedResource && node.sharedResource->material)
+                keptWalks.push_back(node.sharedResource->material);
+            node.keepsTextureWalk = false;
+        }
     }
+    for (const auto& definition : keptWalks)
+        definition->textureWalk.reset();
     for (OrderedDraws* draws : walk) {
         draws->forgetBoxes();
         draws->settle();

@@ -166,36 +166,99 @@ void MaterialDefinition::ensureTexture() {
     ensureTexture(draws);
 }
 
+struct MaterialDefinition::TextureWalk {
+    explicit TextureWalk(const common::TextureAtlas::MaterialComparator& comparator) : summary(comparator) {}
+    MaterialTextureSummary summary;
+    // The material of the first mesh (null for none or a mesh without one), once there is one.
+    const moxx::Material* first = nullptr;
+    bool firstSeen = false;
+    // Over the materials met: any occlusion map, any metallic or roughness map, any material at
+    // all, and whether all of them share the first one's metallic and roughness values.
+    bool occlusionMaps = false;
+    bool metallicRoughnessMaps = false;
+    bool anyMaterial = false;
+    bool uniform = true;
+    double metallic = 0.0, roughness = 0.0;
+
+    void meet(const moxx::Material& m) {
+        occlusionMaps = occlusionMaps || hasValidTexture(m.occlusionMap());
+        metallicRoughnessMaps =
+            metallicRoughnessMaps || hasValidTexture(m.metallicMap()) || hasValidTexture(m.roughnessMap());
+        if (!anyMaterial) {
+            anyMaterial = true;
+            metallic = m.metallic();
+            roughness = m.roughness();
+        } else if (m.metallic() != metallic || m.roughness() != roughness) {
+            uniform = false;
+        }
+    }
+    // Whether some material met has other metallic or roughness values than `of`.
+    bool differsFrom(const moxx::Material& of) const {
+        return anyMaterial && (!uniform || metallic != of.metallic() || roughness != of.roughness());
+    }
+    // As walking the meshes of the parts one after the other, when each part kept its walk: the
+    // summary folds theirs in, and the values met are theirs together.
+    bool buildOn(const std::vector<std::shared_ptr<const MaterialDefinition>>& parts) {
+        for (const auto& part : parts)
+            if (!part->textureWalk || !part->textureWalk->summary.replayable())
+                return false;
+        for (const auto& part : parts) {
+            const TextureWalk& w = *part->textureWalk;
+            summary.replay(w.summary);
+            if (!firstSeen && w.firstSeen) {
+                firstSeen = true;
+                first = w.first;
+            }
+            occlusionMaps = occlusionMaps || w.occlusionMaps;
+            metallicRoughnessMaps = metallicRoughnessMaps || w.metallicRoughnessMaps;
+            if (w.anyMaterial && !anyMaterial) {
+                anyMaterial = true;
+                metallic = w.metallic;
+                roughness = w.roughness;
+                uniform = w.uniform;
+            } else if (w.anyMaterial) {
+                uniform = uniform && w.uniform && w.metallic == metallic && w.roughness == roughness;
+            }
+        }
+        return true;
+    }
+};
+
 void MaterialDefinition::ensureTexture(OrderedDraws& draws) {
     if (texture)
         return;
     Store& store = *node->store;
-    MaterialTextureSummary summary(store.getMaterialComparator());
-    const moxx::Material* first = nullptr;
-    bool firstSeen = false;
-    GeometryArena& arena = *store.getGeometryArena();
-    std::size_t read = 0;
-    // One walk: the texture's summary and the maps and values the layer definition tells apart.
-    bool occlusionMaps = false, metallicRoughnessVaries = false;
+    auto walk = std::make_shared<TextureWalk>(store.getMaterialComparator());
+    if (node->keepsTextureWalk)
+        walk->summary.keepShares();
     MetMaterials met;
-    visitPairs([&](const std::shared_ptr<moxx::Material>& m, const GeometryBlock* block, std::uint32_t mesh) {
-        if (block && m)
-            summary.add(m, block->uvBox(mesh), block->uvScale(mesh));
-        // An upper level reads the UVs of its whole subtree: what it has read can go.
-        if (++read % 4096 == 0)
-            arena.dropResident();
-        if (!firstSeen) {
-            firstSeen = true;
-            first = m.get();
-        }
-        if (!m || !met.firstTime(m.get()))
-            return;
-        occlusionMaps = occlusionMaps || hasValidTexture(m->occlusionMap());
-        metallicRoughnessVaries =
-            metallicRoughnessVaries || hasValidTexture(m->metallicMap()) || hasValidTexture(m->roughnessMap()) ||
-            (first != nullptr && (m->metallic() != first->metallic() || m->roughness() != first->roughness()));
-    });
-    texture = std::make_shared<BinaryTexture>(node, summary.records(), opacityKind, draws);
+    if (!meshes.empty() || source || !walk->buildOn(parts)) {
+        GeometryArena& arena = *store.getGeometryArena();
+        std::size_t read = 0;
+        // One walk: the texture's summary and the maps and values the layer definition tells apart.
+        visitPairs([&](const std::shared_ptr<moxx::Material>& m, const GeometryBlock* block, std::uint32_t mesh) {
+            if (block && m)
+                walk->summary.add(m, block->uvBox(mesh), block->uvScale(mesh));
+            // An upper level reads the UVs of its whole subtree: what it has read can go.
+            if (++read % 4096 == 0)
+                arena.dropResident();
+            if (!walk->firstSeen) {
+                walk->firstSeen = true;
+                walk->first = m.get();
+            }
+            if (m && met.firstTime(m.get()))
+                walk->meet(*m);
+        });
+    }
+    const moxx::Material* first = walk->first;
+    const bool occlusionMaps = walk->occlusionMaps;
+    const bool metallicRoughnessVaries =
+        walk->metallicRoughnessMaps || (first != nullptr && walk->differsFrom(*first));
+    texture = std::make_shared<BinaryTexture>(node, walk->summary.records(), opacityKind, draws);
+    if (node->keepsTextureWalk) {
+        walk->summary.releaseLookups();
+        textureWalk = std::move(walk);
+    }
     LayerMaterialKey key;
     key.blend = blend;
     key.cullBack = cullBack;

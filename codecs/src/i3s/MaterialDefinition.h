@@ -59,6 +59,10 @@ public:
     void detachFrom(const I3sMesh& mesh);
 
     std::shared_ptr<BinaryTexture> texture;
+    // What the texture's walk found, kept when the node asks for it: a definition made of such
+    // parts alone builds its texture from theirs without walking their meshes again.
+    struct TextureWalk;
+    std::shared_ptr<const TextureWalk> textureWalk;
     TreeNode* node = nullptr;
     std::shared_ptr<moxx::Material> material;
     // A leaf's parallel lists: each mesh of its material group with its material; or the node

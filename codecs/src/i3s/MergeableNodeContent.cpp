@@ -9,6 +9,7 @@
 #include "moxx/Material.h"
 #include "moxx/Texture.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace i3s {
@@ -95,6 +96,16 @@ bool MaterialGroupLess::operator()(const std::shared_ptr<moxx::Material>& a,
     return false;
 }
 
+namespace {
+
+// A record's scale from its first mesh: the mean of the mesh's positive scales.
+double firstScale(const std::array<double, 2>& s) {
+    const double positive = (s[0] > 0 ? 1 : 0) + (s[1] > 0 ? 1 : 0);
+    return positive > 0 ? ((s[0] > 0 ? s[0] : 0) + (s[1] > 0 ? s[1] : 0)) / positive : 0.0;
+}
+
+} // namespace
+
 MaterialTextureSummary::MaterialTextureSummary(const common::TextureAtlas::MaterialComparator& comparator)
     : summary(comparator) {}
 
@@ -106,12 +117,15 @@ void MaterialTextureSummary::add(const std::shared_ptr<moxx::Material>& material
         lastRecord = &byObject[lastObject];
     }
     MaterialTextureRecord*& known = *lastRecord;
+    if (keeping)
+        for (int k = 0; k < 3; ++k)
+            sawNaN = sawNaN || std::isnan(box.min[k]) || std::isnan(box.max[k]);
     if (known == nullptr) {
         const auto it = summary.find(material);
         if (it == summary.end()) {
-            const double positive = (s[0] > 0 ? 1 : 0) + (s[1] > 0 ? 1 : 0);
-            const double scale = positive > 0 ? ((s[0] > 0 ? s[0] : 0) + (s[1] > 0 ? s[1] : 0)) / positive : 0.0;
-            known = &summary.emplace(material, MaterialTextureRecord{material, box, scale, 1}).first->second;
+            known = &summary.emplace(material, MaterialTextureRecord{material, box, firstScale(s), 1}).first->second;
+            if (keeping)
+                shares[known].first = s;
             return;
         }
         known = &it->second;
@@ -121,8 +135,43 @@ void MaterialTextureSummary::add(const std::shared_ptr<moxx::Material>& material
         r.uvBox.min[k] = std::min(r.uvBox.min[k], box.min[k]);
         r.uvBox.max[k] = std::max(r.uvBox.max[k], box.max[k]);
     }
-    r.scale += 0.5 * (s[0] + s[1]);
+    const double share = 0.5 * (s[0] + s[1]);
+    r.scale += share;
     ++r.count;
+    if (keeping)
+        shares[&r].later.push_back(share);
+}
+
+void MaterialTextureSummary::replay(const MaterialTextureSummary& other) {
+    for (const auto& [material, record] : other.summary) {
+        const Shares& added = other.shares.at(&record);
+        const auto it = summary.find(material);
+        if (it == summary.end()) {
+            // Its first mesh starts the record here too, and the later ones add in their order.
+            MaterialTextureRecord& r = summary.emplace(material, record).first->second;
+            if (keeping)
+                shares[&r] = added;
+            continue;
+        }
+        // Neither box holds a NaN: folding the minimum and maximum of the other's meshes at once
+        // keeps the first of equal values, as folding them one by one does.
+        MaterialTextureRecord& r = it->second;
+        for (int k = 0; k < 3; ++k) {
+            r.uvBox.min[k] = std::min(r.uvBox.min[k], record.uvBox.min[k]);
+            r.uvBox.max[k] = std::max(r.uvBox.max[k], record.uvBox.max[k]);
+        }
+        const double first = 0.5 * (added.first[0] + added.first[1]);
+        r.scale += first;
+        for (const double share : added.later)
+            r.scale += share;
+        r.count += record.count;
+        if (keeping) {
+            Shares& mine = shares[&r];
+            mine.later.push_back(first);
+            mine.later.insert(mine.later.end(), added.later.begin(), added.later.end());
+        }
+    }
+    sawNaN = sawNaN || other.sawNaN;
 }
 
 void MaterialTextureSummary::add(const MaterialTextureSummary& other) {

@@ -7,6 +7,7 @@
 #include "moxx/EncodePreparator.h"
 #include "moxx/Reports.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -86,6 +87,15 @@ public:
              const std::array<double, 2>& scale);
     // Folds another summary's records in after this one's.
     void add(const MaterialTextureSummary& other);
+    // From here on keeps what each mesh adds to its record, so that replay can fold the summary
+    // into another one later.
+    void keepShares() { keeping = true; }
+    // Whether replay folds as adding the meshes one by one would: not after a box with a NaN,
+    // whose minimum and maximum would come out by order.
+    bool replayable() const { return keeping && !sawNaN; }
+    // Folds the meshes of other, a replayable summary, in after this one's: the same records, to
+    // the bit, as adding them here one by one.
+    void replay(const MaterialTextureSummary& other);
     std::vector<MaterialTextureRecord> records() const;
     bool empty() const { return summary.empty(); }
     // Lets the lookups by material object go (the records stay).
@@ -101,6 +111,14 @@ private:
     // The record of a material object seen before: the comparator reads the materials' values
     // and textures, where most meshes of a node share their material objects.
     std::unordered_map<const moxx::Material*, MaterialTextureRecord*> byObject;
+    // What each mesh added to a record: the first one's scales, the later ones' shares.
+    struct Shares {
+        std::array<double, 2> first;
+        std::vector<double> later;
+    };
+    std::unordered_map<const MaterialTextureRecord*, Shares> shares;
+    bool keeping = false;
+    bool sawNaN = false;
     // The lookup of the latest material object (references into an unordered_map stay valid).
     const moxx::Material* lastObject = nullptr;
     MaterialTextureRecord** lastRecord = nullptr;

@@ -62,6 +62,8 @@ public:
     bool orientedBoxValid = false;
     util::OBB<double> orientedBox;
     double texelSize = -1.0;
+    // Its material keeps what its texture's walk found, for its parent to build on.
+    bool keepsTextureWalk = false;
 
 private:
     void growBoxes(const moxx::BoundingBox& other);

@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -565,4 +566,80 @@ TEST(I3SMaterialTextureSummary, InterleavedMaterialObjectsKeepTheirOwnRecords) {
     EXPECT_EQ(rb.scale, 1.0 + 4.0);
     EXPECT_EQ(rb.uvBox.min[0], 0.0);
     EXPECT_EQ(rb.uvBox.max[0], 1.0);
+}
+
+// Summaries of consecutive runs of meshes, replayed one after the other (also through a summary
+// that replays and is replayed in turn), give the records of adding every mesh to one summary, to
+// the bit: the scales are sums whose order shows, and the boxes hold both zeros. A NaN in a box
+// makes a summary unfit to replay.
+TEST(I3SMaterialTextureSummary, ReplayedRunsFoldAsMeshesAddedOneByOne) {
+    const std::vector<std::shared_ptr<moxx::Material>> materials{
+        codecstest::material(L"a"), codecstest::material(L"a"),
+        codecstest::material(L"b", [](moxx::MaterialBuilder& m) { m.roughness(0.25); })};
+    struct Mesh {
+        std::size_t material;
+        common::TextureAtlas::UVBox box;
+        std::array<double, 2> scale;
+    };
+    std::vector<Mesh> meshes;
+    for (std::size_t i = 0; i < 60; ++i) {
+        const double lo = i % 7 == 0 ? (i % 2 == 0 ? -0.0 : 0.0) : 0.1 * static_cast<double>(i % 5);
+        const double scale = i % 3 == 0 ? 1e16 : 0.1 * static_cast<double>(i + 1);
+        meshes.push_back({(i * 7) % 3, {{lo, lo, 0}, {lo + 0.5, 1.0 - lo, 0}}, {scale, i % 4 == 0 ? 0.0 : 0.3}});
+    }
+    const common::TextureAtlas::MaterialComparator comparator;
+    const auto addRun = [&](i3s::MaterialTextureSummary& s, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            s.add(materials[meshes[i].material], meshes[i].box, meshes[i].scale);
+    };
+    i3s::MaterialTextureSummary whole(comparator);
+    addRun(whole, 0, meshes.size());
+    const auto same = [](const std::vector<i3s::MaterialTextureRecord>& x,
+                         const std::vector<i3s::MaterialTextureRecord>& y) {
+        if (x.size() != y.size())
+            return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (x[i].material != y[i].material || x[i].count != y[i].count ||
+                std::memcmp(&x[i].scale, &y[i].scale, sizeof(double)) != 0 ||
+                std::memcmp(&x[i].uvBox, &y[i].uvBox, sizeof x[i].uvBox) != 0)
+                return false;
+        return true;
+    };
+    const std::size_t cuts[] = {0, 5, 23, 40, 60};
+    std::vector<std::unique_ptr<i3s::MaterialTextureSummary>> runs;
+    for (std::size_t r = 0; r + 1 < std::size(cuts); ++r) {
+        runs.push_back(std::make_unique<i3s::MaterialTextureSummary>(comparator));
+        runs.back()->keepShares();
+        addRun(*runs.back(), cuts[r], cuts[r + 1]);
+        ASSERT_TRUE(runs.back()->replayable());
+    }
+    // Into a summary with meshes of its own.
+    i3s::MaterialTextureSummary started(comparator);
+    addRun(started, cuts[0], cuts[1]);
+    for (std::size_t r = 1; r < runs.size(); ++r)
+        started.replay(*runs[r]);
+    EXPECT_TRUE(same(started.records(), whole.records()));
+    // Through a middle summary that replays the two middle runs and is replayed itself.
+    i3s::MaterialTextureSummary middle(comparator);
+    middle.keepShares();
+    middle.replay(*runs[1]);
+    middle.replay(*runs[2]);
+    i3s::MaterialTextureSummary nested(comparator);
+    nested.replay(*runs[0]);
+    nested.replay(middle);
+    nested.replay(*runs[3]);
+    EXPECT_TRUE(same(nested.records(), whole.records()));
+    // The summation order shows in these scales: a summary of the runs' sums differs.
+    i3s::MaterialTextureSummary summed(comparator);
+    for (const auto& run : runs)
+        summed.add(*run);
+    EXPECT_FALSE(same(summed.records(), whole.records()));
+
+    i3s::MaterialTextureSummary withNaN(comparator);
+    withNaN.keepShares();
+    withNaN.add(materials[0], {{std::nan(""), 0, 0}, {1, 1, 0}}, {1, 1});
+    EXPECT_FALSE(withNaN.replayable());
+    i3s::MaterialTextureSummary unkept(comparator);
+    unkept.add(materials[0], meshes[0].box, meshes[0].scale);
+    EXPECT_FALSE(unkept.replayable());
 }
