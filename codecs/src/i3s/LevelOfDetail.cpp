@@ -10,6 +10,7 @@
 #include "moxx/EncodeTasks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -160,78 +161,114 @@ void finaliseOne(TreeNode& node, OrderedDraws& draws, const TreeNode* top) {
     finaliseNode(node, draws, top);
 }
 
-// The nodes above the pieces, a level at a time from the lowest, each level's nodes side by side:
-// a node's children are final before it. Each node records its draws, and the records are settled
-// in the order of the one walk finaliseOne makes (children before their parent, a piece's record
-// for its subtree), so that ids, indices and boxes come out as that walk makes them.
-void finaliseLevelsAbove(TreeNode& root, const std::unordered_map<const TreeNode*, OrderedDraws*>& subtrees,
-                         moxx::EncodeTasks& tasks) {
+// The nodes above the pieces, each finalised once its last child is, by the thread that finished
+// that child, so that the levels above overlap the pieces' last subtrees; the root is left to the
+// calling thread. Each node records its draws, and the records are settled in the order of the
+// one walk finaliseOne makes (children before their parent, a piece's record for its subtree),
+// so that ids, indices and boxes come out as that walk makes them.
+class NodesAbove {
+public:
+    NodesAbove(TreeNode& root, const std::unordered_map<const TreeNode*, OrderedDraws*>& subtrees) {
+        struct Open {
+            std::size_t above;
+            std::size_t next = 0;
+        };
+        std::vector<Open> open;
+        const auto enter = [&](TreeNode& node, std::size_t parent) {
+            if (const auto it = subtrees.find(&node); it != subtrees.end()) {
+                walk.push_back(it->second);
+                parentOfPiece.emplace(&node, parent);
+                return;
+            }
+            open.push_back({above.size()});
+            auto a = std::make_unique<Above>();
+            a->node = &node;
+            a->draws = std::make_unique<OrderedDraws>(*root.store, true);
+            a->firstBelow = walk.size();
+            a->parent = parent;
+            a->pending.store(node.children.size(), std::memory_order_relaxed);
+            if (node.children.empty())
+                leaves.push_back(above.size());
+            // The root alone would walk the whole layer's meshes unless it builds on its children's
+            // walks.
+            node.keepsTextureWalk = parent == 0;
+            above.push_back(std::move(a));
+        };
+        enter(root, NONE);
+        while (!open.empty()) {
+            const Open top = open.back();
+            TreeNode& node = *above[top.above]->node;
+            if (top.next < node.children.size()) {
+                ++open.back().next;
+                enter(*node.children[top.next], top.above);
+            } else {
+                above[top.above]->own = walk.size();
+                walk.push_back(above[top.above]->draws.get());
+                open.pop_back();
+            }
+        }
+    }
+
+    // Nodes above without children, each to finalise as a piece of its own.
+    std::size_t leafCount() const { return leaves.size(); }
+    void finaliseLeaf(std::size_t k) {
+        finaliseAbove(leaves[k]);
+        childDone(above[leaves[k]]->parent);
+    }
+    // Once the piece of the subtree under pieceRoot is done.
+    void pieceDone(const TreeNode& pieceRoot) { childDone(parentOfPiece.at(&pieceRoot)); }
+    // Once every piece is done: the root, then the draws in the walk's order.
+    void finish() {
+        finaliseAbove(0);
+        // The kept walks are done with; a node above may have let its children go by now, not
+        // their definitions.
+        for (const auto& a : above)
+            if (a->keptWalk)
+                a->keptWalk->textureWalk.reset();
+        for (OrderedDraws* draws : walk) {
+            draws->forgetBoxes();
+            draws->settle();
+        }
+    }
+
+private:
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
     struct Above {
-        TreeNode* node;
+        TreeNode* node = nullptr;
         std::unique_ptr<OrderedDraws> draws;
-        std::size_t firstBelow; // in walk: the records of its subtree are walk[firstBelow, own)
+        std::size_t firstBelow = 0; // the records of its subtree are walk[firstBelow, own)
+        std::size_t own = 0;
+        std::size_t parent = NONE;
+        std::atomic<std::size_t> pending{0}; // children not final yet
+        std::shared_ptr<MaterialDefinition> keptWalk;
     };
-    std::vector<Above> above;
-    std::vector<std::vector<std::size_t>> levels;
+
+    void finaliseAbove(std::size_t i) {
+        Above& a = *above[i];
+        // The boxes its subtree's records grow, in their walk's order.
+        for (std::size_t k = a.firstBelow; k < a.own; ++k)
+            walk[k]->growOne(*a.node);
+        finaliseNode(*a.node, *a.draws, a.node);
+        if (a.node->keepsTextureWalk && a.node->sharedResource && a.node->sharedResource->material)
+            a.keptWalk = a.node->sharedResource->material;
+        a.node->keepsTextureWalk = false;
+    }
+    // Counts a child of `parent` final; the thread that counts the last one finalises the parent
+    // and goes on up, short of the root.
+    void childDone(std::size_t parent) {
+        while (parent != NONE) {
+            if (above[parent]->pending.fetch_sub(1, std::memory_order_acq_rel) != 1 || parent == 0)
+                return;
+            finaliseAbove(parent);
+            parent = above[parent]->parent;
+        }
+    }
+
+    std::vector<std::unique_ptr<Above>> above;
     std::vector<OrderedDraws*> walk;
-    std::vector<std::shared_ptr<MaterialDefinition>> keptWalks;
-    struct Open {
-        std::size_t above;
-        std::size_t depth;
-        std::size_t next = 0;
-    };
-    std::vector<Open> open;
-    const auto enter = [&](TreeNode& node, std::size_t depth) {
-        if (const auto it = subtrees.find(&node); it != subtrees.end()) {
-            walk.push_back(it->second);
-            return;
-        }
-        if (levels.size() <= depth)
-            levels.resize(depth + 1);
-        // The root alone walks the whole layer's meshes unless it builds on its children's walks.
-        node.keepsTextureWalk = depth == 1;
-        levels[depth].push_back(above.size());
-        open.push_back({above.size(), depth});
-        above.push_back({&node, std::make_unique<OrderedDraws>(*root.store, true), walk.size()});
-    };
-    enter(root, 0);
-    while (!open.empty()) {
-        const Open top = open.back();
-        TreeNode& node = *above[top.above].node;
-        if (top.next < node.children.size()) {
-            ++open.back().next;
-            enter(*node.children[top.next], top.depth + 1);
-        } else {
-            walk.push_back(above[top.above].draws.get());
-            open.pop_back();
-        }
-    }
-    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-        const std::vector<std::size_t>& nodes = *level;
-        tasks.run(nodes.size(), [&](std::size_t i) {
-            Above& a = above[nodes[i]];
-            // The boxes its subtree's records grow, in their walk's order.
-            const auto own = std::find(walk.begin() + static_cast<std::ptrdiff_t>(a.firstBelow), walk.end(), a.draws.get());
-            for (auto below = walk.begin() + static_cast<std::ptrdiff_t>(a.firstBelow); below != own; ++below)
-                (*below)->growOne(*a.node);
-            finaliseNode(*a.node, *a.draws, a.node);
-        });
-        // Below the root the kept walks are done with once the root has built on them; a node
-        // above may have let its children go by then, not their definitions.
-        for (const std::size_t i : nodes) {
-            TreeNode& node = *above[i].node;
-            if (node.keepsTextureWalk && node.sharedResource && node.sharedResource->material)
-                keptWalks.push_back(node.sharedResource->material);
-            node.keepsTextureWalk = false;
-        }
-    }
-    for (const auto& definition : keptWalks)
-        definition->textureWalk.reset();
-    for (OrderedDraws* draws : walk) {
-        draws->forgetBoxes();
-        draws->settle();
-    }
-}
+    std::unordered_map<const TreeNode*, std::size_t> parentOfPiece;
+    std::vector<std::size_t> leaves;
+};
 
 // The oriented boxes of a finalised subtree, children before parents: nothing above it changes
 // them, and its geometry was just read back. The layer's box fitting skips them.
@@ -301,22 +338,29 @@ void finalise(TreeNode& root, moxx::EncodeTasks* tasks) {
         sizes.push_back(subtreeFeatures(*r));
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    NodesAbove above(root, subtrees);
     bool fit = true;
     const std::function<void(std::size_t)> piece = [&](std::size_t k) {
+        if (k >= roots.size()) {
+            above.finaliseLeaf(k - roots.size());
+            return;
+        }
         const std::size_t i = order[k];
         finaliseOne(*roots[i], *logs[i], roots[i]);
         if (fit)
             fitSubtreeBoxes(*roots[i]);
+        above.pieceDone(*roots[i]);
     };
+    const std::size_t pieces = roots.size() + above.leafCount();
     // Without workers the boxes wait for the layer's fitting: one thread gains nothing here, and
     // its heap holds the finalisation's remains while the coordinates are collected.
-    if (tasks->start(roots.size(), piece)) {
+    if (tasks->start(pieces, piece)) {
         tasks->finishStarted();
     } else {
         fit = false;
-        tasks->run(roots.size(), piece);
+        tasks->run(pieces, piece);
     }
-    finaliseLevelsAbove(root, subtrees, *tasks);
+    above.finish();
 }
 
 void mergeChildContent(TreeNode& node) {

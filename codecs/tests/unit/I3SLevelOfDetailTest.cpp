@@ -320,7 +320,7 @@ std::vector<NodeTrace> finalised(moxx::EncodeTasks* tasks, std::uint64_t& resour
     return trace(root);
 }
 
-// The pieces' subtrees, then the nodes above them a level at a time.
+// The pieces' subtrees, and the nodes above them as their children are done.
 TEST(I3SLevelOfDetail, SubtreesFinalisedInPiecesDrawAsOneWalk) {
     codecstest::Library library;
     for (const bool grouped : {false, true}) {
@@ -346,10 +346,10 @@ TEST(I3SLevelOfDetail, SubtreesFinalisedInPiecesDrawAsOneWalk) {
             EXPECT_TRUE(finalised(tasks, ids, grouped) == serial);
             EXPECT_EQ(ids, serialIds);
         }
-        // One run for the pieces and one for each level above them.
-        EXPECT_EQ(backward.runs, grouped ? 4 : 3);
+        // One run for the pieces, which go on with the nodes above them.
+        EXPECT_EQ(backward.runs, 1);
         EXPECT_EQ(starting.starts, 1);
-        EXPECT_EQ(starting.runs, grouped ? 3 : 2);
+        EXPECT_EQ(starting.runs, 0);
     }
 }
 
