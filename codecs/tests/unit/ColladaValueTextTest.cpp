@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -66,8 +68,14 @@ std::string documentOf(const std::function<void(COLLADASW::StreamWriter&)>& writ
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// 32-bit values must give the bytes of the same values appended as unsigned long.
 template <typename T> void expectTheBytesOfAppendValues(const std::vector<T>& values) {
-    const std::string expected = documentOf([&](COLLADASW::StreamWriter& sw) { sw.appendValues(values); });
+    const std::string expected = documentOf([&](COLLADASW::StreamWriter& sw) {
+        if constexpr (std::is_same_v<T, std::uint32_t>)
+            sw.appendValues(std::vector<unsigned long>(values.begin(), values.end()));
+        else
+            sw.appendValues(values);
+    });
     BackwardTasks backward;
     ThreadedTasks threaded;
     for (moxx::EncodeTasks* tasks :
@@ -96,12 +104,16 @@ TEST(ColladaValueText, ListsGiveTheBytesOfOneAppendOnEveryWayOfRunning) {
     for (const std::size_t length : {0u, 7u, 32767u, 32768u, 32769u, 3u * 32768u + 17u}) {
         std::vector<double> doubles(length);
         std::vector<unsigned long> indices(length);
+        std::vector<std::uint32_t> narrow(length);
         for (std::size_t i = 0; i < length; ++i) {
             doubles[i] = samples[i % samples.size()] * static_cast<double>(1 + i % 13);
             indices[i] = (i * 7919u) % 1000003u;
+            // Values with the top bit set show a conversion through a signed type.
+            narrow[i] = i % 5 == 0 ? 0xFFFFFFFFu - static_cast<std::uint32_t>(i) : static_cast<std::uint32_t>(indices[i]);
         }
         expectTheBytesOfAppendValues(doubles);
         expectTheBytesOfAppendValues(indices);
+        expectTheBytesOfAppendValues(narrow);
     }
 }
 

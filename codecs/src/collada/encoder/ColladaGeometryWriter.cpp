@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <span>
 #include <unordered_set>
 
@@ -101,7 +102,7 @@ class CountedPolylist : public COLLADASW::PrimitivesBase {
 public:
     explicit CountedPolylist(COLLADASW::StreamWriter* sw) : PrimitivesBase(sw, COLLADASW::CSWC::CSW_ELEMENT_POLYLIST) {}
 
-    void prepareToAppendValues(const ColladaEncodeState& s, std::span<const unsigned long> counts) {
+    void prepareToAppendValues(const ColladaEncodeState& s, std::span<const std::uint32_t> counts) {
         prepareBaseToAppendValues(false);
         mSW->openElement(COLLADASW::CSWC::CSW_ELEMENT_VCOUNT);
         appendValueList(*mSW, s.tasks, counts, s.setAside);
@@ -121,11 +122,17 @@ public:
         const std::string name = toUTF8(mesh.getName());
         library.openMesh(geometryId, nameAttribute(name));
         const std::size_t faces = mesh.getFaceCount();
-        faceStart.resize(faces);
-        std::uint64_t corners = 0;
-        for (std::size_t f = 0; f < faces; ++f) {
-            faceStart[f] = corners;
-            corners += mesh.getFaceVertexCount(f);
+        const std::vector<std::uint32_t>& counts = mesh.getFaceVertexCounts();
+        const std::uint64_t corners = std::accumulate(counts.begin(), counts.end(), std::uint64_t(0));
+        const bool holes = mesh.getHolesCount() > 0;
+        // Faces with holes are written one by one, in their encircling order.
+        if (holes && separated) {
+            faceStart.resize(faces);
+            std::uint64_t start = 0;
+            for (std::size_t f = 0; f < faces; ++f) {
+                faceStart[f] = start;
+                start += counts[f];
+            }
         }
 
         const std::string positionsId = sourceIds.next();
@@ -196,10 +203,8 @@ public:
             COLLADASW::Input(COLLADASW::InputSemantic::POSITION, fragmentURI(positionsId)));
         vertices.add();
 
-        const bool holes = mesh.getHolesCount() > 0;
-        bool anyNonTriangle = false;
-        for (std::size_t f = 0; f < faces && !anyNonTriangle; ++f)
-            anyNonTriangle = mesh.getFaceVertexCount(f) != 3;
+        const bool anyNonTriangle =
+            std::any_of(counts.begin(), counts.end(), [](std::uint32_t n) { return n != 3; });
         if (holes) {
             COLLADASW::Polygons primitive(sw);
             prepare(primitive, verticesId, normalsId);
@@ -215,9 +220,7 @@ public:
         } else {
             CountedPolylist primitive(sw);
             prepare(primitive, verticesId, normalsId);
-            const std::vector<unsigned long> counts(mesh.getFaceVertexCounts().begin(),
-                                                    mesh.getFaceVertexCounts().end());
-            primitive.prepareToAppendValues(s, counts);
+            primitive.prepareToAppendValues(s, mesh.getFaceVertexCounts());
             appendAllFaces();
             primitive.finish();
         }
@@ -239,14 +242,15 @@ private:
                                               static_cast<int>(set.writtenSet)));
     }
 
-    // The index tuples of every corner of the face, from out on; answers the end.
-    unsigned long* writeFace(std::size_t face, unsigned long* out) const {
+    // The index tuples of every corner of the face, from out on; answers the end. SEPARATED numbers
+    // the face's corners from firstCorner on.
+    unsigned long* writeFace(std::size_t face, std::uint64_t firstCorner, unsigned long* out) const {
         const std::uint32_t n = mesh.getFaceVertexCount(face);
         const std::uint32_t* positions = mesh.getFaceVertexIndices(face);
         const bool ownNormals = hasNormals && !lacks(mesh.getFaceVertexNormalCount(face), n);
         const std::uint32_t* normals = ownNormals ? mesh.getFaceVertexNormalIndices(face) : nullptr;
         for (std::uint32_t k = 0; k < n; ++k) {
-            *out++ = separated ? static_cast<unsigned long>(faceStart[face] + k) : positions[k];
+            *out++ = separated ? static_cast<unsigned long>(firstCorner + k) : positions[k];
             if (hasNormals)
                 *out++ = ownNormals ? normals[k] : fallbackNormal[face];
             for (const UVSetRecord& set : uvSets) {
@@ -262,23 +266,33 @@ private:
     void appendFace(std::size_t face, std::vector<unsigned long>& out) const {
         const std::size_t at = out.size();
         out.resize(at + tupleSize() * mesh.getFaceVertexCount(face));
-        writeFace(face, out.data() + at);
+        writeFace(face, separated ? faceStart[face] : 0, out.data() + at);
     }
 
     // Every face's tuples at their place in one list, runs of faces on the request's threads.
     void appendAllFaces() const {
         constexpr std::size_t RUN_FACES = 16384;
         const std::size_t faces = mesh.getFaceCount();
-        const std::size_t corners = faces == 0 ? 0 : faceStart.back() + mesh.getFaceVertexCount(faces - 1);
-        // Left unfilled until the runs write every value.
-        const std::size_t count = tupleSize() * corners;
-        const std::unique_ptr<unsigned long[]> values(new unsigned long[count]);
+        const std::vector<std::uint32_t>& counts = mesh.getFaceVertexCounts();
         const std::size_t runs = (faces + RUN_FACES - 1) / RUN_FACES;
+        // The first corner of each run, and all corners at the end.
+        std::vector<std::uint64_t> runStart(runs + 1, 0);
+        for (std::size_t run = 0; run < runs; ++run) {
+            const auto begin = counts.begin() + static_cast<std::ptrdiff_t>(run * RUN_FACES);
+            const auto end = counts.begin() + static_cast<std::ptrdiff_t>(std::min(faces, (run + 1) * RUN_FACES));
+            runStart[run + 1] = std::accumulate(begin, end, runStart[run]);
+        }
+        // Left unfilled until the runs write every value.
+        const std::size_t count = tupleSize() * runStart[runs];
+        const std::unique_ptr<unsigned long[]> values(new unsigned long[count]);
         moxx::EncodeTasks& tasks = s.tasks != nullptr ? *s.tasks : moxx::EncodeTasks::onCallingThread();
         tasks.run(runs, [&](std::size_t run) {
             const std::size_t end = std::min(faces, (run + 1) * RUN_FACES);
-            for (std::size_t f = run * RUN_FACES; f < end; ++f)
-                writeFace(f, values.get() + tupleSize() * faceStart[f]);
+            std::uint64_t corner = runStart[run];
+            for (std::size_t f = run * RUN_FACES; f < end; ++f) {
+                writeFace(f, corner, values.get() + tupleSize() * corner);
+                corner += counts[f];
+            }
         });
         appendValueList(*s.streamWriter, s.tasks, std::span<const unsigned long>(values.get(), count), s.setAside);
     }
@@ -314,7 +328,7 @@ private:
     IDSource& sourceIds;
     const bool separated;
     bool hasNormals = false;
-    // SEPARATED: the first position of each face; every face's corners are numbered on.
+    // SEPARATED with holes: the first position of each face; every face's corners are numbered on.
     std::vector<std::uint64_t> faceStart;
     std::vector<std::uint32_t> fallbackNormal;
     std::vector<UVSetRecord> uvSets;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 
 namespace collada {
@@ -25,6 +27,9 @@ namespace {
 // Values per run: about half a megabyte of text, so that a run's file and text stay small while
 // the pieces outnumber the workers on any list worth splitting.
 constexpr std::size_t RUN_VALUES = 32768;
+
+// The type a value is written as: 32-bit indices as the unsigned long values of the packaged writer.
+template <typename T> using Written = std::conditional_t<std::is_same_v<T, std::uint32_t>, unsigned long, T>;
 
 const std::string RUN_ELEMENT = "r";
 constexpr std::string_view RUN_OPEN = "<r>";
@@ -74,7 +79,7 @@ template <typename T> bool runText(std::span<const T> run, std::string& text) {
         // Destroying the writer closes the element and flushes it into the file.
         COLLADASW::StreamWriter writer(COLLADABU::NativeString(file.procPath()), true);
         writer.openElement(RUN_ELEMENT);
-        writer.appendValues(std::vector<T>(run.begin(), run.end()));
+        writer.appendValues(std::vector<Written<T>>(run.begin(), run.end()));
     } catch (...) {
         return false;
     }
@@ -139,7 +144,7 @@ private:
     }
     void appendValues(std::size_t i) {
         for (const T value : run(i))
-            sw.appendValues(value);
+            sw.appendValues(static_cast<Written<T>>(value));
     }
 
     COLLADASW::StreamWriter& sw;
@@ -155,7 +160,7 @@ void appendRuns(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, std::span
                 SetAsideTexts* setAside) {
     const std::size_t runs = (values.size() + RUN_VALUES - 1) / RUN_VALUES;
     if (runs < 2) {
-        sw.appendValues(std::vector<T>(values.begin(), values.end()));
+        sw.appendValues(std::vector<Written<T>>(values.begin(), values.end()));
         return;
     }
     RunAppender<T> appender(sw, values, runs, setAside);
@@ -192,6 +197,11 @@ void appendValueList(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, std:
 }
 
 void appendValueList(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, std::span<const unsigned long> values,
+                     SetAsideTexts* setAside) {
+    appendRuns(sw, tasks, values, setAside);
+}
+
+void appendValueList(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, std::span<const std::uint32_t> values,
                      SetAsideTexts* setAside) {
     appendRuns(sw, tasks, values, setAside);
 }

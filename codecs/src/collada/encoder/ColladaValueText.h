@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 namespace COLLADASW {
@@ -20,6 +21,9 @@ class SetAsideTexts;
 void appendValueList(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, std::span<const double> values,
                      SetAsideTexts* setAside = nullptr);
 void appendValueList(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, std::span<const unsigned long> values,
+                     SetAsideTexts* setAside = nullptr);
+// As for unsigned long values, each value written as one: lists the mesh holds need no copy.
+void appendValueList(COLLADASW::StreamWriter& sw, moxx::EncodeTasks* tasks, std::span<const std::uint32_t> values,
                      SetAsideTexts* setAside = nullptr);
 
 } // namespace collada
