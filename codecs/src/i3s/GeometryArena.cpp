@@ -71,13 +71,13 @@ std::optional<std::size_t> residentSharedBytes(int statm) {
 GeometryArena::~GeometryArena() {
     for (const Chunk& c : chunks)
         ::munmap(c.base, c.size);
-    if (spillFile >= 0)
-        ::close(spillFile);
+    for (const int fd : spillFiles)
+        ::close(fd);
     if (statmFile >= 0)
         ::close(statmFile);
 }
 
-std::shared_ptr<void> GeometryArena::takeSpillFile() {
+std::vector<std::shared_ptr<void>> GeometryArena::takeSpillFiles() {
     // Owns the descriptor alone: never copied, so that it is closed once.
     struct SpillFile {
         explicit SpillFile(int fd) : fd(fd) {}
@@ -86,40 +86,50 @@ std::shared_ptr<void> GeometryArena::takeSpillFile() {
         ~SpillFile() { ::close(fd); }
         int fd;
     };
-    if (spillFile < 0)
-        return nullptr;
-    return std::make_shared<SpillFile>(std::exchange(spillFile, -1));
+    std::vector<std::shared_ptr<void>> holds;
+    for (const int fd : spillFiles)
+        holds.push_back(std::make_shared<SpillFile>(fd));
+    spillFiles.clear();
+    return holds;
 }
 
 GeometryArena::Chunk GeometryArena::mapChunk(std::size_t size) {
     if (!spillTried) {
         spillTried = true;
-        spillFile = openSpillFile();
-        if (spillFile >= 0)
+        for (std::size_t i = 0; i < SPILL_FILES; ++i) {
+            const int fd = openSpillFile();
+            if (fd < 0)
+                break;
+            spillFiles.push_back(fd);
+        }
+        fileLengths.assign(spillFiles.size(), 0);
+        if (!spillFiles.empty())
             statmFile = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
         sharedAtStart = residentSharedBytes(statmFile).value_or(0);
     }
-    if (spillFile >= 0) {
+    if (!spillFiles.empty()) {
+        const std::size_t file = nextFile++ % spillFiles.size();
+        const int fd = spillFiles[file];
+        const std::size_t offset = fileLengths[file];
         // The blocks are reserved on the disk first: a write into a mapped page that the file
         // system cannot back would end the process.
         int reserved = 0;
         do
-            reserved = ::posix_fallocate(spillFile, static_cast<off_t>(spilled), static_cast<off_t>(size));
+            reserved = ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(size));
         while (reserved == EINTR);
         if (reserved == 0) {
-            void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, spillFile,
-                                static_cast<off_t>(spilled));
+            void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(offset));
             if (base != MAP_FAILED) {
-                const std::size_t offset = spilled;
+                fileLengths[file] += size;
                 spilled += size;
-                return {base, size, true, offset};
+                return {base, size, true, file, offset};
             }
         }
     }
     void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED)
         throw std::bad_alloc();
-    return {base, size, false, 0};
+    return {base, size, false, 0, 0};
 }
 
 void GeometryArena::dropChunk(const Chunk& chunk) const {
@@ -192,7 +202,8 @@ void GeometryArena::write(void* at, const void* data, std::size_t size) {
         const std::size_t offset = c->fileOffset + static_cast<std::size_t>(target - base);
         std::size_t done = 0;
         while (done < size) {
-            const ssize_t n = ::pwrite(spillFile, source + done, size - done, static_cast<off_t>(offset + done));
+            const ssize_t n =
+                ::pwrite(spillFiles[c->file], source + done, size - done, static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)

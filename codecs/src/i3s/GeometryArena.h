@@ -37,10 +37,12 @@ public:
     void dropResident();
     // Drops them whatever is resident.
     void dropAllResident();
-    // Takes the spill file from an arena that maps and writes nothing more: the file is closed,
-    // and its pages freed once the arena's mappings are gone too, when the hold goes (null
-    // without a spill file). Its length is what frees slowly.
-    std::shared_ptr<void> takeSpillFile();
+    // Takes the spill files from an arena that maps and writes nothing more, a hold for each:
+    // a file is closed, and its pages freed once the arena's mappings are gone too, when its hold
+    // goes (none without spill files). Their length is what frees slowly; the chunks go to the
+    // files in turn, so that holds dropped side by side free about as much each.
+    std::vector<std::shared_ptr<void>> takeSpillFiles();
+    static constexpr std::size_t SPILL_FILES = 8;
     static constexpr std::size_t RESIDENT_SPILL_LIMIT = std::size_t{32} << 20;
     std::size_t mappedBytes() const { return mapped; }
     // Bytes whose chunks live in the spill file: also the file's length.
@@ -51,6 +53,7 @@ private:
         void* base;
         std::size_t size;
         bool fileBacked;
+        std::size_t file; // in spillFiles
         std::size_t fileOffset;
     };
     // A chunk of size bytes (a multiple of the page size), from the spill file when it can be.
@@ -65,7 +68,9 @@ private:
     // The chunk being filled, and the chunks of single large requests not dropped yet.
     std::size_t current = static_cast<std::size_t>(-1);
     std::vector<std::size_t> writtenOwnChunks;
-    int spillFile = -1;
+    std::vector<int> spillFiles;
+    std::vector<std::size_t> fileLengths;
+    std::size_t nextFile = 0;
     // /proc/self/statm, open while there is a spill file to watch.
     int statmFile = -1;
     std::atomic<bool> dropping{false};

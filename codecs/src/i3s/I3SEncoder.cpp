@@ -3,6 +3,7 @@
 #include "i3s/FeatureGeometryPreparation.h"
 #include "i3s/FeaturePacking.h"
 #include "i3s/GeometryFillers.h"
+#include "i3s/HeapTrim.h"
 #include "i3s/ReleaseOnWorker.h"
 #include "i3s/Store.h"
 #include "i3s/Writer.h"
@@ -274,9 +275,10 @@ void I3SEncoder::writeLayer(std::size_t i, i3s::Serializable& element) {
     element.serialize(*writer);
     // Held files are made from the tree's geometry.
     writer->flush();
-    // Every file is in the writer: a worker frees the tree and closes the spill file while the
-    // package is copied out.
-    const i3s::ReleaseOnWorker tree(s.tasks, s.layers[i]->getStore().releaseTree());
+    // Every file is in the writer: the tree can go before the package is copied out; workers
+    // close the spill files meanwhile, side by side.
+    const i3s::ReleaseOnWorker spill(s.tasks, s.layers[i]->getStore().releaseTree());
+    i3s::returnFreePages();
     writer->close();
 }
 

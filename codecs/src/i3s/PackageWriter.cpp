@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
 
 namespace i3s {
 
@@ -24,21 +25,33 @@ namespace {
 constexpr std::size_t COPY_PIECE = 0x3200000; // 50 MiB
 constexpr std::uint64_t ZIP64_THRESHOLD = 0xFFFFFFFFull;
 
-// A fresh file below the temporary directory, created exclusively (0600); a name that exists
-// already is drawn again.
-std::string createTemporaryFile() {
+// A fresh file below the temporary directory, created exclusively (0600) and left open in fd; a
+// name that exists already is drawn again.
+std::string createTemporaryFile(int& fd) {
     const boost::filesystem::path folder = boost::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path = (folder / boost::filesystem::unique_path("%%%%-%%%%-%%%%-%%%%")).string();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
             return path;
-        }
         if (errno != EEXIST)
             throw std::runtime_error("Error opening zip file '" + path + "'.");
     }
     throw std::runtime_error("Error opening zip file '" + folder.string() + "'.");
+}
+
+// The zip's open: a stream over the file created for it rather than the file opened again by
+// name. Opening it for writing again would truncate it, and a truncated file is written to the
+// disk in full when it is closed (the file system's guard for files replaced in place), on the
+// calling thread, though this one is only read back and removed.
+voidpf ZCALLBACK openCreatedFile(voidpf opaque, const void*, int) {
+    const int fd = std::exchange(*static_cast<int*>(opaque), -1);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr)
+        ::close(fd);
+    return file;
 }
 
 } // namespace
@@ -54,6 +67,8 @@ void PackageWriter::discard() noexcept {
     if (zip != nullptr)
         zipClose(static_cast<zipFile>(zip), nullptr);
     zip = nullptr;
+    if (createdFile >= 0)
+        ::close(std::exchange(createdFile, -1));
     if (!tempPath.empty())
         std::remove(tempPath.c_str());
     tempPath.clear();
@@ -61,8 +76,12 @@ void PackageWriter::discard() noexcept {
 
 void PackageWriter::open() {
     discard();
-    tempPath = createTemporaryFile();
-    zip = zipOpen64(tempPath.c_str(), APPEND_STATUS_CREATE);
+    tempPath = createTemporaryFile(createdFile);
+    zlib_filefunc64_def files;
+    fill_fopen64_filefunc(&files);
+    files.zopen64_file = &openCreatedFile;
+    files.opaque = &createdFile;
+    zip = zipOpen2_64(tempPath.c_str(), APPEND_STATUS_CREATE, nullptr, &files);
     if (zip == nullptr)
         throw std::runtime_error("Error opening zip file '" + tempPath + "'.");
 }

@@ -4,22 +4,16 @@
 
 namespace i3s {
 
-namespace {
-
-// A run wakes workers for all its pieces but one, which the caller is taken to keep: the drop is
-// the first of two pieces, the second has nothing to do.
-constexpr std::size_t PIECES = 2;
-
-} // namespace
-
-ReleaseOnWorker::ReleaseOnWorker(moxx::EncodeTasks* tasks, std::shared_ptr<void> held)
+ReleaseOnWorker::ReleaseOnWorker(moxx::EncodeTasks* tasks, std::vector<std::shared_ptr<void>> held)
     : tasks(tasks), held(std::move(held)), piece([this](std::size_t i) {
-          if (i == 0)
-              this->held.reset();
+          if (i < this->held.size())
+              this->held[i].reset();
       }) {
-    started = this->tasks != nullptr && this->tasks->start(PIECES, piece);
+    // A run wakes workers for all its pieces but one, which the caller is taken to keep: one
+    // piece more than there are holds, with nothing to do.
+    started = this->tasks != nullptr && !this->held.empty() && this->tasks->start(this->held.size() + 1, piece);
     if (!started)
-        this->held.reset();
+        this->held.clear();
 }
 
 ReleaseOnWorker::~ReleaseOnWorker() {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace moxx {
 class EncodeTasks;
@@ -10,19 +11,20 @@ class EncodeTasks;
 
 namespace i3s {
 
-// Lets a worker drop the last hold on what takes long to free (a layer's tree and spill file once
-// every file is written) while the calling thread goes on; the drop is over once this goes.
-// Without a started worker the hold is dropped here, at once.
+// Lets workers drop the last holds on what takes long to free and is not the process's memory (a
+// layer's spill files once every file is written), each hold on a piece of its own, while the
+// calling thread goes on; the drops are over once this goes. Without a started worker the holds
+// are dropped here, at once.
 class ReleaseOnWorker {
 public:
-    ReleaseOnWorker(moxx::EncodeTasks* tasks, std::shared_ptr<void> held);
+    ReleaseOnWorker(moxx::EncodeTasks* tasks, std::vector<std::shared_ptr<void>> held);
     ~ReleaseOnWorker();
     ReleaseOnWorker(const ReleaseOnWorker&) = delete;
     ReleaseOnWorker& operator=(const ReleaseOnWorker&) = delete;
 
 private:
     moxx::EncodeTasks* tasks;
-    std::shared_ptr<void> held;
+    std::vector<std::shared_ptr<void>> held;
     std::function<void(std::size_t)> piece;
     bool started = false;
 };

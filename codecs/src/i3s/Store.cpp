@@ -2,7 +2,6 @@
 
 #include "i3s/CoordinateSystem.h"
 #include "i3s/GeometryArena.h"
-#include "i3s/HeapTrim.h"
 #include "i3s/I3sMesh.h"
 #include "i3s/Layer.h"
 #include "i3s/NodePager.h"
@@ -41,40 +40,14 @@ Store::Store(CoordinateSystem* coordinateSystem, Layer* layer, std::uint32_t max
 
 Store::~Store() = default;
 
-namespace {
-
-// What a released tree leaves behind, freed in this order: its nodes, the arena their geometry
-// lives in, the spill file under the arena, then the heap's free pages go back.
-struct ReleasedTree {
-    std::unique_ptr<StoreTree> tree;
-    common::TextureAtlas::MaterialComparator comparator;
-    std::shared_ptr<GeometryArena> arena;
-    std::shared_ptr<void> spill;
-    ReleasedTree() = default;
-    ReleasedTree(const ReleasedTree&) = delete;
-    ReleasedTree& operator=(const ReleasedTree&) = delete;
-    ~ReleasedTree() {
-        tree.reset();
-        comparator = {};
-        arena.reset();
-        spill.reset();
-        returnFreePages();
-    }
-};
-
-} // namespace
-
-std::shared_ptr<void> Store::releaseTree() {
-    auto released = std::make_shared<ReleasedTree>();
-    released->spill = geometryArena->takeSpillFile();
-    released->tree = std::move(tree);
-    released->arena = std::move(geometryArena);
-    released->comparator = materialComparator;
+std::vector<std::shared_ptr<void>> Store::releaseTree() {
+    std::vector<std::shared_ptr<void>> spill = geometryArena->takeSpillFiles();
+    tree.reset();
     materialComparator = common::TextureAtlas::MaterialComparator(
         std::make_shared<common::TextureAtlas::MaterialComparator::SharedTextureLookups>());
     geometryArena = std::make_shared<GeometryArena>();
     tree = createStoreTree(*this, treeKind);
-    return released;
+    return spill;
 }
 
 std::string crsUri(const CoordinateSystem& coordinateSystem) {

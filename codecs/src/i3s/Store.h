@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace moxx {
 class EncodeTasks;
@@ -33,9 +34,9 @@ public:
     Store& operator=(const Store&) = delete;
 
     StoreTree& getTree() { return *tree; }
-    // Swaps the tree with its contents, geometry and spill file for an empty one of the same kind
-    // and hands them back, the caller's to let go (freeing them also returns the heap's free pages).
-    std::shared_ptr<void> releaseTree();
+    // Drops the tree with its contents and geometry for an empty one of the same kind; the spill
+    // files are handed back, the caller's to let go.
+    std::vector<std::shared_ptr<void>> releaseTree();
     AttributeManager& getAttributeManager() { return attributeManager; }
     CoordinateSystem* getCoordinateSystem() const { return coordinateSystem; }
     Layer* getLayer() const { return layer; }

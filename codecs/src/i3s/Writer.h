@@ -223,6 +223,8 @@ private:
 
     std::wstring packageName;
     std::string tempPath;
+    // The temporary file's descriptor from its exclusive creation until the zip takes it.
+    int createdFile = -1;
     void* zip = nullptr;
     mox::SimpleOutputCallbacks* callbacks;
     bool reports;

@@ -418,20 +418,22 @@ TEST(I3SGeometryArena, ALargeNodesWalkDropsWhatItReadsBack) {
     EXPECT_LT(grown, 64 * MiB);
 }
 
-// The spill file taken from an arena stays open until its hold goes, and is closed once: neither
-// the taking nor the arena's end closes a descriptor opened in between under the same number.
-TEST(I3SGeometryArena, ATakenSpillFileIsClosedOnceWhenItsHoldGoes) {
+// The spill files taken from an arena stay open until their holds go, and are closed once:
+// neither the taking nor the arena's end closes a descriptor opened in between under the same
+// number.
+TEST(I3SGeometryArena, TakenSpillFilesAreClosedOnceWhenTheirHoldsGo) {
     auto arena = std::make_unique<i3s::GeometryArena>();
-    arena->allocate(1000);
+    for (std::size_t i = 0; i < 2 * i3s::GeometryArena::SPILL_FILES; ++i)
+        arena->allocate(std::size_t{3} << 20);
     ASSERT_GT(arena->spilledBytes(), 0u);
-    std::shared_ptr<void> spill = arena->takeSpillFile();
-    ASSERT_NE(spill, nullptr);
-    EXPECT_EQ(arena->takeSpillFile(), nullptr);
+    std::vector<std::shared_ptr<void>> spill = arena->takeSpillFiles();
+    ASSERT_EQ(spill.size(), i3s::GeometryArena::SPILL_FILES);
+    EXPECT_TRUE(arena->takeSpillFiles().empty());
     const int other = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(other, 0);
     arena.reset();
     EXPECT_NE(::fcntl(other, F_GETFD), -1);
-    spill.reset();
+    spill.clear();
     EXPECT_NE(::fcntl(other, F_GETFD), -1);
     ::close(other);
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,9 +23,10 @@ struct Held {
 
 } // namespace
 
-// Without a started worker the hold goes at once, on the calling thread; with one it is gone,
-// dropped once on the worker, by the time the release goes, while the caller went on meanwhile.
-TEST(I3SReleaseOnWorker, TheHoldIsDroppedOnceAndGoneWithTheRelease) {
+// Without a started worker the holds go at once, on the calling thread; with one they are gone,
+// each dropped once on the worker, by the time the release goes, while the caller went on
+// meanwhile.
+TEST(I3SReleaseOnWorker, TheHoldsAreDroppedOnceAndGoneWithTheRelease) {
     codecstest::StartingTasks starting;
     struct Case {
         const char* name;
@@ -38,13 +40,16 @@ TEST(I3SReleaseOnWorker, TheHoldIsDroppedOnceAndGoneWithTheRelease) {
         std::atomic<int> drops{0};
         std::atomic<std::thread::id> droppedOn;
         {
-            const i3s::ReleaseOnWorker release(c.tasks, std::make_shared<Held>(&drops, &droppedOn));
+            std::vector<std::shared_ptr<void>> holds;
+            for (int i = 0; i < 3; ++i)
+                holds.push_back(std::make_shared<Held>(&drops, &droppedOn));
+            const i3s::ReleaseOnWorker release(c.tasks, std::move(holds));
             if (!c.onWorker) {
-                EXPECT_EQ(drops.load(), 1);
+                EXPECT_EQ(drops.load(), 3);
                 EXPECT_EQ(droppedOn.load(), std::this_thread::get_id());
             }
         }
-        EXPECT_EQ(drops.load(), 1);
+        EXPECT_EQ(drops.load(), 3);
         EXPECT_EQ(droppedOn.load() != std::this_thread::get_id(), c.onWorker);
     }
     EXPECT_EQ(starting.starts, 1);
