@@ -8,7 +8,9 @@
 #include "vm/DerivationContext.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -125,17 +127,30 @@ struct LargeTree {
     std::shared_ptr<DerivationContext> context;
 };
 
+// The CPU time of every thread of the process so far, in ms.
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // Shapes per second of whole derivations (rule runs, merges, renumbering) of about 10^5 shapes.
+// The CPU of all threads per tree is a counter of its own: the driver's CPU time, which the
+// benchmark reports, leaves out the workers, whose extra CPU per rule run is what grows with them.
 void BM_DerivationThroughput(benchmark::State& state) {
     LargeTree large;
     util::ThreadedExecutor executor(static_cast<std::size_t>(state.range(0)));
     std::size_t shapes = 0;
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         auto tree = deriveShapeTree(executor, large.context, large.root, false, false);
         shapes += tree->shapesById.size() - 1;
         benchmark::DoNotOptimize(tree.get());
         freeShapesOn(executor, *tree);
     }
+    state.counters["process_cpu_ms_per_tree"] =
+        (processCpuMs() - cpuBefore) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.SetItemsProcessed(static_cast<std::int64_t>(shapes));
 }
 
