@@ -9,7 +9,9 @@
 #include "moxx/Material.h"
 #include "moxx/Texture.h"
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace i3s {
@@ -139,7 +141,22 @@ void MaterialTextureSummary::add(const std::shared_ptr<moxx::Material>& material
     r.scale += share;
     ++r.count;
     if (keeping)
-        shares[&r].later.push_back(share);
+        keepShare(shares[&r], share, 1);
+}
+
+void MaterialTextureSummary::keepShare(Shares& kept, double share, std::uint32_t times) {
+    // Equal to the bit, so that adding the run's value again gives each sum as it was.
+    if (!kept.later.empty() && std::bit_cast<std::uint64_t>(kept.later.back().first) == std::bit_cast<std::uint64_t>(share) &&
+        kept.later.back().second <= std::numeric_limits<std::uint32_t>::max() - times) {
+        kept.later.back().second += times;
+        return;
+    }
+    kept.later.emplace_back(share, times);
+    if (++shareRuns > MAX_SHARE_RUNS) {
+        // Too varied to keep: the summary is left to a walk of its meshes.
+        keeping = false;
+        shares.clear();
+    }
 }
 
 void MaterialTextureSummary::replay(const MaterialTextureSummary& other) {
@@ -149,8 +166,13 @@ void MaterialTextureSummary::replay(const MaterialTextureSummary& other) {
         if (it == summary.end()) {
             // Its first mesh starts the record here too, and the later ones add in their order.
             MaterialTextureRecord& r = summary.emplace(material, record).first->second;
-            if (keeping)
-                shares[&r] = added;
+            if (keeping) {
+                Shares& mine = shares[&r];
+                mine.first = added.first;
+                for (const auto& [share, times] : added.later)
+                    if (keeping)
+                        keepShare(mine, share, times);
+            }
             continue;
         }
         // Neither box holds a NaN: folding the minimum and maximum of the other's meshes at once
@@ -162,13 +184,16 @@ void MaterialTextureSummary::replay(const MaterialTextureSummary& other) {
         }
         const double first = 0.5 * (added.first[0] + added.first[1]);
         r.scale += first;
-        for (const double share : added.later)
-            r.scale += share;
+        for (const auto& [share, times] : added.later)
+            for (std::uint32_t k = 0; k < times; ++k)
+                r.scale += share;
         r.count += record.count;
         if (keeping) {
             Shares& mine = shares[&r];
-            mine.later.push_back(first);
-            mine.later.insert(mine.later.end(), added.later.begin(), added.later.end());
+            keepShare(mine, first, 1);
+            for (const auto& [share, times] : added.later)
+                if (keeping)
+                    keepShare(mine, share, times);
         }
     }
     sawNaN = sawNaN || other.sawNaN;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace mox {
@@ -91,8 +92,10 @@ public:
     // into another one later.
     void keepShares() { keeping = true; }
     // Whether replay folds as adding the meshes one by one would: not after a box with a NaN,
-    // whose minimum and maximum would come out by order.
+    // whose minimum and maximum would come out by order, nor once the shares kept passed
+    // MAX_SHARE_RUNS runs of equal values (they are dropped then).
     bool replayable() const { return keeping && !sawNaN; }
+    static constexpr std::size_t MAX_SHARE_RUNS = std::size_t{1} << 20;
     // Folds the meshes of other, a replayable summary, in after this one's: the same records, to
     // the bit, as adding them here one by one.
     void replay(const MaterialTextureSummary& other);
@@ -111,12 +114,15 @@ private:
     // The record of a material object seen before: the comparator reads the materials' values
     // and textures, where most meshes of a node share their material objects.
     std::unordered_map<const moxx::Material*, MaterialTextureRecord*> byObject;
-    // What each mesh added to a record: the first one's scales, the later ones' shares.
+    // What each mesh added to a record: the first one's scales, the later ones' shares as runs
+    // of equal values (meshes of one building mostly share their texture scale).
     struct Shares {
         std::array<double, 2> first;
-        std::vector<double> later;
+        std::vector<std::pair<double, std::uint32_t>> later;
     };
+    void keepShare(Shares& kept, double share, std::uint32_t times);
     std::unordered_map<const MaterialTextureRecord*, Shares> shares;
+    std::size_t shareRuns = 0;
     bool keeping = false;
     bool sawNaN = false;
     // The lookup of the latest material object (references into an unordered_map stay valid).

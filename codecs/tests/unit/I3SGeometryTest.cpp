@@ -589,6 +589,9 @@ TEST(I3SMaterialTextureSummary, ReplayedRunsFoldAsMeshesAddedOneByOne) {
         const double scale = i % 3 == 0 ? 1e16 : 0.1 * static_cast<double>(i + 1);
         meshes.push_back({(i * 7) % 3, {{lo, lo, 0}, {lo + 0.5, 1.0 - lo, 0}}, {scale, i % 4 == 0 ? 0.0 : 0.3}});
     }
+    // A run of equal meshes, kept as one run of equal shares, across a cut below.
+    for (std::size_t i = 30; i < 45; ++i)
+        meshes[i] = {2, {{0.25, 0.25, 0}, {0.75, 0.75, 0}}, {0.1, 0.7}};
     const common::TextureAtlas::MaterialComparator comparator;
     const auto addRun = [&](i3s::MaterialTextureSummary& s, std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
@@ -644,4 +647,10 @@ TEST(I3SMaterialTextureSummary, ReplayedRunsFoldAsMeshesAddedOneByOne) {
     i3s::MaterialTextureSummary unkept(comparator);
     unkept.add(materials[0], meshes[0].box, meshes[0].scale);
     EXPECT_FALSE(unkept.replayable());
+    // Shares too varied to keep are dropped.
+    i3s::MaterialTextureSummary varied(comparator);
+    varied.keepShares();
+    for (std::size_t i = 0; i <= i3s::MaterialTextureSummary::MAX_SHARE_RUNS + 1; ++i)
+        varied.add(materials[0], meshes[1].box, {static_cast<double>(i), 0});
+    EXPECT_FALSE(varied.replayable());
 }
