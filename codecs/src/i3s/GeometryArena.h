@@ -45,7 +45,7 @@ public:
     static constexpr std::size_t SPILL_FILES = 8;
     static constexpr std::size_t RESIDENT_SPILL_LIMIT = std::size_t{32} << 20;
     std::size_t mappedBytes() const { return mapped; }
-    // Bytes whose chunks live in the spill file: also the file's length.
+    // Bytes whose chunks live in the spill files: also the files' length together.
     std::size_t spilledBytes() const { return spilled; }
 
 private:
@@ -56,7 +56,7 @@ private:
         std::size_t file; // in spillFiles
         std::size_t fileOffset;
     };
-    // A chunk of size bytes (a multiple of the page size), from the spill file when it can be.
+    // A chunk of size bytes (a multiple of the page size), from a spill file when it can be.
     Chunk mapChunk(std::size_t size);
     void dropChunk(const Chunk& chunk) const;
 
@@ -71,10 +71,10 @@ private:
     std::vector<int> spillFiles;
     std::vector<std::size_t> fileLengths;
     std::size_t nextFile = 0;
-    // /proc/self/statm, open while there is a spill file to watch.
+    // /proc/self/statm, open while there are spill files to watch.
     int statmFile = -1;
     std::atomic<bool> dropping{false};
-    // The process's file-backed resident bytes when the spill file was made.
+    // The process's file-backed resident bytes when the spill files were made.
     std::size_t sharedAtStart = 0;
     bool spillTried = false;
 };

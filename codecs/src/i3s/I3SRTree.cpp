@@ -9,12 +9,10 @@
 
 #include "moxx/EncodeTasks.h"
 
-#include <algorithm>
 
 namespace i3s {
 
 namespace {
-
 
 // The entries' contents of one R-tree node, in the order the node lists them.
 struct LeafContents {

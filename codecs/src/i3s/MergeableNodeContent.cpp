@@ -163,38 +163,33 @@ void MaterialTextureSummary::replay(const MaterialTextureSummary& other) {
     for (const auto& [material, record] : other.summary) {
         const Shares& added = other.shares.at(&record);
         const auto it = summary.find(material);
-        if (it == summary.end()) {
-            // Its first mesh starts the record here too, and the later ones add in their order.
-            MaterialTextureRecord& r = summary.emplace(material, record).first->second;
-            if (keeping) {
-                Shares& mine = shares[&r];
-                mine.first = added.first;
-                for (const auto& [share, times] : added.later)
-                    if (keeping)
-                        keepShare(mine, share, times);
+        const bool fresh = it == summary.end();
+        const double firstShare = 0.5 * (added.first[0] + added.first[1]);
+        // A fresh record starts here with the other's first mesh too, and its later ones add in
+        // their order, as the other's record did.
+        MaterialTextureRecord& r = fresh ? summary.emplace(material, record).first->second : it->second;
+        if (!fresh) {
+            // Neither box holds a NaN: folding the minimum and maximum of the other's meshes at
+            // once keeps the first of equal values, as folding them one by one does.
+            for (int k = 0; k < 3; ++k) {
+                r.uvBox.min[k] = std::min(r.uvBox.min[k], record.uvBox.min[k]);
+                r.uvBox.max[k] = std::max(r.uvBox.max[k], record.uvBox.max[k]);
             }
-            continue;
-        }
-        // Neither box holds a NaN: folding the minimum and maximum of the other's meshes at once
-        // keeps the first of equal values, as folding them one by one does.
-        MaterialTextureRecord& r = it->second;
-        for (int k = 0; k < 3; ++k) {
-            r.uvBox.min[k] = std::min(r.uvBox.min[k], record.uvBox.min[k]);
-            r.uvBox.max[k] = std::max(r.uvBox.max[k], record.uvBox.max[k]);
-        }
-        const double first = 0.5 * (added.first[0] + added.first[1]);
-        r.scale += first;
-        for (const auto& [share, times] : added.later)
-            for (std::uint32_t k = 0; k < times; ++k)
-                r.scale += share;
-        r.count += record.count;
-        if (keeping) {
-            Shares& mine = shares[&r];
-            keepShare(mine, first, 1);
+            r.scale += firstShare;
             for (const auto& [share, times] : added.later)
-                if (keeping)
-                    keepShare(mine, share, times);
+                for (std::uint32_t k = 0; k < times; ++k)
+                    r.scale += share;
+            r.count += record.count;
         }
+        if (!keeping)
+            continue;
+        Shares& mine = shares[&r];
+        if (fresh)
+            mine.first = added.first;
+        else
+            keepShare(mine, firstShare, 1);
+        for (auto run = added.later.begin(); keeping && run != added.later.end(); ++run)
+            keepShare(mine, run->first, run->second);
     }
     sawNaN = sawNaN || other.sawNaN;
 }
