@@ -1,6 +1,7 @@
 #include "i3s/FeatureGeometryPreparation.h"
 
 #include "i3s/FeaturePacking.h"
+#include "i3s/GeometryArena.h"
 
 #include "moxx/LogCapture.h"
 #include "moxx/NamePreparator.h"
@@ -18,8 +19,9 @@ struct FeatureGeometryPreparation::OwnNames {
 
 FeatureGeometryPreparation::FeatureGeometryPreparation(std::shared_ptr<const moxx::EncodePreparator> leafPreparator,
                                                        moxx::EncodePreparator::PreparationFlags flags,
-                                                       std::vector<bool> ahead, std::wstring nameDelimiter)
-    : leafPreparator(std::move(leafPreparator)), flags(std::move(flags)), ahead(std::move(ahead)),
+                                                       std::vector<std::shared_ptr<GeometryArena>> arenas,
+                                                       std::wstring nameDelimiter)
+    : leafPreparator(std::move(leafPreparator)), flags(std::move(flags)), arenas(std::move(arenas)),
       nameDelimiter(std::move(nameDelimiter)) {}
 
 FeatureGeometryPreparation::~FeatureGeometryPreparation() = default;
@@ -43,7 +45,7 @@ void FeatureGeometryPreparation::giveBack(std::unique_ptr<OwnNames> own) const {
 
 std::shared_ptr<void> FeatureGeometryPreparation::prepare(moxx::LeafIterator& leaves,
                                                           std::size_t initialShapeIndex) const {
-    if (initialShapeIndex >= ahead.size() || !ahead[initialShapeIndex])
+    if (initialShapeIndex >= arenas.size() || !arenas[initialShapeIndex])
         return nullptr;
     auto feature = std::make_shared<PreparedFeatureGeometry>();
     feature->leaves = leafPreparator->prepareLeaves(leaves);
@@ -75,6 +77,7 @@ std::shared_ptr<void> FeatureGeometryPreparation::prepare(moxx::LeafIterator& le
                                            feature->conversionFailure};
                 feature->instances = packInstances(instances, target, feature->candidates);
                 feature->block->measure();
+                feature->block->freezeLists(arenas[initialShapeIndex]);
             } catch (...) {
                 feature->fetchFailure = std::current_exception();
                 feature->block.reset();

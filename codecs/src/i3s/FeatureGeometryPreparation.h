@@ -11,16 +11,19 @@
 
 namespace i3s {
 
+class GeometryArena;
+
 // Works out, on the worker that derived an initial shape, the one feature of a shape whose layer
 // makes one feature per initial shape (PreparedFeatureGeometry): its leaves are prepared; when
 // they are self-contained, they are added to a preparator of their own, fetched and packed into
-// world space there, so that only the order-dependent rest (feature ids, reports, the cache's
-// answers, the arena) is left for the turn.
+// world space there and its lists frozen into its layer's arena, so that only the
+// order-dependent rest (feature ids, reports, the cache's answers) is left for the turn.
 class FeatureGeometryPreparation final : public moxx::ShapePreparation {
 public:
+    // arenas: for each initial shape prepared ahead, the arena of its layer.
     FeatureGeometryPreparation(std::shared_ptr<const moxx::EncodePreparator> leafPreparator,
-                               moxx::EncodePreparator::PreparationFlags flags, std::vector<bool> ahead,
-                               std::wstring nameDelimiter);
+                               moxx::EncodePreparator::PreparationFlags flags,
+                               std::vector<std::shared_ptr<GeometryArena>> arenas, std::wstring nameDelimiter);
     ~FeatureGeometryPreparation() override;
 
     std::shared_ptr<void> prepare(moxx::LeafIterator& leaves, std::size_t initialShapeIndex) const override;
@@ -33,7 +36,7 @@ private:
     // Held, so that a worker still preparing never outlives it.
     const std::shared_ptr<const moxx::EncodePreparator> leafPreparator;
     const moxx::EncodePreparator::PreparationFlags flags;
-    const std::vector<bool> ahead;
+    const std::vector<std::shared_ptr<GeometryArena>> arenas;
     const std::wstring nameDelimiter;
     // One name preparator per thread preparing at once, kept for the next shapes.
     mutable std::mutex poolMutex;

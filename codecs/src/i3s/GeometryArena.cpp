@@ -4,15 +4,19 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace i3s {
 
@@ -86,6 +90,7 @@ std::vector<std::shared_ptr<void>> GeometryArena::takeSpillFiles() {
         ~SpillFile() { ::close(fd); }
         int fd;
     };
+    const std::lock_guard<std::mutex> lock(filling);
     std::vector<std::shared_ptr<void>> holds;
     for (const int fd : spillFiles)
         holds.push_back(std::make_shared<SpillFile>(fd));
@@ -153,11 +158,13 @@ void GeometryArena::dropResident() {
 }
 
 void GeometryArena::dropAllResident() {
+    const std::lock_guard<std::mutex> lock(filling);
     for (const Chunk& c : chunks)
         dropChunk(c);
 }
 
 void* GeometryArena::allocate(std::size_t size) {
+    const std::lock_guard<std::mutex> lock(filling);
     size = (size + ALIGN - 1) & ~(ALIGN - 1);
     if (size == 0)
         size = ALIGN;
@@ -190,34 +197,69 @@ void* GeometryArena::allocate(std::size_t size) {
 }
 
 void GeometryArena::write(void* at, const void* data, std::size_t size) {
+    const Piece piece{data, size};
+    write(at, &piece, 1);
+}
+
+void GeometryArena::write(void* at, const Piece* pieces, std::size_t count) {
     char* target = static_cast<char*>(at);
-    const char* source = static_cast<const char*>(data);
-    // The chunk being filled is the last or, for a large request, its own chunk after it.
-    for (auto c = chunks.rbegin(); c != chunks.rend() && size > 0; ++c) {
-        char* base = static_cast<char*>(c->base);
-        if (target < base || target >= base + c->size)
-            continue;
-        if (!c->fileBacked)
+    std::size_t size = 0;
+    for (std::size_t p = 0; p < count; ++p)
+        size += pieces[p].size;
+    int file = -1;
+    off_t offset = 0;
+    {
+        const std::lock_guard<std::mutex> lock(filling);
+        // The chunk being filled is among the last: its own for a large request, and others'
+        // chunks may have followed it.
+        for (auto c = chunks.rbegin(); c != chunks.rend(); ++c) {
+            char* base = static_cast<char*>(c->base);
+            if (target < base || target >= base + c->size)
+                continue;
+            if (c->fileBacked) {
+                file = spillFiles[c->file];
+                offset = static_cast<off_t>(c->fileOffset + static_cast<std::size_t>(target - base));
+            }
             break;
-        const std::size_t offset = c->fileOffset + static_cast<std::size_t>(target - base);
-        std::size_t done = 0;
+        }
+    }
+    // What the file took, from the first piece on; the rest goes through the mapping below.
+    std::size_t done = 0;
+    if (file >= 0 && size > 0) {
+        std::vector<iovec> vectors;
+        vectors.reserve(count);
+        for (std::size_t p = 0; p < count; ++p)
+            if (pieces[p].size > 0)
+                vectors.push_back({const_cast<void*>(pieces[p].data), pieces[p].size});
+        std::size_t first = 0;
         while (done < size) {
-            const ssize_t n =
-                ::pwrite(spillFiles[c->file], source + done, size - done, static_cast<off_t>(offset + done));
+            const int vectorCount = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
+            const ssize_t n = ::pwritev(file, vectors.data() + first, vectorCount, offset + static_cast<off_t>(done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 break;
             done += static_cast<std::size_t>(n);
+            // A short write: on from where it ended.
+            for (std::size_t taken = static_cast<std::size_t>(n); taken > 0;) {
+                iovec& v = vectors[first];
+                const std::size_t step = std::min(taken, v.iov_len);
+                v.iov_base = static_cast<char*>(v.iov_base) + step;
+                v.iov_len -= step;
+                taken -= step;
+                if (v.iov_len == 0)
+                    ++first;
+            }
         }
-        // What the file took is in place; the rest goes through the mapping as before.
-        target += done;
-        source += done;
-        size -= done;
-        break;
     }
-    if (size > 0)
-        std::memcpy(target, source, size);
+    std::size_t placed = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        const std::size_t written = std::max(done, placed) - placed;
+        if (written < pieces[p].size)
+            std::memcpy(target + placed + written, static_cast<const char*>(pieces[p].data) + written,
+                        pieces[p].size - written);
+        placed += pieces[p].size;
+    }
 }
 
 } // namespace i3s

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace i3s {
@@ -30,10 +31,20 @@ public:
     // file rather than its mapping: the pages go to the page cache without a fault each and are
     // not made part of the process's memory.
     void write(void* at, const void* data, std::size_t size);
+    struct Piece {
+        const void* data;
+        std::size_t size;
+    };
+    // Fills the pieces end to end from `at` in one write: the page cache keeps a large write in
+    // large pages, which cost far less to fill, to read back and to free than one page each.
+    void write(void* at, const Piece* pieces, std::size_t count);
     // Drops the file-backed pages from the process's memory once the file-backed pages the
     // process holds have grown by RESIDENT_SPILL_LIMIT since the arena began (a cheap check
     // otherwise); their bytes are read back from the file when next touched. Pieces may call it
     // side by side while nothing is allocated.
+    //
+    // allocate and write may be called from several threads at once: the workers freeze the
+    // blocks they prepared while the encoder's thread freezes its own.
     void dropResident();
     // Drops them whatever is resident.
     void dropAllResident();
@@ -60,6 +71,8 @@ private:
     Chunk mapChunk(std::size_t size);
     void dropChunk(const Chunk& chunk) const;
 
+    // Guards the chunks and the filling; the writes themselves run outside it.
+    std::mutex filling;
     std::vector<Chunk> chunks;
     char* next = nullptr;
     std::size_t left = 0;

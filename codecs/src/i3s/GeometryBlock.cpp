@@ -191,14 +191,32 @@ template <typename T> std::size_t bytesOf(const std::vector<T>& list) {
     return (list.size() * sizeof(T) + 7) & ~std::size_t{7};
 }
 
-// Copies the list to the cursor, moves the cursor on and lets the list go.
-template <typename T> const T* moveInto(GeometryArena& arena, char*& cursor, std::vector<T>& list) {
-    const T* at = reinterpret_cast<const T*>(cursor);
-    if (!list.empty())
-        arena.write(cursor, list.data(), list.size() * sizeof(T));
-    cursor += bytesOf(list);
+// The lists laid end to end from the block's start, each padded to 8 bytes, to be written in
+// one go.
+class FrozenLists {
+public:
+    explicit FrozenLists(char* start) : cursor(start) {}
+
+    template <typename T> const T* add(std::vector<T>& list) {
+        const T* at = reinterpret_cast<const T*>(cursor);
+        const std::size_t bytes = list.size() * sizeof(T);
+        pieces.push_back({list.data(), bytes});
+        if (const std::size_t padding = bytesOf(list) - bytes; padding > 0)
+            pieces.push_back({ZEROS, padding});
+        cursor += bytesOf(list);
+        return at;
+    }
+
+    void writeTo(GeometryArena& arena, void* start) const { arena.write(start, pieces.data(), pieces.size()); }
+
+private:
+    static constexpr char ZEROS[8] = {};
+    char* cursor;
+    std::vector<GeometryArena::Piece> pieces;
+};
+
+template <typename T> void release(std::vector<T>& list) {
     std::vector<T>().swap(list);
-    return at;
 }
 
 } // namespace
@@ -219,28 +237,44 @@ void GeometryBlock::measure() {
     }
 }
 
-void GeometryBlock::freeze(const std::shared_ptr<GeometryArena>& target) {
+void GeometryBlock::freezeLists(const std::shared_ptr<GeometryArena>& target) {
     if (arena || !target)
         return;
     measure();
     std::vector<MeshMeasures> measures = std::move(measured);
     const std::size_t size = bytesOf(coords) + bytesOf(normals) + bytesOf(uvs) + bytesOf(vertexIndices) +
                              bytesOf(normalIndices) + bytesOf(uvIndices) + bytesOf(spans) + bytesOf(measures);
-    char* cursor = static_cast<char*>(target->allocate(size));
+    char* start = static_cast<char*>(target->allocate(size));
+    FrozenLists lists(start);
     View frozen;
     frozen.spanCount = spans.size();
-    frozen.coords = moveInto(*target, cursor, coords);
-    frozen.normals = moveInto(*target, cursor, normals);
-    frozen.uvs = moveInto(*target, cursor, uvs);
-    frozen.vertexIndices = moveInto(*target, cursor, vertexIndices);
-    frozen.normalIndices = moveInto(*target, cursor, normalIndices);
-    frozen.uvIndices = moveInto(*target, cursor, uvIndices);
-    frozen.spans = moveInto(*target, cursor, spans);
-    frozen.measures = moveInto(*target, cursor, measures);
-    // Made anew where the block freezes: it stays until finish.
-    std::vector<std::shared_ptr<moxx::Material>>(materials.begin(), materials.end()).swap(materials);
+    frozen.coords = lists.add(coords);
+    frozen.normals = lists.add(normals);
+    frozen.uvs = lists.add(uvs);
+    frozen.vertexIndices = lists.add(vertexIndices);
+    frozen.normalIndices = lists.add(normalIndices);
+    frozen.uvIndices = lists.add(uvIndices);
+    frozen.spans = lists.add(spans);
+    frozen.measures = lists.add(measures);
+    lists.writeTo(*target, start);
+    release(coords);
+    release(normals);
+    release(uvs);
+    release(vertexIndices);
+    release(normalIndices);
+    release(uvIndices);
+    release(spans);
+    release(measures);
     view = frozen;
     arena = target;
+}
+
+void GeometryBlock::freeze(const std::shared_ptr<GeometryArena>& target) {
+    freezeLists(target);
+    if (!arena || materialsKept)
+        return;
+    std::vector<std::shared_ptr<moxx::Material>>(materials.begin(), materials.end()).swap(materials);
+    materialsKept = true;
 }
 
 void GeometryBlock::appendVertexCoordinates(std::uint32_t mesh, std::vector<double>& out) const {

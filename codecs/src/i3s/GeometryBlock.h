@@ -51,7 +51,10 @@ public:
     // measuring can run where the block was filled); a mesh appended later has freeze measure again.
     void measure();
     // Moves the lists into one piece of the arena, which must outlive the block; nothing can be
-    // appended afterwards.
+    // appended afterwards. It can run where the block was filled, so that its lists are freed
+    // where they were made.
+    void freezeLists(const std::shared_ptr<GeometryArena>& arena);
+    // freezeLists, and the materials' list made anew where the block is kept until finish.
     void freeze(const std::shared_ptr<GeometryArena>& arena);
 
     std::size_t meshCount() const { return view.spanCount; }
@@ -115,6 +118,7 @@ private:
     std::vector<MeshMeasures> measured;
     View view;
     std::shared_ptr<GeometryArena> arena;
+    bool materialsKept = false;
 };
 
 // A column-major 4 x 4 placement with the matrix that moves its normals, worked out once for

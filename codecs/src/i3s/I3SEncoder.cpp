@@ -140,20 +140,21 @@ void I3SEncoder::init(moxx::GenerateContext& context) {
     // A shape of a layer with one feature per initial shape is fetched and packed on the worker
     // that derived it, when its leaves allow.
     s.featurePreparation.reset();
-    std::vector<bool> ahead(context.getInitialShapeCount(), false);
+    std::vector<std::shared_ptr<i3s::GeometryArena>> arenas(context.getInitialShapeCount());
     bool anyAhead = false;
-    for (std::size_t i = 0; i < ahead.size(); ++i) {
+    for (std::size_t i = 0; i < arenas.size(); ++i) {
         try {
-            ahead[i] = selectLayer(context.getInitialShape(i)->getAttributeMap()).featureGranularity ==
-                       opt::FEATURE_PER_SHAPE;
+            const LayerSelection selection = selectLayer(context.getInitialShape(i)->getAttributeMap());
+            if (selection.featureGranularity == opt::FEATURE_PER_SHAPE && selection.layerIndex < s.layers.size())
+                arenas[i] = s.layers[selection.layerIndex]->getStore().getGeometryArena();
         } catch (const std::exception&) {
         }
-        anyAhead = anyAhead || ahead[i];
+        anyAhead = anyAhead || arenas[i];
     }
     if (!anyAhead)
         return;
     s.featurePreparation = std::make_shared<const i3s::FeatureGeometryPreparation>(
-        s.createPreparator(), s.preparationFlags, std::move(ahead),
+        s.createPreparator(), s.preparationFlags, std::move(arenas),
         common::readString(getOptions(), o::shapeNameDelimiterKey(), o::shapeNameDelimiterDefault()));
     context.prepareAhead(s.featurePreparation);
 }

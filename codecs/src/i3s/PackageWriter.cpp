@@ -24,6 +24,7 @@ namespace {
 
 constexpr std::size_t COPY_PIECE = 0x3200000; // 50 MiB
 constexpr std::uint64_t ZIP64_THRESHOLD = 0xFFFFFFFFull;
+constexpr std::size_t WRITE_BUFFER = std::size_t{1} << 20;
 
 // A fresh file below the temporary directory, created exclusively (0600) and left open in fd; a
 // name that exists already is drawn again.
@@ -49,8 +50,13 @@ voidpf ZCALLBACK openCreatedFile(voidpf opaque, const void*, int) {
     if (fd < 0)
         return nullptr;
     std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr)
+    if (file == nullptr) {
         ::close(fd);
+        return nullptr;
+    }
+    // Large writes keep the file in large pages of the page cache: the read back and the removal
+    // at the close cost far less than a page at a time.
+    std::setvbuf(file, nullptr, _IOFBF, WRITE_BUFFER);
     return file;
 }
 

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -340,6 +341,61 @@ TEST(I3SGeometryArena, BytesSurviveSpillingAndDrops) {
         EXPECT_EQ(wrong, 0u);
         EXPECT_EQ(arena.spilledBytes() > 0, c.spills);
         EXPECT_GE(arena.mappedBytes(), value * 8);
+    }
+    if (before)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
+// Workers freeze the blocks they prepared while the encoder's thread freezes its own: pieces
+// allocated and written from several threads at once, each in one gathered write of lists and
+// padding, read back as written, in the spill file and without one.
+TEST(I3SGeometryArena, GatheredWritesFromSeveralThreadsKeepTheirBytes) {
+    constexpr std::size_t THREADS = 6;
+    constexpr std::size_t PIECES = 60;
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    for (const char* tmpdir : {"/tmp", "/nonexistent/mox-arena-test"}) {
+        SCOPED_TRACE(tmpdir);
+        ::setenv("TMPDIR", tmpdir, 1);
+        i3s::GeometryArena arena;
+        struct Written {
+            const std::uint8_t* at;
+            std::size_t size;
+            std::uint8_t seed;
+        };
+        std::vector<std::vector<Written>> written(THREADS);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < THREADS; ++t)
+            threads.emplace_back([&arena, &written, t] {
+                for (std::size_t p = 0; p < PIECES; ++p) {
+                    // Up to about 1.5 MiB a piece, so that chunks of 4 MiB fill while others write.
+                    const std::size_t head = 1 + (p * 7919 + t * 104729) % (1u << 20);
+                    const std::size_t tail = 3 + (p * 31 + t) % 500000;
+                    const auto seed = static_cast<std::uint8_t>(t * PIECES + p);
+                    std::vector<std::uint8_t> first(head), second(tail);
+                    for (std::size_t i = 0; i < head; ++i)
+                        first[i] = static_cast<std::uint8_t>(seed + i);
+                    for (std::size_t i = 0; i < tail; ++i)
+                        second[i] = static_cast<std::uint8_t>(seed + head + i);
+                    static constexpr std::uint8_t NOTHING[1] = {};
+                    const i3s::GeometryArena::Piece pieces[] = {
+                        {first.data(), head}, {NOTHING, 0}, {second.data(), tail}};
+                    auto* at = static_cast<std::uint8_t*>(arena.allocate(head + tail));
+                    arena.write(at, pieces, 3);
+                    written[t].push_back({at, head + tail, seed});
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        arena.dropAllResident();
+        std::size_t wrong = 0;
+        for (const std::vector<Written>& list : written)
+            for (const Written& w : list)
+                for (std::size_t i = 0; i < w.size; ++i)
+                    wrong += w.at[i] != static_cast<std::uint8_t>(w.seed + i) ? 1 : 0;
+        EXPECT_EQ(wrong, 0u);
     }
     if (before)
         ::setenv("TMPDIR", saved.c_str(), 1);
