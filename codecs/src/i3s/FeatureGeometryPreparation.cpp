@@ -19,7 +19,7 @@ struct FeatureGeometryPreparation::OwnNames {
 
 FeatureGeometryPreparation::FeatureGeometryPreparation(std::shared_ptr<const moxx::EncodePreparator> leafPreparator,
                                                        moxx::EncodePreparator::PreparationFlags flags,
-                                                       std::vector<std::shared_ptr<GeometryArena>> arenas,
+                                                       std::vector<std::weak_ptr<GeometryArena>> arenas,
                                                        std::wstring nameDelimiter)
     : leafPreparator(std::move(leafPreparator)), flags(std::move(flags)), arenas(std::move(arenas)),
       nameDelimiter(std::move(nameDelimiter)) {}
@@ -45,7 +45,10 @@ void FeatureGeometryPreparation::giveBack(std::unique_ptr<OwnNames> own) const {
 
 std::shared_ptr<void> FeatureGeometryPreparation::prepare(moxx::LeafIterator& leaves,
                                                           std::size_t initialShapeIndex) const {
-    if (initialShapeIndex >= arenas.size() || !arenas[initialShapeIndex])
+    if (initialShapeIndex >= arenas.size())
+        return nullptr;
+    const std::shared_ptr<GeometryArena> arena = arenas[initialShapeIndex].lock();
+    if (!arena)
         return nullptr;
     auto feature = std::make_shared<PreparedFeatureGeometry>();
     feature->leaves = leafPreparator->prepareLeaves(leaves);
@@ -77,7 +80,7 @@ std::shared_ptr<void> FeatureGeometryPreparation::prepare(moxx::LeafIterator& le
                                            feature->conversionFailure};
                 feature->instances = packInstances(instances, target, feature->candidates);
                 feature->block->measure();
-                feature->block->freezeLists(arenas[initialShapeIndex]);
+                feature->block->freezeLists(arena);
             } catch (...) {
                 feature->fetchFailure = std::current_exception();
                 feature->block.reset();

@@ -20,10 +20,11 @@ class GeometryArena;
 // order-dependent rest (feature ids, reports, the cache's answers) is left for the turn.
 class FeatureGeometryPreparation final : public moxx::ShapePreparation {
 public:
-    // arenas: for each initial shape prepared ahead, the arena of its layer.
+    // arenas: for each initial shape prepared ahead, the arena of its layer; not held, so that
+    // an arena goes with its layer's tree.
     FeatureGeometryPreparation(std::shared_ptr<const moxx::EncodePreparator> leafPreparator,
                                moxx::EncodePreparator::PreparationFlags flags,
-                               std::vector<std::shared_ptr<GeometryArena>> arenas, std::wstring nameDelimiter);
+                               std::vector<std::weak_ptr<GeometryArena>> arenas, std::wstring nameDelimiter);
     ~FeatureGeometryPreparation() override;
 
     std::shared_ptr<void> prepare(moxx::LeafIterator& leaves, std::size_t initialShapeIndex) const override;
@@ -36,7 +37,7 @@ private:
     // Held, so that a worker still preparing never outlives it.
     const std::shared_ptr<const moxx::EncodePreparator> leafPreparator;
     const moxx::EncodePreparator::PreparationFlags flags;
-    const std::vector<std::shared_ptr<GeometryArena>> arenas;
+    const std::vector<std::weak_ptr<GeometryArena>> arenas;
     const std::wstring nameDelimiter;
     // One name preparator per thread preparing at once, kept for the next shapes.
     mutable std::mutex poolMutex;

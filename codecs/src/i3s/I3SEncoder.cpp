@@ -140,16 +140,17 @@ void I3SEncoder::init(moxx::GenerateContext& context) {
     // A shape of a layer with one feature per initial shape is fetched and packed on the worker
     // that derived it, when its leaves allow.
     s.featurePreparation.reset();
-    std::vector<std::shared_ptr<i3s::GeometryArena>> arenas(context.getInitialShapeCount());
+    std::vector<std::weak_ptr<i3s::GeometryArena>> arenas(context.getInitialShapeCount());
     bool anyAhead = false;
     for (std::size_t i = 0; i < arenas.size(); ++i) {
         try {
             const LayerSelection selection = selectLayer(context.getInitialShape(i)->getAttributeMap());
-            if (selection.featureGranularity == opt::FEATURE_PER_SHAPE && selection.layerIndex < s.layers.size())
+            if (selection.featureGranularity == opt::FEATURE_PER_SHAPE && selection.layerIndex < s.layers.size()) {
                 arenas[i] = s.layers[selection.layerIndex]->getStore().getGeometryArena();
+                anyAhead = true;
+            }
         } catch (const std::exception&) {
         }
-        anyAhead = anyAhead || arenas[i];
     }
     if (!anyAhead)
         return;
