@@ -108,6 +108,9 @@ TEST(ColladaValueText, ListsGiveTheBytesOfOneAppendOnEveryWayOfRunning) {
         for (std::size_t i = 0; i < length; ++i) {
             doubles[i] = samples[i % samples.size()] * static_cast<double>(1 + i % 13);
             indices[i] = (i * 7919u) % 1000003u;
+            // The widest values and single digits, beside the others of up to seven.
+            if (i % 11 == 3)
+                indices[i] = i % 2 == 0 ? ~0ul - i : i % 22;
             // Values with the top bit set show a conversion through a signed type.
             narrow[i] = i % 5 == 0 ? 0xFFFFFFFFu - static_cast<std::uint32_t>(i) : static_cast<std::uint32_t>(indices[i]);
         }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -69,9 +70,32 @@ private:
     int descriptor;
 };
 
+// The writer has one form for integers, their decimal digits: a run of them is written here
+// without a writer and its file.
+template <typename T> constexpr bool DIGITS_HERE = std::is_integral_v<Written<T>>;
+
 // The text sw.appendValues(run) gives as an element's first content, without the space it
 // writes after the last value. False when the run's writer failed.
 template <typename T> bool runText(std::span<const T> run, std::string& text) {
+    if constexpr (DIGITS_HERE<T>) {
+        // Sized exactly first: a set-aside text is held with its capacity until the forward.
+        std::size_t length = run.empty() ? 0 : run.size() - 1;
+        for (const T value : run) {
+            std::size_t digits = 1;
+            for (Written<T> rest = value; rest >= 10; rest /= 10)
+                ++digits;
+            length += digits;
+        }
+        text.resize(length);
+        char* at = text.data();
+        char* const end = at + length;
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            if (i > 0)
+                *at++ = ' ';
+            at = std::to_chars(at, end, static_cast<Written<T>>(run[i])).ptr;
+        }
+        return !text.empty();
+    }
     RunFile file;
     if (!file.valid())
         return false;
@@ -122,12 +146,22 @@ public:
         while (appended < texts.size() && ready[appended].load(std::memory_order_acquire))
             appendMade(appended++);
     }
-    // On the calling thread, for the next run: writes it straight through sw.
-    void appendDirect() { appendValues(appended++); }
+    // On the calling thread, for the next run: writes it straight through sw (integers as the text
+    // of their digits), never set aside, as sw would have written it.
+    void appendDirect() {
+        const std::size_t i = appended++;
+        if constexpr (DIGITS_HERE<T>) {
+            if (!runText(run(i), texts[i]))
+                texts[i].clear();
+            appendMade(i, false);
+        } else {
+            appendValues(i);
+        }
+    }
     void end() { sw.appendText(" "); }
 
 private:
-    void appendMade(std::size_t i) {
+    void appendMade(std::size_t i, bool asideIfItFits = true) {
         if (texts[i].empty()) {
             appendValues(i);
             return;
@@ -135,7 +169,7 @@ private:
         if (i > 0)
             sw.appendText(" ");
         static const std::string marker(1, SetAsideTexts::MARKER);
-        if (setAside != nullptr && setAside->take(texts[i])) {
+        if (asideIfItFits && setAside != nullptr && setAside->take(texts[i])) {
             sw.appendText(marker);
             return;
         }
