@@ -78,6 +78,7 @@ template <typename T> constexpr bool DIGITS_HERE = std::is_integral_v<Written<T>
 // writes after the last value. False when the run's writer failed.
 template <typename T> bool runText(std::span<const T> run, std::string& text) {
     if constexpr (DIGITS_HERE<T>) {
+        static_assert(std::is_unsigned_v<Written<T>>, "the digits are counted without a sign");
         // Sized exactly first: a set-aside text is held with its capacity until the forward.
         std::size_t length = run.empty() ? 0 : run.size() - 1;
         for (const T value : run) {
