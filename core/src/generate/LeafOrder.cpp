@@ -18,15 +18,6 @@ constexpr std::size_t PARALLEL_LEAVES = 8192;
 constexpr std::size_t CHUNK_LEAVES = 2048;
 constexpr std::size_t FILL_CHUNK_LEAVES = 512;
 
-// The shape whose run made the leaf. A working copy keeps the rule index of the shape that ran
-// and never has an error record of its own; a leaf whose run failed has one, and a leaf whose
-// rule was unknown carries an index that cannot be its parent's (the parent's rule ran).
-const Shape& makerOf(const ShapeTree& tree, const Shape& leaf) {
-    if (leaf.parent == nullptr || tree.errors.find(&leaf) != nullptr || leaf.ruleIndex != leaf.parent->ruleIndex)
-        return leaf;
-    return *leaf.parent;
-}
-
 // A leaf and the id of its maker. Not initialised when made: the large tables' pages are first
 // touched where they are filled, on several threads, and not in one pass on the caller's.
 struct Keyed {
@@ -73,7 +64,7 @@ std::vector<std::size_t> fillKeysFindingRuns(const ShapeTree& tree, Keyed* keyed
     runChunks(chunks, [&](std::size_t c) {
         const std::size_t begin = start(c), end = start(c + 1);
         for (std::size_t i = begin; i < end; ++i) {
-            keyed[i] = {makerOf(tree, *tree.leaves[i]).id, tree.leaves[i]};
+            keyed[i] = {makerOfLeaf(tree, *tree.leaves[i]).id, tree.leaves[i]};
             if (i > begin && byMaker(keyed[i], keyed[i - 1]) && falls[c].size() < most)
                 falls[c].push_back(i);
         }
@@ -185,6 +176,15 @@ void mergeRunsInParts(const Keyed* keyed, std::size_t n, const std::vector<std::
 
 } // namespace
 
+// A working copy keeps the rule index of the shape that ran and never has an error record of its
+// own; a leaf whose run failed has one, and a leaf whose rule was unknown carries an index that
+// cannot be its parent's (the parent's rule ran).
+const Shape& makerOfLeaf(const ShapeTree& tree, const Shape& leaf) {
+    if (leaf.parent == nullptr || tree.errors.find(&leaf) != nullptr || leaf.ruleIndex != leaf.parent->ruleIndex)
+        return leaf;
+    return *leaf.parent;
+}
+
 void orderLeavesByMakingRun(ShapeTree& tree, const ChunkRunner& runChunks) {
     const std::size_t n = tree.leaves.size();
     const bool parallel = runChunks && n >= PARALLEL_LEAVES;
@@ -204,7 +204,7 @@ void orderLeavesByMakingRun(ShapeTree& tree, const ChunkRunner& runChunks) {
         runs = fillKeysFindingRuns(tree, keyed.get(), MAX_ORDERED_RUNS, runChunks);
     } else {
         for (std::size_t i = 0; i < n; ++i)
-            keyed[i] = {makerOf(tree, *tree.leaves[i]).id, tree.leaves[i]};
+            keyed[i] = {makerOfLeaf(tree, *tree.leaves[i]).id, tree.leaves[i]};
         runs = orderedRuns(keyed.get(), n, 1);
     }
     if (runs.size() == 2)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 
+class Shape;
 class ShapeTree;
 
 // Runs work(0) ... work(count - 1), each once, possibly on several threads at a time; returns
@@ -16,3 +17,6 @@ using ChunkRunner = std::function<void(std::size_t count, const std::function<vo
 // without this the leaf order would change from one derivation to the next. With runChunks, a
 // large tree's leaves find their makers on several threads (that walk is bound by cache misses).
 void orderLeavesByMakingRun(ShapeTree& tree, const ChunkRunner& runChunks = {});
+
+// The shape whose rule run made the leaf, as orderLeavesByMakingRun reads it.
+const Shape& makerOfLeaf(const ShapeTree& tree, const Shape& leaf);

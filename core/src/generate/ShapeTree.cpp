@@ -225,6 +225,19 @@ void ShapeTree::requeueForRederive(Shape* shape) {
     pushQueued(shape);
 }
 
+namespace {
+
+// The storage of a leaf list ordered in the numbering, kept by the numbering thread for the next
+// tree up to this many entries: a fresh list's pages faulted in on that thread, one per 512 leaves.
+constexpr std::size_t KEPT_ORDERED_LEAVES = std::size_t(1) << 18;
+
+std::vector<Shape*>& keptOrderedLeaves() {
+    thread_local std::vector<Shape*> kept;
+    return kept;
+}
+
+} // namespace
+
 void ShapeTree::finalizeIds(const ChunkRunner& runChunks, std::vector<Shape*> room) {
     std::vector<Shape*> renumbered = std::move(room);
     renumbered.clear();
@@ -234,11 +247,24 @@ void ShapeTree::finalizeIds(const ChunkRunner& runChunks, std::vector<Shape*> ro
         static_cast<std::size_t>(root->id) + std::max(shapesById.size(), made + occluderShapes.size());
     renumbered.reserve(bound);
     renumbered.resize(static_cast<std::size_t>(root->id), nullptr);
-    numberBreadthFirst(root, renumbered, runChunks, bound);
-    finishNumbering(renumbered, runChunks);
+    LeavesByMaker byMaker;
+    if (runChunks) {
+        byMaker.makerId = [this](const Shape& leaf) { return makerOfLeaf(*this, leaf).id; };
+        byMaker.ordered.swap(keptOrderedLeaves());
+    }
+    numberBreadthFirst(root, renumbered, runChunks, bound, runChunks ? &byMaker : nullptr);
+    // Every leaf of the list found there in order, none twice: the list is that order.
+    const bool ordered = !byMaker.ordered.empty() && byMaker.ordered.size() == leaves.size();
+    finishNumbering(renumbered, runChunks, ordered ? &byMaker.ordered : nullptr);
+    // The storage the leaves left (or the list's own) is the next tree's.
+    if (byMaker.ordered.capacity() <= KEPT_ORDERED_LEAVES) {
+        byMaker.ordered.clear();
+        keptOrderedLeaves().swap(byMaker.ordered);
+    }
 }
 
-void ShapeTree::finishNumbering(std::vector<Shape*>& renumbered, const ChunkRunner& runChunks) {
+void ShapeTree::finishNumbering(std::vector<Shape*>& renumbered, const ChunkRunner& runChunks,
+                                std::vector<Shape*>* orderedLeaves) {
     const std::size_t firstOccluder = renumbered.size();
     if (occludersByMaker) {
         std::stable_sort(occluderShapes.begin(), occluderShapes.end(),
@@ -270,7 +296,10 @@ void ShapeTree::finishNumbering(std::vector<Shape*>& renumbered, const ChunkRunn
     shapesById.swap(renumbered);
     unnumberedShapes = false;
     nextId = static_cast<std::int32_t>(shapesById.size());
-    orderLeavesByMakingRun(*this, runChunks);
+    if (orderedLeaves != nullptr)
+        leaves.swap(*orderedLeaves);
+    else
+        orderLeavesByMakingRun(*this, runChunks);
 }
 
 void ShapeTree::visitBreadthFirst(ShapeVisitor& visitor) const {

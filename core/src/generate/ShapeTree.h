@@ -179,8 +179,9 @@ public:
 private:
     template <typename Entry> void setEntry(Table<Entry>& table, std::int32_t id, const Entry& value);
     // Numbers the occluder shapes after the tree shapes in renumbered and takes it as the new
-    // id table.
-    void finishNumbering(std::vector<Shape*>& renumbered, const ChunkRunner& runChunks);
+    // id table; the leaves become orderedLeaves where given, else are put in order.
+    void finishNumbering(std::vector<Shape*>& renumbered, const ChunkRunner& runChunks,
+                         std::vector<Shape*>* orderedLeaves = nullptr);
     // Removes the occluder shapes whose maker passes the test.
     template <typename Test> void eraseOccluderShapes(Test made);
 };

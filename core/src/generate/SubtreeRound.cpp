@@ -185,16 +185,19 @@ struct Round {
     std::unique_ptr<std::unique_ptr<Piece>[]> slots;
     // The driving thread's kept pieces; taken from under takeLock once the threads run.
     std::vector<std::unique_ptr<Piece>>& kept = keptPieces();
-    std::atomic<std::size_t> count{0};
     std::size_t cutPieces = 0;
+    // Written as threads take pieces, apart from what every run reads: a run's read of abort
+    // after each such write was a miss on every other core.
+    alignas(64) std::atomic<std::size_t> count{0};
     std::atomic<std::size_t> nextPiece{0};
     std::mutex takeLock;
     // Threads deriving a piece: a queue with shapes has a thread deriving it, so once none is
     // busy, nothing is left to take.
     std::atomic<std::size_t> busy{0};
-    std::atomic<bool> abort{false};
     // What failed while a thread looked for a piece, under takeLock.
     std::exception_ptr failure;
+    // Read after every run, written at most once per thread.
+    alignas(64) std::atomic<bool> abort{false};
     // Shapes per depth over the tree and every piece, as far as the pieces have told; children
     // are made at most at depth `depths - 1`.
     std::size_t depths;

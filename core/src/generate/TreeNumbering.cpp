@@ -55,14 +55,70 @@ private:
     std::unique_ptr<std::atomic<bool>[]> taken;
 };
 
+// A leaf and the id of its maker.
+struct MadeLeaf {
+    std::int32_t maker;
+    Shape* leaf;
+};
+
+bool byMaker(const MadeLeaf& a, const MadeLeaf& b) {
+    return a.maker < b.maker;
+}
+
+// What a chunk's numbering met of leaves. A maker's leaf is itself or a child, so per level of the
+// chunk's walk (the wide level first) the leaves of each kind come in their makers' order, level
+// after level: its own leaves, and the working copies of its makers, met on the level below. On
+// lines of its own, as each chunk's thread appends to its lists.
+struct alignas(64) ChunkLeaves {
+    std::vector<MadeLeaf> above; // working copies on the wide level, of makers above it
+    std::vector<MadeLeaf> own, copies;
+    std::vector<std::size_t> ownEnds, copyEnds; // per level
+
+    void add(const LeavesByMaker& leaves, Shape* shape, bool wideLevel) {
+        const std::int32_t maker = leaves.makerId(*shape);
+        if (maker == shape->id)
+            own.push_back({maker, shape});
+        else
+            (wideLevel ? above : copies).push_back({maker, shape});
+    }
+    // Closes a level: its own leaves and the copies of the level above.
+    void endLevel(bool wideLevel) {
+        ownEnds.push_back(own.size());
+        if (!wideLevel)
+            copyEnds.push_back(copies.size());
+    }
+};
+
+bool isLeaf(const Shape* shape) {
+    return shape->derivationState == Shape::DERIVATION_LEAF;
+}
+
+// Appends the leaves of a and b (each in maker order) to out merged by maker; false when two
+// share a maker or come out of order after last (their order would be that of the tree's leaf
+// list, which this one does not know).
+bool appendMerged(const MadeLeaf* a, const MadeLeaf* aEnd, const MadeLeaf* b, const MadeLeaf* bEnd,
+                  std::int32_t& last, std::vector<Shape*>& out) {
+    while (a != aEnd || b != bEnd) {
+        const MadeLeaf& next = b == bEnd || (a != aEnd && a->maker < b->maker) ? *a++ : *b++;
+        if (next.maker <= last)
+            return false;
+        last = next.maker;
+        out.push_back(next.leaf);
+    }
+    return true;
+}
+
 } // namespace
 
 void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunner& runChunks,
-                        std::size_t expectedSize) {
+                        std::size_t expectedSize, LeavesByMaker* leaves) {
+    if (leaves != nullptr)
+        leaves->ordered.clear();
     // One pass per level, numbering each shape as its children are read: the walk is bound by
     // cache misses on shapes, so a second pass for the ids would cost as much again.
     std::size_t begin = order.size();
     order.push_back(root);
+    const std::size_t first = begin;
     while (begin < order.size() && !(runChunks && order.size() - begin >= CUT_WIDTH)) {
         const std::size_t end = order.size();
         for (std::size_t i = begin; i < end; ++i) {
@@ -73,6 +129,12 @@ void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunn
     }
     if (begin == order.size())
         return;
+    // The leaves above the wide level and their makers, whose ids are final now.
+    std::vector<MadeLeaf> aboveWide;
+    if (leaves != nullptr)
+        for (std::size_t i = first; i < begin; ++i)
+            if (isLeaf(order[i]))
+                aboveWide.push_back({leaves->makerId(*order[i]), order[i]});
 
     // order[begin, end) is a wide level, not numbered yet. A level below it is the chunks' own
     // parts of it one after the other, as each chunk's tops are a run of the wide level.
@@ -118,19 +180,69 @@ void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunn
             position += d < below[c].size() ? below[c][d].size() : 0;
         }
     order.resize(position);
+    // Made and grown by the chunks' threads, from heaps whose recent frees their caches still hold.
+    std::vector<ChunkLeaves> chunkLeaves(leaves != nullptr ? chunks : 0);
     runChunks(chunks, [&](std::size_t) {
         const std::size_t c = numberings.claim();
-        for (std::size_t i = top(c); i < top(c + 1); ++i)
+        ChunkLeaves* found = leaves != nullptr ? &chunkLeaves[c] : nullptr;
+        if (found != nullptr) {
+            std::size_t shapes = top(c + 1) - top(c);
+            for (const std::vector<Shape*>& level : below[c])
+                shapes += level.size();
+            found->own.reserve(shapes / 2 + 1);
+            found->copies.reserve(shapes / 2 + 1);
+        }
+        for (std::size_t i = top(c); i < top(c + 1); ++i) {
             order[i]->id = static_cast<std::int32_t>(i);
+            if (found != nullptr && isLeaf(order[i]))
+                found->add(*leaves, order[i], true);
+        }
+        if (found != nullptr)
+            found->endLevel(true);
         for (std::size_t d = 0; d < below[c].size(); ++d) {
             std::size_t at = starts[c * depths + d];
             for (Shape* shape : below[c][d]) {
                 shape->id = static_cast<std::int32_t>(at);
                 order[at++] = shape;
+                if (found != nullptr && isLeaf(shape))
+                    found->add(*leaves, shape, false);
             }
+            if (found != nullptr)
+                found->endLevel(false);
         }
+        if (found != nullptr)
+            found->copyEnds.push_back(found->copies.size()); // nothing below the last level
         // Freed here, mostly by the thread whose walk made them: on the calling thread after the
         // passes, those frees into the heaps of other threads were an eighth of the numbering.
         std::vector<std::vector<Shape*>>().swap(below[c]);
     });
+    if (leaves == nullptr)
+        return;
+
+    // In id order: the makers above the wide level (a level there may hold leaves of both kinds),
+    // then level by level each chunk's part.
+    for (std::size_t c = 0; c < chunks; ++c)
+        aboveWide.insert(aboveWide.end(), chunkLeaves[c].above.begin(), chunkLeaves[c].above.end());
+    std::sort(aboveWide.begin(), aboveWide.end(), byMaker);
+    std::size_t count = aboveWide.size();
+    for (std::size_t c = 0; c < chunks; ++c)
+        count += chunkLeaves[c].own.size() + chunkLeaves[c].copies.size();
+    std::vector<Shape*>& ordered = leaves->ordered;
+    ordered.reserve(count);
+    std::int32_t last = -1;
+    const MadeLeaf* none = nullptr;
+    bool unique = appendMerged(aboveWide.data(), aboveWide.data() + aboveWide.size(), none, none, last, ordered);
+    for (std::size_t level = 0; unique && level <= depths; ++level)
+        for (std::size_t c = 0; unique && c < chunks; ++c) {
+            const ChunkLeaves& found = chunkLeaves[c];
+            if (level >= found.ownEnds.size())
+                continue;
+            const MadeLeaf* own = found.own.data();
+            const MadeLeaf* copies = found.copies.data();
+            unique = appendMerged(own + (level > 0 ? found.ownEnds[level - 1] : 0), own + found.ownEnds[level],
+                                  copies + (level > 0 ? found.copyEnds[level - 1] : 0),
+                                  copies + found.copyEnds[level], last, ordered);
+        }
+    if (!unique || ordered.size() != count)
+        ordered.clear();
 }

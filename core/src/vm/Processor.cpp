@@ -9,6 +9,7 @@
 #include "vm/DerivationContext.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 Processor::Processor(std::shared_ptr<DerivationContext> context, bool readTracking, bool locationTracking)
@@ -21,6 +22,27 @@ Processor::Processor(std::shared_ptr<DerivationContext> context, bool readTracki
 
 Processor::~Processor() {
     reset();
+    Shape::operator delete(spareCopyBlock);
+}
+
+std::unique_ptr<Shape> Processor::workingCopyOf(const Shape& shape) {
+    void* block = spareCopyBlock != nullptr ? spareCopyBlock : Shape::operator new(sizeof(Shape));
+    spareCopyBlock = nullptr;
+    try {
+        return std::unique_ptr<Shape>(::new (block) Shape(shape, false));
+    } catch (...) {
+        spareCopyBlock = block;
+        throw;
+    }
+}
+
+void Processor::dropWorkingCopy(std::unique_ptr<Shape> copy) noexcept {
+    Shape* shape = copy.release();
+    shape->~Shape();
+    if (spareCopyBlock == nullptr)
+        spareCopyBlock = shape;
+    else
+        Shape::operator delete(shape);
 }
 
 void Processor::reset() {
@@ -30,8 +52,12 @@ void Processor::reset() {
         frameStack.clear();
     }
     predecessorShape = nullptr;
-    while (!shapeStack.empty())
+    while (!shapeStack.empty()) {
+        std::unique_ptr<Shape> top = std::move(shapeStack.back());
         shapeStack.pop_back();
+        if (shapeStack.empty())
+            dropWorkingCopy(std::move(top)); // the run's working copy, at the bottom
+    }
     unknownRule = false;
     successors.clear();
     for (auto& entry : occluderShapes)
@@ -58,6 +84,8 @@ void Processor::reset() {
 
 void Processor::rebind(std::shared_ptr<DerivationContext> context) {
     reset();
+    Shape::operator delete(spareCopyBlock);
+    spareCopyBlock = nullptr;
     constantPin.reset();
     verifiedMethods.clear();
     derivationContext = std::move(context);
@@ -188,7 +216,7 @@ ProcRunCache::Content* Processor::run(const Shape& shape, const LBC::RuleMethod&
         if (method.noBody) {
             unknownRule = true;
         } else {
-            shapeStack.push_back(std::make_unique<Shape>(shape, false));
+            shapeStack.push_back(workingCopyOf(shape));
             operandStack.append(shape.ruleArguments);
             call(method);
             if (srTracker)

@@ -197,6 +197,12 @@ private:
     std::shared_ptr<void> constantPin;
     // Frames of returned calls, kept with their slot storage for the next calls.
     std::vector<std::unique_ptr<CallFrame>> spareFrames;
+    // The block of a finished run's working copy that no leaf took, for the next run's copy: a
+    // fresh block per run was memory no cache held yet, its slab held until the tree's free.
+    // Given back with a new context.
+    void* spareCopyBlock = nullptr;
+    std::unique_ptr<Shape> workingCopyOf(const Shape& shape);
+    void dropWorkingCopy(std::unique_ptr<Shape> copy) noexcept;
     // The called methods whose sound verdict this machine has read; forgotten with a new context.
     vm::VerifiedMethods verifiedMethods;
 };

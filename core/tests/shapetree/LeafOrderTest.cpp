@@ -164,3 +164,62 @@ TEST(LeafOrder, LargeLeavesWithAReversedStretchSortTheSameOnSeveralThreads) {
             ASSERT_LT(chunked.leaves[i - 1]->parent->id, chunked.leaves[i]->parent->id) << i;
     });
 }
+
+// Leaves in the leaf state, as a derivation leaves them, found by the chunked numbering: failed
+// and unknown-rule leaves (their own makers) and working copies, above the wide level, on it (one
+// of a maker above it) and on several levels below, the leaf list scrambled. Where a maker has two
+// leaves, the order among them is the list's: those leaves keep the sort of the list, on the
+// threads (more than 8,192 leaves).
+TEST(LeafOrder, LeavesFoundWhileNumberingInChunksComeInTheOrderOfTheSort) {
+    const auto leaf = [](ShapeTree& tree, Shape* shape, std::vector<Shape*>& leaves, bool fails) {
+        shape->derivationState = Shape::DERIVATION_LEAF;
+        if (fails)
+            tree.addErrors(shape->id, {std::make_shared<moxx::LumoError>(0, shape->ruleIndex, -1, L"failed")});
+        leaves.push_back(shape);
+    };
+    const auto copyOf = [&](ShapeTree& tree, Shape* maker, std::vector<Shape*>& leaves) {
+        auto* copy = new Shape(*maker, false);
+        tree.addShape(maker, copy);
+        leaf(tree, copy, leaves, false);
+    };
+    for (const bool twoCopies : {false, true}) {
+        const auto build = [&](ShapeTree& tree) {
+            std::vector<Shape*> leaves;
+            leaf(tree, successor(tree, tree.root, 1), leaves, true);
+            copyOf(tree, successor(tree, tree.root, 2), leaves); // a copy on the wide level
+            Shape* wide = successor(tree, tree.root, 1);
+            for (int i = 0; i < 6000; ++i) {
+                Shape* part = successor(tree, wide, i % 7 == 0 ? 9 : 1);
+                if (i % 7 == 0) {
+                    leaf(tree, part, leaves, false); // unknown rule
+                } else if (i % 7 == 1) {
+                    leaf(tree, part, leaves, true);
+                } else if (i % 7 == 2) {
+                    copyOf(tree, part, leaves);
+                    if (twoCopies && i == 100)
+                        copyOf(tree, part, leaves);
+                } else {
+                    for (int k = 0; k < 1 + i % 4; ++k) {
+                        Shape* below = successor(tree, part, 1);
+                        if (k == 1)
+                            leaf(tree, below, leaves, true);
+                        else
+                            copyOf(tree, below, leaves);
+                    }
+                }
+            }
+            std::mt19937 random(11);
+            std::shuffle(leaves.begin(), leaves.end(), random);
+            tree.leaves = leaves;
+        };
+        numberSerialAndChunked(build, [&](const ShapeTree& serial, const ShapeTree& chunked, std::size_t chunkCalls) {
+            ASSERT_GT(serial.leaves.size(), 8192u) << twoCopies;
+            // The numbering's two passes, then the sort's own unless the numbering found the order.
+            EXPECT_EQ(chunkCalls > 2, twoCopies);
+            EXPECT_EQ(leafIds(chunked), leafIds(serial)) << twoCopies;
+            // The root is 1: the failed leaf below it first, then the copy of the root's second child.
+            EXPECT_EQ(chunked.leaves[0]->id, 2) << twoCopies;
+            EXPECT_EQ(chunked.leaves[1]->parent->id, 3) << twoCopies;
+        });
+    }
+}
