@@ -90,6 +90,7 @@ std::vector<std::shared_ptr<void>> GeometryArena::takeSpillFiles() {
         ~SpillFile() { ::close(fd); }
         int fd;
     };
+    const std::unique_lock<std::shared_mutex> files(spillFilesInUse);
     const std::lock_guard<std::mutex> lock(filling);
     std::vector<std::shared_ptr<void>> holds;
     for (const int fd : spillFiles)
@@ -126,7 +127,9 @@ GeometryArena::Chunk GeometryArena::mapChunk(std::size_t size) {
             void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(offset));
             if (base != MAP_FAILED) {
                 fileLengths[file] += size;
-                spilled += size;
+                // After the descriptors and the check's start: dropResident reads them once it sees
+                // spilled bytes.
+                spilled.store(spilled.load(std::memory_order_relaxed) + size, std::memory_order_release);
                 return {base, size, true, file, offset};
             }
         }
@@ -144,7 +147,7 @@ void GeometryArena::dropChunk(const Chunk& chunk) const {
 }
 
 void GeometryArena::dropResident() {
-    if (spilled == 0)
+    if (spilled.load(std::memory_order_acquire) == 0)
         return;
     const std::optional<std::size_t> shared = residentSharedBytes(statmFile);
     if (shared && *shared < sharedAtStart + RESIDENT_SPILL_LIMIT)
@@ -208,6 +211,8 @@ void GeometryArena::write(void* at, const Piece* pieces, std::size_t count) {
         size += pieces[p].size;
     int file = -1;
     off_t offset = 0;
+    // Held through the write: a descriptor taken and closed meanwhile could name another file.
+    const std::shared_lock<std::shared_mutex> files(spillFilesInUse);
     {
         const std::lock_guard<std::mutex> lock(filling);
         // The chunk being filled is among the last: its own for a large request, and others'
@@ -216,7 +221,9 @@ void GeometryArena::write(void* at, const Piece* pieces, std::size_t count) {
             char* base = static_cast<char*>(c->base);
             if (target < base || target >= base + c->size)
                 continue;
-            if (c->fileBacked) {
+            // A worker still preparing a shape when the request was cancelled may come after the
+            // files were taken at finish: its bytes then go through the mapping.
+            if (c->fileBacked && c->file < spillFiles.size()) {
                 file = spillFiles[c->file];
                 offset = static_cast<off_t>(c->fileOffset + static_cast<std::size_t>(target - base));
             }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 namespace i3s {
@@ -57,7 +58,7 @@ public:
     static constexpr std::size_t RESIDENT_SPILL_LIMIT = std::size_t{32} << 20;
     std::size_t mappedBytes() const { return mapped; }
     // Bytes whose chunks live in the spill files: also the files' length together.
-    std::size_t spilledBytes() const { return spilled; }
+    std::size_t spilledBytes() const { return spilled.load(std::memory_order_acquire); }
 
 private:
     struct Chunk {
@@ -73,11 +74,13 @@ private:
 
     // Guards the chunks and the filling; the writes themselves run outside it.
     std::mutex filling;
+    // Shared by the writes through the spill files, taken alone when the files are taken.
+    std::shared_mutex spillFilesInUse;
     std::vector<Chunk> chunks;
     char* next = nullptr;
     std::size_t left = 0;
     std::size_t mapped = 0;
-    std::size_t spilled = 0;
+    std::atomic<std::size_t> spilled{0};
     // The chunk being filled, and the chunks of single large requests not dropped yet.
     std::size_t current = static_cast<std::size_t>(-1);
     std::vector<std::size_t> writtenOwnChunks;

@@ -403,6 +403,25 @@ TEST(I3SGeometryArena, GatheredWritesFromSeveralThreadsKeepTheirBytes) {
         ::unsetenv("TMPDIR");
 }
 
+// A worker still preparing when a cancelled request reaches finish may write after the spill
+// files were taken: into room handed out before and after, its bytes still read back.
+TEST(I3SGeometryArena, WritesAfterTheSpillFilesWereTakenKeepTheirBytes) {
+    i3s::GeometryArena arena;
+    constexpr std::size_t SIZE = std::size_t{3} << 20;
+    std::vector<std::uint8_t> bytes(SIZE);
+    for (std::size_t i = 0; i < SIZE; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    auto* before = static_cast<std::uint8_t*>(arena.allocate(SIZE));
+    ASSERT_GT(arena.spilledBytes(), 0u);
+    std::vector<std::shared_ptr<void>> holds = arena.takeSpillFiles();
+    auto* after = static_cast<std::uint8_t*>(arena.allocate(SIZE));
+    arena.write(before, bytes.data(), SIZE);
+    arena.write(after, bytes.data(), SIZE);
+    holds.clear();
+    EXPECT_EQ(std::memcmp(before, bytes.data(), SIZE), 0);
+    EXPECT_EQ(std::memcmp(after, bytes.data(), SIZE), 0);
+}
+
 // The resident check: spilled pages read back stay mapped while they are fewer than the limit
 // and are all dropped once they pass it.
 TEST(I3SGeometryArena, ReadBackPagesAreDroppedOncePastTheLimit) {
