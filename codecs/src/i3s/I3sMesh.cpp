@@ -214,10 +214,25 @@ I3sMesh::~I3sMesh() = default;
 void I3sMesh::ensureBoundingBox() {
     if (boundingBoxValid)
         return;
-    std::vector<double> coords;
-    collectVertexCoordinates(coords);
-    for (std::size_t i = 0; i + 2 < coords.size(); i += 3)
-        boundingBox.add(coords[i], coords[i + 1], coords[i + 2]);
+    // As BoundingBox::add of every coordinate collectVertexCoordinates gives, in its order,
+    // without the copy.
+    double* low = boundingBox.getMin().data();
+    double* high = boundingBox.getMax().data();
+    std::size_t read = 0;
+    for (const auto& [id, elements] : features)
+        for (const auto& [elementId, entries] : elements)
+            for (const Entry& e : entries)
+                if (e.block) {
+                    const GeometryBlock::Span& span = e.block->span(e.index);
+                    for (std::uint32_t k = 0; k < span.vertexCount; ++k) {
+                        const double* c = e.block->vertex(span, k);
+                        for (int a = 0; a < 3; ++a) {
+                            low[a] = std::fmin(low[a], c[a]);
+                            high[a] = std::fmax(high[a], c[a]);
+                        }
+                    }
+                    dropReadBackEvery(owner, read);
+                }
     boundingBoxValid = true;
 }
 
