@@ -18,17 +18,6 @@ constexpr std::size_t PARALLEL_LEAVES = 8192;
 constexpr std::size_t CHUNK_LEAVES = 2048;
 constexpr std::size_t FILL_CHUNK_LEAVES = 512;
 
-// A leaf and the id of its maker. Not initialised when made: the large tables' pages are first
-// touched where they are filled, on several threads, and not in one pass on the caller's.
-struct Keyed {
-    std::int32_t maker;
-    Shape* leaf;
-};
-
-bool byMaker(const Keyed& a, const Keyed& b) {
-    return a.maker < b.maker;
-}
-
 // At most this many pieces are sorted side by side: each doubling of them adds a merge pass.
 constexpr std::size_t MAX_SORT_PIECES = 16;
 // Leaves in at most this many runs already in order are merged as they lie, without a sort: each
@@ -38,7 +27,7 @@ constexpr std::size_t MAX_ORDERED_RUNS = 256;
 
 // The bounds of the runs of keyed[0, n) in order (0 first, n last); empty when there are more
 // than `most`.
-std::vector<std::size_t> orderedRuns(const Keyed* keyed, std::size_t n, std::size_t most) {
+std::vector<std::size_t> orderedRuns(const MadeLeaf* keyed, std::size_t n, std::size_t most) {
     std::vector<std::size_t> bounds{0};
     for (std::size_t i = 1; i < n; ++i)
         if (byMaker(keyed[i], keyed[i - 1])) {
@@ -54,7 +43,7 @@ std::vector<std::size_t> orderedRuns(const Keyed* keyed, std::size_t n, std::siz
 // orderedRuns does: each chunk notes where the keys fall within it as it fills (a pass over all
 // keys on the calling thread after the fill was an eighth of a large tree's leaf order at 8
 // workers), and only the keys on either side of a chunk's start are compared afterwards.
-std::vector<std::size_t> fillKeysFindingRuns(const ShapeTree& tree, Keyed* keyed, std::size_t most,
+std::vector<std::size_t> fillKeysFindingRuns(const ShapeTree& tree, MadeLeaf* keyed, std::size_t most,
                                              const ChunkRunner& runChunks) {
     const std::size_t n = tree.leaves.size();
     const std::size_t chunks = std::max<std::size_t>(n / FILL_CHUNK_LEAVES, 1);
@@ -91,13 +80,13 @@ std::vector<std::size_t> fillKeysFindingRuns(const ShapeTree& tree, Keyed* keyed
 // Stably sorts keyed[0, n) by maker from pieces between `bounds`, each sorted on several threads,
 // then merged pairwise, each pass's merges side by side (a merge keeps equal keys of its first
 // range first, so the whole stays stable). The result lies in keyed or in buffer: returns the one.
-Keyed* sortInPieces(Keyed* keyed, Keyed* buffer, const std::vector<std::size_t>& bounds,
+MadeLeaf* sortInPieces(MadeLeaf* keyed, MadeLeaf* buffer, const std::vector<std::size_t>& bounds,
                     const ChunkRunner& runChunks) {
     const std::size_t pieces = bounds.size() - 1;
     const auto bound = [&](std::size_t p) { return bounds[std::min(p, pieces)]; };
     runChunks(pieces, [&](std::size_t p) { std::stable_sort(keyed + bound(p), keyed + bound(p + 1), byMaker); });
-    Keyed* from = keyed;
-    Keyed* to = buffer;
+    MadeLeaf* from = keyed;
+    MadeLeaf* to = buffer;
     for (std::size_t width = 1; width < pieces; width *= 2) {
         runChunks((pieces + 2 * width - 1) / (2 * width), [&](std::size_t m) {
             const std::size_t lo = bound(2 * width * m), mid = bound(2 * width * m + width),
@@ -112,7 +101,7 @@ Keyed* sortInPieces(Keyed* keyed, Keyed* buffer, const std::vector<std::size_t>&
 // Merges the runs of sorted[i] from pieces between `bounds` pairwise, in passes through buffer;
 // returns where the result lies. A merge keeps equal keys of its first range first, so runs in
 // order keep their order among equal keys.
-Keyed* mergeRuns(Keyed* sorted, Keyed* buffer, const std::vector<std::size_t>& bounds) {
+MadeLeaf* mergeRuns(MadeLeaf* sorted, MadeLeaf* buffer, const std::vector<std::size_t>& bounds) {
     const std::size_t runs = bounds.size() - 1;
     const auto bound = [&](std::size_t r) { return bounds[std::min(r, runs)]; };
     for (std::size_t width = 1; width < runs; width *= 2) {
@@ -134,7 +123,7 @@ constexpr std::size_t SAMPLES_PER_PART = 8;
 
 // Writes the leaves of keyed[0, n), in runs in order between `bounds`, to leaves stably merged by
 // maker.
-void mergeRunsInParts(const Keyed* keyed, std::size_t n, const std::vector<std::size_t>& bounds,
+void mergeRunsInParts(const MadeLeaf* keyed, std::size_t n, const std::vector<std::size_t>& bounds,
                       std::vector<Shape*>& leaves, const ChunkRunner& runChunks) {
     const std::size_t runs = bounds.size() - 1;
     const std::size_t parts = std::clamp<std::size_t>(n / CHUNK_LEAVES, 1, MAX_MERGE_PARTS);
@@ -151,13 +140,13 @@ void mergeRunsInParts(const Keyed* keyed, std::size_t n, const std::vector<std::
     const auto firstAtLeast = [&](std::size_t r, std::size_t split) {
         if (split == splits.size())
             return bounds[r + 1];
-        const Keyed probe{splits[split], nullptr};
+        const MadeLeaf probe{splits[split], nullptr};
         return static_cast<std::size_t>(std::lower_bound(keyed + bounds[r], keyed + bounds[r + 1], probe, byMaker) -
                                         keyed);
     };
     // Part p takes the keys in [splits[p - 1], splits[p]).
     runChunks(splits.size() + 1, [&](std::size_t p) {
-        std::vector<Keyed> taken;
+        std::vector<MadeLeaf> taken;
         std::vector<std::size_t> takenBounds{0};
         std::size_t before = 0;
         for (std::size_t r = 0; r < runs; ++r) {
@@ -167,8 +156,8 @@ void mergeRunsInParts(const Keyed* keyed, std::size_t n, const std::vector<std::
             taken.insert(taken.end(), keyed + from, keyed + to);
             takenBounds.push_back(taken.size());
         }
-        std::vector<Keyed> buffer(taken.size());
-        const Keyed* merged = mergeRuns(taken.data(), buffer.data(), takenBounds);
+        std::vector<MadeLeaf> buffer(taken.size());
+        const MadeLeaf* merged = mergeRuns(taken.data(), buffer.data(), takenBounds);
         for (std::size_t i = 0; i < taken.size(); ++i)
             leaves[before + i] = merged[i].leaf;
     });
@@ -195,7 +184,7 @@ void orderLeavesByMakingRun(ShapeTree& tree, const ChunkRunner& runChunks) {
         else
             work(0, n);
     };
-    auto keyed = std::make_unique_for_overwrite<Keyed[]>(n);
+    auto keyed = std::make_unique_for_overwrite<MadeLeaf[]>(n);
     // Runs are taken in queue order, so the leaves are mostly in order already, or in a few runs
     // in order where subtree rounds handed queues on to later rounds; the check costs far less
     // than a sort of a large tree's leaves.
@@ -213,13 +202,13 @@ void orderLeavesByMakingRun(ShapeTree& tree, const ChunkRunner& runChunks) {
         mergeRunsInParts(keyed.get(), n, runs, tree.leaves, runChunks);
         return;
     }
-    std::unique_ptr<Keyed[]> buffer;
-    const Keyed* sorted = keyed.get();
+    std::unique_ptr<MadeLeaf[]> buffer;
+    const MadeLeaf* sorted = keyed.get();
     if (parallel) {
         const std::size_t pieces = std::min(MAX_SORT_PIECES, n / CHUNK_LEAVES);
         for (std::size_t p = 0; p <= pieces; ++p)
             runs.push_back(p * n / pieces);
-        buffer = std::make_unique_for_overwrite<Keyed[]>(n);
+        buffer = std::make_unique_for_overwrite<MadeLeaf[]>(n);
         sorted = sortInPieces(keyed.get(), buffer.get(), runs, runChunks);
     } else {
         std::stable_sort(keyed.get(), keyed.get() + n, byMaker);

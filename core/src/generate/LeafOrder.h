@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 class Shape;
@@ -20,3 +21,14 @@ void orderLeavesByMakingRun(ShapeTree& tree, const ChunkRunner& runChunks = {});
 
 // The shape whose rule run made the leaf, as orderLeavesByMakingRun reads it.
 const Shape& makerOfLeaf(const ShapeTree& tree, const Shape& leaf);
+
+// A leaf and the id of its maker. Not initialised when made: the large tables' pages are first
+// touched where they are filled, on several threads, and not in one pass on the caller's.
+struct MadeLeaf {
+    std::int32_t maker;
+    Shape* leaf;
+};
+
+inline bool byMaker(const MadeLeaf& a, const MadeLeaf& b) {
+    return a.maker < b.maker;
+}

@@ -55,16 +55,6 @@ private:
     std::unique_ptr<std::atomic<bool>[]> taken;
 };
 
-// A leaf and the id of its maker.
-struct MadeLeaf {
-    std::int32_t maker;
-    Shape* leaf;
-};
-
-bool byMaker(const MadeLeaf& a, const MadeLeaf& b) {
-    return a.maker < b.maker;
-}
-
 // What a chunk's numbering met of leaves. A maker's leaf is itself or a child, so per level of the
 // chunk's walk (the wide level first) the leaves of each kind come in their makers' order, level
 // after level: its own leaves, and the working copies of its makers, met on the level below. On
