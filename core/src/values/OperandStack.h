@@ -1,7 +1,7 @@
 #pragma once
 
 #include "rules/LBC.h"
-#include "values/InlineVector.h"
+#include "util/InlineVector.h"
 #include "values/ValueTypes.h"
 
 #include <cstddef>
@@ -81,8 +81,8 @@ public:
     bool empty() const { return tags.empty(); }
 
     // A shape's few arguments stay in place; the machine's own stack grows onto the heap.
-    using IntList = InlineVector<std::int32_t, 4>;
-    using DoubleList = InlineVector<double, 2>;
+    using IntList = util::InlineVector<std::int32_t, 4>;
+    using DoubleList = util::InlineVector<double, 2>;
     IntList tags;
     IntList ints;
     DoubleList doubles;

@@ -96,7 +96,7 @@ GeometryConverter::convertTrimPlane(const std::shared_ptr<const util::TrimPlane>
     }
     if (!planeMesh.faces.empty()) {
         const std::size_t face = builder.addFace();
-        builder.setFaceVertexIndices(face, planeMesh.faces.front().vertexIndices);
+        builder.setFaceVertexIndices(face, planeMesh.faces.front().vertexIndices.toVector());
         builder.setFaceMaterialIndex(face, 0);
     }
     builder.checkAndClean(nullptr);

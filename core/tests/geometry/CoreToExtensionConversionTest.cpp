@@ -41,7 +41,7 @@ struct Case {
 Mesh withRanges(Mesh mesh, const Indices& starts) {
     for (std::size_t r = 0; r < starts.size(); ++r)
         mesh.faceRangeMaterials.push_back(coloured(0.1 * static_cast<double>(r + 1)));
-    mesh.faceRangeStarts = starts;
+    mesh.faceRangeStarts.assign(starts.begin(), starts.end());
     return mesh;
 }
 

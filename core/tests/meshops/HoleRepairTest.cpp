@@ -188,11 +188,11 @@ TEST(HoleRepair, Sanitizer) {
         {{1, 2, END, 3}, {}},
     };
     for (const Case& c : cases) {
-        Mesh::IndexList out{42};
+        std::vector<std::uint32_t> out{42};
         util::sanitizeHoleList(c.in.data(), c.in.size(), 8, out);
         EXPECT_EQ(out, c.out) << ::testing::PrintToString(c.in);
     }
-    Mesh::IndexList out{42};
+    std::vector<std::uint32_t> out{42};
     util::sanitizeHoleList(nullptr, 0, 8, out);
     EXPECT_TRUE(out.empty());
 }

@@ -133,10 +133,10 @@ bool splitMergedEdgeFaces(const std::vector<Point>& input, const MergedRing& mer
         }
         // Cut j at corner first + 1 + j; the parts between cut j - 1 and cut j in order. Every edge of
         // a clipped polygon lies on an edge of the face (its index kept) or on a cut (NONE).
-        const std::vector<std::uint32_t>& original = faces[k].vertexIndices;
+        const util::Mesh::IndexList& original = faces[k].vertexIndices;
         constexpr std::size_t NONE = ~std::size_t{0};
         for (std::size_t part = 0; part <= inner; ++part) {
-            std::vector<std::uint32_t> polygon = original;
+            std::vector<std::uint32_t> polygon = original.toVector();
             std::vector<std::size_t> edgeOf(original.size());
             for (std::size_t i = 0; i < edgeOf.size(); ++i)
                 edgeOf[i] = i;
@@ -190,7 +190,7 @@ bool splitMergedEdgeFaces(const std::vector<Point>& input, const MergedRing& mer
             if (part < inner)
                 clip(part, false);
             util::Mesh::Polygon face = faces[k];
-            face.vertexIndices = polygon;
+            face.vertexIndices.assign(polygon.begin(), polygon.end());
             split.push_back(std::move(face));
         }
     }
@@ -201,7 +201,7 @@ bool splitMergedEdgeFaces(const std::vector<Point>& input, const MergedRing& mer
     faces.swap(split);
 
     for (auto& ring : rings) {
-        std::vector<std::uint32_t> corners;
+        util::Mesh::IndexList corners;
         const std::size_t count = ring.vertexIndices.size();
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t p = ring.vertexIndices[i], q = ring.vertexIndices[(i + 1) % count];

@@ -4,7 +4,7 @@
 
 namespace util {
 
-void rotateIndices(std::vector<std::uint32_t>& list, std::uint64_t n) {
+void rotateIndices(std::span<std::uint32_t> list, std::uint64_t n) {
     const std::uint64_t s = list.size();
     if (s == 0)
         return;
@@ -16,7 +16,7 @@ void rotateIndices(std::vector<std::uint32_t>& list, std::uint64_t n) {
     std::reverse(list.begin(), list.end());
 }
 
-void reverseIndices(std::vector<std::uint32_t>& list, std::size_t shift) {
+void reverseIndices(std::span<std::uint32_t> list, std::size_t shift) {
     const std::size_t n = list.size();
     if (n == 0)
         return;
@@ -26,7 +26,7 @@ void reverseIndices(std::vector<std::uint32_t>& list, std::size_t shift) {
     std::reverse(list.begin() + s + 1, list.end());
 }
 
-bool allDistinct(std::vector<std::uint32_t> list) {
+bool allDistinct(SmallIndexList list) {
     std::sort(list.begin(), list.end());
     return std::adjacent_find(list.begin(), list.end()) == list.end();
 }

@@ -17,6 +17,7 @@
 #include "util/math/AABB.h"
 #include "util/math/Matrix.h"
 #include "util/math/Vector.h"
+#include "util/mesh/SmallIndexList.h"
 #include "util/mesh/UVIndexSets.h"
 #include "util/meshops/RunPieces.h"
 
@@ -80,7 +81,8 @@ public:
     static constexpr std::uint32_t HOLE_END = 0xFFFFFFFFu;
     static constexpr std::size_t UV_SET_COUNT = UVIndexSets::COUNT;
 
-    using IndexList = std::vector<std::uint32_t>;
+    // Corner lists are short: up to four entries are held in place.
+    using IndexList = SmallIndexList;
     using VertexList = std::vector<Vector3<float>>;
     using UVSet = std::vector<Vector2<float>>;
     // Every mesh holds its ten sets in one block of the thread's recycled blocks.

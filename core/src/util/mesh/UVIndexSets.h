@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/mesh/SmallIndexList.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +17,7 @@ namespace util {
 // as an empty list and stays without), writes through edit(), so that no read allocates.
 class UVIndexSets {
 public:
-    using IndexList = std::vector<std::uint32_t>;
+    using IndexList = SmallIndexList;
     static constexpr std::size_t COUNT = 10;
 
     UVIndexSets() = default;

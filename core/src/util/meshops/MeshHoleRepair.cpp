@@ -165,10 +165,10 @@ void Mesh::repairHoles(std::uint64_t& illegalEntries, std::uint64_t& removedHole
     if (holes.empty())
         return;
     if (validateTable) {
-        IndexList sanitized;
+        std::vector<std::uint32_t> sanitized;
         sanitizeHoleList(holes.data(), holes.size(), faces.size(), sanitized);
         illegalEntries = holes.size() - sanitized.size();
-        holes.swap(sanitized);
+        holes.assign(sanitized.begin(), sanitized.end());
     }
 
     const bool large = vertices.size() > 100 || holes.size() > 20;

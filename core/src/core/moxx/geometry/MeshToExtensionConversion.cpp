@@ -92,19 +92,19 @@ std::shared_ptr<moxx::Mesh> convertThroughBuilder(const Mesh& mesh, std::size_t 
         // UV lists are trimmed per face, independently of the mesh's UV sets.
         std::vector<std::vector<std::uint32_t>> uvIndices(face.uvIndices.usedCount());
         for (std::size_t k = 0; k < uvIndices.size(); ++k)
-            uvIndices[k] = face.uvIndices[k];
+            uvIndices[k] = face.uvIndices[k].toVector();
         std::vector<std::uint32_t> holeList;
         if (mesh.getFaceHoleCount(static_cast<std::uint32_t>(j)) > 0) {
             auto group = groups.find(static_cast<std::uint32_t>(j));
             if (group == groups.end())
                 throw std::runtime_error("illegal hole index.");
-            holeList = group->second;
+            holeList = group->second.toVector();
         }
         std::uint32_t materialIndex = ranged ? rangeOfFace(mesh.faceRangeStarts, j) : 0;
         if (materialIndex >= materials.size())
             materialIndex = static_cast<std::uint32_t>(materials.size() - 1);
         const std::size_t added =
-            builder.addFace(face.vertexIndices, holeList, materialIndex, face.normalIndices, uvIndices);
+            builder.addFace(face.vertexIndices.toVector(), holeList, materialIndex, face.normalIndices.toVector(), uvIndices);
         for (std::size_t k = 0; k < regions.size(); ++k)
             builder.setFaceTextureRegionIndex(added, k, regions[k].faceRegions.at(j));
     }
@@ -113,7 +113,7 @@ std::shared_ptr<moxx::Mesh> convertThroughBuilder(const Mesh& mesh, std::size_t 
         moxx::LogWarning("convertCoreGeometryToMeshes() : vertex/edge faces encountered, ignoring material details!");
         for (const Mesh::PolygonList* list : {&mesh.points, &mesh.edges})
             for (const Mesh::Polygon& polygon : *list)
-                builder.addFace(polygon.vertexIndices, {}, 0, polygon.normalIndices, {});
+                builder.addFace(polygon.vertexIndices.toVector(), {}, 0, polygon.normalIndices.toVector(), {});
     }
 
     builder.addVertexCoords(vertices);

@@ -20,7 +20,11 @@ std::shared_ptr<Mesh> createTriangulatedMesh(const std::shared_ptr<Mesh>& mesh, 
         convertMeshesToCoreGeometry(core, L"", wrapped->getMeshes(), centroid, nullptr, nullptr);
 
         util::Triangulator triangulator;
-        std::unique_ptr<util::Mesh> triangles = triangulator.createTriangulatedMesh(*core->meshes.front(), faceMap);
+        util::Mesh::IndexList origins;
+        std::unique_ptr<util::Mesh> triangles =
+            triangulator.createTriangulatedMesh(*core->meshes.front(), faceMap != nullptr ? &origins : nullptr);
+        if (faceMap != nullptr)
+            faceMap->assign(origins.begin(), origins.end());
         CoreGeometryRef triangulated(new CoreGeometry("", std::move(triangles)));
 
         const std::shared_ptr<Geometry> back =

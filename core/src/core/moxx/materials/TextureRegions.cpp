@@ -72,7 +72,7 @@ std::map<std::uint32_t, std::uint32_t> mergeRegionLists(std::vector<double>& acc
     return map;
 }
 
-void removeFaceRegions(TextureRegionSets& sets, std::vector<std::uint32_t> removedFaces) {
+void removeFaceRegions(TextureRegionSets& sets, util::SmallIndexList removedFaces) {
     std::sort(removedFaces.begin(), removedFaces.end(), std::greater<>());
     removedFaces.erase(std::unique(removedFaces.begin(), removedFaces.end()), removedFaces.end());
     for (TextureRegionSet& set : sets)
@@ -81,7 +81,7 @@ void removeFaceRegions(TextureRegionSets& sets, std::vector<std::uint32_t> remov
                 set.faceRegions.erase(set.faceRegions.begin() + face);
 }
 
-void remapFaceRegions(TextureRegionSets& sets, const std::vector<std::uint32_t>& origins) {
+void remapFaceRegions(TextureRegionSets& sets, const util::SmallIndexList& origins) {
     for (TextureRegionSet& set : sets) {
         std::vector<std::uint32_t> remapped;
         remapped.reserve(origins.size());

@@ -26,10 +26,10 @@ void appendTextureRegions(TextureRegionSets& acc, const TextureRegionSets* add, 
 std::map<std::uint32_t, std::uint32_t> mergeRegionLists(std::vector<double>& acc, const std::vector<double>& add);
 
 // Drops the face entries of the removed faces (indices before the removal) from every set.
-void removeFaceRegions(TextureRegionSets& sets, std::vector<std::uint32_t> removedFaces);
+void removeFaceRegions(TextureRegionSets& sets, util::SmallIndexList removedFaces);
 // Rebuilds every set's face entries after faces were replaced: new face i takes the entry of
 // source face origins[i].
-void remapFaceRegions(TextureRegionSets& sets, const std::vector<std::uint32_t>& origins);
+void remapFaceRegions(TextureRegionSets& sets, const util::SmallIndexList& origins);
 
 // The settings the texture atlas builder gets when a preparator makes it.
 struct AtlasSettings {

@@ -25,8 +25,8 @@ std::unique_ptr<Mesh> makeBaseMesh(const Mesh::VertexList& points, const Mesh::I
     return mesh;
 }
 
-template <typename T> std::vector<T> slice(const std::vector<T>& v, std::size_t from, std::size_t to) {
-    return std::vector<T>(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to));
+template <typename List> List slice(const List& v, std::size_t from, std::size_t to) {
+    return List(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 // Unifies the first pair of corners closer than 8e-4 and splits at the first corner whose point
