@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <compare>
-#include <functional>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -21,11 +21,51 @@ namespace util {
 // polygon's corner lists (nearly every polygon is a triangle or a quadrilateral) were each a heap
 // block of their own, which a derivation's workers allocate and free across threads. Longer lists
 // live on the heap as a vector's do. The interface is the part of std::vector's that its users
-// need; iterators are pointers. capacity() grows exactly as a vector's does (libstdc++'s policy),
-// whether the values are held in place or not: the encoders' memory weights count reserved
-// entries, and where a budget cuts files depends on them. Unlike a vector's, the values of a short
-// list move with the list, so a move invalidates pointers into it.
-template <typename T, std::size_t N> class InlineVector {
+// need; iterators are pointers. Unlike a vector's, the values of a short list move with the list,
+// so a move invalidates pointers into it.
+//
+// VectorLike lists stand in for vectors: they are as small as one (past N the heap block's address
+// takes the values' room, so every read tests which holds them), and capacity() grows exactly as a
+// vector's does (libstdc++'s policy), whether the values are held in place or not: the encoders'
+// memory weights count reserved entries, and where a budget cuts files depends on them. Other lists
+// keep the values' address beside them, read without a test, and their room starts at N: the rule
+// machine's operand stacks, read and written at every instruction.
+template <typename T, std::size_t N, bool VectorLike> class InlineVectorPlace;
+
+template <typename T, std::size_t N> class InlineVectorPlace<T, N, true> {
+protected:
+    InlineVectorPlace() noexcept : heap_(nullptr) {}
+    InlineVectorPlace(const InlineVectorPlace&) = delete;
+    InlineVectorPlace& operator=(const InlineVectorPlace&) = delete;
+    T* place(bool onHeap) noexcept { return onHeap ? heap_ : local_; }
+    const T* place(bool onHeap) const noexcept { return onHeap ? heap_ : local_; }
+    T* heapBlock() const noexcept { return heap_; }
+    void useHeap(T* block) noexcept { heap_ = block; }
+    void useInPlace() noexcept {}
+
+    union {
+        T* heap_;
+        T local_[N];
+    };
+};
+
+template <typename T, std::size_t N> class InlineVectorPlace<T, N, false> {
+protected:
+    InlineVectorPlace() noexcept : data_(local_) {}
+    InlineVectorPlace(const InlineVectorPlace&) = delete;
+    InlineVectorPlace& operator=(const InlineVectorPlace&) = delete;
+    T* place(bool) noexcept { return data_; }
+    const T* place(bool) const noexcept { return data_; }
+    T* heapBlock() const noexcept { return data_; }
+    void useHeap(T* block) noexcept { data_ = block; }
+    void useInPlace() noexcept { data_ = local_; }
+
+    T* data_;
+    T local_[N]; // uninitialised until used
+};
+
+template <typename T, std::size_t N, bool VectorLike = false>
+class InlineVector : private InlineVectorPlace<T, N, VectorLike> {
     static_assert(std::is_trivially_copyable_v<T> && N > 0);
 
 public:
@@ -41,8 +81,10 @@ public:
     using reverse_iterator = std::reverse_iterator<iterator>;
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
     static constexpr std::size_t INLINE_CAPACITY = N;
+    // The room of a new or emptied list.
+    static constexpr std::uint32_t EMPTY_ROOM = VectorLike ? 0 : static_cast<std::uint32_t>(N);
 
-    InlineVector() noexcept : data_(local_) {}
+    InlineVector() noexcept {}
     explicit InlineVector(size_type n) : InlineVector() { resize(n); }
     InlineVector(size_type n, value_type value) : InlineVector() { assign(n, value); }
     template <std::input_iterator It> InlineVector(It first, It last) : InlineVector() { assign(first, last); }
@@ -77,40 +119,40 @@ public:
     size_type capacity() const noexcept { return capacity_; }
     static constexpr size_type max_size() noexcept { return std::numeric_limits<std::uint32_t>::max(); }
 
-    value_type* data() noexcept { return data_; }
-    const value_type* data() const noexcept { return data_; }
-    iterator begin() noexcept { return data_; }
-    iterator end() noexcept { return data_ + size_; }
-    const_iterator begin() const noexcept { return data_; }
-    const_iterator end() const noexcept { return data_ + size_; }
-    const_iterator cbegin() const noexcept { return data_; }
-    const_iterator cend() const noexcept { return data_ + size_; }
+    value_type* data() noexcept { return this->place(onHeap()); }
+    const value_type* data() const noexcept { return this->place(onHeap()); }
+    iterator begin() noexcept { return data(); }
+    iterator end() noexcept { return data() + size_; }
+    const_iterator begin() const noexcept { return data(); }
+    const_iterator end() const noexcept { return data() + size_; }
+    const_iterator cbegin() const noexcept { return data(); }
+    const_iterator cend() const noexcept { return data() + size_; }
     reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
     reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
     const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
     const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
 
-    reference operator[](size_type i) noexcept { return data_[i]; }
-    const_reference operator[](size_type i) const noexcept { return data_[i]; }
+    reference operator[](size_type i) noexcept { return data()[i]; }
+    const_reference operator[](size_type i) const noexcept { return data()[i]; }
     reference at(size_type i) {
         if (i >= size_)
             throw std::out_of_range("InlineVector::at");
-        return data_[i];
+        return data()[i];
     }
     const_reference at(size_type i) const {
         if (i >= size_)
             throw std::out_of_range("InlineVector::at");
-        return data_[i];
+        return data()[i];
     }
-    reference front() noexcept { return data_[0]; }
-    const_reference front() const noexcept { return data_[0]; }
-    reference back() noexcept { return data_[size_ - 1]; }
-    const_reference back() const noexcept { return data_[size_ - 1]; }
+    reference front() noexcept { return data()[0]; }
+    const_reference front() const noexcept { return data()[0]; }
+    reference back() noexcept { return data()[size_ - 1]; }
+    const_reference back() const noexcept { return data()[size_ - 1]; }
 
     void push_back(value_type value) {
-        if (size_ == capacity_)
+        if (size_ == capacity_) [[unlikely]]
             setCapacity(grownCapacity(1));
-        data_[size_++] = value;
+        data()[size_++] = value;
     }
     reference emplace_back(value_type value) {
         push_back(value);
@@ -128,10 +170,11 @@ public:
     }
     void resize(size_type n) { resize(n, 0); }
     void resize(size_type n, value_type value) {
-        if (n > capacity_)
-            setCapacity(grownCapacity(n - size_));
-        if (n > size_)
-            std::fill(data_ + size_, data_ + n, value);
+        if (n > size_) {
+            if (n > capacity_)
+                setCapacity(grownCapacity(n - size_));
+            std::fill(data() + size_, data() + n, value);
+        }
         size_ = static_cast<std::uint32_t>(n);
     }
     void assign(size_type n, value_type value) {
@@ -147,7 +190,7 @@ public:
                 clear();
                 setCapacity(n);
             }
-            std::copy(first, last, data_);
+            std::copy(first, last, data());
             size_ = static_cast<std::uint32_t>(n);
         } else {
             clear();
@@ -159,33 +202,30 @@ public:
 
     iterator insert(const_iterator position, value_type value) { return insert(position, size_type(1), value); }
     iterator insert(const_iterator position, size_type n, value_type value) {
-        const size_type at = openGap(position, n);
-        std::fill(data_ + at, data_ + at + n, value);
-        return data_ + at;
+        const size_type at = openGap(static_cast<size_type>(position - data()), n);
+        std::fill(data() + at, data() + at + n, value);
+        return data() + at;
     }
     template <std::forward_iterator It> iterator insert(const_iterator position, It first, It last) {
         const auto n = static_cast<size_type>(std::distance(first, last));
-        if (n == 0)
-            return data_ + (position - data_);
+        const auto at = static_cast<size_type>(position - data());
         // The source may lie in this list: copied out before the gap moves it.
-        if (contains(first)) {
-            const InlineVector copy(first, last);
-            return insert(position, copy.begin(), copy.end());
-        }
-        const size_type at = openGap(position, n);
-        std::copy(first, last, data_ + at);
-        return data_ + at;
+        if (n > 0 && contains(first)) [[unlikely]]
+            return insertCopy(at, InlineVector(first, last));
+        openGap(at, n);
+        std::copy(first, last, data() + at);
+        return data() + at;
     }
     iterator insert(const_iterator position, std::initializer_list<value_type> values) {
         return insert(position, values.begin(), values.end());
     }
     iterator erase(const_iterator position) { return erase(position, position + 1); }
     iterator erase(const_iterator first, const_iterator last) {
-        const auto at = static_cast<size_type>(first - data_);
+        const auto at = static_cast<size_type>(first - data());
         const auto n = static_cast<size_type>(last - first);
-        std::copy(data_ + at + n, data_ + size_, data_ + at);
+        std::copy(data() + at + n, data() + size_, data() + at);
         size_ = static_cast<std::uint32_t>(size_ - n);
-        return data_ + at;
+        return data() + at;
     }
 
     // For interfaces that take vectors.
@@ -210,12 +250,12 @@ public:
     }
 
 private:
-    bool onHeap() const noexcept { return data_ != local_; }
+    bool onHeap() const noexcept { return capacity_ > INLINE_CAPACITY; }
     template <typename It> bool contains(It it) const noexcept {
         if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<It>>, value_type> && std::is_pointer_v<It>) {
             const value_type* p = it;
-            return std::less_equal<>()(static_cast<const value_type*>(data_), p) &&
-                   std::less<>()(p, static_cast<const value_type*>(data_ + size_));
+            return std::less_equal<>()(static_cast<const value_type*>(data()), p) &&
+                   std::less<>()(p, static_cast<const value_type*>(data() + size_));
         } else {
             return false;
         }
@@ -226,61 +266,66 @@ private:
             throw std::length_error("InlineVector: more than 2^32 - 1 entries");
         return std::min<size_type>(max_size(), size_type(size_) + std::max<size_type>(size_, n));
     }
-    // Room for n >= size() entries; on the heap only beyond the entries held in place.
-    void setCapacity(size_type n) {
+    // Room for n >= size() entries; on the heap only beyond the entries held in place. Out of
+    // line, so that the pushes and inserts that call it inline into the rule machine's loop.
+    [[gnu::noinline]] void setCapacity(size_type n) {
         if (n > max_size())
             throw std::length_error("InlineVector: more than 2^32 - 1 entries");
         if (n <= INLINE_CAPACITY) {
             if (onHeap()) {
-                value_type* held = data_;
-                std::copy(held, held + size_, local_);
+                // With VectorLike the values in place take the address's room.
+                value_type* held = this->heapBlock();
+                std::copy(held, held + size_, this->local_);
                 std::allocator<value_type>().deallocate(held, capacity_);
-                data_ = local_;
+                this->useInPlace();
             }
         } else {
             value_type* fresh = std::allocator<value_type>().allocate(n);
-            std::copy(data_, data_ + size_, fresh);
+            std::copy(data(), data() + size_, fresh);
             if (onHeap())
-                std::allocator<value_type>().deallocate(data_, capacity_);
-            data_ = fresh;
+                std::allocator<value_type>().deallocate(this->heapBlock(), capacity_);
+            this->useHeap(fresh);
         }
-        capacity_ = static_cast<std::uint32_t>(n);
+        capacity_ = static_cast<std::uint32_t>(n <= INLINE_CAPACITY ? std::max<size_type>(n, EMPTY_ROOM) : n);
     }
     // Moves the entries from position on by n places; returns the gap's index.
-    size_type openGap(const_iterator position, size_type n) {
-        const auto at = static_cast<size_type>(position - data_);
+    // Apart from insert, so that insert stays small enough to inline.
+    [[gnu::noinline]] iterator insertCopy(size_type at, const InlineVector& copy) {
+        openGap(at, copy.size());
+        std::copy(copy.begin(), copy.end(), data() + at);
+        return data() + at;
+    }
+    size_type openGap(size_type at, size_type n) {
         if (size_ + n > capacity_)
             setCapacity(grownCapacity(n));
-        std::copy_backward(data_ + at, data_ + size_, data_ + size_ + n);
+        std::copy_backward(data() + at, data() + size_, data() + size_ + n);
         size_ = static_cast<std::uint32_t>(size_ + n);
         return at;
     }
     void release() noexcept {
         if (onHeap())
-            std::allocator<value_type>().deallocate(data_, capacity_);
-        data_ = local_;
+            std::allocator<value_type>().deallocate(this->heapBlock(), capacity_);
+        this->useInPlace();
         size_ = 0;
-        capacity_ = 0;
+        capacity_ = EMPTY_ROOM;
     }
     // Takes other's entries and room, leaving it as a new list; this holds nothing on the heap.
     void take(InlineVector& other) noexcept {
         if (other.onHeap()) {
-            data_ = other.data_;
-            other.data_ = other.local_;
+            this->useHeap(other.heapBlock());
+            other.useInPlace();
         } else {
-            std::copy(other.local_, other.local_ + other.size_, local_);
+            std::copy(other.local_, other.local_ + other.size_, this->local_);
         }
         size_ = other.size_;
         capacity_ = other.capacity_;
         other.size_ = 0;
-        other.capacity_ = 0;
+        other.capacity_ = EMPTY_ROOM;
     }
 
-    value_type* data_;
     std::uint32_t size_ = 0;
     // The room a vector would have; on the heap when above INLINE_CAPACITY.
-    std::uint32_t capacity_ = 0;
-    value_type local_[INLINE_CAPACITY];
+    std::uint32_t capacity_ = EMPTY_ROOM;
 };
 
 } // namespace util

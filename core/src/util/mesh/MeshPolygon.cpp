@@ -8,7 +8,7 @@
 namespace util {
 
 // Encoders hold whole files of faces: the record stays small.
-static_assert(sizeof(Mesh::Polygon) <= 120);
+static_assert(sizeof(Mesh::Polygon) <= 96);
 
 Mesh::Polygon::Polygon(const IndexList& vertexIndices) : vertexIndices(vertexIndices) {}
 

@@ -40,7 +40,7 @@ Mesh::IndexList cornerList(std::size_t capacity) {
 namespace {
 
 // Lists of up to 16 vertices or corners and 8 faces (a face piece's and a small building's), MAX_KEPT
-// in all: a small building's tree asks for about 40, most of them corner lists of four.
+// in all. Corner lists of up to four are held in their polygons and never kept.
 constexpr std::size_t MAX_ENTRIES = 16;
 constexpr std::size_t MAX_FACES = 8;
 constexpr std::size_t LISTS_PER_CAPACITY = 32;
@@ -126,7 +126,8 @@ void keep(Mesh& mesh) noexcept {
         return;
     s->vertexLists.keep(mesh.vertices, s->kept, s->asked);
     for (std::size_t f = 0; f < mesh.faces.size() && s->asked > 0 && s->kept < MAX_KEPT; ++f)
-        s->cornerLists.keep(mesh.faces[f].vertexIndices, s->kept, s->asked);
+        if (mesh.faces[f].vertexIndices.capacity() > Mesh::IndexList::INLINE_CAPACITY)
+            s->cornerLists.keep(mesh.faces[f].vertexIndices, s->kept, s->asked);
     s->polygonLists.keep(mesh.faces, s->kept, s->asked);
 }
 
@@ -146,6 +147,11 @@ Mesh::PolygonList polygonList(std::size_t capacity) {
 
 Mesh::IndexList cornerList(std::size_t capacity) {
     Mesh::IndexList list;
+    // Short lists are held in the polygon: nothing to keep or hand out.
+    if (capacity <= Mesh::IndexList::INLINE_CAPACITY) {
+        list.reserve(capacity);
+        return list;
+    }
     if (Spares* s = ready(); s == nullptr || !s->cornerLists.take(capacity, list, s->kept, s->asked))
         list.reserve(capacity);
     return list;

@@ -5,9 +5,9 @@
 #include <cstddef>
 
 // A few lists of small meshes, kept by the thread that frees them for the next small meshes it
-// makes: vertex lists, face lists and corner lists. A component split makes a mesh per face, and a
-// small tree is freed on the thread that derived it, so one tree's blocks serve the next tree there
-// instead of the heap. A thread keeps a freed list only for a capacity it was asked for since, and
+// makes: vertex lists, face lists and corner lists longer than a polygon holds in place. A
+// component split makes a mesh per face, and a small tree is freed on the thread that derived it,
+// so one tree's blocks serve the next tree there instead of the heap. A thread keeps a freed list only for a capacity it was asked for since, and
 // at most about two small trees' worth: every kept block holds its page in the heap, and blocks kept
 // by the thousand in every worker's heap raised a city export's peak. Every list handed out is
 // empty and has exactly the capacity asked for, as a new one reserved so would: the encoders'
