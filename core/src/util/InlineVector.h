@@ -288,13 +288,13 @@ private:
         }
         capacity_ = static_cast<std::uint32_t>(n <= INLINE_CAPACITY ? std::max<size_type>(n, EMPTY_ROOM) : n);
     }
-    // Moves the entries from position on by n places; returns the gap's index.
     // Apart from insert, so that insert stays small enough to inline.
     [[gnu::noinline]] iterator insertCopy(size_type at, const InlineVector& copy) {
         openGap(at, copy.size());
         std::copy(copy.begin(), copy.end(), data() + at);
         return data() + at;
     }
+    // Moves the entries from at on by n places; returns at.
     size_type openGap(size_type at, size_type n) {
         if (size_ + n > capacity_)
             setCapacity(grownCapacity(n));
@@ -324,7 +324,7 @@ private:
     }
 
     std::uint32_t size_ = 0;
-    // The room a vector would have; on the heap when above INLINE_CAPACITY.
+    // The room (a vector's with VectorLike); on the heap when above INLINE_CAPACITY.
     std::uint32_t capacity_ = EMPTY_ROOM;
 };
 

@@ -1,10 +1,14 @@
 #include "util/mesh/SmallIndexList.h"
 
+#include "util/InlineVector.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -13,22 +17,29 @@ namespace {
 using util::SmallIndexList;
 using Reference = std::vector<std::uint32_t>;
 
-void expectSame(const SmallIndexList& list, const Reference& reference, const std::string& step) {
+template <typename List>
+void expectSame(const List& list, const std::vector<typename List::value_type>& reference, const std::string& step) {
     ASSERT_EQ(list.size(), reference.size()) << step;
     EXPECT_TRUE(list == reference) << step;
-    // The memory weights count reserved entries: the room must grow as a vector's does.
-    EXPECT_EQ(list.capacity(), reference.capacity()) << step;
+    if constexpr (std::is_same_v<List, SmallIndexList>) {
+        // The memory weights count reserved entries: the room must grow as a vector's does.
+        EXPECT_EQ(list.capacity(), reference.capacity()) << step;
+    } else {
+        EXPECT_GE(list.capacity(), std::max(list.size(), List::INLINE_CAPACITY)) << step;
+    }
 }
 
-// Random edits applied to a list and to a vector alike, crossing the four entries held in place in
-// both directions; after every edit both hold the same entries and report the same room.
-TEST(SmallIndexList, EditsMatchAVectorInEntriesAndRoom) {
+// Random edits applied to a list and to a vector alike, crossing the entries held in place in both
+// directions; after every edit both hold the same entries (and a corner list the same room).
+template <typename List> void editLikeAVector() {
+    using Value = typename List::value_type;
+    using Reference = std::vector<Value>;
     std::mt19937 random(7);
     for (int round = 0; round < 200; ++round) {
-        SmallIndexList list;
+        List list;
         Reference reference;
         for (int step = 0; step < 60; ++step) {
-            const std::uint32_t value = random() % 1000;
+            const Value value = static_cast<Value>(random() % 1000);
             const std::size_t at = reference.empty() ? 0 : random() % (reference.size() + 1);
             const std::size_t n = random() % 7;
             const int op = static_cast<int>(random() % 14);
@@ -84,7 +95,7 @@ TEST(SmallIndexList, EditsMatchAVectorInEntriesAndRoom) {
                 reference.shrink_to_fit();
                 break;
             case 11: {
-                SmallIndexList copy(list);
+                List copy(list);
                 Reference referenceCopy(reference);
                 expectSame(copy, referenceCopy, "copy");
                 list = copy;
@@ -92,7 +103,7 @@ TEST(SmallIndexList, EditsMatchAVectorInEntriesAndRoom) {
                 break;
             }
             case 12: {
-                SmallIndexList moved(std::move(list));
+                List moved(std::move(list));
                 Reference referenceMoved(std::move(reference));
                 expectSame(list, reference, "moved from");
                 list.push_back(value);
@@ -102,7 +113,7 @@ TEST(SmallIndexList, EditsMatchAVectorInEntriesAndRoom) {
                 break;
             }
             default: {
-                SmallIndexList other{value, value + 1, value + 2, value + 3, value + 4};
+                List other{value, value + 1, value + 2, value + 3, value + 4};
                 Reference referenceOther{value, value + 1, value + 2, value + 3, value + 4};
                 list.swap(other);
                 reference.swap(referenceOther);
@@ -116,6 +127,16 @@ TEST(SmallIndexList, EditsMatchAVectorInEntriesAndRoom) {
                 return;
         }
     }
+}
+
+TEST(SmallIndexList, EditsMatchAVectorInEntriesAndRoom) {
+    editLikeAVector<SmallIndexList>();
+}
+
+// The operand stack's lists: their address beside the values, their room from what they hold in place.
+TEST(InlineVector, OperandListsMatchAVectorInEntries) {
+    editLikeAVector<util::InlineVector<double, 2>>();
+    editLikeAVector<util::InlineVector<std::int32_t, 4>>();
 }
 
 TEST(SmallIndexList, ComparesAsAVector) {
