@@ -1,13 +1,17 @@
+#include "PiecePool.h"
 #include "util/mesh/CoreGeometry.h"
 #include "util/mesh/Mesh.h"
 #include "util/meshops/DuplicateVertices.h"
+#include "util/meshops/VertexClustersInParts.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -99,21 +103,59 @@ util::Mesh tiledWall(int side) {
     return mesh;
 }
 
-// The fetch's weld of a merged facade mesh (argument: tiles per side, 36 vertices each).
-void BM_weldTiledWall(benchmark::State& state) {
-    const util::Mesh source = tiledWall(static_cast<int>(state.range(0)));
-    util::Mesh::IndexList removed;
+// Rounds of weld on a fresh copy of source each, the copy made (and the last round's freed)
+// outside the timing.
+void timeWelds(benchmark::State& state, const util::Mesh& source, const std::function<void(util::Mesh&)>& weld) {
     std::optional<util::Mesh> mesh;
     for (auto _ : state) {
-        // The last round's mesh goes outside the timing too.
         state.PauseTiming();
         mesh.emplace(source);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(mesh->mergeVertices(0.001f, 0, 0, false, &removed));
+        weld(*mesh);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(source.vertices.size()));
 }
+
+// The fetch's weld of a merged facade mesh (argument: tiles per side, 36 vertices each).
+void BM_weldTiledWall(benchmark::State& state) {
+    util::Mesh::IndexList removed;
+    timeWelds(state, tiledWall(static_cast<int>(state.range(0))),
+              [&](util::Mesh& mesh) { benchmark::DoNotOptimize(mesh.mergeVertices(0.001f, 0, 0, false, &removed)); });
+}
 BENCHMARK(BM_weldTiledWall)->Arg(10)->Arg(40)->Arg(170)->Unit(benchmark::kMillisecond);
+
+// The fetch's shared weld of one file's largest merged mesh: 256 walls apart (one vertex run each,
+// as the buildings' entries are) of 10 x 10 tiles, about 0.9 million vertices, clustered wall by
+// wall and welded on eight threads beside the calling one.
+void BM_weldMergedWallsOnThreads(benchmark::State& state) {
+    constexpr int WALLS = 256;
+    util::Mesh source("walls", util::Mesh::VertexList{}, util::Mesh::PolygonList{});
+    std::vector<std::size_t> runStarts;
+    for (int w = 0; w < WALLS; ++w) {
+        util::Mesh wall = tiledWall(10);
+        const float dx = static_cast<float>(w % 16) * 60.f, dz = static_cast<float>(w / 16) * 60.f;
+        runStarts.push_back(source.vertices.size());
+        const auto base = static_cast<std::uint32_t>(source.vertices.size());
+        for (const util::Vector3<float>& v : wall.vertices)
+            source.vertices.push_back({v.x + dx, v.y, v.z + dz});
+        for (util::Mesh::Polygon& face : wall.faces) {
+            for (std::uint32_t& i : face.vertexIndices)
+                i += base;
+            source.faces.push_back(std::move(face));
+        }
+    }
+    source.updateFaceNormals();
+    bench::PiecePool pool(8);
+    const util::RunPieces runPieces = pool.runPieces();
+    util::Mesh::IndexList removed;
+    timeWelds(state, source, [&](util::Mesh& mesh) {
+        util::Mesh::ClusterList clusters;
+        if (!util::clusterVerticesInParts(mesh.vertices, 0.001f, runStarts, runPieces, clusters))
+            state.SkipWithError("the walls were not clustered apart");
+        benchmark::DoNotOptimize(util::mergeVerticesInClusters(mesh, 0.001f, std::move(clusters), &removed, &runPieces));
+    });
+}
+BENCHMARK(BM_weldMergedWallsOnThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Handles of one geometry copied and released on several threads at once.
 void BM_geometryHandleCopyRelease(benchmark::State& state) {

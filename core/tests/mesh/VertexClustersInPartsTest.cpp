@@ -129,6 +129,19 @@ TEST(VertexClustersInParts, CrumpledBlocksSplitPinchedFacesAsTheWhole) {
     }
 }
 
+TEST(VertexClustersInParts, LargeSheetsRenumberInRunsAsTheWhole) {
+    // Sheets of over 10^5 vertices each, renumbered in several runs side by side, alone and beside
+    // a crumpled block whose clusters the pinch search splits.
+    std::mt19937 random(17);
+    Blocks blocks;
+    for (const float x : {0.f, 300.f})
+        blocks.add({x, 0.f, 0.f}, 170, 0.004f, random);
+    Blocks withCrumpled = blocks;
+    addCrumpled(withCrumpled, {-50.f, 0.f, 0.f}, 500, 0.003f, random);
+    expectSameWeld(std::move(blocks), 0.01f, true);
+    expectSameWeld(std::move(withCrumpled), 0.01f, true);
+}
+
 TEST(VertexClustersInParts, SplitClustersPinchNoFace) {
     // What the split leaves: in every face of four or more corners, the corners of one cluster
     // that may merge (two up to all but two) are one run of neighbours.

@@ -54,6 +54,19 @@ void populatePageRun(const void* data, std::size_t bytes, std::size_t r, std::si
 #endif
 }
 
+void populatePages(const void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + PAGE - 1) & ~(PAGE - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(PAGE - 1);
+    if (data != nullptr && last > first)
+        (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 void populatePagesInRuns(const std::vector<PageRange>& ranges,
                          const std::function<void(std::size_t, const std::function<void(std::size_t)>&)>& runPieces) {
     std::vector<std::pair<std::size_t, std::size_t>> runs;

@@ -21,6 +21,10 @@ std::size_t pageRunCount(const void* data, std::size_t bytes, std::size_t runByt
 // leaves the faults to the first writes.
 void populatePageRun(const void* data, std::size_t bytes, std::size_t r, std::size_t runBytes = HUGE_PAGE_RUNS);
 
+// Faults in the pages wholly inside [data, data + bytes) (writable, contents unchanged), as
+// populatePageRun does for a run.
+void populatePages(const void* data, std::size_t bytes);
+
 // Bytes per run of populatePagesInRuns, for lists without huge pages: 256 faults of 4 KiB a run.
 constexpr std::size_t LIST_PAGE_RUNS = std::size_t(1) << 20;
 

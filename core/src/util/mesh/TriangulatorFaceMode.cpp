@@ -5,7 +5,6 @@
 #include "util/mesh/PagePopulation.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 namespace util {
@@ -191,7 +190,7 @@ void Triangulator::FaceRunJoin::touch(std::size_t r) {
     const std::size_t from = std::max(r == 0 ? 0 : reserveEnds[r - 1], joinedFaces.load());
     const std::size_t to = std::min(reserveEnds[r], faces.capacity());
     if (from < to)
-        std::memset(static_cast<void*>(faces.data() + from), 0, (to - from) * sizeof(Mesh::Polygon));
+        populatePages(faces.data() + from, (to - from) * sizeof(Mesh::Polygon));
 }
 
 void Triangulator::FaceRunJoin::add(std::size_t r, FaceRun run) {

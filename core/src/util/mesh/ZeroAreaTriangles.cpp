@@ -6,13 +6,23 @@
 
 namespace util {
 
+namespace {
+
+// The squares' comparison below decides only where it is this far (relative) from a tie: their
+// rounding is a few units in the last place of a double, far inside it.
+constexpr double SQUARES_MARGIN = 1e-9;
+
+} // namespace
+
 void ZeroAreaTest::reset() {
     low = high = Vector3<double>();
     largestCoordinate = 0.0;
     empty = true;
+    toleranceKnown = false;
 }
 
 void ZeroAreaTest::add(const Vector3<float>& corner) {
+    toleranceKnown = false;
     const Vector3<double> p(corner.x, corner.y, corner.z);
     if (empty) {
         low = high = p;
@@ -31,16 +41,32 @@ double ZeroAreaTest::heightTolerance() const {
                     ZERO_AREA_HEIGHT_FLOAT_EPSILONS * double(FLT_EPSILON) * largestCoordinate);
 }
 
+double ZeroAreaTest::faceTolerance() const {
+    if (!toleranceKnown) {
+        tolerance = heightTolerance();
+        toleranceKnown = true;
+    }
+    return tolerance;
+}
+
 bool ZeroAreaTest::isZeroArea(const Vector3<float>& a, const Vector3<float>& b, const Vector3<float>& c) const {
     // In double, exactly collinear float corners leave at most a rounding residue far below the
     // tolerance (none at all when they differ in few bits, as on an axis-aligned face).
     const Vector3<double> ab(double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z);
     const Vector3<double> ac(double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z);
     const Vector3<double> bc = ac - ab;
-    const double twiceArea = Vector3<double>::cross(ab, ac).length();
-    const double longestSide = std::max({ab.length(), ac.length(), bc.length()});
-    // The height over the longest side, without dividing by a side that may be 0.
-    return twiceArea <= heightTolerance() * longestSide;
+    const double areaSquared = Vector3<double>::cross(ab, ac).lengthSquared();
+    const double longestSquared = std::max({ab.lengthSquared(), ac.lengthSquared(), bc.lengthSquared()});
+    const double height = faceTolerance();
+    // The height over the longest side, without dividing by a side that may be 0. Squared, as
+    // most triangles are decided, without a root; near a tie (or with a value not finite) the
+    // lengths decide as they always did.
+    const double bound = height * height * longestSquared;
+    if (areaSquared > bound * (1.0 + SQUARES_MARGIN))
+        return false;
+    if (areaSquared < bound * (1.0 - SQUARES_MARGIN))
+        return true;
+    return std::sqrt(areaSquared) <= height * std::sqrt(longestSquared);
 }
 
 } // namespace util

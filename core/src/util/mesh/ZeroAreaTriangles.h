@@ -29,11 +29,15 @@ public:
 private:
     // The distance from a line below which a corner counts as on it, for the corners added.
     double heightTolerance() const;
+    // heightTolerance, made once per face: the triangles of one face all ask for it.
+    double faceTolerance() const;
 
     Vector3<double> low;
     Vector3<double> high;
     double largestCoordinate = 0.0;
     bool empty = true;
+    mutable double tolerance = 0.0;
+    mutable bool toleranceKnown = false;
 };
 
 } // namespace util

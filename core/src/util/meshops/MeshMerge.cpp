@@ -630,6 +630,88 @@ void releaseClusters(Mesh::ClusterList& clusters, const RunPieces* runPieces) {
     });
 }
 
+// Vertices per run of a shared renumbering.
+constexpr std::size_t RENUMBER_RUN_VERTICES = 65536;
+
+// Where vertex j of the incoming range goes: the first of its cluster, or itself.
+std::size_t survivorOf(const Mesh::ClusterList& clusters, const Mesh::ClusterMap& clusterMap, std::size_t j) {
+    const std::int64_t k = clusterMap[j];
+    if (k >= 0 && clusters[static_cast<std::size_t>(k)].size() >= 2)
+        return clusters[static_cast<std::size_t>(k)].front();
+    return j;
+}
+
+// Renumbers the incoming range [a, n): survivors move down in order, the others take their
+// survivor's new index; survivors receives the survivors in order. Returns one past the last new
+// index.
+std::uint32_t renumberInOrder(const Mesh::ClusterList& clusters, const Mesh::ClusterMap& clusterMap, std::size_t a,
+                              std::size_t n, std::vector<std::uint32_t>& newIndex,
+                              std::vector<std::uint32_t>& survivors) {
+    auto next = static_cast<std::uint32_t>(a);
+    for (std::size_t j = a; j < n; ++j) {
+        const std::size_t target = survivorOf(clusters, clusterMap, j);
+        if (target == j) {
+            newIndex[j - a] = next++;
+            survivors.push_back(static_cast<std::uint32_t>(j));
+        } else {
+            newIndex[j - a] = target < a ? static_cast<std::uint32_t>(target) : newIndex[target - a];
+        }
+    }
+    return next;
+}
+
+// renumberInOrder, in runs of vertices on runPieces when the range is large: the survivors of each
+// run are counted first. A vertex whose survivor comes after it or does not survive itself reads
+// what the ordered pass had set by then; such clusters are left to that pass.
+std::uint32_t renumber(const Mesh::ClusterList& clusters, const Mesh::ClusterMap& clusterMap, std::size_t a,
+                       std::size_t n, std::vector<std::uint32_t>& newIndex, std::vector<std::uint32_t>& survivors,
+                       const RunPieces* runPieces) {
+    const std::size_t runs = (n - a + RENUMBER_RUN_VERTICES - 1) / RENUMBER_RUN_VERTICES;
+    if (runPieces == nullptr || runs < 2)
+        return renumberInOrder(clusters, clusterMap, a, n, newIndex, survivors);
+    const auto runOf = [&](std::size_t r) {
+        return std::make_pair(a + r * RENUMBER_RUN_VERTICES, std::min(n, a + (r + 1) * RENUMBER_RUN_VERTICES));
+    };
+    std::vector<std::size_t> starts(runs + 1, 0);
+    std::vector<char> ordered(runs, 1);
+    (*runPieces)(runs, [&](std::size_t r) {
+        const auto [first, last] = runOf(r);
+        std::size_t count = 0;
+        for (std::size_t j = first; j < last; ++j) {
+            const std::size_t target = survivorOf(clusters, clusterMap, j);
+            if (target == j)
+                ++count;
+            else if (target >= a && (target > j || survivorOf(clusters, clusterMap, target) != target))
+                ordered[r] = 0;
+        }
+        starts[r + 1] = count;
+    });
+    if (std::find(ordered.begin(), ordered.end(), 0) != ordered.end())
+        return renumberInOrder(clusters, clusterMap, a, n, newIndex, survivors);
+    for (std::size_t r = 0; r < runs; ++r)
+        starts[r + 1] += starts[r];
+    survivors.resize(starts[runs]);
+    (*runPieces)(runs, [&](std::size_t r) {
+        const auto [first, last] = runOf(r);
+        std::size_t s = starts[r];
+        for (std::size_t j = first; j < last; ++j)
+            if (survivorOf(clusters, clusterMap, j) == j) {
+                newIndex[j - a] = static_cast<std::uint32_t>(a + s);
+                survivors[s++] = static_cast<std::uint32_t>(j);
+            }
+    });
+    // Every other vertex's survivor came before it and has its index now.
+    (*runPieces)(runs, [&](std::size_t r) {
+        const auto [first, last] = runOf(r);
+        for (std::size_t j = first; j < last; ++j) {
+            const std::size_t target = survivorOf(clusters, clusterMap, j);
+            if (target != j)
+                newIndex[j - a] = target < a ? static_cast<std::uint32_t>(target) : newIndex[target - a];
+        }
+    });
+    return static_cast<std::uint32_t>(a + starts[runs]);
+}
+
 // The weld of mergeVertices; given holds the clusters when they were found already, runPieces
 // (optional) takes runs of the faces' clean-up.
 std::size_t weld(Mesh& mesh, float tolerance, std::size_t firstIndex, std::size_t rangeStart, bool keepDegenerate,
@@ -689,23 +771,9 @@ std::size_t weld(Mesh& mesh, float tolerance, std::size_t firstIndex, std::size_
             if (tolerance > 0.15f)
                 Mesh::releaseFlippingVertices(mesh.vertices, mesh.faces, clusters, clusterMap);
 
-            // Renumber the incoming range: survivors move down, the others take their survivor's
-            // new index.
             std::vector<std::uint32_t> newIndex(n - a);
             std::vector<std::uint32_t> survivors;
-            auto next = static_cast<std::uint32_t>(a);
-            for (std::size_t j = a; j < n; ++j) {
-                std::size_t target = j;
-                std::int64_t k = clusterMap[j];
-                if (k >= 0 && clusters[static_cast<std::size_t>(k)].size() >= 2)
-                    target = clusters[static_cast<std::size_t>(k)].front();
-                if (target == j) {
-                    newIndex[j - a] = next++;
-                    survivors.push_back(static_cast<std::uint32_t>(j));
-                } else {
-                    newIndex[j - a] = target < a ? static_cast<std::uint32_t>(target) : newIndex[target - a];
-                }
-            }
+            const std::uint32_t next = renumber(clusters, clusterMap, a, n, newIndex, survivors, runPieces);
             merged = n - next;
 
             if (merged != 0) {
