@@ -262,7 +262,16 @@ void Triangulator::emitTriangle(const VertexRecord* a, const VertexRecord* b, co
             indexTriangles->push_back(r->index);
         return;
     }
-    Mesh::Polygon triangle;
+    // Made in its place in the list: a triangle made beside it and moved in was written twice.
+    Mesh::Polygon& triangle = buffers.faces.emplace_back();
+    struct Unmade {
+        Mesh::PolygonList& faces;
+        bool made = false;
+        ~Unmade() {
+            if (!made)
+                faces.pop_back();
+        }
+    } unmade{buffers.faces};
     triangle.vertexIndices.reserve(3);
     for (const VertexRecord* r : corners) {
         const Mesh::Polygon& p = *r->polygon;
@@ -282,9 +291,9 @@ void Triangulator::emitTriangle(const VertexRecord* a, const VertexRecord* b, co
     for (Mesh::IndexList& uv : triangle.uvIndices.held())
         if (uv.size() != 3)
             uv.clear();
-    buffers.faces.push_back(std::move(triangle));
     if (buffers.faceOrigins != nullptr)
         buffers.faceOrigins->push_back(buffers.currentFaceIndex);
+    unmade.made = true;
 }
 
 const Triangulator::VertexRecord* Triangulator::combine(const double coords[3], void* const vertexData[4],
