@@ -6,9 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -112,36 +111,19 @@ BENCHMARK(BM_TriangulateFootprintsWith50HolesIndexMode)->Unit(benchmark::kMillis
 // eight threads beside the calling one, each run's reserve of the joined list faulted in by the
 // thread that makes it, joined in face order (512 x 512 quads).
 void BM_TriangulateQuadsInRunsOnThreads(benchmark::State& state) {
-    constexpr std::size_t RUN_FACES = 4096;
     const Mesh mesh = quadGrid(512);
     bench::PiecePool pool(8);
     const util::RunPieces runPieces = pool.runPieces();
-    util::Triangulator::HoleIndex holes;
-    holes.build(mesh.holes, mesh.faces.size());
-    const std::size_t faces = mesh.faces.size();
-    const std::size_t count = (faces + RUN_FACES - 1) / RUN_FACES;
-    const auto beginOf = [&](std::size_t r) { return std::min(faces, r * RUN_FACES); };
     for (auto _ : state) {
-        std::vector<std::size_t> reserveEnds(count, 0);
-        for (std::size_t r = 0; r < count; ++r)
-            reserveEnds[r] = util::Triangulator::expectedFaceCount(mesh, holes, beginOf(r), beginOf(r + 1), false) +
-                             (r > 0 ? reserveEnds[r - 1] : 0);
-        util::Triangulator::FaceRunJoin join(mesh, count, std::move(reserveEnds), &runPieces);
-        runPieces(count, [&](std::size_t r) {
-            join.touch(r);
-            util::Triangulator own;
-            util::Triangulator::FaceRun run;
-            own.triangulateFaceRun(mesh, holes, beginOf(r), beginOf(r + 1), false, true, run);
-            join.add(r, std::move(run));
-        });
         Mesh::IndexList origins;
-        std::unique_ptr<Mesh> triangulated = join.finish(&origins, &runPieces);
+        std::unique_ptr<Mesh> triangulated =
+            util::Triangulator::triangulateFacesInRuns(mesh, &origins, false, 4096, runPieces);
         benchmark::DoNotOptimize(triangulated->faces.data());
         state.PauseTiming();
         triangulated.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(faces));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(mesh.faces.size()));
 }
 BENCHMARK(BM_TriangulateQuadsInRunsOnThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -126,6 +126,11 @@ public:
     // The triangles faces [begin, end) give when none degenerates or combines.
     static std::size_t expectedFaceCount(const Mesh& source, const HoleIndex& holes, std::size_t begin,
                                          std::size_t end, bool holesOnly);
+    // Face mode as createTriangulatedMesh (or, with holesOnly, triangulateFacesWithHoles) makes
+    // it, in runs of runFaces faces on runPieces, each on a triangulator of its own.
+    static std::unique_ptr<Mesh> triangulateFacesInRuns(const Mesh& source, Mesh::IndexList* faceOrigins,
+                                                        bool holesOnly, std::size_t runFaces,
+                                                        const RunPieces& runPieces);
 
     // Joins the runs of one source in face order. Runs are added from any thread as they are
     // made; each is moved into the result once every run before it is in, and freed, so that the

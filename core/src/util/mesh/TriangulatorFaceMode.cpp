@@ -116,6 +116,32 @@ void Triangulator::triangulateFaceRun(const Mesh& source, const HoleIndex& holes
     Mesh::UVSetList().swap(buffers.uvCopies);
 }
 
+std::unique_ptr<Mesh> Triangulator::triangulateFacesInRuns(const Mesh& source, Mesh::IndexList* faceOrigins,
+                                                          bool holesOnly, std::size_t runFaces,
+                                                          const RunPieces& runPieces) {
+    const std::size_t faceCount = source.faces.size();
+    HoleIndex holes;
+    holes.build(source.holes, faceCount);
+    const std::size_t count = (faceCount + runFaces - 1) / runFaces;
+    const auto beginOf = [&](std::size_t r) { return std::min(faceCount, r * runFaces); };
+    // Each run's reserve is counted on the threads, then summed up in order.
+    std::vector<std::size_t> reserveEnds(count, 0);
+    runPieces(count, [&](std::size_t r) {
+        reserveEnds[r] = expectedFaceCount(source, holes, beginOf(r), beginOf(r + 1), holesOnly);
+    });
+    for (std::size_t r = 1; r < count; ++r)
+        reserveEnds[r] += reserveEnds[r - 1];
+    FaceRunJoin join(source, count, std::move(reserveEnds), &runPieces);
+    runPieces(count, [&](std::size_t r) {
+        join.touch(r);
+        Triangulator own;
+        FaceRun run;
+        own.triangulateFaceRun(source, holes, beginOf(r), beginOf(r + 1), holesOnly, faceOrigins != nullptr, run);
+        join.add(r, std::move(run));
+    });
+    return join.finish(faceOrigins, &runPieces);
+}
+
 std::size_t Triangulator::expectedFaceCount(const Mesh& source, const HoleIndex& holes, std::size_t begin,
                                             std::size_t end, bool holesOnly) {
     std::size_t expected = 0;

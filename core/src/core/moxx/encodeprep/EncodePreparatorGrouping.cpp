@@ -443,26 +443,7 @@ std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, c
     if (alongside == nullptr || faceCount < SHARED_TRIANGULATION_FACES)
         return holesOnly ? triangulator.triangulateFacesWithHoles(mesh, origins)
                          : triangulator.createTriangulatedMesh(mesh, origins);
-    util::Triangulator::HoleIndex holes;
-    holes.build(mesh.holes, faceCount);
-    const std::size_t count = (faceCount + TRIANGULATION_RUN_FACES - 1) / TRIANGULATION_RUN_FACES;
-    const auto beginOf = [&](std::size_t r) { return std::min(faceCount, r * TRIANGULATION_RUN_FACES); };
-    // Each run's reserve is counted on the threads, then summed up in order.
-    std::vector<std::size_t> reserveEnds(count, 0);
-    (*alongside)(count, [&](std::size_t r) {
-        reserveEnds[r] = util::Triangulator::expectedFaceCount(mesh, holes, beginOf(r), beginOf(r + 1), holesOnly);
-    });
-    for (std::size_t r = 1; r < count; ++r)
-        reserveEnds[r] += reserveEnds[r - 1];
-    util::Triangulator::FaceRunJoin join(mesh, count, std::move(reserveEnds), alongside);
-    (*alongside)(count, [&](std::size_t r) {
-        join.touch(r);
-        util::Triangulator own;
-        util::Triangulator::FaceRun run;
-        own.triangulateFaceRun(mesh, holes, beginOf(r), beginOf(r + 1), holesOnly, origins != nullptr, run);
-        join.add(r, std::move(run));
-    });
-    return join.finish(origins, alongside);
+    return util::Triangulator::triangulateFacesInRuns(mesh, origins, holesOnly, TRIANGULATION_RUN_FACES, *alongside);
 }
 
 // Runs group(0) ... group(count - 1) here in order and copy(p) once for every place p, each once
