@@ -48,8 +48,9 @@ struct Slab {
     // The blocks cut and not yet freed, plus CUTTING less the blocks cut while a thread still
     // cuts from it: the count reaches zero only once the thread has left and every block is back.
     std::atomic<std::size_t> holds;
-    // The state of the thread that took the slab from the general allocator: emptied, the slab
-    // goes back to that thread first. Kept while the slab waits as a spare.
+    // The state of the thread that cuts from it, or cut from it last: emptied, the slab goes back
+    // to that thread first. Kept while the slab waits as a spare; another thread that takes it
+    // then becomes its origin.
     const void* origin;
 };
 constexpr std::size_t CUTTING = std::size_t(1) << 40;
@@ -80,19 +81,22 @@ struct Cutter {
 constinit thread_local Cutter cutter{};
 std::atomic<std::size_t> slabCount{0};
 
-// Empty slabs past a thread's own spares, and slabs of other threads, for any thread, each taking
-// its own first: the threads that free a tree are not the ones that made each part of it, so a
+// Empty slabs past a thread's own spares, and slabs of other threads, each waiting for the thread
+// it came from: the threads that free a tree are not the ones that made each part of it, so a
 // thread's spares fill up while another's run dry, and what one gave back to the general allocator
 // another took again from fresh pages (a page fault every 64 shapes, after the allocator had handed
 // the pages back to the system). A slab that stayed with the thread that emptied it moved the
 // slabs between the threads: a large tree is freed heap by heap, each thread the heap it cuts from
 // first, and of the shapes a thread freed so only a sixth were its own, made and last touched on
 // its core (at 8 workers); the rest it read from other cores, and made its next ones there too.
+// A thread that took another's slab while its own waited here did the same: every block it cut
+// waited on the lines the other core had last touched (with one worker, a large tree's rule runs
+// took about 1.6 times their time alone).
 constexpr std::size_t SHARED_SPARE_SLABS = 512;
 struct SharedSpares {
     struct Entry {
         Slab* slab;
-        const void* origin; // beside the slab, so that a search reads no slab
+        const void* origin; // beside the slab, so that a search reads no slab; null once its thread ended
     };
     std::mutex lock;
     std::size_t count = 0;
@@ -112,15 +116,31 @@ bool keepShared(Slab* slab) noexcept {
     return true;
 }
 
-// The slab of the given origin given up last, else the slab given up last.
+// Past this many shared spares a thread takes another thread's slab rather than a new one: the
+// slabs of threads that ended (or that no longer need as many) are used again, and the memory
+// the spares hold stays bounded as before.
+constexpr std::size_t FOREIGN_TAKE_FROM = SHARED_SPARE_SLABS / 2;
+
+// The index past the last entry of the origin, 0 for none.
+std::size_t lastOf(const SharedSpares& shared, const void* origin) noexcept {
+    std::size_t i = shared.count;
+    while (i > 0 && shared.slabs[i - 1].origin != origin)
+        --i;
+    return i;
+}
+
+// The slab of the given origin given up last, else the last of an ended thread, else (with many
+// waiting) the slab given up last, else null.
 Slab* takeShared(const void* origin) noexcept {
     SharedSpares& shared = sharedSpares();
     std::lock_guard<std::mutex> hold(shared.lock);
     if (shared.count == 0)
         return nullptr;
-    std::size_t i = shared.count;
-    while (i > 0 && shared.slabs[i - 1].origin != origin)
-        --i;
+    std::size_t i = lastOf(shared, origin);
+    if (i == 0)
+        i = lastOf(shared, nullptr);
+    if (i == 0 && shared.count <= FOREIGN_TAKE_FROM)
+        return nullptr;
     if (i == 0)
         i = shared.count;
     Slab* taken = shared.slabs[i - 1].slab;
@@ -151,6 +171,14 @@ struct CutterCloser {
     ~CutterCloser() {
         leaveSlab(cutter);
         cutter.closed = true;
+        // Its slabs that wait for it are any thread's now.
+        {
+            SharedSpares& shared = sharedSpares();
+            std::lock_guard<std::mutex> hold(shared.lock);
+            for (std::size_t i = 0; i < shared.count; ++i)
+                if (shared.slabs[i].origin == &cutter)
+                    shared.slabs[i].origin = nullptr;
+        }
         while (cutter.spareCount > 0)
             ::operator delete(cutter.spares[--cutter.spareCount]);
     }
@@ -181,6 +209,7 @@ void slabEmptied(Slab* slab) noexcept {
     else
         slab = new (::operator new(SLAB_BYTES)) Slab{{0}, &state};
     slab->holds.store(CUTTING, std::memory_order_relaxed);
+    slab->origin = &state;
     state.slab = slab;
     auto* memory = reinterpret_cast<std::byte*>(slab);
     slabCount.fetch_add(1, std::memory_order_relaxed);

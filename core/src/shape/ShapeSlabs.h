@@ -8,8 +8,8 @@
 // the heap it came from (about half of a large tree's time, and what threads wait on). A block may
 // be freed on any thread; a slab is empty when its last block is freed, and its blocks are not
 // reused before. The thread that empties it keeps a few empty slabs of its own to cut from next,
-// leaves a bounded number more to any thread (the slabs of another thread to that thread first),
-// and gives the others back to the general allocator.
+// leaves a bounded number more for the threads that cut them (and, once they end or too many
+// wait, for any thread), and gives the others back to the general allocator.
 namespace shapeslabs {
 
 void* allocate(std::size_t size);
@@ -23,8 +23,8 @@ std::size_t liveSlabs();
 // The slab this thread cuts from, null when it has none.
 const void* cuttingSlab();
 
-// The thread that took the block's slab from the general allocator, as an opaque token; null for
-// a block of the general allocator. Reads the block's header and its slab's.
+// The thread that cut the block, as an opaque token; null for a block of the general allocator.
+// Reads the block's header and its slab's.
 const void* slabOwnerOf(const void* block);
 // This thread's token as slabOwnerOf gives it.
 const void* thisThreadToken();

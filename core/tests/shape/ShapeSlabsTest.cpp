@@ -149,3 +149,75 @@ TEST(ShapeSlabs, SlabsEmptiedOnAnotherThreadAreCutAgainByTheirOwnThread) {
     maker.join();
     EXPECT_GE(again, std::size_t(COUNT) * 3 / 4);
 }
+
+// Slabs emptied on another thread wait for the thread that cut them, whose caches hold their
+// memory: a third thread cuts from other slabs while that thread lives, and from them once it
+// has ended.
+TEST(ShapeSlabs, EmptiedSlabsWaitForTheirThreadUntilItEnds) {
+    if (!shapeslabs::pooled())
+        GTEST_SKIP() << "shapes take plain blocks under the address sanitizer";
+    constexpr int COUNT = 2000; // a dozen slabs
+    std::vector<std::unique_ptr<Shape>> made(COUNT);
+    std::set<const void*> makersSlabs;
+    std::mutex turn;
+    std::condition_variable changed;
+    int step = 0;
+    auto waitFor = [&](int wanted) {
+        std::unique_lock<std::mutex> hold(turn);
+        changed.wait(hold, [&] { return step >= wanted; });
+    };
+    auto advance = [&] {
+        std::lock_guard<std::mutex> hold(turn);
+        ++step;
+        changed.notify_all();
+    };
+    // The slabs a thread cuts from while it makes count shapes (kept, then freed at once).
+    auto slabsCutBy = [](int count) {
+        std::set<const void*> slabs;
+        std::vector<std::unique_ptr<Shape>> shapes(static_cast<std::size_t>(count));
+        for (auto& shape : shapes) {
+            shape = std::make_unique<Shape>();
+            slabs.insert(shapeslabs::cuttingSlab());
+        }
+        return slabs;
+    };
+    std::thread maker([&] {
+        for (auto& shape : made) {
+            shape = std::make_unique<Shape>();
+            makersSlabs.insert(shapeslabs::cuttingSlab());
+        }
+        // Into a slab of its own, so that those above can all be emptied.
+        for (int i = 0; i < 200; ++i)
+            std::make_unique<Shape>()->id = i;
+        advance();
+        waitFor(3);
+    });
+    std::set<const void*> whileAlive, afterwards;
+    // The freeing and the cutting thread stay alive until the end: their spares are not given
+    // back to the allocator, which could hand the same memory to another thread.
+    std::thread freer([&] {
+        waitFor(1);
+        made.clear();
+        advance();
+        waitFor(4);
+    });
+    std::thread cutter([&] {
+        waitFor(2);
+        whileAlive = slabsCutBy(COUNT);
+        advance();
+        waitFor(4);
+    });
+    maker.join();
+    std::thread later([&] { afterwards = slabsCutBy(COUNT); });
+    later.join();
+    advance();
+    freer.join();
+    cutter.join();
+    std::size_t takenAlive = 0, takenAfter = 0;
+    for (const void* slab : makersSlabs) {
+        takenAlive += whileAlive.count(slab);
+        takenAfter += afterwards.count(slab);
+    }
+    EXPECT_EQ(takenAlive, 0u);
+    EXPECT_GE(takenAfter, makersSlabs.size() / 2);
+}
