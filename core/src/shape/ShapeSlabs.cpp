@@ -116,9 +116,9 @@ bool keepShared(Slab* slab) noexcept {
     return true;
 }
 
-// Past this many shared spares a thread takes another thread's slab rather than a new one: the
-// slabs of threads that ended (or that no longer need as many) are used again, and the memory
-// the spares hold stays bounded as before.
+// Past this many waiting a thread takes another live thread's slab rather than a new one, so that
+// the list stays bounded and in use. Below it a new slab is the cheaper one: its memory is no
+// other core's.
 constexpr std::size_t FOREIGN_TAKE_FROM = SHARED_SPARE_SLABS / 2;
 
 // The index past the last entry of the origin, 0 for none.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -74,31 +75,50 @@ TEST(ShapeSlabs, EmptiedSlabsAreCutAgainWithoutOverlap) {
     }).join();
 }
 
-// Slabs one thread empties past its own spares go to threads that need them: two threads cutting
-// at once from what a third gave up never share a block, and every slab goes back.
-TEST(ShapeSlabs, SlabsEmptiedPastTheSparesAreCutByOtherThreads) {
+// The slabs of a thread that ended go to threads that need them: two threads cutting at once
+// from what it left never share a block, they cut from its slabs, and every slab goes back.
+TEST(ShapeSlabs, SlabsOfAnEndedThreadAreCutByOtherThreads) {
     if (!shapeslabs::pooled())
         GTEST_SKIP() << "shapes take plain blocks under the address sanitizer";
     const std::size_t before = shapeslabs::liveSlabs();
     constexpr int COUNT = 16000; // about a hundred slabs, more than a thread keeps
     std::vector<std::unique_ptr<Shape>> made(COUNT);
-    std::thread([&] {
-        for (auto& shape : made)
+    std::set<const void*> makersSlabs;
+    std::promise<void> madeAll, freedAll;
+    std::thread maker([&] {
+        for (auto& shape : made) {
             shape = std::make_unique<Shape>();
-    }).join();
+            makersSlabs.insert(shapeslabs::cuttingSlab());
+        }
+        madeAll.set_value();
+        freedAll.get_future().wait(); // its slabs wait for it while it lives
+    });
+    madeAll.get_future().wait();
     std::thread([&] { made.clear(); }).join();
-    auto cut = [](int first) {
+    freedAll.set_value();
+    maker.join();
+    std::set<const void*> cutSlabs[2];
+    std::mutex cutLock;
+    auto cut = [&](int first) {
         std::vector<std::unique_ptr<Shape>> shapes(COUNT / 2);
+        std::set<const void*> slabs;
         for (int i = 0; i < COUNT / 2; ++i) {
             shapes[i] = std::make_unique<Shape>();
             shapes[i]->id = first + i;
+            slabs.insert(shapeslabs::cuttingSlab());
         }
         for (int i = 0; i < COUNT / 2; ++i)
             ASSERT_EQ(shapes[i]->id, first + i);
+        std::lock_guard<std::mutex> hold(cutLock);
+        cutSlabs[first == 0 ? 0 : 1] = std::move(slabs);
     };
     std::thread one(cut, 0), other(cut, COUNT);
     one.join();
     other.join();
+    std::size_t reused = 0;
+    for (const void* slab : makersSlabs)
+        reused += cutSlabs[0].count(slab) + cutSlabs[1].count(slab);
+    EXPECT_GT(reused, makersSlabs.size() / 4);
     EXPECT_EQ(shapeslabs::liveSlabs(), before);
 }
 
