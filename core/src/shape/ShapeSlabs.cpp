@@ -116,10 +116,11 @@ bool keepShared(Slab* slab) noexcept {
     return true;
 }
 
-// Past this many waiting a thread takes another live thread's slab rather than a new one, so that
-// the list stays bounded and in use. Below it a new slab is the cheaper one: its memory is no
-// other core's.
-constexpr std::size_t FOREIGN_TAKE_FROM = SHARED_SPARE_SLABS / 2;
+// Past this many waiting a thread takes another live thread's slab rather than a new one: a new
+// slab is the faster one, its memory no other core's, but slabs waiting for threads that need
+// fewer would add to what a request holds (4 MiB here; 16 MiB raised the budgeted OBJ export's
+// peak by about 5 % of its budget).
+constexpr std::size_t FOREIGN_TAKE_FROM = 64;
 
 // The index past the last entry of the origin, 0 for none.
 std::size_t lastOf(const SharedSpares& shared, const void* origin) noexcept {
