@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shape/ShapeSlabs.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +17,10 @@ class Shape;
 // The children of a shape, as a vector of pointers that holds its first child in place: a leaf's
 // rule run leaves one child, the shape it ends with, and most parents of a tree are such runs, so
 // a heap block per parent was one allocation (and one free) per leaf. Iterators are pointers;
-// growth past one child moves the list to a heap block, as a vector grows.
+// growth past one child moves the list to a block of its own, as a vector grows. That block is
+// cut from the shape slabs of the thread that grows the list: it lives as long as the tree, and
+// from the general allocator it was freed with the tree on another thread, under the lock of the
+// heap it came from, into that thread's quick lists.
 class ShapeChildren {
 public:
     using value_type = Shape*;
@@ -37,7 +42,7 @@ public:
         assign(list.begin(), list.end());
         return *this;
     }
-    ~ShapeChildren() { ::operator delete(heap); }
+    ~ShapeChildren() { shapeslabs::release(heap); }
 
     Shape** data() { return heap != nullptr ? heap : &one; }
     Shape* const* data() const { return heap != nullptr ? heap : &one; }
@@ -111,9 +116,9 @@ private:
     void moveTo(size_type wanted) {
         if (wanted > std::numeric_limits<std::uint32_t>::max())
             throw std::length_error("ShapeChildren: too many children");
-        auto* block = static_cast<Shape**>(::operator new(wanted * sizeof(Shape*)));
+        auto* block = static_cast<Shape**>(shapeslabs::allocate(wanted * sizeof(Shape*)));
         std::copy(begin(), end(), block);
-        ::operator delete(heap);
+        shapeslabs::release(heap);
         heap = block;
         room = static_cast<std::uint32_t>(wanted);
     }
