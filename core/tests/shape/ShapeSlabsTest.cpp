@@ -13,6 +13,29 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+// Steps that threads wait for and advance one after the other.
+class Steps {
+public:
+    void waitFor(int wanted) {
+        std::unique_lock<std::mutex> hold(turn);
+        changed.wait(hold, [&] { return step >= wanted; });
+    }
+    void advance() {
+        std::lock_guard<std::mutex> hold(turn);
+        ++step;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex turn;
+    std::condition_variable changed;
+    int step = 0;
+};
+
+} // namespace
+
 TEST(ShapeSlabs, ShapesOutliveTheirThreadAndGiveTheirSlabsBackWhenFreedElsewhere) {
     if (!shapeslabs::pooled())
         GTEST_SKIP() << "shapes take plain blocks under the address sanitizer";
@@ -122,7 +145,7 @@ TEST(ShapeSlabs, SlabsOfAnEndedThreadAreCutByOtherThreads) {
     EXPECT_EQ(shapeslabs::liveSlabs(), before);
 }
 
-// Slabs another thread empties go back to the thread that took them from the allocator: shapes
+// Slabs another thread empties go back to the thread that cut them: shapes
 // made again on the thread that made a batch, after another thread freed it, lie where it lay.
 TEST(ShapeSlabs, SlabsEmptiedOnAnotherThreadAreCutAgainByTheirOwnThread) {
     if (!shapeslabs::pooled())
@@ -131,39 +154,28 @@ TEST(ShapeSlabs, SlabsEmptiedOnAnotherThreadAreCutAgainByTheirOwnThread) {
     std::vector<std::unique_ptr<Shape>> made(COUNT);
     std::set<const void*> first;
     std::size_t again = 0;
-    std::mutex turn;
-    std::condition_variable changed;
-    int step = 0;
-    auto waitFor = [&](int wanted) {
-        std::unique_lock<std::mutex> hold(turn);
-        changed.wait(hold, [&] { return step == wanted; });
-    };
-    auto advance = [&] {
-        std::lock_guard<std::mutex> hold(turn);
-        ++step;
-        changed.notify_all();
-    };
+    Steps steps;
     std::thread maker([&] {
         for (auto& shape : made) {
             shape = std::make_unique<Shape>();
             first.insert(shape.get());
         }
-        advance();
-        waitFor(2);
+        steps.advance();
+        steps.waitFor(2);
         std::vector<std::unique_ptr<Shape>> remade(COUNT);
         for (auto& shape : remade) {
             shape = std::make_unique<Shape>();
             again += first.count(shape.get());
         }
-        advance();
+        steps.advance();
     });
     // The freeing thread stays alive until the maker has cut again: its spares are not given back
     // to the allocator, which could hand the same memory to the maker.
     std::thread freer([&] {
-        waitFor(1);
+        steps.waitFor(1);
         made.clear();
-        advance();
-        waitFor(3);
+        steps.advance();
+        steps.waitFor(3);
     });
     freer.join();
     maker.join();
@@ -179,18 +191,7 @@ TEST(ShapeSlabs, EmptiedSlabsWaitForTheirThreadUntilItEnds) {
     constexpr int COUNT = 2000; // a dozen slabs
     std::vector<std::unique_ptr<Shape>> made(COUNT);
     std::set<const void*> makersSlabs;
-    std::mutex turn;
-    std::condition_variable changed;
-    int step = 0;
-    auto waitFor = [&](int wanted) {
-        std::unique_lock<std::mutex> hold(turn);
-        changed.wait(hold, [&] { return step >= wanted; });
-    };
-    auto advance = [&] {
-        std::lock_guard<std::mutex> hold(turn);
-        ++step;
-        changed.notify_all();
-    };
+    Steps steps;
     // The slabs a thread cuts from while it makes count shapes (kept, then freed at once).
     auto slabsCutBy = [](int count) {
         std::set<const void*> slabs;
@@ -209,28 +210,28 @@ TEST(ShapeSlabs, EmptiedSlabsWaitForTheirThreadUntilItEnds) {
         // Into a slab of its own, so that those above can all be emptied.
         for (int i = 0; i < 200; ++i)
             std::make_unique<Shape>()->id = i;
-        advance();
-        waitFor(3);
+        steps.advance();
+        steps.waitFor(3);
     });
     std::set<const void*> whileAlive, afterwards;
     // The freeing and the cutting thread stay alive until the end: their spares are not given
     // back to the allocator, which could hand the same memory to another thread.
     std::thread freer([&] {
-        waitFor(1);
+        steps.waitFor(1);
         made.clear();
-        advance();
-        waitFor(4);
+        steps.advance();
+        steps.waitFor(4);
     });
     std::thread cutter([&] {
-        waitFor(2);
+        steps.waitFor(2);
         whileAlive = slabsCutBy(COUNT);
-        advance();
-        waitFor(4);
+        steps.advance();
+        steps.waitFor(4);
     });
     maker.join();
     std::thread later([&] { afterwards = slabsCutBy(COUNT); });
     later.join();
-    advance();
+    steps.advance();
     freer.join();
     cutter.join();
     std::size_t takenAlive = 0, takenAfter = 0;
