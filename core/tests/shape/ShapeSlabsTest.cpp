@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <future>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
