@@ -276,11 +276,12 @@ std::uintptr_t heapOf(const void* memory) {
 }
 
 // The heaps the shapes lie in, read off every SAMPLE_STRIDE-th shape (a pass over every entry of a
-// large tree's table was a tenth of its free on the calling thread), the one with most samples
-// first so that threads even out. A heap the samples missed is found by the threads that free.
+// large tree's table was a tenth of its free on the calling thread), with their sample counts, the
+// one with most samples first so that threads even out. A heap the samples missed is found by the
+// threads that free.
 constexpr std::size_t HEAP_SAMPLE_STRIDE = 64;
 
-std::vector<std::uintptr_t> sampledHeapsOf(const std::vector<Shape*>& shapes) {
+std::vector<std::pair<std::uintptr_t, std::size_t>> sampledHeapsOf(const std::vector<Shape*>& shapes) {
     std::vector<std::pair<std::uintptr_t, std::size_t>> counted;
     // Shapes made one after the other mostly share a heap: the last one found is tried first.
     std::size_t last = 0;
@@ -299,14 +300,38 @@ std::vector<std::uintptr_t> sampledHeapsOf(const std::vector<Shape*>& shapes) {
         ++counted[last].second;
     }
     std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::vector<std::uintptr_t> heaps;
-    for (const auto& [heap, count] : counted)
-        heaps.push_back(heap);
-    return heaps;
+    return counted;
 }
 
-bool listed(const std::vector<std::uintptr_t>& heaps, std::uintptr_t heap) {
-    return std::find(heaps.begin(), heaps.end(), heap) != heaps.end();
+// What one call of the free deletes: the shapes of one heap within a range of the table.
+struct FreePiece {
+    std::uintptr_t heap;
+    std::size_t from;
+    std::size_t to;
+};
+
+// One piece per heap, and a heap that holds more than a thread's share of the samples cut into
+// ranges of the table, one per share: shapes of threads that took slabs their thread had cut from
+// another thread's heap lie in that heap (a thread that derived alone before the workers came
+// leaves its slabs to them), and one thread freed the whole tree while the others waited.
+std::vector<FreePiece> freePieces(const std::vector<std::pair<std::uintptr_t, std::size_t>>& heaps,
+                                  std::size_t shapes, std::size_t threads) {
+    std::size_t samples = 0;
+    for (const auto& [heap, count] : heaps)
+        samples += count;
+    std::vector<FreePiece> pieces;
+    for (const auto& [heap, count] : heaps) {
+        const std::size_t ranges =
+            std::clamp<std::size_t>((count * threads + samples / 2) / std::max<std::size_t>(samples, 1), 1, threads);
+        for (std::size_t r = 0; r < ranges; ++r)
+            pieces.push_back({heap, r * shapes / ranges, (r + 1) * shapes / ranges});
+    }
+    return pieces;
+}
+
+bool listed(const std::vector<std::pair<std::uintptr_t, std::size_t>>& heaps, std::uintptr_t heap) {
+    return std::find_if(heaps.begin(), heaps.end(), [&](const auto& entry) { return entry.first == heap; }) !=
+           heaps.end();
 }
 
 } // namespace
@@ -321,29 +346,32 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
     tree.occluderShapes.clear();
     if (executor.getWorkerCount() > 0 && shapes.size() >= PARALLEL_FREE_SHAPES && executor.outstandingCount() == 0) {
         try {
-            const std::vector<std::uintptr_t> heaps = sampledHeapsOf(shapes);
-            auto taken = std::make_unique<std::atomic<bool>[]>(heaps.size());
+            const auto heaps = sampledHeapsOf(shapes);
+            const std::vector<FreePiece> pieces = freePieces(heaps, shapes.size(), executor.getWorkerCount() + 1);
+            auto taken = std::make_unique<std::atomic<bool>[]>(pieces.size());
             std::atomic<bool> missed{false};
             // Nothing is deleted before this point: a failure above leaves every shape to the loop below.
-            // Each call frees one heap's shapes: the heap its own thread cuts from first, whose
+            // Each call frees one piece: first one of the heap its own thread cuts from, whose
             // shapes it made and last touched (another thread would wait on each of them). A
             // shape's heap is read off its address, so the others are passed over untouched; where
             // the heap changes along the table, one the samples missed is noted.
-            util::forEachIndex(executor, heaps.size(), [&](std::size_t) {
+            util::forEachIndex(executor, pieces.size(), [&](std::size_t) {
                 const void* own = shapeslabs::cuttingSlab();
-                std::size_t h = own == nullptr ? heaps.size() : 0;
-                while (h < heaps.size() && heaps[h] != heapOf(own))
-                    ++h;
-                if (h == heaps.size() || taken[h].exchange(true))
-                    for (h = 0; taken[h].exchange(true); ++h) {
+                std::size_t p = 0;
+                if (own != nullptr)
+                    while (p < pieces.size() && (pieces[p].heap != heapOf(own) || taken[p].exchange(true)))
+                        ++p;
+                if (own == nullptr || p == pieces.size())
+                    for (p = 0; taken[p].exchange(true); ++p) {
                     }
-                const std::uintptr_t mine = heaps[h];
-                std::uintptr_t other = mine;
-                for (Shape* shape : shapes) {
+                const FreePiece& piece = pieces[p];
+                std::uintptr_t other = piece.heap;
+                for (std::size_t i = piece.from; i < piece.to; ++i) {
+                    Shape* shape = shapes[i];
                     if (shape == nullptr)
                         continue;
                     const std::uintptr_t heap = heapOf(shape);
-                    if (heap == mine) {
+                    if (heap == piece.heap) {
                         delete shape;
                     } else if (heap != other) {
                         other = heap;

@@ -397,8 +397,9 @@ TEST(ShapeTree, FreeOnWorkersReachesHeapsTheSamplesMiss) {
     EXPECT_TRUE(executor.isClear());
 }
 
-// One heap holds most of a large tree, another a little: every shape goes exactly once, whatever
-// the number of threads that free: each shape holds a share of one set, which counts them.
+// One heap holds most of a large tree (it is freed in ranges, by several threads), another a
+// little: every shape goes exactly once, whatever the number of threads that free: each shape
+// holds a share of one set, which counts them.
 TEST(ShapeTree, FreeOnWorkersDeletesEveryShapeOnce) {
     if (!shapeslabs::pooled())
         GTEST_SKIP() << "shapes take plain blocks";
