@@ -234,7 +234,7 @@ std::wstring ShapeTreeExtractor::shapeSymbol(const ShapeTree& tree, const Shape&
         return L"()";
     const LBC::RuleMethod* method = ruleMethodOf(*lbc, shape.ruleIndex);
     const std::wstring arguments =
-        method != nullptr ? formatRuleArguments(shape.ruleArguments, method->localElementKinds) : L"()";
+        method != nullptr ? formatRuleArguments(shape.ruleArguments.toStack(), method->localElementKinds) : L"()";
     auto key = std::make_pair(shape.ruleIndex, arguments);
     auto found = symbols.find(key);
     if (found != symbols.end())

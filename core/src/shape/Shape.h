@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shape/ProjectionMatrixList.h"
+#include "shape/RuleArguments.h"
 #include "shape/ShapeChildren.h"
 #include "shape/ShapeSlabs.h"
 #include "shape/TrimPlaneList.h"
@@ -13,7 +14,6 @@
 #include "util/mesh/Mesh.h"
 #include "util/mesh/MeshConnectivity.h"
 #include "values/AttributeStore.h"
-#include "values/OperandStack.h"
 
 #include <cstdint>
 #include <memory>
@@ -232,7 +232,7 @@ public:
     std::int32_t id = 0;
     std::int32_t ruleIndex = -1;
     std::int32_t derivationState = DERIVATION_PENDING;
-    OperandStack ruleArguments;
+    RuleArguments ruleArguments;
     Shape* parent = nullptr;
     ShapeChildren children;
     std::int32_t depth = -1;

@@ -40,24 +40,6 @@ void OperandStack::drop(std::size_t n) {
     refs.resize(refs.size() - c.refs);
 }
 
-void OperandStack::moveTopTo(OperandStack& target, std::size_t n) {
-    const KindCounts c = countTop(tags, n);
-    target.clear();
-    target.tags.assign(tags.end() - static_cast<std::ptrdiff_t>(n), tags.end());
-    target.ints.assign(ints.end() - static_cast<std::ptrdiff_t>(c.ints), ints.end());
-    target.doubles.assign(doubles.end() - static_cast<std::ptrdiff_t>(c.doubles), doubles.end());
-    target.refs.assign(std::make_move_iterator(refs.end() - static_cast<std::ptrdiff_t>(c.refs)),
-                       std::make_move_iterator(refs.end()));
-    drop(n);
-}
-
-void OperandStack::append(const OperandStack& source) {
-    tags.insert(tags.end(), source.tags.begin(), source.tags.end());
-    ints.insert(ints.end(), source.ints.begin(), source.ints.end());
-    doubles.insert(doubles.end(), source.doubles.begin(), source.doubles.end());
-    refs.insert(refs.end(), source.refs.begin(), source.refs.end());
-}
-
 void OperandStack::pushFrameArguments(const CallFrame& frame) {
     const std::size_t n = static_cast<std::size_t>(frame.argCount);
     const std::size_t base = static_cast<std::size_t>(frame.base);

@@ -62,11 +62,6 @@ public:
 
     // Removes the top n operands, whatever their kinds.
     void drop(std::size_t n);
-    // Replaces the whole content of target by the top n operands, in stack order, and removes them
-    // here. n must not exceed the height.
-    void moveTopTo(OperandStack& target, std::size_t n);
-    // Appends copies (shares for references) of all operands of source, each list in order.
-    void append(const OperandStack& source);
     // Pushes copies of the frame's arguments, which lie at the bottom of its locals (heights
     // base - localCount to base - localCount + argCount - 1). Nothing without arguments or when
     // the stack is lower than the frame's locals.

@@ -343,7 +343,7 @@ void createSuccessor(Exec& x) {
         return;
     }
     auto successor = std::make_unique<Shape>(current, true);
-    x.s.moveTopTo(successor->ruleArguments, arguments);
+    successor->ruleArguments.takeTopOf(x.s, arguments);
     successor->ruleIndex = x.s.popInt();
     x.p.successors.push_back(std::move(successor));
     x.p.trackSuccessor(x.p.successors.size() - 1, x.p.successors.back()->ruleIndex);

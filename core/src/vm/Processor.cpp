@@ -217,7 +217,7 @@ ProcRunCache::Content* Processor::run(const Shape& shape, const LBC::RuleMethod&
             unknownRule = true;
         } else {
             shapeStack.push_back(workingCopyOf(shape));
-            operandStack.append(shape.ruleArguments);
+            shape.ruleArguments.pushOnto(operandStack);
             call(method);
             if (srTracker)
                 srTracker->startRun();

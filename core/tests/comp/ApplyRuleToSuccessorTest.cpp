@@ -20,7 +20,9 @@ const char* const RULES = "class R\ncompiler-version 1.16\npool rule:Start(D)V\n
 
 TEST(ApplyRuleToSuccessor, RunsOnThePrototypeWithTheCallersArgumentsAndRestoresTheStacks) {
     testsupport::RuleRunner r(RULES);
-    r.shape.ruleArguments.pushDouble(7.5);
+    OperandStack arguments;
+    arguments.pushDouble(7.5);
+    r.shape.ruleArguments.assign(arguments);
     Processor& p = r.run("Start", "(D)V");
     ASSERT_EQ(p.error, 0) << std::string(p.errorText.begin(), p.errorText.end());
 
@@ -45,7 +47,7 @@ TEST(ApplyRuleToSuccessor, RunsOnThePrototypeWithTheCallersArgumentsAndRestoresT
     p.applyRuleToSuccessor(std::move(prototype), r.method("Sub", "(D)V").cpIndex);
 
     ASSERT_EQ(p.successors.size(), 1u);
-    const OperandStack& out = p.successors[0]->ruleArguments;
+    const OperandStack out = p.successors[0]->ruleArguments.toStack();
     ASSERT_EQ(out.doubles.size(), 2u);
     EXPECT_EQ(out.doubles[0], 7.5);
     EXPECT_EQ(out.doubles[1], 4.0);

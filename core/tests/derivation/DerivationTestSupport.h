@@ -114,8 +114,8 @@ inline Snapshot snapshot(const ShapeTree& tree) {
                                children,
                                shape->depth,
                                shape->ruleIndex,
-                               shape->ruleArguments.tags,
-                               shape->ruleArguments.doubles,
+                               shape->ruleArguments.toStack().tags,
+                               shape->ruleArguments.toStack().doubles,
                                shape->random.seed,
                                shape->derivationState,
                                placement};

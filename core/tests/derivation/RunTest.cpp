@@ -41,7 +41,7 @@ TEST(StaticStore, ScratchStateOfOneRuleIsEmptiedForAnother) {
     auto result = [&](RuleRunner& r) {
         const Processor& p = r.run("f", "()V", &scratch.content);
         EXPECT_EQ(p.error, 0) << narrow(p.errorText);
-        return p.successors.empty() ? -1 : p.successors[0]->ruleArguments.ints.at(0);
+        return p.successors.empty() ? -1 : p.successors[0]->ruleArguments.toStack().ints.at(0);
     };
     EXPECT_EQ(result(a), 0);
     EXPECT_EQ(result(a), 1);

@@ -83,7 +83,9 @@ TEST(Dispatch, SumOfNaNAndInfinityWarnsTwiceAndLeavesTheRulesArrayAlone) {
         runner(startRule("(Lcom/vorn/rx/FloatArray;)V",
                          "    iconst_0\n    aload_0\n    invokestatic builtin:sum(Lcom/vorn/rx/FloatArray;)D\n", 1),
                2);
-    r->shape.ruleArguments.pushRef(vm::toRef(array));
+    OperandStack arguments;
+    arguments.pushRef(vm::toRef(array));
+    r->shape.ruleArguments.assign(arguments);
     Processor& p = r->run("Start", "(Lcom/vorn/rx/FloatArray;)V");
     ASSERT_EQ(p.error, 0) << p.errorText;
     EXPECT_EQ(outOperands(p).doubles.at(0), 1.5);
@@ -140,7 +142,9 @@ TEST(Dispatch, IdentityRowsPushTheSameObject) {
                                       row.type + ")" + row.type + "\n",
                                   1),
                         2);
-        r->shape.ruleArguments.pushRef(row.operand);
+        OperandStack arguments;
+        arguments.pushRef(row.operand);
+        r->shape.ruleArguments.assign(arguments);
         Processor& p = r->run("Start", descriptor);
         ASSERT_EQ(p.error, 0) << p.errorText;
         const OperandStack& out = outOperands(p);

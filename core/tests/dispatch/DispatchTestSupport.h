@@ -27,10 +27,9 @@ inline std::unique_ptr<testsupport::RuleRunner> runner(const std::string& text, 
 }
 
 // The operands the run's one successor carries out.
-inline const OperandStack& outOperands(const Processor& p) {
-    static const OperandStack none;
+inline OperandStack outOperands(const Processor& p) {
     EXPECT_EQ(p.successors.size(), 1u) << std::string(p.errorText.begin(), p.errorText.end());
-    return p.successors.empty() ? none : p.successors[0]->ruleArguments;
+    return p.successors.empty() ? OperandStack() : p.successors[0]->ruleArguments.toStack();
 }
 
 } // namespace dispatchtest

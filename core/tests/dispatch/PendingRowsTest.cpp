@@ -157,8 +157,7 @@ TEST(PendingRows, EveryRowWithoutBodyFailsTheRunWithItsOwnText) {
         const BuiltinMethodRow& row = BuiltinMethodTable[call.id];
         const std::string expected =
             std::string("SPU: builtin '") + row.name + row.descriptor + "' is not implemented yet.";
-        r->shape.ruleArguments.clear();
-        r->shape.ruleArguments.append(call.arguments);
+        r->shape.ruleArguments.assign(call.arguments);
         Processor& p = r->run(call.method, call.parameters);
         ASSERT_EQ(p.error, -1) << expected;
         // A stack-traced error: its text, a line break, then the trace.

@@ -1,3 +1,4 @@
+#include "shape/RuleArguments.h"
 #include "values/OperandStack.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,9 @@ struct MoveCase {
     std::size_t movedRefs;
 };
 
-TEST(OperandStack, MoveTopToTakesTheTopEntriesOfEachKindInOrder) {
+// A shape's arguments are the top entries of the machine's stack, each kind in its order, and go
+// back onto a stack as they were.
+TEST(RuleArguments, TakeTopOfTakesTheTopEntriesOfEachKindInOrder) {
     const MoveCase cases[] = {
         {0, {}, {0, 1, 2, 0, 1, 2}, {}, {1, 3}, {}, {2.5, 4.5}, 0},
         {1, {2}, {0, 1, 2, 0, 1}, {}, {1, 3}, {}, {2.5, 4.5}, 1},
@@ -42,13 +45,21 @@ TEST(OperandStack, MoveTopToTakesTheTopEntriesOfEachKindInOrder) {
         SCOPED_TRACE(c.n);
         auto a = std::make_shared<std::wstring>(L"a"), b = std::make_shared<std::wstring>(L"b");
         OperandStack source = mixed(a, b);
-        OperandStack target;
+        RuleArguments arguments;
         auto stale = std::make_shared<std::wstring>(L"stale");
-        target.pushRef(vm::toRef(vm::StringRef(stale)));
-        target.pushInt(99);
-        target.pushDouble(9.5);
+        {
+            OperandStack old;
+            old.pushRef(vm::toRef(vm::StringRef(stale)));
+            old.pushInt(99);
+            old.pushDouble(9.5);
+            arguments.assign(old);
+        }
+        EXPECT_EQ(stale.use_count(), 2);
 
-        source.moveTopTo(target, c.n);
+        arguments.takeTopOf(source, c.n);
+        EXPECT_EQ(arguments.height(), c.n);
+        EXPECT_EQ(arguments.empty(), c.n == 0);
+        const OperandStack target = arguments.toStack();
         EXPECT_EQ(target.tags, c.movedTags);
         EXPECT_EQ(target.ints, c.movedInts);
         EXPECT_EQ(target.doubles, c.movedDoubles);
@@ -56,11 +67,12 @@ TEST(OperandStack, MoveTopToTakesTheTopEntriesOfEachKindInOrder) {
         EXPECT_EQ(source.tags, c.keptTags);
         EXPECT_EQ(source.ints, c.keptInts);
         EXPECT_EQ(source.doubles, c.keptDoubles);
-        EXPECT_EQ(source.refs.size() + target.refs.size(), 2u);
-        // The target's old content is released; moved references are held once, by the target.
+        EXPECT_EQ(source.refs.size() + c.movedRefs, 2u);
+        // The old arguments are released; moved references are held once by the arguments (and
+        // once more by the copy in target).
         EXPECT_EQ(stale.use_count(), 1);
-        EXPECT_EQ(a.use_count(), 2);
-        EXPECT_EQ(b.use_count(), 2);
+        EXPECT_EQ(b.use_count(), c.movedRefs > 0 ? 3 : 2);
+        EXPECT_EQ(a.use_count(), c.movedRefs == 2 ? 3 : 2);
         if (c.movedRefs > 0) {
             EXPECT_EQ(target.refs.back().ptr.get(), b.get());
             EXPECT_EQ(target.refs.back().cls, vm::RefClass::String);
@@ -68,6 +80,21 @@ TEST(OperandStack, MoveTopToTakesTheTopEntriesOfEachKindInOrder) {
         if (c.movedRefs == 2) {
             EXPECT_EQ(target.refs.front().ptr.get(), a.get());
         }
+
+        // Pushed back onto what the stack kept, the stack is whole again.
+        arguments.pushOnto(source);
+        const OperandStack whole = mixed(a, b);
+        EXPECT_EQ(source.tags, whole.tags);
+        EXPECT_EQ(source.ints, whole.ints);
+        EXPECT_EQ(source.doubles, whole.doubles);
+        ASSERT_EQ(source.refs.size(), 2u);
+        EXPECT_EQ(source.refs[0].ptr.get(), a.get());
+        EXPECT_EQ(source.refs[1].ptr.get(), b.get());
+
+        arguments.clear();
+        EXPECT_TRUE(arguments.empty());
+        EXPECT_EQ(arguments.height(), 0u);
+        EXPECT_TRUE(arguments.toStack().empty());
     }
 }
 
@@ -136,9 +163,9 @@ TEST(OperandStack, CopiesAndMovesKeepEveryOperandAtAnyHeight) {
             ints[0] = -5;
         expectContent(assigned);
 
-        OperandStack target;
-        assigned.moveTopTo(target, height);
-        expectContent(target);
+        RuleArguments arguments;
+        arguments.takeTopOf(assigned, height);
+        expectContent(arguments.toStack());
         EXPECT_TRUE(assigned.empty());
     }
 }

@@ -123,7 +123,9 @@ TEST(ShapeRecord, CopiesShareWhatCanBeSharedAndStartOutsideTheTree) {
     source.derivationState = Shape::DERIVATION_LEAF;
     source.parent = &parent;
     source.children.push_back(&parent);
-    source.ruleArguments.pushInt(1);
+    OperandStack arguments;
+    arguments.pushInt(1);
+    source.ruleArguments.assign(arguments);
 
     for (bool successor : {false, true}) {
         Shape copy(source, successor);
@@ -171,7 +173,9 @@ TEST(ShapeRecord, BecomingItsOwnSuccessorGivesTheSuccessorCopy) {
         prototype->derivationState = Shape::DERIVATION_LEAF;
         prototype->hasSpareDeviate = 1;
         prototype->spareDeviate = 0.5;
-        prototype->ruleArguments.pushDouble(1.5);
+        OperandStack arguments;
+        arguments.pushDouble(1.5);
+        prototype->ruleArguments.assign(arguments);
     }
     const Shape copied(*prototypes[0], true);
     Shape& turned = *prototypes[1];

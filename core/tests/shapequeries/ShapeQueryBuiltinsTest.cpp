@@ -20,11 +20,10 @@ std::string startRule(const std::string& code, int out) {
 
 const std::string S = "Ljava/lang/String;";
 
-const OperandStack& out(const Processor& p) {
-    static const OperandStack none;
+OperandStack out(const Processor& p) {
     EXPECT_EQ(p.error, 0) << std::string(p.errorText.begin(), p.errorText.end());
     EXPECT_FALSE(p.successors.empty());
-    return p.successors.empty() ? none : p.successors.back()->ruleArguments;
+    return p.successors.empty() ? OperandStack() : p.successors.back()->ruleArguments.toStack();
 }
 
 std::wstring text(const vm::TypedRef& ref) {

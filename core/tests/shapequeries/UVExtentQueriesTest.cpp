@@ -48,7 +48,7 @@ Outcome run(const std::string& name, const std::string& set, const std::string& 
     EXPECT_EQ(p.error, 0) << std::string(p.errorText.begin(), p.errorText.end());
     Outcome out{-1.0, {}};
     if (!p.successors.empty())
-        out.value = p.successors.back()->ruleArguments.doubles.at(0);
+        out.value = p.successors.back()->ruleArguments.toStack().doubles.at(0);
     for (const auto& e : p.lumoErrors)
         out.warnings.push_back(e->getMessage());
     return out;

@@ -39,8 +39,10 @@ TEST(ShapeUtilsOnViews, RuleNamesAndArguments) {
     method->localKinds = {1, 2};
     method->localElementKinds = {-1, -1};
     Shape& root = *f.context->rootShape;
-    root.ruleArguments.pushDouble(2.5);
-    root.ruleArguments.pushRef(vm::TypedRef());
+    OperandStack arguments;
+    arguments.pushDouble(2.5);
+    arguments.pushRef(vm::TypedRef());
+    root.ruleArguments.assign(arguments);
     const auto view = f.initialView();
     EXPECT_EQ(moxx::ShapeUtils::getRuleName(*view), L"lib.Lot");
     EXPECT_EQ(moxx::ShapeUtils::getStyledRuleName(*view), L"Default$lib.Lot");

@@ -36,8 +36,10 @@ TEST(Frames, LocalsLiveOnTheOperandStack) {
     EXPECT_EQ(p.operandStack.tags, (std::vector<std::int32_t>{1}));
 
     // Run from a shape's rule arguments: the method sees both ints and 0.0.
-    r.shape.ruleArguments.pushInt(7);
-    r.shape.ruleArguments.pushInt(9);
+    OperandStack arguments;
+    arguments.pushInt(7);
+    arguments.pushInt(9);
+    r.shape.ruleArguments.assign(arguments);
     const Processor& run = r.run("g", "(II)V");
     ASSERT_EQ(run.error, 0) << narrow(run.errorText);
     EXPECT_EQ(out(run).ints, (std::vector<std::int32_t>{7, 9}));
@@ -64,7 +66,9 @@ TEST(Frames, PushFrameArgumentsCopiesTheArgumentsNotTheOtherLocals) {
 
 TEST(Frames, ARunOfAMethodWithoutBodyRunsNothing) {
     RuleRunner r(ruleFile("    invokestatic rule:Missing()V"));
-    r.shape.ruleArguments.pushInt(1);
+    OperandStack arguments;
+    arguments.pushInt(1);
+    r.shape.ruleArguments.assign(arguments);
     const LBC::RuleMethod& missing = r.method("Missing");
     ASSERT_TRUE(missing.noBody);
     const Processor& p = r.run("Missing");

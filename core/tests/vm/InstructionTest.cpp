@@ -279,7 +279,7 @@ TEST(Interpreter, SuccessorsCarryTheirArgumentsAndRuleIndex) {
     ASSERT_EQ(p.error, 0) << narrow(p.errorText);
     ASSERT_EQ(p.successors.size(), 2u);
     EXPECT_EQ(p.successors[0]->ruleIndex, 5);
-    EXPECT_EQ(p.successors[0]->ruleArguments.tags, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(p.successors[0]->ruleArguments.toStack().tags, (std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(p.successors[1]->ruleIndex, 0);
     EXPECT_TRUE(p.successors[1]->ruleArguments.empty());
     // The marker below stays where it was: the method leaves it as its value.

@@ -25,11 +25,11 @@ inline std::string emit(const std::string& values, int count) {
 }
 
 // The operands of successor k, as ints, doubles and references plus their tags.
-inline const OperandStack& out(const Processor& p, std::size_t k = 0) {
+inline OperandStack out(const Processor& p, std::size_t k = 0) {
     if (k >= p.successors.size())
         throw std::runtime_error("no successor " + std::to_string(k) +
                                  "; errorText: " + std::string(p.errorText.begin(), p.errorText.end()));
-    return p.successors[k]->ruleArguments;
+    return p.successors[k]->ruleArguments.toStack();
 }
 
 inline std::string narrow(const std::wstring& text) {

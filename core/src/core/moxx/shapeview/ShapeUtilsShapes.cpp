@@ -85,7 +85,7 @@ std::wstring getStyledRuleSignature(const Shape& shape) {
 std::wstring getRuleArguments(const Shape& shape) {
     const RuleOf rule(shape);
     const ::LBC::RuleMethod* method = rule.lbc ? ruleMethodOf(*rule.lbc, rule.shape->ruleIndex) : nullptr;
-    return method != nullptr ? formatRuleArguments(rule.shape->ruleArguments, method->localElementKinds)
+    return method != nullptr ? formatRuleArguments(rule.shape->ruleArguments.toStack(), method->localElementKinds)
                              : std::wstring();
 }
 
