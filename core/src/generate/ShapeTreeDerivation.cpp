@@ -322,7 +322,7 @@ std::vector<FreePiece> freePieces(const std::vector<std::pair<std::uintptr_t, st
     std::vector<FreePiece> pieces;
     for (const auto& [heap, count] : heaps) {
         const std::size_t ranges =
-            std::clamp<std::size_t>((count * threads + samples / 2) / std::max<std::size_t>(samples, 1), 1, threads);
+            std::clamp<std::size_t>((count * threads + samples / 2) / samples, 1, threads);
         for (std::size_t r = 0; r < ranges; ++r)
             pieces.push_back({heap, r * shapes / ranges, (r + 1) * shapes / ranges});
     }
@@ -349,7 +349,8 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
             const auto heaps = sampledHeapsOf(shapes);
             const std::vector<FreePiece> pieces = freePieces(heaps, shapes.size(), executor.getWorkerCount() + 1);
             auto taken = std::make_unique<std::atomic<bool>[]>(pieces.size());
-            std::atomic<bool> missed{false};
+            // With no sample on a shape (every sampled entry removed), every heap is a missed one.
+            std::atomic<bool> missed{pieces.empty()};
             // Nothing is deleted before this point: a failure above leaves every shape to the loop below.
             // Each call frees one piece: first one of the heap its own thread cuts from, whose
             // shapes it made and last touched (another thread would wait on each of them). A

@@ -65,16 +65,8 @@ RuleArguments::Block* RuleArguments::makeBlock(std::size_t count, std::size_t in
 }
 
 void RuleArguments::fill(const OperandStack& stack, std::size_t first, std::vector<vm::TypedRef>* movedFrom) {
-    const std::size_t total = stack.tags.size() - first;
-    std::size_t ints = 0;
-    std::size_t doubles = 0;
-    for (std::size_t i = first; i < stack.tags.size(); ++i) {
-        if (stack.tags[i] == OperandStack::TAG_INT)
-            ++ints;
-        else if (stack.tags[i] == OperandStack::TAG_DOUBLE)
-            ++doubles;
-    }
-    const std::size_t refs = total - ints - doubles;
+    const std::size_t total = stack.height() - first;
+    const auto [ints, doubles, refs] = stack.countKinds(first, stack.height());
     if (refs == 0 && total <= IN_PLACE) {
         clear();
         std::size_t nextInt = stack.ints.size() - ints;
@@ -107,18 +99,12 @@ void RuleArguments::fill(const OperandStack& stack, std::size_t first, std::vect
 }
 
 void RuleArguments::takeTopOf(OperandStack& stack, std::size_t n) {
-    if (n == 0)
-        clear();
-    else
-        fill(stack, stack.tags.size() - n, &stack.refs);
+    fill(stack, stack.height() - n, &stack.refs);
     stack.drop(n);
 }
 
 void RuleArguments::assign(const OperandStack& values) {
-    if (values.empty())
-        clear();
-    else
-        fill(values, 0, nullptr);
+    fill(values, 0, nullptr);
 }
 
 void RuleArguments::pushOnto(OperandStack& stack) const {

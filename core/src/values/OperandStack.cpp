@@ -5,20 +5,12 @@
 
 #include <iterator>
 
-namespace {
-
-struct KindCounts {
-    std::size_t ints = 0;
-    std::size_t doubles = 0;
-    std::size_t refs = 0;
-};
-
-KindCounts countKinds(const OperandStack::IntList& tags, std::size_t from, std::size_t to) {
+OperandStack::KindCounts OperandStack::countKinds(std::size_t from, std::size_t to) const {
     KindCounts c;
     for (std::size_t i = from; i < to; ++i) {
-        if (tags[i] == OperandStack::TAG_INT)
+        if (tags[i] == TAG_INT)
             ++c.ints;
-        else if (tags[i] == OperandStack::TAG_DOUBLE)
+        else if (tags[i] == TAG_DOUBLE)
             ++c.doubles;
         else
             ++c.refs;
@@ -26,14 +18,8 @@ KindCounts countKinds(const OperandStack::IntList& tags, std::size_t from, std::
     return c;
 }
 
-KindCounts countTop(const OperandStack::IntList& tags, std::size_t n) {
-    return countKinds(tags, tags.size() - n, tags.size());
-}
-
-} // namespace
-
 void OperandStack::drop(std::size_t n) {
-    const KindCounts c = countTop(tags, n);
+    const KindCounts c = countKinds(tags.size() - n, tags.size());
     tags.resize(tags.size() - n);
     ints.resize(ints.size() - c.ints);
     doubles.resize(doubles.size() - c.doubles);
@@ -49,8 +35,8 @@ void OperandStack::pushFrameArguments(const CallFrame& frame) {
     // The arguments are the first argCount locals. Their values end where the values of the
     // operands above them (the other locals and the frame's working operands) begin.
     const std::size_t first = base - locals;
-    const KindCounts args = countKinds(tags, first, first + n);
-    const KindCounts above = countKinds(tags, first + n, tags.size());
+    const KindCounts args = countKinds(first, first + n);
+    const KindCounts above = countKinds(first + n, tags.size());
     const std::size_t intEnd = ints.size() - above.ints;
     const std::size_t doubleEnd = doubles.size() - above.doubles;
     const std::size_t refEnd = refs.size() - above.refs;

@@ -60,6 +60,14 @@ public:
         return value;
     }
 
+    // How many of the operands at heights [from, to) are of each kind.
+    struct KindCounts {
+        std::size_t ints = 0;
+        std::size_t doubles = 0;
+        std::size_t refs = 0;
+    };
+    KindCounts countKinds(std::size_t from, std::size_t to) const;
+
     // Removes the top n operands, whatever their kinds.
     void drop(std::size_t n);
     // Pushes copies of the frame's arguments, which lie at the bottom of its locals (heights

@@ -429,6 +429,27 @@ TEST(ShapeTree, FreeOnWorkersDeletesEveryShapeOnce) {
     }
 }
 
+// A large tree whose every sampled entry of the id table was removed: the free finds no heap in
+// the samples and still deletes every shape once.
+TEST(ShapeTree, FreeOnWorkersDeletesAllWhenNoSampleFallsOnAShape) {
+    util::ThreadedExecutor executor(3);
+    auto tree = makeTree();
+    Shape* first = addChild(*tree, tree->root);
+    const auto counted = std::make_shared<const AttributeStore::AttrIndexSet>();
+    first->attrIndexSet = counted;
+    for (int i = 0; i < 6000; ++i)
+        addChild(*tree, first);
+    for (std::size_t id = 0; id < tree->shapesById.size(); id += 64)
+        if (Shape* shape = tree->shapesById[id])
+            tree->removeShape(shape);
+    const long held = counted.use_count();
+    ASSERT_GT(held, 5000);
+    freeShapesOn(executor, *tree);
+    EXPECT_EQ(counted.use_count(), 1);
+    EXPECT_TRUE(tree->shapesById.empty());
+    EXPECT_TRUE(executor.isClear());
+}
+
 // The chunked numbering makes the table's entries ahead up to the size it is told to expect,
 // within the table's room: told too little, too much, or with less room, it still gives the
 // serial order.
