@@ -26,6 +26,9 @@ public:
     // nothing was handed out (the default), and the caller runs the pieces with run instead.
     virtual bool start(std::size_t count, const std::function<void(std::size_t)>& piece);
     virtual void finishStarted();
+    // Whether pieces may run on threads other than the calling one; false (the default) when run
+    // calls every piece there, in order.
+    virtual bool runsOnWorkers() const;
 
     // Runs every piece on the calling thread.
     static EncodeTasks& onCallingThread();

@@ -22,11 +22,10 @@ void RequestEncodeTasks::run(std::size_t count, const std::function<void(std::si
             failures[i] = std::current_exception();
         }
     };
-    util::ThreadedExecutor* executor = context.executor;
     if (LookAheadWindow* window = context.lookAheadWindow())
         window->runPieces(count, guarded);
-    else if (count > 1 && executor != nullptr && executor->getWorkerCount() > 0 && !executor->isBroken())
-        util::forEachIndex(*executor, count, guarded);
+    else if (count > 1 && executorHasWorkers())
+        util::forEachIndex(*context.executor, count, guarded);
     else
         for (std::size_t i = 0; i < count; ++i)
             guarded(i);
@@ -64,4 +63,13 @@ void RequestEncodeTasks::finishStarted() {
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
+}
+
+bool RequestEncodeTasks::runsOnWorkers() const {
+    return context.lookAheadWindow() != nullptr || executorHasWorkers();
+}
+
+bool RequestEncodeTasks::executorHasWorkers() const {
+    const util::ThreadedExecutor* executor = context.executor;
+    return executor != nullptr && executor->getWorkerCount() > 0 && !executor->isBroken();
 }

@@ -19,8 +19,11 @@ public:
     // Started on the look-ahead window's pumps only; elsewhere the caller runs the pieces.
     bool start(std::size_t count, const std::function<void(std::size_t)>& piece) override;
     void finishStarted() override;
+    bool runsOnWorkers() const override;
 
 private:
+    bool executorHasWorkers() const;
+
     GenerateContextImpl& context;
     // The started run's pieces as the pumps take them, and their failures.
     std::vector<std::exception_ptr> startedFailures;

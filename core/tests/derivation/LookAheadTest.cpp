@@ -254,13 +254,16 @@ TEST(LookAhead, RendererHandOffWhileTheWindowRuns) {
 // Encoders hand pieces of their work to the request's threads while the window derives ahead (and
 // with no workers, on the calling thread): each piece runs once, what they make is the same at
 // every worker count, and a failing piece ends the encode of its shape with the failure of the
-// lowest-numbered failing piece, without ending a worker.
+// lowest-numbered failing piece, without ending a worker. The tasks say whether workers run them.
 TEST(LookAhead, EncoderPiecesRunOnTheRequestsThreads) {
     Shapes shapes(24);
     Request request;
     std::vector<std::uint64_t> made;
     std::atomic<std::size_t> runs{0};
+    std::size_t onWorkers = 0;
     request.script->onEncode = [&](moxx::GenerateContext& context, std::size_t i) {
+        if (context.getEncodeTasks().runsOnWorkers())
+            ++onWorkers;
         auto leaves = moxx::LeafIterator::create(context, i);
         std::size_t count = 0;
         while (leaves->getNext())
@@ -281,6 +284,7 @@ TEST(LookAhead, EncoderPiecesRunOnTheRequestsThreads) {
     const std::vector<std::uint64_t> inlineMade = made;
     ASSERT_EQ(runs, 24u * 64u);
     ASSERT_EQ(inlineMade.size(), 23u * 64u);
+    EXPECT_EQ(onWorkers, 0u);
     ASSERT_EQ(expected.errors.size(), 1u);
     EXPECT_EQ(std::get<0>(expected.errors[0]), 7u);
     EXPECT_NE(std::get<2>(expected.errors[0]).find(L"piece 17 failed"), std::wstring::npos)
@@ -288,9 +292,11 @@ TEST(LookAhead, EncoderPiecesRunOnTheRequestsThreads) {
     for (const std::int32_t workers : {1, 4, 15}) {
         made.clear();
         runs = 0;
+        onWorkers = 0;
         EXPECT_EQ(request.run(shapes.list, workers), expected) << workers << " workers";
         EXPECT_EQ(runs, 24u * 64u) << workers << " workers";
         EXPECT_EQ(made, inlineMade) << workers << " workers";
+        EXPECT_EQ(onWorkers, 24u) << workers << " workers";
     }
 }
 

@@ -698,9 +698,13 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     // frees them first, beside the meshes' pieces instead of before them.
     std::vector<Place>().swap(places);
     room.free();
-    const bool trimsHeaps = list.size() >= HEAP_TRIM_INSTANCES;
+    // Only where workers prepared leaves: their heaps then hold what the copies left free, which
+    // the meshes made on other threads would not take up. On the calling thread alone the next
+    // meshes take it up: the trim gave back little at the peak and cost about a twentieth of an
+    // export.
+    const bool trimsHeaps = list.size() >= HEAP_TRIM_INSTANCES && tasks != nullptr && tasks->runsOnWorkers();
     std::unique_ptr<DroppedInstances> dropped = takeInstances();
-    if (tasks == nullptr || !trimsHeaps)
+    if (!trimsHeaps)
         dropped.reset();
 
     // Names are given in the groups' order here; the merging and finalisation of each mesh touch
@@ -822,8 +826,6 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
             run(bySize[k].second, helpers > 0 ? &alongside : nullptr);
         });
     } else {
-        if (trimsHeaps)
-            util::returnFreeHeapPages();
         for (std::size_t j = 0; j < jobs.size(); ++j)
             run(j, nullptr);
     }

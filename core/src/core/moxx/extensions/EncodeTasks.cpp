@@ -35,6 +35,10 @@ bool EncodeTasks::start(std::size_t, const std::function<void(std::size_t)>&) {
 
 void EncodeTasks::finishStarted() {}
 
+bool EncodeTasks::runsOnWorkers() const {
+    return false;
+}
+
 EncodeTasks& EncodeTasks::onCallingThread() {
     // Stateless; never destroyed, so that encoders running at exit still find it.
     static CallingThreadTasks* tasks = new CallingThreadTasks;
