@@ -38,6 +38,7 @@ public:
         for (std::thread& thread : threads)
             thread.join();
     }
+    bool runsOnWorkers() const override { return true; }
 };
 
 // Started pieces run on a thread of their own, last first, while the caller goes on; run runs
@@ -62,6 +63,7 @@ public:
         if (worker.joinable())
             worker.join();
     }
+    bool runsOnWorkers() const override { return true; }
     int runs = 0;
     int starts = 0;
 
@@ -97,6 +99,7 @@ public:
         threads.clear();
         startedPiece = nullptr;
     }
+    bool runsOnWorkers() const override { return threadCount > 0; }
     int starts = 0;
 
 private:
@@ -132,6 +135,7 @@ public:
             if (failure)
                 std::rethrow_exception(failure);
     }
+    bool runsOnWorkers() const override { return threads > 0; }
 
 private:
     int threads;

@@ -176,6 +176,7 @@ public:
         takePieces();
         join();
     }
+    bool runsOnWorkers() const override { return true; }
     int starts = 0;
 
 private:
