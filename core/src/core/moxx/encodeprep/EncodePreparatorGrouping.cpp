@@ -700,8 +700,8 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     room.free();
     // Only where workers prepared leaves: their heaps then hold what the copies left free, which
     // the meshes made on other threads would not take up. On the calling thread alone the next
-    // meshes take it up: the trim gave back little at the peak and cost about a twentieth of an
-    // export.
+    // file's lists take up most of it: without the trim an export is about a twentieth faster and
+    // its peak stays well under its budget.
     const bool trimsHeaps = list.size() >= HEAP_TRIM_INSTANCES && tasks != nullptr && tasks->runsOnWorkers();
     std::unique_ptr<DroppedInstances> dropped = takeInstances();
     if (!trimsHeaps)
