@@ -21,14 +21,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 
 namespace {
 
@@ -394,9 +392,6 @@ constexpr std::size_t TRIANGULATION_HELPERS = 15;
 // Fetches of fewer leaves (one building's, on a worker) leave the heaps as they are: trimming
 // walks every arena under its lock, which many small fetches at once would contend for.
 constexpr std::size_t HEAP_TRIM_INSTANCES = 65536;
-// How long the calling thread looks for a worker to take the trim before it trims itself: time for
-// a worker to wake or to finish a shape it derives ahead, short beside the trim.
-constexpr std::chrono::microseconds TRIM_HAND_OVER{2000};
 // Smaller meshes are freed by their own piece alone; larger ones free their faces in runs of this
 // many.
 constexpr std::size_t SHARED_RELEASE_FACES = 32768;
@@ -694,18 +689,18 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     groupAndCopy(list.size(), places.size(), lastOfPlace, groupInstance, copyPlace, tasks);
     // Every leaf is in its list now and nothing reads the instances again: they go before the
     // merged and triangulated meshes come on top, in one sweep (freeing the held meshes one by
-    // one between the copies' large allocations cost more than the copies). With a trim its piece
-    // frees them first, beside the meshes' pieces instead of before them.
+    // one between the copies' large allocations cost more than the copies).
     std::vector<Place>().swap(places);
     room.free();
-    // Only where workers prepared leaves: their heaps then hold what the copies left free, which
-    // the meshes made on other threads would not take up. On the calling thread alone the next
-    // file's lists take up most of it: without the trim an export is about a twentieth faster and
-    // its peak stays well under its budget.
-    const bool trimsHeaps = list.size() >= HEAP_TRIM_INSTANCES && tasks != nullptr && tasks->runsOnWorkers();
-    std::unique_ptr<DroppedInstances> dropped = takeInstances();
-    if (!trimsHeaps)
-        dropped.reset();
+    takeInstances().reset();
+    // The heaps' free pages go back before the meshes' pieces start, only where workers prepared
+    // leaves: their heaps then hold what the copies left free, which the meshes made on other
+    // threads would not take up. On the calling thread alone the next file's lists take up most of
+    // it: without the trim an export is about a twentieth faster and its peak stays well under its
+    // budget. The trim's page-table flushes interrupt every thread running the request's pieces:
+    // trimmed beside the meshes, it took two to three times as long and slowed the meshes too.
+    if (list.size() >= HEAP_TRIM_INSTANCES && tasks != nullptr && tasks->runsOnWorkers())
+        util::returnFreeHeapPages();
 
     // Names are given in the groups' order here; the merging and finalisation of each mesh touch
     // nothing another mesh's do and run as pieces on the request's threads; what they made is taken
@@ -788,33 +783,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         const RunAlongside alongside = [&sharing](std::size_t count, const std::function<void(std::size_t)>& piece) {
             sharing.runShared(count, piece);
         };
-        // One piece hands back the pages the copies and the held meshes left free, above all in
-        // the workers' heaps, before the merged and triangulated lists come on top; as a piece it
-        // runs beside the meshes' instead of before them. It follows the largest mesh, which the
-        // calling thread takes first: a worker that comes at once takes the trim off that thread,
-        // and when none comes the calling thread trims before its mesh, as it would alone.
-        const std::size_t trimPieces = trimsHeaps ? 1 : 0;
-        const std::size_t trimAt = std::min<std::size_t>(1, bySize.size());
-        std::atomic<bool> trimTaken{false};
-        const auto trim = [&] {
-            if (trimTaken.exchange(true, std::memory_order_acq_rel))
-                return;
-            dropped.reset();
-            util::returnFreeHeapPages();
-        };
-        const std::thread::id caller = std::this_thread::get_id();
-        tasks->run(trimPieces + bySize.size() + helpers, [&](std::size_t piece) {
-            if (trimPieces > 0 && piece == trimAt) {
-                trim();
-                return;
-            }
-            if (trimPieces > 0 && piece == 0 && std::this_thread::get_id() == caller) {
-                const auto giveUp = std::chrono::steady_clock::now() + TRIM_HAND_OVER;
-                while (!trimTaken.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp)
-                    std::this_thread::yield();
-                trim();
-            }
-            const std::size_t k = trimPieces > 0 && piece > trimAt ? piece - 1 : piece;
+        tasks->run(bySize.size() + helpers, [&](std::size_t k) {
             if (k >= bySize.size()) {
                 sharing.help();
                 return;
