@@ -445,7 +445,8 @@ private:
         void clear();
     };
     PlaceMeshes placeMeshes;
-    // The instances, the held meshes and every table they index, taken out to be freed elsewhere.
+    // The instances, the held meshes and every table they index, taken out to be freed with their
+    // lists' room, which dropInstances keeps.
     struct DroppedInstances {
         InstanceList instances;
         std::deque<util::Matrix<double>> wideTransformations;
