@@ -692,7 +692,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     // one between the copies' large allocations cost more than the copies).
     std::vector<Place>().swap(places);
     room.free();
-    takeInstances().reset();
+    freeInstances();
     // The heaps' free pages go back before the meshes' pieces start, only where workers prepared
     // leaves: their heaps then hold what the copies left free, which the meshes made on other
     // threads would not take up. On the calling thread alone the next file's lists take up most of

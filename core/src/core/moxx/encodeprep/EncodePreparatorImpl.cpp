@@ -997,21 +997,20 @@ void EncodePreparatorImpl::dropInstances() {
     lastRuleName = NO_INDEX;
 }
 
-std::unique_ptr<EncodePreparatorImpl::DroppedInstances> EncodePreparatorImpl::takeInstances() {
-    auto dropped = std::make_unique<DroppedInstances>();
-    dropped->instances.swap(instances);
-    dropped->wideTransformations.swap(wideTransformations);
-    std::swap(dropped->heldMeshes, heldMeshes);
-    dropped->heldMeshIds.swap(heldMeshIds);
-    std::swap(dropped->placeMeshes, placeMeshes);
-    dropped->passMeshes.swap(passMeshes);
-    dropped->names.swap(names);
-    dropped->reportsList.swap(reportsList);
-    dropped->materialLists.swap(materialLists);
-    dropped->materialListIndices.swap(materialListIndices);
+void EncodePreparatorImpl::freeInstances() {
+    DroppedInstances dropped;
+    dropped.instances.swap(instances);
+    dropped.wideTransformations.swap(wideTransformations);
+    std::swap(dropped.heldMeshes, heldMeshes);
+    dropped.heldMeshIds.swap(heldMeshIds);
+    std::swap(dropped.placeMeshes, placeMeshes);
+    dropped.passMeshes.swap(passMeshes);
+    dropped.names.swap(names);
+    dropped.reportsList.swap(reportsList);
+    dropped.materialLists.swap(materialLists);
+    dropped.materialListIndices.swap(materialListIndices);
     lastInitialShapeName = NO_INDEX;
     lastRuleName = NO_INDEX;
-    return dropped;
 }
 
 void EncodePreparatorImpl::clear() {

@@ -445,8 +445,8 @@ private:
         void clear();
     };
     PlaceMeshes placeMeshes;
-    // The instances, the held meshes and every table they index, taken out to be freed with their
-    // lists' room, which dropInstances keeps.
+    // The instances, the held meshes and every table they index, taken out so that they are freed
+    // with their lists' room, which dropInstances keeps.
     struct DroppedInstances {
         InstanceList instances;
         std::deque<util::Matrix<double>> wideTransformations;
@@ -459,8 +459,8 @@ private:
         std::vector<std::vector<util::Material>> materialLists;
         std::map<std::vector<const void*>, std::uint32_t> materialListIndices;
     };
-    // Leaves the preparator as dropInstances does.
-    std::unique_ptr<DroppedInstances> takeInstances();
+    // Leaves the preparator as dropInstances does, with the lists' room freed too.
+    void freeInstances();
     // Filled by the texture pass, by held mesh; dropped with the fetch.
     std::vector<std::shared_ptr<util::Mesh>> passMeshes;
     bool dropUnmappedTextures;
