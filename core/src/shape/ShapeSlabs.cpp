@@ -48,9 +48,9 @@ struct Slab {
     // The blocks cut and not yet freed, plus CUTTING less the blocks cut while a thread still
     // cuts from it: the count reaches zero only once the thread has left and every block is back.
     std::atomic<std::size_t> holds;
-    // The state of the thread that cuts from it, or cut from it last: emptied, the slab goes back
-    // to that thread first. Kept while the slab waits as a spare; another thread that takes it
-    // then becomes its origin.
+    // The state of the thread that cuts from it; once emptied, of the thread that emptied it
+    // (null if that thread was ending), which cuts from it again first. Another thread that takes
+    // it becomes its origin.
     const void* origin;
 };
 constexpr std::size_t CUTTING = std::size_t(1) << 40;
@@ -81,17 +81,15 @@ struct Cutter {
 constinit thread_local Cutter cutter{};
 std::atomic<std::size_t> slabCount{0};
 
-// Empty slabs past a thread's own spares, and slabs of other threads, each waiting for the thread
-// it came from: the threads that free a tree are not the ones that made each part of it, so a
-// thread's spares fill up while another's run dry, and what one gave back to the general allocator
-// another took again from fresh pages (a page fault every 64 shapes, after the allocator had handed
-// the pages back to the system). A slab that stayed with the thread that emptied it moved the
-// slabs between the threads: a large tree is freed heap by heap, each thread the heap it cuts from
-// first, and of the shapes a thread freed so only a sixth were its own, made and last touched on
-// its core (at 8 workers); the rest it read from other cores, and made its next ones there too.
-// A thread that took another's slab while its own waited here did the same: every block it cut
-// waited on the lines the other core had last touched (with one worker, a large tree's rule runs
-// took about 1.6 times their time alone).
+// Empty slabs past a thread's own spares, each waiting for the thread that emptied it: the threads
+// that free a tree are not the ones that made each part of it, so a thread's spares fill up while
+// another's run dry, and what one gave back to the general allocator another took again from fresh
+// pages (a page fault every 64 shapes, after the allocator had handed the pages back to the
+// system). The thread that emptied a slab read every block of it last, so its core holds the
+// lines: a slab sent back to the thread that had cut it made that thread's next blocks wait on
+// another core's lines (a large tree's rule runs at 8 workers took about 1.4 times the CPU they
+// take now). A thread that takes another's slab does the same, so it does so only as a last
+// resort.
 constexpr std::size_t SHARED_SPARE_SLABS = 512;
 struct SharedSpares {
     struct Entry {
@@ -189,7 +187,8 @@ thread_local CutterCloser closer;
 void slabEmptied(Slab* slab) noexcept {
     slabCount.fetch_sub(1, std::memory_order_relaxed);
     Cutter& state = cutter;
-    if (state.closed || state.spareCount == SPARE_SLABS || slab->origin != &state) {
+    slab->origin = state.closed ? nullptr : &state;
+    if (state.closed || state.spareCount == SPARE_SLABS) {
         if (!keepShared(slab))
             ::operator delete(slab);
         return;

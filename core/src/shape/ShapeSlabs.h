@@ -7,9 +7,9 @@
 // each is a block too large for its quick lists, so every free merges neighbours under the lock of
 // the heap it came from (about half of a large tree's time, and what threads wait on). A block may
 // be freed on any thread; a slab is empty when its last block is freed, and its blocks are not
-// reused before. The thread that empties it keeps a few empty slabs of its own to cut from next,
-// leaves a bounded number more for the threads that cut them (and, once they end or too many
-// wait, for any thread), and gives the others back to the general allocator.
+// reused before. The thread that empties it, whose core read its blocks last, keeps a few empty
+// slabs to cut from next, leaves a bounded number more waiting for it (and, once it ends or too
+// many wait, for any thread), and gives the others back to the general allocator.
 namespace shapeslabs {
 
 void* allocate(std::size_t size);

@@ -145,16 +145,29 @@ TEST(ShapeSlabs, SlabsOfAnEndedThreadAreCutByOtherThreads) {
     EXPECT_EQ(shapeslabs::liveSlabs(), before);
 }
 
-// Slabs another thread empties go back to the thread that cut them: shapes
-// made again on the thread that made a batch, after another thread freed it, lie where it lay.
-TEST(ShapeSlabs, SlabsEmptiedOnAnotherThreadAreCutAgainByTheirOwnThread) {
+// Slabs another thread empties stay with it, whose core read their blocks last: the thread that
+// freed a batch makes its next shapes where the batch lay, and the thread that made the batch
+// makes its next ones elsewhere.
+TEST(ShapeSlabs, SlabsEmptiedOnAnotherThreadAreCutAgainByTheThreadThatEmptiedThem) {
     if (!shapeslabs::pooled())
         GTEST_SKIP() << "shapes take plain blocks under the address sanitizer";
     constexpr int COUNT = 2000; // a dozen slabs
     std::vector<std::unique_ptr<Shape>> made(COUNT);
     std::set<const void*> first;
-    std::size_t again = 0;
+    std::size_t byFreer = 0, byMaker = 0;
     Steps steps;
+    // Counts the shapes of count new ones that lie where a shape of the first batch lay.
+    auto madeAgainWhereFirstLay = [&](int count) {
+        std::vector<std::unique_ptr<Shape>> shapes(static_cast<std::size_t>(count));
+        std::size_t again = 0;
+        for (auto& shape : shapes) {
+            shape = std::make_unique<Shape>();
+            again += first.count(shape.get());
+        }
+        return again;
+    };
+    // Both threads stay alive until the end: their spares are not given back to the allocator,
+    // which could hand the same memory to the other.
     std::thread maker([&] {
         for (auto& shape : made) {
             shape = std::make_unique<Shape>();
@@ -162,33 +175,32 @@ TEST(ShapeSlabs, SlabsEmptiedOnAnotherThreadAreCutAgainByTheirOwnThread) {
         }
         steps.advance();
         steps.waitFor(2);
-        std::vector<std::unique_ptr<Shape>> remade(COUNT);
-        for (auto& shape : remade) {
-            shape = std::make_unique<Shape>();
-            again += first.count(shape.get());
-        }
+        byMaker = madeAgainWhereFirstLay(COUNT);
         steps.advance();
+        steps.waitFor(4);
     });
-    // The freeing thread stays alive until the maker has cut again: its spares are not given back
-    // to the allocator, which could hand the same memory to the maker.
     std::thread freer([&] {
         steps.waitFor(1);
         made.clear();
         steps.advance();
         steps.waitFor(3);
+        byFreer = madeAgainWhereFirstLay(COUNT);
+        steps.advance();
     });
     freer.join();
     maker.join();
-    EXPECT_GE(again, std::size_t(COUNT) * 3 / 4);
+    EXPECT_GE(byFreer, std::size_t(COUNT) * 3 / 4);
+    EXPECT_EQ(byMaker, 0u);
 }
 
-// Slabs emptied on another thread wait for the thread that cut them, whose caches hold their
-// memory: a third thread cuts from other slabs while that thread lives, and from them once it
-// has ended.
-TEST(ShapeSlabs, EmptiedSlabsWaitForTheirThreadUntilItEnds) {
+// Slabs past the spares of the thread that emptied them wait for that thread: a third thread
+// cuts from other slabs while it lives, and from them once it has ended.
+TEST(ShapeSlabs, EmptiedSlabsWaitForTheThreadThatEmptiedThemUntilItEnds) {
     if (!shapeslabs::pooled())
         GTEST_SKIP() << "shapes take plain blocks under the address sanitizer";
-    constexpr int COUNT = 2000; // a dozen slabs
+    // About a hundred slabs: more than a thread keeps (64), and the rest few enough that no
+    // thread takes them from a live one (past 64 waiting).
+    constexpr int COUNT = 20000;
     std::vector<std::unique_ptr<Shape>> made(COUNT);
     std::set<const void*> makersSlabs;
     Steps steps;
@@ -211,28 +223,28 @@ TEST(ShapeSlabs, EmptiedSlabsWaitForTheirThreadUntilItEnds) {
         for (int i = 0; i < 200; ++i)
             std::make_unique<Shape>()->id = i;
         steps.advance();
-        steps.waitFor(3);
+        steps.waitFor(4);
     });
     std::set<const void*> whileAlive, afterwards;
-    // The freeing and the cutting thread stay alive until the end: their spares are not given
-    // back to the allocator, which could hand the same memory to another thread.
     std::thread freer([&] {
         steps.waitFor(1);
         made.clear();
         steps.advance();
-        steps.waitFor(4);
+        steps.waitFor(3);
     });
+    // Alive until the end: its spares are not given back to the allocator, which could hand the
+    // same memory to the last thread.
     std::thread cutter([&] {
         steps.waitFor(2);
-        whileAlive = slabsCutBy(COUNT);
+        whileAlive = slabsCutBy(COUNT / 4);
         steps.advance();
         steps.waitFor(4);
     });
-    maker.join();
+    freer.join();
     std::thread later([&] { afterwards = slabsCutBy(COUNT); });
     later.join();
     steps.advance();
-    freer.join();
+    maker.join();
     cutter.join();
     std::size_t takenAlive = 0, takenAfter = 0;
     for (const void* slab : makersSlabs) {
@@ -240,5 +252,5 @@ TEST(ShapeSlabs, EmptiedSlabsWaitForTheirThreadUntilItEnds) {
         takenAfter += afterwards.count(slab);
     }
     EXPECT_EQ(takenAlive, 0u);
-    EXPECT_GE(takenAfter, makersSlabs.size() / 2);
+    EXPECT_GE(takenAfter, makersSlabs.size() / 5);
 }
