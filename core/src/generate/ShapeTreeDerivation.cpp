@@ -310,10 +310,15 @@ struct FreePiece {
     std::size_t to;
 };
 
-// One piece per heap, and a heap that holds more than a thread's share of the samples cut into
-// ranges of the table, one per share: shapes of threads that took slabs their thread had cut from
-// another thread's heap lie in that heap (a thread that derived alone before the workers came
-// leaves its slabs to them), and one thread freed the whole tree while the others waited.
+// Each heap cut into ranges of the table, FREE_PIECES_PER_SHARE per thread's share of the samples
+// it holds (at least one): shapes of threads that took slabs their thread had cut from another
+// thread's heap lie in that heap (a thread that derived alone before the workers came leaves its
+// slabs to them), and with one piece per heap one thread freed the whole tree while the others
+// waited. Heaps are seldom even (a thread that took part of another's heap keeps those slabs), so
+// with one range per share the threads with the larger heaps freed for twice as long as the
+// others; with smaller pieces a thread frees its own heap first, then helps with the others'.
+constexpr std::size_t FREE_PIECES_PER_SHARE = 4;
+
 std::vector<FreePiece> freePieces(const std::vector<std::pair<std::uintptr_t, std::size_t>>& heaps,
                                   std::size_t shapes, std::size_t threads) {
     std::size_t samples = 0;
@@ -322,7 +327,8 @@ std::vector<FreePiece> freePieces(const std::vector<std::pair<std::uintptr_t, st
     std::vector<FreePiece> pieces;
     for (const auto& [heap, count] : heaps) {
         const std::size_t ranges =
-            std::clamp<std::size_t>((count * threads + samples / 2) / samples, 1, threads);
+            std::clamp<std::size_t>((count * threads * FREE_PIECES_PER_SHARE + samples - 1) / samples, 1,
+                                    threads * FREE_PIECES_PER_SHARE);
         for (std::size_t r = 0; r < ranges; ++r)
             pieces.push_back({heap, r * shapes / ranges, (r + 1) * shapes / ranges});
     }
