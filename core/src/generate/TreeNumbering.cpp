@@ -55,6 +55,10 @@ private:
     std::unique_ptr<std::atomic<bool>[]> taken;
 };
 
+// Entries a chunk's leaf list keeps room for from one numbering to the next (the lists of up to
+// 64 chunks hold up to 6 MiB so; a tree of 100,000 shapes fills about 800 entries of two of them).
+constexpr std::size_t KEPT_CHUNK_LEAVES = 2048;
+
 // What a chunk's numbering met of leaves. A maker's leaf is itself or a child, so per level of the
 // chunk's walk (the wide level first) the leaves of each kind come in their makers' order, level
 // after level: its own leaves, and the working copies of its makers, met on the level below. On
@@ -64,6 +68,16 @@ struct alignas(64) ChunkLeaves {
     std::vector<MadeLeaf> own, copies;
     std::vector<std::size_t> ownEnds, copyEnds; // per level
 
+    // Empties the lists for another numbering, keeping their room unless it is large.
+    void clear() noexcept {
+        for (std::vector<MadeLeaf>* list : {&above, &own, &copies})
+            if (list->capacity() > KEPT_CHUNK_LEAVES)
+                std::vector<MadeLeaf>().swap(*list);
+            else
+                list->clear();
+        ownEnds.clear();
+        copyEnds.clear();
+    }
     void add(const LeavesByMaker& leaves, Shape* shape, bool wideLevel) {
         const std::int32_t maker = leaves.makerId(*shape);
         if (maker == shape->id)
@@ -78,6 +92,11 @@ struct alignas(64) ChunkLeaves {
             copyEnds.push_back(copies.size());
     }
 };
+
+std::vector<ChunkLeaves>& keptChunkLeaves() {
+    thread_local std::vector<ChunkLeaves> kept;
+    return kept;
+}
 
 bool isLeaf(const Shape* shape) {
     return shape->derivationState == Shape::DERIVATION_LEAF;
@@ -170,12 +189,17 @@ void numberBreadthFirst(Shape* root, std::vector<Shape*>& order, const ChunkRunn
             position += d < below[c].size() ? below[c][d].size() : 0;
         }
     order.resize(position);
-    // Made and grown by the chunks' threads, from heaps whose recent frees their caches still hold.
-    std::vector<ChunkLeaves> chunkLeaves(leaves != nullptr ? chunks : 0);
+    // Kept by this thread for its next numberings; their lists grow on the chunks' threads. Freed
+    // here after the merge, each list a free into another thread's heap, they took about as long
+    // as the merge (a tenth of a large tree's numbering at 8 workers).
+    std::vector<ChunkLeaves>& chunkLeaves = keptChunkLeaves();
+    if (leaves != nullptr && chunkLeaves.size() < chunks)
+        chunkLeaves.resize(chunks);
     runChunks(chunks, [&](std::size_t) {
         const std::size_t c = numberings.claim();
         ChunkLeaves* found = leaves != nullptr ? &chunkLeaves[c] : nullptr;
         if (found != nullptr) {
+            found->clear();
             std::size_t shapes = top(c + 1) - top(c);
             for (const std::vector<Shape*>& level : below[c])
                 shapes += level.size();
