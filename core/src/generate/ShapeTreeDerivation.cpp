@@ -340,6 +340,70 @@ bool listed(const std::vector<std::pair<std::uintptr_t, std::size_t>>& heaps, st
            heaps.end();
 }
 
+// Deletes the table's shapes that lie in the slabs this thread took to cut from since its last
+// such free, and returns how many. A shape's slab is read off its address, so the shapes of other
+// threads are passed over untouched. Two threads' lists can both name a slab that changed hands,
+// so each entry is claimed (nulled) before its shape is deleted.
+std::size_t deleteShapesCutHere(std::vector<Shape*>& shapes, std::vector<std::uintptr_t>& slabs) {
+    std::size_t count = 0;
+    const std::uintptr_t* log = shapeslabs::cutLog(count);
+    slabs.assign(log, log + count);
+    std::sort(slabs.begin(), slabs.end());
+    const std::uintptr_t span = shapeslabs::slabBytes();
+    // The last slab an address fell in, or the gap between two listed slabs it fell in: shapes
+    // next to each other in the table mostly lie in one slab.
+    std::uintptr_t from = 0, to = 0;
+    bool inSlab = false;
+    std::size_t deleted = 0;
+    for (Shape*& entry : shapes) {
+        std::atomic_ref<Shape*> claim(entry);
+        Shape* shape = claim.load(std::memory_order_relaxed);
+        if (shape == nullptr)
+            continue;
+        const auto address = reinterpret_cast<std::uintptr_t>(shape);
+        if (address < from || address >= to) {
+            const auto next = std::upper_bound(slabs.begin(), slabs.end(), address);
+            inSlab = next != slabs.begin() && address - *(next - 1) < span;
+            from = next == slabs.begin() ? 0 : inSlab ? *(next - 1) : *(next - 1) + span;
+            to = inSlab ? from + span : next == slabs.end() ? UINTPTR_MAX : *next;
+        }
+        if (inSlab && claim.exchange(nullptr, std::memory_order_relaxed) != nullptr) {
+            delete shape;
+            ++deleted;
+        }
+    }
+    shapeslabs::restartCutLog();
+    return deleted;
+}
+
+// Numbers the frees on workers, so that a thread that takes two calls of one deletes its own
+// shapes once.
+std::atomic<std::uint64_t> freesOnWorkers{0};
+
+// Each thread of the executor deletes the shapes it cut (they are mostly where its core last
+// touched them, and the slabs it empties so are the ones it cuts the next tree from); returns how
+// many were deleted. Entries deleted are nulled; a thread that took no call leaves its shapes.
+std::size_t deleteShapesWhereCut(util::ThreadedExecutor& executor, std::vector<Shape*>& shapes) noexcept {
+    const std::uint64_t free = freesOnWorkers.fetch_add(1, std::memory_order_relaxed) + 1;
+    std::atomic<std::size_t> deleted{0};
+    try {
+        util::forEachIndex(executor, executor.getWorkerCount() + 1, [&](std::size_t) {
+            thread_local std::uint64_t lastFree = 0;
+            thread_local std::vector<std::uintptr_t> slabs;
+            if (lastFree == free)
+                return;
+            lastFree = free;
+            try {
+                deleted.fetch_add(deleteShapesCutHere(shapes, slabs), std::memory_order_relaxed);
+            } catch (...) {
+                // no room for the list: the shapes are left to the free by heaps
+            }
+        });
+    } catch (...) {
+    }
+    return deleted.load(std::memory_order_relaxed);
+}
+
 } // namespace
 
 void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
@@ -352,45 +416,55 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
     tree.occluderShapes.clear();
     if (executor.getWorkerCount() > 0 && shapes.size() >= PARALLEL_FREE_SHAPES && executor.outstandingCount() == 0) {
         try {
-            const auto heaps = sampledHeapsOf(shapes);
-            const std::vector<FreePiece> pieces = freePieces(heaps, shapes.size(), executor.getWorkerCount() + 1);
-            auto taken = std::make_unique<std::atomic<bool>[]>(pieces.size());
-            // With no sample on a shape (every sampled entry removed), every heap is a missed one.
-            std::atomic<bool> missed{pieces.empty()};
-            // Nothing is deleted before this point: a failure above leaves every shape to the loop below.
-            // Each call frees one piece: first one of the heap its own thread cuts from, whose
-            // shapes it made and last touched (another thread would wait on each of them). A
-            // shape's heap is read off its address, so the others are passed over untouched; where
-            // the heap changes along the table, one the samples missed is noted.
-            util::forEachIndex(executor, pieces.size(), [&](std::size_t) {
-                const void* own = shapeslabs::cuttingSlab();
-                std::size_t p = 0;
-                if (own != nullptr)
-                    while (p < pieces.size() && (pieces[p].heap != heapOf(own) || taken[p].exchange(true)))
-                        ++p;
-                if (own == nullptr || p == pieces.size())
-                    for (p = 0; taken[p].exchange(true); ++p) {
+            std::size_t first = 0; // the entries below the root's id are empty
+            while (first < shapes.size() && shapes[first] == nullptr)
+                ++first;
+            // What is left (shapes of threads that took no call, or of threads outside the
+            // request) goes heap by heap. An empty entry within the table leaves the count short,
+            // and the pass below finds nothing more to free.
+            const bool allDeleted =
+                shapeslabs::pooled() && deleteShapesWhereCut(executor, shapes) == shapes.size() - first;
+            if (!allDeleted) {
+                const auto heaps = sampledHeapsOf(shapes);
+                const std::vector<FreePiece> pieces = freePieces(heaps, shapes.size(), executor.getWorkerCount() + 1);
+                auto taken = std::make_unique<std::atomic<bool>[]>(pieces.size());
+                // With no sample on a shape (every sampled entry removed), every heap is a missed one.
+                std::atomic<bool> missed{pieces.empty()};
+                // A failure above leaves every shape not yet deleted (its entry not nulled) to the loop below.
+                // Each call frees one piece: first one of the heap its own thread cuts from, whose
+                // shapes it made and last touched (another thread would wait on each of them). A
+                // shape's heap is read off its address, so the others are passed over untouched; where
+                // the heap changes along the table, one the samples missed is noted.
+                util::forEachIndex(executor, pieces.size(), [&](std::size_t) {
+                    const void* own = shapeslabs::cuttingSlab();
+                    std::size_t p = 0;
+                    if (own != nullptr)
+                        while (p < pieces.size() && (pieces[p].heap != heapOf(own) || taken[p].exchange(true)))
+                            ++p;
+                    if (own == nullptr || p == pieces.size())
+                        for (p = 0; taken[p].exchange(true); ++p) {
+                        }
+                    const FreePiece& piece = pieces[p];
+                    std::uintptr_t other = piece.heap;
+                    for (std::size_t i = piece.from; i < piece.to; ++i) {
+                        Shape* shape = shapes[i];
+                        if (shape == nullptr)
+                            continue;
+                        const std::uintptr_t heap = heapOf(shape);
+                        if (heap == piece.heap) {
+                            delete shape;
+                        } else if (heap != other) {
+                            other = heap;
+                            if (!listed(heaps, heap))
+                                missed.store(true, std::memory_order_relaxed);
+                        }
                     }
-                const FreePiece& piece = pieces[p];
-                std::uintptr_t other = piece.heap;
-                for (std::size_t i = piece.from; i < piece.to; ++i) {
-                    Shape* shape = shapes[i];
-                    if (shape == nullptr)
-                        continue;
-                    const std::uintptr_t heap = heapOf(shape);
-                    if (heap == piece.heap) {
-                        delete shape;
-                    } else if (heap != other) {
-                        other = heap;
-                        if (!listed(heaps, heap))
-                            missed.store(true, std::memory_order_relaxed);
-                    }
-                }
-            });
-            if (missed.load(std::memory_order_relaxed))
-                for (Shape* shape : shapes)
-                    if (shape != nullptr && !listed(heaps, heapOf(shape)))
-                        delete shape;
+                });
+                if (missed.load(std::memory_order_relaxed))
+                    for (Shape* shape : shapes)
+                        if (shape != nullptr && !listed(heaps, heapOf(shape)))
+                            delete shape;
+            }
             if (shapes.capacity() <= KEPT_ID_TABLE_ENTRIES) {
                 shapes.clear();
                 keptIdTable().swap(shapes);

@@ -2,6 +2,7 @@
 
 #include "util/Sanitizers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -26,6 +27,14 @@ std::size_t liveSlabs() {
 const void* cuttingSlab() {
     return nullptr;
 }
+std::size_t slabBytes() {
+    return 0;
+}
+const std::uintptr_t* cutLog(std::size_t& count) {
+    count = 0;
+    return nullptr;
+}
+void restartCutLog() {}
 const void* slabOwnerOf(const void*) {
     return nullptr;
 }
@@ -68,6 +77,9 @@ struct alignas(ALIGNMENT) BlockHeader {
 // would otherwise stay in the heap's free lists.
 constexpr std::size_t SPARE_SLABS = 64;
 
+// Slabs a thread's cut log lists at most; once full, it keeps the later half (64 MiB of slabs).
+constexpr std::size_t CUT_LOG_SLABS = 1024;
+
 // Trivially destructible, so that it is still usable while the thread's other objects go.
 struct Cutter {
     Slab* slab;
@@ -77,6 +89,8 @@ struct Cutter {
     bool closed;
     std::size_t spareCount;
     Slab* spares[SPARE_SLABS];
+    std::size_t loggedCount;
+    std::uintptr_t logged[CUT_LOG_SLABS];
 };
 constinit thread_local Cutter cutter{};
 std::atomic<std::size_t> slabCount{0};
@@ -211,6 +225,11 @@ void slabEmptied(Slab* slab) noexcept {
     slab->holds.store(CUTTING, std::memory_order_relaxed);
     slab->origin = &state;
     state.slab = slab;
+    if (state.loggedCount == CUT_LOG_SLABS) {
+        std::copy(state.logged + CUT_LOG_SLABS / 2, state.logged + CUT_LOG_SLABS, state.logged);
+        state.loggedCount = CUT_LOG_SLABS / 2;
+    }
+    state.logged[state.loggedCount++] = reinterpret_cast<std::uintptr_t>(slab);
     auto* memory = reinterpret_cast<std::byte*>(slab);
     slabCount.fetch_add(1, std::memory_order_relaxed);
     state.next = memory + FIRST_BLOCK;
@@ -257,6 +276,22 @@ std::size_t liveSlabs() {
 
 const void* cuttingSlab() {
     return cutter.slab;
+}
+
+std::size_t slabBytes() {
+    return SLAB_BYTES;
+}
+
+const std::uintptr_t* cutLog(std::size_t& count) {
+    count = cutter.loggedCount;
+    return cutter.logged;
+}
+
+void restartCutLog() {
+    Cutter& state = cutter;
+    state.loggedCount = 0;
+    if (state.slab != nullptr)
+        state.logged[state.loggedCount++] = reinterpret_cast<std::uintptr_t>(state.slab);
 }
 
 const void* slabOwnerOf(const void* block) {

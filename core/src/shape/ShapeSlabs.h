@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Memory for shapes: blocks cut in order from 64 KiB slabs, each thread cutting from a slab of its
 // own. A derivation makes and frees shapes by the hundred thousand; from the general allocator
@@ -22,6 +23,15 @@ bool pooled();
 std::size_t liveSlabs();
 // The slab this thread cuts from, null when it has none.
 const void* cuttingSlab();
+
+// The size of a slab: a block lies in the slab at s when its address is within [s, s + slabBytes()).
+std::size_t slabBytes();
+// The slabs this thread took to cut from since restartCutLog (past a bound, only the later ones),
+// as addresses in the order it took them; one may appear twice. A slab another thread took since
+// is still listed: the list says where this thread's shapes may lie, not whose a slab is now.
+const std::uintptr_t* cutLog(std::size_t& count);
+// Starts the list over with the slab the thread cuts from now.
+void restartCutLog();
 
 // The thread that cut the block, as an opaque token; null for a block of the general allocator.
 // Reads the block's header and its slab's.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <limits>
 #include <cstdint>
 #include <memory>
@@ -427,6 +429,77 @@ TEST(ShapeTree, FreeOnWorkersDeletesEveryShapeOnce) {
         EXPECT_LE(shapeslabs::liveSlabs(), slabsBefore + 1) << workers;
         EXPECT_TRUE(executor.isClear()) << workers;
     }
+}
+
+namespace {
+
+// Runs a function on the executor's worker while the calling thread waits.
+class OnWorker final : public util::ThreadedExecutor::Command {
+public:
+    explicit OnWorker(std::function<void()> work) : work(std::move(work)) {}
+    bool execute() override {
+        work();
+        return true;
+    }
+
+private:
+    std::function<void()> work;
+};
+
+class Nothing final : public util::ThreadedExecutor::Command {
+public:
+    bool execute() override { return true; }
+};
+
+void runOnWorker(util::ThreadedExecutor& executor, std::function<void()> work) {
+    OnWorker there(std::move(work));
+    Nothing here;
+    executor.runAlongside(here, {&there}, {nullptr});
+    if (there.failure)
+        std::rethrow_exception(there.failure);
+}
+
+} // namespace
+
+// Each thread of the free deletes the shapes in the slabs it took to cut from. A slab the worker
+// emptied for the calling thread is the worker's to cut from next, and both still list it: the
+// shapes the worker made in it go once, and so does every other shape.
+TEST(ShapeTree, FreeOnWorkersDeletesShapesOfSlabsThatChangedHandsOnce) {
+    if (!shapeslabs::pooled())
+        GTEST_SKIP() << "shapes take plain blocks";
+    util::ThreadedExecutor executor(1);
+    const std::size_t slabsBefore = shapeslabs::liveSlabs();
+    const auto counted = std::make_shared<const AttributeStore::AttrIndexSet>();
+    auto tree = makeTree();
+    tree->root->attrIndexSet = counted;
+    // About thirty slabs on this thread, emptied on the worker, which keeps them.
+    std::vector<std::unique_ptr<Shape>> batch;
+    std::set<const void*> batchSlabs;
+    for (int i = 0; i < 6000; ++i) {
+        batch.push_back(std::make_unique<Shape>());
+        batchSlabs.insert(shapeslabs::cuttingSlab());
+    }
+    std::make_unique<Shape>()->id = 0; // from here on, this thread cuts from a slab of its own
+    std::set<const void*> madeThere;
+    runOnWorker(executor, [&] {
+        batch.clear();
+        for (int i = 0; i < 6000; ++i) {
+            addChild(*tree, tree->root);
+            madeThere.insert(shapeslabs::cuttingSlab());
+        }
+    });
+    for (int i = 0; i < 6000; ++i)
+        addChild(*tree, tree->root);
+    std::size_t reused = 0;
+    for (const void* slab : madeThere)
+        reused += batchSlabs.count(slab);
+    ASSERT_GT(reused, 0u) << "the worker cut from none of the slabs it emptied";
+    ASSERT_EQ(counted.use_count(), 1 + 1 + 12000);
+    freeShapesOn(executor, *tree);
+    EXPECT_EQ(counted.use_count(), 1);
+    EXPECT_TRUE(tree->shapesById.empty());
+    EXPECT_LE(shapeslabs::liveSlabs(), slabsBefore + 2);
+    EXPECT_TRUE(executor.isClear());
 }
 
 // A large tree whose every sampled entry of the id table was removed: the free finds no heap in
