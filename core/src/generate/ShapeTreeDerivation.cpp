@@ -376,23 +376,14 @@ std::size_t deleteShapesCutHere(std::vector<Shape*>& shapes, std::vector<std::ui
     return deleted;
 }
 
-// Numbers the frees on workers, so that a thread that takes two calls of one deletes its own
-// shapes once.
-std::atomic<std::uint64_t> freesOnWorkers{0};
-
 // Each thread of the executor deletes the shapes it cut (they are mostly where its core last
 // touched them, and the slabs it empties so are the ones it cuts the next tree from); returns how
-// many were deleted. Entries deleted are nulled; a thread that took no call leaves its shapes.
+// many were deleted. Entries deleted are nulled.
 std::size_t deleteShapesWhereCut(util::ThreadedExecutor& executor, std::vector<Shape*>& shapes) noexcept {
-    const std::uint64_t free = freesOnWorkers.fetch_add(1, std::memory_order_relaxed) + 1;
     std::atomic<std::size_t> deleted{0};
     try {
-        util::forEachIndex(executor, executor.getWorkerCount() + 1, [&](std::size_t) {
-            thread_local std::uint64_t lastFree = 0;
+        util::onEveryThread(executor, [&] {
             thread_local std::vector<std::uintptr_t> slabs;
-            if (lastFree == free)
-                return;
-            lastFree = free;
             try {
                 deleted.fetch_add(deleteShapesCutHere(shapes, slabs), std::memory_order_relaxed);
             } catch (...) {

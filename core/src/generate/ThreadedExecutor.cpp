@@ -269,19 +269,26 @@ void ThreadedExecutor::submit(Command* command, const std::vector<ThreadCache*>&
             best = i;
         }
     }
-    command->threadCache = caches.at(best);
+    submitTo(best, command, caches);
+}
+
+void ThreadedExecutor::submitTo(std::size_t worker, Command* command, const std::vector<ThreadCache*>& caches) {
+    command->threadCache = caches.at(worker);
     command->failure = nullptr;
-    workers[best].pending->fetch_add(1, std::memory_order_relaxed);
-    workers[best].queue->push(&command, 1);
+    workers[worker].pending->fetch_add(1, std::memory_order_relaxed);
+    workers[worker].queue->push(&command, 1);
     workersIdle = false;
 }
 
 void ThreadedExecutor::runAlongside(Command& here, const std::vector<Command*>& others,
-                                    const std::vector<ThreadCache*>& caches) {
+                                    const std::vector<ThreadCache*>& caches, bool oneEach) {
     std::size_t handed = 0;
     try {
         for (Command* command : others) {
-            submit(command, caches);
+            if (oneEach && handed < workers.size())
+                submitTo(handed, command, caches);
+            else
+                submit(command, caches);
             ++handed;
         }
     } catch (...) {
@@ -347,7 +354,31 @@ private:
     const std::function<void(std::size_t)>& work;
 };
 
+// Runs work once.
+class OnceCmd final : public ThreadedExecutor::Command {
+public:
+    explicit OnceCmd(const std::function<void()>& work) : work(work) { timed = false; }
+    bool execute() override {
+        work();
+        return true;
+    }
+
+private:
+    const std::function<void()>& work;
+};
+
 } // namespace
+
+void onEveryThread(ThreadedExecutor& executor, const std::function<void()>& work) {
+    std::vector<std::unique_ptr<OnceCmd>> helpers;
+    std::vector<ThreadedExecutor::Command*> others;
+    for (std::size_t i = 0; i < executor.getWorkerCount(); ++i) {
+        helpers.push_back(std::make_unique<OnceCmd>(work));
+        others.push_back(helpers.back().get());
+    }
+    OnceCmd here(work);
+    executor.runAlongside(here, others, std::vector<ThreadedExecutor::ThreadCache*>(executor.getWorkerCount()), true);
+}
 
 void forEachIndex(ThreadedExecutor& executor, std::size_t count, const std::function<void(std::size_t)>& work) {
     std::atomic<std::size_t> next{0};

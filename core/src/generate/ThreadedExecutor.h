@@ -95,8 +95,10 @@ public:
     void submit(Command* command, const std::vector<ThreadCache*>& caches);
     // Hands others to the workers, runs here on this thread and returns once every command handed
     // out is back. For commands that take their items from one shared source: what could not be
-    // handed out is left to here. Nothing else may be out on the executor.
-    void runAlongside(Command& here, const std::vector<Command*>& others, const std::vector<ThreadCache*>& caches);
+    // handed out is left to here. Nothing else may be out on the executor. With oneEach, others[i]
+    // goes to worker i (a worker that finished its command quickly could get a second one).
+    void runAlongside(Command& here, const std::vector<Command*>& others, const std::vector<ThreadCache*>& caches,
+                      bool oneEach = false);
     // Moves the finished commands that wait to the end of commands, without waiting for more.
     void collectFinished(std::vector<Command*>& commands);
     // True when no finished command waits; otherwise destroys the waiting ones and says false.
@@ -140,6 +142,7 @@ private:
     };
 
     void runWorker(WorkerEntry& entry);
+    void submitTo(std::size_t worker, Command* command, const std::vector<ThreadCache*>& caches);
     // Folds a finished batch's time per command into nanosPerCommand.
     void recordBatchTime(std::chrono::steady_clock::duration elapsed, std::int64_t commandCount);
     void runInline(std::vector<Command*>& commands, const std::vector<ThreadCache*>& caches);
@@ -162,6 +165,9 @@ private:
 // shared counter; returns when all are done. Nothing else may be out on the executor; work must
 // not throw.
 void forEachIndex(ThreadedExecutor& executor, std::size_t count, const std::function<void(std::size_t)>& work);
+// work() once on each of the executor's workers and once on this thread; returns when all are
+// done. Nothing else may be out on the executor; work must not throw.
+void onEveryThread(ThreadedExecutor& executor, const std::function<void()>& work);
 
 // The process-wide pool of idle executors, keyed by worker count.
 // An executor with exactly that many workers: the most recently returned one, or a new one.

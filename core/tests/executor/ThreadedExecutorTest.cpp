@@ -340,6 +340,25 @@ TEST(ThreadedExecutor, RunAlongsideWaitsForItsOwnCommandsNotLeftovers) {
     EXPECT_TRUE(executor.isClear());
 }
 
+// Each worker and the calling thread run the work once, whatever else the executor ran before.
+TEST(ThreadedExecutor, OnEveryThreadRunsOncePerThread) {
+    for (std::size_t workers : {0u, 1u, 4u}) {
+        util::ThreadedExecutor executor(workers);
+        for (int again = 0; again < 3; ++again) {
+            std::mutex lock;
+            std::vector<std::thread::id> ran;
+            util::onEveryThread(executor, [&] {
+                std::lock_guard<std::mutex> hold(lock);
+                ran.push_back(std::this_thread::get_id());
+            });
+            EXPECT_EQ(ran.size(), workers + 1) << workers;
+            EXPECT_EQ(std::set<std::thread::id>(ran.begin(), ran.end()).size(), workers + 1) << workers;
+            EXPECT_EQ(std::count(ran.begin(), ran.end(), std::this_thread::get_id()), 1) << workers;
+            EXPECT_TRUE(executor.isClear());
+        }
+    }
+}
+
 TEST(ThreadedExecutor, WorkerFailureComesBackWithTheCommand) {
     ThreadedExecutor executor(2);
     Caches caches(2);
