@@ -410,8 +410,8 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
             std::size_t first = 0; // the entries below the root's id are empty
             while (first < shapes.size() && shapes[first] == nullptr)
                 ++first;
-            // What is left (shapes of threads that took no call, or of threads outside the
-            // request) goes heap by heap. An empty entry within the table leaves the count short,
+            // What is left (shapes of threads outside the request, or of slabs that dropped out
+            // of a full list) goes heap by heap. An empty entry within the table leaves the count short,
             // and the pass below finds nothing more to free.
             const bool allDeleted =
                 shapeslabs::pooled() && deleteShapesWhereCut(executor, shapes) == shapes.size() - first;
