@@ -19,6 +19,8 @@ namespace {
 // How long a pump looks for more work before its worker goes back to sleep: a few derivations
 // of a small building, far below the cost of waking a sleeping thread on a loaded machine.
 constexpr std::chrono::microseconds PUMP_LINGER{300};
+// How long a thread that wants the window's lock yields between tries before it sleeps on it.
+constexpr std::chrono::microseconds LOCK_YIELDING{50};
 
 // Each worker derives whole trees with machines and scratch of its own: an executor without
 // workers runs every wave of the tree on that worker.
@@ -36,10 +38,6 @@ constexpr std::size_t DERIVED_HERE = static_cast<std::size_t>(-1);
 // take the request thread's heap lock under its allocations, and cost it more than they spare.
 constexpr std::size_t FREE_ELSEWHERE_SHAPES = 4096;
 
-// Everything done under the window's lock is bookkeeping of a few hundred nanoseconds, but when a
-// refill queues shapes every lingering pump reaches for the lock at once: a plain mutex then puts
-// most of them to sleep and wakes them one by one, each a context switch. Trying a little first
-// lets them pass in turn.
 // The next piece of the board of generation, when one is left.
 bool takePiece(std::atomic<std::uint64_t>& next, std::uint64_t limit, std::uint64_t& piece) {
     std::uint64_t value = next.load(std::memory_order_acquire);
@@ -61,6 +59,12 @@ std::shared_ptr<ShapeTree> shareTree(std::unique_ptr<ShapeTree> tree) {
                                       util::recycledblocks::Allocator<ShapeTree>());
 }
 
+// Everything done under the window's lock is bookkeeping of a few hundred nanoseconds, but when a
+// refill queues shapes every lingering pump reaches for the lock at once: a plain mutex then puts
+// most of them to sleep and wakes them one by one, each a context switch. Trying a little first
+// lets them pass in turn; yielding between tries for a while longer keeps them off the mutex's
+// sleep queue, whose wake-up is a system call in the unlock of whoever holds the lock, most often
+// the request's thread, which every worker waits on.
 void lockSpinningFirst(std::unique_lock<std::mutex>& lock) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (lock.try_lock())
@@ -68,6 +72,12 @@ void lockSpinningFirst(std::unique_lock<std::mutex>& lock) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + LOCK_YIELDING;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+        if (lock.try_lock())
+            return;
     }
     lock.lock();
 }
@@ -318,13 +328,13 @@ LookAheadWindow::Slot* LookAheadWindow::nextToDerive() {
     // Only the request thread refilling the window would leave workers idle while it derives or
     // encodes a shape: a worker out of work moves the window's end on itself, within the depth.
     for (const std::size_t end = windowEnd(); nextAhead < end; ++nextAhead)
-        if (worthDerivingAhead(nextAhead, encoderAt))
+        if (worthDerivingAhead(nextAhead, encoderAt.load(std::memory_order_relaxed)))
             return queueSlot(nextAhead++);
     return nullptr;
 }
 
 std::size_t LookAheadWindow::windowEnd() const {
-    return std::min(encoderAt + depth + 1, context.getInitialShapeCount());
+    return std::min(encoderAt.load(std::memory_order_relaxed) + depth + 1, context.getInitialShapeCount());
 }
 
 LookAheadWindow::Slot* LookAheadWindow::queueSlot(std::size_t j) {
@@ -365,6 +375,8 @@ void LookAheadWindow::finishSlot(Slot& slot, std::shared_ptr<ShapeTree> tree, st
 std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
                                                    std::vector<GenerateContextImpl::Prepared>& prepared) {
     prepared.clear();
+    if (takeReady(i))
+        return handOut(prepared);
     // Enough pumps at hand to wake every worker: the ones back can wait for a later call.
     if (idlePumps.size() < workers)
         collectPumps(false);
@@ -372,6 +384,16 @@ std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
     lockSpinningFirst(lock);
     if (lastTaken)
         recycle(std::move(lastTaken));
+    for (auto& slot : taken)
+        recycle(std::move(slot));
+    taken.clear();
+    // Ready slots the encoders went back before: they lie before every slot of the window.
+    while (ready.size() > readyAt) {
+        slots.push_front(std::move(ready.back()));
+        ready.pop_back();
+    }
+    ready.clear();
+    readyAt = 0;
     passReleased();
     dropBefore(i);
     if (!stopped.load(std::memory_order_relaxed)) {
@@ -416,8 +438,36 @@ std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
         deriveSlot(*ahead, DERIVED_HERE, *here, lock, freeHere);
     }
     lastTaken = take(i);
+    for (std::size_t next = i + 1;
+         !slots.empty() && slots.front()->index == next && slots.front()->state == Slot::State::DONE; ++next) {
+        ready.push_back(std::move(slots.front()));
+        slots.pop_front();
+    }
     lock.unlock();
     freeHere.clear();
+    return handOut(prepared);
+}
+
+bool LookAheadWindow::takeReady(std::size_t i) {
+    for (; readyAt < ready.size() && ready[readyAt]->index <= i; ++readyAt) {
+        std::unique_ptr<Slot>& slot = ready[readyAt];
+        if (slot->index == i) {
+            if (lastTaken)
+                taken.push_back(std::move(lastTaken));
+            lastTaken = std::move(slot);
+            ++readyAt;
+            // Workers that come back for more see the window move on.
+            encoderAt.store(i, std::memory_order_relaxed);
+            return true;
+        }
+        // The encoders passed it by: its tree goes now, outside the lock.
+        slot->tree.reset();
+        taken.push_back(std::move(slot));
+    }
+    return false;
+}
+
+std::shared_ptr<ShapeTree> LookAheadWindow::handOut(std::vector<GenerateContextImpl::Prepared>& prepared) {
     Slot& done = *lastTaken;
     if (done.failure)
         std::rethrow_exception(std::exchange(done.failure, nullptr));
@@ -447,7 +497,7 @@ void LookAheadWindow::dropBefore(std::size_t i) {
 }
 
 void LookAheadWindow::fill(std::size_t i) {
-    encoderAt = i;
+    encoderAt.store(i, std::memory_order_relaxed);
     nextAhead = std::max(nextAhead, i + 1);
     const std::size_t end = windowEnd();
     // Refill in bursts: only once half of the window ahead has been used up (or to the end).

@@ -100,6 +100,10 @@ private:
     bool boardHasPieces() const;
     void runBoardPieces(std::unique_lock<std::mutex>& lock);
     std::unique_ptr<Slot> take(std::size_t i);
+    // Request side, without the lock: the slot of shape i when it was taken ready (ready ones
+    // before i are dropped); and handing out the tree of lastTaken.
+    bool takeReady(std::size_t i);
+    std::shared_ptr<ShapeTree> handOut(std::vector<GenerateContextImpl::Prepared>& prepared);
     // Keeps the slot for the next queued shape: a slot per shape was an allocation, often on a
     // worker, and a free of it on the request's thread.
     void recycle(std::unique_ptr<Slot> slot);
@@ -119,15 +123,23 @@ private:
     // The window in index order; slots a worker derives stay until it is done with them.
     std::deque<std::unique_ptr<Slot>> slots;
     std::size_t nextAhead = 0;
-    // The shape the encoders are at: the window reaches at most depth beyond it.
-    std::size_t encoderAt = 0;
+    // The shape the encoders are at: the window reaches at most depth beyond it. Written by the
+    // request's thread, also without the lock while it hands out finished trees.
+    std::atomic<std::size_t> encoderAt{0};
     bool requestWaits = false;
     std::size_t activePumps = 0;
     // The queued slots in index order, and their count, read by lingering pumps without the lock.
     std::vector<Slot*> queuedSlots;
     std::vector<std::unique_ptr<Slot>> spareSlots;
-    // Request side: the slot of the last tree handed out, kept until the next call takes the lock.
+    // Request side: the slot of the last tree handed out, kept until the next call. Slots done in
+    // a row after the one asked for are taken with it (ready, from readyAt on) and handed out
+    // without the lock: the request's thread takes it once per run of finished trees, not once
+    // per tree, and its lock was what the workers waited on. Slots handed out since the last
+    // lock wait in taken.
     std::unique_ptr<Slot> lastTaken;
+    std::vector<std::unique_ptr<Slot>> ready;
+    std::size_t readyAt = 0;
+    std::vector<std::unique_ptr<Slot>> taken;
     std::atomic<std::size_t> queued{0};
     std::atomic<bool> stopped{false};
     // Per worker: trees given back to be freed there.

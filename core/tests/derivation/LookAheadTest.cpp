@@ -88,25 +88,33 @@ struct Shapes {
 };
 
 // An encoder that writes what it reads of each tree into the journal: every leaf's id, parent,
-// rule and error count. check, when set, runs at each encode first.
+// rule and error count. check, when set, runs at each encode first; with lookBack, each encode
+// reads the tree that many shapes back before its own.
 struct Request {
     std::shared_ptr<testsupport::EncoderScript> script = std::make_shared<testsupport::EncoderScript>();
     gentest::MapPtr options = gentest::emptyMap();
     CountingCallbacks callbacks;
     std::function<void(std::size_t)> check;
+    std::size_t lookBack = 0;
 
     Request() {
         script->onEncode = [this](moxx::GenerateContext& context, std::size_t i) {
             if (check)
                 check(i);
-            std::wstring line = L"tree " + std::to_wstring(i) + L":";
-            auto leaves = moxx::LeafIterator::create(context, i);
-            while (auto leaf = leaves->getNext())
-                line += L" " + std::to_wstring(leaf->getID()) + L"<" + std::to_wstring(leaf->getParentID()) + L" " +
-                        moxx::ShapeUtils::getRuleName(*leaf) + L" " + std::to_wstring(leaf->getLumoErrors().size());
-            script->journal->push_back(line);
+            if (lookBack > 0 && i >= lookBack)
+                journalTree(context, i - lookBack);
+            journalTree(context, i);
         };
         testsupport::registerRecordingEncoder(L"Ahead", script);
+    }
+
+    void journalTree(moxx::GenerateContext& context, std::size_t i) {
+        std::wstring line = L"tree " + std::to_wstring(i) + L":";
+        auto leaves = moxx::LeafIterator::create(context, i);
+        while (auto leaf = leaves->getNext())
+            line += L" " + std::to_wstring(leaf->getID()) + L"<" + std::to_wstring(leaf->getParentID()) + L" " +
+                    moxx::ShapeUtils::getRuleName(*leaf) + L" " + std::to_wstring(leaf->getLumoErrors().size());
+        script->journal->push_back(line);
     }
 
     Outcome run(const std::vector<const mox::InitialShape*>& shapes, std::int32_t workers,
@@ -206,6 +214,22 @@ TEST(LookAhead, WindowIsBoundedAndStopsOnCancellation) {
     EXPECT_EQ(cancelled.progress.size(), 1u);
     EXPECT_GE(request.callbacks.derivations, 1u);
     EXPECT_LE(request.callbacks.derivations, 1u + window);
+}
+
+// An encoder that goes back two shapes at every shape: the earlier tree is derived again, and the
+// trees the workers had finished beyond it are still handed out without being derived again.
+TEST(LookAhead, EncoderGoingBackKeepsTheTreesDerivedAhead) {
+    Shapes shapes(40);
+    Request request;
+    request.lookBack = 2;
+    const Outcome expected = request.run(shapes.list, 0);
+    ASSERT_EQ(expected.status, mox::STATUS_OK);
+    EXPECT_EQ(request.callbacks.derivations, 40u + 38u);
+    for (const std::int32_t workers : {1, 4, 15}) {
+        request.callbacks.derivations = 0;
+        EXPECT_EQ(request.run(shapes.list, workers), expected) << workers << " workers";
+        EXPECT_EQ(request.callbacks.derivations, 40u + 38u) << workers << " workers";
+    }
 }
 
 TEST(LookAhead, LaterRequestReusesTheCachedTrees) {
