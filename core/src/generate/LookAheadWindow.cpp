@@ -327,9 +327,13 @@ LookAheadWindow::Slot* LookAheadWindow::nextToDerive() {
         return slot;
     // Only the request thread refilling the window would leave workers idle while it derives or
     // encodes a shape: a worker out of work moves the window's end on itself, within the depth.
-    for (const std::size_t end = windowEnd(); nextAhead < end; ++nextAhead)
-        if (worthDerivingAhead(nextAhead, encoderAt.load(std::memory_order_relaxed)))
-            return queueSlot(nextAhead++);
+    std::size_t next = nextAhead.load(std::memory_order_relaxed);
+    for (const std::size_t end = windowEnd(); next < end; ++next)
+        if (worthDerivingAhead(next, encoderAt.load(std::memory_order_relaxed))) {
+            nextAhead.store(next + 1, std::memory_order_relaxed);
+            return queueSlot(next);
+        }
+    nextAhead.store(next, std::memory_order_relaxed);
     return nullptr;
 }
 
@@ -387,7 +391,8 @@ std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
     for (auto& slot : taken)
         recycle(std::move(slot));
     taken.clear();
-    // Ready slots the encoders went back before: they lie before every slot of the window.
+    // Ready slots not handed out (the encoders went back, or a refill was due first) lie before
+    // every slot of the window.
     while (ready.size() > readyAt) {
         slots.push_front(std::move(ready.back()));
         ready.pop_back();
@@ -452,6 +457,11 @@ bool LookAheadWindow::takeReady(std::size_t i) {
     for (; readyAt < ready.size() && ready[readyAt]->index <= i; ++readyAt) {
         std::unique_ptr<Slot>& slot = ready[readyAt];
         if (slot->index == i) {
+            // A refill is due: the lock's turn, which queues it and wakes the pumps.
+            const std::size_t end = std::min(i + depth + 1, context.getInitialShapeCount());
+            if (!stopped.load(std::memory_order_relaxed) &&
+                refillDue(std::max(nextAhead.load(std::memory_order_relaxed), i + 1), end))
+                return false;
             if (lastTaken)
                 taken.push_back(std::move(lastTaken));
             lastTaken = std::move(slot);
@@ -498,15 +508,19 @@ void LookAheadWindow::dropBefore(std::size_t i) {
 
 void LookAheadWindow::fill(std::size_t i) {
     encoderAt.store(i, std::memory_order_relaxed);
-    nextAhead = std::max(nextAhead, i + 1);
+    std::size_t next = std::max(nextAhead.load(std::memory_order_relaxed), i + 1);
     const std::size_t end = windowEnd();
-    // Refill in bursts: only once half of the window ahead has been used up (or to the end).
-    const std::size_t missing = end > nextAhead ? end - nextAhead : 0;
-    if (missing == 0 || (missing < (depth + 1) / 2 && end < context.getInitialShapeCount()))
-        return;
-    for (; nextAhead < end; ++nextAhead)
-        if (worthDerivingAhead(nextAhead, i))
-            queueSlot(nextAhead);
+    if (refillDue(next, end))
+        for (; next < end; ++next)
+            if (worthDerivingAhead(next, i))
+                queueSlot(next);
+    nextAhead.store(next, std::memory_order_relaxed);
+}
+
+bool LookAheadWindow::refillDue(std::size_t next, std::size_t end) const {
+    // In bursts: only once half of the window ahead has been used up (or to the end).
+    const std::size_t missing = end > next ? end - next : 0;
+    return missing != 0 && (missing >= (depth + 1) / 2 || end >= context.getInitialShapeCount());
 }
 
 bool LookAheadWindow::worthDerivingAhead(std::size_t j, std::size_t from) const {

@@ -91,6 +91,8 @@ private:
     void dropBefore(std::size_t i);
     void fill(std::size_t i);
     bool worthDerivingAhead(std::size_t j, std::size_t from) const;
+    // Whether the window is refilled from next, with end one past the last shape it may reach.
+    bool refillDue(std::size_t next, std::size_t end) const;
     // One past the last shape the window may reach from the encoders' shape.
     std::size_t windowEnd() const;
     Slot* queueSlot(std::size_t j);
@@ -122,7 +124,9 @@ private:
     std::condition_variable slotDone;
     // The window in index order; slots a worker derives stay until it is done with them.
     std::deque<std::unique_ptr<Slot>> slots;
-    std::size_t nextAhead = 0;
+    // The next shape to queue; read by the request's thread without the lock, to see whether a
+    // refill is due.
+    std::atomic<std::size_t> nextAhead{0};
     // The shape the encoders are at: the window reaches at most depth beyond it. Written by the
     // request's thread, also without the lock while it hands out finished trees.
     std::atomic<std::size_t> encoderAt{0};
