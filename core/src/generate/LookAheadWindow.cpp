@@ -19,8 +19,6 @@ namespace {
 // How long a pump looks for more work before its worker goes back to sleep: a few derivations
 // of a small building, far below the cost of waking a sleeping thread on a loaded machine.
 constexpr std::chrono::microseconds PUMP_LINGER{300};
-// How long a thread that wants the window's lock yields between tries before it sleeps on it.
-constexpr std::chrono::microseconds LOCK_YIELDING{50};
 
 // Each worker derives whole trees with machines and scratch of its own: an executor without
 // workers runs every wave of the tree on that worker.
@@ -62,9 +60,7 @@ std::shared_ptr<ShapeTree> shareTree(std::unique_ptr<ShapeTree> tree) {
 // Everything done under the window's lock is bookkeeping of a few hundred nanoseconds, but when a
 // refill queues shapes every lingering pump reaches for the lock at once: a plain mutex then puts
 // most of them to sleep and wakes them one by one, each a context switch. Trying a little first
-// lets them pass in turn; yielding between tries for a while longer keeps them off the mutex's
-// sleep queue, whose wake-up is a system call in the unlock of whoever holds the lock, most often
-// the request's thread, which every worker waits on.
+// lets them pass in turn.
 void lockSpinningFirst(std::unique_lock<std::mutex>& lock) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (lock.try_lock())
@@ -72,12 +68,6 @@ void lockSpinningFirst(std::unique_lock<std::mutex>& lock) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
-    }
-    const auto giveUp = std::chrono::steady_clock::now() + LOCK_YIELDING;
-    while (std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::yield();
-        if (lock.try_lock())
-            return;
     }
     lock.lock();
 }
