@@ -318,7 +318,7 @@ LookAheadWindow::Slot* LookAheadWindow::nextToDerive() {
     // Only the request thread refilling the window would leave workers idle while it derives or
     // encodes a shape: a worker out of work moves the window's end on itself, within the depth.
     std::size_t next = nextAhead.load(std::memory_order_relaxed);
-    for (const std::size_t end = windowEnd(); next < end; ++next)
+    for (const std::size_t end = windowEnd(encoderAt.load(std::memory_order_relaxed)); next < end; ++next)
         if (worthDerivingAhead(next, encoderAt.load(std::memory_order_relaxed))) {
             nextAhead.store(next + 1, std::memory_order_relaxed);
             return queueSlot(next);
@@ -327,8 +327,8 @@ LookAheadWindow::Slot* LookAheadWindow::nextToDerive() {
     return nullptr;
 }
 
-std::size_t LookAheadWindow::windowEnd() const {
-    return std::min(encoderAt.load(std::memory_order_relaxed) + depth + 1, context.getInitialShapeCount());
+std::size_t LookAheadWindow::windowEnd(std::size_t from) const {
+    return std::min(from + depth + 1, context.getInitialShapeCount());
 }
 
 LookAheadWindow::Slot* LookAheadWindow::queueSlot(std::size_t j) {
@@ -448,9 +448,8 @@ bool LookAheadWindow::takeReady(std::size_t i) {
         std::unique_ptr<Slot>& slot = ready[readyAt];
         if (slot->index == i) {
             // A refill is due: the lock's turn, which queues it and wakes the pumps.
-            const std::size_t end = std::min(i + depth + 1, context.getInitialShapeCount());
             if (!stopped.load(std::memory_order_relaxed) &&
-                refillDue(std::max(nextAhead.load(std::memory_order_relaxed), i + 1), end))
+                refillDue(std::max(nextAhead.load(std::memory_order_relaxed), i + 1), windowEnd(i)))
                 return false;
             if (lastTaken)
                 taken.push_back(std::move(lastTaken));
@@ -499,7 +498,7 @@ void LookAheadWindow::dropBefore(std::size_t i) {
 void LookAheadWindow::fill(std::size_t i) {
     encoderAt.store(i, std::memory_order_relaxed);
     std::size_t next = std::max(nextAhead.load(std::memory_order_relaxed), i + 1);
-    const std::size_t end = windowEnd();
+    const std::size_t end = windowEnd(i);
     if (refillDue(next, end))
         for (; next < end; ++next)
             if (worthDerivingAhead(next, i))

@@ -93,8 +93,8 @@ private:
     bool worthDerivingAhead(std::size_t j, std::size_t from) const;
     // Whether the window is refilled from next, with end one past the last shape it may reach.
     bool refillDue(std::size_t next, std::size_t end) const;
-    // One past the last shape the window may reach from the encoders' shape.
-    std::size_t windowEnd() const;
+    // One past the last shape the window may reach when the encoders are at shape from.
+    std::size_t windowEnd(std::size_t from) const;
     Slot* queueSlot(std::size_t j);
     void wakePumps(std::size_t wanted);
     // Pump side, under the lock: whether the open board has a piece left, and running its pieces
@@ -138,8 +138,8 @@ private:
     // Request side: the slot of the last tree handed out, kept until the next call. Slots done in
     // a row after the one asked for are taken with it (ready, from readyAt on) and handed out
     // without the lock: the request's thread takes it once per run of finished trees, not once
-    // per tree, and its lock was what the workers waited on. Slots handed out since the last
-    // lock wait in taken.
+    // per tree, and its lock was what the workers waited on. The slots handed out since the
+    // lock was last taken wait in taken, to be recycled under it.
     std::unique_ptr<Slot> lastTaken;
     std::vector<std::unique_ptr<Slot>> ready;
     std::size_t readyAt = 0;
