@@ -28,6 +28,10 @@ public:
     // The wide stream; only when there is no byte encoding.
     OutputCallbackStream& wide() { return *stream; }
 
+    // The output and the entity written to.
+    mox::SimpleOutputCallbacks* output() const { return callbacks; }
+    std::uint64_t outputHandle() const { return handle; }
+
     void flush();
     // Whether everything written so far reached the output.
     bool delivered() const;

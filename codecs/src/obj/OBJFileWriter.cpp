@@ -2,6 +2,7 @@
 
 #include "common/EncoderHelpers.h"
 #include "common/EncoderOptions.h"
+#include "common/RoomFaultedAhead.h"
 #include "common/WrittenInOrder.h"
 #include "moxx/EncodeTasks.h"
 #include "moxx/Geometry.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 namespace o = common::options;
 
@@ -232,6 +234,20 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
         }
         header.writeTo(out);
     }
+    // The workers fault the output's room in as they make the text that fills it.
+    std::optional<common::RoomFaultedAhead> room;
+    if (tasks != nullptr && encoding && out.output() != nullptr) {
+        std::size_t estimate = 0;
+        for (const OBJInstance& instance : instances)
+            if (instance.geometry)
+                for (const auto& mesh : instance.geometry->getMeshes())
+                    estimate += estimatedCharacters(*mesh);
+        room.emplace(*out.output(), out.outputHandle(), estimate, *tasks);
+    }
+    const auto madeText = [&](const OBJTextLine& text) {
+        if (room)
+            room->faultInNext(text.size());
+    };
 
     const int vertexDigits = digitsOf(options.precisions[0]);
     const int normalDigits = digitsOf(options.precisions[1]);
@@ -333,6 +349,7 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
                 OBJTextLine& text = texts[i % texts.size()];
                 text.clear();
                 writeSegment(*segments[i].first, segments[i].second, TextSink{text, nullptr});
+                madeText(text);
             },
             [&](std::size_t i) { texts[i % texts.size()].writeTo(out); });
         alone.clear();
@@ -350,6 +367,7 @@ void OBJFileWriter::write(common::HostTextOutput& out, const std::vector<OBJInst
                 [&](std::size_t i) {
                     batch[i].text.reserve(estimatedCharacters(*batch[i].mesh));
                     format(batch[i], TextSink{batch[i].text, nullptr});
+                    madeText(batch[i].text);
                 },
                 [&](std::size_t i) { batch[i].text.writeTo(out); });
         OBJTextLine direct;

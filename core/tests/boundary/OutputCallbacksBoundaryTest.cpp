@@ -3,6 +3,7 @@
 
 #include "mox/Callbacks.h"
 #include "mox/OutputCallbacks.h"
+#include "mox/RoomReservingOutput.h"
 #include "mox/StringBytesOutput.h"
 #include "testsupport/AcceptingCallbacks.h"
 
@@ -59,6 +60,8 @@ TEST(OutputCallbacksBoundary, BuiltInOutputsTellTheirStringBytesThroughTheShared
     EXPECT_TRUE(bytes->stringBytesEncoding(handle, encoding));
     EXPECT_EQ(encoding, mox::SimpleOutputCallbacks::SE_NATIVE);
     EXPECT_FALSE(bytes->stringBytesEncoding(handle + 1, encoding));
+    // The codecs reserve the memory output's room through the same kind of cast.
+    EXPECT_NE(dynamic_cast<mox::RoomReservingOutput*>(static_cast<mox::SimpleOutputCallbacks*>(out)), nullptr);
     EXPECT_EQ(out->close(handle, nullptr, 0), mox::STATUS_OK);
     out->destroy();
 }

@@ -1,5 +1,6 @@
 #include "OutputTestSupport.h"
 
+#include "mox/RoomReservingOutput.h"
 #include "moxx/MOXUtils.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,43 @@ TEST(MemoryOutput, LargeBlocksKeepTheirBytesAsTheyGrow) {
     EXPECT_TRUE(blockBytes(*out, 0) == expected);
 }
 
+// Room reserved ahead of a block's writes: only the part past its end that the bytes will reach
+// is fresh, the writes then stay in it without moving the block, and the bytes are kept.
+TEST(MemoryOutput, ReservedRoomIsWhereTheNextBytesGo) {
+    constexpr std::size_t MiB = std::size_t(1) << 20;
+    auto out = memoryOutput(SimpleOutputCallbacks::SE_UTF8);
+    auto& rooms = dynamic_cast<mox::RoomReservingOutput&>(*out);
+    const std::uint64_t h = openBlock(*out, SimpleOutputCallbacks::SE_UTF8);
+    void* fresh = nullptr;
+    // A block the allocator holds is not worth it.
+    EXPECT_EQ(rooms.reserveRoom(h, 1000, &fresh), 0u);
+    std::string expected(2 * MiB, 'a');
+    ASSERT_EQ(out->write(h, reinterpret_cast<const std::uint8_t*>(expected.data()), expected.size()), mox::STATUS_OK);
+
+    struct Case {
+        std::size_t back; // the position, before the block's end
+        std::size_t bytes;
+        std::size_t fresh; // expected, from the block's end on
+    };
+    for (const Case& c : {Case{0, 24 * MiB, 24 * MiB}, Case{MiB, 10 * MiB, 9 * MiB}, Case{0, 100, 100},
+                          Case{5 * MiB, 100, 0}, Case{0, SIZE_MAX, 0}}) {
+        const std::size_t end = expected.size();
+        const std::size_t position = end - c.back;
+        ASSERT_EQ(out->seek(h, static_cast<std::int64_t>(position), SimpleOutputCallbacks::SO_BEGIN), mox::STATUS_OK);
+        fresh = nullptr;
+        EXPECT_EQ(rooms.reserveRoom(h, c.bytes, &fresh), c.fresh) << c.bytes;
+        if (c.fresh == 0)
+            continue;
+        const std::uint8_t* data = out->getBlock(0, nullptr);
+        EXPECT_EQ(fresh, static_cast<const void*>(data + end));
+        const std::string chunk(c.bytes, static_cast<char>('b' + position % 7));
+        ASSERT_EQ(out->write(h, reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()), mox::STATUS_OK);
+        EXPECT_EQ(out->getBlock(0, nullptr), data) << "the writes left the room";
+        expected.replace(position, std::min(chunk.size(), end - position), chunk);
+        EXPECT_TRUE(blockBytes(*out, 0) == expected);
+    }
+}
+
 TEST(MemoryOutput, BlocksKeepTheirDescriptionAndNoByteOrderMark) {
     auto out = memoryOutput(SimpleOutputCallbacks::SE_UTF16);
     const std::uint64_t empty = openBlock(*out, SimpleOutputCallbacks::SE_UTF16, L"first");
@@ -137,6 +175,8 @@ TEST(MemoryOutput, UnknownHandlesTouchNothing) {
         EXPECT_EQ(out->tell(bad, &status), 0u);
         EXPECT_EQ(status, mox::STATUS_FILE_TELL_FAILED);
         EXPECT_EQ(out->close(bad, nullptr, 0), mox::STATUS_COULD_NOT_CLOSE_FILE);
+        void* fresh = nullptr;
+        EXPECT_EQ(dynamic_cast<mox::RoomReservingOutput&>(*out).reserveRoom(bad, std::size_t(8) << 20, &fresh), 0u);
     }
     EXPECT_EQ(blockBytes(*out, 0), "");
 }

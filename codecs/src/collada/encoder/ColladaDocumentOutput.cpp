@@ -1,11 +1,13 @@
 #include "collada/encoder/ColladaDocumentOutput.h"
 
 #include "collada/encoder/ColladaSetAsideTexts.h"
+#include "common/RoomFaultedAhead.h"
 #include "mox/Callbacks.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -100,7 +102,13 @@ void ColladaEncoder::SimpleOutputCallbackBufferFlusher::forwardAsItIs(int descri
     }
 }
 
-bool ColladaEncoder::SimpleOutputCallbackBufferFlusher::forwardFile(int descriptor, collada::SetAsideTexts& setAside) {
+bool ColladaEncoder::SimpleOutputCallbackBufferFlusher::forwardFile(int descriptor, collada::SetAsideTexts& setAside,
+                                                                    moxx::EncodeTasks& tasks) {
+    struct stat file {};
+    const std::size_t bytes =
+        ::fstat(descriptor, &file) == 0 ? setAside.forwardedBytes(static_cast<std::size_t>(file.st_size)) : 0;
+    common::RoomFaultedAhead room(callbacks, handle, bytes, tasks);
+    room.faultInAhead();
     if (!setAside.empty()) {
         if (!setAside.forward(descriptor, BLOCK_SIZE,
                               [&](const char* bytes, std::size_t length) { receiveData(bytes, length); }))

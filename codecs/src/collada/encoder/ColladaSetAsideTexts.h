@@ -19,6 +19,11 @@ public:
     explicit SetAsideTexts(std::size_t maxBytes) : maxBytes(maxBytes) {}
 
     bool empty() const { return texts.empty(); }
+    // The bytes forward hands on for a file of fileBytes bytes (0 when the file cannot hold the
+    // markers).
+    std::size_t forwardedBytes(std::size_t fileBytes) const {
+        return fileBytes >= texts.size() ? fileBytes - texts.size() + heldBytes : 0;
+    }
     // Takes the text (leaving it empty) when it fits the bytes left; false leaves it as it was.
     bool take(std::string& text);
 

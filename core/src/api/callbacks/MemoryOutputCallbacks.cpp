@@ -1,6 +1,7 @@
 #include "mox/OutputCallbacks.h"
 
 #include "api/callbacks/OutputCallbacksBase.h"
+#include "mox/RoomReservingOutput.h"
 #include "mox/StringBytesOutput.h"
 #include "util/ExceptionTranslator.h"
 #include "util/OutString.h"
@@ -77,6 +78,13 @@ public:
     }
     // Within the room reserved.
     void setSize(std::size_t size) { used = size; }
+    // The room past the size that no write has touched, when it lies in a mapping of its own.
+    std::size_t freshRoom(void** fresh) const {
+        if (!mapped || capacity == used)
+            return 0;
+        *fresh = bytes + used;
+        return capacity - used;
+    }
 
 private:
     static constexpr std::size_t MAPPED_FROM = std::size_t(1) << 20;
@@ -107,7 +115,8 @@ private:
 };
 
 class MemoryOutputCallbacksImpl final : public OutputCallbacksBase<mox::MemoryOutputCallbacks>,
-                                        public mox::StringBytesOutput {
+                                        public mox::StringBytesOutput,
+                                        public mox::RoomReservingOutput {
 public:
     // One stream; its handle is the record's address. Blocks stay readable and writable after
     // close, until the output is destroyed.
@@ -185,6 +194,24 @@ public:
             return false;
         encoding = block->encoding;
         return true;
+    }
+
+    std::size_t reserveRoom(std::uint64_t handle, std::size_t bytes, void** fresh) override {
+        MemoryBlock* block = find(handle);
+        if (block == nullptr || fresh == nullptr || bytes > ByteBlock::maxSize() ||
+            block->position > ByteBlock::maxSize() - bytes)
+            return 0;
+        ByteBlock& data = block->bytes;
+        const std::size_t end = block->position + bytes;
+        if (end <= data.size())
+            return 0;
+        try {
+            data.reserveMore(end - data.size());
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        // Only what the bytes will reach: the room beyond may never be written.
+        return std::min(data.freshRoom(fresh), end - data.size());
     }
 
     // The position may lie beyond the end; a later write fills the gap with zero bytes.

@@ -1,0 +1,7 @@
+#include "mox/RoomReservingOutput.h"
+
+namespace mox {
+
+RoomReservingOutput::~RoomReservingOutput() = default;
+
+} // namespace mox
