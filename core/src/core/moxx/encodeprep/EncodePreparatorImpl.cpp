@@ -8,6 +8,7 @@
 #include "mox/ContentType.h"
 #include "mox/Status.h"
 #include "moxx/DataBackend.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/Geometry.h"
 #include "moxx/InitialShape.h"
 #include "moxx/LogFormatter.h"
@@ -424,6 +425,24 @@ void HeldMeshes::clear() {
     shapes.clear();
     batches.clear();
     own.clear();
+}
+
+void HeldMeshes::freeBatchesOn(moxx::EncodeTasks& tasks) noexcept {
+    // A few pieces per thread: the batches of one file are a few hundred buildings.
+    constexpr std::size_t PIECES = 64;
+    const std::size_t count = batches.size();
+    const std::size_t pieces = std::min(count, PIECES);
+    if (pieces < 2)
+        return;
+    byId.clear();
+    try {
+        tasks.run(pieces, [&](std::size_t p) {
+            for (std::size_t i = count * p / pieces; i < count * (p + 1) / pieces; ++i)
+                batches[i].clear();
+        });
+    } catch (...) {
+        // the batches a piece did not free go with the list
+    }
 }
 
 namespace {
@@ -1011,6 +1030,11 @@ void EncodePreparatorImpl::freeInstances() {
     dropped.materialListIndices.swap(materialListIndices);
     lastInitialShapeName = NO_INDEX;
     lastRuleName = NO_INDEX;
+    // The held meshes are most of it, packed on the workers that prepared their leaves: freed on
+    // the request's threads side by side, while this thread would free them alone with the
+    // workers idle.
+    if (tasks != nullptr && tasks->runsOnWorkers())
+        dropped.heldMeshes.freeBatchesOn(*tasks);
 }
 
 void EncodePreparatorImpl::clear() {

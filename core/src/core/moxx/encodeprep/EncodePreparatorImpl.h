@@ -111,6 +111,9 @@ public:
     // the last mesh of a packing that failed before its shape was kept (made here then).
     void adopt(std::deque<HeldMesh>&& batch, const std::vector<HeldShape>& batchShapes);
     void clear();
+    // Frees the batches' meshes as pieces of tasks, a share of the batches each; what is left goes
+    // with the list. Nothing may read a held mesh after it.
+    void freeBatchesOn(moxx::EncodeTasks& tasks) noexcept;
 
 private:
     // Room for more ids, so that adding them cannot fail.
