@@ -3,6 +3,7 @@
 #include "collada/encoder/ColladaSetAsideTexts.h"
 #include "common/RoomFaultedAhead.h"
 #include "mox/Callbacks.h"
+#include "moxx/EncodeTasks.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -103,11 +104,12 @@ void ColladaEncoder::SimpleOutputCallbackBufferFlusher::forwardAsItIs(int descri
 }
 
 bool ColladaEncoder::SimpleOutputCallbackBufferFlusher::forwardFile(int descriptor, collada::SetAsideTexts& setAside,
-                                                                    moxx::EncodeTasks& tasks) {
+                                                                    moxx::EncodeTasks* tasks) {
     struct stat file {};
     const std::size_t bytes =
         ::fstat(descriptor, &file) == 0 ? setAside.forwardedBytes(static_cast<std::size_t>(file.st_size)) : 0;
-    common::RoomFaultedAhead room(callbacks, handle, bytes, tasks);
+    common::RoomFaultedAhead room(callbacks, handle, bytes,
+                                  tasks != nullptr ? *tasks : moxx::EncodeTasks::onCallingThread());
     room.faultInAhead();
     if (!setAside.empty()) {
         if (!setAside.forward(descriptor, BLOCK_SIZE,

@@ -56,9 +56,9 @@ public:
     // Reads the file from its start and forwards every byte in blocks, the texts set aside in
     // their places. False when reading or a write failed, when texts and their places do not pair
     // up, or when the bytes do not end with "</COLLADA>" (and white space): the stream writer
-    // reports none of its own write errors. The tasks' workers fault the output's room in ahead of
-    // the writes, where the output keeps them in memory.
-    bool forwardFile(int descriptor, collada::SetAsideTexts& setAside, moxx::EncodeTasks& tasks);
+    // reports none of its own write errors. The tasks' workers (when there are tasks) fault the
+    // output's room in ahead of the writes, where the output keeps them in memory.
+    bool forwardFile(int descriptor, collada::SetAsideTexts& setAside, moxx::EncodeTasks* tasks);
 
     bool writeFailed() const { return failed; }
 

@@ -277,7 +277,7 @@ void ColladaEncoder::writeAndForward(mox::SimpleOutputCallbacks& callbacks, cons
         // Destroying the writer flushes its last buffer into the file.
     }
     SimpleOutputCallbackBufferFlusher flusher(callbacks, s.outputHandle);
-    if (!flusher.forwardFile(file.fd(), setAside, *s.tasks)) {
+    if (!flusher.forwardFile(file.fd(), setAside, s.tasks)) {
         moxx::LogError("Encoder '%s' : failed to write file/block '%s'.") % getID() % fileName;
         throw moxx::StatusException(mox::STATUS_ENCODE_FAILED);
     }
