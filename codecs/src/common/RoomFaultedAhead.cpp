@@ -2,17 +2,19 @@
 
 #include "mox/Callbacks.h"
 #include "mox/RoomReservingOutput.h"
+#include "util/common/PagePopulation.h"
 
 #include <algorithm>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace common {
+
+namespace {
+constexpr std::uintptr_t PAGE = 4096;
+} // namespace
 
 RoomFaultedAhead::RoomFaultedAhead(mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle, std::size_t bytes,
                                    moxx::EncodeTasks& tasks)
     : tasks(tasks) {
-#ifdef MADV_POPULATE_WRITE
     auto* output = dynamic_cast<mox::RoomReservingOutput*>(&callbacks);
     if (output == nullptr || bytes < MIN_BYTES || !tasks.runsOnWorkers())
         return;
@@ -20,14 +22,8 @@ RoomFaultedAhead::RoomFaultedAhead(mox::SimpleOutputCallbacks& callbacks, std::u
     const std::size_t room = output->reserveRoom(handle, bytes, &fresh);
     if (room < MIN_BYTES)
         return;
-    page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     start = reinterpret_cast<std::uintptr_t>(fresh);
     length = room;
-#else
-    (void)callbacks;
-    (void)handle;
-    (void)bytes;
-#endif
 }
 
 RoomFaultedAhead::~RoomFaultedAhead() {
@@ -38,32 +34,26 @@ RoomFaultedAhead::~RoomFaultedAhead() {
     }
 }
 
-void RoomFaultedAhead::faultIn(std::size_t offset, std::size_t count) const {
-#ifdef MADV_POPULATE_WRITE
-    if (offset >= length)
-        return;
-    // Whole pages: the first and the last may hold bytes written already, which faulting in keeps.
-    const std::uintptr_t from = (start + offset) & ~(page - 1);
-    const std::uintptr_t to = (start + std::min(length, offset + count) + page - 1) & ~(page - 1);
-    (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#else
-    (void)offset;
-    (void)count;
-#endif
-}
-
 void RoomFaultedAhead::faultInAhead() {
-    const std::size_t count = (length + PIECE_BYTES - 1) / PIECE_BYTES;
+    const auto* room = reinterpret_cast<const void*>(start);
+    const std::size_t count = util::pageRunCount(room, length, PIECE_BYTES);
     if (count == 0 || started)
         return;
-    piece = [this](std::size_t i) { faultIn(i * PIECE_BYTES, PIECE_BYTES); };
+    piece = [this, room](std::size_t r) { util::populatePageRun(room, length, r, PIECE_BYTES); };
     started = tasks.start(count, piece);
 }
 
 void RoomFaultedAhead::faultInNext(std::size_t count) {
     if (length == 0 || count == 0)
         return;
-    faultIn(claimed.fetch_add(count, std::memory_order_relaxed), count);
+    const std::size_t offset = claimed.fetch_add(count, std::memory_order_relaxed);
+    if (offset >= length)
+        return;
+    // Out to whole pages: the first and the last may hold bytes written already, or the next
+    // claim's, which faulting in keeps.
+    const std::uintptr_t from = (start + offset) & ~(PAGE - 1);
+    const std::uintptr_t to = (start + std::min(length, offset + count) + PAGE - 1) & ~(PAGE - 1);
+    util::populatePages(reinterpret_cast<const void*>(from), to - from);
 }
 
 void RoomFaultedAhead::finish() {

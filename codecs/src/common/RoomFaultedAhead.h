@@ -22,7 +22,7 @@ namespace common {
 class RoomFaultedAhead {
 public:
     static constexpr std::size_t MIN_BYTES = std::size_t{16} << 20;
-    // Bytes faulted in per piece of faultInAhead: a few huge pages.
+    // Bytes faulted in per piece of faultInAhead: two huge pages, a power of two.
     static constexpr std::size_t PIECE_BYTES = std::size_t{4} << 20;
 
     // Reserves room for bytes, the exact count or an estimate (room beyond what is written costs
@@ -45,12 +45,9 @@ public:
     void finish();
 
 private:
-    void faultIn(std::size_t offset, std::size_t count) const;
-
     moxx::EncodeTasks& tasks;
     std::uintptr_t start = 0;
     std::size_t length = 0;
-    std::uintptr_t page = 4096;
     std::atomic<std::size_t> claimed{0};
     std::function<void(std::size_t)> piece;
     bool started = false;

@@ -317,9 +317,10 @@ LookAheadWindow::Slot* LookAheadWindow::nextToDerive() {
         return slot;
     // Only the request thread refilling the window would leave workers idle while it derives or
     // encodes a shape: a worker out of work moves the window's end on itself, within the depth.
+    const std::size_t from = encoderAt.load(std::memory_order_relaxed);
     std::size_t next = nextAhead.load(std::memory_order_relaxed);
-    for (const std::size_t end = windowEnd(encoderAt.load(std::memory_order_relaxed)); next < end; ++next)
-        if (worthDerivingAhead(next, encoderAt.load(std::memory_order_relaxed))) {
+    for (const std::size_t end = windowEnd(from); next < end; ++next)
+        if (worthDerivingAhead(next, from)) {
             nextAhead.store(next + 1, std::memory_order_relaxed);
             return queueSlot(next);
         }

@@ -1,8 +1,8 @@
 // Face mode of the triangulator: a new util::Mesh of triangles with the source face of each.
 #include "util/mesh/Triangulator.h"
 #include "util/common/MappedListRoom.h"
+#include "util/common/PagePopulation.h"
 #include "util/mesh/HugePageAdvice.h"
-#include "util/mesh/PagePopulation.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,6 +1,6 @@
 #include "util/meshops/MeshAppendInRuns.h"
 
-#include "util/mesh/PagePopulation.h"
+#include "util/common/PagePopulation.h"
 
 #include <algorithm>
 #include <array>

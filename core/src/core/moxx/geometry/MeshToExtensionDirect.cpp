@@ -6,9 +6,9 @@
 #include "core/moxx/geometry/MeshPayload.h"
 #include "util/common/FiniteCoordinates.h"
 #include "util/common/MappedListRoom.h"
+#include "util/common/PagePopulation.h"
 #include "util/common/StringUtils.h"
 #include "util/mesh/Mesh.h"
-#include "util/mesh/PagePopulation.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "util/mesh/PagePopulation.h"
+#include "util/common/PagePopulation.h"
 
 #include <algorithm>
 #include <cstdint>
