@@ -8,6 +8,7 @@
 #include "moxx/LogFormatter.h"
 #include "moxx/Mesh.h"
 #include "moxx/Reports.h"
+#include "util/WaitableState.h"
 #include "util/common/MappedListRoom.h"
 #include "util/common/PagePopulation.h"
 #include "util/common/StringUtils.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -441,6 +443,10 @@ std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, c
     return util::Triangulator::triangulateFacesInRuns(mesh, origins, holesOnly, TRIANGULATION_RUN_FACES, *alongside);
 }
 
+// How long a copy looks for its place's grouping before it sleeps: a few places' groupings. Woken
+// one by one, the copies' threads cost the grouping thread about a quarter of its time.
+constexpr std::chrono::microseconds PLACE_GROUPING_WAIT{200};
+
 // Runs group(0) ... group(count - 1) here in order and copy(p) once for every place p, each once
 // group has passed lastOfPlace[p]: with tasks that start pieces, a place's copy runs on the workers
 // while this thread groups the places after it; the copies touch nothing the later groupings
@@ -448,12 +454,10 @@ std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, c
 void groupAndCopy(std::size_t count, std::size_t placeCount, const std::vector<std::size_t>& lastOfPlace,
                   const std::function<void(std::size_t)>& group, const std::function<void(std::size_t)>& copy,
                   moxx::EncodeTasks* tasks) {
-    enum : std::uint32_t { PENDING, GROUPED, ABANDONED };
-    std::vector<std::atomic<std::uint32_t>> states(placeCount);
+    enum : std::uint32_t { GROUPED = 1, ABANDONED = 2 };
+    std::vector<util::WaitableState> states(placeCount);
     const std::function<void(std::size_t)> copyOnceGrouped = [&](std::size_t p) {
-        std::atomic<std::uint32_t>& state = states[p];
-        state.wait(PENDING, std::memory_order_acquire);
-        if (state.load(std::memory_order_acquire) == GROUPED)
+        if (states[p].wait(PLACE_GROUPING_WAIT) == GROUPED)
             copy(p);
     };
     if (tasks == nullptr || placeCount < 2 || !tasks->start(placeCount, copyOnceGrouped)) {
@@ -476,17 +480,12 @@ void groupAndCopy(std::size_t count, std::size_t placeCount, const std::vector<s
     try {
         for (std::size_t k = 0; k < count; ++k) {
             group(k);
-            for (; sealed < placeCount && lastOfPlace[byLast[sealed]] == k; ++sealed) {
-                states[byLast[sealed]].store(GROUPED, std::memory_order_release);
-                states[byLast[sealed]].notify_all();
-            }
+            for (; sealed < placeCount && lastOfPlace[byLast[sealed]] == k; ++sealed)
+                states[byLast[sealed]].set(GROUPED);
         }
     } catch (...) {
-        for (std::atomic<std::uint32_t>& state : states) {
-            std::uint32_t expected = PENDING;
-            if (state.compare_exchange_strong(expected, ABANDONED, std::memory_order_acq_rel))
-                state.notify_all();
-        }
+        for (util::WaitableState& state : states)
+            state.set(ABANDONED);
         try {
             tasks->finishStarted();
         } catch (...) {
