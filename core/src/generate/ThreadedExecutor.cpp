@@ -6,10 +6,16 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <thread>
 
 namespace util {
 
 namespace {
+
+// How long a taker looks for commands before it sleeps on the queue: the phases of one large
+// tree's derivation come about this far apart. Waking the sleeping workers for each phase was a
+// tenth of the driving thread's time on such a tree, and the last of them started late.
+constexpr std::chrono::microseconds TAKER_LINGER{200};
 
 std::function<void(std::size_t)>& threadStartHook() {
     static std::function<void(std::size_t)> hook;
@@ -29,16 +35,24 @@ void ThreadedExecutor::CommandQueue::push(Command* const* first, std::size_t cou
     // driver's time in rounds of small batches.
     const bool wasEmpty = commands.empty();
     commands.insert(commands.end(), first, first + count);
+    filled.store(!commands.empty(), std::memory_order_release);
     lock.unlock();
     if (wasEmpty || capacity != 0)
         changed.notify_all();
 }
 
 void ThreadedExecutor::CommandQueue::popAll(std::vector<Command*>& out) {
+    if (!filled.load(std::memory_order_acquire)) {
+        const auto giveUp = std::chrono::steady_clock::now() + TAKER_LINGER;
+        do
+            std::this_thread::yield();
+        while (!filled.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp);
+    }
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return !commands.empty(); });
     out.insert(out.end(), commands.begin(), commands.end());
     commands.clear();
+    filled.store(false, std::memory_order_relaxed);
     lock.unlock();
     if (capacity != 0)
         changed.notify_all(); // room for waiting pushers
@@ -50,6 +64,7 @@ void ThreadedExecutor::CommandQueue::takeAll(std::vector<Command*>& out) {
         return;
     out.insert(out.end(), commands.begin(), commands.end());
     commands.clear();
+    filled.store(false, std::memory_order_relaxed);
     lock.unlock();
     if (capacity != 0)
         changed.notify_all();

@@ -62,7 +62,8 @@ public:
         explicit CommandQueue(std::uint64_t capacity = 0) : capacity(capacity) {}
         // Appends commands[first, first + count) at the back, waiting for room when bounded.
         void push(Command* const* commands, std::size_t count);
-        // Waits until something is queued, then moves everything to the end of out.
+        // Waits until something is queued, then moves everything to the end of out. Looks for a
+        // while before it sleeps.
         void popAll(std::vector<Command*>& out);
         // Moves whatever is queued to the end of out, without waiting.
         void takeAll(std::vector<Command*>& out);
@@ -72,6 +73,8 @@ public:
         mutable std::mutex mutex;
         std::condition_variable changed;
         std::deque<Command*> commands;
+        // Whether commands holds any, for a taker that looks without the lock.
+        std::atomic<bool> filled{false};
         std::uint64_t capacity;
     };
 
