@@ -8,10 +8,6 @@
 
 namespace common {
 
-namespace {
-constexpr std::uintptr_t PAGE = 4096;
-} // namespace
-
 RoomFaultedAhead::RoomFaultedAhead(mox::SimpleOutputCallbacks& callbacks, std::uint64_t handle, std::size_t bytes,
                                    moxx::EncodeTasks& tasks)
     : tasks(tasks) {
@@ -51,9 +47,7 @@ void RoomFaultedAhead::faultInNext(std::size_t count) {
         return;
     // Out to whole pages: the first and the last may hold bytes written already, or the next
     // claim's, which faulting in keeps.
-    const std::uintptr_t from = (start + offset) & ~(PAGE - 1);
-    const std::uintptr_t to = (start + std::min(length, offset + count) + PAGE - 1) & ~(PAGE - 1);
-    util::populatePages(reinterpret_cast<const void*>(from), to - from);
+    util::populatePagesTouched(reinterpret_cast<const void*>(start + offset), std::min(length - offset, count));
 }
 
 void RoomFaultedAhead::finish() {

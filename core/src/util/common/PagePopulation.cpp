@@ -19,6 +19,18 @@ constexpr std::uintptr_t PAGE = 4096;
 std::uintptr_t runStart(std::uintptr_t data, std::size_t r, std::size_t runBytes) {
     return (data & ~(static_cast<std::uintptr_t>(runBytes) - 1)) + r * runBytes;
 }
+
+// Faults in the pages [first, last), page-aligned; advice only: a refusal leaves the faults to the
+// writes.
+void populateSpan(std::uintptr_t first, std::uintptr_t last) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (last > first)
+        (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)first;
+    (void)last;
+#endif
+}
 } // namespace
 
 std::size_t pageRunCount(const void* data, std::size_t bytes, std::size_t runBytes) {
@@ -37,34 +49,24 @@ std::size_t pageRunCount(const void* data, std::size_t bytes, std::size_t runByt
 }
 
 void populatePageRun(const void* data, std::size_t bytes, std::size_t r, std::size_t runBytes) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
     // Only the pages wholly inside the range: its neighbours' contents are not ours to fault.
-    const std::uintptr_t first = std::max((begin + PAGE - 1) & ~(PAGE - 1), runStart(begin, r, runBytes));
-    const std::uintptr_t last = std::min((begin + bytes) & ~(PAGE - 1), runStart(begin, r + 1, runBytes));
-    if (last <= first)
-        return;
-    // Advice only: a refusal leaves the faults to the writes.
-    (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-    (void)data;
-    (void)bytes;
-    (void)r;
-    (void)runBytes;
-#endif
+    populateSpan(std::max((begin + PAGE - 1) & ~(PAGE - 1), runStart(begin, r, runBytes)),
+                 std::min((begin + bytes) & ~(PAGE - 1), runStart(begin, r + 1, runBytes)));
 }
 
 void populatePages(const void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (data == nullptr)
+        return;
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + PAGE - 1) & ~(PAGE - 1);
-    const std::uintptr_t last = (begin + bytes) & ~(PAGE - 1);
-    if (data != nullptr && last > first)
-        (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
+    populateSpan((begin + PAGE - 1) & ~(PAGE - 1), (begin + bytes) & ~(PAGE - 1));
+}
+
+void populatePagesTouched(const void* data, std::size_t bytes) {
+    if (data == nullptr || bytes == 0)
+        return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    populateSpan(begin & ~(PAGE - 1), (begin + bytes + PAGE - 1) & ~(PAGE - 1));
 }
 
 void populatePagesInRuns(const std::vector<PageRange>& ranges,

@@ -24,6 +24,9 @@ void populatePageRun(const void* data, std::size_t bytes, std::size_t r, std::si
 // Faults in the pages wholly inside [data, data + bytes) (writable, contents unchanged), as
 // populatePageRun does for a run.
 void populatePages(const void* data, std::size_t bytes);
+// Faults in every page a byte of [data, data + bytes) lies in, for room whose first and last pages
+// may hold bytes written already (their contents are kept).
+void populatePagesTouched(const void* data, std::size_t bytes);
 
 // Bytes per run of populatePagesInRuns, for lists without huge pages: 256 faults of 4 KiB a run.
 constexpr std::size_t LIST_PAGE_RUNS = std::size_t(1) << 20;
