@@ -201,9 +201,12 @@ void GLTFEncoder::writeDocument(const std::wstring* initialShapeName) {
     const GLTFExportStatistics::MapPtr geometryReport = s.statistics->createGeometryReport();
     const GLTFExportStatistics::MapPtr materialReport = s.statistics->createMaterialReport();
     writeDocumentFile(document, geometryReport.get(), materialReport.get(), isGLB);
+    // Buffer 0's block goes on the workers, as the instances below do.
+    if (s.tasks != nullptr && s.tasks->releasesLater())
+        s.tasks->releaseLater(std::shared_ptr<GLTFVertexStreams>(std::move(s.streams)));
     endDocument();
     ++s.fileCount;
-    common::releaseInPieces(s.tasks, instances);
+    common::releaseInPiecesLater(s.tasks, instances);
 }
 
 void GLTFEncoder::translateMaterials(const std::vector<moxx::EncodePreparator::FinalizedInstance>& instances,

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace codecstest {
@@ -39,6 +41,25 @@ public:
             thread.join();
     }
     bool runsOnWorkers() const override { return true; }
+};
+
+// Keeps what it is handed to let go of later until the test lets go of it, on a thread of its
+// own; run runs the pieces here and counts its runs.
+class LaterTasks final : public moxx::EncodeTasks {
+public:
+    void run(std::size_t count, const std::function<void(std::size_t)>& piece) override {
+        ++runs;
+        for (std::size_t i = 0; i < count; ++i)
+            piece(i);
+    }
+    bool runsOnWorkers() const override { return true; }
+    bool releasesLater() const override { return true; }
+    void releaseLater(std::shared_ptr<void> held) override { kept.push_back(std::move(held)); }
+    void letGo() {
+        std::thread([this] { kept.clear(); }).join();
+    }
+    std::vector<std::shared_ptr<void>> kept;
+    int runs = 0;
 };
 
 // Started pieces run on a thread of their own, last first, while the caller goes on; run runs

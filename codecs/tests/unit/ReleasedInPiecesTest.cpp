@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,36 @@ TEST(ReleasedInPieces, EveryGeometryGoesOnEveryPathAlsoWhenRecordsShareIt) {
         EXPECT_TRUE(instances.empty());
         for (std::size_t g = 0; g < geometries.size(); ++g)
             EXPECT_TRUE(geometries[g].expired()) << c.sides.size() << " record " << g;
+    }
+}
+
+// Where the tasks release later, a large fetch's records go to them in runs, at most sixteen,
+// and their geometries live until the tasks let go of them, also where records share one; a
+// small fetch is freed here, and so is every fetch by releaseInPieces.
+TEST(ReleasedInPieces, TasksThatReleaseLaterGetTheRecordsInRuns) {
+    Library library;
+    for (const std::vector<std::uint32_t>& sides :
+         {std::vector<std::uint32_t>{200, 3, 5, 2, 4, 6, 7, 8, 9}, std::vector<std::uint32_t>{10, 3, 5}}) {
+        const bool large = sides.front() == 200;
+        Instances instances = fetched(sides);
+        std::vector<std::weak_ptr<moxx::Geometry>> geometries;
+        for (const auto& instance : instances)
+            geometries.push_back(instance.getGeometry());
+        LaterTasks later;
+        common::releaseInPiecesLater(&later, instances);
+        EXPECT_TRUE(instances.empty());
+        EXPECT_EQ(later.runs, 0);
+        EXPECT_EQ(later.kept.size(), large ? std::min<std::size_t>(geometries.size(), 16) : 0u);
+        for (std::size_t g = 0; g < geometries.size(); ++g)
+            EXPECT_EQ(geometries[g].expired(), !large) << sides.size() << " record " << g;
+        later.letGo();
+        for (std::size_t g = 0; g < geometries.size(); ++g)
+            EXPECT_TRUE(geometries[g].expired()) << sides.size() << " record " << g;
+        Instances again = fetched(sides);
+        common::releaseInPieces(&later, again);
+        EXPECT_TRUE(again.empty());
+        EXPECT_TRUE(later.kept.empty());
+        EXPECT_EQ(later.runs, large ? 1 : 0);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace moxx {
 
@@ -29,6 +30,14 @@ public:
     // Whether pieces may run on threads other than the calling one; false (the default) when run
     // calls every piece there, in order.
     virtual bool runsOnWorkers() const;
+    // Whether releaseLater hands what it is given to the workers; false (the default) when it
+    // lets go of it at once, on the calling thread.
+    virtual bool releasesLater() const;
+    // Lets go of held on a worker when one next looks for work, so that the caller goes on with
+    // its next shapes rather than wait for a large free: what held owns must need nothing of the
+    // caller's any more, and its destruction must not throw. Where releasesLater is false, held
+    // goes here at once. Anything still held when the request ends is let go of before it returns.
+    virtual void releaseLater(std::shared_ptr<void> held);
 
     // Runs every piece on the calling thread.
     static EncodeTasks& onCallingThread();

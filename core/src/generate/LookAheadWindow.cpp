@@ -131,6 +131,15 @@ LookAheadWindow::~LookAheadWindow() {
                 (void)pump.release();
         return;
     }
+    // What the encoders handed over and no pump took goes on the workers, side by side.
+    if (!heldToFree.empty() && !executor.isBroken()) {
+        try {
+            util::forEachIndex(executor, heldToFree.size(), [&](std::size_t k) { heldToFree[k].reset(); });
+        } catch (...) {
+            // what is left is let go of here
+        }
+    }
+    heldToFree.clear();
     // The trees no pump came for any more are freed on the workers too, when they are worth
     // waking them for.
     passReleased();
@@ -163,6 +172,8 @@ void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExe
             runBoardPieces(lock);
             continue;
         }
+        if (releaseOneHeld(lock))
+            continue;
         Slot* slot = stopped.load(std::memory_order_relaxed) ? nullptr : nextToDerive();
         if (slot == nullptr) {
             lock.unlock();
@@ -170,7 +181,7 @@ void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExe
             const auto giveUp = std::chrono::steady_clock::now() + PUMP_LINGER;
             while (queued.load(std::memory_order_acquire) == 0 && !stopped.load(std::memory_order_acquire) &&
                    boardNext.load(std::memory_order_acquire) >= boardLimit.load(std::memory_order_acquire) &&
-                   std::chrono::steady_clock::now() < giveUp)
+                   heldWaiting.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::yield();
             lockSpinningFirst(lock);
             trees.swap(released[worker]);
@@ -178,6 +189,8 @@ void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExe
                 runBoardPieces(lock);
                 continue;
             }
+            if (releaseOneHeld(lock))
+                continue;
             slot = stopped.load(std::memory_order_relaxed) ? nullptr : nextToDerive();
             if (slot == nullptr) {
                 --activePumps;
@@ -208,6 +221,30 @@ void LookAheadWindow::runBoardPieces(std::unique_lock<std::mutex>& lock) {
     lockSpinningFirst(lock);
     if (last)
         boardFinished.notify_all();
+}
+
+bool LookAheadWindow::releaseOneHeld(std::unique_lock<std::mutex>& lock) {
+    if (heldToFree.empty())
+        return false;
+    std::shared_ptr<void> held = std::move(heldToFree.back());
+    heldToFree.pop_back();
+    heldWaiting.store(heldToFree.size(), std::memory_order_release);
+    lock.unlock();
+    held.reset();
+    lockSpinningFirst(lock);
+    return true;
+}
+
+void LookAheadWindow::releaseLater(std::shared_ptr<void> held) {
+    if (!held)
+        return;
+    collectPumps(false);
+    std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+    lockSpinningFirst(lock);
+    heldToFree.push_back(std::move(held));
+    heldWaiting.store(heldToFree.size(), std::memory_order_release);
+    // Also once stopped: a pump then lets go of what waits and returns.
+    wakePumps(std::min(workers, heldToFree.size()));
 }
 
 void LookAheadWindow::runPieces(std::size_t count, const std::function<void(std::size_t)>& piece) {

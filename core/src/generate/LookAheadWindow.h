@@ -67,6 +67,9 @@ public:
     // takes what is left on this thread and returns once all have run. piece lives until then.
     void startPieces(std::size_t count, const std::function<void(std::size_t)>& piece);
     void finishPieces();
+    // Request side: held is let go of on a pump, which takes it before its next shape (pumps are
+    // woken for it); what no pump took is let go of on the workers when the window goes.
+    void releaseLater(std::shared_ptr<void> held);
 
 private:
     struct Slot;
@@ -101,6 +104,9 @@ private:
     // (outside the lock, which is held again on return).
     bool boardHasPieces() const;
     void runBoardPieces(std::unique_lock<std::mutex>& lock);
+    // Pump side, under the lock: lets go of one object of heldToFree outside it (held again on
+    // return); false when none waits.
+    bool releaseOneHeld(std::unique_lock<std::mutex>& lock);
     std::unique_ptr<Slot> take(std::size_t i);
     // Request side, without the lock: the slot of shape i when it was taken ready (ready ones
     // before i are dropped); and handing out the tree of lastTaken.
@@ -155,6 +161,10 @@ private:
     std::vector<std::shared_ptr<ShapeTree>> freeHere;
     // The worker that frees the next tree not derived by a worker.
     std::size_t nextFreer = 0;
+    // What the encoders handed over to be let go of on the pumps, and its count, read by
+    // lingering pumps without the lock.
+    std::vector<std::shared_ptr<void>> heldToFree;
+    std::atomic<std::size_t> heldWaiting{0};
 
     // Pieces of encoder work the request's thread waits for. boardNext holds the board's generation
     // in its high half and the next piece in its low half, boardLimit the generation and the

@@ -5,7 +5,9 @@
 #include "generate/ThreadedExecutor.h"
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 void RequestEncodeTasks::run(std::size_t count, const std::function<void(std::size_t)>& piece) {
@@ -67,6 +69,15 @@ void RequestEncodeTasks::finishStarted() {
 
 bool RequestEncodeTasks::runsOnWorkers() const {
     return context.lookAheadWindow() != nullptr || executorHasWorkers();
+}
+
+bool RequestEncodeTasks::releasesLater() const {
+    return context.lookAheadWindow() != nullptr;
+}
+
+void RequestEncodeTasks::releaseLater(std::shared_ptr<void> held) {
+    if (LookAheadWindow* window = context.lookAheadWindow())
+        window->releaseLater(std::move(held));
 }
 
 bool RequestEncodeTasks::executorHasWorkers() const {

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class GenerateContextImpl;
@@ -20,6 +21,9 @@ public:
     bool start(std::size_t count, const std::function<void(std::size_t)>& piece) override;
     void finishStarted() override;
     bool runsOnWorkers() const override;
+    // On the look-ahead window's pumps while it runs.
+    bool releasesLater() const override;
+    void releaseLater(std::shared_ptr<void> held) override;
 
 private:
     bool executorHasWorkers() const;

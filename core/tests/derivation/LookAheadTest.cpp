@@ -11,6 +11,7 @@
 #include "generate/ShapeTree.h"
 #include "mox/Cache.h"
 #include "mox/Generate.h"
+#include "moxx/EncodeTasks.h"
 #include "moxx/HostRecords.h"
 #include "moxx/Shape.h"
 #include "moxx/ShapeIterator.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -321,6 +323,58 @@ TEST(LookAhead, EncoderPiecesRunOnTheRequestsThreads) {
         EXPECT_EQ(runs, 24u * 64u) << workers << " workers";
         EXPECT_EQ(made, inlineMade) << workers << " workers";
         EXPECT_EQ(onWorkers, 24u) << workers << " workers";
+    }
+}
+
+// What an encoder hands over to let go of later is let go of exactly once, before the request
+// returns: with workers on the window's pumps or when the window goes, never inside the hand-over
+// on the encoder's thread; without workers at once, there. The files are those of the inline
+// request.
+TEST(LookAhead, HandedOverObjectsAreLetGoOfOnceBeforeTheRequestEnds) {
+    struct Held {
+        Held(std::atomic<std::size_t>& count, std::atomic<std::size_t>& onCaller)
+            : count(count), onCaller(onCaller), caller(std::this_thread::get_id()), payload(4096, 7) {}
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        std::atomic<std::size_t>& count;
+        std::atomic<std::size_t>& onCaller;
+        const std::thread::id caller;
+        std::vector<std::uint64_t> payload;
+        ~Held() {
+            ++count;
+            if (std::this_thread::get_id() == caller)
+                ++onCaller;
+        }
+    };
+    constexpr std::size_t SHAPES = 24, PER_SHAPE = 3;
+    Shapes shapes(SHAPES);
+    Request request;
+    std::atomic<std::size_t> released{0}, onCaller{0};
+    std::size_t laterTasks = 0, freedInHandOver = 0;
+    const auto journal = request.script->onEncode;
+    request.script->onEncode = [&](moxx::GenerateContext& context, std::size_t i) {
+        journal(context, i);
+        moxx::EncodeTasks& tasks = context.getEncodeTasks();
+        laterTasks += tasks.releasesLater() ? 1 : 0;
+        for (std::size_t k = 0; k < PER_SHAPE; ++k) {
+            const std::size_t before = onCaller;
+            tasks.releaseLater(std::make_shared<Held>(released, onCaller));
+            freedInHandOver += onCaller - before;
+        }
+    };
+    const Outcome expected = request.run(shapes.list, 0);
+    EXPECT_EQ(laterTasks, 0u);
+    EXPECT_EQ(released, SHAPES * PER_SHAPE);
+    EXPECT_EQ(freedInHandOver, SHAPES * PER_SHAPE);
+    for (const std::int32_t workers : {1, 4, 15}) {
+        released = 0;
+        onCaller = 0;
+        laterTasks = 0;
+        freedInHandOver = 0;
+        EXPECT_EQ(request.run(shapes.list, workers), expected) << workers << " workers";
+        EXPECT_EQ(laterTasks, SHAPES) << workers << " workers";
+        EXPECT_EQ(released, SHAPES * PER_SHAPE) << workers << " workers";
+        EXPECT_EQ(freedInHandOver, 0u) << workers << " workers";
     }
 }
 

@@ -39,6 +39,14 @@ bool EncodeTasks::runsOnWorkers() const {
     return false;
 }
 
+bool EncodeTasks::releasesLater() const {
+    return false;
+}
+
+void EncodeTasks::releaseLater(std::shared_ptr<void> held) {
+    held.reset();
+}
+
 EncodeTasks& EncodeTasks::onCallingThread() {
     // Stateless; never destroyed, so that encoders running at exit still find it.
     static CallingThreadTasks* tasks = new CallingThreadTasks;
