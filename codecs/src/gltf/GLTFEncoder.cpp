@@ -202,8 +202,8 @@ void GLTFEncoder::writeDocument(const std::wstring* initialShapeName) {
     const GLTFExportStatistics::MapPtr materialReport = s.statistics->createMaterialReport();
     writeDocumentFile(document, geometryReport.get(), materialReport.get(), isGLB);
     // Buffer 0's block goes on the workers, as the instances below do.
-    if (s.tasks != nullptr && s.tasks->releasesLater())
-        s.tasks->releaseLater(std::shared_ptr<GLTFVertexStreams>(std::move(s.streams)));
+    if (s.tasks != nullptr)
+        s.tasks->releaseLater(std::move(s.streams));
     endDocument();
     ++s.fileCount;
     common::releaseInPiecesLater(s.tasks, instances);

@@ -4,6 +4,7 @@
 #include "generate/ShapeTree.h"
 #include "mox/Cache.h"
 #include "moxx/InitialShape.h"
+#include "util/LookFor.h"
 #include "util/RecycledBlocks.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <cwchar>
 #include <exception>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -178,11 +178,11 @@ void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExe
         if (slot == nullptr) {
             lock.unlock();
             trees.clear();
-            const auto giveUp = std::chrono::steady_clock::now() + PUMP_LINGER;
-            while (queued.load(std::memory_order_acquire) == 0 && !stopped.load(std::memory_order_acquire) &&
-                   boardNext.load(std::memory_order_acquire) >= boardLimit.load(std::memory_order_acquire) &&
-                   heldWaiting.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::yield();
+            util::lookFor(PUMP_LINGER, [&] {
+                return queued.load(std::memory_order_acquire) != 0 || stopped.load(std::memory_order_acquire) ||
+                       boardNext.load(std::memory_order_acquire) < boardLimit.load(std::memory_order_acquire) ||
+                       heldWaiting.load(std::memory_order_acquire) != 0;
+            });
             lockSpinningFirst(lock);
             trees.swap(released[worker]);
             if (boardHasPieces()) {
@@ -283,9 +283,7 @@ void LookAheadWindow::finishPieces() {
         boardDone.fetch_add(1, std::memory_order_acq_rel);
     }
     // The pieces still out are short: look for a while before sleeping.
-    const auto giveUp = std::chrono::steady_clock::now() + PUMP_LINGER;
-    while (boardDone.load(std::memory_order_acquire) != count && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::yield();
+    util::lookFor(PUMP_LINGER, [&] { return boardDone.load(std::memory_order_acquire) == count; });
     std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
     lockSpinningFirst(lock);
     boardFinished.wait(lock, [&] { return boardDone.load(std::memory_order_acquire) == count; });
@@ -456,10 +454,10 @@ std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
         if (ahead == nullptr) {
             // A sleeping thread takes long to wake on a loaded machine: look again for a while first.
             lock.unlock();
-            const auto giveUp = std::chrono::steady_clock::now() + PUMP_LINGER;
-            while (std::chrono::steady_clock::now() < giveUp && !slot.finished.load(std::memory_order_acquire) &&
-                   (stopped.load(std::memory_order_acquire) || queued.load(std::memory_order_acquire) == 0))
-                std::this_thread::yield();
+            util::lookFor(PUMP_LINGER, [&] {
+                return slot.finished.load(std::memory_order_acquire) ||
+                       (!stopped.load(std::memory_order_acquire) && queued.load(std::memory_order_acquire) != 0);
+            });
             lockSpinningFirst(lock);
             if (slot.state == Slot::State::DONE || queuedAhead() != nullptr)
                 continue;

@@ -1,12 +1,12 @@
 #include "generate/ThreadedExecutor.h"
 
+#include "util/LookFor.h"
 #include "util/RuntimeErrorST.h"
 #include "util/common/MappedListRoom.h"
 
 #include <algorithm>
 #include <chrono>
 #include <iostream>
-#include <thread>
 
 namespace util {
 
@@ -42,12 +42,7 @@ void ThreadedExecutor::CommandQueue::push(Command* const* first, std::size_t cou
 }
 
 void ThreadedExecutor::CommandQueue::popAll(std::vector<Command*>& out) {
-    if (!filled.load(std::memory_order_acquire)) {
-        const auto giveUp = std::chrono::steady_clock::now() + TAKER_LINGER;
-        do
-            std::this_thread::yield();
-        while (!filled.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp);
-    }
+    util::lookFor(TAKER_LINGER, [this] { return filled.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return !commands.empty(); });
     out.insert(out.end(), commands.begin(), commands.end());

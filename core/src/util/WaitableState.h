@@ -1,9 +1,10 @@
 #pragma once
 
+#include "util/LookFor.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <thread>
 
 namespace util {
 
@@ -31,14 +32,8 @@ public:
 
     // The state once it is set: looks for it for up to lookFor, then sleeps until it is set.
     std::uint32_t wait(std::chrono::microseconds lookFor) noexcept {
-        std::uint32_t seen = state.load(std::memory_order_acquire);
-        if (seen == UNSET && lookFor.count() > 0) {
-            const auto giveUp = std::chrono::steady_clock::now() + lookFor;
-            do {
-                std::this_thread::yield();
-                seen = state.load(std::memory_order_acquire);
-            } while (seen == UNSET && std::chrono::steady_clock::now() < giveUp);
-        }
+        std::uint32_t seen = UNSET;
+        util::lookFor(lookFor, [&] { return (seen = state.load(std::memory_order_acquire)) != UNSET; });
         while (seen == UNSET || seen == SLEEPING) {
             // A failed exchange leaves the state seen in seen.
             if (seen == UNSET && !state.compare_exchange_strong(seen, SLEEPING, std::memory_order_acquire))
