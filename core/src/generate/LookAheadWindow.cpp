@@ -447,8 +447,16 @@ std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
         freeHere.clear();
         return deriveHere(i);
     }
-    // Rather than sleep while a worker derives shape i, derive the next queued shapes here.
-    const auto queuedAhead = [&] { return stopped.load(std::memory_order_relaxed) ? nullptr : firstQueued(i + 1); };
+    // Rather than wait while a worker derives shape i, derive a later queued shape here, but only
+    // while at least as many wait as there are workers, so that no worker is about to take it:
+    // every encoder call waits behind a tree derived here, and this thread, its caches full of
+    // the encoders' data, took about 1.7 times a worker's time for one (small buildings at eight
+    // workers: a sixtieth of the shapes, a sixth of this thread's time).
+    const auto queuedAhead = [&]() -> Slot* {
+        if (stopped.load(std::memory_order_relaxed) || queued.load(std::memory_order_relaxed) < workers)
+            return nullptr;
+        return firstQueued(i + 1);
+    };
     while (slot.state != Slot::State::DONE) {
         Slot* ahead = queuedAhead();
         if (ahead == nullptr) {
@@ -456,7 +464,8 @@ std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
             lock.unlock();
             util::lookFor(PUMP_LINGER, [&] {
                 return slot.finished.load(std::memory_order_acquire) ||
-                       (!stopped.load(std::memory_order_acquire) && queued.load(std::memory_order_acquire) != 0);
+                       (!stopped.load(std::memory_order_acquire) &&
+                        queued.load(std::memory_order_acquire) >= workers);
             });
             lockSpinningFirst(lock);
             if (slot.state == Slot::State::DONE || queuedAhead() != nullptr)
