@@ -45,10 +45,11 @@ public:
 
     // The tree of initial shape i: the one derived ahead, else derived on the calling thread
     // (also when no worker has started on it yet; while a worker derives it and at least as many
-    // shapes as there are workers wait in the queue, this thread derives later queued ones). Before that the window moves on to
-    // i + 1 ... i + depth; derivations for shapes before i are dropped. The failure of shape i's
-    // derivation passes on here, at its turn; a later call for i derives it again.
-    // What the preparations made of it ahead goes to prepared (emptied first).
+    // shapes as there are workers wait in the queue, this thread derives later queued ones).
+    // Before that the window moves on to i + 1 ... i + depth; derivations for shapes before i
+    // are dropped. The failure of shape i's derivation passes on here, at its turn; a later call
+    // for i derives it again. What the preparations made of it ahead goes to prepared (emptied
+    // first).
     std::shared_ptr<ShapeTree> derive(std::size_t i, std::vector<GenerateContextImpl::Prepared>& prepared);
     // No derivation starts any more ahead, here or on a worker; the ones running finish.
     void stop();
