@@ -452,13 +452,13 @@ std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
     // every encoder call waits behind a tree derived here, and this thread, its caches full of
     // the encoders' data, took about 1.7 times a worker's time for one (small buildings at eight
     // workers: a sixtieth of the shapes, a sixth of this thread's time).
-    const auto queuedAhead = [&]() -> Slot* {
+    const auto toHelpWith = [&]() -> Slot* {
         if (stopped.load(std::memory_order_relaxed) || queued.load(std::memory_order_relaxed) < workers)
             return nullptr;
         return firstQueued(i + 1);
     };
     while (slot.state != Slot::State::DONE) {
-        Slot* ahead = queuedAhead();
+        Slot* ahead = toHelpWith();
         if (ahead == nullptr) {
             // A sleeping thread takes long to wake on a loaded machine: look again for a while first.
             lock.unlock();
@@ -468,10 +468,10 @@ std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
                         queued.load(std::memory_order_acquire) >= workers);
             });
             lockSpinningFirst(lock);
-            if (slot.state == Slot::State::DONE || queuedAhead() != nullptr)
+            if (slot.state == Slot::State::DONE || toHelpWith() != nullptr)
                 continue;
             requestWaits = true;
-            slotDone.wait(lock, [&] { return slot.state == Slot::State::DONE || queuedAhead() != nullptr; });
+            slotDone.wait(lock, [&] { return slot.state == Slot::State::DONE || toHelpWith() != nullptr; });
             requestWaits = false;
             continue;
         }
