@@ -91,11 +91,13 @@ const PODStringVector<wchar_t>& AttributablePayload::keyListView() const {
         for (const auto& entry : keyTypes)
             view->push_back(entry.first);
         keyList = std::move(view);
+        builtKeyList.store(keyList.get(), std::memory_order_release);
     }
     return *keyList;
 }
 
 void AttributablePayload::retireKeyListView() {
+    builtKeyList.store(nullptr, std::memory_order_release);
     if (keyList)
         retiredKeyLists.push_back(std::move(keyList));
 }
@@ -225,6 +227,13 @@ const wchar_t* const* AttributablePayload::getKeys(std::size_t* count, mox::Stat
     if (count == nullptr) {
         setStatus(status, mox::STATUS_UNSPECIFIED_ERROR);
         return nullptr;
+    }
+    // Many initial shapes share one map, and every worker lists its keys per shape: once the
+    // list is built, it is read without the lock (a replaced list stays until the store dies).
+    if (const PODStringVector<wchar_t>* built = builtKeyList.load(std::memory_order_acquire)) {
+        *count = built->size();
+        setStatus(status, mox::STATUS_OK);
+        return built->data();
     }
     try {
         std::lock_guard<std::mutex> lock(viewLock);

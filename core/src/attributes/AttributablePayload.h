@@ -5,6 +5,7 @@
 #include "mox/Attributable.h"
 #include "moxx/Attributable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -90,6 +91,8 @@ private:
     mutable std::mutex viewLock;
     mutable std::unordered_map<std::wstring, std::vector<const wchar_t*>> stringArrayViews;
     mutable std::unique_ptr<PODStringVector<wchar_t>> keyList;
+    // keyList once built, for readers without the lock.
+    mutable std::atomic<const PODStringVector<wchar_t>*> builtKeyList{nullptr};
 
     // Replaced views and the string arrays they pointed into, kept until the store dies.
     std::vector<std::unique_ptr<PODStringVector<wchar_t>>> retiredKeyLists;

@@ -43,7 +43,8 @@ Vec3 lineNormal(const Vec3& a, const Vec3& b) {
 }
 
 bool hasPixels(const util::Material::TexturePtr& texture) {
-    if (!texture)
+    // The empty texture first: asking it for its pixels copies a block every thread shares.
+    if (!texture || texture == util::emptyTexture())
         return false;
     const std::shared_ptr<util::Datablock> pixels = texture->getPixelData();
     return pixels && pixels->getData() != nullptr && pixels->getSize() > 0;
@@ -65,16 +66,19 @@ util::Material coreMaterialOf(const std::shared_ptr<moxx::Material>& material) {
         return util::makeDefaultMeshMaterial();
     util::Material copy = dynamic_cast<const MaterialImpl&>(*material).getValues();
     const std::uint64_t diffuseKey = util::coreShaderKeyIndexTable[DIFFUSE_MAP_ROW];
-    const util::Material::TexturePtr diffuse = copy.getMaterialTextureWithFallback(diffuseKey, 0);
-    const util::Material::TexturePtr opacity =
-        copy.getMaterialTextureWithFallback(util::coreShaderKeyIndexTable[OPACITY_MAP_ROW], 0);
+    // Read in place: most footprints' materials have neither map, and a copy of the empty
+    // texture writes a count that every deriving thread shares.
+    const util::Material::TexturePtr& diffuse = copy.materialTextureWithFallback(diffuseKey, 0);
+    const util::Material::TexturePtr& opacity =
+        copy.materialTextureWithFallback(util::coreShaderKeyIndexTable[OPACITY_MAP_ROW], 0);
     if (hasPixels(diffuse) && !hasPixels(opacity)) {
         switch (pixelFormatOf(*diffuse)) {
         case 1:
         case 2:
         case 3: break;
         case 4:
-        case 5: setOpacityMapTexture(copy, diffuse, copy.stringElement(diffuseKey, 0)); break;
+        // Both copied before the call changes the runs they point into.
+        case 5: setOpacityMapTexture(copy, diffuse, std::wstring(copy.stringElement(diffuseKey, 0))); break;
         default: throw std::invalid_argument("invalid pixel format");
         }
     }
