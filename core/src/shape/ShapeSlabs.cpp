@@ -93,7 +93,12 @@ struct Cutter {
     std::uintptr_t logged[CUT_LOG_SLABS];
 };
 constinit thread_local Cutter cutter{};
-std::atomic<std::size_t> slabCount{0};
+// On a line of its own: every thread writes it, and read-mostly statics beside it (the default
+// geometry's guard, read by every root shape) made each reader wait for the line.
+struct alignas(64) SlabCount {
+    std::atomic<std::size_t> value{0};
+};
+SlabCount slabCount;
 
 // Empty slabs past a thread's own spares, each waiting for the thread that emptied it: the threads
 // that free a tree are not the ones that made each part of it, so a thread's spares fill up while
@@ -199,7 +204,7 @@ struct CutterCloser {
 thread_local CutterCloser closer;
 
 void slabEmptied(Slab* slab) noexcept {
-    slabCount.fetch_sub(1, std::memory_order_relaxed);
+    slabCount.value.fetch_sub(1, std::memory_order_relaxed);
     Cutter& state = cutter;
     slab->origin = state.closed ? nullptr : &state;
     if (state.closed || state.spareCount == SPARE_SLABS) {
@@ -231,7 +236,7 @@ void slabEmptied(Slab* slab) noexcept {
     }
     state.logged[state.loggedCount++] = reinterpret_cast<std::uintptr_t>(slab);
     auto* memory = reinterpret_cast<std::byte*>(slab);
-    slabCount.fetch_add(1, std::memory_order_relaxed);
+    slabCount.value.fetch_add(1, std::memory_order_relaxed);
     state.next = memory + FIRST_BLOCK;
     state.end = memory + SLAB_BYTES;
     state.cut = 0;
@@ -271,7 +276,7 @@ bool pooled() {
 }
 
 std::size_t liveSlabs() {
-    return slabCount.load(std::memory_order_relaxed);
+    return slabCount.value.load(std::memory_order_relaxed);
 }
 
 const void* cuttingSlab() {
