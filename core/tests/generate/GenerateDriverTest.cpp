@@ -2,6 +2,7 @@
 
 #include "generate/ThreadedExecutor.h"
 #include "moxx/GenerateContext.h"
+#include "moxx/InitialShape.h"
 #include "testsupport/CapturingLogHandler.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,25 @@ TEST(GenerateDriver, MissingOrForeignShapeIsReportedAndSkipped) {
         EXPECT_EQ(d.journal(), std::vector<std::wstring>({L"A init", L"B init", L"A validate 0", L"A encode 0",
                                                           L"B validate 0", L"B encode 0", L"A finish", L"B finish"}));
         EXPECT_TRUE(logged(log, mox::LOG_ERROR, L"mox::generate : 1 of 2 initial shapes failed!"));
+    }
+}
+
+// The context's extension views of a request mixing the library's shapes with foreign ones and
+// gaps, in either order: each view is the library's own, the others none.
+TEST(GenerateDriver, ExtensionViewsOfMixedShapes) {
+    ForeignShape foreign;
+    const ShapePtr a = makeShape(), b = makeShape();
+    const std::vector<const mox::InitialShape*> shapes = {&foreign, a.get(), nullptr, b.get(), &foreign, a.get()};
+    struct Context : moxx::GenerateContext {
+        explicit Context(const std::vector<const mox::InitialShape*>& shapes)
+            : moxx::GenerateContext(shapes.data(), nullptr, shapes.size(), nullptr, nullptr, {}) {}
+    };
+    const Context context(shapes);
+    ASSERT_EQ(context.getInitialShapeCount(), shapes.size());
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const auto* expected = shapes[i] != nullptr ? dynamic_cast<const moxx::InitialShape*>(shapes[i]) : nullptr;
+        EXPECT_EQ(context.getInitialShape(i), expected) << "shape " << i;
+        EXPECT_EQ(context.getInitialShape(i) != nullptr, shapes[i] == a.get() || shapes[i] == b.get()) << "shape " << i;
     }
 }
 

@@ -5,15 +5,37 @@
 #include "moxx/ShapeIterator.h"
 #include "moxx/ShapePreparation.h"
 
+#include <cstddef>
+#include <typeinfo>
+
 namespace moxx {
 
 namespace {
 
 std::vector<const InitialShape*> extensionViews(const mox::InitialShape* const* shapes, std::size_t count) {
-    std::vector<const InitialShape*> views;
-    views.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        views.push_back(shapes != nullptr ? dynamic_cast<const InitialShape*>(shapes[i]) : nullptr);
+    std::vector<const InitialShape*> views(count, nullptr);
+    if (shapes == nullptr)
+        return views;
+    // A cast across to the other interface walks the type's bases, about 50 ns a shape on the
+    // request's thread before any worker starts; a request's shapes are nearly always of one
+    // type, and within one complete type the two interfaces lie at a fixed distance.
+    const std::type_info* lastType = nullptr;
+    std::ptrdiff_t lastOffset = 0;
+    bool lastCasts = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const mox::InitialShape* shape = shapes[i];
+        if (shape == nullptr)
+            continue;
+        const std::type_info& type = typeid(*shape);
+        if (lastType == nullptr || type != *lastType) {
+            const auto* view = dynamic_cast<const InitialShape*>(shape);
+            lastType = &type;
+            lastCasts = view != nullptr;
+            lastOffset = lastCasts ? reinterpret_cast<const char*>(view) - reinterpret_cast<const char*>(shape) : 0;
+        }
+        if (lastCasts)
+            views[i] = reinterpret_cast<const InitialShape*>(reinterpret_cast<const char*>(shape) + lastOffset);
+    }
     return views;
 }
 
