@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -462,7 +463,7 @@ TEST(AttributablePayload, MergeCopiesEveryKind) {
     EXPECT_EQ(h.xget.getStringArray(L"sa"), (std::vector<std::wstring>{L"p", L"q"}));
 }
 
-// Concurrent first requests build one view.
+// Concurrent first requests build one view, and later ones (read without the lock) see it whole.
 TEST(AttributablePayload, ConcurrentFirstViewRequestsShareOneView) {
     AttributablePayload p;
     Faces f(p);
@@ -479,9 +480,16 @@ TEST(AttributablePayload, ConcurrentFirstViewRequestsShareOneView) {
             std::size_t count = 0;
             keys[t] = f.get.getKeys(&count);
             arrays[t] = f.get.getStringArray(L"s", &count);
+            for (int again = 0; again < 100; ++again) {
+                std::size_t listed = 0;
+                const wchar_t* const* list = f.get.getKeys(&listed);
+                if (list != keys[t] || listed != 51 || std::wcslen(list[listed - 1]) == 0)
+                    keys[t] = nullptr;
+            }
         });
     for (auto& t : threads)
         t.join();
+    ASSERT_NE(keys[0], nullptr);
     for (int t = 1; t < THREADS; ++t) {
         EXPECT_EQ(keys[t], keys[0]);
         EXPECT_EQ(arrays[t], arrays[0]);
