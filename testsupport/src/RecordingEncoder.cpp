@@ -59,7 +59,13 @@ moxx::Encoder* RecordingEncoderFactory::create(const mox::AttributeMap* options,
 }
 
 void registerRecordingEncoder(const std::wstring& id, std::shared_ptr<EncoderScript> script) {
-    moxx::ExtensionManager::instance()->addFactory(new RecordingEncoderFactory(id, std::move(script)));
+    moxx::ExtensionManager* manager = moxx::ExtensionManager::instance();
+    // A library shut down earlier in this process does not start again: such tests run one per
+    // process, as ctest runs them.
+    if (manager == nullptr)
+        throw std::logic_error("registerRecordingEncoder: the library is not started (a library shut down in this "
+                               "process does not start again; run one such test per process, as ctest does)");
+    manager->addFactory(new RecordingEncoderFactory(id, std::move(script)));
 }
 
 } // namespace testsupport
