@@ -228,19 +228,17 @@ const wchar_t* const* AttributablePayload::getKeys(std::size_t* count, mox::Stat
         setStatus(status, mox::STATUS_UNSPECIFIED_ERROR);
         return nullptr;
     }
-    // Many initial shapes share one map, and every worker lists its keys per shape: once the
-    // list is built, it is read without the lock (a replaced list stays until the store dies).
-    if (const PODStringVector<wchar_t>* built = builtKeyList.load(std::memory_order_acquire)) {
-        *count = built->size();
-        setStatus(status, mox::STATUS_OK);
-        return built->data();
-    }
     try {
-        std::lock_guard<std::mutex> lock(viewLock);
-        const PODStringVector<wchar_t>& view = keyListView();
-        *count = view.size();
+        // Many initial shapes share one map, and every worker lists its keys per shape: once the
+        // list is built, it is read without the lock (a replaced list stays until the store dies).
+        const PODStringVector<wchar_t>* view = builtKeyList.load(std::memory_order_acquire);
+        if (view == nullptr) {
+            std::lock_guard<std::mutex> lock(viewLock);
+            view = &keyListView();
+        }
+        *count = view->size();
         setStatus(status, mox::STATUS_OK);
-        return view.data();
+        return view->data();
     } catch (...) {
         *count = 0;
         util::translateException("AttributablePayload::getKeys", status);

@@ -452,10 +452,11 @@ std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
     // every encoder call waits behind a tree derived here, and this thread, its caches full of
     // the encoders' data, took about 1.7 times a worker's time for one (small buildings at eight
     // workers: a sixtieth of the shapes, a sixth of this thread's time).
+    const auto workersBehind = [&](std::memory_order order) {
+        return !stopped.load(order) && queued.load(order) >= workers;
+    };
     const auto toHelpWith = [&]() -> Slot* {
-        if (stopped.load(std::memory_order_relaxed) || queued.load(std::memory_order_relaxed) < workers)
-            return nullptr;
-        return firstQueued(i + 1);
+        return workersBehind(std::memory_order_relaxed) ? firstQueued(i + 1) : nullptr;
     };
     while (slot.state != Slot::State::DONE) {
         Slot* ahead = toHelpWith();
@@ -463,9 +464,7 @@ std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
             // A sleeping thread takes long to wake on a loaded machine: look again for a while first.
             lock.unlock();
             util::lookFor(PUMP_LINGER, [&] {
-                return slot.finished.load(std::memory_order_acquire) ||
-                       (!stopped.load(std::memory_order_acquire) &&
-                        queued.load(std::memory_order_acquire) >= workers);
+                return slot.finished.load(std::memory_order_acquire) || workersBehind(std::memory_order_acquire);
             });
             lockSpinningFirst(lock);
             if (slot.state == Slot::State::DONE || toHelpWith() != nullptr)
