@@ -169,4 +169,73 @@ TEST(MeshOctree, SearchChosenByCandidateCount) {
     EXPECT_TRUE(map.empty());
 }
 
+// The greedy clustering of the octree search, point by point over every pair.
+std::uint32_t clusterByScan(const std::vector<V3>& points, float tolerance, std::size_t start,
+                            std::vector<std::uint32_t>& map, std::vector<std::uint32_t>& representatives) {
+    const std::size_t n = points.size();
+    map.assign(n - start, 0);
+    representatives.assign(n - start, 0);
+    std::vector<bool> processed(n - start, false);
+    auto next = static_cast<std::uint32_t>(start);
+    for (std::size_t i = start; i < n; ++i) {
+        if (processed[i - start])
+            continue;
+        std::vector<std::uint32_t> found;
+        for (std::size_t j = 0; j < n; ++j) {
+            const V3 d = points[i] - points[j];
+            if (d.x * d.x + d.y * d.y + d.z * d.z <= tolerance * tolerance)
+                found.push_back(static_cast<std::uint32_t>(j));
+        }
+        if (found.front() < start) {
+            map[i - start] = found.front();
+        } else {
+            representatives[next - start] = static_cast<std::uint32_t>(i);
+            map[i - start] = next++;
+        }
+        for (const std::uint32_t e : found)
+            if (e > i && !processed[e - start]) {
+                map[e - start] = map[i - start];
+                processed[e - start] = true;
+            }
+        processed[i - start] = true;
+    }
+    return next;
+}
+
+// Meshes repeat a few normals and texture coordinates many times: exact copies are folded into
+// their first occurrence before the search. Chains of points 0.6 tolerances apart make the
+// clustering depend on the order, copies and near copies lie on both sides of the start, and +0
+// and -0 have different bits; the search must cluster as it does without folding.
+TEST(MeshOctree, ExactCopiesClusterAsTheirFirstOccurrences) {
+    const float tolerance = 0.01f;
+    std::mt19937 random(7);
+    std::vector<V3> sites;
+    for (int k = 0; k < 60; ++k)
+        for (int c = 0; c < 4; ++c)
+            sites.push_back({float(k % 8) + 0.6f * tolerance * float(c), float(k / 8), 0.f});
+    sites.push_back({0.f, 50.f, 0.f});
+    sites.push_back({-0.f, 50.f, 0.f});
+    std::vector<V3> copies;
+    for (int i = 0; i < 3000; ++i) {
+        V3 p = sites[random() % sites.size()];
+        if (random() % 4 == 0)
+            p.y += 0.2f * tolerance;
+        copies.push_back(p);
+    }
+    std::vector<V3> distinct;
+    for (int i = 0; i < 1500; ++i)
+        distinct.push_back({float(i % 40), float(i / 40), 0.f});
+    distinct[1400] = distinct[30];
+    for (const std::vector<V3>* points : {&copies, &distinct})
+        for (const std::size_t start : {std::size_t{0}, std::size_t{700}}) {
+            SCOPED_TRACE(testing::Message() << points->size() << " points from " << start);
+            std::vector<std::uint32_t> map, representatives, expectedMap, expectedRepresentatives;
+            const std::uint32_t expected =
+                clusterByScan(*points, tolerance, start, expectedMap, expectedRepresentatives);
+            EXPECT_EQ(util::findDuplicatePointsInOctree(*points, map, representatives, tolerance, start), expected);
+            EXPECT_EQ(map, expectedMap);
+            EXPECT_EQ(representatives, expectedRepresentatives);
+        }
+}
+
 } // namespace

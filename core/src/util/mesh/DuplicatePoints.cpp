@@ -5,6 +5,8 @@
 #include "util/mesh/PointOctree.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -84,26 +86,30 @@ void MergeNeighbours::of(std::size_t i, std::vector<std::uint32_t>& found) {
         found.push_back(static_cast<std::uint32_t>(e.index));
 }
 
-std::size_t findDuplicatePointsInOctree(const std::vector<Vector3<float>>& points, std::vector<std::uint32_t>& map,
-                                        std::vector<std::uint32_t>& representatives, float tolerance,
-                                        std::size_t start) {
-    if (start >= points.size())
-        return points.size();
-    map.assign(points.size() - start, 0);
-    representatives.assign(points.size() - start, 0);
+namespace {
+
+// Per point from `start` on: its new index in map[i - start] and, for each new index k,
+// representatives[k - first] = the original index of the point that gets it; original (when
+// given) turns an index of points into the caller's. Returns the next new index.
+std::uint32_t clusterGreedily(const std::vector<Vector3<float>>& points, std::size_t start, float tolerance,
+                              const std::uint32_t* original, std::uint32_t first, std::vector<std::uint32_t>& map,
+                              std::vector<std::uint32_t>& representatives) {
+    const auto originalOf = [original](std::size_t i) {
+        return original != nullptr ? original[i] : static_cast<std::uint32_t>(i);
+    };
     MergeNeighbours neighbours(points, 0, tolerance);
     std::vector<char> processed(points.size() - start, 0);
     std::vector<std::uint32_t> found;
-    std::uint32_t next = static_cast<std::uint32_t>(start);
+    std::uint32_t next = first;
     for (std::size_t i = start; i < points.size(); ++i) {
         if (processed[i - start])
             continue;
         neighbours.of(i, found);
         const std::uint64_t lowest = found.front();
         if (lowest < start) {
-            map[i - start] = static_cast<std::uint32_t>(lowest);
+            map[i - start] = originalOf(lowest);
         } else {
-            representatives[next - start] = static_cast<std::uint32_t>(i);
+            representatives[next - first] = originalOf(i);
             map[i - start] = next++;
         }
         // The whole neighbourhood follows i: a greedy clustering, unlike the direct scan's.
@@ -115,6 +121,149 @@ std::size_t findDuplicatePointsInOctree(const std::vector<Vector3<float>>& point
         }
         processed[i - start] = 1;
     }
+    return next;
+}
+
+// The points with their exact copies (the same bits in every coordinate) folded into their first
+// occurrence, those below start and those from start on apart. In the greedy clustering a copy
+// goes wherever its first occurrence from start on goes (it lies in every neighbourhood that one
+// lies in and was open as long as it), and the lowest neighbour below start of a point is a
+// first occurrence below start: clustering the first occurrences alone gives every copy its
+// first occurrence's new index, and the same new indices. Normals and texture coordinates of a
+// merged mesh repeat a few values hundreds of thousands of times.
+struct FoldedPoints {
+    std::vector<Vector3<float>> points; // the first occurrences, by original index
+    std::vector<std::uint32_t> original;
+    std::size_t start = 0;             // those before it lie below the original start
+    std::vector<std::uint32_t> foldOf; // per original point from start on, its first occurrence
+};
+
+// A folding that leaves more than this share of the points is not worth its clustering's saving.
+constexpr std::size_t FOLDED_SHARE_DIVISOR = 4;
+
+class ExactCopies {
+public:
+    explicit ExactCopies(const std::vector<Vector3<float>>& points) : points(points) {}
+
+    // Empties the table, keeping its room.
+    void clear() {
+        std::fill(slots.begin(), slots.end(), 0u);
+        used = 0;
+    }
+
+    // The first occurrence of points[i]'s bits among the points offered since the last clear:
+    // i itself when it is the first.
+    std::uint32_t firstOf(std::uint32_t i) {
+        if (2 * (used + 1) > slots.size())
+            grow();
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t s = hashOf(points[i]) & mask;; s = (s + 1) & mask) {
+            if (slots[s] == 0) {
+                slots[s] = i + 1;
+                ++used;
+                return i;
+            }
+            if (sameBits(points[slots[s] - 1], points[i]))
+                return slots[s] - 1;
+        }
+    }
+
+private:
+    static std::uint32_t bitsOf(float c) {
+        std::uint32_t b;
+        std::memcpy(&b, &c, sizeof b);
+        return b;
+    }
+    static bool sameBits(const Vector3<float>& a, const Vector3<float>& b) {
+        return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y) && bitsOf(a.z) == bitsOf(b.z);
+    }
+    static std::size_t hashOf(const Vector3<float>& p) {
+        std::uint64_t h = bitsOf(p.x) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ bitsOf(p.y)) * 0xC2B2AE3D27D4EB4Full;
+        h = (h ^ bitsOf(p.z)) * 0x165667B19E3779F9ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+    void grow() {
+        std::vector<std::uint32_t> old(std::max<std::size_t>(64, slots.size() * 2), 0u);
+        old.swap(slots);
+        const std::size_t mask = slots.size() - 1;
+        for (const std::uint32_t entry : old) {
+            if (entry == 0)
+                continue;
+            std::size_t s = hashOf(points[entry - 1]) & mask;
+            while (slots[s] != 0)
+                s = (s + 1) & mask;
+            slots[s] = entry;
+        }
+    }
+
+    const std::vector<Vector3<float>>& points;
+    std::vector<std::uint32_t> slots; // index + 1 of a first occurrence, 0 where free
+    std::size_t used = 0;
+};
+
+// False where folding would not pay or cannot promise the same result: few copies, a coordinate
+// or tolerance that is not finite (a NaN never finds itself, and that failure is the search's).
+bool foldExactCopies(const std::vector<Vector3<float>>& points, std::size_t start, float tolerance,
+                     FoldedPoints& folded) {
+    const std::size_t n = points.size();
+    if (!(tolerance >= 0.f) || !std::isfinite(tolerance) || n >= 0xFFFFFFFFu)
+        return false;
+    const std::size_t limit = n / FOLDED_SHARE_DIVISOR;
+    ExactCopies copies(points);
+    std::vector<std::uint32_t> entryOf(n - start);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == start)
+            copies.clear();
+        const Vector3<float>& p = points[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return false;
+        // Runs of one value are common: the point before answers without a lookup.
+        std::uint32_t entry;
+        if (i > start && std::memcmp(&p, &points[i - 1], sizeof p) == 0) {
+            entry = entryOf[i - 1 - start];
+        } else {
+            const std::uint32_t first = copies.firstOf(static_cast<std::uint32_t>(i));
+            if (first != i) {
+                if (i < start)
+                    continue;
+                entry = entryOf[first - start];
+            } else {
+                if (folded.points.size() == limit)
+                    return false;
+                entry = static_cast<std::uint32_t>(folded.points.size());
+                folded.points.push_back(p);
+                folded.original.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        if (i < start)
+            continue;
+        if (i == start)
+            folded.start = folded.points.size() - 1;
+        entryOf[i - start] = entry;
+    }
+    folded.foldOf = std::move(entryOf);
+    return true;
+}
+
+} // namespace
+
+std::size_t findDuplicatePointsInOctree(const std::vector<Vector3<float>>& points, std::vector<std::uint32_t>& map,
+                                        std::vector<std::uint32_t>& representatives, float tolerance,
+                                        std::size_t start) {
+    if (start >= points.size())
+        return points.size();
+    map.assign(points.size() - start, 0);
+    representatives.assign(points.size() - start, 0);
+    const auto first = static_cast<std::uint32_t>(start);
+    FoldedPoints folded;
+    if (!foldExactCopies(points, start, tolerance, folded))
+        return clusterGreedily(points, start, tolerance, nullptr, first, map, representatives);
+    std::vector<std::uint32_t> foldedMap(folded.points.size() - folded.start);
+    const std::uint32_t next = clusterGreedily(folded.points, folded.start, tolerance, folded.original.data(), first,
+                                               foldedMap, representatives);
+    for (std::size_t i = 0; i < map.size(); ++i)
+        map[i] = foldedMap[folded.foldOf[i] - folded.start];
     return next;
 }
 
