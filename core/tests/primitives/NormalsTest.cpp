@@ -189,6 +189,47 @@ TEST(VertexNormals, FaceNormalsAddedInRunsAreTheSerialOnes) {
     }
 }
 
+// A large mesh's unused normals are dropped and its equal normals merged in runs of faces on other
+// threads as in the serial passes: the faces reference some normals and not others, many values
+// repeat exactly or within the tolerance, and an edge's normals are renumbered too.
+TEST(VertexNormals, UnusedAndEqualNormalsRemovedInRunsAsSerially) {
+    constexpr std::uint32_t FACES = 2 * 16384 + 1001;
+    constexpr std::uint32_t NORMALS = FACES + 5000;
+    const V3 values[] = {{0, 1, 0}, {0, 1, 1e-4f}, {1, 0, 0}, {0.70710678f, 0.70710678f, 0}, {0, 0, -1}};
+    Mesh::VertexList v;
+    Mesh::PolygonList f;
+    for (std::uint32_t i = 0; i < FACES; ++i) {
+        const float x = float(i % 200), z = float(i / 200);
+        v.insert(v.end(), {{x, 0, z}, {x, 0, z + 1}, {x + 1, 0, z + 1}});
+        f.push_back(face({3 * i, 3 * i + 1, 3 * i + 2}));
+    }
+    Mesh m = meshOf(v, f, {});
+    for (std::uint32_t n = 0; n < NORMALS; ++n)
+        m.normals.push_back(values[(n * 2654435761u >> 7) % 5]);
+    for (std::uint32_t i = 0; i < FACES; ++i) {
+        const std::uint32_t n = (i * 7919u) % NORMALS;
+        m.faces[i].normalIndices = {n, n, n};
+    }
+    m.edges.push_back(Mesh::Polygon(0, 1, V3(1, 0, 0)));
+    m.edges.back().normalIndices = {NORMALS - 1, 3};
+
+    Mesh serial = m;
+    const std::size_t removed = serial.removeUnusedNormals();
+    const std::size_t merged = serial.mergeNormals(1e-3f, 0);
+    ASSERT_GT(removed, 0u);
+    ASSERT_EQ(serial.normals.size(), 4u);
+    const util::RunPieces onThreads = [](std::size_t count, const std::function<void(std::size_t)>& run) {
+        testsupport::runPiecesOnThreads(count, run, 3);
+    };
+    Mesh split = m;
+    EXPECT_EQ(split.removeUnusedNormals(&onThreads), removed);
+    EXPECT_EQ(split.mergeNormals(1e-3f, 0, &onThreads), merged);
+    ASSERT_EQ(split.normals, serial.normals);
+    for (std::size_t i = 0; i < FACES; ++i)
+        ASSERT_EQ(split.faces[i].normalIndices, serial.faces[i].normalIndices) << i;
+    EXPECT_EQ(split.edges[0].normalIndices, serial.edges[0].normalIndices);
+}
+
 TEST(VertexNormals, RemovalKeepsTheNormalsOfEdgesAndPoints) {
     Mesh m = box();
     m.softenNormals(180);

@@ -407,9 +407,10 @@ public:
     bool repairFaces(); // with the default options
     std::size_t removeEmptyFaces(IndexList* removedFaces = nullptr);
     std::size_t removeUnusedVertices(VertexSelection* selection = nullptr);
-    std::size_t removeUnusedNormals();
+    // With runPieces, the faces' index lists are read and renumbered in runs of faces on it.
+    std::size_t removeUnusedNormals(const RunPieces* runPieces = nullptr);
     std::size_t removeUnusedUVs(std::size_t set);
-    std::size_t mergeNormals(float tolerance, std::size_t firstIndex);
+    std::size_t mergeNormals(float tolerance, std::size_t firstIndex, const RunPieces* runPieces = nullptr);
     std::size_t mergeUVs(std::size_t set, float tolerance, std::size_t firstIndex);
     void updateFaceNormals();
     void invertFaces();

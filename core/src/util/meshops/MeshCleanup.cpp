@@ -10,6 +10,8 @@
 #include <boost/dynamic_bitset.hpp>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <unordered_map>
 
 namespace util {
@@ -250,19 +252,41 @@ std::size_t Mesh::removeEmptyFaces(IndexList* removedFaces) {
 
 namespace {
 
+// Faces per run of the renumberings given run pieces.
+constexpr std::size_t REFERENCE_RUN_FACES = 16384;
+
+// Runs visit(p) for every polygon of the lists; with runPieces, those of a list longer than one
+// run in runs of polygons on it.
+template <typename Visit>
+void visitPolygons(const std::array<Mesh::PolygonList*, 3>& lists, const RunPieces* runPieces, Visit visit) {
+    for (Mesh::PolygonList* list : lists) {
+        const std::size_t runs = (list->size() + REFERENCE_RUN_FACES - 1) / REFERENCE_RUN_FACES;
+        if (runPieces == nullptr || runs < 2) {
+            for (Mesh::Polygon& p : *list)
+                visit(p);
+            continue;
+        }
+        (*runPieces)(runs, [&](std::size_t r) {
+            const std::size_t end = std::min(list->size(), (r + 1) * REFERENCE_RUN_FACES);
+            for (std::size_t f = r * REFERENCE_RUN_FACES; f < end; ++f)
+                visit((*list)[f]);
+        });
+    }
+}
+
 // Marks what the index lists of all polygon lists reference and renumbers them to the kept
 // entries; returns the new index of every old entry (or -1), nothing when every entry is kept.
 template <typename Select>
 std::vector<std::int64_t> compactReferences(std::size_t size, std::array<Mesh::PolygonList*, 3> lists, Select select,
-                                            std::size_t& keptCount) {
+                                            std::size_t& keptCount, const RunPieces* runPieces = nullptr) {
     // Most lists have every entry in use: a small list is marked on the stack, and a list left
     // whole gets no index table.
     boost::container::small_vector<char, 256> used(size, 0);
-    for (Mesh::PolygonList* list : lists)
-        for (Mesh::Polygon& p : *list)
-            for (std::uint32_t i : select(p))
-                if (i < size)
-                    used[i] = 1;
+    visitPolygons(lists, runPieces, [&](Mesh::Polygon& p) {
+        for (std::uint32_t i : select(p))
+            if (i < size)
+                std::atomic_ref<char>(used[i]).store(1, std::memory_order_relaxed);
+    });
     keptCount = 0;
     for (std::size_t i = 0; i < size; ++i)
         keptCount += used[i] != 0 ? 1 : 0;
@@ -273,11 +297,11 @@ std::vector<std::int64_t> compactReferences(std::size_t size, std::array<Mesh::P
     for (std::size_t i = 0; i < size; ++i)
         if (used[i])
             newIndex[i] = static_cast<std::int64_t>(keptCount++);
-    for (Mesh::PolygonList* list : lists)
-        for (Mesh::Polygon& p : *list)
-            for (std::uint32_t& i : select(p))
-                if (i < size)
-                    i = static_cast<std::uint32_t>(newIndex[i]);
+    visitPolygons(lists, runPieces, [&](Mesh::Polygon& p) {
+        for (std::uint32_t& i : select(p))
+            if (i < size)
+                i = static_cast<std::uint32_t>(newIndex[i]);
+    });
     return newIndex;
 }
 
@@ -320,13 +344,13 @@ std::size_t Mesh::removeUnusedVertices(VertexSelection* selection) {
     return n - kept;
 }
 
-std::size_t Mesh::removeUnusedNormals() {
+std::size_t Mesh::removeUnusedNormals(const RunPieces* runPieces) {
     const std::size_t n = normals.size();
     if (n == 0)
         return 0;
     std::size_t kept = 0;
     std::vector<std::int64_t> newIndex = compactReferences(
-        n, {&faces, &edges, &points}, [](Polygon& p) -> IndexList& { return p.normalIndices; }, kept);
+        n, {&faces, &edges, &points}, [](Polygon& p) -> IndexList& { return p.normalIndices; }, kept, runPieces);
     if (kept == n)
         return 0;
     keepEntries(normals, newIndex);
@@ -353,12 +377,12 @@ namespace {
 template <typename T, typename Select>
 void applyMerge(std::vector<T>& list, std::size_t merged, const std::vector<std::uint32_t>& indexMap,
                 const std::vector<std::uint32_t>& representatives, std::size_t first,
-                std::array<Mesh::PolygonList*, 3> polygons, Select select) {
-    for (Mesh::PolygonList* polys : polygons)
-        for (Mesh::Polygon& p : *polys)
-            for (std::uint32_t& i : select(p))
-                if (i >= first && i - first < indexMap.size())
-                    i = indexMap[i - first];
+                std::array<Mesh::PolygonList*, 3> polygons, Select select, const RunPieces* runPieces = nullptr) {
+    visitPolygons(polygons, runPieces, [&](Mesh::Polygon& p) {
+        for (std::uint32_t& i : select(p))
+            if (i >= first && i - first < indexMap.size())
+                i = indexMap[i - first];
+    });
     const std::size_t kept = list.size() - merged;
     for (std::size_t k = first; k < kept; ++k)
         list[k] = list[representatives[k - first]];
@@ -368,13 +392,13 @@ void applyMerge(std::vector<T>& list, std::size_t merged, const std::vector<std:
 
 } // namespace
 
-std::size_t Mesh::mergeNormals(float tolerance, std::size_t firstIndex) {
+std::size_t Mesh::mergeNormals(float tolerance, std::size_t firstIndex, const RunPieces* runPieces) {
     std::vector<std::uint32_t> indexMap, representatives;
     std::size_t merged = findDuplicatePoints(normals, indexMap, representatives, tolerance, firstIndex);
     if (merged == 0)
         return 0;
     applyMerge(normals, merged, indexMap, representatives, firstIndex, {&faces, &points, &edges},
-               [](Polygon& p) -> IndexList& { return p.normalIndices; });
+               [](Polygon& p) -> IndexList& { return p.normalIndices; }, runPieces);
     return merged;
 }
 

@@ -866,9 +866,9 @@ EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegi
         break;
     default: break;
     }
-    mesh->removeUnusedNormals();
+    mesh->removeUnusedNormals(alongside);
     if (flags.cleanupVertexNormals())
-        mesh->mergeNormals(flags.mergeToleranceNormals(), 0);
+        mesh->mergeNormals(flags.mergeToleranceNormals(), 0, alongside);
     for (std::size_t s = 0; s < mesh->uvSets.size(); ++s)
         mesh->removeUnusedUVs(s);
     if (flags.cleanupUVs())
