@@ -281,6 +281,10 @@ URIPtr replaceFilename(const URIPtr& source, const std::wstring& filename) {
 URIPtr replaceExtension(const URIPtr& source, const std::wstring& extension) {
     requireValid(source, SOURCE_INVALID);
     std::string path = withForwardSlashes(resources::PathRules::replaceExtension(source->getPath(), extension));
+    // Normalised before a composite's leading "/" are counted, as replaceFilename does: a "/./"
+    // that the parse removes would leave "//" after the "!".
+    if (!path.empty())
+        resources::normaliseText(path);
     return rebuildURI(source, {true, encodePath(std::move(path))}, {}, {});
 }
 

@@ -343,6 +343,15 @@ TEST(URIUtils, EditedURIsParseBackToThemselves) {
         EXPECT_EQ(renamed->getNestedURI()->getWideString(), URI::create(source)->getNestedURI()->getWideString());
         EXPECT_EQ(renamed->getPath().substr(0, 2).find(L"//"), std::wstring::npos) << renamed->getPath();
     }
+    // An extension for a composite whose path is "/" made "/.//..." there, and the parse's
+    // removal of "/." left "//" after the "!".
+    for (const wchar_t* extension : {L"//leif!:l:", L"//a", L"/./b"}) {
+        SCOPED_TRACE(testing::Message() << "extension " << extension);
+        const auto source = URI::create(L"zir:lmzaipi:p:i!/");
+        const auto changed = U::replaceExtension(source, extension);
+        check(changed, true);
+        EXPECT_EQ(changed->getNestedURI()->getWideString(), source->getNestedURI()->getWideString());
+    }
     // Nor does a leading "//" drop the name's first folder as an authority.
     EXPECT_EQ(U::replaceFilename(URI::create(L"zip:ai:i!"), L"//h/a.png")->getPath(), L"/h/a.png");
 }
