@@ -194,6 +194,15 @@ std::wstring joinItems(const std::map<std::wstring, std::wstring>& items, const 
     return out;
 }
 
+// The source with a changed local path. Normalised before a composite's leading "/" are counted:
+// a "/./" that the parse removes would leave "//" after the "!".
+URIPtr withLocalPath(const URIPtr& source, const std::wstring& localPath) {
+    std::string path = withForwardSlashes(localPath);
+    if (!path.empty())
+        resources::normaliseText(path);
+    return rebuildURI(source, {true, encodePath(std::move(path))}, {}, {});
+}
+
 } // namespace
 
 URIPtr createFileURI(const std::wstring& path) {
@@ -272,20 +281,12 @@ URIPtr createCompositeURI(const URIPtr& nested, const std::wstring& scheme, cons
 
 URIPtr replaceFilename(const URIPtr& source, const std::wstring& filename) {
     requireValid(source, SOURCE_INVALID);
-    std::string path = withForwardSlashes(resources::PathRules::replaceFilename(source->getPath(), filename));
-    if (!path.empty())
-        resources::normaliseText(path);
-    return rebuildURI(source, {true, encodePath(std::move(path))}, {}, {});
+    return withLocalPath(source, resources::PathRules::replaceFilename(source->getPath(), filename));
 }
 
 URIPtr replaceExtension(const URIPtr& source, const std::wstring& extension) {
     requireValid(source, SOURCE_INVALID);
-    std::string path = withForwardSlashes(resources::PathRules::replaceExtension(source->getPath(), extension));
-    // Normalised before a composite's leading "/" are counted, as replaceFilename does: a "/./"
-    // that the parse removes would leave "//" after the "!".
-    if (!path.empty())
-        resources::normaliseText(path);
-    return rebuildURI(source, {true, encodePath(std::move(path))}, {}, {});
+    return withLocalPath(source, resources::PathRules::replaceExtension(source->getPath(), extension));
 }
 
 URIPtr addQuery(const URIPtr& source, const std::wstring& key, const std::wstring& value) {

@@ -5,8 +5,8 @@
 #include "util/mesh/PointOctree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -141,6 +141,14 @@ struct FoldedPoints {
 // A folding that leaves more than this share of the points is not worth its clustering's saving.
 constexpr std::size_t FOLDED_SHARE_DIVISOR = 4;
 
+std::uint32_t bitsOf(float c) {
+    return std::bit_cast<std::uint32_t>(c);
+}
+
+bool sameBits(const Vector3<float>& a, const Vector3<float>& b) {
+    return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y) && bitsOf(a.z) == bitsOf(b.z);
+}
+
 class ExactCopies {
 public:
     explicit ExactCopies(const std::vector<Vector3<float>>& points) : points(points) {}
@@ -169,14 +177,6 @@ public:
     }
 
 private:
-    static std::uint32_t bitsOf(float c) {
-        std::uint32_t b;
-        std::memcpy(&b, &c, sizeof b);
-        return b;
-    }
-    static bool sameBits(const Vector3<float>& a, const Vector3<float>& b) {
-        return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y) && bitsOf(a.z) == bitsOf(b.z);
-    }
     static std::size_t hashOf(const Vector3<float>& p) {
         std::uint64_t h = bitsOf(p.x) * 0x9E3779B97F4A7C15ull;
         h = (h ^ bitsOf(p.y)) * 0xC2B2AE3D27D4EB4Full;
@@ -220,7 +220,7 @@ bool foldExactCopies(const std::vector<Vector3<float>>& points, std::size_t star
             return false;
         // Runs of one value are common: the point before answers without a lookup.
         std::uint32_t entry;
-        if (i > start && std::memcmp(&p, &points[i - 1], sizeof p) == 0) {
+        if (i > start && sameBits(p, points[i - 1])) {
             entry = entryOf[i - 1 - start];
         } else {
             const std::uint32_t first = copies.firstOf(static_cast<std::uint32_t>(i));
