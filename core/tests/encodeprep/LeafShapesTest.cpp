@@ -365,22 +365,35 @@ TEST(EncodePreparatorLeaves, LeavesPreparedIntoRecycledRecordsGiveTheSameRecords
 
 namespace {
 
+// d's leaves fetched with flags into one merged record on the calling thread alone, and prepared
+// ahead and fetched on 15 workers: both records described, and the first one's faces.
+struct AloneAndOnWorkers {
+    std::vector<std::string> alone;
+    std::vector<std::string> onWorkers;
+    std::size_t faces = 0;
+};
+AloneAndOnWorkers fetchAloneAndOnWorkers(Derivations& d, const Flags& flags) {
+    Preparator plain;
+    d.addLeaves(plain);
+    const std::vector<Record> records = plain.fetch(flags);
+    EXPECT_EQ(records.size(), 1u);
+    AloneAndOnWorkers out{describe(records), {}, records.empty() ? 0 : faceCount(records[0])};
+    Preparator ahead;
+    d.fetchFlags = flags;
+    d.addLeaves(ahead, 15, true);
+    out.onWorkers = describe(d.fetched);
+    return out;
+}
+
 // d's leaves triangulated into one merged mesh, large enough for its triangulation to run in
 // pieces: prepared ahead and fetched on 15 workers, the record is the calling thread's alone.
 void expectTriangulatedOnWorkersAsAlone(Derivations& d) {
     Flags flags;
     flags.triangulate(true);
-    Preparator plain;
-    d.addLeaves(plain);
-    const std::vector<Record> expectedRecords = plain.fetch(flags);
-    ASSERT_EQ(expectedRecords.size(), 1u);
+    const AloneAndOnWorkers fetched = fetchAloneAndOnWorkers(d, flags);
     // More faces than the 32,768 quads (two triangles each) from which the runs are shared.
-    ASSERT_GT(faceCount(expectedRecords[0]), 2u * 32768u);
-    const std::vector<std::string> expected = describe(expectedRecords);
-    Preparator ahead;
-    d.fetchFlags = flags;
-    d.addLeaves(ahead, 15, true);
-    EXPECT_EQ(describe(d.fetched), expected);
+    ASSERT_GT(fetched.faces, 2u * 32768u);
+    EXPECT_EQ(fetched.onWorkers, fetched.alone);
 }
 
 // A lot of many small quads whose first face has its hole last, more than a triangulation run's
@@ -428,25 +441,31 @@ TEST(EncodePreparatorLeaves, ALargeMeshWithHolesTriangulatedInRunsIsTheSame) {
 }
 
 // A fetch of more leaves than the heap trim starts at, welded: the trim's piece frees the leaves
-// beside the meshes' pieces, and the weld joins its parts' clusters by ranges of first vertices;
-// the records are those of the fetch on the calling thread.
+// beside the meshes' pieces, and the weld joins its parts' clusters by ranges of first vertices,
+// or, where every lot lies apart from the others, welds each lot's entry before the merge; the
+// records are those of the fetch on the calling thread. Each leaf repeats its lot's quad and a
+// quad below the tolerance, which the weld collapses and removes.
 TEST(EncodePreparatorLeaves, AFetchOfManyLeavesWeldedOnTheWorkersIsTheSame) {
     Derivations d(partsFile(60, false));
-    // 60 leaves a lot, more than 65,536 in all, each lot at a place of its own.
-    for (int i = 0; i < 1100; ++i)
-        d.addLot(L"lot" + std::to_wstring(i), derivationtest::lot(12.0 * (i % 40), 0, 9.0 * (i / 40)));
-    Flags flags;
-    flags.mergeVertices(true);
-    Preparator plain;
-    d.addLeaves(plain);
-    const std::vector<Record> expectedRecords = plain.fetch(flags);
-    ASSERT_EQ(expectedRecords.size(), 1u);
-    ASSERT_GE(faceCount(expectedRecords[0]), 65536u);
-    const std::vector<std::string> expected = describe(expectedRecords);
-    Preparator ahead;
-    d.fetchFlags = flags;
-    d.addLeaves(ahead, 15, true);
-    EXPECT_EQ(describe(d.fetched), expected);
+    // Rows 9 apart overlap (the lots are 10 deep), rows 12 apart leave every lot apart.
+    for (const double rowStep : {9.0, 12.0}) {
+        d.shapes.clear();
+        // 60 leaves a lot, more than 65,536 in all, each lot at a place of its own.
+        for (int i = 0; i < 1100; ++i) {
+            const double x = 12.0 * (i % 40), z = rowStep * (i / 40), t = 0.0001;
+            d.addLot(L"lot" + std::to_wstring(i),
+                     derivationtest::geometryOf({x, 0, z, x, 0, z + 10, x + 10, 0, z + 10, x + 10, 0, z,
+                                                 x + 5, 0, z + 5, x + 5, 0, z + 5 + t, x + 5 + t, 0, z + 5 + t,
+                                                 x + 5 + t, 0, z + 5},
+                                                {4, 4}));
+        }
+        Flags flags;
+        flags.mergeVertices(true);
+        const AloneAndOnWorkers fetched = fetchAloneAndOnWorkers(d, flags);
+        // The small quads are gone.
+        ASSERT_EQ(fetched.faces, 1100u * 60u) << rowStep;
+        EXPECT_EQ(fetched.onWorkers, fetched.alone) << rowStep;
+    }
 }
 
 // Turned lots extruded at several places, merged and welded: the weld alone gives the merged faces

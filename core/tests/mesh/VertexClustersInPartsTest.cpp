@@ -195,6 +195,82 @@ TEST(VertexClustersInParts, BlocksAtTheToleranceJoinOnePart) {
     }
 }
 
+// Runs whose boxes stand apart, crumpled ones among them (pinched and collapsing faces, unused
+// vertices): each run welded as a mesh of its own, the runs then joined, gives the whole mesh's
+// weld, and runsStandApart tells such runs from runs that join one part.
+TEST(VertexClustersInParts, RunsStandingApartWeldEachOnItsOwnAsTheWhole) {
+    const float tolerance = 0.05f;
+    std::mt19937 random(11);
+    Blocks blocks;
+    std::vector<std::size_t> faceStarts;
+    for (int k = 0; k < 6; ++k) {
+        faceStarts.push_back(blocks.mesh.faces.size());
+        if (k % 2 == 0)
+            addCrumpled(blocks, {float(k) * 10.f, 0.f, 0.f}, 300, 0.04f, random);
+        else
+            blocks.add({float(k) * 10.f, 0.f, 0.f}, 4, 0.02f, random);
+    }
+    faceStarts.push_back(blocks.mesh.faces.size());
+    blocks.mesh.updateFaceNormals();
+    const std::size_t runs = blocks.runStarts.size();
+    const auto runEnd = [&](std::size_t r) { return r + 1 < runs ? blocks.runStarts[r + 1] : blocks.mesh.vertices.size(); };
+    const auto boxesOf = [&](const Blocks& b) {
+        std::vector<util::VertexRunBox> boxes(runs);
+        for (std::size_t r = 0; r < runs; ++r)
+            EXPECT_TRUE(util::boxVertexRun(b.mesh.vertices, b.runStarts[r], runEnd(r), boxes[r]));
+        return boxes;
+    };
+    const std::vector<bool> noneEmpty(runs, false);
+    ASSERT_TRUE(util::runsStandApart(boxesOf(blocks), noneEmpty, tolerance));
+
+    Mesh serial = blocks.mesh;
+    Mesh::IndexList serialRemoved;
+    serial.mergeVertices(tolerance, 0, 0, false, &serialRemoved);
+    Mesh joined("joined", Mesh::VertexList{}, Mesh::PolygonList{});
+    Mesh::IndexList joinedRemoved;
+    for (std::size_t r = 0; r < runs; ++r) {
+        const auto first = static_cast<std::uint32_t>(blocks.runStarts[r]);
+        Mesh run("run", Mesh::VertexList(blocks.mesh.vertices.begin() + first, blocks.mesh.vertices.begin() + runEnd(r)),
+                 Mesh::PolygonList(blocks.mesh.faces.begin() + faceStarts[r], blocks.mesh.faces.begin() + faceStarts[r + 1]));
+        for (Mesh::Polygon& f : run.faces)
+            for (std::uint32_t& v : f.vertexIndices)
+                v -= first;
+        Mesh::ClusterList clusters;
+        Mesh::clusterVerticesWithOctree(run.vertices, tolerance, 0, 0, nullptr, clusters);
+        Mesh::IndexList removed;
+        util::mergeVerticesInClusters(run, tolerance, std::move(clusters), &removed);
+        for (const std::uint32_t f : removed)
+            joinedRemoved.push_back(static_cast<std::uint32_t>(faceStarts[r]) + f);
+        const auto base = static_cast<std::uint32_t>(joined.vertices.size());
+        joined.vertices.insert(joined.vertices.end(), run.vertices.begin(), run.vertices.end());
+        for (Mesh::Polygon& f : run.faces) {
+            for (std::uint32_t& v : f.vertexIndices)
+                v += base;
+            joined.faces.push_back(f);
+        }
+    }
+    EXPECT_FALSE(serialRemoved.empty());
+    EXPECT_EQ(joinedRemoved, serialRemoved);
+    EXPECT_EQ(joined.vertices, serial.vertices);
+    ASSERT_EQ(joined.faces.size(), serial.faces.size());
+    for (std::size_t f = 0; f < serial.faces.size(); ++f) {
+        EXPECT_EQ(joined.faces[f].vertexIndices, serial.faces[f].vertexIndices) << f;
+        EXPECT_EQ(joined.faces[f].normal, serial.faces[f].normal) << f;
+    }
+
+    // Two runs within the tolerance of each other join a part; one run alone, an empty run
+    // beside it, or a tolerance that is not above zero stand apart from nothing.
+    Blocks near = blocks;
+    for (std::size_t v = near.runStarts[1]; v < near.runStarts[2]; ++v)
+        near.mesh.vertices[v].x -= 10.f - 2.f - 0.5f * tolerance;
+    EXPECT_FALSE(util::runsStandApart(boxesOf(near), noneEmpty, tolerance));
+    const std::vector<util::VertexRunBox> boxes = boxesOf(blocks);
+    EXPECT_FALSE(util::runsStandApart({boxes[0]}, {false}, tolerance));
+    EXPECT_FALSE(util::runsStandApart({boxes[0], boxes[1]}, {false, true}, tolerance));
+    for (const float bad : {0.f, -1.f, NAN, INFINITY})
+        EXPECT_FALSE(util::runsStandApart(boxes, noneEmpty, bad)) << bad;
+}
+
 TEST(VertexClustersInParts, DeclinesWhatItCannotSplit) {
     std::mt19937 random(5);
     Blocks together;

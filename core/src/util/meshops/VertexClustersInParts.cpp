@@ -11,11 +11,6 @@ namespace util {
 
 namespace {
 
-struct RunBox {
-    double lo[3];
-    double hi[3];
-};
-
 // Runs per piece of the box sweep: enough that a piece is worth its hand-over.
 constexpr std::size_t BOX_RUNS_PER_PIECE = 64;
 // First vertices per piece of the join of the parts' clusters.
@@ -27,7 +22,7 @@ double separationOf(float tolerance) {
     return static_cast<double>(tolerance) * 1.001;
 }
 
-bool boxesMeet(const RunBox& a, const RunBox& b, double gap) {
+bool boxesMeet(const VertexRunBox& a, const VertexRunBox& b, double gap) {
     for (int k = 0; k < 3; ++k)
         if (b.lo[k] - a.hi[k] > gap || a.lo[k] - b.hi[k] > gap)
             return false;
@@ -44,30 +39,17 @@ std::size_t rootOf(std::vector<std::size_t>& parent, std::size_t r) {
 
 // The boxes of the runs [first, last); false when a coordinate is not finite.
 bool boxRuns(const Mesh::VertexList& vertices, const std::vector<std::size_t>& runStarts, std::size_t first,
-             std::size_t last, std::vector<RunBox>& boxes) {
-    // c - c is +0 for a finite c and NaN otherwise: summed without a branch per coordinate.
-    float notFinite = 0.f;
+             std::size_t last, std::vector<VertexRunBox>& boxes) {
+    bool finite = true;
     for (std::size_t r = first; r < last; ++r) {
         const std::size_t end = r + 1 < runStarts.size() ? runStarts[r + 1] : vertices.size();
-        float lo[3] = {INFINITY, INFINITY, INFINITY};
-        float hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-        for (std::size_t v = runStarts[r]; v < end; ++v)
-            for (int k = 0; k < 3; ++k) {
-                const float c = vertices[v][k];
-                notFinite += c - c;
-                lo[k] = std::min(lo[k], c);
-                hi[k] = std::max(hi[k], c);
-            }
-        for (int k = 0; k < 3; ++k) {
-            boxes[r].lo[k] = lo[k];
-            boxes[r].hi[k] = hi[k];
-        }
+        finite = boxVertexRun(vertices, runStarts[r], end, boxes[r]) && finite;
     }
-    return notFinite == 0.f;
+    return finite;
 }
 
 // The parts: the runs of each, ascending, the parts by their first run.
-std::vector<std::vector<std::size_t>> partsOf(const std::vector<RunBox>& boxes, const std::vector<bool>& empty,
+std::vector<std::vector<std::size_t>> partsOf(const std::vector<VertexRunBox>& boxes, const std::vector<bool>& empty,
                                               double gap) {
     const std::size_t runs = boxes.size();
     std::vector<std::size_t> parent(runs);
@@ -80,7 +62,7 @@ std::vector<std::vector<std::size_t>> partsOf(const std::vector<RunBox>& boxes, 
     std::sort(byLow.begin(), byLow.end(), [&](std::size_t a, std::size_t b) { return boxes[a].lo[0] < boxes[b].lo[0]; });
     std::vector<std::size_t> active;
     for (const std::size_t r : byLow) {
-        const RunBox& box = boxes[r];
+        const VertexRunBox& box = boxes[r];
         std::size_t kept = 0;
         for (const std::size_t o : active) {
             if (box.lo[0] - boxes[o].hi[0] > gap)
@@ -109,6 +91,32 @@ std::vector<std::vector<std::size_t>> partsOf(const std::vector<RunBox>& boxes, 
 
 } // namespace
 
+bool boxVertexRun(const Mesh::VertexList& vertices, std::size_t begin, std::size_t end, VertexRunBox& box) {
+    // c - c is +0 for a finite c and NaN otherwise: summed without a branch per coordinate.
+    float notFinite = 0.f;
+    float lo[3] = {INFINITY, INFINITY, INFINITY};
+    float hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (std::size_t v = begin; v < end; ++v)
+        for (int k = 0; k < 3; ++k) {
+            const float c = vertices[v][k];
+            notFinite += c - c;
+            lo[k] = std::min(lo[k], c);
+            hi[k] = std::max(hi[k], c);
+        }
+    for (int k = 0; k < 3; ++k) {
+        box.lo[k] = lo[k];
+        box.hi[k] = hi[k];
+    }
+    return notFinite == 0.f;
+}
+
+bool runsStandApart(const std::vector<VertexRunBox>& boxes, const std::vector<bool>& empty, float tolerance) {
+    if (!(tolerance > 0.f) || !std::isfinite(tolerance) || empty.size() != boxes.size())
+        return false;
+    const auto runs = static_cast<std::size_t>(std::count(empty.begin(), empty.end(), false));
+    return runs >= 2 && partsOf(boxes, empty, separationOf(tolerance)).size() == runs;
+}
+
 bool clusterVerticesInParts(const Mesh::VertexList& vertices, float tolerance,
                             const std::vector<std::size_t>& runStarts, const RunPieces& runPieces,
                             Mesh::ClusterList& clusters) {
@@ -120,7 +128,7 @@ bool clusterVerticesInParts(const Mesh::VertexList& vertices, float tolerance,
         if (runStarts[r] < runStarts[r - 1] || runStarts[r] > n)
             return false;
     const std::size_t runs = runStarts.size();
-    std::vector<RunBox> boxes(runs);
+    std::vector<VertexRunBox> boxes(runs);
     const std::size_t boxPieces = (runs + BOX_RUNS_PER_PIECE - 1) / BOX_RUNS_PER_PIECE;
     std::vector<char> finite(boxPieces, 0);
     runPieces(boxPieces, [&](std::size_t p) {

@@ -19,6 +19,20 @@ bool clusterVerticesInParts(const Mesh::VertexList& vertices, float tolerance,
                             const std::vector<std::size_t>& runStarts, const RunPieces& runPieces,
                             Mesh::ClusterList& clusters);
 
+// The box of a run of vertices as clusterVerticesInParts measures it.
+struct VertexRunBox {
+    double lo[3];
+    double hi[3];
+};
+// The box of vertices [begin, end); false when a coordinate is not finite (clusterVerticesInParts
+// then declines).
+bool boxVertexRun(const Mesh::VertexList& vertices, std::size_t begin, std::size_t end, VertexRunBox& box);
+// Whether clusterVerticesInParts, given runs with these boxes (empty: runs without vertices), would
+// make each run with vertices a part of its own, and there are two such runs or more: then each
+// run's clusters are those clusterVerticesWithOctree finds in that run's vertices alone. False
+// for a tolerance that is not finite or not above zero.
+bool runsStandApart(const std::vector<VertexRunBox>& boxes, const std::vector<bool>& empty, float tolerance);
+
 // mesh.mergeVertices(tolerance, 0, 0, false, removedFaces) with the clusters that
 // clusterVerticesWithOctree(mesh.vertices, tolerance, 0, 0, nullptr, ...) finds given; with
 // runPieces, the faces' clean-up after the merge runs in runs of faces on it.

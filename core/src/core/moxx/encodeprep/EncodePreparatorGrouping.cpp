@@ -36,6 +36,8 @@ using Offset = std::array<double, 3>;
 
 // Smaller groups are merged by their own piece alone.
 constexpr std::size_t SHARED_MERGE_FACES = 32768;
+// Smaller merged meshes are welded by their own piece alone.
+constexpr std::size_t SHARED_WELD_VERTICES = 32768;
 
 struct MeshEntry {
     std::unique_ptr<util::Mesh> mesh;
@@ -177,14 +179,41 @@ void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::si
     list.push_back(std::move(entry));
 }
 
+// Whether the weld of the merged mesh, where this entry's vertices lie apart from every other
+// entry's, does to the entry's part what the entry's own weld does: it has faces, and nothing the
+// weld handles across the mesh (edges, points, holes, face ranges); its texture regions have an
+// entry for every face, so that the faces the weld removes come out of them as out of the merged
+// regions.
+bool weldsOnItsOwn(const MeshEntry& entry) {
+    const util::Mesh& mesh = *entry.mesh;
+    if (mesh.faces.empty() || mesh.vertices.empty() || !mesh.edges.empty() || !mesh.points.empty() ||
+        !mesh.holes.empty() || !mesh.faceRangeStarts.empty())
+        return false;
+    return std::all_of(entry.textureRegions.begin(), entry.textureRegions.end(),
+                       [&](const TextureRegionSet& set) { return set.faceRegions.size() == mesh.faces.size(); });
+}
+
+// The weld of the merged mesh on one entry: the clusters its part would have, merged as there.
+void weldEntry(MeshEntry& entry, float tolerance) {
+    util::Mesh& mesh = *entry.mesh;
+    util::Mesh::ClusterList clusters;
+    util::Mesh::clusterVerticesWithOctree(mesh.vertices, tolerance, 0, 0, nullptr, clusters);
+    util::Mesh::IndexList removed;
+    util::mergeVerticesInClusters(mesh, tolerance, std::move(clusters), &removed);
+    removeFaceRegions(entry.textureRegions, removed);
+}
+
 // Appends the group's entries, each moved from its offset to the centre (which this sets), into
 // merged, and the names, ids and reports they share into result. vertexRuns receives where each
 // entry's vertices start. With alongside, a large group's entries are moved, and the merged face
 // list's pages faulted in, on its threads before the appends. With welded, the face normals are
-// left to the weld, which recomputes them all and reads none before (no holes, no flip test).
-void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions,
+// left to the weld (at tolerance), which recomputes them all and reads none before (no holes, no
+// flip test). True when the entries were welded each on its own before the appends, which the
+// shared weld of the merged mesh would have split into the same parts (every entry's vertices
+// apart from the others'): its clusters then never cross an entry, and the merged mesh is welded.
+bool mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions,
                 EncodePreparatorImpl::PreparedGeometry& result, double centre[3], std::vector<std::size_t>& vertexRuns,
-                const EncodePreparatorImpl::RunAlongside* alongside, bool welded) {
+                const EncodePreparatorImpl::RunAlongside* alongside, bool welded, float tolerance) {
     // The centre is the mean of the distinct offsets.
     for (const auto& offsetEntries : group.offsets)
         for (int a = 0; a < 3; ++a)
@@ -236,23 +265,41 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
         std::size_t faceCount;
     };
     std::vector<Place> starts;
+    bool weldedApart = false;
     if (shared) {
-        std::vector<std::pair<util::Mesh*, const Offset*>> moves;
+        std::vector<std::pair<MeshEntry*, const Offset*>> moves;
         for (auto& [offset, entries] : group.offsets)
             for (MeshEntry& entry : entries)
-                moves.emplace_back(entry.mesh.get(), &offset);
+                moves.emplace_back(&entry, &offset);
+        // The conditions of the shared weld's split into parts, and entries that weld alone.
+        const bool mayWeldApart =
+            normalsLeftToWeld && moves.size() >= 2 && totalVertices >= SHARED_WELD_VERTICES &&
+            totalVertices < 0xFFFFFFFFu && util::useOctreeForMerging(totalVertices, totalVertices) &&
+            std::all_of(moves.begin(), moves.end(), [](const auto& m) { return weldsOnItsOwn(*m.first); });
+        std::vector<util::VertexRunBox> boxes(mayWeldApart ? moves.size() : 0);
+        std::vector<char> finite(boxes.size(), 0);
         const void* faceStorage = merged.faces.data();
         const std::size_t faceBytes = totalFaces * sizeof(util::Mesh::Polygon);
         const std::size_t pageRuns = util::pageRunCount(faceStorage, faceBytes);
         (*alongside)(pageRuns + moves.size(), [&](std::size_t r) {
-            if (r < pageRuns)
+            if (r < pageRuns) {
                 util::populatePageRun(faceStorage, faceBytes, r);
-            else
-                move(*moves[r - pageRuns].first, shiftOf(*moves[r - pageRuns].second));
+                return;
+            }
+            const std::size_t m = r - pageRuns;
+            util::Mesh& mesh = *moves[m].first->mesh;
+            move(mesh, shiftOf(*moves[m].second));
+            if (mayWeldApart)
+                finite[m] = util::boxVertexRun(mesh.vertices, 0, mesh.vertices.size(), boxes[m]) ? 1 : 0;
         });
+        weldedApart = mayWeldApart && std::find(finite.begin(), finite.end(), 0) == finite.end() &&
+                      util::runsStandApart(boxes, std::vector<bool>(boxes.size(), false), tolerance);
+        if (weldedApart)
+            (*alongside)(moves.size(), [&](std::size_t m) { weldEntry(*moves[m].first, tolerance); });
         std::vector<util::Mesh*> meshes;
         std::size_t faces = 0, vertices = 0;
-        for (const auto& [mesh, offset] : moves) {
+        for (const auto& [entry, offset] : moves) {
+            util::Mesh* mesh = entry->mesh.get();
             meshes.push_back(mesh);
             starts.push_back({faces, vertices, mesh->faces.size()});
             faces += mesh->faces.size();
@@ -306,6 +353,7 @@ void mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
             }
         }
     }
+    return weldedApart;
 }
 
 // Lets the piece of a large mesh share runs of its work with helper pieces that have no mesh of
@@ -398,8 +446,6 @@ constexpr std::size_t HEAP_TRIM_INSTANCES = 65536;
 // many.
 constexpr std::size_t SHARED_RELEASE_FACES = 32768;
 constexpr std::size_t RELEASE_RUN_FACES = 8192;
-// Smaller merged meshes are welded by their own piece alone.
-constexpr std::size_t SHARED_WELD_VERTICES = 32768;
 
 // The faces' own lists are most of what freeing a large mesh costs: with alongside they go in
 // runs, before the mesh itself.
@@ -751,11 +797,12 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         }
         TextureRegionSets regions;
         std::vector<std::size_t> vertexRuns;
-        mergeGroup(*job.group, *job.mesh, regions, job.result, job.at, vertexRuns, alongside, weldsWithoutFlipTest);
+        const bool welded = mergeGroup(*job.group, *job.mesh, regions, job.result, job.at, vertexRuns, alongside,
+                                       weldsWithoutFlipTest, flags.mergeToleranceVertices());
         for (int a = 0; a < 3; ++a)
             job.at[a] += flagOffset[a];
         job.finalised = finaliseMesh(std::move(job.mesh), std::move(regions), job.at, flags, &materials, *triangulator,
-                                     alongside, &vertexRuns);
+                                     alongside, &vertexRuns, welded);
     };
     if (tasks != nullptr) {
         // The largest meshes first, so that no thread starts a large one when the others are done;
@@ -814,9 +861,9 @@ EncodePreparatorImpl::FinalisedMesh
 EncodePreparatorImpl::finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions, const double offset[3],
                                    const PreparationFlags& flags, const MaterialCache* materialMap,
                                    util::Triangulator& triangulator, const RunAlongside* alongside,
-                                   const std::vector<std::size_t>* vertexRuns) {
+                                   const std::vector<std::size_t>* vertexRuns, bool welded) {
     FinalisedMesh result;
-    if (flags.mergeVertices()) {
+    if (flags.mergeVertices() && !welded) {
         util::Mesh::IndexList removed;
         weldVertices(*mesh, flags.mergeToleranceVertices(), vertexRuns, alongside, removed);
         removeFaceRegions(regions, removed);

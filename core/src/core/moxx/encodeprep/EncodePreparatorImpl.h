@@ -325,12 +325,13 @@ public:
     // Welds, triangulates, cleans and converts one mesh; touches no state of the preparator, so
     // meshes may be finalised side by side (with a triangulator each). With alongside, a large
     // mesh's triangulation is split into runs of faces, joined into the same mesh, and its weld
-    // into the parts of vertexRuns (where each merged entry's vertices start) that lie apart.
+    // into the parts of vertexRuns (where each merged entry's vertices start) that lie apart. With
+    // welded the mesh is welded already (its entries each on its own, as the weld would have).
     static FinalisedMesh finaliseMesh(std::unique_ptr<util::Mesh> mesh, TextureRegionSets regions,
                                       const double offset[3], const PreparationFlags& flags,
                                       const MaterialCache* materialMap, util::Triangulator& triangulator,
                                       const RunAlongside* alongside = nullptr,
-                                      const std::vector<std::size_t>* vertexRuns = nullptr);
+                                      const std::vector<std::size_t>* vertexRuns = nullptr, bool welded = false);
     // Logs what finalisation skipped, records the mesh properties, appends the geometry to out.
     void takeFinalised(FinalisedMesh finalised, std::vector<std::shared_ptr<moxx::Geometry>>& out,
                        const PreparationFlags& flags);
