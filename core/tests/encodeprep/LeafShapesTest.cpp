@@ -387,8 +387,7 @@ AloneAndOnWorkers fetchAloneAndOnWorkers(Derivations& d, const Flags& flags) {
 
 // d's leaves triangulated into one merged mesh, large enough for its triangulation to run in
 // pieces: prepared ahead and fetched on 15 workers, the record is the calling thread's alone.
-void expectTriangulatedOnWorkersAsAlone(Derivations& d) {
-    Flags flags;
+void expectTriangulatedOnWorkersAsAlone(Derivations& d, Flags flags = Flags()) {
     flags.triangulate(true);
     const AloneAndOnWorkers fetched = fetchAloneAndOnWorkers(d, flags);
     // More faces than the 32,768 quads (two triangles each) from which the runs are shared.
@@ -429,6 +428,29 @@ TEST(EncodePreparatorLeaves, ALargeMeshTriangulatedInRunsOnTheWorkersIsTheSame) 
     for (int i = 0; i < 100; ++i)
         d.addLot(L"lot" + std::to_wstring(i), derivationtest::lot(12.0 * (i % 10), 0, 9.0 * (i / 10)));
     expectTriangulatedOnWorkersAsAlone(d);
+}
+
+// The same for lots apart, each welded on its own before the merge (with a face that the weld
+// collapses), with and without a face that crosses itself, whose triangulation adds a vertex in
+// its run.
+TEST(EncodePreparatorLeaves, LotsWeldedApartThenTriangulatedInRunsAreTheSame) {
+    Derivations d(partsFile(120, false));
+    for (const bool crossed : {false, true}) {
+        d.shapes.clear();
+        for (int i = 0; i < 300; ++i) {
+            const double x = 12.0 * (i % 20), z = 12.0 * (i / 20), t = 0.0001;
+            std::vector<double> v = {x, 0, z, x, 0, z + 10, x + 10, 0, z + 10, x + 10, 0, z,
+                                     x + 5, 0, z + 5, x + 5, 0, z + 5 + t, x + 5 + t, 0, z + 5 + t, x + 5 + t, 0, z + 5};
+            std::vector<std::uint32_t> counts = {4, 4};
+            if (crossed) {
+                v.insert(v.end(), {x + 1, 0, z + 1, x + 3, 0, z + 3, x + 3, 0, z + 1, x + 1, 0, z + 3});
+                counts.push_back(4);
+            }
+            d.addLot(L"lot" + std::to_wstring(i), derivationtest::geometryOf(v, counts));
+        }
+        SCOPED_TRACE(crossed);
+        expectTriangulatedOnWorkersAsAlone(d, Flags().mergeVertices(true));
+    }
 }
 
 // A large merged mesh with holes triangulated in runs on the workers: every face with a hole is
