@@ -179,6 +179,40 @@ void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::si
     list.push_back(std::move(entry));
 }
 
+// What a group's entries hold together.
+struct GroupTotals {
+    std::size_t faces = 0;
+    std::size_t vertices = 0;
+    std::size_t normals = 0;
+    std::array<std::size_t, util::Mesh::UV_SET_COUNT> uvs{};
+};
+
+GroupTotals groupTotals(const MeshGroup& group) {
+    GroupTotals totals;
+    for (const auto& offsetEntries : group.offsets)
+        for (const MeshEntry& entry : offsetEntries.second) {
+            totals.faces += entry.mesh->faces.size();
+            totals.vertices += entry.mesh->vertices.size();
+            totals.normals += entry.mesh->normals.size();
+            for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT && k < entry.mesh->uvSets.size(); ++k)
+                totals.uvs[k] += entry.mesh->uvSets[k].size();
+        }
+    return totals;
+}
+
+// Room in merged for every list of the group's entries, so that each list grows once, not by
+// doubling over the appends; room made before is kept.
+void reserveMerged(util::Mesh& merged, const GroupTotals& totals) {
+    const bool fresh = merged.faces.capacity() < totals.faces;
+    util::reserveMapped(merged.faces, totals.faces);
+    if (fresh)
+        util::adviseHugePages(merged.faces.data(), totals.faces * sizeof(util::Mesh::Polygon));
+    util::reserveMapped(merged.vertices, totals.vertices);
+    util::reserveMapped(merged.normals, totals.normals);
+    for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT && k < merged.uvSets.size(); ++k)
+        util::reserveMapped(merged.uvSets[k], totals.uvs[k]);
+}
+
 // Whether the weld of the merged mesh, where this entry's vertices lie apart from every other
 // entry's, does to the entry's part what the entry's own weld does: it has faces, and nothing the
 // weld handles across the mesh (edges, points, holes, face ranges); its texture regions have an
@@ -221,17 +255,9 @@ bool mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
     for (int a = 0; a < 3; ++a)
         centre[a] /= static_cast<double>(group.offsets.size());
 
-    // Every list grows once, not by doubling over the appends.
-    std::size_t totalFaces = 0, totalVertices = 0, totalNormals = 0;
-    std::array<std::size_t, util::Mesh::UV_SET_COUNT> totalUVs{};
-    for (const auto& offsetEntries : group.offsets)
-        for (const MeshEntry& entry : offsetEntries.second) {
-            totalFaces += entry.mesh->faces.size();
-            totalVertices += entry.mesh->vertices.size();
-            totalNormals += entry.mesh->normals.size();
-            for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT && k < entry.mesh->uvSets.size(); ++k)
-                totalUVs[k] += entry.mesh->uvSets[k].size();
-        }
+    const GroupTotals totals = groupTotals(group);
+    const std::size_t totalFaces = totals.faces, totalVertices = totals.vertices;
+    reserveMerged(merged, totals);
     bool anyHoles = false;
     for (const auto& offsetEntries : group.offsets)
         for (const MeshEntry& entry : offsetEntries.second)
@@ -243,13 +269,6 @@ bool mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
         else
             mesh.transform(shift);
     };
-    util::reserveMapped(merged.faces, totalFaces);
-    util::adviseHugePages(merged.faces.data(), totalFaces * sizeof(util::Mesh::Polygon));
-    util::reserveMapped(merged.vertices, totalVertices);
-    util::reserveMapped(merged.normals, totalNormals);
-    for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT && k < merged.uvSets.size(); ++k)
-        util::reserveMapped(merged.uvSets[k], totalUVs[k]);
-
     const auto shiftOf = [&](const Offset& offset) {
         util::Matrix<float> shift;
         shift.translate(static_cast<float>(offset[0] - centre[0]), static_cast<float>(offset[1] - centre[1]),
@@ -806,16 +825,21 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     };
     if (tasks != nullptr) {
         // The largest meshes first, so that no thread starts a large one when the others are done;
-        // what they make is still taken in job order.
+        // what they make is still taken in job order. On workers, where they run side by side, the
+        // large ones' merged lists are mapped here first: a mapping made while another mesh's pages
+        // are faulted in waits for that whole call, which holds the process's mapping lock.
+        const bool sideBySide = tasks->runsOnWorkers();
         std::vector<std::pair<std::size_t, std::size_t>> bySize;
         for (std::size_t j = 0; j < jobs.size(); ++j) {
             std::size_t faces = 0;
-            if (jobs[j].entry != nullptr)
+            if (jobs[j].entry != nullptr) {
                 faces = jobs[j].entry->mesh->faces.size();
-            else
-                for (const auto& offsetEntries : jobs[j].group->offsets)
-                    for (const MeshEntry& entry : offsetEntries.second)
-                        faces += entry.mesh->faces.size();
+            } else {
+                const GroupTotals totals = groupTotals(*jobs[j].group);
+                faces = totals.faces;
+                if (sideBySide && faces >= SHARED_MERGE_FACES)
+                    reserveMerged(*jobs[j].mesh, totals);
+            }
             bySize.emplace_back(faces, j);
         }
         std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
