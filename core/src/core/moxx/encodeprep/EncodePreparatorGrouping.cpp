@@ -185,6 +185,7 @@ struct GroupTotals {
     std::size_t vertices = 0;
     std::size_t normals = 0;
     std::array<std::size_t, util::Mesh::UV_SET_COUNT> uvs{};
+    bool holes = false;
 };
 
 GroupTotals groupTotals(const MeshGroup& group) {
@@ -196,6 +197,7 @@ GroupTotals groupTotals(const MeshGroup& group) {
             totals.normals += entry.mesh->normals.size();
             for (std::size_t k = 0; k < util::Mesh::UV_SET_COUNT && k < entry.mesh->uvSets.size(); ++k)
                 totals.uvs[k] += entry.mesh->uvSets[k].size();
+            totals.holes = totals.holes || !entry.mesh->holes.empty();
         }
     return totals;
 }
@@ -258,11 +260,7 @@ bool mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
     const GroupTotals totals = groupTotals(group);
     const std::size_t totalFaces = totals.faces, totalVertices = totals.vertices;
     reserveMerged(merged, totals);
-    bool anyHoles = false;
-    for (const auto& offsetEntries : group.offsets)
-        for (const MeshEntry& entry : offsetEntries.second)
-            anyHoles = anyHoles || !entry.mesh->holes.empty();
-    const bool normalsLeftToWeld = welded && !anyHoles;
+    const bool normalsLeftToWeld = welded && !totals.holes;
     const auto move = [normalsLeftToWeld](util::Mesh& mesh, const util::Matrix<float>& shift) {
         if (normalsLeftToWeld)
             mesh.transformLeavingFaceNormals(shift);
