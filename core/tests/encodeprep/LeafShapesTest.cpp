@@ -16,12 +16,14 @@
 
 #include "testsupport/PiecesOnThreads.h"
 #include "util/common/StringUtils.h"
+#include "util/materials/SimpleTexture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <set>
 #include <thread>
 
 using namespace encodeprep;
@@ -535,6 +537,85 @@ TEST(EncodePreparatorLeaves, WeldedMergedFacesCarryTheNormalsOfTheirCorners) {
         // The walls face away from the axes: their normals cannot come from the scopes unturned.
         EXPECT_GT(turned, 0u);
     }
+}
+
+namespace {
+
+// A strip of textured quads (coordinates in [0, 1] on the colour map), every tenth followed by a
+// quad below the weld's tolerance, which the weld collapses and removes.
+std::unique_ptr<util::Mesh> texturedStrip(std::size_t quads, const util::Material& material) {
+    auto mesh = quadStrip(quads, material);
+    for (std::size_t q = 0; q < quads; q += 10) {
+        const auto b = static_cast<std::uint32_t>(mesh->vertices.size());
+        const float x = static_cast<float>(q) + 0.5f, t = 0.0001f;
+        mesh->vertices.insert(mesh->vertices.end(), {{x, 0.f, 0.5f}, {x, 0.f, 0.5f + t}, {x + t, 0.f, 0.5f + t}, {x + t, 0.f, 0.5f}});
+        mesh->faces.emplace_back(util::Mesh::IndexList{b, b + 1, b + 2, b + 3});
+    }
+    mesh->uvSets.resize(util::Mesh::UV_SET_COUNT);
+    for (const util::Vector3<float>& v : mesh->vertices)
+        mesh->uvSets[0].push_back({v.x / static_cast<float>(quads), v.z});
+    for (util::Mesh::Polygon& face : mesh->faces)
+        face.uvIndices.edit(0) = face.vertexIndices;
+    mesh->updateFaceNormals();
+    return mesh;
+}
+
+// The records' coordinates, texture coordinates, face indices and texture regions as text.
+std::vector<std::string> describeTextured(const std::vector<Record>& records) {
+    std::vector<std::string> lines = describe(records);
+    for (std::size_t r = 0; r < records.size(); ++r)
+        for (const auto& mesh : records[r].getGeometry()->getMeshes()) {
+            for (double c : mesh->getUVCoords(0))
+                lines[r] += " " + std::to_string(c);
+            for (double c : mesh->getTextureRegions(0))
+                lines[r] += " " + std::to_string(c);
+            for (std::uint32_t region : mesh->getFaceTextureRegionIndices(0))
+                lines[r] += " " + std::to_string(region);
+        }
+    return lines;
+}
+
+} // namespace
+
+// Textured places apart, merged into one large mesh and welded on the workers each on its own:
+// the faces the weld removes leave the texture regions of the faces after them (each place's
+// second strip, on another texture, has its own region in the atlas) as in the weld of the merged
+// mesh on the calling thread.
+TEST(EncodePreparatorLeaves, PlacesWeldedApartKeepTheTextureRegionsOfTheirFaces) {
+    const auto textured = [](const std::wstring& name, std::uint8_t value) {
+        auto* bytes = new std::uint8_t[64 * 64 * 3];
+        std::fill(bytes, bytes + 64 * 64 * 3, value);
+        util::Material material = namedMaterial(L"facade");
+        const util::CoreShaderKeyIndices& k = util::getCoreShaderKeyIndices(material.ownValues());
+        const auto colour = std::make_shared<util::SimpleTexture>(name, 64, 64, 3, bytes);
+        material.setTextureArrayItem(k.diffuseMap, 0, colour, colour->getName());
+        return material;
+    };
+    const util::Material first = textured(L"a.png", 90), second = textured(L"b.png", 160);
+    std::vector<std::unique_ptr<InitialShapeScene>> places;
+    for (std::uint64_t i = 0; i < 3; ++i)
+        places.push_back(std::make_unique<InitialShapeScene>(i, L"lot" + std::to_wstring(i),
+                                                             std::array<double, 3>{0.0, 0.0, 5.0 * static_cast<double>(i)}));
+    const auto addAll = [&](Preparator& p) {
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const auto id = static_cast<std::int32_t>(2 * i);
+            p.handle->add(nullptr, places[i]->shape(texturedStrip(12000, first), id), nullptr, {});
+            p.handle->add(nullptr, places[i]->shape(texturedStrip(2000, second), id + 1), nullptr, {});
+        }
+    };
+    const Flags flags = Flags().createTextureAtlases(true).atlasRepeatingTextures(true).mergeVertices(true);
+    Preparator plain;
+    addAll(plain);
+    const std::vector<Record> expected = plain.fetch(flags);
+    ASSERT_EQ(expected.size(), 1u);
+    ASSERT_EQ(faceCount(expected[0]), 3u * 14000u);
+    const auto& regions = expected[0].getGeometry()->getMeshes().at(0)->getFaceTextureRegionIndices(0);
+    ASSERT_EQ(std::set<std::uint32_t>(regions.begin(), regions.end()).size(), 2u);
+    Preparator onThreads;
+    addAll(onThreads);
+    StartedOnThreads tasks;
+    onThreads.handle->setEncodeTasks(&tasks);
+    EXPECT_EQ(describeTextured(onThreads.fetch(flags)), describeTextured(expected));
 }
 
 // Copies started while the grouping goes on give the records of the fetch on the calling thread,
