@@ -297,6 +297,42 @@ TEST(EncodePreparator, OneCachedAssetIsOnePrototypeCountedOnceOrPerInstance) {
     EXPECT_EQ(onlyMesh(later[0]).getFaceVertexCount(0), 4u);
 }
 
+// The instances' records are reused from fetch to fetch: after a fetch of 600 asset instances
+// (more than a block of records) placed along x, rule geometry added to the same preparator gives
+// the records a new preparator gives it.
+TEST(EncodePreparator, InstancesAddedAfterAFetchStartFromFreshRecords) {
+    InitialShapeScene scene;
+    CachedAssets cache;
+    cache.geometries.insert(ASSET);
+    const CoreGeometryRef box = scene.asset(ASSET, quadStrip(1, namedMaterial(L"a"), "box"));
+    const Flags flags = Flags().instancing(true).mergeByMaterial(false);
+    Preparator used;
+    for (int i = 0; i < 600; ++i) {
+        const auto shape = scene.shape(box, i);
+        scene.records.back()->scopeTranslation.x += static_cast<float>(i);
+        used.handle->add(&cache, shape, nullptr, {});
+    }
+    ASSERT_EQ(used.fetch(flags).size(), 600u);
+    const auto addRuleGeometry = [&](Preparator& p) {
+        for (int i = 0; i < 3; ++i)
+            p.handle->add(&cache, scene.shape(quadStrip(i + 1, namedMaterial(L"b")), 1000 + i), nullptr, {});
+    };
+    addRuleGeometry(used);
+    Preparator fresh;
+    addRuleGeometry(fresh);
+    const std::vector<Record> again = used.fetch(flags);
+    const std::vector<Record> expected = fresh.fetch(flags);
+    ASSERT_EQ(again.size(), 3u);
+    ASSERT_EQ(expected.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(again[k].getPrototypeIndex(), Record::NO_PROTOTYPE_INDEX) << k;
+        EXPECT_EQ(again[k].getShapeId(), expected[k].getShapeId()) << k;
+        EXPECT_EQ(again[k].getTransformation(), expected[k].getTransformation()) << k;
+        EXPECT_EQ(onlyMesh(again[k]).getVertexCoords(), onlyMesh(expected[k]).getVertexCoords()) << k;
+        EXPECT_EQ(onlyMesh(again[k]).getFaceVertexCounts(), onlyMesh(expected[k]).getFaceVertexCounts()) << k;
+    }
+}
+
 TEST(EncodePreparator, AssetsWithoutCacheOrRuleGeometryAreNotInstanced) {
     InitialShapeScene scene;
     CachedAssets cache;

@@ -303,20 +303,12 @@ EncodePreparatorImpl::~EncodePreparatorImpl() = default;
 EncodePreparatorImpl::Instance& EncodePreparatorImpl::InstanceList::emplace_back() {
     if (count == blocks.size() * BLOCK)
         blocks.push_back(std::make_unique<Instance[]>(BLOCK));
-    // A block's slots are fresh instances, made with it.
+    else if (count % BLOCK == 0)
+        std::fill_n(blocks[count / BLOCK].get(), BLOCK, Instance());
+    // A block's slots are fresh instances, made with it or reset when it is taken again.
     Instance& instance = blocks[count / BLOCK][count % BLOCK];
     ++count;
     return instance;
-}
-
-void EncodePreparatorImpl::InstanceList::clear() noexcept {
-    blocks.clear();
-    count = 0;
-}
-
-void EncodePreparatorImpl::InstanceList::swap(InstanceList& other) noexcept {
-    blocks.swap(other.blocks);
-    std::swap(count, other.count);
 }
 
 void PreparedLeaf::reuse() noexcept {
@@ -1005,7 +997,7 @@ void EncodePreparatorImpl::dropHeldMeshes() {
 }
 
 void EncodePreparatorImpl::dropInstances() {
-    instances.clear();
+    instances.recycle();
     wideTransformations.clear();
     dropHeldMeshes();
     names.clear();
@@ -1018,7 +1010,7 @@ void EncodePreparatorImpl::dropInstances() {
 
 void EncodePreparatorImpl::freeInstances() {
     DroppedInstances dropped;
-    dropped.instances.swap(instances);
+    instances.recycle();
     dropped.wideTransformations.swap(wideTransformations);
     std::swap(dropped.heldMeshes, heldMeshes);
     dropped.heldMeshIds.swap(heldMeshIds);

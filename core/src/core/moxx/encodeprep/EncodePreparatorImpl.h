@@ -235,14 +235,16 @@ public:
         double offset[3] = {0.0, 0.0, 0.0};
         util::Matrix<float> transformation;
     };
-    // The instances in blocks that never move: an instance's address stays valid until clear, and
-    // adding one allocates once a block rather than once every few instances.
+    // The instances in blocks that never move: an instance's address stays valid until the list is
+    // recycled, and adding one allocates once a block rather than once every few instances. The
+    // blocks stay for the list's next instances: on the request's thread a new block's pages were
+    // fresh, about a tenth of its time at eight workers.
     class InstanceList {
     public:
         Instance& emplace_back();
         std::size_t size() const { return count; }
-        void clear() noexcept;
-        void swap(InstanceList& other) noexcept;
+        // Empty, with the blocks kept for the instances added next.
+        void recycle() noexcept { count = 0; }
 
         class const_iterator {
         public:
@@ -449,10 +451,9 @@ private:
         void clear();
     };
     PlaceMeshes placeMeshes;
-    // The instances, the held meshes and every table they index, taken out so that they are freed
-    // with their lists' room, which dropInstances keeps.
+    // The held meshes and every table the instances index, taken out so that they are freed with
+    // their lists' room, which dropInstances keeps.
     struct DroppedInstances {
-        InstanceList instances;
         std::deque<util::Matrix<double>> wideTransformations;
         HeldMeshes heldMeshes;
         std::vector<std::uint32_t> heldMeshIds;
@@ -463,7 +464,8 @@ private:
         std::vector<std::vector<util::Material>> materialLists;
         std::map<std::vector<const void*>, std::uint32_t> materialListIndices;
     };
-    // Leaves the preparator as dropInstances does, with the lists' room freed too.
+    // Leaves the preparator as dropInstances does, with the tables' room freed too (the
+    // instances' blocks stay).
     void freeInstances();
     // Filled by the texture pass, by held mesh; dropped with the fetch.
     std::vector<std::shared_ptr<util::Mesh>> passMeshes;
