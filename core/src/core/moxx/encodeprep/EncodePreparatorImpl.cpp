@@ -35,6 +35,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <mutex>
 #include <unordered_map>
 
@@ -693,7 +694,13 @@ void EncodePreparatorImpl::completeInstance(Instance& instance, const PreparedLe
     instance.ruleName = ruleName;
     instance.initialShapeIndex = record.initialShapeIndex;
     instance.shapeId = record.shapeId;
-    std::copy(record.offset, record.offset + 3, instance.offset);
+    // Compared by their bits: the instance keeps the record's offset exactly.
+    if (offsets.empty() || std::memcmp(offsets.back().data(), record.offset, sizeof record.offset) != 0) {
+        if (offsets.size() >= NO_INDEX)
+            throw std::length_error("EncodePreparator : too many offsets");
+        offsets.push_back({record.offset[0], record.offset[1], record.offset[2]});
+    }
+    instance.offset = static_cast<std::uint32_t>(offsets.size() - 1);
     instance.transformation = narrow(record.transformation);
     instance.materials = materials;
     instance.reports = reports;
@@ -960,8 +967,8 @@ void EncodePreparatorImpl::computeBoundingBox(moxx::BoundingBox& box) {
             for (int a = 0; a < 3; ++a) {
                 if (b.min[a] > b.max[a])
                     continue;
-                minimum[a] = std::min(minimum[a], static_cast<double>(b.min[a]) + instance.offset[a]);
-                maximum[a] = std::max(maximum[a], static_cast<double>(b.max[a]) + instance.offset[a]);
+                minimum[a] = std::min(minimum[a], static_cast<double>(b.min[a]) + offsetOf(instance)[a]);
+                maximum[a] = std::max(maximum[a], static_cast<double>(b.max[a]) + offsetOf(instance)[a]);
             }
         };
         for (const Instance& instance : instances) {
@@ -999,6 +1006,7 @@ void EncodePreparatorImpl::dropHeldMeshes() {
 void EncodePreparatorImpl::dropInstances() {
     instances.recycle();
     wideTransformations.clear();
+    offsets.clear();
     dropHeldMeshes();
     names.clear();
     reportsList.clear();
@@ -1012,6 +1020,7 @@ void EncodePreparatorImpl::freeInstances() {
     DroppedInstances dropped;
     instances.recycle();
     dropped.wideTransformations.swap(wideTransformations);
+    dropped.offsets.swap(offsets);
     std::swap(dropped.heldMeshes, heldMeshes);
     dropped.heldMeshIds.swap(heldMeshIds);
     std::swap(dropped.placeMeshes, placeMeshes);
@@ -1123,7 +1132,7 @@ void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& 
                 base.materials.push_back(getOrCreateMaterial(material));
             base.transformation = toVector(wideTransformations[instance.wideTransformation]);
             for (int a = 0; a < 3; ++a)
-                base.transformation[12 + a] += instance.offset[a] + flagOffset[a];
+                base.transformation[12 + a] += offsetOf(instance)[a] + flagOffset[a];
             base.shapeName = getName(instance.ruleName);
             base.initialShapeName = getName(instance.initialShapeName);
             base.shapeId = instance.shapeId;

@@ -232,7 +232,9 @@ public:
         // The transformation in double, kept for an asset's instance only (NO_INDEX otherwise):
         // everything else uses it in float.
         std::uint32_t wideTransformation = NO_INDEX;
-        double offset[3] = {0.0, 0.0, 0.0};
+        // The initial shape's origin, an index into the preparator's offsets: the leaves of one
+        // initial shape come in a row and share it.
+        std::uint32_t offset = 0;
         util::Matrix<float> transformation;
     };
     // The instances in blocks that never move: an instance's address stays valid until the list is
@@ -427,6 +429,9 @@ private:
     std::map<std::wstring, std::shared_ptr<Prototype>> prototypes;
     InstanceList instances;
     std::deque<util::Matrix<double>> wideTransformations;
+    // The instances' offsets, each run of equal ones once.
+    std::vector<std::array<double, 3>> offsets;
+    const double* offsetOf(const Instance& instance) const { return offsets[instance.offset].data(); }
     HeldMeshes heldMeshes;
     std::vector<std::uint32_t> heldMeshIds;
     std::vector<InternedName> names;
@@ -455,6 +460,7 @@ private:
     // their lists' room, which dropInstances keeps.
     struct DroppedInstances {
         std::deque<util::Matrix<double>> wideTransformations;
+        std::vector<std::array<double, 3>> offsets;
         HeldMeshes heldMeshes;
         std::vector<std::uint32_t> heldMeshIds;
         PlaceMeshes placeMeshes;
