@@ -312,6 +312,11 @@ EncodePreparatorImpl::Instance& EncodePreparatorImpl::InstanceList::emplace_back
     return instance;
 }
 
+void EncodePreparatorImpl::InstanceList::release() noexcept {
+    blocks.clear();
+    count = 0;
+}
+
 void PreparedLeaf::reuse() noexcept {
     // Member by member: a fresh record moved in cost more than the lists it was to keep.
     uri.reset();
@@ -1018,7 +1023,10 @@ void EncodePreparatorImpl::dropInstances() {
 
 void EncodePreparatorImpl::freeInstances() {
     DroppedInstances dropped;
-    instances.recycle();
+    if (fetchedBefore)
+        instances.recycle();
+    else
+        instances.release();
     dropped.wideTransformations.swap(wideTransformations);
     dropped.offsets.swap(offsets);
     std::swap(dropped.heldMeshes, heldMeshes);
@@ -1096,7 +1104,10 @@ void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& 
     // The instances go on every way out, as a failed fetch has taken them.
     struct Drop {
         EncodePreparatorImpl& preparator;
-        ~Drop() { preparator.dropInstances(); }
+        ~Drop() {
+            preparator.dropInstances();
+            preparator.fetchedBefore = true;
+        }
     } drop{*this};
     const double* flagOffset = flags.offset();
     auto meshPropertiesOf = [&](const moxx::Geometry& geometry, std::vector<std::uint32_t>& properties) {

@@ -238,15 +238,15 @@ public:
         util::Matrix<float> transformation;
     };
     // The instances in blocks that never move: an instance's address stays valid until the list is
-    // recycled, and adding one allocates once a block rather than once every few instances. The
-    // blocks stay for the list's next instances: on the request's thread a new block's pages were
-    // fresh, about a tenth of its time at eight workers.
+    // emptied, and adding one allocates once a block rather than once every few instances.
     class InstanceList {
     public:
         Instance& emplace_back();
         std::size_t size() const { return count; }
         // Empty, with the blocks kept for the instances added next.
         void recycle() noexcept { count = 0; }
+        // Empty, with the blocks freed.
+        void release() noexcept;
 
         class const_iterator {
         public:
@@ -470,9 +470,13 @@ private:
         std::vector<std::vector<util::Material>> materialLists;
         std::map<std::vector<const void*>, std::uint32_t> materialListIndices;
     };
-    // Leaves the preparator as dropInstances does, with the tables' room freed too (the
-    // instances' blocks stay).
+    // Leaves the preparator as dropInstances does, with the tables' room freed too. The instances'
+    // blocks stay once a fetch has been taken before, for the next file's instances: on the
+    // request's thread a new block's pages were fresh, about a tenth of its time at eight workers.
+    // Before the first fetch's end it is not known whether another file follows, and blocks held
+    // through a single file's mesh phase only add to its peak.
     void freeInstances();
+    bool fetchedBefore = false;
     // Filled by the texture pass, by held mesh; dropped with the fetch.
     std::vector<std::shared_ptr<util::Mesh>> passMeshes;
     bool dropUnmappedTextures;
