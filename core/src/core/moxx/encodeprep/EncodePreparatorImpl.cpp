@@ -35,8 +35,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 #include <mutex>
+#include <stdexcept>
 #include <unordered_map>
 
 // Interned names
@@ -682,6 +682,7 @@ void EncodePreparatorImpl::addPackedRecord(const PreparedLeaf& record, PreparedL
     if (materials == NO_INDEX)
         materials = materialsIndex(std::move(batch.materialLists[record.materialList]));
 
+    const std::uint32_t offset = offsetIndex(record.offset);
     Instance& instance = instances.emplace_back();
     instance.firstMesh = static_cast<std::uint32_t>(heldMeshIds.size());
     instance.meshCount = record.packedCount;
@@ -689,23 +690,27 @@ void EncodePreparatorImpl::addPackedRecord(const PreparedLeaf& record, PreparedL
         heldMeshIds.push_back(packedBase + batch.packedIds[record.firstPacked + k]);
     memoryOfNewPrototypes += record.packedWeight;
     memoryOfAllInstances += record.packedWeight;
-    completeInstance(instance, record, initialShapeName, ruleName, materials, reports);
+    completeInstance(instance, record, offset, initialShapeName, ruleName, materials, reports);
 }
 
-void EncodePreparatorImpl::completeInstance(Instance& instance, const PreparedLeaf& record,
+std::uint32_t EncodePreparatorImpl::offsetIndex(const double offset[3]) {
+    // Compared by their bits: the instance keeps the record's offset exactly.
+    if (offsets.empty() || std::memcmp(offsets.back().data(), offset, sizeof(double[3])) != 0) {
+        if (offsets.size() >= NO_INDEX)
+            throw std::length_error("EncodePreparator : too many offsets");
+        offsets.push_back({offset[0], offset[1], offset[2]});
+    }
+    return static_cast<std::uint32_t>(offsets.size() - 1);
+}
+
+void EncodePreparatorImpl::completeInstance(Instance& instance, const PreparedLeaf& record, std::uint32_t offset,
                                             std::uint32_t initialShapeName, std::uint32_t ruleName,
                                             std::uint32_t materials, std::uint32_t reports) {
     instance.initialShapeName = initialShapeName;
     instance.ruleName = ruleName;
     instance.initialShapeIndex = record.initialShapeIndex;
     instance.shapeId = record.shapeId;
-    // Compared by their bits: the instance keeps the record's offset exactly.
-    if (offsets.empty() || std::memcmp(offsets.back().data(), record.offset, sizeof record.offset) != 0) {
-        if (offsets.size() >= NO_INDEX)
-            throw std::length_error("EncodePreparator : too many offsets");
-        offsets.push_back({record.offset[0], record.offset[1], record.offset[2]});
-    }
-    instance.offset = static_cast<std::uint32_t>(offsets.size() - 1);
+    instance.offset = offset;
     instance.transformation = narrow(record.transformation);
     instance.materials = materials;
     instance.reports = reports;
@@ -903,6 +908,7 @@ void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf& record, co
     if (!key || !key->isValid() || cache == nullptr || !moxx::DataBackend::isCached(cache, mox::CT_GEOMETRY, key))
         key.reset();
 
+    const std::uint32_t offset = offsetIndex(record.offset);
     Instance& instance = instances.emplace_back();
     if (key) {
         auto [it, added] = prototypes.try_emplace(key->getWideString());
@@ -930,7 +936,7 @@ void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf& record, co
     const std::uint32_t initialShapeName = nameIndex(lastInitialShapeName, textOf(record.initialShapeName));
     const std::uint32_t ruleName = nameIndex(lastRuleName, textOf(record.ruleName));
     const std::uint32_t materials = materialsIndex(std::move(record.materials));
-    completeInstance(instance, record, initialShapeName, ruleName, materials, reportsIndex(reports));
+    completeInstance(instance, record, offset, initialShapeName, ruleName, materials, reportsIndex(reports));
 }
 
 const std::shared_ptr<moxx::Material>& EncodePreparatorImpl::getOrCreateMaterial(const util::Material& material) {

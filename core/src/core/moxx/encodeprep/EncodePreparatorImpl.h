@@ -402,8 +402,11 @@ private:
                          std::uint32_t packedBase, std::uint32_t reports);
     // What every added leaf's instance takes from its record once its meshes and table indices
     // are known; logs the leaf's warnings.
-    void completeInstance(Instance& instance, const PreparedLeaf& record, std::uint32_t initialShapeName,
-                          std::uint32_t ruleName, std::uint32_t materials, std::uint32_t reports);
+    void completeInstance(Instance& instance, const PreparedLeaf& record, std::uint32_t offset,
+                          std::uint32_t initialShapeName, std::uint32_t ruleName, std::uint32_t materials,
+                          std::uint32_t reports);
+    // The offset's index in offsets, added after the last one unless it equals that one.
+    std::uint32_t offsetIndex(const double offset[3]);
     // Packs the rule-made meshes of prepared leaves into prepared.packed, as holdMeshes would.
     void packAhead(PreparedLeaves& prepared) const;
     // The index of text among names, reusing the last one asked for through slot when it is the same.
