@@ -608,8 +608,7 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
         Offset recentOffset{};
         std::size_t recentPlace = 0;
         for (std::size_t k = 0; k < list.size(); ++k) {
-            const double* const at = offsetOf(*list[k]);
-            const Offset offset{at[0], at[1], at[2]};
+            const Offset& offset = offsetOf(*list[k]);
             // Equal offsets are one key of the map; a NaN never compares equal and is looked up.
             if (k == 0 || offset != recentOffset) {
                 const auto [at, added] = placeOf.try_emplace(offset, lastOfPlace.size());
@@ -663,10 +662,8 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     std::size_t u = 0;
     const auto groupInstance = [&](std::size_t k) {
         const Instance& instance = *list[k];
-        const double* const at = offsetOf(instance);
-        const Offset offset{at[0], at[1], at[2]};
-        const double* const before = k == 0 ? nullptr : offsetOf(*list[k - 1]);
-        if (k == 0 || offset != Offset{before[0], before[1], before[2]})
+        const Offset& offset = offsetOf(instance);
+        if (k == 0 || offset != offsetOf(*list[k - 1]))
             recent.clear();
         Place& place = places[placeIndices[k]];
         place.instances.push_back(k);

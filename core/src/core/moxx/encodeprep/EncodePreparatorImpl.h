@@ -434,7 +434,7 @@ private:
     std::deque<util::Matrix<double>> wideTransformations;
     // The instances' offsets, each run of equal ones once.
     std::vector<std::array<double, 3>> offsets;
-    const double* offsetOf(const Instance& instance) const { return offsets[instance.offset].data(); }
+    const std::array<double, 3>& offsetOf(const Instance& instance) const { return offsets[instance.offset]; }
     HeldMeshes heldMeshes;
     std::vector<std::uint32_t> heldMeshIds;
     std::vector<InternedName> names;
