@@ -19,6 +19,8 @@ namespace {
 // How long a pump looks for more work before its worker goes back to sleep: a few derivations
 // of a small building, far below the cost of waking a sleeping thread on a loaded machine.
 constexpr std::chrono::microseconds PUMP_LINGER{300};
+// How long a thread tries for the window's lock before it sleeps on it.
+constexpr std::chrono::microseconds LOCK_SPIN{50};
 
 // Each worker derives whole trees with machines and scratch of its own: an executor without
 // workers runs every wave of the tree on that worker.
@@ -59,15 +61,23 @@ std::shared_ptr<ShapeTree> shareTree(std::unique_ptr<ShapeTree> tree) {
 
 // Everything done under the window's lock is bookkeeping of a few hundred nanoseconds, but when a
 // refill queues shapes every lingering pump reaches for the lock at once: a plain mutex then puts
-// most of them to sleep and wakes them one by one, each a context switch. Trying a little first
-// lets them pass in turn.
+// most of them to sleep and wakes them one by one, each a context switch that takes tens of
+// microseconds on a loaded machine. Trying for a while first lets them pass in turn; the bound
+// keeps a thread whose holder was descheduled from spinning long.
 void lockSpinningFirst(std::unique_lock<std::mutex>& lock) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (lock.try_lock())
-            return;
+    if (lock.try_lock())
+        return;
+    const auto giveUp = std::chrono::steady_clock::now() + LOCK_SPIN;
+    for (;;) {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            if (lock.try_lock())
+                return;
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+            __builtin_ia32_pause();
 #endif
+        }
+        if (std::chrono::steady_clock::now() >= giveUp)
+            break;
     }
     lock.lock();
 }
