@@ -20,7 +20,10 @@ constexpr std::size_t VIEWS_PER_BLOCK = 64;
 constexpr std::size_t VIEWS_PER_SMALL_BLOCK = 8;
 
 // The views live in raw storage, made in order and destroyed by the block: an array of empty
-// optionals was zero-filled whole (every view's bytes) on each block's construction.
+// optionals was zero-filled whole (every view's bytes) on each block's construction. The block
+// keeps the tree (and so its context) alive for all of its views, which refer to both without
+// owning them: two counted references per view were four atomic operations per leaf of every
+// encoder's walk on the request's thread.
 class ViewStore {
 public:
     ViewStore(unsigned char* storage, std::size_t capacity) : storage(storage), capacity(capacity) {}
@@ -32,12 +35,16 @@ public:
     }
     std::size_t size() const { return capacity; }
     std::size_t count() const { return made; }
-    // The next view, made from the arguments.
-    ShapeImpl& make(const ::Shape* shape, const std::shared_ptr<DerivationContext>& context,
-                    const std::shared_ptr<ShapeTree>& tree) {
+    // The next view of a shape of the tree the block keeps.
+    ShapeImpl& make(const ::Shape* shape) {
         ShapeImpl* view = new (storage + made * sizeof(ShapeImpl)) ShapeImpl(shape, context, tree);
         ++made;
         return *view;
+    }
+    void keep(const std::shared_ptr<ShapeTree>& kept) {
+        owner = kept;
+        tree = std::shared_ptr<ShapeTree>(std::shared_ptr<void>(), kept.get());
+        context = std::shared_ptr<DerivationContext>(std::shared_ptr<void>(), kept->derivationContext.get());
     }
 
 private:
@@ -46,6 +53,10 @@ private:
     unsigned char* storage;
     std::size_t capacity;
     std::size_t made = 0;
+    // Destroyed after the views. tree and context own nothing.
+    std::shared_ptr<ShapeTree> owner;
+    std::shared_ptr<ShapeTree> tree;
+    std::shared_ptr<DerivationContext> context;
 };
 
 template <std::size_t Views> struct ViewBlock {
@@ -54,10 +65,11 @@ template <std::size_t Views> struct ViewBlock {
     ViewStore store;
 };
 
-template <std::size_t Views> std::shared_ptr<ViewStore> makeViewBlock() {
+template <std::size_t Views> std::shared_ptr<ViewStore> makeViewBlock(const std::shared_ptr<ShapeTree>& tree) {
     // From the thread's recycled blocks: a block of views is a large request of the heap, which
     // first merges every small block freed since the last one.
     auto block = std::allocate_shared<ViewBlock<Views>>(util::recycledblocks::Allocator<ViewBlock<Views>>());
+    block->store.keep(tree);
     return std::shared_ptr<ViewStore>(block, &block->store);
 }
 
@@ -73,9 +85,9 @@ public:
         if (nextIndex >= shapes.size())
             return nullptr;
         if (block == nullptr || block->count() == block->size())
-            block = shapes.size() - nextIndex <= VIEWS_PER_SMALL_BLOCK ? makeViewBlock<VIEWS_PER_SMALL_BLOCK>()
-                                                                       : makeViewBlock<VIEWS_PER_BLOCK>();
-        ShapeImpl& view = block->make(shapes[nextIndex], tree->derivationContext, tree);
+            block = shapes.size() - nextIndex <= VIEWS_PER_SMALL_BLOCK ? makeViewBlock<VIEWS_PER_SMALL_BLOCK>(tree)
+                                                                       : makeViewBlock<VIEWS_PER_BLOCK>(tree);
+        ShapeImpl& view = block->make(shapes[nextIndex]);
         ++nextIndex;
         return std::shared_ptr<moxx::Shape>(block, &view);
     }

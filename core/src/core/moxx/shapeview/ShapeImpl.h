@@ -25,7 +25,8 @@ class ShapeTree;
 class ShapeImpl final : public moxx::Shape {
 public:
     // The context must be set; the tree is empty for the initial-shape view. shape lives as long
-    // as the tree, or the context whose root shape it is.
+    // as the tree, or the context whose root shape it is. The pointers may own nothing where the
+    // view's maker keeps tree and context alive for it (the leaf iterator's blocks of views).
     ShapeImpl(const ::Shape* shape, std::shared_ptr<DerivationContext> derivationContext,
               std::shared_ptr<ShapeTree> shapeTree);
     ShapeImpl(const ShapeImpl&) = delete;
@@ -78,6 +79,7 @@ public:
     const DerivationContext& getDerivationContext() const {
         return *derivationContext;
     }
+    // To read through, not to keep: it may own nothing (see the constructor).
     const std::shared_ptr<DerivationContext>& getDerivationContextPtr() const {
         return derivationContext;
     }
