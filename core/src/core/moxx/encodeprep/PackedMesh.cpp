@@ -122,11 +122,15 @@ void PackedMesh::Polygons::unpackInto(util::Mesh::PolygonList& polygons) const {
 PackedMesh::PackedMesh(const util::Mesh& mesh) : name(mesh.name), material(mesh.material) {
     assignExact(vertices, mesh.vertices);
     assignExact(normals, mesh.normals);
-    uvSets.reserve(mesh.uvSets.size());
-    for (const util::Mesh::UVSet& set : mesh.uvSets) {
-        if (!set.empty() && uvSets.size() < util::Mesh::UV_SET_COUNT)
-            ownSets |= static_cast<std::uint16_t>(1u << uvSets.size());
-        uvSets.push_back(set);
+    uvSetCount = mesh.uvSets.size();
+    std::size_t stored = uvSetCount;
+    while (stored > 0 && mesh.uvSets[stored - 1].empty())
+        --stored;
+    uvSets.reserve(stored);
+    for (std::size_t s = 0; s < stored; ++s) {
+        if (!mesh.uvSets[s].empty() && s < util::Mesh::UV_SET_COUNT)
+            ownSets |= static_cast<std::uint16_t>(1u << s);
+        uvSets.push_back(mesh.uvSets[s]);
     }
     faces.pack(mesh.faces);
     if (!mesh.edges.empty() || !mesh.points.empty() || !mesh.faceRangeMaterials.empty() ||
@@ -145,9 +149,11 @@ void PackedMesh::unpackInto(util::Mesh& target) const {
     target.material = material;
     target.vertices.assign(vertices.begin(), vertices.end());
     target.normals.assign(normals.begin(), normals.end());
-    target.uvSets.resize(uvSets.size());
+    target.uvSets.resize(uvSetCount);
     for (std::size_t s = 0; s < uvSets.size(); ++s)
         target.uvSets[s].assign(uvSets[s].begin(), uvSets[s].end());
+    for (std::size_t s = uvSets.size(); s < uvSetCount; ++s)
+        target.uvSets[s].clear();
     faces.unpackInto(target.faces);
     if (rare) {
         rare->edges.unpackInto(target.edges);
@@ -275,6 +281,7 @@ void PackedMesh::release() {
     util::Mesh::VertexList().swap(vertices);
     util::Mesh::VertexList().swap(normals);
     util::Mesh::UVSetList().swap(uvSets);
+    uvSetCount = 0;
     ownSets = 0;
     faces = Polygons();
     rare.reset();

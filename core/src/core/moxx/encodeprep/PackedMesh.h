@@ -69,7 +69,11 @@ private:
     util::Material material;
     util::Mesh::VertexList vertices;
     util::Mesh::VertexList normals;
+    // The texture sets up to the last one that holds coordinates, of uvSetCount: a mesh has ten,
+    // nearly always empty, and a list of ten per packed mesh was a block to make and, in the
+    // fetch, to free on another thread than the one that made it.
     util::Mesh::UVSetList uvSets;
+    std::size_t uvSetCount = 0;
     // Bit k: texture set k (below UV_SET_COUNT) holds coordinates.
     std::uint16_t ownSets = 0;
     Polygons faces;
