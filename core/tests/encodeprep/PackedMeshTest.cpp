@@ -68,7 +68,13 @@ TEST(PackedMesh, UnpackingGivesBackEveryListIntoFreshAndReusedMeshes) {
         const char* what;
         std::unique_ptr<util::Mesh> source;
     };
-    Case cases[] = {{"every list", everyList()}, {"faces only", quadStrip(2, namedMaterial(L"plain"))}};
+    // Ten texture sets, the second alone with coordinates: the empty ones after it come back too.
+    auto secondSet = quadStrip(2, namedMaterial(L"plain"));
+    secondSet->uvSets[1] = {{0.25f, 0.75f}};
+    secondSet->faces[1].uvIndices.edit(1) = {0, 0, 0, 0};
+    Case cases[] = {{"every list", everyList()},
+                    {"faces only", quadStrip(2, namedMaterial(L"plain"))},
+                    {"second of ten sets", std::move(secondSet)}};
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         const PackedMesh packed(*c.source);
