@@ -66,8 +66,6 @@ public:
     std::vector<Prepared> prepareOn(ShapeTree& tree, std::size_t i) const;
 
     bool cacheShapeTree = false;
-    std::uint64_t currentIndex = 0;
-    std::shared_ptr<ShapeTree> currentTree;
     bool trackAttributeAccessLocations = false;
     bool trackReadAttributes = false;
     util::ThreadedExecutor* executor = nullptr;
@@ -83,9 +81,18 @@ private:
     bool lookAheadStopped = false;
     // Given before the window started, read by its workers: fixed from then on.
     std::vector<std::shared_ptr<const moxx::ShapePreparation>> preparations;
+    RequestEncodeTasks encodeTasks{*this};
+
+public:
+    // Written for every shape by the request's thread, on lines of their own: the lines before
+    // hold what the workers read for every derivation, and sharing one made the request's thread
+    // wait for its line back from them at every shape.
+    alignas(64) std::uint64_t currentIndex = 0;
+    std::shared_ptr<ShapeTree> currentTree;
+
+private:
     // What was prepared ahead for the current tree, and not taken yet.
     std::vector<Prepared> currentPrepared;
-    RequestEncodeTasks encodeTasks{*this};
 };
 
 // The derivation of the request's tree for initial shape i, on the context's executor.

@@ -127,57 +127,63 @@ private:
     const std::size_t workers;
     std::unique_ptr<util::ThreadedExecutor> here;
 
-    std::mutex mutex;
+    // The members come in groups on lines of their own, by who writes them and who reads them
+    // without the lock: a line the request's thread writes for every shape and that lingering
+    // pumps read as they look for work went back and forth between them at every shape.
+
+    // The lock, and what it guards.
+    alignas(64) std::mutex mutex;
     std::condition_variable slotDone;
     // The window in index order; slots a worker derives stay until it is done with them.
     std::deque<std::unique_ptr<Slot>> slots;
-    // The next shape to queue; read by the request's thread without the lock, to see whether a
-    // refill is due.
-    std::atomic<std::size_t> nextAhead{0};
-    // The shape the encoders are at: the window reaches at most depth beyond it. Written by the
-    // request's thread, also without the lock while it hands out finished trees.
-    std::atomic<std::size_t> encoderAt{0};
     bool requestWaits = false;
     std::size_t activePumps = 0;
-    // The queued slots in index order, and their count, read by lingering pumps without the lock.
+    // The queued slots in index order; their count is queued.
     std::vector<Slot*> queuedSlots;
     std::vector<std::unique_ptr<Slot>> spareSlots;
-    // Request side: the slot of the last tree handed out, kept until the next call. Slots done in
-    // a row after the one asked for are taken with it (ready, from readyAt on) and handed out
-    // without the lock: the request's thread takes it once per run of finished trees, not once
-    // per tree, and its lock was what the workers waited on. The slots handed out since the
+    // Per worker: trees given back to be freed there.
+    std::vector<std::vector<std::shared_ptr<ShapeTree>>> released;
+    // What the encoders handed over to be let go of on the pumps; its count is heldWaiting.
+    std::vector<std::shared_ptr<void>> heldToFree;
+    // Pieces of encoder work the request's thread waits for (see boardNext).
+    const std::function<void(std::size_t)>* boardPiece = nullptr;
+    std::uint64_t boardGeneration = 0;
+    std::condition_variable boardFinished;
+
+    // What lingering pumps look at without the lock. boardNext holds the board's generation in its
+    // high half and the next piece in its low half, boardLimit the generation and the count: a
+    // pump that read an earlier board never takes a piece of a later one.
+    alignas(64) std::atomic<std::size_t> queued{0};
+    std::atomic<bool> stopped{false};
+    std::atomic<std::size_t> heldWaiting{0};
+    std::atomic<std::uint64_t> boardNext{0};
+    std::atomic<std::uint64_t> boardLimit{0};
+    std::atomic<std::size_t> boardDone{0};
+
+    // The next shape to queue (read by the request's thread without the lock, to see whether a
+    // refill is due) and the shape the encoders are at (the window reaches at most depth beyond
+    // it; written by the request's thread, also without the lock while it hands out finished
+    // trees).
+    alignas(64) std::atomic<std::size_t> nextAhead{0};
+    std::atomic<std::size_t> encoderAt{0};
+
+    // Request side only. The slot of the last tree handed out, kept until the next call. Slots
+    // done in a row after the one asked for are taken with it (ready, from readyAt on) and handed
+    // out without the lock: the request's thread takes it once per run of finished trees, not
+    // once per tree, and its lock was what the workers waited on. The slots handed out since the
     // lock was last taken wait in taken, to be recycled under it.
-    std::unique_ptr<Slot> lastTaken;
+    alignas(64) std::unique_ptr<Slot> lastTaken;
     std::vector<std::unique_ptr<Slot>> ready;
     std::size_t readyAt = 0;
     std::vector<std::unique_ptr<Slot>> taken;
-    std::atomic<std::size_t> queued{0};
-    std::atomic<bool> stopped{false};
-    // Per worker: trees given back to be freed there.
-    std::vector<std::vector<std::shared_ptr<ShapeTree>>> released;
-    // Request side: trees handed out that a worker derived, with that worker; trees given back
-    // and not yet passed on; trees to free on this thread once the lock is let go.
+    // Trees handed out that a worker derived, with that worker; trees given back and not yet
+    // passed on; trees to free on this thread once the lock is let go.
     std::vector<std::pair<const ShapeTree*, std::size_t>> handedOut;
     std::vector<std::pair<std::shared_ptr<ShapeTree>, std::size_t>> toRelease;
     std::vector<std::shared_ptr<ShapeTree>> freeHere;
     // The worker that frees the next tree not derived by a worker.
     std::size_t nextFreer = 0;
-    // What the encoders handed over to be let go of on the pumps, and its count, read by
-    // lingering pumps without the lock.
-    std::vector<std::shared_ptr<void>> heldToFree;
-    std::atomic<std::size_t> heldWaiting{0};
-
-    // Pieces of encoder work the request's thread waits for. boardNext holds the board's generation
-    // in its high half and the next piece in its low half, boardLimit the generation and the
-    // count: a pump that read an earlier board never takes a piece of a later one.
-    const std::function<void(std::size_t)>* boardPiece = nullptr;
-    std::uint64_t boardGeneration = 0;
-    std::atomic<std::uint64_t> boardNext{0};
-    std::atomic<std::uint64_t> boardLimit{0};
-    std::atomic<std::size_t> boardDone{0};
-    std::condition_variable boardFinished;
-
-    // Request side only: pump commands and which of them are out on the executor.
+    // Pump commands and which of them are out on the executor.
     std::vector<std::unique_ptr<Pump>> pumps;
     std::vector<Pump*> idlePumps;
     std::vector<std::unique_ptr<util::ThreadedExecutor::ThreadCache>> scratch;
