@@ -975,11 +975,12 @@ void EncodePreparatorImpl::computeBoundingBox(moxx::BoundingBox& box) {
         double minimum[3] = {DBL_MAX, DBL_MAX, DBL_MAX};
         double maximum[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
         const auto include = [&](const Instance& instance, const util::AABB<float>& b) {
+            const std::array<double, 3>& offset = offsetOf(instance);
             for (int a = 0; a < 3; ++a) {
                 if (b.min[a] > b.max[a])
                     continue;
-                minimum[a] = std::min(minimum[a], static_cast<double>(b.min[a]) + offsetOf(instance)[a]);
-                maximum[a] = std::max(maximum[a], static_cast<double>(b.max[a]) + offsetOf(instance)[a]);
+                minimum[a] = std::min(minimum[a], static_cast<double>(b.min[a]) + offset[a]);
+                maximum[a] = std::max(maximum[a], static_cast<double>(b.max[a]) + offset[a]);
             }
         };
         for (const Instance& instance : instances) {
