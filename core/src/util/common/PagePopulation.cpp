@@ -7,9 +7,6 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace util {
 
@@ -83,12 +80,6 @@ void populatePagesInRuns(const std::vector<PageRange>& ranges,
         const PageRange& range = ranges[runs[k].first];
         populatePageRun(range.data, range.bytes, runs[k].second, LIST_PAGE_RUNS);
     });
-}
-
-void returnFreeHeapPages() {
-#if defined(__GLIBC__)
-    (void)malloc_trim(0);
-#endif
 }
 
 } // namespace util

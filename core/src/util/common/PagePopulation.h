@@ -42,9 +42,4 @@ struct PageRange {
 void populatePagesInRuns(const std::vector<PageRange>& ranges,
                          const std::function<void(std::size_t, const std::function<void(std::size_t)>&)>& runPieces);
 
-// Hands the allocator's free pages back to the system, in every thread's heap (glibc; nothing
-// elsewhere). What the workers allocated and the fetch freed stays in their heaps otherwise,
-// resident under the fetch's fresh lists, which come from elsewhere.
-void returnFreeHeapPages();
-
 } // namespace util

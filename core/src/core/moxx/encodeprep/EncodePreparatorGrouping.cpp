@@ -456,9 +456,6 @@ constexpr std::size_t TRIANGULATION_RUN_FACES = 4096;
 constexpr std::size_t SHARED_TRIANGULATION_FACES = 32768;
 // Helper pieces beside the meshes' pieces; the threads beyond the meshes' that can help.
 constexpr std::size_t TRIANGULATION_HELPERS = 15;
-// Fetches of fewer leaves (one building's, on a worker) leave the heaps as they are: trimming
-// walks every arena under its lock, which many small fetches at once would contend for.
-constexpr std::size_t HEAP_TRIM_INSTANCES = 65536;
 // Smaller meshes are freed by their own piece alone; larger ones free their faces in runs of this
 // many.
 constexpr std::size_t SHARED_RELEASE_FACES = 32768;
@@ -755,14 +752,9 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     std::vector<Place>().swap(places);
     room.free();
     freeInstances();
-    // The heaps' free pages go back before the meshes' pieces start, only where workers prepared
-    // leaves: their heaps then hold what the copies left free, which the meshes made on other
-    // threads would not take up. On the calling thread alone the next file's lists take up most of
-    // it: without the trim an export is about a twentieth faster and its peak stays well under its
-    // budget. The trim's page-table flushes interrupt every thread running the request's pieces:
-    // trimmed beside the meshes, it took two to three times as long and slowed the meshes too.
-    if (list.size() >= HEAP_TRIM_INSTANCES && tasks != nullptr && tasks->runsOnWorkers())
-        util::returnFreeHeapPages();
+    // The workers' heaps keep what the copies freed: handing those pages back here (malloc_trim)
+    // kept the budgeted exports' peak about a twentieth lower, but the trim and the faults of the
+    // pages taken up again cost the request's thread a tenth of an export at 8 workers.
 
     // Names are given in the groups' order here; the merging and finalisation of each mesh touch
     // nothing another mesh's do and run as pieces on the request's threads; what they made is taken
