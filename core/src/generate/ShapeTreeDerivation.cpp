@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 
 DerivationRun::DerivationRun(util::ThreadedExecutor& executor, std::shared_ptr<DerivationContext> context,
@@ -340,58 +342,138 @@ bool listed(const std::vector<std::pair<std::uintptr_t, std::size_t>>& heaps, st
            heaps.end();
 }
 
-// Deletes the table's shapes that lie in the slabs this thread took to cut from since its last
-// such free, and returns how many. A shape's slab is read off its address, so the shapes of other
-// threads are passed over untouched. Two threads' lists can both name a slab that changed hands,
-// so each entry is claimed (nulled) before its shape is deleted.
-std::size_t deleteShapesCutHere(std::vector<Shape*>& shapes, std::vector<std::uintptr_t>& slabs) {
-    std::size_t count = 0;
-    const std::uintptr_t* log = shapeslabs::cutLog(count);
-    slabs.assign(log, log + count);
-    std::sort(slabs.begin(), slabs.end());
+// The slabs whose shapes the threads of a parallel free delete, each claimed by the thread that
+// meets the first of its shapes in the table first. A slab can be in two threads' lists (it
+// emptied and another thread cut from it again): the first claim wins, so each shape has one
+// deleter and the threads only read the table while they scan it (nulling each entry deleted, or
+// claiming entries one by one, made them take each other's lines: three tenths of the free at 8
+// workers). Open addressing on the slab's address, room for every live slab twice over; a slab
+// that finds no room is claimed by no one and left to the free by heaps.
+class ClaimedSlabs {
+public:
+    explicit ClaimedSlabs(std::size_t liveSlabs)
+        : bits(std::bit_width(std::max<std::size_t>(2 * liveSlabs, 64) - 1)),
+          entries(std::make_unique<std::atomic<std::uintptr_t>[]>(std::size_t(1) << bits)) {
+        claimedList.reserve(std::size_t(1) << bits);
+    }
+
+    // True when this call claimed the slab, false when it was claimed before or finds no room.
+    bool claim(std::uintptr_t slab) {
+        const std::size_t mask = (std::size_t(1) << bits) - 1;
+        std::size_t i = static_cast<std::size_t>((std::uint64_t(slab) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        for (std::size_t probes = 0; probes <= mask; ++probes, i = (i + 1) & mask) {
+            std::uintptr_t seen = 0;
+            if (entries[i].compare_exchange_strong(seen, slab, std::memory_order_relaxed))
+                return true;
+            if (seen == slab)
+                return false;
+        }
+        return false;
+    }
+
+    // Every claimed slab, sorted; once the threads are done. Room for them was made up front.
+    std::vector<std::uintptr_t>& claimed() noexcept {
+        claimedList.clear();
+        for (std::size_t i = 0; i < (std::size_t(1) << bits); ++i)
+            if (const std::uintptr_t slab = entries[i].load(std::memory_order_relaxed); slab != 0)
+                claimedList.push_back(slab);
+        std::sort(claimedList.begin(), claimedList.end());
+        return claimedList;
+    }
+
+private:
+    int bits;
+    std::unique_ptr<std::atomic<std::uintptr_t>[]> entries;
+    std::vector<std::uintptr_t> claimedList;
+};
+
+// Calls visit(entry, k) for each non-empty entry of the table whose shape lies in slabs[k] (the
+// slabs sorted); when visit returns false, slabs[k] is dropped from the list and its later shapes
+// are passed over. A shape's slab is read off its address, so no shape is touched here.
+template <typename Table, typename Visit>
+void forShapesInSlabs(Table& shapes, std::vector<std::uintptr_t>& slabs, Visit&& visit) noexcept {
     const std::uintptr_t span = shapeslabs::slabBytes();
     // The last slab an address fell in, or the gap between two listed slabs it fell in: shapes
     // next to each other in the table mostly lie in one slab.
     std::uintptr_t from = 0, to = 0;
+    std::size_t k = 0;
     bool inSlab = false;
-    std::size_t deleted = 0;
-    for (Shape*& entry : shapes) {
-        std::atomic_ref<Shape*> claim(entry);
-        Shape* shape = claim.load(std::memory_order_relaxed);
-        if (shape == nullptr)
+    for (auto& entry : shapes) {
+        if (entry == nullptr)
             continue;
-        const auto address = reinterpret_cast<std::uintptr_t>(shape);
+        const auto address = reinterpret_cast<std::uintptr_t>(entry);
         if (address < from || address >= to) {
             const auto next = std::upper_bound(slabs.begin(), slabs.end(), address);
             inSlab = next != slabs.begin() && address - *(next - 1) < span;
+            k = static_cast<std::size_t>(next - slabs.begin()) - (inSlab ? 1 : 0);
             from = next == slabs.begin() ? 0 : inSlab ? *(next - 1) : *(next - 1) + span;
             to = inSlab ? from + span : next == slabs.end() ? UINTPTR_MAX : *next;
         }
-        if (inSlab && claim.exchange(nullptr, std::memory_order_relaxed) != nullptr) {
-            delete shape;
-            ++deleted;
+        if (inSlab && !visit(entry, k)) {
+            slabs.erase(slabs.begin() + static_cast<std::ptrdiff_t>(k));
+            from = to = 0;
+            inSlab = false;
         }
     }
+}
+
+// Deletes the table's shapes that lie in the slabs this thread took to cut from since its last
+// such free and that it claims first, and returns how many. The table is only read.
+std::size_t deleteShapesCutHere(const std::vector<Shape*>& shapes, std::vector<std::uintptr_t>& slabs,
+                                std::vector<std::uint8_t>& mine, ClaimedSlabs& claims) {
+    std::size_t count = 0;
+    const std::uintptr_t* log = shapeslabs::cutLog(count);
+    slabs.assign(log, log + count);
+    std::sort(slabs.begin(), slabs.end());
+    slabs.erase(std::unique(slabs.begin(), slabs.end()), slabs.end());
+    mine.assign(slabs.size(), 0);
+    // Nothing below throws: a thread whose lists failed claims nothing and deletes nothing.
+    std::size_t deleted = 0;
+    forShapesInSlabs(shapes, slabs, [&](Shape* const& shape, std::size_t k) {
+        if (mine[k] == 0) {
+            if (!claims.claim(slabs[k])) {
+                mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(k));
+                return false;
+            }
+            mine[k] = 1;
+        }
+        delete shape;
+        ++deleted;
+        return true;
+    });
     shapeslabs::restartCutLog();
     return deleted;
 }
 
 // Each thread of the executor deletes the shapes it cut (they are mostly where its core last
 // touched them, and the slabs it empties so are the ones it cuts the next tree from); returns how
-// many were deleted. Entries deleted are nulled.
-std::size_t deleteShapesWhereCut(util::ThreadedExecutor& executor, std::vector<Shape*>& shapes) noexcept {
+// many were deleted. Unless that is every shape, the entries deleted are nulled afterwards.
+std::size_t deleteShapesWhereCut(util::ThreadedExecutor& executor, std::vector<Shape*>& shapes,
+                                 std::size_t expected) noexcept {
     std::atomic<std::size_t> deleted{0};
+    std::unique_ptr<ClaimedSlabs> claims;
+    try {
+        claims = std::make_unique<ClaimedSlabs>(shapeslabs::liveSlabs());
+    } catch (...) {
+        return 0; // nothing deleted: the shapes are left to the free by heaps
+    }
     try {
         util::onEveryThread(executor, [&] {
             thread_local std::vector<std::uintptr_t> slabs;
+            thread_local std::vector<std::uint8_t> mine;
             try {
-                deleted.fetch_add(deleteShapesCutHere(shapes, slabs), std::memory_order_relaxed);
+                deleted.fetch_add(deleteShapesCutHere(shapes, slabs, mine, *claims), std::memory_order_relaxed);
             } catch (...) {
                 // no room for the list: the shapes are left to the free by heaps
             }
         });
     } catch (...) {
     }
+    if (deleted.load(std::memory_order_relaxed) != expected)
+        forShapesInSlabs(shapes, claims->claimed(), [](Shape*& entry, std::size_t) {
+            entry = nullptr;
+            return true;
+        });
     return deleted.load(std::memory_order_relaxed);
 }
 
@@ -410,11 +492,12 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
             std::size_t first = 0; // the entries below the root's id are empty
             while (first < shapes.size() && shapes[first] == nullptr)
                 ++first;
-            // What is left (shapes of threads outside the request, or of slabs that dropped out
-            // of a full list) goes heap by heap. An empty entry within the table leaves the count short,
-            // and the pass below finds nothing more to free.
+            // What is left (shapes of threads outside the request, of slabs that dropped out of a
+            // full list, or of a slab no claim found room for) goes heap by heap. An empty entry
+            // within the table leaves the count short, and the pass below finds nothing more to free.
             const bool allDeleted =
-                shapeslabs::pooled() && deleteShapesWhereCut(executor, shapes) == shapes.size() - first;
+                shapeslabs::pooled() &&
+                deleteShapesWhereCut(executor, shapes, shapes.size() - first) == shapes.size() - first;
             if (!allDeleted) {
                 const auto heaps = sampledHeapsOf(shapes);
                 const std::vector<FreePiece> pieces = freePieces(heaps, shapes.size(), executor.getWorkerCount() + 1);
