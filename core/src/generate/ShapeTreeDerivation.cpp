@@ -388,10 +388,9 @@ private:
 };
 
 // Calls visit(entry, k) for each non-empty entry of the table whose shape lies in slabs[k] (the
-// slabs sorted); when visit returns false, slabs[k] is dropped from the list and its later shapes
-// are passed over. A shape's slab is read off its address, so no shape is touched here.
+// slabs sorted). A shape's slab is read off its address, so no shape is touched here.
 template <typename Table, typename Visit>
-void forShapesInSlabs(Table& shapes, std::vector<std::uintptr_t>& slabs, Visit&& visit) noexcept {
+void forShapesInSlabs(Table& shapes, const std::vector<std::uintptr_t>& slabs, Visit&& visit) noexcept {
     const std::uintptr_t span = shapeslabs::slabBytes();
     // The last slab an address fell in, or the gap between two listed slabs it fell in: shapes
     // next to each other in the table mostly lie in one slab.
@@ -409,72 +408,63 @@ void forShapesInSlabs(Table& shapes, std::vector<std::uintptr_t>& slabs, Visit&&
             from = next == slabs.begin() ? 0 : inSlab ? *(next - 1) : *(next - 1) + span;
             to = inSlab ? from + span : next == slabs.end() ? UINTPTR_MAX : *next;
         }
-        if (inSlab && !visit(entry, k)) {
-            slabs.erase(slabs.begin() + static_cast<std::ptrdiff_t>(k));
-            from = to = 0;
-            inSlab = false;
-        }
+        if (inSlab)
+            visit(entry, k);
     }
 }
 
 // Deletes the table's shapes that lie in the slabs this thread took to cut from since its last
 // such free and that it claims first, and returns how many. The table is only read.
 std::size_t deleteShapesCutHere(const std::vector<Shape*>& shapes, std::vector<std::uintptr_t>& slabs,
-                                std::vector<std::uint8_t>& mine, ClaimedSlabs& claims) {
+                                std::vector<std::uint8_t>& claimState, ClaimedSlabs& claims) {
+    enum : std::uint8_t { UNCLAIMED, MINE, ANOTHERS };
     std::size_t count = 0;
     const std::uintptr_t* log = shapeslabs::cutLog(count);
     slabs.assign(log, log + count);
     std::sort(slabs.begin(), slabs.end());
     slabs.erase(std::unique(slabs.begin(), slabs.end()), slabs.end());
-    mine.assign(slabs.size(), 0);
+    claimState.assign(slabs.size(), UNCLAIMED);
     // Nothing below throws: a thread whose lists failed claims nothing and deletes nothing.
     std::size_t deleted = 0;
     forShapesInSlabs(shapes, slabs, [&](Shape* const& shape, std::size_t k) {
-        if (mine[k] == 0) {
-            if (!claims.claim(slabs[k])) {
-                mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(k));
-                return false;
-            }
-            mine[k] = 1;
+        if (claimState[k] == UNCLAIMED)
+            claimState[k] = claims.claim(slabs[k]) ? MINE : ANOTHERS;
+        if (claimState[k] == MINE) {
+            delete shape;
+            ++deleted;
         }
-        delete shape;
-        ++deleted;
-        return true;
     });
     shapeslabs::restartCutLog();
     return deleted;
 }
 
 // Each thread of the executor deletes the shapes it cut (they are mostly where its core last
-// touched them, and the slabs it empties so are the ones it cuts the next tree from); returns how
-// many were deleted. Unless that is every shape, the entries deleted are nulled afterwards.
-std::size_t deleteShapesWhereCut(util::ThreadedExecutor& executor, std::vector<Shape*>& shapes,
-                                 std::size_t expected) noexcept {
+// touched them, and the slabs it empties so are the ones it cuts the next tree from). True when
+// that was all of them; otherwise the entries deleted are nulled, and the rest are left.
+bool deleteShapesWhereCut(util::ThreadedExecutor& executor, std::vector<Shape*>& shapes, std::size_t count) noexcept {
     std::atomic<std::size_t> deleted{0};
     std::unique_ptr<ClaimedSlabs> claims;
     try {
         claims = std::make_unique<ClaimedSlabs>(shapeslabs::liveSlabs());
     } catch (...) {
-        return 0; // nothing deleted: the shapes are left to the free by heaps
+        return false; // nothing deleted: the shapes are left to the free by heaps
     }
     try {
         util::onEveryThread(executor, [&] {
             thread_local std::vector<std::uintptr_t> slabs;
-            thread_local std::vector<std::uint8_t> mine;
+            thread_local std::vector<std::uint8_t> claimState;
             try {
-                deleted.fetch_add(deleteShapesCutHere(shapes, slabs, mine, *claims), std::memory_order_relaxed);
+                deleted.fetch_add(deleteShapesCutHere(shapes, slabs, claimState, *claims), std::memory_order_relaxed);
             } catch (...) {
                 // no room for the list: the shapes are left to the free by heaps
             }
         });
     } catch (...) {
     }
-    if (deleted.load(std::memory_order_relaxed) != expected)
-        forShapesInSlabs(shapes, claims->claimed(), [](Shape*& entry, std::size_t) {
-            entry = nullptr;
-            return true;
-        });
-    return deleted.load(std::memory_order_relaxed);
+    if (deleted.load(std::memory_order_relaxed) == count)
+        return true;
+    forShapesInSlabs(shapes, claims->claimed(), [](Shape*& entry, std::size_t) { entry = nullptr; });
+    return false;
 }
 
 } // namespace
@@ -496,8 +486,7 @@ void freeShapesOn(util::ThreadedExecutor& executor, ShapeTree& tree) noexcept {
             // full list, or of a slab no claim found room for) goes heap by heap. An empty entry
             // within the table leaves the count short, and the pass below finds nothing more to free.
             const bool allDeleted =
-                shapeslabs::pooled() &&
-                deleteShapesWhereCut(executor, shapes, shapes.size() - first) == shapes.size() - first;
+                shapeslabs::pooled() && deleteShapesWhereCut(executor, shapes, shapes.size() - first);
             if (!allDeleted) {
                 const auto heaps = sampledHeapsOf(shapes);
                 const std::vector<FreePiece> pieces = freePieces(heaps, shapes.size(), executor.getWorkerCount() + 1);
