@@ -80,13 +80,20 @@ const moxx::Attributable& GeometryImpl::attributeSource() const {
 
 namespace {
 
+// The URI of an unnamed geometry: one empty URI per thread. The process-wide one of
+// moxx::URI::create() would have every thread that makes or frees geometries count on one line.
+const std::shared_ptr<moxx::URI>& unnamedURI() {
+    thread_local const std::shared_ptr<moxx::URI> empty = moxx::URI::create(std::wstring());
+    return empty;
+}
+
 std::shared_ptr<GeometryImpl> geometryOf(std::string_view name, const std::vector<std::shared_ptr<moxx::Mesh>>& meshes,
                                          const util::AABB<float>& box, const double offset[3], bool named = true) {
     // A name without ':' parses as an invalid URI: unnamed, the geometry skips the text's round
     // trip and interning.
     const std::shared_ptr<moxx::URI> uri = named || name.find(':') != std::string_view::npos
                                                ? moxx::URI::create(util::StringUtils::fromUTF8(name))
-                                               : moxx::URI::create();
+                                               : unnamedURI();
     auto geometry = std::make_shared<GeometryImpl>(uri, meshes, nullptr);
     moxx::BoundingBox moved;
     for (int a = 0; a < 3; ++a) {
