@@ -346,9 +346,10 @@ bool mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
             }
             ++e;
             entry.mesh.reset();
+            // The entry's names and reports are not read after this: moved, not counted again.
             if (first) {
-                result.initialShapeName = entry.initialShapeName;
-                result.shapeName = entry.shapeName;
+                result.initialShapeName = std::move(entry.initialShapeName);
+                result.shapeName = std::move(entry.shapeName);
                 result.initialShapeIndex = entry.initialShapeIndex;
                 result.shapeId = entry.shapeId;
                 first = false;
@@ -363,7 +364,7 @@ bool mergeGroup(MeshGroup& group, util::Mesh& merged, TextureRegionSets& regions
                 }
             }
             if (!result.reports) {
-                result.reports = entry.reports;
+                result.reports = std::move(entry.reports);
                 reportsShared = entry.reportsShared;
             } else {
                 appendReports(result.reports, reportsShared, entry.reports);
@@ -778,8 +779,12 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
                     job.entry = &entry;
                     for (int a = 0; a < 3; ++a)
                         job.at[a] = offset[a] + flagOffset[a];
-                    job.result = {nullptr,       entry.initialShapeName, entry.shapeName, entry.initialShapeIndex,
-                                  entry.shapeId, entry.reports};
+                    job.result = {nullptr,
+                                  std::move(entry.initialShapeName),
+                                  std::move(entry.shapeName),
+                                  entry.initialShapeIndex,
+                                  entry.shapeId,
+                                  std::move(entry.reports)};
                 }
             }
             continue;
@@ -863,9 +868,12 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
     for (Job& job : jobs) {
         std::vector<std::shared_ptr<moxx::Geometry>> geometries;
         takeFinalised(std::move(job.finalised), geometries, flags);
-        for (const std::shared_ptr<moxx::Geometry>& geometry : geometries) {
-            PreparedGeometry& result = results.emplace_back(job.result);
-            result.geometry = geometry;
+        // Names and reports are shared by every thread's leaves: the last geometry takes the job's
+        // handles rather than counting them once more.
+        for (std::size_t g = 0; g < geometries.size(); ++g) {
+            PreparedGeometry& result = g + 1 < geometries.size() ? results.emplace_back(job.result)
+                                                                 : results.emplace_back(std::move(job.result));
+            result.geometry = std::move(geometries[g]);
         }
     }
     return results;

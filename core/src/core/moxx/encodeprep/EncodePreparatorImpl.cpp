@@ -48,41 +48,41 @@ struct NameTable {
     std::unordered_map<std::wstring, std::weak_ptr<const std::wstring>> entries;
 };
 
-// Never destroyed, so that names released during process exit still find it.
-NameTable& nameTable() {
-    static NameTable* table = new NameTable;
-    return *table;
-}
-
-void releaseName(const std::wstring* text) {
-    NameTable& table = nameTable();
-    {
-        std::lock_guard<std::mutex> lock(table.mutex);
-        const auto it = table.entries.find(*text);
-        // A new entry for the same text may have replaced this one meanwhile.
-        if (it != table.entries.end() && it->second.expired())
-            table.entries.erase(it);
+// Frees a name, on any thread, and forgets it in the table that made it: the table lives as long
+// as its names.
+struct NameRelease {
+    std::shared_ptr<NameTable> table;
+    void operator()(const std::wstring* text) const {
+        {
+            std::lock_guard<std::mutex> lock(table->mutex);
+            const auto it = table->entries.find(*text);
+            // A new entry for the same text may have replaced this one meanwhile.
+            if (it != table->entries.end() && it->second.expired())
+                table->entries.erase(it);
+        }
+        delete text;
     }
-    delete text;
-}
+};
 
 } // namespace
 
 InternedName internName(const std::wstring& text) {
-    NameTable& table = nameTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    std::weak_ptr<const std::wstring>& slot = table.entries[text];
-    if (InternedName existing = slot.lock())
-        return existing;
-    InternedName made(new std::wstring(text), releaseName);
-    slot = made;
+    // One table per thread: each copy of a handle counts on its name's line, and the leaves that
+    // threads prepare and fetch side by side would all count on the same few lines with one table.
+    // Only this thread adds to its table; any thread may take a name out as its last handle goes.
+    thread_local const std::shared_ptr<NameTable> table = std::make_shared<NameTable>();
+    {
+        std::lock_guard<std::mutex> lock(table->mutex);
+        const auto it = table->entries.find(text);
+        if (it != table->entries.end())
+            if (InternedName existing = it->second.lock())
+                return existing;
+    }
+    // Made outside the lock, which its deleter takes should the handle fail to be made.
+    InternedName made(new std::wstring(text), NameRelease{table});
+    std::lock_guard<std::mutex> lock(table->mutex);
+    table->entries[text] = made;
     return made;
-}
-
-std::size_t internedNameCount() {
-    NameTable& table = nameTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    return table.entries.size();
 }
 
 // Leaf names
@@ -1167,26 +1167,27 @@ void EncodePreparatorImpl::fetchWithTexturePass(std::vector<FinalizedInstance>& 
     }
 
     if (!rest.empty()) {
-        const std::vector<PreparedGeometry> prepared = prepareGeometry(rest, flags, pass);
+        std::vector<PreparedGeometry> prepared = prepareGeometry(rest, flags, pass);
         // Reserved by what merging made, far fewer records than there were instances.
         out.reserve(out.size() + prepared.size());
-        for (const PreparedGeometry& result : prepared) {
+        // Each result's handles move into its record: the names are shared by every thread's leaves.
+        for (PreparedGeometry& result : prepared) {
             FinalizedInstance record;
             FinalizedInstanceBase& base = record.getBase();
-            base.geometry = result.geometry;
+            base.geometry = std::move(result.geometry);
             base.transformation = IDENTITY;
-            for (const std::shared_ptr<moxx::Mesh>& mesh : result.geometry->getMeshes())
+            for (const std::shared_ptr<moxx::Mesh>& mesh : base.geometry->getMeshes())
                 base.materials.push_back(mesh->getMaterials().empty() ? std::shared_ptr<moxx::Material>()
                                                                       : mesh->getMaterials().front());
             if (result.initialShapeName && !result.initialShapeName->empty())
-                base.initialShapeName = result.initialShapeName;
+                base.initialShapeName = std::move(result.initialShapeName);
             if (result.shapeName && !result.shapeName->empty())
-                base.shapeName = result.shapeName;
+                base.shapeName = std::move(result.shapeName);
             base.initialShapeIndex = static_cast<std::uint32_t>(result.initialShapeIndex);
             base.shapeId = static_cast<std::uint32_t>(result.shapeId);
             base.prototypeIndex = FinalizedInstance::NO_PROTOTYPE_INDEX;
-            meshPropertiesOf(*result.geometry, base.meshProperties);
-            base.reports = result.reports;
+            meshPropertiesOf(*base.geometry, base.meshProperties);
+            base.reports = std::move(result.reports);
             out.push_back(std::move(record));
         }
     }

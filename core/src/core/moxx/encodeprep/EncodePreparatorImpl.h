@@ -38,11 +38,10 @@ namespace util {
 class Triangulator;
 }
 
-// An entry of the process-wide table of names: equal texts share one object, which the table
-// forgets when its last handle goes.
+// An entry of the calling thread's table of names: equal texts interned on one thread share one
+// object, which the table forgets when its last handle goes.
 using InternedName = std::shared_ptr<const std::wstring>;
 InternedName internName(const std::wstring& text);
-std::size_t internedNameCount();
 
 // The 16 doubles from geometry coordinates to the shape's pivot space: (P * S) in float, widened,
 // times the geometry-to-scope matrix in double.
