@@ -99,22 +99,24 @@ const std::wstring& textOf(const LeafName& name) {
     return name ? *name : empty;
 }
 
-LeafName LeafNames::initialShapeName(const std::wstring& text) {
-    if (!lastInitialShapeName || *lastInitialShapeName != text)
-        lastInitialShapeName = std::make_shared<const std::wstring>(text);
-    return lastInitialShapeName;
+const LeafName& LeafNames::initialShapeName(const std::wstring& text) {
+    if (lastInitialShapeName == nullptr || textOf(*lastInitialShapeName) != text) {
+        held.push_back(std::make_shared<const std::wstring>(text));
+        lastInitialShapeName = &held.back();
+    }
+    return *lastInitialShapeName;
 }
 
-LeafName LeafNames::ruleName(const std::shared_ptr<LBC>& lbc, std::int32_t ruleIndex) {
+const LeafName& LeafNames::ruleName(const std::shared_ptr<LBC>& lbc, std::int32_t ruleIndex) {
     for (const Rule& rule : rules)
         if (rule.lbc == lbc && rule.index == ruleIndex)
-            return rule.name;
-    auto name = std::make_shared<const std::wstring>(lbc ? ShapeUtilsValues::getRuleName(*lbc, ruleIndex)
-                                                         : std::wstring());
+            return *rule.name;
+    held.push_back(
+        std::make_shared<const std::wstring>(lbc ? ShapeUtilsValues::getRuleName(*lbc, ruleIndex) : std::wstring()));
     if (rules.size() == MAX_KEPT_RULE_NAMES)
         rules.clear();
-    rules.push_back({lbc, ruleIndex, name});
-    return name;
+    rules.push_back({lbc, ruleIndex, &held.back()});
+    return held.back();
 }
 
 // Transformations
@@ -317,6 +319,15 @@ void EncodePreparatorImpl::InstanceList::release() noexcept {
     count = 0;
 }
 
+void PreparedLeaf::ownBorrowedNames() noexcept {
+    if (borrowedInitialShapeName != nullptr)
+        initialShapeName = *borrowedInitialShapeName;
+    if (borrowedRuleName != nullptr)
+        ruleName = *borrowedRuleName;
+    borrowedInitialShapeName = nullptr;
+    borrowedRuleName = nullptr;
+}
+
 void PreparedLeaf::reuse() noexcept {
     // Member by member: a fresh record moved in cost more than the lists it was to keep.
     uri.reset();
@@ -329,6 +340,8 @@ void PreparedLeaf::reuse() noexcept {
     shapeId = 0;
     initialShapeName.reset();
     ruleName.reset();
+    borrowedInitialShapeName = nullptr;
+    borrowedRuleName = nullptr;
     warnings.clear();
     packed = false;
     firstPacked = 0;
@@ -346,7 +359,7 @@ void EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMateria
     const std::shared_ptr<DerivationContext>& context = view.getDerivationContextPtr();
 
     // As moxx::ShapeUtils::getRuleName reads it.
-    leaf.ruleName = names.ruleName(context->lbc, record.ruleIndex);
+    leaf.borrowedRuleName = &names.ruleName(context->lbc, record.ruleIndex);
     transformations.leafTransformation(leaf.transformation, shape.initialShape_origin_ox(),
                                        shape.initialShape_origin_oy(), shape.initialShape_origin_oz(), record);
     leaf.offset[0] = shape.initialShape_origin_px();
@@ -368,7 +381,7 @@ void EncodePreparatorImpl::prepareLeaf(const moxx::Shape& shape, CombinedMateria
     // Read from the view without making its material object, which nothing else here asks for.
     leaf.shapeMaterial = view.getMaterialValues();
     leaf.initialShapeIndex = static_cast<std::uint32_t>(context->initialShapeIndex);
-    leaf.initialShapeName = names.initialShapeName(context->initialShapeName);
+    leaf.borrowedInitialShapeName = &names.initialShapeName(context->initialShapeName);
     leaf.shapeId = static_cast<std::uint32_t>(record.id);
     splitIntoRecord(leaf, *core, combined);
 }
@@ -379,6 +392,7 @@ void EncodePreparatorImpl::add(mox::Cache* cache, const std::shared_ptr<moxx::Sh
     ObjectTransformations transformations;
     PreparedLeaf leaf;
     prepareLeaf(*shape, combinedMaterials, names, transformations, leaf);
+    leaf.ownBorrowedNames();
     addRecord(cache, leaf, attributes, reports);
 }
 
@@ -469,10 +483,10 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
     std::unordered_map<std::wstring, std::uint32_t> nameIds;
     std::map<std::vector<const void*>, std::uint32_t> listIds;
     // The leaves of a batch repeat one initial shape name and take turns among a few rule names:
-    // the last names met are compared by their handles (and the last one by its text) before one
-    // is looked up again.
+    // the last names met are compared by their objects (and the last one by its text) before one
+    // is looked up again. The objects are the batch's LeafNames', held until the batch is made.
     struct Recent {
-        LeafName name;
+        const std::wstring* name = nullptr;
         std::uint32_t id = NO_INDEX;
     };
     constexpr std::size_t RECENT_NAMES = 8;
@@ -491,16 +505,18 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
     constexpr std::size_t RECENT_LISTS = 8;
     RecentList recentLists[RECENT_LISTS];
     std::size_t nextRecentList = 0;
-    const auto nameId = [&](RecentNames& recent, const LeafName& name) {
+    const auto nameId = [&](RecentNames& recent, const LeafName* borrowed) {
+        const std::wstring* name = borrowed != nullptr ? borrowed->get() : nullptr;
         for (std::size_t back = 1; back <= RECENT_NAMES; ++back) {
             const Recent& seen = recent.entries[(recent.next + RECENT_NAMES - back) % RECENT_NAMES];
             if (seen.id != NO_INDEX && seen.name == name)
                 return seen.id;
         }
-        const std::wstring& text = textOf(name);
+        static const std::wstring empty;
+        const std::wstring& text = name != nullptr ? *name : empty;
         const Recent& last = recent.entries[(recent.next + RECENT_NAMES - 1) % RECENT_NAMES];
         std::uint32_t id = last.id;
-        if (id == NO_INDEX || textOf(last.name) != text) {
+        if (id == NO_INDEX || (last.name != nullptr ? *last.name : empty) != text) {
             const auto [it, added] = nameIds.try_emplace(text, static_cast<std::uint32_t>(prepared.names.size()));
             if (added) {
                 try {
@@ -546,8 +562,8 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
             }
             prepared.packedIds.push_back(id);
         }
-        const std::uint32_t initialShapeNameId = nameId(recentNames[0], leaf.initialShapeName);
-        const std::uint32_t ruleNameId = nameId(recentNames[1], leaf.ruleName);
+        const std::uint32_t initialShapeNameId = nameId(recentNames[0], leaf.borrowedInitialShapeName);
+        const std::uint32_t ruleNameId = nameId(recentNames[1], leaf.borrowedRuleName);
         std::uint32_t listId = recentListOf(leaf.materials);
         if (listId == NO_INDEX) {
             std::vector<const void*> key = materialListKey(leaf.materials);
@@ -586,8 +602,8 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         leaf.meshes.clear();
         leaf.materials.clear();
         leaf.shapeMaterial.reset();
-        leaf.initialShapeName.reset();
-        leaf.ruleName.reset();
+        leaf.borrowedInitialShapeName = nullptr;
+        leaf.borrowedRuleName = nullptr;
         leaf.packed = true;
     }
 }
@@ -644,6 +660,9 @@ EncodePreparatorImpl::prepareLeaves(moxx::LeafIterator& leaves) const {
             records.erase(records.begin() + static_cast<std::ptrdiff_t>(count), records.end());
         prepared->failure = std::current_exception();
     }
+    // The names go with this call: the leaves left unpacked take handles of theirs.
+    for (PreparedLeaf& record : records)
+        record.ownBorrowedNames();
     return prepared;
 }
 

@@ -131,20 +131,23 @@ const std::wstring& textOf(const LeafName& name);
 class LBC;
 
 // The names of the leaves prepared together, each text made once: the leaves of a building repeat
-// one initial shape name and a few rule names.
+// one initial shape name and a few rule names. Every name handed out stays held here until this
+// goes, so that the leaves borrow them rather than count each one.
 class LeafNames {
 public:
-    LeafName initialShapeName(const std::wstring& text);
-    LeafName ruleName(const std::shared_ptr<LBC>& lbc, std::int32_t ruleIndex);
+    const LeafName& initialShapeName(const std::wstring& text);
+    const LeafName& ruleName(const std::shared_ptr<LBC>& lbc, std::int32_t ruleIndex);
 
 private:
     struct Rule {
         std::shared_ptr<LBC> lbc;
         std::int32_t index;
-        LeafName name;
+        const LeafName* name;
     };
-    LeafName lastInitialShapeName;
+    const LeafName* lastInitialShapeName = nullptr;
     std::vector<Rule> rules;
+    // Every name handed out, where it stays while this lives.
+    std::deque<LeafName> held;
 };
 
 // One leaf as add works it out before anything order-dependent happens.
@@ -157,6 +160,8 @@ struct PreparedLeaf {
     // Back to a fresh record's values, the storage of its lists and warnings kept; it resets each
     // member below by name, so a member added here is reset there too.
     void reuse() noexcept;
+    // The borrowed names copied into the leaf's own handles (a packed leaf borrows none).
+    void ownBorrowedNames() noexcept;
 
     std::shared_ptr<moxx::URI> uri;
     double offset[3] = {0.0, 0.0, 0.0};
@@ -169,6 +174,10 @@ struct PreparedLeaf {
     std::uint32_t shapeId = 0;
     LeafName initialShapeName;
     LeafName ruleName;
+    // While its batch is prepared the leaf borrows its names from the batch's LeafNames; a leaf
+    // that is not packed takes handles of its own before the batch is handed over.
+    const LeafName* borrowedInitialShapeName = nullptr;
+    const LeafName* borrowedRuleName = nullptr;
     std::wstring warnings;
     // Packed ahead: the meshes, materials, shape material and names are then empty (released
     // where the leaf was prepared) and the leaf refers to its batch's tables instead: its meshes
