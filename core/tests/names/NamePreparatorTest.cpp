@@ -83,6 +83,10 @@ TEST(NamePreparator, Uniquify) {
         {FILE, {L"readme", L"readme"}, {L"readme", L"readme_1"}},
         // Generated names are recorded and get counters of their own.
         {FILE, {L"t.png", L"t.png", L"t_1.png"}, {L"t.png", L"t_1.png", L"t_1_1.png"}},
+        // Counters past one digit; a taken number is skipped.
+        {MAT,
+         {L"w_10", L"w", L"w", L"w", L"w", L"w", L"w", L"w", L"w", L"w", L"w", L"w", L"w"},
+         {L"w_10", L"w", L"w_1", L"w_2", L"w_3", L"w_4", L"w_5", L"w_6", L"w_7", L"w_8", L"w_9", L"w_11", L"w_12"}},
     };
     for (const UniquifyCase& c : cases) {
         moxx::DefaultNamePreparator preparator;

@@ -46,6 +46,22 @@ std::int32_t DefaultNamespaceInfo::getInfo() const {
     return 0;
 }
 
+namespace {
+
+// n in decimal digits, as std::to_wstring writes it, without the locale's converter, which
+// std::to_wstring clones under a process-wide lock for every number.
+std::wstring decimal(std::uint32_t n) {
+    wchar_t digits[10];
+    std::size_t count = 0;
+    do {
+        digits[sizeof(digits) / sizeof(digits[0]) - 1 - count++] = static_cast<wchar_t>(L'0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    return std::wstring(digits + sizeof(digits) / sizeof(digits[0]) - count, count);
+}
+
+} // namespace
+
 std::wstring DefaultNamespaceInfo::makeUnique(const std::wstring& requested, const std::wstring& delimiter) {
     const std::wstring name = requested.empty() ? std::wstring(L"unnamed") : requested;
     auto it = names.find(name);
@@ -56,9 +72,9 @@ std::wstring DefaultNamespaceInfo::makeUnique(const std::wstring& requested, con
     // A number is never handed out twice for one base name, and the generated name is recorded
     // itself, so a later request for it gets a counter of its own.
     std::uint32_t n = it->second;
-    std::wstring candidate = name + delimiter + std::to_wstring(n);
+    std::wstring candidate = name + delimiter + decimal(n);
     while (names.find(candidate) != names.end())
-        candidate = name + delimiter + std::to_wstring(++n);
+        candidate = name + delimiter + decimal(++n);
     names[name] = n + 1;
     names.emplace(candidate, 1u);
     return candidate;
