@@ -486,7 +486,7 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
     // the last names met are compared by their objects (and the last one by its text) before one
     // is looked up again. The objects are the batch's LeafNames', held until the batch is made.
     struct Recent {
-        const std::wstring* name = nullptr;
+        const LeafName* name = nullptr;
         std::uint32_t id = NO_INDEX;
     };
     constexpr std::size_t RECENT_NAMES = 8;
@@ -505,18 +505,19 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
     constexpr std::size_t RECENT_LISTS = 8;
     RecentList recentLists[RECENT_LISTS];
     std::size_t nextRecentList = 0;
-    const auto nameId = [&](RecentNames& recent, const LeafName* borrowed) {
-        const std::wstring* name = borrowed != nullptr ? borrowed->get() : nullptr;
+    const auto textAt = [](const LeafName* name) -> const std::wstring& {
+        return name != nullptr ? textOf(*name) : util::StringUtils::emptyWString();
+    };
+    const auto nameId = [&](RecentNames& recent, const LeafName* name) {
         for (std::size_t back = 1; back <= RECENT_NAMES; ++back) {
             const Recent& seen = recent.entries[(recent.next + RECENT_NAMES - back) % RECENT_NAMES];
             if (seen.id != NO_INDEX && seen.name == name)
                 return seen.id;
         }
-        static const std::wstring empty;
-        const std::wstring& text = name != nullptr ? *name : empty;
+        const std::wstring& text = textAt(name);
         const Recent& last = recent.entries[(recent.next + RECENT_NAMES - 1) % RECENT_NAMES];
         std::uint32_t id = last.id;
-        if (id == NO_INDEX || (last.name != nullptr ? *last.name : empty) != text) {
+        if (id == NO_INDEX || textAt(last.name) != text) {
             const auto [it, added] = nameIds.try_emplace(text, static_cast<std::uint32_t>(prepared.names.size()));
             if (added) {
                 try {
