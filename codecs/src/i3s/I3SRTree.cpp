@@ -85,6 +85,49 @@ I3SRTree::~I3SRTree() {
     builtRoot.reset();
 }
 
+std::vector<std::shared_ptr<void>> I3SRTree::takeEntries(std::size_t parts) {
+    builtRoot.reset();
+    built = false;
+    using Children = std::vector<util::INode<util::AABBox>::Child>;
+    std::vector<Children> leaves;
+    std::size_t entries = 0;
+    std::vector<util::INode<util::AABBox>*> open{&getRoot()};
+    while (!open.empty()) {
+        util::INode<util::AABBox>* node = open.back();
+        open.pop_back();
+        Children& children = node->childList();
+        Children taken;
+        for (auto& child : children) {
+            if (auto* inner = dynamic_cast<util::INode<util::AABBox>*>(child.get()))
+                open.push_back(inner);
+            else
+                taken.push_back(std::move(child));
+        }
+        if (taken.empty())
+            continue;
+        std::erase(children, nullptr);
+        node->markDirty();
+        entries += taken.size();
+        leaves.push_back(std::move(taken));
+    }
+    std::vector<std::shared_ptr<void>> holds;
+    const std::size_t perPart = parts == 0 ? entries : (entries + parts - 1) / parts;
+    std::shared_ptr<std::vector<Children>> part;
+    std::size_t inPart = 0;
+    for (Children& leaf : leaves) {
+        if (!part) {
+            part = std::make_shared<std::vector<Children>>();
+            holds.push_back(part);
+            inPart = 0;
+        }
+        inPart += leaf.size();
+        part->push_back(std::move(leaf));
+        if (inPart >= perPart)
+            part.reset();
+    }
+    return holds;
+}
+
 namespace {
 
 // The tree nodes over leaves converted before, taken in the order collectLeaves listed them.

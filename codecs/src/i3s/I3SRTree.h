@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace moxx {
 class EncodeTasks;
@@ -45,6 +46,9 @@ public:
     // united content of its entries. With tasks the leaves' contents are united and converted in
     // pieces when every content can (the element ids drawn as one by one), the rest in order.
     std::unique_ptr<TreeNode> toTreeNode(util::INode<util::AABBox>& node, moxx::EncodeTasks* tasks = nullptr);
+    // Lets the tree nodes go, then takes the entries from the R-tree's leaves in about `parts`
+    // holds of like entry counts; the R-tree keeps its empty nodes.
+    std::vector<std::shared_ptr<void>> takeEntries(std::size_t parts);
 
     std::unique_ptr<TreeNode> builtRoot;
     bool built = false;

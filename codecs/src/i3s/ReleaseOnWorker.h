@@ -11,10 +11,9 @@ class EncodeTasks;
 
 namespace i3s {
 
-// Lets workers drop the last holds on what takes long to free and is not the process's memory (a
-// layer's spill files once every file is written), each hold on a piece of its own, while the
-// calling thread goes on; the drops are over once this goes. Without a started worker the holds
-// are dropped here, at once.
+// Lets workers drop the last holds on what takes long to free (a layer's spill files once every
+// file is written, its tree), each hold on a piece of its own, while the calling thread goes on;
+// the drops are over once this goes. Without a started worker the holds are dropped here, at once.
 class ReleaseOnWorker {
 public:
     ReleaseOnWorker(moxx::EncodeTasks* tasks, std::vector<std::shared_ptr<void>> held);

@@ -5,6 +5,7 @@
 #include "i3s/I3sMesh.h"
 #include "i3s/Layer.h"
 #include "i3s/NodePager.h"
+#include "i3s/ReleaseOnWorker.h"
 #include "i3s/TreeNode.h"
 
 #include "common/JsonNumbers.h"
@@ -40,11 +41,41 @@ Store::Store(CoordinateSystem* coordinateSystem, Layer* layer, std::uint32_t max
 
 Store::~Store() = default;
 
+namespace {
+
+// Parts the tree's contents are freed in, side by side on the workers.
+constexpr std::size_t RELEASE_PARTS = 16;
+
+} // namespace
+
 std::vector<std::shared_ptr<void>> Store::releaseTree() {
     std::vector<std::shared_ptr<void>> spill = geometryArena->takeSpillFiles();
-    tree.reset();
-    materialComparator = common::TextureAtlas::MaterialComparator(
-        std::make_shared<common::TextureAtlas::MaterialComparator::SharedTextureLookups>());
+    {
+        // The contents' blocks point into the arena: each hold keeps it until its own part is
+        // gone. The contents go in parts, the texture lookups beside them.
+        struct WithArena {
+            WithArena(std::shared_ptr<GeometryArena> arena, std::shared_ptr<void> part)
+                : arena(std::move(arena)), part(std::move(part)) {}
+            ~WithArena() { part.reset(); }
+            std::shared_ptr<GeometryArena> arena;
+            std::shared_ptr<void> part;
+        };
+        struct TreeAndArena {
+            TreeAndArena(std::shared_ptr<GeometryArena> arena, std::unique_ptr<StoreTree> tree)
+                : arena(std::move(arena)), tree(std::move(tree)) {}
+            ~TreeAndArena() { tree.reset(); }
+            std::shared_ptr<GeometryArena> arena;
+            std::unique_ptr<StoreTree> tree;
+        };
+        std::vector<std::shared_ptr<void>> held;
+        for (std::shared_ptr<void>& part : tree->releaseContents(RELEASE_PARTS))
+            held.push_back(std::make_shared<WithArena>(geometryArena, std::move(part)));
+        held.push_back(std::make_shared<TreeAndArena>(std::move(geometryArena), std::move(tree)));
+        held.push_back(std::make_shared<common::TextureAtlas::MaterialComparator>(materialComparator));
+        materialComparator = common::TextureAtlas::MaterialComparator(
+            std::make_shared<common::TextureAtlas::MaterialComparator::SharedTextureLookups>());
+        const ReleaseOnWorker released(encodeTasks, std::move(held));
+    }
     geometryArena = std::make_shared<GeometryArena>();
     tree = createStoreTree(*this, treeKind);
     return spill;

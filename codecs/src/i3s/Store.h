@@ -34,8 +34,9 @@ public:
     Store& operator=(const Store&) = delete;
 
     StoreTree& getTree() { return *tree; }
-    // Drops the tree with its contents and geometry for an empty one of the same kind; the spill
-    // files are handed back, the caller's to let go.
+    // Drops the tree with its contents and geometry for an empty one of the same kind, on the
+    // encode tasks' workers where there are any; the spill files are handed back, the caller's to
+    // let go.
     std::vector<std::shared_ptr<void>> releaseTree();
     AttributeManager& getAttributeManager() { return attributeManager; }
     CoordinateSystem* getCoordinateSystem() const { return coordinateSystem; }

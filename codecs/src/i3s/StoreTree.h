@@ -20,6 +20,12 @@ public:
     virtual void add(const std::shared_ptr<IMergeableNodeContent>& content) = 0;
     // The root (kept by the tree).
     virtual TreeNode* build() = 0;
+    // Lets the node tree go and hands back the contents in about `parts` holds of like size, to
+    // be freed side by side; none where the tree keeps them.
+    virtual std::vector<std::shared_ptr<void>> releaseContents(std::size_t parts) {
+        (void)parts;
+        return {};
+    }
 };
 
 // Every node mesh bundle of every content directly under the root, in adding order; no
@@ -58,6 +64,7 @@ public:
     ~StoreTreeRTree() override;
     void add(const std::shared_ptr<IMergeableNodeContent>& content) override;
     TreeNode* build() override;
+    std::vector<std::shared_ptr<void>> releaseContents(std::size_t parts) override;
     I3SRTree& getRTree() { return *rtree; }
 
 private:

@@ -122,6 +122,10 @@ void StoreTreeRTree::add(const std::shared_ptr<IMergeableNodeContent>& content) 
     rtree->insert(std::make_unique<RTreeEntry>(box, content, weight), 0);
 }
 
+std::vector<std::shared_ptr<void>> StoreTreeRTree::releaseContents(std::size_t parts) {
+    return rtree->takeEntries(parts);
+}
+
 TreeNode* StoreTreeRTree::build() {
     if (rtree->built)
         return rtree->builtRoot.get();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -82,6 +83,49 @@ TEST(MaterialComparator, IsAStrictWeakOrderAndKeepsWhatItCached) {
     all.clear();
     unique.clear();
     EXPECT_FALSE(watched.expired());
+}
+
+// Comparators that share one table of lookups, on several threads at once, answer as a comparator
+// of their own does; a second table, made after the first and its materials are gone (their
+// addresses free to be reused), answers for its own materials.
+TEST(MaterialComparator, SharedLookupsAnswerAsOwnLookupsOnEveryThreadAndTable) {
+    StartedCodecs started;
+    for (int table = 0; table < 2; ++table) {
+        std::vector<std::shared_ptr<moxx::Material>> all;
+        for (int i = 0; i < 24; ++i)
+            all.push_back(mat([=](moxx::MaterialBuilder& b) {
+                b.roughness(((i + table) % 3) * 0.4);
+                if ((i + table) % 2 != 0)
+                    b.diffuseMap({filled(1 + (i + table) % 3, 2, static_cast<std::uint8_t>(i % 2))},
+                                 {L"file:/t/a.png"});
+            }));
+        const ta::MaterialComparator own;
+        std::vector<char> expected;
+        for (const auto& x : all)
+            for (const auto& y : all)
+                expected.push_back(own(x, y) ? 1 : 0);
+        const auto lookups = std::make_shared<ta::MaterialComparator::SharedTextureLookups>();
+        std::vector<std::vector<char>> answers(4);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < answers.size(); ++t)
+            threads.emplace_back([&, t] {
+                const ta::MaterialComparator shared(lookups);
+                for (int round = 0; round < 3; ++round)
+                    for (const auto& x : all)
+                        for (const auto& y : all)
+                            if (round == 2)
+                                answers[t].push_back(shared(x, y) ? 1 : 0);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const std::vector<char>& answer : answers)
+            EXPECT_EQ(answer, expected) << "table " << table;
+        // This thread's lookups through the table, after the others'.
+        const ta::MaterialComparator here(lookups);
+        for (std::size_t x = 0; x < all.size(); ++x)
+            for (std::size_t y = 0; y < all.size(); ++y)
+                ASSERT_EQ(here(all[x], all[y]) ? 1 : 0, expected[x * all.size() + y]) << "table " << table;
+    }
 }
 
 TEST(AtlasReports, OneTextureAndThree) {

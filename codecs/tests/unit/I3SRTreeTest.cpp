@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -209,6 +210,43 @@ TEST(I3SRTree, TenThousandSeededContents) {
         const auto& children = leaf->childList();
         EXPECT_TRUE(std::any_of(children.begin(), children.end(), [e](const auto& c) { return c->is(e); }));
     }
+}
+
+// The entries leave the R-tree in parts of like size that hold every content until they go.
+TEST(I3SRTree, EntriesAreTakenInPartsThatHoldEveryContent) {
+    StoreFixture f;
+    i3s::I3SRTree tree(f.store());
+    std::vector<std::weak_ptr<i3s::IMergeableNodeContent>> watched;
+    for (int i = 0; i < 400; ++i) {
+        auto content = std::make_shared<FakeContent>(13.0 * (i % 20), 17.0 * (i / 20), 0x10000);
+        watched.push_back(content);
+        tree.insert(std::make_unique<i3s::RTreeEntry>(
+                        Box(13.0f * (i % 20), 0, 17.0f * (i / 20), 13.0f * (i % 20) + 1, 1, 17.0f * (i / 20) + 1),
+                        content, 0x10000),
+                    0);
+    }
+    ASSERT_GT(tree.getRoot().getHeight(), 1);
+    std::vector<std::shared_ptr<void>> parts = tree.takeEntries(4);
+    ASSERT_GE(parts.size(), 2u);
+    EXPECT_LE(parts.size(), 4u);
+    std::vector<const util::IEntry<Box>*> left;
+    std::set<int> leafDepths;
+    checkSubtree(tree.getRoot(), left, leafDepths, 0);
+    EXPECT_TRUE(left.empty());
+    for (const auto& content : watched)
+        ASSERT_FALSE(content.expired());
+    // Every part but the last holds at least its share; dropping them all frees every content.
+    for (std::size_t p = 0; p + 1 < parts.size(); ++p) {
+        const std::size_t before =
+            std::count_if(watched.begin(), watched.end(), [](const auto& w) { return !w.expired(); });
+        parts[p].reset();
+        const std::size_t after =
+            std::count_if(watched.begin(), watched.end(), [](const auto& w) { return !w.expired(); });
+        EXPECT_GE(before - after, 100u);
+    }
+    parts.clear();
+    for (const auto& content : watched)
+        EXPECT_TRUE(content.expired());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "moxx/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -41,17 +42,50 @@ MaterialComparator::AtlasTextures usableTextures(const moxx::Material& m) {
 
 MaterialComparator::MaterialComparator(std::shared_ptr<SharedTextureLookups> shared) : shared(std::move(shared)) {}
 
+namespace {
+
+std::atomic<std::uint64_t> nextLookupsSerial{1};
+
+// The entries of one table that this thread has seen: the table's nodes never move or change.
+struct SeenByThread {
+    std::uint64_t serial = 0;
+    std::unordered_map<const moxx::Material*, const MaterialComparator::AtlasTextures*> entries;
+};
+
+SeenByThread& seenByThread() {
+    thread_local SeenByThread seen;
+    return seen;
+}
+
+} // namespace
+
+MaterialComparator::SharedTextureLookups::SharedTextureLookups()
+    : serial(nextLookupsSerial.fetch_add(1, std::memory_order_relaxed)) {}
+
 const MaterialComparator::AtlasTextures& MaterialComparator::SharedTextureLookups::of(
     const std::shared_ptr<moxx::Material>& material) {
+    SeenByThread& seen = seenByThread();
+    if (seen.serial != serial) {
+        seen.entries.clear();
+        seen.serial = serial;
+    }
+    if (const auto known = seen.entries.find(material.get()); known != seen.entries.end())
+        return *known->second;
+    const AtlasTextures* textures = nullptr;
     {
         const std::shared_lock<std::shared_mutex> lock(mutex);
         if (const auto known = entries.find(material.get()); known != entries.end())
-            return known->second.textures;
+            textures = &known->second.textures;
     }
-    // Looked up outside the lock; a thread that made the entry first wins, with the same textures.
-    AtlasTextures textures = usableTextures(*material);
-    const std::unique_lock<std::shared_mutex> lock(mutex);
-    return entries.try_emplace(material.get(), Entry{material, std::move(textures)}).first->second.textures;
+    if (textures == nullptr) {
+        // Looked up outside the lock; a thread that made the entry first wins, with the same
+        // textures.
+        AtlasTextures found = usableTextures(*material);
+        const std::unique_lock<std::shared_mutex> lock(mutex);
+        textures = &entries.try_emplace(material.get(), Entry{material, std::move(found)}).first->second.textures;
+    }
+    seen.entries.emplace(material.get(), textures);
+    return *textures;
 }
 
 const MaterialComparator::AtlasTextures& MaterialComparator::texturesOf(

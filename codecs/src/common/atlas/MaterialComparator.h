@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <shared_mutex>
@@ -40,9 +41,12 @@ private:
 };
 
 // Each material's usable atlas textures, looked up once for the comparators that share it; safe
-// for several threads at once. An entry never changes once made.
+// for several threads at once. An entry never changes once made, so each thread keeps its own
+// index of the entries it has seen: the comparisons of a map's search take no lock, which every
+// thread's finalisation would otherwise take twice per comparison.
 class MaterialComparator::SharedTextureLookups {
 public:
+    SharedTextureLookups();
     const AtlasTextures& of(const std::shared_ptr<moxx::Material>& material);
 
 private:
@@ -52,6 +56,9 @@ private:
     };
     std::shared_mutex mutex;
     std::unordered_map<const moxx::Material*, Entry> entries;
+    // Tells this table's entries in a thread's index from those of a table freed before it at
+    // the same address.
+    const std::uint64_t serial;
 };
 
 } // namespace common::TextureAtlas
