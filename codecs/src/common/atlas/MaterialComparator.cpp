@@ -71,18 +71,20 @@ const MaterialComparator::AtlasTextures& MaterialComparator::SharedTextureLookup
     }
     if (const auto known = seen.entries.find(material.get()); known != seen.entries.end())
         return *known->second;
+    // Materials are allocated apart by more than the low bits of their addresses.
+    Shard& shard = shards[(reinterpret_cast<std::uintptr_t>(material.get()) >> 6) % SHARDS];
     const AtlasTextures* textures = nullptr;
     {
-        const std::shared_lock<std::shared_mutex> lock(mutex);
-        if (const auto known = entries.find(material.get()); known != entries.end())
+        const std::shared_lock<std::shared_mutex> lock(shard.mutex);
+        if (const auto known = shard.entries.find(material.get()); known != shard.entries.end())
             textures = &known->second.textures;
     }
     if (textures == nullptr) {
         // Looked up outside the lock; a thread that made the entry first wins, with the same
         // textures.
         AtlasTextures found = usableTextures(*material);
-        const std::unique_lock<std::shared_mutex> lock(mutex);
-        textures = &entries.try_emplace(material.get(), Entry{material, std::move(found)}).first->second.textures;
+        const std::unique_lock<std::shared_mutex> lock(shard.mutex);
+        textures = &shard.entries.try_emplace(material.get(), Entry{material, std::move(found)}).first->second.textures;
     }
     seen.entries.emplace(material.get(), textures);
     return *textures;

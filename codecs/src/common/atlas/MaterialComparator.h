@@ -54,8 +54,14 @@ private:
         std::shared_ptr<moxx::Material> material;
         AtlasTextures textures;
     };
-    std::shared_mutex mutex;
-    std::unordered_map<const moxx::Material*, Entry> entries;
+    // Materials by address in shards of their own lock, so that a thread adding an entry holds
+    // up few of the threads looking up others. A cache line each.
+    struct alignas(64) Shard {
+        std::shared_mutex mutex;
+        std::unordered_map<const moxx::Material*, Entry> entries;
+    };
+    static constexpr std::size_t SHARDS = 16;
+    std::array<Shard, SHARDS> shards;
     // Tells this table's entries in a thread's index from those of a table freed before it at
     // the same address.
     const std::uint64_t serial;
