@@ -328,12 +328,21 @@ void PreparedLeaf::ownBorrowedNames() noexcept {
     borrowedRuleName = nullptr;
 }
 
+bool PreparedLeaf::isShared(std::size_t m) const {
+    // The mask spares the handle's deleter lookup, a virtual call into a control block that is
+    // cold by the time the leaf is packed.
+    if (m < SHARED_MESH_BITS)
+        return ((sharedMeshes >> m) & 1u) != 0;
+    return std::get_deleter<HoldsGeometry>(meshes[m]) != nullptr;
+}
+
 void PreparedLeaf::reuse() noexcept {
     // Member by member: a fresh record moved in cost more than the lists it was to keep.
     uri.reset();
     std::fill(offset, offset + 3, 0.0);
     transformation = util::Matrix<double>();
     meshes.clear();
+    sharedMeshes = 0;
     materials.clear();
     shapeMaterial.reset();
     initialShapeIndex = 0;
@@ -555,10 +564,11 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
             continue;
         place.enter(leaf);
         const auto first = static_cast<std::uint32_t>(prepared.packedIds.size());
-        for (const std::shared_ptr<util::Mesh>& mesh : leaf.meshes) {
-            const std::uint32_t id = place.idOf(mesh, static_cast<std::uint32_t>(prepared.packed.size()));
+        for (std::size_t m = 0; m < leaf.meshes.size(); ++m) {
+            const util::Mesh& mesh = *leaf.meshes[m];
+            const std::uint32_t id = place.idOf(leaf, m, static_cast<std::uint32_t>(prepared.packed.size()));
             if (id == prepared.packed.size()) {
-                prepared.packed.emplace_back(*mesh);
+                prepared.packed.emplace_back(mesh);
                 prepared.packedShapes.emplace_back(prepared.packed.back().mesh);
             }
             prepared.packedIds.push_back(id);
@@ -601,6 +611,7 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         leaf.materialList = listId;
         // Emptied, their storage kept for the record's next use (recycleLeaves).
         leaf.meshes.clear();
+        leaf.sharedMeshes = 0;
         leaf.materials.clear();
         leaf.shapeMaterial.reset();
         leaf.borrowedInitialShapeName = nullptr;
@@ -845,10 +856,11 @@ void EncodePreparatorImpl::PlaceMeshes::enter(const PreparedLeaf& leaf) {
     std::copy(leaf.offset, leaf.offset + 3, offset);
 }
 
-std::uint32_t EncodePreparatorImpl::PlaceMeshes::idOf(const std::shared_ptr<util::Mesh>& mesh, std::uint32_t next) {
+std::uint32_t EncodePreparatorImpl::PlaceMeshes::idOf(const PreparedLeaf& leaf, std::size_t m, std::uint32_t next) {
     // Only a mesh shared out of a core geometry can come again; a split part is the leaf's own.
-    if (std::get_deleter<HoldsGeometry>(mesh) == nullptr)
+    if (!leaf.isShared(m))
         return next;
+    const std::shared_ptr<util::Mesh>& mesh = leaf.meshes[m];
     const auto [it, added] = ids.try_emplace(mesh.get(), next);
     if (added)
         holds.push_back(mesh);
@@ -863,10 +875,10 @@ void EncodePreparatorImpl::PlaceMeshes::clear() {
 
 void EncodePreparatorImpl::holdMeshes(const PreparedLeaf& record) {
     placeMeshes.enter(record);
-    for (const std::shared_ptr<util::Mesh>& mesh : record.meshes) {
-        const std::uint32_t id = placeMeshes.idOf(mesh, static_cast<std::uint32_t>(heldMeshes.size()));
+    for (std::size_t m = 0; m < record.meshes.size(); ++m) {
+        const std::uint32_t id = placeMeshes.idOf(record, m, static_cast<std::uint32_t>(heldMeshes.size()));
         if (id == heldMeshes.size())
-            heldMeshes.emplace_back(*mesh);
+            heldMeshes.emplace_back(*record.meshes[m]);
         ++heldMeshes[id].uses;
         heldMeshIds.push_back(id);
     }
@@ -880,6 +892,8 @@ void EncodePreparatorImpl::splitIntoRecord(PreparedLeaf& record, const CoreGeome
             // Shared, not copied: the preparator only reads its meshes, and the handle keeps the
             // core geometry alive.
             std::shared_ptr<util::Mesh> shared = meshOfGeometry(mesh.get(), geometry);
+            if (record.meshes.size() < PreparedLeaf::SHARED_MESH_BITS)
+                record.sharedMeshes |= std::uint64_t{1} << record.meshes.size();
             record.meshes.push_back(std::move(shared));
             continue;
         }

@@ -168,6 +168,11 @@ struct PreparedLeaf {
     util::Matrix<double> transformation;
     // Split by material; materials composed with the shape's, unless a transformer waits for them.
     std::vector<std::shared_ptr<util::Mesh>> meshes;
+    // Bit m: meshes[m] is shared out of its core geometry, and so may come again (a split part is
+    // the leaf's own). Past the mask's bits the mesh's handle tells.
+    std::uint64_t sharedMeshes = 0;
+    static constexpr std::size_t SHARED_MESH_BITS = 64;
+    bool isShared(std::size_t m) const;
     std::vector<util::Material> materials;
     std::optional<util::Material> shapeMaterial;
     std::uint32_t initialShapeIndex = 0;
@@ -462,8 +467,9 @@ private:
 
         // Starts over for a leaf of another initial shape or place.
         void enter(const PreparedLeaf& leaf);
-        // The id mesh is packed under; next, the id a new packing takes, when it is to be packed.
-        std::uint32_t idOf(const std::shared_ptr<util::Mesh>& mesh, std::uint32_t next);
+        // The id the leaf's mesh m is packed under; next, the id a new packing takes, when it is
+        // to be packed.
+        std::uint32_t idOf(const PreparedLeaf& leaf, std::size_t m, std::uint32_t next);
         void clear();
     };
     PlaceMeshes placeMeshes;
