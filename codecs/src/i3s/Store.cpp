@@ -60,17 +60,11 @@ std::vector<std::shared_ptr<void>> Store::releaseTree() {
             std::shared_ptr<GeometryArena> arena;
             std::shared_ptr<void> part;
         };
-        struct TreeAndArena {
-            TreeAndArena(std::shared_ptr<GeometryArena> arena, std::unique_ptr<StoreTree> tree)
-                : arena(std::move(arena)), tree(std::move(tree)) {}
-            ~TreeAndArena() { tree.reset(); }
-            std::shared_ptr<GeometryArena> arena;
-            std::unique_ptr<StoreTree> tree;
-        };
         std::vector<std::shared_ptr<void>> held;
         for (std::shared_ptr<void>& part : tree->releaseContents(RELEASE_PARTS))
             held.push_back(std::make_shared<WithArena>(geometryArena, std::move(part)));
-        held.push_back(std::make_shared<TreeAndArena>(std::move(geometryArena), std::move(tree)));
+        held.push_back(
+            std::make_shared<WithArena>(std::move(geometryArena), std::shared_ptr<StoreTree>(std::move(tree))));
         held.push_back(std::make_shared<common::TextureAtlas::MaterialComparator>(materialComparator));
         materialComparator = common::TextureAtlas::MaterialComparator(
             std::make_shared<common::TextureAtlas::MaterialComparator::SharedTextureLookups>());
