@@ -60,26 +60,9 @@ std::shared_ptr<ShapeTree> shareTree(std::unique_ptr<ShapeTree> tree) {
 }
 
 // Everything done under the window's lock is bookkeeping of a few hundred nanoseconds, but when a
-// refill queues shapes every lingering pump reaches for the lock at once: a plain mutex then puts
-// most of them to sleep and wakes them one by one, each a context switch that takes tens of
-// microseconds on a loaded machine. Trying for a while first lets them pass in turn; the bound
-// keeps a thread whose holder was descheduled from spinning long.
+// refill queues shapes every lingering pump reaches for the lock at once.
 void lockSpinningFirst(std::unique_lock<std::mutex>& lock) {
-    if (lock.try_lock())
-        return;
-    const auto giveUp = std::chrono::steady_clock::now() + LOCK_SPIN;
-    for (;;) {
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            if (lock.try_lock())
-                return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        if (std::chrono::steady_clock::now() >= giveUp)
-            break;
-    }
-    lock.lock();
+    util::lockSpinningFirst(lock, LOCK_SPIN);
 }
 
 } // namespace
@@ -95,6 +78,8 @@ struct LookAheadWindow::Slot {
     std::exception_ptr failure;
     std::vector<GenerateContextImpl::Prepared> prepared;
     std::size_t deriver = DERIVED_HERE;
+    // The tree's shape count, read where it was derived.
+    std::size_t shapes = 0;
     // DONE, for a request thread that looks without the lock.
     std::atomic<bool> finished{false};
 };
@@ -114,8 +99,8 @@ private:
 };
 
 LookAheadWindow::LookAheadWindow(GenerateContextImpl& context, util::ThreadedExecutor& executor, std::size_t depth)
-    : context(context), executor(executor), depth(std::max<std::size_t>(depth, 1)),
-      workers(executor.getWorkerCount()), here(std::make_unique<util::ThreadedExecutor>(0)) {
+    : context(context), executor(executor), depth(std::max<std::size_t>(depth, 1)), workers(executor.getWorkerCount()),
+      here(std::make_unique<util::ThreadedExecutor>(0)), reach(this->depth) {
     for (std::size_t w = 0; w < workers; ++w) {
         scratch.push_back(std::make_unique<WorkerScratch>(w));
         scratchPointers.push_back(scratch.back().get());
@@ -129,7 +114,14 @@ LookAheadWindow::LookAheadWindow(GenerateContextImpl& context, util::ThreadedExe
 }
 
 LookAheadWindow::~LookAheadWindow() {
-    stop();
+    {
+        // The trees given back last go to their workers' pumps still out, which free them side by
+        // side on their way back instead of this thread alone below.
+        std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+        lockSpinningFirst(lock);
+        passReleased();
+        stopped.store(true, std::memory_order_release);
+    }
     try {
         while (pumpsOut > 0)
             collectPumps(true);
@@ -319,10 +311,12 @@ void LookAheadWindow::deriveSlot(Slot& slot, std::size_t deriver, util::Threaded
     }
     // The encoders' work on this tree that needs nothing but the tree, while it is fresh here.
     std::vector<GenerateContextImpl::Prepared> prepared;
+    const std::size_t shapes = tree ? tree->shapesById.size() : 0;
     if (tree)
         prepared = context.prepareOn(*tree, slot.index);
     lockSpinningFirst(lock);
     slot.prepared = std::move(prepared);
+    slot.shapes = shapes;
     finishSlot(slot, std::move(tree), failure);
 }
 
@@ -374,7 +368,7 @@ LookAheadWindow::Slot* LookAheadWindow::nextToDerive() {
 }
 
 std::size_t LookAheadWindow::windowEnd(std::size_t from) const {
-    return std::min(from + depth + 1, context.getInitialShapeCount());
+    return std::min(from + currentReach() + 1, context.getInitialShapeCount());
 }
 
 LookAheadWindow::Slot* LookAheadWindow::queueSlot(std::size_t j) {
@@ -410,6 +404,18 @@ void LookAheadWindow::finishSlot(Slot& slot, std::shared_ptr<ShapeTree> tree, st
     slot.finished.store(true, std::memory_order_release);
     if (requestWaits)
         slotDone.notify_one();
+}
+
+void LookAheadWindow::noteTaken(std::size_t shapes) {
+    if (largeTreeTaken)
+        return;
+    if (shapes > SMALL_TREE_SHAPES) {
+        largeTreeTaken = true;
+        reach.store(depth, std::memory_order_relaxed);
+    } else if (++smallTreesTaken == depth) {
+        // As many small trees as the window holds: the request is one of small buildings.
+        reach.store(2 * depth, std::memory_order_relaxed);
+    }
 }
 
 std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
@@ -525,6 +531,7 @@ std::shared_ptr<ShapeTree> LookAheadWindow::handOut(std::vector<GenerateContextI
     if (done.failure)
         std::rethrow_exception(std::exchange(done.failure, nullptr));
     prepared = std::move(done.prepared);
+    noteTaken(done.shapes);
     if (done.tree && done.deriver != DERIVED_HERE)
         handedOut.emplace_back(done.tree.get(), done.deriver);
     return std::move(done.tree);
@@ -563,7 +570,7 @@ void LookAheadWindow::fill(std::size_t i) {
 bool LookAheadWindow::refillDue(std::size_t next, std::size_t end) const {
     // In bursts: only once half of the window ahead has been used up (or to the end).
     const std::size_t missing = end > next ? end - next : 0;
-    return missing != 0 && (missing >= (depth + 1) / 2 || end >= context.getInitialShapeCount());
+    return missing != 0 && (missing >= (currentReach() + 1) / 2 || end >= context.getInitialShapeCount());
 }
 
 bool LookAheadWindow::worthDerivingAhead(std::size_t j, std::size_t from) const {
@@ -603,6 +610,7 @@ void LookAheadWindow::recycle(std::unique_ptr<Slot> slot) {
     slot->failure = nullptr;
     slot->prepared.clear();
     slot->deriver = DERIVED_HERE;
+    slot->shapes = 0;
     slot->finished.store(false, std::memory_order_relaxed);
     spareSlots.push_back(std::move(slot));
 }
@@ -629,5 +637,7 @@ void LookAheadWindow::collectPumps(bool wait) {
 }
 
 std::shared_ptr<ShapeTree> LookAheadWindow::deriveHere(std::size_t i) {
-    return shareTree(deriveShapeTreeOn(context, i, *here, context.requestRuleFile));
+    std::shared_ptr<ShapeTree> tree = shareTree(deriveShapeTreeOn(context, i, *here, context.requestRuleFile));
+    noteTaken(tree ? tree->shapesById.size() : 0);
+    return tree;
 }

@@ -21,6 +21,10 @@ class ShapeTree;
 // up (deriving a shape itself, encoding), which gave small buildings at eight workers about a
 // tenth more speed, for at most twice the trees held.
 constexpr std::size_t LOOK_AHEAD_PER_WORKER = 4;
+// Trees of at most this many shapes are small: while every tree the request has taken so far is
+// small, the window reaches twice as far ahead. Small buildings at eight workers ran about a
+// twentieth faster, for a few hundred small trees held at most; one larger tree ends it.
+constexpr std::size_t SMALL_TREE_SHAPES = 256;
 
 // Derives the trees of the initial shapes after the one the encoders are at, each whole on one
 // worker with an inline executor of its own, at most `depth` shapes ahead, so that memory stays
@@ -51,6 +55,8 @@ public:
     // for i derives it again. What the preparations made of it ahead goes to prepared (emptied
     // first).
     std::shared_ptr<ShapeTree> derive(std::size_t i, std::vector<GenerateContextImpl::Prepared>& prepared);
+    // How far ahead the window reaches now: depth, or twice that while the trees are small.
+    std::size_t currentReach() const { return reach.load(std::memory_order_relaxed); }
     // No derivation starts any more ahead, here or on a worker; the ones running finish.
     void stop();
     // The request is done with a tree derive gave: when nothing else holds it, a tree a worker
@@ -75,6 +81,9 @@ public:
 private:
     struct Slot;
     class Pump;
+
+    // Request side: widens or narrows the reach by the shape count of a tree the request takes.
+    void noteTaken(std::size_t shapes);
 
     // Worker side: derives queued slots until none has come for a while.
     void pump(std::size_t worker, util::ThreadedExecutor& inlineExecutor);
@@ -138,8 +147,9 @@ private:
     std::deque<std::unique_ptr<Slot>> slots;
     bool requestWaits = false;
     std::size_t activePumps = 0;
-    // The queued slots in index order; their count is queued.
-    std::vector<Slot*> queuedSlots;
+    // The queued slots in index order; their count is queued. Taken nearly always at the front:
+    // a vector's erase there moved the whole list, lines other threads had written, under the lock.
+    std::deque<Slot*> queuedSlots;
     std::vector<std::unique_ptr<Slot>> spareSlots;
     // Per worker: trees given back to be freed there.
     std::vector<std::vector<std::shared_ptr<ShapeTree>>> released;
@@ -166,6 +176,8 @@ private:
     // trees).
     alignas(64) std::atomic<std::size_t> nextAhead{0};
     std::atomic<std::size_t> encoderAt{0};
+    // The window's reach (see currentReach), written by the request's thread only.
+    std::atomic<std::size_t> reach;
 
     // Request side only. The slot of the last tree handed out, kept until the next call. Slots
     // done in a row after the one asked for are taken with it (ready, from readyAt on) and handed
@@ -183,6 +195,9 @@ private:
     std::vector<std::shared_ptr<ShapeTree>> freeHere;
     // The worker that frees the next tree not derived by a worker.
     std::size_t nextFreer = 0;
+    // Small trees taken in a row from the start, and whether a larger one came.
+    std::size_t smallTreesTaken = 0;
+    bool largeTreeTaken = false;
     // Pump commands and which of them are out on the executor.
     std::vector<std::unique_ptr<Pump>> pumps;
     std::vector<Pump*> idlePumps;

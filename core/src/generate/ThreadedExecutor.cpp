@@ -16,6 +16,10 @@ namespace {
 // tree's derivation come about this far apart. Waking the sleeping workers for each phase was a
 // tenth of the driving thread's time on such a tree, and the last of them started late.
 constexpr std::chrono::microseconds TAKER_LINGER{200};
+// How long a thread tries for a queue's lock before it sleeps on it: when the pumps of a request
+// end together, every worker hands its command back into one queue at once, and a sleeper among
+// them took tens of microseconds to be woken in turn while the request's thread waited.
+constexpr std::chrono::microseconds QUEUE_LOCK_SPIN{50};
 
 std::function<void(std::size_t)>& threadStartHook() {
     static std::function<void(std::size_t)> hook;
@@ -28,7 +32,8 @@ ThreadedExecutor::ThreadCache::~ThreadCache() = default;
 ThreadedExecutor::Command::~Command() = default;
 
 void ThreadedExecutor::CommandQueue::push(Command* const* first, std::size_t count) {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+    util::lockSpinningFirst(lock, QUEUE_LOCK_SPIN);
     if (capacity != 0)
         changed.wait(lock, [&] { return commands.size() + count <= capacity; });
     // Only a queue that was empty can have a taker waiting: a wake-up per push was most of the
@@ -43,7 +48,8 @@ void ThreadedExecutor::CommandQueue::push(Command* const* first, std::size_t cou
 
 void ThreadedExecutor::CommandQueue::popAll(std::vector<Command*>& out) {
     util::lookFor(TAKER_LINGER, [this] { return filled.load(std::memory_order_acquire); });
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+    util::lockSpinningFirst(lock, QUEUE_LOCK_SPIN);
     changed.wait(lock, [&] { return !commands.empty(); });
     out.insert(out.end(), commands.begin(), commands.end());
     commands.clear();
@@ -54,7 +60,8 @@ void ThreadedExecutor::CommandQueue::popAll(std::vector<Command*>& out) {
 }
 
 void ThreadedExecutor::CommandQueue::takeAll(std::vector<Command*>& out) {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+    util::lockSpinningFirst(lock, QUEUE_LOCK_SPIN);
     if (commands.empty())
         return;
     out.insert(out.end(), commands.begin(), commands.end());

@@ -96,13 +96,13 @@ struct Request {
     std::shared_ptr<testsupport::EncoderScript> script = std::make_shared<testsupport::EncoderScript>();
     gentest::MapPtr options = gentest::emptyMap();
     CountingCallbacks callbacks;
-    std::function<void(std::size_t)> check;
+    std::function<void(moxx::GenerateContext&, std::size_t)> check;
     std::size_t lookBack = 0;
 
     Request() {
         script->onEncode = [this](moxx::GenerateContext& context, std::size_t i) {
             if (check)
-                check(i);
+                check(context, i);
             if (lookBack > 0 && i >= lookBack)
                 journalTree(context, i - lookBack);
             journalTree(context, i);
@@ -195,27 +195,49 @@ TEST(LookAhead, SameRequestWithLargeTrees) {
         EXPECT_EQ(request.run(shapes.list, workers), expected) << workers << " workers";
 }
 
-// At shape s no more than s + 1 shapes and the window (LOOK_AHEAD_PER_WORKER x workers) have
-// been derived, and a cancellation at the first shape leaves the rest of the window underived.
-TEST(LookAhead, WindowIsBoundedAndStopsOnCancellation) {
-    Shapes shapes(60);
+namespace {
+
+// At shape s no more than s + 1 shapes and the window have been derived: the window reaches
+// LOOK_AHEAD_PER_WORKER x workers, with small trees twice that once as many have been taken. A
+// cancellation at the first shape leaves the rest of the window underived.
+void checkWindowBounds(int fanOutDepth, bool small) {
+    Shapes shapes(60, countedFanOut(fanOutDepth, 4));
     Request request;
     const std::size_t workers = 3, window = LOOK_AHEAD_PER_WORKER * workers;
+    std::size_t widest = 0;
     // A slow encoder lets the workers run to the window's end on their own.
-    request.check = [&](std::size_t s) {
+    request.check = [&](moxx::GenerateContext& context, std::size_t s) {
         std::this_thread::sleep_for(std::chrono::microseconds(300));
-        EXPECT_LE(request.callbacks.derivations, s + 1 + window) << "shape " << s;
+        const LookAheadWindow* lookAhead = dynamic_cast<GenerateContextImpl&>(context).lookAheadWindow();
+        const std::size_t reach = lookAhead != nullptr ? lookAhead->currentReach() : window;
+        // Shapes 0 ... s - 1 have been taken.
+        EXPECT_EQ(reach, small && s >= window ? 2 * window : window) << "shape " << s;
+        widest = std::max(widest, reach);
+        EXPECT_LE(request.callbacks.derivations, s + 1 + reach) << "shape " << s;
     };
-    EXPECT_EQ(request.run(shapes.list, workers).status, mox::STATUS_OK);
+    EXPECT_EQ(request.run(shapes.list, static_cast<std::int32_t>(workers)).status, mox::STATUS_OK);
     EXPECT_EQ(request.callbacks.derivations, 60u);
+    EXPECT_EQ(widest, small ? 2 * window : window);
 
     request.callbacks.derivations = 0;
     request.callbacks.answers = {mox::Callbacks::CANCEL};
-    const Outcome cancelled = request.run(shapes.list, workers);
+    const Outcome cancelled = request.run(shapes.list, static_cast<std::int32_t>(workers));
     EXPECT_EQ(cancelled.status, mox::STATUS_CANCELED);
     EXPECT_EQ(cancelled.progress.size(), 1u);
     EXPECT_GE(request.callbacks.derivations, 1u);
     EXPECT_LE(request.callbacks.derivations, 1u + window);
+}
+
+} // namespace
+
+// Trees of 21 shapes: small.
+TEST(LookAhead, WindowIsBoundedAndStopsOnCancellation) {
+    checkWindowBounds(2, true);
+}
+
+// Trees of 341 shapes, more than SMALL_TREE_SHAPES: the window never widens.
+TEST(LookAhead, WindowOfLargerTreesStaysAtItsDepth) {
+    checkWindowBounds(4, false);
 }
 
 // An encoder that goes back two shapes at every shape: the earlier tree is derived again, and the
