@@ -68,7 +68,8 @@ void lockSpinningFirst(std::unique_lock<std::mutex>& lock) {
 } // namespace
 
 struct LookAheadWindow::Slot {
-    enum class State { QUEUED, RUNNING, DONE };
+    // A running slot is done once finished is set (without the lock, by the thread deriving it).
+    enum class State { QUEUED, RUNNING };
 
     explicit Slot(std::size_t index) : index(index) {}
 
@@ -80,8 +81,11 @@ struct LookAheadWindow::Slot {
     std::size_t deriver = DERIVED_HERE;
     // The tree's shape count, read where it was derived.
     std::size_t shapes = 0;
-    // DONE, for a request thread that looks without the lock.
+    // Its tree, failure, preparations and shape count are set: published with release.
     std::atomic<bool> finished{false};
+
+    // Sequentially consistent, for the request thread's look after it has set requestWaits.
+    bool done() const { return finished.load(std::memory_order_seq_cst); }
 };
 
 class LookAheadWindow::Pump final : public util::ThreadedExecutor::Command {
@@ -201,7 +205,10 @@ void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExe
                 return;
             }
         }
-        deriveSlot(*slot, worker, inlineExecutor, lock, trees);
+        // With more than enough queued for every worker, the next one too: one lock per two shapes,
+        // and no worker that is about to come goes without.
+        Slot* second = queued.load(std::memory_order_relaxed) > 2 * workers ? firstQueued(slot->index + 1) : nullptr;
+        deriveSlots(*slot, second, worker, inlineExecutor, lock, trees);
     }
 }
 
@@ -294,30 +301,40 @@ void LookAheadWindow::finishPieces() {
 
 void LookAheadWindow::deriveSlot(Slot& slot, std::size_t deriver, util::ThreadedExecutor& on,
                                  std::unique_lock<std::mutex>& lock, std::vector<std::shared_ptr<ShapeTree>>& toFree) {
-    slot.state = Slot::State::RUNNING;
-    slot.deriver = deriver;
-    takeQueued(slot);
+    deriveSlots(slot, nullptr, deriver, on, lock, toFree);
+}
+
+void LookAheadWindow::deriveSlots(Slot& slot, Slot* second, std::size_t deriver, util::ThreadedExecutor& on,
+                                  std::unique_lock<std::mutex>& lock, std::vector<std::shared_ptr<ShapeTree>>& toFree) {
+    for (Slot* taken : {&slot, second}) {
+        if (taken == nullptr)
+            continue;
+        taken->state = Slot::State::RUNNING;
+        taken->deriver = deriver;
+        takeQueued(*taken);
+    }
     lock.unlock();
     toFree.clear();
-    std::shared_ptr<ShapeTree> tree;
-    std::exception_ptr failure;
-    try {
-        tree = shareTree(deriveShapeTreeOn(context, slot.index, on,
-                                           deriver == DERIVED_HERE
-                                               ? context.requestRuleFile
-                                               : static_cast<WorkerScratch&>(*scratch[deriver]).ruleFile));
-    } catch (...) {
-        failure = std::current_exception();
+    for (Slot* taken : {&slot, second}) {
+        if (taken == nullptr)
+            continue;
+        std::shared_ptr<ShapeTree> tree;
+        std::exception_ptr failure;
+        try {
+            tree = shareTree(deriveShapeTreeOn(context, taken->index, on,
+                                               deriver == DERIVED_HERE
+                                                   ? context.requestRuleFile
+                                                   : static_cast<WorkerScratch&>(*scratch[deriver]).ruleFile));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // The encoders' work on this tree that needs nothing but the tree, while it is fresh here.
+        taken->shapes = tree ? tree->shapesById.size() : 0;
+        if (tree)
+            taken->prepared = context.prepareOn(*tree, taken->index);
+        finishSlot(*taken, std::move(tree), failure);
     }
-    // The encoders' work on this tree that needs nothing but the tree, while it is fresh here.
-    std::vector<GenerateContextImpl::Prepared> prepared;
-    const std::size_t shapes = tree ? tree->shapesById.size() : 0;
-    if (tree)
-        prepared = context.prepareOn(*tree, slot.index);
     lockSpinningFirst(lock);
-    slot.prepared = std::move(prepared);
-    slot.shapes = shapes;
-    finishSlot(slot, std::move(tree), failure);
 }
 
 void LookAheadWindow::release(std::shared_ptr<ShapeTree> tree) {
@@ -398,12 +415,17 @@ void LookAheadWindow::takeQueued(Slot& slot) {
 }
 
 void LookAheadWindow::finishSlot(Slot& slot, std::shared_ptr<ShapeTree> tree, std::exception_ptr failure) {
+    // Without the lock: the slot is this thread's alone until finished is set, and untouched after.
     slot.tree = std::move(tree);
     slot.failure = failure;
-    slot.state = Slot::State::DONE;
-    slot.finished.store(true, std::memory_order_release);
-    if (requestWaits)
+    slot.finished.store(true, std::memory_order_seq_cst);
+    // The request's thread sets requestWaits before its last look at finished and sleeps under the
+    // lock: one of the two sees the other, and the wake-up under the lock cannot come between its
+    // look and its sleep.
+    if (requestWaits.load(std::memory_order_seq_cst)) {
+        const std::lock_guard<std::mutex> guard(mutex);
         slotDone.notify_one();
+    }
 }
 
 void LookAheadWindow::noteTaken(std::size_t shapes) {
@@ -474,7 +496,7 @@ std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
     const auto toHelpWith = [&]() -> Slot* {
         return workersBehind(std::memory_order_relaxed) ? firstQueued(i + 1) : nullptr;
     };
-    while (slot.state != Slot::State::DONE) {
+    while (!slot.done()) {
         Slot* ahead = toHelpWith();
         if (ahead == nullptr) {
             // A sleeping thread takes long to wake on a loaded machine: look again for a while first.
@@ -483,18 +505,19 @@ std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
                 return slot.finished.load(std::memory_order_acquire) || workersBehind(std::memory_order_acquire);
             });
             lockSpinningFirst(lock);
-            if (slot.state == Slot::State::DONE || toHelpWith() != nullptr)
+            requestWaits.store(true, std::memory_order_seq_cst);
+            if (slot.done() || toHelpWith() != nullptr) {
+                requestWaits.store(false, std::memory_order_relaxed);
                 continue;
-            requestWaits = true;
-            slotDone.wait(lock, [&] { return slot.state == Slot::State::DONE || toHelpWith() != nullptr; });
-            requestWaits = false;
+            }
+            slotDone.wait(lock, [&] { return slot.done() || toHelpWith() != nullptr; });
+            requestWaits.store(false, std::memory_order_relaxed);
             continue;
         }
         deriveSlot(*ahead, DERIVED_HERE, *here, lock, freeHere);
     }
     lastTaken = take(i);
-    for (std::size_t next = i + 1;
-         !slots.empty() && slots.front()->index == next && slots.front()->state == Slot::State::DONE; ++next) {
+    for (std::size_t next = i + 1; !slots.empty() && slots.front()->index == next && slots.front()->done(); ++next) {
         ready.push_back(std::move(slots.front()));
         slots.pop_front();
     }
@@ -546,7 +569,7 @@ void LookAheadWindow::dropBefore(std::size_t i) {
     const auto before = std::find_if(slots.begin(), slots.end(), [i](const auto& slot) { return slot->index >= i; });
     slots.erase(std::remove_if(slots.begin(), before,
                                [&](auto& slot) {
-                                   if (slot->state == Slot::State::RUNNING)
+                                   if (slot->state == Slot::State::RUNNING && !slot->done())
                                        return false;
                                    if (slot->state == Slot::State::QUEUED)
                                        takeQueued(*slot);

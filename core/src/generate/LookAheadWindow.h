@@ -94,6 +94,10 @@ private:
     // the worker or DERIVED_HERE.
     void deriveSlot(Slot& slot, std::size_t deriver, util::ThreadedExecutor& on, std::unique_lock<std::mutex>& lock,
                     std::vector<std::shared_ptr<ShapeTree>>& toFree);
+    // deriveSlot of slot, then of second (when not null), taken from the queue together: each is
+    // published as it is done, without the lock.
+    void deriveSlots(Slot& slot, Slot* second, std::size_t deriver, util::ThreadedExecutor& on,
+                     std::unique_lock<std::mutex>& lock, std::vector<std::shared_ptr<ShapeTree>>& toFree);
     // The slot leaves the queue: a worker or the request's thread derives it, or it is dropped.
     void takeQueued(Slot& slot);
     void finishSlot(Slot& slot, std::shared_ptr<ShapeTree> tree, std::exception_ptr failure);
@@ -145,7 +149,9 @@ private:
     std::condition_variable slotDone;
     // The window in index order; slots a worker derives stay until it is done with them.
     std::deque<std::unique_ptr<Slot>> slots;
-    bool requestWaits = false;
+    // The request's thread sleeps on slotDone (set under the lock, read by finishing threads
+    // without it).
+    std::atomic<bool> requestWaits{false};
     std::size_t activePumps = 0;
     // The queued slots in index order; their count is queued. Taken nearly always at the front:
     // a vector's erase there moved the whole list, lines other threads had written, under the lock.
