@@ -205,9 +205,12 @@ void LookAheadWindow::pump(std::size_t worker, util::ThreadedExecutor& inlineExe
                 return;
             }
         }
-        // With more than enough queued for every worker, the next one too: one lock per two shapes,
-        // and no worker that is about to come goes without.
-        Slot* second = queued.load(std::memory_order_relaxed) > 2 * workers ? firstQueued(slot->index + 1) : nullptr;
+        // Small trees with more than enough queued for every worker: the next one too, one lock
+        // per two shapes, and no worker that is about to come goes without. Not for larger trees,
+        // whose second would wait a whole derivation, at the end for every other worker.
+        Slot* second = currentReach() > depth && queued.load(std::memory_order_relaxed) > 2 * workers
+                           ? firstQueued(slot->index + 1)
+                           : nullptr;
         deriveSlots(*slot, second, worker, inlineExecutor, lock, trees);
     }
 }
