@@ -27,8 +27,8 @@ constexpr std::size_t LOOK_AHEAD_PER_WORKER = 4;
 constexpr std::size_t SMALL_TREE_SHAPES = 256;
 
 // Derives the trees of the initial shapes after the one the encoders are at, each whole on one
-// worker with an inline executor of its own, at most `depth` shapes ahead, so that memory stays
-// bounded by the window and not by the request. Only the request's thread calls it; trees reach
+// worker with an inline executor of its own, at most `depth` shapes ahead (twice that while the
+// trees are small), so that memory stays bounded by the window and not by the request. Only the request's thread calls it; trees reach
 // the encoders through it in the order they ask, so nothing they see depends on timing. With
 // "cacheShapeTree", shapes whose tree the cache holds, or whose cache key an earlier shape in the
 // window shares, are not derived ahead: the cache answers them at their turn as before.
