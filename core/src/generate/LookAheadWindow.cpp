@@ -118,14 +118,7 @@ LookAheadWindow::LookAheadWindow(GenerateContextImpl& context, util::ThreadedExe
 }
 
 LookAheadWindow::~LookAheadWindow() {
-    {
-        // The trees given back last go to their workers' pumps still out, which free them side by
-        // side on their way back instead of this thread alone below.
-        std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
-        lockSpinningFirst(lock);
-        passReleased();
-        stopped.store(true, std::memory_order_release);
-    }
+    stop();
     try {
         while (pumpsOut > 0)
             collectPumps(true);
@@ -164,7 +157,11 @@ LookAheadWindow::~LookAheadWindow() {
 }
 
 void LookAheadWindow::stop() {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+    lockSpinningFirst(lock);
+    // The trees given back last go to their workers' pumps still out, which free them side by side
+    // on their way back instead of the request's thread alone when the window goes.
+    passReleased();
     stopped.store(true, std::memory_order_release);
 }
 

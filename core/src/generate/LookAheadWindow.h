@@ -57,7 +57,8 @@ public:
     std::shared_ptr<ShapeTree> derive(std::size_t i, std::vector<GenerateContextImpl::Prepared>& prepared);
     // How far ahead the window reaches now: depth, or twice that while the trees are small.
     std::size_t currentReach() const { return reach.load(std::memory_order_relaxed); }
-    // No derivation starts any more ahead, here or on a worker; the ones running finish.
+    // No derivation starts any more ahead, here or on a worker; the ones running finish. Request
+    // side: the trees given back so far are passed on to their workers.
     void stop();
     // The request is done with a tree derive gave: when nothing else holds it, a tree a worker
     // derived goes back to that worker to be freed there (freeing another thread's memory
