@@ -256,6 +256,29 @@ TEST(LookAhead, EncoderGoingBackKeepsTheTreesDerivedAhead) {
     }
 }
 
+// Far more small trees than the window holds at its widest, so that it widens and is refilled
+// many times: with failing shapes, which the request's thread takes at their turn, and with an
+// encoder going back (shapes dropped from the window and queued again), the request's outcome
+// and derivation count are those of the inline request.
+TEST(LookAhead, ManySmallTreesGiveTheInlineRequest) {
+    Shapes shapes(700);
+    Request request;
+    for (const std::size_t lookBack : {0u, 2u}) {
+        for (std::size_t k = 37; k < shapes.owned.size(); k += 97)
+            shapes.owned[k]->startRule = lookBack == 0 ? L"Missing" : L"Lot";
+        request.lookBack = lookBack;
+        request.callbacks.derivations = 0;
+        const Outcome expected = request.run(shapes.list, 0);
+        ASSERT_EQ(expected.errors.size(), lookBack == 0 ? 7u : 0u);
+        const std::size_t derivations = request.callbacks.derivations;
+        for (const std::int32_t workers : {2, 15}) {
+            request.callbacks.derivations = 0;
+            EXPECT_EQ(request.run(shapes.list, workers), expected) << workers << " workers, back " << lookBack;
+            EXPECT_EQ(request.callbacks.derivations, derivations) << workers << " workers, back " << lookBack;
+        }
+    }
+}
+
 TEST(LookAhead, LaterRequestReusesTheCachedTrees) {
     Shapes shapes(6);
     Request request;
