@@ -299,11 +299,6 @@ void LookAheadWindow::finishPieces() {
     boardPiece = nullptr;
 }
 
-void LookAheadWindow::deriveSlot(Slot& slot, std::size_t deriver, util::ThreadedExecutor& on,
-                                 std::unique_lock<std::mutex>& lock, std::vector<std::shared_ptr<ShapeTree>>& toFree) {
-    deriveSlots(slot, nullptr, deriver, on, lock, toFree);
-}
-
 void LookAheadWindow::deriveSlots(Slot& slot, Slot* second, std::size_t deriver, util::ThreadedExecutor& on,
                                   std::unique_lock<std::mutex>& lock, std::vector<std::shared_ptr<ShapeTree>>& toFree) {
     for (Slot* taken : {&slot, second}) {
@@ -514,7 +509,7 @@ std::shared_ptr<ShapeTree> LookAheadWindow::derive(std::size_t i,
             requestWaits.store(false, std::memory_order_relaxed);
             continue;
         }
-        deriveSlot(*ahead, DERIVED_HERE, *here, lock, freeHere);
+        deriveSlots(*ahead, nullptr, DERIVED_HERE, *here, lock, freeHere);
     }
     lastTaken = take(i);
     for (std::size_t next = i + 1; !slots.empty() && slots.front()->index == next && slots.front()->done(); ++next) {

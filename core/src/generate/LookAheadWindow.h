@@ -28,10 +28,11 @@ constexpr std::size_t SMALL_TREE_SHAPES = 256;
 
 // Derives the trees of the initial shapes after the one the encoders are at, each whole on one
 // worker with an inline executor of its own, at most `depth` shapes ahead (twice that while the
-// trees are small), so that memory stays bounded by the window and not by the request. Only the request's thread calls it; trees reach
-// the encoders through it in the order they ask, so nothing they see depends on timing. With
-// "cacheShapeTree", shapes whose tree the cache holds, or whose cache key an earlier shape in the
-// window shares, are not derived ahead: the cache answers them at their turn as before.
+// trees are small), so that memory stays bounded by the window and not by the request. Only the
+// request's thread calls it; trees reach the encoders through it in the order they ask, so
+// nothing they see depends on timing. With "cacheShapeTree", shapes whose tree the cache holds,
+// or whose cache key an earlier shape in the window shares, are not derived ahead: the cache
+// answers them at their turn as before.
 //
 // Workers run "pumps": a pump derives queued shapes of the window one after the other and only
 // returns once it has found nothing to do for a little while, so a worker is woken about once
@@ -91,12 +92,9 @@ private:
     // The first queued slot, else a new one at the window's end while that is within the depth.
     Slot* nextToDerive();
     Slot* firstQueued(std::size_t after) const;
-    // Derives the slot on executor on, outside the lock, after freeing toFree there; deriver is
-    // the worker or DERIVED_HERE.
-    void deriveSlot(Slot& slot, std::size_t deriver, util::ThreadedExecutor& on, std::unique_lock<std::mutex>& lock,
-                    std::vector<std::shared_ptr<ShapeTree>>& toFree);
-    // deriveSlot of slot, then of second (when not null), taken from the queue together: each is
-    // published as it is done, without the lock.
+    // Derives slot, then second (when not null), taken from the queue together, on executor on,
+    // outside the lock, after freeing toFree there; each is published as it is done, without the
+    // lock. deriver is the worker or DERIVED_HERE.
     void deriveSlots(Slot& slot, Slot* second, std::size_t deriver, util::ThreadedExecutor& on,
                      std::unique_lock<std::mutex>& lock, std::vector<std::shared_ptr<ShapeTree>>& toFree);
     // The slot leaves the queue: a worker or the request's thread derives it, or it is dropped.
