@@ -36,6 +36,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -469,7 +470,7 @@ void HeldMeshes::freeBatchesOn(moxx::EncodeTasks& tasks) noexcept {
 namespace {
 
 // A material list by the addresses of its value sets, which the list itself keeps alive.
-std::vector<const void*> materialListKey(const std::vector<util::Material>& list) {
+std::vector<const void*> materialListKey(std::span<const util::Material> list) {
     std::vector<const void*> key;
     key.reserve(2 * list.size());
     for (const util::Material& material : list) {
@@ -544,7 +545,7 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         slot.id = id;
         return id;
     };
-    const auto sameAs = [](const RecentList& recent, const std::vector<util::Material>& list) {
+    const auto sameAs = [](const RecentList& recent, std::span<const util::Material> list) {
         if (recent.id == NO_INDEX || recent.key.size() != 2 * list.size())
             return false;
         for (std::size_t m = 0; m < list.size(); ++m)
@@ -553,7 +554,7 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         return true;
     };
     // The id of a recent list equal to list, else NO_INDEX.
-    const auto recentListOf = [&](const std::vector<util::Material>& list) {
+    const auto recentListOf = [&](std::span<const util::Material> list) {
         for (const RecentList& recent : recentLists)
             if (sameAs(recent, list))
                 return recent.id;
@@ -575,9 +576,10 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
         }
         const std::uint32_t initialShapeNameId = nameId(recentNames[0], leaf.borrowedInitialShapeName);
         const std::uint32_t ruleNameId = nameId(recentNames[1], leaf.borrowedRuleName);
-        std::uint32_t listId = recentListOf(leaf.materials);
+        const std::span<const util::Material> materials(leaf.materials.data(), leaf.materials.size());
+        std::uint32_t listId = recentListOf(materials);
         if (listId == NO_INDEX) {
-            std::vector<const void*> key = materialListKey(leaf.materials);
+            std::vector<const void*> key = materialListKey(materials);
             const auto [list, addedList] =
                 listIds.try_emplace(key, static_cast<std::uint32_t>(prepared.materialLists.size()));
             if (addedList) {
@@ -587,7 +589,8 @@ void EncodePreparatorImpl::packAhead(PreparedLeaves& prepared) const {
                     listIds.erase(list);
                     throw;
                 }
-                prepared.materialLists.back() = std::move(leaf.materials);
+                prepared.materialLists.back().assign(std::make_move_iterator(leaf.materials.begin()),
+                                                     std::make_move_iterator(leaf.materials.end()));
             }
             // The list's value sets stay alive in its entry: the addresses stay its own.
             RecentList& recent = recentLists[nextRecentList];
@@ -949,7 +952,8 @@ void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf& record, co
         if (added) {
             it->second = std::make_shared<Prototype>();
             it->second->uri = key;
-            it->second->meshes = std::move(record.meshes);
+            it->second->meshes.assign(std::make_move_iterator(record.meshes.begin()),
+                                      std::make_move_iterator(record.meshes.end()));
             memoryOfNewPrototypes += it->second->getUsedMemory();
         }
         instance.prototype = it->second.get();
@@ -969,7 +973,8 @@ void EncodePreparatorImpl::addRecord(mox::Cache* cache, PreparedLeaf& record, co
     // In this order: each index may add to its table.
     const std::uint32_t initialShapeName = nameIndex(lastInitialShapeName, textOf(record.initialShapeName));
     const std::uint32_t ruleName = nameIndex(lastRuleName, textOf(record.ruleName));
-    const std::uint32_t materials = materialsIndex(std::move(record.materials));
+    const std::uint32_t materials = materialsIndex(
+        {std::make_move_iterator(record.materials.begin()), std::make_move_iterator(record.materials.end())});
     completeInstance(instance, record, offset, initialShapeName, ruleName, materials, reportsIndex(reports));
 }
 

@@ -11,6 +11,8 @@
 #include "util/mesh/CoreGeometryRef.h"
 #include "util/mesh/Mesh.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -167,13 +169,16 @@ struct PreparedLeaf {
     double offset[3] = {0.0, 0.0, 0.0};
     util::Matrix<double> transformation;
     // Split by material; materials composed with the shape's, unless a transformer waits for them.
-    std::vector<std::shared_ptr<util::Mesh>> meshes;
+    // Nearly always one or two, held in place: recycled records pass from thread to thread, and
+    // heap blocks for these lists were made and freed on different threads and, at a request's
+    // end, freed by the hundred thousand on its thread.
+    boost::container::small_vector<std::shared_ptr<util::Mesh>, 2> meshes;
     // Bit m: meshes[m] is shared out of its core geometry, and so may come again (a split part is
     // the leaf's own). Past the mask's bits the mesh's handle tells.
     std::uint64_t sharedMeshes = 0;
     static constexpr std::size_t SHARED_MESH_BITS = 64;
     bool isShared(std::size_t m) const;
-    std::vector<util::Material> materials;
+    boost::container::small_vector<util::Material, 2> materials;
     std::optional<util::Material> shapeMaterial;
     std::uint32_t initialShapeIndex = 0;
     std::uint32_t shapeId = 0;
