@@ -89,6 +89,15 @@ TEST(PackedMesh, UnpackingGivesBackEveryListIntoFreshAndReusedMeshes) {
         reused->faces[1].uvIndices.edit(5) = {1, 2, 3, 4};
         packed.unpackInto(*reused);
         expectSameMesh(*reused, *c.source);
+        // Moved, the lists go along and what was moved from is left empty.
+        PackedMesh first(*c.source);
+        PackedMesh second(std::move(first));
+        EXPECT_TRUE(first.isEmpty());
+        expectSameMesh(*second.unpack(), *c.source);
+        first = std::move(second);
+        EXPECT_TRUE(second.isEmpty());
+        EXPECT_EQ(second.getFaceCount(), 0u);
+        expectSameMesh(*first.unpack(), *c.source);
     }
 }
 

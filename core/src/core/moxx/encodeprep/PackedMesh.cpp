@@ -1,8 +1,13 @@
 // Packing a mesh's polygons into one index list and back.
 #include "core/moxx/encodeprep/PackedMesh.h"
 
+#include "util/RecycledBlocks.h"
+
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -39,59 +44,70 @@ util::Mesh::IndexList* listToFill(util::Mesh::Polygon& polygon, std::size_t l, s
     return &polygon.uvIndices.edit(l - 2);
 }
 
-template <typename T> void assignExact(std::vector<T>& target, const std::vector<T>& source) {
-    target = source;
-    target.shrink_to_fit();
+} // namespace
+
+PackedMesh::Head PackedMesh::headOf(const util::Mesh::Polygon& polygon) {
+    Head head;
+    head.normal = polygon.normal;
+    head.edgeNormals = polygon.edgeNormals;
+    head.corners = static_cast<std::uint32_t>(polygon.vertexIndices.size());
+    const std::size_t held = listsHeld(polygon);
+    for (std::size_t l = 0; l < held; ++l) {
+        const std::size_t length = listOf(polygon, l).size();
+        if (length == head.corners && head.corners != 0)
+            head.lists |= static_cast<std::uint16_t>(1u << l);
+        else if (length != 0)
+            head.lists |= IRREGULAR;
+    }
+    if ((head.lists & IRREGULAR) != 0)
+        head.lists = IRREGULAR;
+    return head;
 }
 
-} // namespace
+std::size_t PackedMesh::entriesOf(const util::Mesh::Polygon& polygon, const Head& head) {
+    if (head.lists != IRREGULAR)
+        return static_cast<std::size_t>(__builtin_popcount(head.lists)) * head.corners;
+    std::size_t total = LIST_COUNT;
+    for (const util::Mesh::IndexList* list : listsOf(polygon))
+        total += list->size();
+    return total;
+}
+
+std::uint32_t* PackedMesh::writeIndices(const util::Mesh::Polygon& polygon, const Head& head, std::uint32_t* out) {
+    if (head.lists == IRREGULAR) {
+        const auto lists = listsOf(polygon);
+        for (const util::Mesh::IndexList* list : lists)
+            *out++ = static_cast<std::uint32_t>(list->size());
+        for (const util::Mesh::IndexList* list : lists)
+            out = std::copy(list->begin(), list->end(), out);
+        return out;
+    }
+    // A regular face's lists are full or empty as its bits say.
+    for (std::uint32_t bits = head.lists; bits != 0; bits &= bits - 1) {
+        const util::Mesh::IndexList& list = listOf(polygon, static_cast<std::size_t>(__builtin_ctz(bits)));
+        out = std::copy(list.begin(), list.end(), out);
+    }
+    return out;
+}
 
 void PackedMesh::Polygons::pack(const util::Mesh::PolygonList& polygons) {
     heads.reserve(polygons.size());
     std::size_t total = 0;
     for (const util::Mesh::Polygon& polygon : polygons) {
-        Head& head = heads.emplace_back();
-        head.normal = polygon.normal;
-        head.edgeNormals = polygon.edgeNormals;
-        head.corners = static_cast<std::uint32_t>(polygon.vertexIndices.size());
-        const std::size_t held = listsHeld(polygon);
-        for (std::size_t l = 0; l < held; ++l) {
-            const std::size_t length = listOf(polygon, l).size();
-            total += length;
-            if (length == head.corners && head.corners != 0)
-                head.lists |= static_cast<std::uint16_t>(1u << l);
-            else if (length != 0)
-                head.lists |= IRREGULAR;
-        }
-        if ((head.lists & IRREGULAR) != 0) {
-            head.lists = IRREGULAR;
-            total += LIST_COUNT;
-        }
+        const Head& head = heads.emplace_back(headOf(polygon));
+        total += entriesOf(polygon, head);
     }
-    indices.reserve(total);
-    for (std::size_t p = 0; p < polygons.size(); ++p) {
-        const util::Mesh::Polygon& polygon = polygons[p];
-        if (heads[p].lists == IRREGULAR) {
-            const auto lists = listsOf(polygon);
-            for (const util::Mesh::IndexList* list : lists)
-                indices.push_back(static_cast<std::uint32_t>(list->size()));
-            for (const util::Mesh::IndexList* list : lists)
-                indices.insert(indices.end(), list->begin(), list->end());
-            continue;
-        }
-        // A regular face's lists are full or empty as its bits say.
-        for (std::uint32_t bits = heads[p].lists; bits != 0; bits &= bits - 1) {
-            const auto l = static_cast<std::size_t>(__builtin_ctz(bits));
-            const util::Mesh::IndexList& list = listOf(polygon, l);
-            indices.insert(indices.end(), list.begin(), list.end());
-        }
-    }
+    indices.resize(total);
+    std::uint32_t* out = indices.data();
+    for (std::size_t p = 0; p < polygons.size(); ++p)
+        out = writeIndices(polygons[p], heads[p], out);
 }
 
-void PackedMesh::Polygons::unpackInto(util::Mesh::PolygonList& polygons) const {
-    polygons.resize(heads.size());
-    const std::uint32_t* at = indices.data();
-    for (std::size_t p = 0; p < heads.size(); ++p) {
+void PackedMesh::unpackPolygons(const Head* heads, std::size_t count, const std::uint32_t* indices,
+                                util::Mesh::PolygonList& polygons) {
+    polygons.resize(count);
+    const std::uint32_t* at = indices;
+    for (std::size_t p = 0; p < count; ++p) {
         const Head& head = heads[p];
         util::Mesh::Polygon& polygon = polygons[p];
         polygon.normal = head.normal;
@@ -119,20 +135,61 @@ void PackedMesh::Polygons::unpackInto(util::Mesh::PolygonList& polygons) const {
     }
 }
 
+void PackedMesh::Polygons::unpackInto(util::Mesh::PolygonList& polygons) const {
+    unpackPolygons(heads.data(), heads.size(), indices.data(), polygons);
+}
+
+static_assert(std::is_trivially_copyable_v<util::Vector3<float>> && std::is_trivially_copyable_v<util::Vector2<float>>);
+static_assert(alignof(util::Vector3<float>) <= 4 && alignof(util::Vector2<float>) <= 4 &&
+              sizeof(util::Vector2<float>) % 4 == 0 && sizeof(util::Vector3<float>) % 4 == 0);
+
 PackedMesh::PackedMesh(const util::Mesh& mesh) : name(mesh.name), material(mesh.material) {
-    assignExact(vertices, mesh.vertices);
-    assignExact(normals, mesh.normals);
-    uvSetCount = mesh.uvSets.size();
+    static_assert(std::is_trivially_copyable_v<Head> && alignof(Head) <= 4 && sizeof(Head) % 4 == 0);
+    uvSetCount = static_cast<std::uint8_t>(std::min(mesh.uvSets.size(), util::Mesh::UV_SET_COUNT));
     std::size_t stored = uvSetCount;
     while (stored > 0 && mesh.uvSets[stored - 1].empty())
         --stored;
-    uvSets.reserve(stored);
+    storedSets = static_cast<std::uint8_t>(stored);
+    std::size_t coordinates = 0;
     for (std::size_t s = 0; s < stored; ++s) {
-        if (!mesh.uvSets[s].empty() && s < util::Mesh::UV_SET_COUNT)
+        if (!mesh.uvSets[s].empty())
             ownSets |= static_cast<std::uint16_t>(1u << s);
-        uvSets.push_back(mesh.uvSets[s]);
+        uvCounts[s] = static_cast<std::uint32_t>(mesh.uvSets[s].size());
+        coordinates += mesh.uvSets[s].size();
     }
-    faces.pack(mesh.faces);
+    vertexCount = static_cast<std::uint32_t>(mesh.vertices.size());
+    normalCount = static_cast<std::uint32_t>(mesh.normals.size());
+    faceCount = static_cast<std::uint32_t>(mesh.faces.size());
+    std::size_t entries = 0;
+    for (const util::Mesh::Polygon& polygon : mesh.faces)
+        entries += entriesOf(polygon, headOf(polygon));
+    const std::size_t bytes = sizeof(util::Vector3<float>) * (mesh.vertices.size() + mesh.normals.size()) +
+                              sizeof(util::Vector2<float>) * coordinates + sizeof(Head) * mesh.faces.size() +
+                              sizeof(std::uint32_t) * entries;
+    if (bytes != 0) {
+        // From the thread's recycled blocks: most are small, and made and freed by the thousand.
+        block = std::unique_ptr<std::byte, BlockRelease>(static_cast<std::byte*>(util::recycledblocks::take(bytes)),
+                                                         BlockRelease{bytes});
+        std::byte* at = block.get();
+        const auto put = [&at](const auto* source, std::size_t count) {
+            const std::size_t size = count * sizeof(*source);
+            if (size != 0)
+                std::memcpy(at, source, size);
+            at += size;
+        };
+        put(mesh.vertices.data(), mesh.vertices.size());
+        put(mesh.normals.data(), mesh.normals.size());
+        for (std::size_t s = 0; s < stored; ++s)
+            put(mesh.uvSets[s].data(), mesh.uvSets[s].size());
+        for (const util::Mesh::Polygon& polygon : mesh.faces) {
+            const Head head = headOf(polygon);
+            put(&head, 1);
+        }
+        auto* indices = reinterpret_cast<std::uint32_t*>(at);
+        const Head* heads = std::launder(reinterpret_cast<const Head*>(block.get() + headOffset()));
+        for (std::size_t p = 0; p < mesh.faces.size(); ++p)
+            indices = writeIndices(mesh.faces[p], heads[p], indices);
+    }
     if (!mesh.edges.empty() || !mesh.points.empty() || !mesh.faceRangeMaterials.empty() ||
         !mesh.faceRangeStarts.empty() || !mesh.holes.empty()) {
         rare = std::make_unique<Rare>();
@@ -144,17 +201,82 @@ PackedMesh::PackedMesh(const util::Mesh& mesh) : name(mesh.name), material(mesh.
     }
 }
 
+PackedMesh::PackedMesh(PackedMesh&& other) noexcept
+    : name(std::move(other.name)), material(std::move(other.material)), block(std::move(other.block)),
+      vertexCount(other.vertexCount), normalCount(other.normalCount), faceCount(other.faceCount),
+      uvCounts(other.uvCounts), uvSetCount(other.uvSetCount), storedSets(other.storedSets), ownSets(other.ownSets),
+      rare(std::move(other.rare)) {
+    other.release();
+}
+
+PackedMesh& PackedMesh::operator=(PackedMesh&& other) noexcept {
+    if (this != &other) {
+        name = std::move(other.name);
+        material = std::move(other.material);
+        block = std::move(other.block);
+        vertexCount = other.vertexCount;
+        normalCount = other.normalCount;
+        faceCount = other.faceCount;
+        uvCounts = other.uvCounts;
+        uvSetCount = other.uvSetCount;
+        storedSets = other.storedSets;
+        ownSets = other.ownSets;
+        rare = std::move(other.rare);
+        other.release();
+    }
+    return *this;
+}
+
+void PackedMesh::BlockRelease::operator()(std::byte* block) const noexcept {
+    util::recycledblocks::give(block, bytes);
+}
+
+// Each list of the block was written with memcpy, which made its objects, or entry by entry.
+template <typename T> const T* PackedMesh::inBlock(std::size_t offset) const {
+    return block ? std::launder(reinterpret_cast<const T*>(block.get() + offset)) : nullptr;
+}
+
+const util::Vector3<float>* PackedMesh::vertexData() const {
+    return inBlock<util::Vector3<float>>(0);
+}
+
+const util::Vector3<float>* PackedMesh::normalData() const {
+    return inBlock<util::Vector3<float>>(sizeof(util::Vector3<float>) * vertexCount);
+}
+
+const util::Vector2<float>* PackedMesh::uvData(std::size_t s) const {
+    std::size_t offset = sizeof(util::Vector3<float>) * (std::size_t{vertexCount} + normalCount);
+    for (std::size_t k = 0; k < s; ++k)
+        offset += sizeof(util::Vector2<float>) * uvCounts[k];
+    return inBlock<util::Vector2<float>>(offset);
+}
+
+std::size_t PackedMesh::headOffset() const {
+    std::size_t offset = sizeof(util::Vector3<float>) * (std::size_t{vertexCount} + normalCount);
+    for (std::size_t k = 0; k < storedSets; ++k)
+        offset += sizeof(util::Vector2<float>) * uvCounts[k];
+    return offset;
+}
+
+const PackedMesh::Head* PackedMesh::headData() const {
+    return inBlock<Head>(headOffset());
+}
+
+const std::uint32_t* PackedMesh::indexData() const {
+    return inBlock<std::uint32_t>(headOffset() + sizeof(Head) * faceCount);
+}
+
 void PackedMesh::unpackInto(util::Mesh& target) const {
     target.name = name;
     target.material = material;
-    target.vertices.assign(vertices.begin(), vertices.end());
-    target.normals.assign(normals.begin(), normals.end());
+    target.vertices.assign(vertexData(), vertexData() + vertexCount);
+    target.normals.assign(normalData(), normalData() + normalCount);
     target.uvSets.resize(uvSetCount);
-    for (std::size_t s = 0; s < uvSets.size(); ++s)
-        target.uvSets[s].assign(uvSets[s].begin(), uvSets[s].end());
-    for (std::size_t s = uvSets.size(); s < uvSetCount; ++s)
+    for (std::size_t s = 0; s < storedSets; ++s)
+        target.uvSets[s].assign(uvData(s), uvData(s) + uvCounts[s]);
+    for (std::size_t s = storedSets; s < uvSetCount; ++s)
         target.uvSets[s].clear();
-    faces.unpackInto(target.faces);
+    unpackPolygons(headData(), faceCount, indexData(), target.faces);
     if (rare) {
         rare->edges.unpackInto(target.edges);
         rare->points.unpackInto(target.points);
@@ -185,9 +307,9 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
     const auto V = static_cast<std::uint32_t>(target.vertices.size());
     const auto N = static_cast<std::uint32_t>(target.normals.size());
     // The general append's normal cases: only those that leave the existing faces alone.
-    if (normals.empty() ? F > 0 && N > 0 : F > 0 && N == 0)
+    if (normalCount == 0 ? F > 0 && N > 0 : F > 0 && N == 0)
         return false;
-    const std::uint32_t normalShift = normals.empty() ? 0 : N;
+    const std::uint32_t normalShift = normalCount == 0 ? 0 : N;
     std::array<bool, SETS> setInUse{};
     std::array<std::uint32_t, SETS> uvShift{};
     // The lists a regular face touches: its own, and the used sets it has no coordinates in.
@@ -207,14 +329,16 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
     }
 
     // Grown by doubling, as a resize would, and written once: no zero fill first.
-    if (target.vertices.capacity() < V + vertices.size())
-        target.vertices.reserve(std::max<std::size_t>(V + vertices.size(), 2 * target.vertices.capacity()));
-    for (const util::Vector3<float>& vertex : vertices)
-        target.vertices.push_back(m.transformPoint(vertex));
-    if (!normals.empty()) {
+    const util::Vector3<float>* vertices = vertexData();
+    if (target.vertices.capacity() < V + vertexCount)
+        target.vertices.reserve(std::max<std::size_t>(V + vertexCount, 2 * target.vertices.capacity()));
+    for (std::size_t i = 0; i < vertexCount; ++i)
+        target.vertices.push_back(m.transformPoint(vertices[i]));
+    if (normalCount != 0) {
+        const util::Vector3<float>* normals = normalData();
         const util::Matrix<float> c = m.cofactorMatrix();
-        target.normals.resize(N + normals.size());
-        for (std::size_t i = 0; i < normals.size(); ++i) {
+        target.normals.resize(N + normalCount);
+        for (std::size_t i = 0; i < normalCount; ++i) {
             util::Vector3<float> n = c.transformDirection(normals[i]);
             n.normalize();
             target.normals[N + i] = n;
@@ -222,15 +346,17 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
     }
     for (std::uint32_t own = ownSets; own != 0; own &= own - 1) {
         const auto k = static_cast<std::size_t>(__builtin_ctz(own));
-        target.uvSets[k].insert(target.uvSets[k].end(), uvSets[k].begin(), uvSets[k].end());
+        target.uvSets[k].insert(target.uvSets[k].end(), uvData(k), uvData(k) + uvCounts[k]);
     }
 
-    const std::size_t count = faces.heads.size();
+    const std::size_t count = faceCount;
     if (target.faces.capacity() < F + count)
         target.faces.reserve(std::max(F + count, 2 * target.faces.capacity()));
     const std::array<std::uint32_t, 2> shifts{V, normalShift};
-    const std::uint32_t* at = faces.indices.data();
-    for (const Polygons::Head& head : faces.heads) {
+    const std::uint32_t* at = indexData();
+    const Head* heads = headData();
+    for (std::size_t h = 0; h < count; ++h) {
+        const Head& head = heads[h];
         util::Mesh::Polygon& polygon = target.faces.emplace_back();
         polygon.normal = head.normal;
         polygon.edgeNormals = head.edgeNormals;
@@ -239,7 +365,7 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
         // A fresh polygon's lists are empty and it holds no texture sets: a list that stays empty
         // and needs no (0, 0) is passed over.
         std::uint32_t touched = (1u << LIST_COUNT) - 1;
-        if (head.lists == Polygons::IRREGULAR) {
+        if (head.lists == IRREGULAR) {
             std::copy(at, at + LIST_COUNT, irregular.begin());
             at += LIST_COUNT;
             lengthOf = irregular.data();
@@ -277,19 +403,21 @@ bool PackedMesh::appendTransformedTo(util::Mesh& target, const util::Matrix<floa
 }
 
 void PackedMesh::release() {
-    // Swapped out: assigning {} to a list keeps its storage.
-    util::Mesh::VertexList().swap(vertices);
-    util::Mesh::VertexList().swap(normals);
-    util::Mesh::UVSetList().swap(uvSets);
+    block.reset();
+    vertexCount = 0;
+    normalCount = 0;
+    faceCount = 0;
+    uvCounts.fill(0);
     uvSetCount = 0;
+    storedSets = 0;
     ownSets = 0;
-    faces = Polygons();
     rare.reset();
 }
 
 util::AABB<float> PackedMesh::getTransformedBoundingBox(const util::Matrix<float>& m) const {
     util::AABB<float> box;
-    for (const util::Vector3<float>& v : vertices)
-        box.add(m.transformPoint(v));
+    const util::Vector3<float>* vertices = vertexData();
+    for (std::size_t i = 0; i < vertexCount; ++i)
+        box.add(m.transformPoint(vertices[i]));
     return box;
 }
