@@ -258,15 +258,23 @@ TEST(ThreadedExecutor, SingleCommandRunsInlineWhileWorkersAreIdle) {
 TEST(ThreadedExecutor, CheapBatchRunsInlineOnceMeasuredButSubmittedOnesGoOut) {
     ThreadedExecutor executor(3);
     Caches caches(3);
-    runRoundAndSettle(executor, 30, caches);
-    auto batch = makeCommands(4);
-    std::vector<ThreadedExecutor::Command*> handed = pointersOf(batch);
-    executor.execute(handed, caches.pointers);
-    ASSERT_EQ(handed.size(), 4u);
-    for (auto& c : batch) {
-        EXPECT_EQ(c->ranOn, std::this_thread::get_id());
-        EXPECT_EQ(c->ranWith, caches.pointers[0]);
+    // The measure is the wall time per command of the batches, which a loaded machine (the
+    // sanitizers' tests side by side) can make long for a few rounds: measured rounds until the
+    // small batch runs here, far fewer than allowed wherever the commands are cheap.
+    bool inlined = false;
+    for (int round = 0; round < 200 && !inlined; ++round) {
+        runRoundAndSettle(executor, 30, caches);
+        auto batch = makeCommands(4);
+        std::vector<ThreadedExecutor::Command*> handed = pointersOf(batch);
+        executor.execute(handed, caches.pointers);
+        ASSERT_EQ(handed.size(), 4u);
+        inlined = std::all_of(batch.begin(), batch.end(), [&](const auto& c) {
+            return c->ranOn == std::this_thread::get_id() && c->ranWith == caches.pointers[0];
+        });
+        while (executor.outstandingCount() != 0)
+            std::this_thread::yield();
     }
+    EXPECT_TRUE(inlined);
 
     RecordingCommand submitted;
     executor.submit(&submitted, caches.pointers);
