@@ -90,17 +90,24 @@ std::uint32_t* PackedMesh::writeIndices(const util::Mesh::Polygon& polygon, cons
     return out;
 }
 
-void PackedMesh::Polygons::pack(const util::Mesh::PolygonList& polygons) {
-    heads.reserve(polygons.size());
+std::size_t PackedMesh::countEntries(const util::Mesh::PolygonList& polygons) {
     std::size_t total = 0;
-    for (const util::Mesh::Polygon& polygon : polygons) {
-        const Head& head = heads.emplace_back(headOf(polygon));
-        total += entriesOf(polygon, head);
+    for (const util::Mesh::Polygon& polygon : polygons)
+        total += entriesOf(polygon, headOf(polygon));
+    return total;
+}
+
+void PackedMesh::packPolygons(const util::Mesh::PolygonList& polygons, Head* heads, std::uint32_t* indices) {
+    for (std::size_t p = 0; p < polygons.size(); ++p) {
+        heads[p] = headOf(polygons[p]);
+        indices = writeIndices(polygons[p], heads[p], indices);
     }
-    indices.resize(total);
-    std::uint32_t* out = indices.data();
-    for (std::size_t p = 0; p < polygons.size(); ++p)
-        out = writeIndices(polygons[p], heads[p], out);
+}
+
+void PackedMesh::Polygons::pack(const util::Mesh::PolygonList& polygons) {
+    heads.resize(polygons.size());
+    indices.resize(countEntries(polygons));
+    packPolygons(polygons, heads.data(), indices.data());
 }
 
 void PackedMesh::unpackPolygons(const Head* heads, std::size_t count, const std::uint32_t* indices,
@@ -160,9 +167,7 @@ PackedMesh::PackedMesh(const util::Mesh& mesh) : name(mesh.name), material(mesh.
     vertexCount = static_cast<std::uint32_t>(mesh.vertices.size());
     normalCount = static_cast<std::uint32_t>(mesh.normals.size());
     faceCount = static_cast<std::uint32_t>(mesh.faces.size());
-    std::size_t entries = 0;
-    for (const util::Mesh::Polygon& polygon : mesh.faces)
-        entries += entriesOf(polygon, headOf(polygon));
+    const std::size_t entries = countEntries(mesh.faces);
     const std::size_t bytes = sizeof(util::Vector3<float>) * (mesh.vertices.size() + mesh.normals.size()) +
                               sizeof(util::Vector2<float>) * coordinates + sizeof(Head) * mesh.faces.size() +
                               sizeof(std::uint32_t) * entries;
@@ -181,14 +186,8 @@ PackedMesh::PackedMesh(const util::Mesh& mesh) : name(mesh.name), material(mesh.
         put(mesh.normals.data(), mesh.normals.size());
         for (std::size_t s = 0; s < stored; ++s)
             put(mesh.uvSets[s].data(), mesh.uvSets[s].size());
-        for (const util::Mesh::Polygon& polygon : mesh.faces) {
-            const Head head = headOf(polygon);
-            put(&head, 1);
-        }
-        auto* indices = reinterpret_cast<std::uint32_t*>(at);
-        const Head* heads = std::launder(reinterpret_cast<const Head*>(block.get() + headOffset()));
-        for (std::size_t p = 0; p < mesh.faces.size(); ++p)
-            indices = writeIndices(mesh.faces[p], heads[p], indices);
+        packPolygons(mesh.faces, reinterpret_cast<Head*>(at),
+                     reinterpret_cast<std::uint32_t*>(at + sizeof(Head) * mesh.faces.size()));
     }
     if (!mesh.edges.empty() || !mesh.points.empty() || !mesh.faceRangeMaterials.empty() ||
         !mesh.faceRangeStarts.empty() || !mesh.holes.empty()) {
@@ -244,26 +243,23 @@ const util::Vector3<float>* PackedMesh::normalData() const {
     return inBlock<util::Vector3<float>>(sizeof(util::Vector3<float>) * vertexCount);
 }
 
-const util::Vector2<float>* PackedMesh::uvData(std::size_t s) const {
+std::size_t PackedMesh::uvOffset(std::size_t s) const {
     std::size_t offset = sizeof(util::Vector3<float>) * (std::size_t{vertexCount} + normalCount);
     for (std::size_t k = 0; k < s; ++k)
-        offset += sizeof(util::Vector2<float>) * uvCounts[k];
-    return inBlock<util::Vector2<float>>(offset);
-}
-
-std::size_t PackedMesh::headOffset() const {
-    std::size_t offset = sizeof(util::Vector3<float>) * (std::size_t{vertexCount} + normalCount);
-    for (std::size_t k = 0; k < storedSets; ++k)
         offset += sizeof(util::Vector2<float>) * uvCounts[k];
     return offset;
 }
 
+const util::Vector2<float>* PackedMesh::uvData(std::size_t s) const {
+    return inBlock<util::Vector2<float>>(uvOffset(s));
+}
+
 const PackedMesh::Head* PackedMesh::headData() const {
-    return inBlock<Head>(headOffset());
+    return inBlock<Head>(uvOffset(storedSets));
 }
 
 const std::uint32_t* PackedMesh::indexData() const {
-    return inBlock<std::uint32_t>(headOffset() + sizeof(Head) * faceCount);
+    return inBlock<std::uint32_t>(uvOffset(storedSets) + sizeof(Head) * faceCount);
 }
 
 void PackedMesh::unpackInto(util::Mesh& target) const {

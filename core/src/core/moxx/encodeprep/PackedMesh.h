@@ -60,6 +60,9 @@ private:
     static Head headOf(const util::Mesh::Polygon& polygon);
     static std::size_t entriesOf(const util::Mesh::Polygon& polygon, const Head& head);
     static std::uint32_t* writeIndices(const util::Mesh::Polygon& polygon, const Head& head, std::uint32_t* out);
+    // The entries of every polygon; their heads and entries written to heads and indices.
+    static std::size_t countEntries(const util::Mesh::PolygonList& polygons);
+    static void packPolygons(const util::Mesh::PolygonList& polygons, Head* heads, std::uint32_t* indices);
     static void unpackPolygons(const Head* heads, std::size_t count, const std::uint32_t* indices,
                                util::Mesh::PolygonList& polygons);
 
@@ -80,12 +83,13 @@ private:
         util::Mesh::IndexList holes;
     };
 
-    // The block's lists (null without a block); texture set s of the stored ones.
+    // The block's lists (null without a block); texture set s of the stored ones, which for s ==
+    // storedSets is where the heads start.
     template <typename T> const T* inBlock(std::size_t offset) const;
     const util::Vector3<float>* vertexData() const;
     const util::Vector3<float>* normalData() const;
+    std::size_t uvOffset(std::size_t s) const;
     const util::Vector2<float>* uvData(std::size_t s) const;
-    std::size_t headOffset() const;
     const Head* headData() const;
     const std::uint32_t* indexData() const;
 
