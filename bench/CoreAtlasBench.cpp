@@ -50,11 +50,14 @@ CoreAtlasInput makeCoreAtlasInput() {
 
 void BM_CoreAtlas(benchmark::State& state) {
     const CoreAtlasInput in = makeCoreAtlasInput();
+    std::vector<const util::Material*> materials;
+    for (const util::Material& material : in.materials)
+        materials.push_back(&material);
     const auto maxTexSize = static_cast<std::uint32_t>(state.range(0));
     for (auto _ : state) {
         util::TextureAtlasBuilder builder({2048, 2048, true, false});
         TexturePassResult out;
-        benchmark::DoNotOptimize(builder.buildAtlases(in.items, in.materials, out, nullptr, true, false, maxTexSize));
+        benchmark::DoNotOptimize(builder.buildAtlases(in.items, materials, out, nullptr, true, false, maxTexSize));
     }
 }
 BENCHMARK(BM_CoreAtlas)->Arg(0)->Arg(512)->Unit(benchmark::kMillisecond);

@@ -131,7 +131,10 @@ protected:
     std::uint32_t build(util::TextureAtlasBuilder& builder, bool atlases, bool force = false,
                         std::uint32_t maxTexSize = 0, mox::SimpleOutputCallbacks* callbacks = nullptr) {
         out = {};
-        return builder.buildAtlases(items, materials, out, callbacks, atlases, force, maxTexSize);
+        std::vector<const util::Material*> byItem;
+        for (const util::Material& material : materials)
+            byItem.push_back(&material);
+        return builder.buildAtlases(items, byItem, out, callbacks, atlases, force, maxTexSize);
     }
     void add(const std::shared_ptr<util::Mesh>& mesh, const util::Material& material) {
         items.push_back(mesh);

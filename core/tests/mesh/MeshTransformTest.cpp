@@ -87,6 +87,35 @@ TEST(MeshTransform, CopyWithMaterialDropsTheRanges) {
     std::unique_ptr<Mesh> plain = mesh.createTransformed(translation(1.f, 0.f, 0.f));
     EXPECT_EQ(plain->faceRangeStarts, mesh.faceRangeStarts);
     EXPECT_EQ(plain->vertices[2], V3(2.f, 1.f, 0.f));
+
+    // Assigned over a mesh with lists, ranges and a material of its own, with and without a
+    // material in place of the source's.
+    auto used = [] {
+        Mesh m = meshOf({{5, 5, 5}, {6, 5, 5}, {6, 6, 5}}, {face({0, 1, 2})});
+        m.faceRangeStarts = {0};
+        m.faceRangeMaterials = {coloured(0.1)};
+        m.material = coloured(0.2);
+        return m;
+    };
+    Mesh assigned = used();
+    assigned.assignWithMaterial(mesh, replacement);
+    EXPECT_TRUE(util::haveEqualOwnValues(assigned.material, replacement));
+    EXPECT_TRUE(assigned.faceRangeStarts.empty() && assigned.faceRangeMaterials.empty());
+    Mesh full = used();
+    full = mesh;
+    EXPECT_TRUE(util::haveEqualOwnValues(full.material, mesh.material));
+    EXPECT_EQ(full.faceRangeStarts, mesh.faceRangeStarts);
+    ASSERT_EQ(full.faceRangeMaterials.size(), 1u);
+    EXPECT_TRUE(util::haveEqualOwnValues(full.faceRangeMaterials[0], coloured(0.3)));
+    for (const Mesh* copy : {&assigned, &full}) {
+        EXPECT_EQ(copy->vertices, mesh.vertices);
+        EXPECT_EQ(copy->normals, mesh.normals);
+        EXPECT_EQ(copy->uvSets, mesh.uvSets);
+        EXPECT_EQ(copy->holes, mesh.holes);
+        ASSERT_EQ(copy->faces.size(), 1u);
+        EXPECT_EQ(copy->faces[0].vertexIndices, mesh.faces[0].vertexIndices);
+        EXPECT_EQ(copy->faces[0].uvIndices[0], mesh.faces[0].uvIndices[0]);
+    }
 }
 
 TEST(MeshTransform, GeometryOnlyCopyKeepsPointsOverEdgesOverFaces) {

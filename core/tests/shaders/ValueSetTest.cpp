@@ -194,6 +194,38 @@ TEST(ValueSet, ShaderSetIsTakenOverByAMerge) {
     EXPECT_EQ(target.isShaderSet(), 1);
 }
 
+// An assigned handle counts the entry it takes and releases the one it leaves; given the entry it
+// holds already it changes no count. Each value set goes with its last handle, not before.
+TEST(ValueSet, AssignedHandlesKeepTheirValueSetsUntilTheLastGoes) {
+    const double first[] = {0.75, 0.5, 0.25};
+    const double second[] = {0.25, 0.5, 0.75};
+    Container firstValues(testShader()), secondValues(testShader());
+    firstValues.setValues(0, first, 3, 1);
+    secondValues.setValues(0, second, 3, 1);
+    const std::size_t before = util::materialContainerTableSize();
+    {
+        MaterialContainerFlyweight a(firstValues);
+        MaterialContainerFlyweight b(secondValues);
+        const void* firstEntry = &a.get();
+        {
+            MaterialContainerFlyweight c(firstValues);
+            EXPECT_EQ(&c.get(), firstEntry);
+            const MaterialContainerFlyweight& same = a;
+            a = c;
+            a = same;
+            c = b;
+            EXPECT_EQ(&c.get(), &b.get());
+        }
+        EXPECT_EQ(util::materialContainerTableSize(), before + 2);
+        EXPECT_EQ(&a.get(), firstEntry);
+        EXPECT_EQ(floatsOf(a.get(), 0), std::vector<double>(first, first + 3));
+        a = b;
+        EXPECT_EQ(util::materialContainerTableSize(), before + 1);
+        EXPECT_EQ(&a.get(), &b.get());
+    }
+    EXPECT_EQ(util::materialContainerTableSize(), before);
+}
+
 // A kept value set stays interned when every handle on it is gone, and handles made afterwards
 // (copied on other threads too) find the same entry; a value set not kept goes with its last
 // handle.

@@ -59,8 +59,13 @@ public:
         if (!entry.lifelong())
             entry.addRef();
     }
-    LifelongRefcountedHandle& operator=(LifelongRefcountedHandle other) {
-        std::swap(h, other.h);
+    // A handle given the entry it holds already writes no count: materials are assigned their own
+    // values over and over, and every count written pulls the entry's line from the other cores.
+    LifelongRefcountedHandle& operator=(const LifelongRefcountedHandle& other) {
+        if (&TrackingHelper::entry(*this) != &TrackingHelper::entry(other)) {
+            LifelongRefcountedHandle copy(other);
+            std::swap(h, copy.h);
+        }
         return *this;
     }
     ~LifelongRefcountedHandle() {

@@ -305,6 +305,9 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size) noexcept;
     Mesh& operator=(const Mesh& other);
+    // A copy of other with material in place of its own and without its face ranges, as the
+    // transformed copy with a material makes; this mesh's material is only written when it differs.
+    void assignWithMaterial(const Mesh& other, const Material& material);
     void allocateUVSets();
     // Unit normal by Newell's method (in double); without a polygon the vertex list is the
     // polygon. False and (0, 1, 0) for fewer than three corners or a vanishing normal.

@@ -90,7 +90,17 @@ void Mesh::operator delete(void* block, std::size_t size) noexcept {
 
 Mesh& Mesh::operator=(const Mesh& other) {
     if (this != &other) {
-        material = other.material;
+        assignWithMaterial(other, other.material);
+        faceRangeMaterials = other.faceRangeMaterials;
+        faceRangeStarts = other.faceRangeStarts;
+    }
+    invalidateCaches();
+    return *this;
+}
+
+void Mesh::assignWithMaterial(const Mesh& other, const Material& replacement) {
+    if (this != &other) {
+        material = replacement;
         name = other.name;
         vertices = other.vertices;
         normals = other.normals;
@@ -98,12 +108,13 @@ Mesh& Mesh::operator=(const Mesh& other) {
         faces = other.faces;
         edges = other.edges;
         points = other.points;
-        faceRangeMaterials = other.faceRangeMaterials;
-        faceRangeStarts = other.faceRangeStarts;
         holes = other.holes;
+    } else {
+        material = replacement;
     }
+    faceRangeMaterials.clear();
+    faceRangeStarts.clear();
     invalidateCaches();
-    return *this;
 }
 
 void Mesh::allocateUVSets() {

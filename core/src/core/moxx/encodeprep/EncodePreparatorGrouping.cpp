@@ -63,7 +63,25 @@ struct MeshGroup {
 
 // Groups in the material order (own value sets), then by kind.
 using GroupKey = std::pair<util::MaterialContainerFlyweight, std::uint8_t>;
-using MeshGroups = std::map<GroupKey, MeshGroup>;
+// A group's key looked up without a handle on its value set: a handle made and dropped per mesh
+// wrote the set's shared count on every thread that prepares meshes of the same materials.
+struct GroupKeyView {
+    const util::detail::MaterialContainer* values;
+    std::uint8_t kind;
+};
+struct GroupOrder {
+    using is_transparent = void;
+    static GroupKeyView view(const GroupKey& key) { return {&key.first.get(), key.second}; }
+    static GroupKeyView view(const GroupKeyView& key) { return key; }
+    // The order of the keys' pairs: interned value sets are equal only at one address.
+    template <typename A, typename B> bool operator()(const A& a, const B& b) const {
+        const GroupKeyView x = view(a), y = view(b);
+        if (x.values != y.values)
+            return *x.values < *y.values;
+        return x.kind < y.kind;
+    }
+};
+using MeshGroups = std::map<GroupKey, MeshGroup, GroupOrder>;
 
 // Appends other's reports to target, copying target first while it is someone else's object.
 void appendReports(std::shared_ptr<moxx::Reports>& target, bool& shared, const std::shared_ptr<moxx::Reports>& other) {
@@ -110,13 +128,15 @@ struct LeafIdentity {
 // lists keep their storage from one leaf to the next.
 const util::Mesh& transformInto(util::Mesh& scratch, const MeshSource& source, const util::Matrix<float>& m,
                                 const util::Material& material) {
-    if (source.mesh != nullptr)
-        scratch = *source.mesh;
-    else
+    // The scratch keeps the material of the leaf before when it is the same, writing no count.
+    if (source.mesh != nullptr) {
+        scratch.assignWithMaterial(*source.mesh, material);
+    } else {
         source.held->mesh.unpackInto(scratch);
-    scratch.material = material;
-    scratch.faceRangeMaterials.clear();
-    scratch.faceRangeStarts.clear();
+        scratch.material = material;
+        scratch.faceRangeMaterials.clear();
+        scratch.faceRangeStarts.clear();
+    }
     scratch.transform(m);
     return scratch;
 }
@@ -691,15 +711,16 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
                     continue;
                 }
             }
-            util::Material material = materialList[j];
+            // In the list, the pass or the clearing, all of which outlive the grouping.
+            const util::Material* material = &materialList[j];
             const TextureRegionSets* regions = nullptr;
             if (pass != nullptr) {
                 // After a texture pass only the colour map remains, unless it replaced the material.
                 const auto replacement = pass->materials.find(u);
                 if (replacement != pass->materials.end())
-                    material = replacement->second;
+                    material = &replacement->second;
                 else
-                    material = clearing.cleared(material);
+                    material = &clearing.cleared(*material);
                 const auto replacedMesh = pass->meshes.find(u);
                 if (replacedMesh != pass->meshes.end())
                     source = MeshSource{replacedMesh->second.get(), nullptr};
@@ -707,14 +728,16 @@ EncodePreparatorImpl::prepareGeometry(const std::vector<const Instance*>& list, 
                 if (regionList != pass->regions.end())
                     regions = &regionList->second;
             }
-            getOrCreateMaterial(material);
+            getOrCreateMaterial(*material);
             if (source.isEmpty()) {
                 moxx::LogWarning("EncodePreparator : ignoring empty mesh!");
                 continue;
             }
-            MeshGroup& group =
-                groups.try_emplace(GroupKey(material.getOwnValues(), source.kind()), MeshGroup{material, {}, {}})
-                    .first->second;
+            auto found = groups.find(GroupKeyView{&material->ownValues(), source.kind()});
+            if (found == groups.end())
+                found = groups.emplace(GroupKey(material->getOwnValues(), source.kind()), MeshGroup{*material, {}, {}})
+                            .first;
+            MeshGroup& group = found->second;
             std::size_t& listFaces = group.offsetFaces[offset];
             listFaces += source.faceCount();
             std::vector<MeshEntry>& entries = group.offsets[offset];

@@ -1125,7 +1125,8 @@ TexturePassResult EncodePreparatorImpl::runTexturePass(const PreparationFlags& f
         atlasBuilder = std::make_unique<util::TextureAtlasBuilder>(makeAtlasSettings(flags));
     // Global mesh indices run over the instances that grouping sees, in its order.
     std::vector<std::shared_ptr<util::Mesh>> meshes;
-    std::vector<util::Material> cleared;
+    // In the clearing's entries, which outlive the pass.
+    std::vector<const util::Material*> cleared;
     NonColorSlotClearing clearing;
     for (const Instance& instance : instances) {
         if (flags.instancing() && instance.prototype != nullptr)
@@ -1136,7 +1137,7 @@ TexturePassResult EncodePreparatorImpl::runTexturePass(const PreparationFlags& f
                 meshes.push_back(instance.prototype->meshes[j]);
             else
                 meshes.push_back(unpackedForPass(heldMeshIds[instance.firstMesh + j]));
-            cleared.push_back(clearing.cleared(materialList[j]));
+            cleared.push_back(&clearing.cleared(materialList[j]));
         }
     }
     TexturePassResult pass;

@@ -143,9 +143,10 @@ std::uint32_t TextureAtlasBuilder::borderHeight() const {
 }
 
 std::uint32_t TextureAtlasBuilder::buildAtlases(const std::vector<std::shared_ptr<Mesh>>& items,
-                                                const std::vector<Material>& materials, TexturePassResult& outputs,
-                                                mox::SimpleOutputCallbacks* callbacks, bool createTextureAtlases,
-                                                bool forceAtlasing, std::uint32_t maxTexSize) {
+                                                const std::vector<const Material*>& materials,
+                                                TexturePassResult& outputs, mox::SimpleOutputCallbacks* callbacks,
+                                                bool createTextureAtlases, bool forceAtlasing,
+                                                std::uint32_t maxTexSize) {
     const Context context{items, materials, outputs};
     TextureUses candidates;
     collectCandidates(context, candidates, callbacks, maxTexSize);
@@ -237,7 +238,7 @@ void TextureAtlasBuilder::collectCandidates(const Context& context, TextureUses&
     LayerTextureCache cache;
     const std::size_t count = std::min(context.items.size(), context.materials.size());
     for (std::size_t i = 0; i < count; ++i) {
-        const LayerTextures& layers = cache.get(context.materials[i], layerTextures);
+        const LayerTextures& layers = cache.get(*context.materials[i], layerTextures);
         const Mesh& mesh = *context.items[i];
         for (std::size_t layer = 0; layer < TEXTURE_LAYER_COUNT; ++layer) {
             const LayerTexture& slot = layers[layer];
@@ -347,7 +348,7 @@ void TextureAtlasBuilder::rewriteItemLayer(const Context& context, const Use& us
     }
     auto material = context.outputs.materials.find(i);
     if (material == context.outputs.materials.end())
-        material = context.outputs.materials.emplace(i, context.materials[i]).first;
+        material = context.outputs.materials.emplace(i, *context.materials[i]).first;
     convertLegacyTexture(material->second, layer, placement.atlas);
 }
 

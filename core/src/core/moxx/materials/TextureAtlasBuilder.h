@@ -69,9 +69,11 @@ public:
     explicit TextureAtlasBuilder(const AtlasSettings& settings) : settings(settings) {}
 
     // The number of atlas textures this call made. Copies and regions go into outputs by item.
-    std::uint32_t buildAtlases(const std::vector<std::shared_ptr<Mesh>>& items, const std::vector<Material>& materials,
-                               TexturePassResult& outputs, mox::SimpleOutputCallbacks* callbacks,
-                               bool createTextureAtlases, bool forceAtlasing, std::uint32_t maxTexSize);
+    // The materials, by item, are the caller's: reading them in place writes no shared count.
+    std::uint32_t buildAtlases(const std::vector<std::shared_ptr<Mesh>>& items,
+                               const std::vector<const Material*>& materials, TexturePassResult& outputs,
+                               mox::SimpleOutputCallbacks* callbacks, bool createTextureAtlases, bool forceAtlasing,
+                               std::uint32_t maxTexSize);
 
     const AtlasSettings& getSettings() const { return settings; }
     std::uint32_t getAtlasCount() const { return atlasCount; }
@@ -86,7 +88,7 @@ private:
 
     struct Context {
         const std::vector<std::shared_ptr<Mesh>>& items;
-        const std::vector<Material>& materials;
+        const std::vector<const Material*>& materials;
         TexturePassResult& outputs;
     };
 
