@@ -124,16 +124,18 @@ struct LeafIdentity {
     const std::shared_ptr<moxx::Reports>* reports = nullptr;
 };
 
-// The transformed copy of source with material in place of its own, made in scratch so that its
-// lists keep their storage from one leaf to the next.
+// The transformed copy of source without face ranges, made in scratch so that its lists keep their
+// storage from one leaf to the next. Its material is the given one, or for an append that takes no
+// materials whichever the scratch holds: each material written is a count that the threads
+// preparing meshes of the same few materials pull from one another.
 const util::Mesh& transformInto(util::Mesh& scratch, const MeshSource& source, const util::Matrix<float>& m,
-                                const util::Material& material) {
-    // The scratch keeps the material of the leaf before when it is the same, writing no count.
+                                const util::Material* material) {
     if (source.mesh != nullptr) {
-        scratch.assignWithMaterial(*source.mesh, material);
+        scratch.assignWithMaterial(*source.mesh, material != nullptr ? *material : scratch.material);
     } else {
         source.held->mesh.unpackInto(scratch);
-        scratch.material = material;
+        if (material != nullptr)
+            scratch.material = *material;
         scratch.faceRangeMaterials.clear();
         scratch.faceRangeStarts.clear();
     }
@@ -167,7 +169,7 @@ void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::si
             if (entry.faceNormalsStale)
                 entry.mesh->updateFaceNormals();
             entry.faceNormalsStale = false;
-            entry.mesh->append(transformInto(scratch, source, m, group.material), false);
+            entry.mesh->append(transformInto(scratch, source, m, nullptr), false);
         }
         if (index != entry.initialShapeIndex) {
             entry.initialShapeIndex = -1;
@@ -186,7 +188,7 @@ void addMeshToList(std::vector<MeshEntry>& list, const MeshGroup& group, std::si
     } else {
         // Unpacked and moved in place: the same lists as the transformed copy of the unpacked mesh.
         entry.mesh = std::make_unique<util::Mesh>();
-        transformInto(*entry.mesh, source, m, group.material);
+        transformInto(*entry.mesh, source, m, &group.material);
     }
     if (regions != nullptr)
         entry.textureRegions = *regions;
