@@ -89,18 +89,19 @@ void Mesh::operator delete(void* block, std::size_t size) noexcept {
 }
 
 Mesh& Mesh::operator=(const Mesh& other) {
-    if (this != &other) {
-        assignWithMaterial(other, other.material);
-        faceRangeMaterials = other.faceRangeMaterials;
-        faceRangeStarts = other.faceRangeStarts;
+    if (this == &other) {
+        invalidateCaches();
+        return *this;
     }
-    invalidateCaches();
+    assignWithMaterial(other, other.material);
+    faceRangeMaterials = other.faceRangeMaterials;
+    faceRangeStarts = other.faceRangeStarts;
     return *this;
 }
 
 void Mesh::assignWithMaterial(const Mesh& other, const Material& replacement) {
+    material = replacement;
     if (this != &other) {
-        material = replacement;
         name = other.name;
         vertices = other.vertices;
         normals = other.normals;
@@ -109,8 +110,6 @@ void Mesh::assignWithMaterial(const Mesh& other, const Material& replacement) {
         edges = other.edges;
         points = other.points;
         holes = other.holes;
-    } else {
-        material = replacement;
     }
     faceRangeMaterials.clear();
     faceRangeStarts.clear();
