@@ -283,8 +283,23 @@ Mesh mixedFaces() {
     return m;
 }
 
+// Everything a triangulation makes, compared list by list.
+void expectSameTriangulation(const Mesh& joined, const Mesh& expected) {
+    EXPECT_EQ(joined.vertices, expected.vertices);
+    EXPECT_EQ(joined.normals, expected.normals);
+    EXPECT_EQ(joined.uvSets, expected.uvSets);
+    ASSERT_EQ(joined.faces.size(), expected.faces.size());
+    for (std::size_t f = 0; f < joined.faces.size(); ++f) {
+        EXPECT_EQ(joined.faces[f].vertexIndices, expected.faces[f].vertexIndices) << f;
+        EXPECT_EQ(joined.faces[f].normalIndices, expected.faces[f].normalIndices) << f;
+        EXPECT_EQ(joined.faces[f].uvIndices, expected.faces[f].uvIndices) << f;
+        EXPECT_EQ(joined.faces[f].normal, expected.faces[f].normal) << f;
+    }
+}
+
 // Runs over consecutive face ranges, each on a triangulator of its own and added last to first,
-// join into what one call over all faces makes, for both face modes.
+// join into what one call over all faces makes, for both face modes, whether the join copies the
+// source's lists or takes them (in front of the combined vertices the runs add).
 TEST(TriangulatorFaceMode, RunsJoinIntoTheWholeTriangulation) {
     const Mesh m = mixedFaces();
     for (const bool holesOnly : {false, true}) {
@@ -306,28 +321,38 @@ TEST(TriangulatorFaceMode, RunsJoinIntoTheWholeTriangulation) {
             for (std::size_t r = 0; r < count; ++r)
                 reserveEnds.push_back((r == 0 ? 0 : reserveEnds.back()) +
                                       Triangulator::expectedFaceCount(m, holes, beginOf(r), beginOf(r + 1), holesOnly));
-            Triangulator::FaceRunJoin join(m, count, reserveEnds);
-            for (std::size_t r = count; r-- > 0;) {
-                join.touch(r);
-                Triangulator own;
-                Triangulator::FaceRun run;
-                own.triangulateFaceRun(m, holes, beginOf(r), beginOf(r + 1), holesOnly, true, run);
-                join.add(r, std::move(run));
-            }
-            Mesh::IndexList origins;
-            const auto joined = join.finish(&origins);
-            EXPECT_EQ(origins, wholeOrigins);
-            EXPECT_EQ(joined->vertices, expected->vertices);
-            EXPECT_EQ(joined->normals, expected->normals);
-            EXPECT_EQ(joined->uvSets, expected->uvSets);
-            ASSERT_EQ(joined->faces.size(), expected->faces.size());
-            for (std::size_t f = 0; f < joined->faces.size(); ++f) {
-                EXPECT_EQ(joined->faces[f].vertexIndices, expected->faces[f].vertexIndices) << f;
-                EXPECT_EQ(joined->faces[f].normalIndices, expected->faces[f].normalIndices) << f;
-                EXPECT_EQ(joined->faces[f].uvIndices, expected->faces[f].uvIndices) << f;
-                EXPECT_EQ(joined->faces[f].normal, expected->faces[f].normal) << f;
+            for (const bool takes : {false, true}) {
+                SCOPED_TRACE(takes ? "lists taken" : "lists copied");
+                Mesh source = m;
+                Triangulator::FaceRunJoin join(source, count, reserveEnds, nullptr, takes ? &source : nullptr);
+                for (std::size_t r = count; r-- > 0;) {
+                    join.touch(r);
+                    Triangulator own;
+                    Triangulator::FaceRun run;
+                    own.triangulateFaceRun(source, holes, beginOf(r), beginOf(r + 1), holesOnly, true, run);
+                    join.add(r, std::move(run));
+                }
+                Mesh::IndexList origins;
+                const auto joined = join.finish(&origins);
+                EXPECT_EQ(origins, wholeOrigins);
+                expectSameTriangulation(*joined, *expected);
+                EXPECT_EQ(source.faces.size(), m.faces.size());
+                EXPECT_EQ(source.vertices.empty(), takes);
+                EXPECT_EQ(source.normals.empty(), takes);
+                EXPECT_EQ(source.uvSets[2].empty(), takes);
             }
         }
+        // The same through the whole call that takes the lists, its runs in order on one thread.
+        const util::RunPieces inTurn = [](std::size_t count, const std::function<void(std::size_t)>& piece) {
+            for (std::size_t r = 0; r < count; ++r)
+                piece(r);
+        };
+        Mesh source = m;
+        Mesh::IndexList origins;
+        const auto taken = Triangulator::triangulateFacesInRunsTakingLists(source, &origins, holesOnly, 2, inTurn);
+        EXPECT_EQ(origins, wholeOrigins);
+        expectSameTriangulation(*taken, *expected);
+        EXPECT_TRUE(source.vertices.empty() && source.normals.empty() && source.uvSets[2].empty());
     }
 }
 

@@ -131,6 +131,12 @@ public:
     static std::unique_ptr<Mesh> triangulateFacesInRuns(const Mesh& source, Mesh::IndexList* faceOrigins,
                                                         bool holesOnly, std::size_t runFaces,
                                                         const RunPieces& runPieces);
+    // As triangulateFacesInRuns, for a source that is dropped afterwards: the result takes its
+    // vertex, normal and texture coordinate lists (of the first UV_SET_COUNT sets), which are left
+    // empty, instead of copying them.
+    static std::unique_ptr<Mesh> triangulateFacesInRunsTakingLists(Mesh& source, Mesh::IndexList* faceOrigins,
+                                                                   bool holesOnly, std::size_t runFaces,
+                                                                   const RunPieces& runPieces);
 
     // Joins the runs of one source in face order. Runs are added from any thread as they are
     // made; each is moved into the result once every run before it is in, and freed, so that the
@@ -139,9 +145,11 @@ public:
     public:
         // reserveEnds[r] is the reserve of the runs up to r: the face list's capacity is the last;
         // with none, a single run's list is taken as it is. With runPieces the fresh pages of the
-        // copies of the source's lists are faulted in on it first.
+        // copies of the source's lists are faulted in on it first. With takeListsFrom (the source
+        // itself) nothing is copied: finish moves the source's lists into the result, in front of
+        // what the runs added, and leaves them empty.
         FaceRunJoin(const Mesh& source, std::size_t runCount, std::vector<std::size_t> reserveEnds,
-                    const RunPieces* runPieces = nullptr);
+                    const RunPieces* runPieces = nullptr, Mesh* takeListsFrom = nullptr);
         // Before run r is made: maps the pages of its reserve of the face list on the calling
         // thread rather than on the one that moves faces there; what the list holds is unchanged.
         void touch(std::size_t r);
@@ -149,14 +157,26 @@ public:
         // After every run was added: the mesh, with the source face of every face in faceOrigins.
         // With runPieces the face normals are taken in runs of faces on it.
         std::unique_ptr<Mesh> finish(Mesh::IndexList* faceOrigins, const RunPieces* runPieces = nullptr);
+        // Both triangulations in runs: the runs of runFaces faces made on runPieces and joined.
+        static std::unique_ptr<Mesh> triangulateInRuns(const Mesh& source, Mesh* takeListsFrom,
+                                                       Mesh::IndexList* faceOrigins, bool holesOnly,
+                                                       std::size_t runFaces, const RunPieces& runPieces);
 
     private:
         void append(std::size_t r, FaceRun& run);
 
         const Mesh& source;
+        Mesh* takeListsFrom;
         std::unique_ptr<Mesh> result;
         Mesh::IndexList origins;
+        // The sizes of the source's lists; what the result's lists hold of them while runs are
+        // joined (all, or none when they are taken at the end).
+        std::size_t vertexSize;
+        std::size_t normalSize;
         std::array<std::size_t, Mesh::UV_SET_COUNT> uvSizes{};
+        std::size_t vertexBase = 0;
+        std::size_t normalBase = 0;
+        std::array<std::size_t, Mesh::UV_SET_COUNT> uvBases{};
         std::vector<std::size_t> reserveEnds;
         std::atomic<std::size_t> joinedFaces{0};
         std::vector<FaceRun> waiting;

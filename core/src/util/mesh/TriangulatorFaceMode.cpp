@@ -119,6 +119,18 @@ void Triangulator::triangulateFaceRun(const Mesh& source, const HoleIndex& holes
 std::unique_ptr<Mesh> Triangulator::triangulateFacesInRuns(const Mesh& source, Mesh::IndexList* faceOrigins,
                                                           bool holesOnly, std::size_t runFaces,
                                                           const RunPieces& runPieces) {
+    return FaceRunJoin::triangulateInRuns(source, nullptr, faceOrigins, holesOnly, runFaces, runPieces);
+}
+
+std::unique_ptr<Mesh> Triangulator::triangulateFacesInRunsTakingLists(Mesh& source, Mesh::IndexList* faceOrigins,
+                                                                      bool holesOnly, std::size_t runFaces,
+                                                                      const RunPieces& runPieces) {
+    return FaceRunJoin::triangulateInRuns(source, &source, faceOrigins, holesOnly, runFaces, runPieces);
+}
+
+std::unique_ptr<Mesh> Triangulator::FaceRunJoin::triangulateInRuns(const Mesh& source, Mesh* takeListsFrom,
+                                                                   Mesh::IndexList* faceOrigins, bool holesOnly,
+                                                                   std::size_t runFaces, const RunPieces& runPieces) {
     const std::size_t faceCount = source.faces.size();
     HoleIndex holes;
     holes.build(source.holes, faceCount);
@@ -131,7 +143,7 @@ std::unique_ptr<Mesh> Triangulator::triangulateFacesInRuns(const Mesh& source, M
     });
     for (std::size_t r = 1; r < count; ++r)
         reserveEnds[r] += reserveEnds[r - 1];
-    FaceRunJoin join(source, count, std::move(reserveEnds), &runPieces);
+    FaceRunJoin join(source, count, std::move(reserveEnds), &runPieces, takeListsFrom);
     runPieces(count, [&](std::size_t r) {
         join.touch(r);
         Triangulator own;
@@ -176,30 +188,36 @@ void shiftAdded(Mesh::IndexList& list, std::size_t sourceSize, std::size_t earli
 
 } // namespace
 
-Triangulator::FaceRunJoin::FaceRunJoin(const Mesh& source, std::size_t runCount,
-                                       std::vector<std::size_t> reserveEnds, const RunPieces* runPieces)
-    : source(source), result(std::make_unique<Mesh>(source.name, source.material)),
-      reserveEnds(std::move(reserveEnds)), waiting(runCount), made(runCount, 0) {
-    // All reserved before any is copied: the copies would fault their pages in on this thread.
-    std::vector<PageRange> fresh;
-    const auto reserve = [&fresh](const auto& from, auto& to) {
-        reserveMapped(to, from.size());
-        fresh.push_back({to.data(), from.size() * sizeof(from[0])});
-    };
+Triangulator::FaceRunJoin::FaceRunJoin(const Mesh& source, std::size_t runCount, std::vector<std::size_t> reserveEnds,
+                                       const RunPieces* runPieces, Mesh* takeListsFrom)
+    : source(source), takeListsFrom(takeListsFrom), result(std::make_unique<Mesh>(source.name, source.material)),
+      vertexSize(source.vertices.size()), normalSize(source.normals.size()), reserveEnds(std::move(reserveEnds)),
+      waiting(runCount), made(runCount, 0) {
     const std::size_t sets = std::min(source.uvSets.size(), Mesh::UV_SET_COUNT);
-    reserve(source.vertices, result->vertices);
-    reserve(source.normals, result->normals);
+    for (std::size_t s = 0; s < sets; ++s)
+        uvSizes[s] = source.uvSets[s].size();
     result->uvSets.resize(Mesh::UV_SET_COUNT);
-    for (std::size_t s = 0; s < sets; ++s)
-        reserve(source.uvSets[s], result->uvSets[s]);
-    if (runPieces != nullptr)
-        populatePagesInRuns(fresh, *runPieces);
-    result->vertices.assign(source.vertices.begin(), source.vertices.end());
-    result->normals.assign(source.normals.begin(), source.normals.end());
-    for (std::size_t s = 0; s < sets; ++s)
-        result->uvSets[s].assign(source.uvSets[s].begin(), source.uvSets[s].end());
-    for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s)
-        uvSizes[s] = result->uvSets[s].size();
+    if (takeListsFrom == nullptr) {
+        // All reserved before any is copied: the copies would fault their pages in on this thread.
+        std::vector<PageRange> fresh;
+        const auto reserve = [&fresh](const auto& from, auto& to) {
+            reserveMapped(to, from.size());
+            fresh.push_back({to.data(), from.size() * sizeof(from[0])});
+        };
+        reserve(source.vertices, result->vertices);
+        reserve(source.normals, result->normals);
+        for (std::size_t s = 0; s < sets; ++s)
+            reserve(source.uvSets[s], result->uvSets[s]);
+        if (runPieces != nullptr)
+            populatePagesInRuns(fresh, *runPieces);
+        result->vertices.assign(source.vertices.begin(), source.vertices.end());
+        result->normals.assign(source.normals.begin(), source.normals.end());
+        for (std::size_t s = 0; s < sets; ++s)
+            result->uvSets[s].assign(source.uvSets[s].begin(), source.uvSets[s].end());
+        vertexBase = vertexSize;
+        normalBase = normalSize;
+        uvBases = uvSizes;
+    }
     if (!this->reserveEnds.empty()) {
         reserveMapped(result->faces, this->reserveEnds.back());
         adviseHugePages(result->faces.data(), this->reserveEnds.back() * sizeof(Mesh::Polygon));
@@ -239,12 +257,11 @@ void Triangulator::FaceRunJoin::add(std::size_t r, FaceRun run) {
 
 void Triangulator::FaceRunJoin::append(std::size_t r, FaceRun& run) {
     if (run.attributesAdded) {
-        const std::size_t vertexSize = source.vertices.size(), normalSize = source.normals.size();
-        const std::size_t earlierVertices = result->vertices.size() - vertexSize;
-        const std::size_t earlierNormals = result->normals.size() - normalSize;
+        const std::size_t earlierVertices = result->vertices.size() - vertexBase;
+        const std::size_t earlierNormals = result->normals.size() - normalBase;
         std::array<std::size_t, Mesh::UV_SET_COUNT> earlierUVs{};
         for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s)
-            earlierUVs[s] = result->uvSets[s].size() - uvSizes[s];
+            earlierUVs[s] = result->uvSets[s].size() - uvBases[s];
         for (Mesh::Polygon& face : run.faces) {
             shiftAdded(face.vertexIndices, vertexSize, earlierVertices);
             shiftAdded(face.normalIndices, normalSize, earlierNormals);
@@ -281,6 +298,20 @@ void Triangulator::FaceRunJoin::append(std::size_t r, FaceRun& run) {
 }
 
 std::unique_ptr<Mesh> Triangulator::FaceRunJoin::finish(Mesh::IndexList* faceOrigins, const RunPieces* runPieces) {
+    if (takeListsFrom != nullptr) {
+        // The source's lists go in front of what the runs added (most often nothing).
+        const auto take = [](auto& from, auto& to) {
+            auto added = std::move(to);
+            to = std::move(from);
+            from.clear();
+            to.insert(to.end(), added.begin(), added.end());
+        };
+        take(takeListsFrom->vertices, result->vertices);
+        take(takeListsFrom->normals, result->normals);
+        for (std::size_t s = 0; s < Mesh::UV_SET_COUNT && s < takeListsFrom->uvSets.size(); ++s)
+            take(takeListsFrom->uvSets[s], result->uvSets[s]);
+        takeListsFrom->invalidateCaches();
+    }
     result->allocateUVSets();
     // Each face's normal reads the positions alone: runs of faces take theirs side by side.
     constexpr std::size_t NORMAL_RUN_FACES = 16384;
@@ -298,7 +329,7 @@ std::unique_ptr<Mesh> Triangulator::FaceRunJoin::finish(Mesh::IndexList* faceOri
     if (faceOrigins != nullptr)
         *faceOrigins = std::move(origins);
 
-    if (result->vertices.size() != source.vertices.size() || !source.holes.empty()) {
+    if (result->vertices.size() != vertexSize || !source.holes.empty()) {
         // The clean-up may drop faces; their origin entries go with them so that every later
         // origin still names its own source face.
         Mesh::IndexList removed;

@@ -515,15 +515,18 @@ void weldVertices(util::Mesh& mesh, float tolerance, const std::vector<std::size
     mesh.mergeVertices(tolerance, 0, 0, false, &removed);
 }
 
-// Face-mode triangulation, in runs of faces on the threads of alongside when the mesh is large.
-std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, const util::Mesh& mesh,
+// Face-mode triangulation, in runs of faces on the threads of alongside when the mesh is large. The
+// mesh is dropped afterwards: a large one's vertex, normal and texture lists go to the result
+// rather than being copied there on one thread (and their room faulted in once more).
+std::unique_ptr<util::Mesh> triangulateFaces(util::Triangulator& triangulator, util::Mesh& mesh,
                                              util::Mesh::IndexList* origins, bool holesOnly,
                                              const EncodePreparatorImpl::RunAlongside* alongside) {
     const std::size_t faceCount = mesh.faces.size();
     if (alongside == nullptr || faceCount < SHARED_TRIANGULATION_FACES)
         return holesOnly ? triangulator.triangulateFacesWithHoles(mesh, origins)
                          : triangulator.createTriangulatedMesh(mesh, origins);
-    return util::Triangulator::triangulateFacesInRuns(mesh, origins, holesOnly, TRIANGULATION_RUN_FACES, *alongside);
+    return util::Triangulator::triangulateFacesInRunsTakingLists(mesh, origins, holesOnly, TRIANGULATION_RUN_FACES,
+                                                                 *alongside);
 }
 
 // How long a copy looks for its place's grouping before it sleeps: a few places' groupings. Woken
