@@ -157,7 +157,8 @@ public:
         // After every run was added: the mesh, with the source face of every face in faceOrigins.
         // With runPieces the face normals are taken in runs of faces on it.
         std::unique_ptr<Mesh> finish(Mesh::IndexList* faceOrigins, const RunPieces* runPieces = nullptr);
-        // Both triangulations in runs: the runs of runFaces faces made on runPieces and joined.
+        // What triangulateFacesInRuns and triangulateFacesInRunsTakingLists share: runs of runFaces
+        // faces made on runPieces and joined, the source's lists taken with takeListsFrom.
         static std::unique_ptr<Mesh> triangulateInRuns(const Mesh& source, Mesh* takeListsFrom,
                                                        Mesh::IndexList* faceOrigins, bool holesOnly,
                                                        std::size_t runFaces, const RunPieces& runPieces);
@@ -169,14 +170,11 @@ public:
         Mesh* takeListsFrom;
         std::unique_ptr<Mesh> result;
         Mesh::IndexList origins;
-        // The sizes of the source's lists; what the result's lists hold of them while runs are
-        // joined (all, or none when they are taken at the end).
+        // The sizes of the source's lists, read before any is taken. While runs are joined the
+        // result's lists hold all of them in front, or none when they are taken at the end.
         std::size_t vertexSize;
         std::size_t normalSize;
         std::array<std::size_t, Mesh::UV_SET_COUNT> uvSizes{};
-        std::size_t vertexBase = 0;
-        std::size_t normalBase = 0;
-        std::array<std::size_t, Mesh::UV_SET_COUNT> uvBases{};
         std::vector<std::size_t> reserveEnds;
         std::atomic<std::size_t> joinedFaces{0};
         std::vector<FaceRun> waiting;

@@ -214,9 +214,6 @@ Triangulator::FaceRunJoin::FaceRunJoin(const Mesh& source, std::size_t runCount,
         result->normals.assign(source.normals.begin(), source.normals.end());
         for (std::size_t s = 0; s < sets; ++s)
             result->uvSets[s].assign(source.uvSets[s].begin(), source.uvSets[s].end());
-        vertexBase = vertexSize;
-        normalBase = normalSize;
-        uvBases = uvSizes;
     }
     if (!this->reserveEnds.empty()) {
         reserveMapped(result->faces, this->reserveEnds.back());
@@ -257,11 +254,14 @@ void Triangulator::FaceRunJoin::add(std::size_t r, FaceRun run) {
 
 void Triangulator::FaceRunJoin::append(std::size_t r, FaceRun& run) {
     if (run.attributesAdded) {
-        const std::size_t earlierVertices = result->vertices.size() - vertexBase;
-        const std::size_t earlierNormals = result->normals.size() - normalBase;
+        // What earlier runs added: the result holds it behind the source's entries, or alone
+        // when those are taken at the end.
+        const bool copied = takeListsFrom == nullptr;
+        const std::size_t earlierVertices = result->vertices.size() - (copied ? vertexSize : 0);
+        const std::size_t earlierNormals = result->normals.size() - (copied ? normalSize : 0);
         std::array<std::size_t, Mesh::UV_SET_COUNT> earlierUVs{};
         for (std::size_t s = 0; s < Mesh::UV_SET_COUNT; ++s)
-            earlierUVs[s] = result->uvSets[s].size() - uvBases[s];
+            earlierUVs[s] = result->uvSets[s].size() - (copied ? uvSizes[s] : 0);
         for (Mesh::Polygon& face : run.faces) {
             shiftAdded(face.vertexIndices, vertexSize, earlierVertices);
             shiftAdded(face.normalIndices, normalSize, earlierNormals);
