@@ -1,6 +1,7 @@
 #include "collada/ColladaDecoder.h"
 
 #include "collada/AccessorParamCheck.h"
+#include "collada/AccessorStrideCheck.h"
 #include "collada/ArrayCountCheck.h"
 #include "collada/DocumentEncodingConversion.h"
 #include "collada/ExtraDataCallbackHandler.h"
@@ -86,7 +87,7 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results
         throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': document too large");
     for (const auto check :
          {collada::findArrayCountProblem, collada::findSamplerSourceProblem, collada::findMeshVertexProblem,
-          collada::findAccessorParamProblem, collada::findFixedSizeValueProblem})
+          collada::findAccessorParamProblem, collada::findAccessorStrideProblem, collada::findFixedSizeValueProblem})
         if (const std::optional<std::string> problem = check(document))
             throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
 

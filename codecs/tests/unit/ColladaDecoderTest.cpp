@@ -528,6 +528,50 @@ TEST(ColladaDecoder, AnAccessorParameterWithoutATypeIsRefusedBeforeLoading) {
     EXPECT_EQ(decodeDAE(honest).error, "");
 }
 
+// The loader divides by an accessor's stride, read from its leading digits into 32 bits (the
+// fuzzer's input: a texture coordinate stride written as ">", a division by zero that ended the
+// process). Strides it would read as 0 are refused before loading, on any input; white space
+// before the number and a character reference read as the loader reads them.
+TEST(ColladaDecoder, AccessorStridesTheLoaderWouldDivideByZeroAreRefusedBeforeLoading) {
+    Library library;
+    const std::string honest = readFile(colladaFixture("textured.dae"));
+    const std::string uvStride = "count=\"4\" stride=\"2\"";
+    const std::string positionStride = "count=\"4\" stride=\"3\"";
+    const auto withStride = [&](const std::string& accessor, const std::string& stride) {
+        std::string text = honest;
+        const std::size_t at = text.find(accessor);
+        EXPECT_NE(at, std::string::npos) << accessor;
+        if (at == std::string::npos)
+            return text;
+        const std::string replaced = accessor.substr(0, accessor.find("stride=")) + "stride=\"" + stride + "\"";
+        return text.replace(at, accessor.size(), replaced);
+    };
+    const struct {
+        const char* name;
+        std::string document;
+    } refused[] = {
+        {"fuzzed", readFile(colladaFixture("fuzz-accessor-stride-not-a-number.dae"))},
+        {"texture coordinates, 0", withStride(uvStride, "0")},
+        {"texture coordinates, empty", withStride(uvStride, "")},
+        {"texture coordinates, signed", withStride(uvStride, "+2")},
+        {"texture coordinates, negative", withStride(uvStride, "-1")},
+        {"texture coordinates, 2 to the 32", withStride(uvStride, "4294967296")},
+        {"positions, 0", withStride(positionStride, "0")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.geometry, nullptr);
+        EXPECT_NE(d.error.find("': accessor stride that is not a whole number from 1 to 4294967295"), std::string::npos)
+            << d.error;
+    }
+    for (const std::string& document : {honest, withStride(uvStride, " 2"), withStride(uvStride, "&#50;")}) {
+        const Decoded d = decodeDAE(document);
+        EXPECT_EQ(d.error, "");
+        EXPECT_NE(d.geometry, nullptr);
+    }
+}
+
 // The loader writes a transform's numbers into its 3 or 16 slots without a bound, so more numbers
 // overwrote the heap, and after a markup error every later text reached the element left open
 // (the fuzzer's input: a translate whose end tag bytes that are not UTF-8 break, so that the

@@ -1,0 +1,54 @@
+#include "collada/AccessorStrideCheck.h"
+
+#include "collada/MarkupScan.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace collada {
+
+namespace {
+
+constexpr std::uint64_t MAX_STRIDE = 0xFFFFFFFFu;
+
+// Whether the attribute's value begins, after white space, with a whole number the loader reads
+// as the same non-zero 32-bit stride.
+bool strideReadable(std::string_view value) {
+    std::size_t p = 0;
+    while (p < value.size() && (value[p] == ' ' || value[p] == '\t' || value[p] == '\n' || value[p] == '\r'))
+        ++p;
+    std::uint64_t stride = 0;
+    std::size_t digits = 0;
+    for (; p < value.size() && value[p] >= '0' && value[p] <= '9'; ++p, ++digits) {
+        stride = stride * 10 + static_cast<std::uint64_t>(value[p] - '0');
+        if (stride > MAX_STRIDE)
+            return false;
+    }
+    return digits > 0 && stride >= 1;
+}
+
+class AccessorStrides : public MarkupVisitor {
+public:
+    void start(std::string_view name, std::string_view attributes) override {
+        if (found || name != "accessor")
+            return;
+        if (const std::optional<std::string> stride = attributeValue(attributes, "stride", false))
+            found = !strideReadable(*stride);
+    }
+    void end(std::string_view) override {}
+    void text(std::string_view) override {}
+
+    bool found = false;
+};
+
+} // namespace
+
+std::optional<std::string> findAccessorStrideProblem(const std::string& document) {
+    AccessorStrides check;
+    scanMarkup(document, check);
+    if (check.found)
+        return std::string("accessor stride that is not a whole number from 1 to 4294967295");
+    return std::nullopt;
+}
+
+} // namespace collada

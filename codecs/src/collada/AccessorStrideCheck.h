@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace collada {
+
+// The packaged loader divides by an accessor's stride when it lays out a mesh's inputs. It reads
+// the stride, white space skipped, from its leading decimal digits into 32 bits: a stride of 0,
+// without leading digits or whose low 32 bits are 0 ends the process with a division by zero. So
+// an accessor's stride must begin with a whole number from 1 to 4294967295. The first problem as
+// text ("accessor stride that is not a whole number from 1 to 4294967295"), or nothing.
+std::optional<std::string> findAccessorStrideProblem(const std::string& document);
+
+} // namespace collada
