@@ -9,6 +9,7 @@
 #include "collada/MarkupLimits.h"
 #include "collada/MeshVertexCheck.h"
 #include "collada/OCDAEImportWriter.h"
+#include "collada/ParseStopCheck.h"
 #include "collada/SamplerSourceCheck.h"
 #include "collada/TextureReferenceRepair.h"
 #include "collada/ValidationErrorHandler.h"
@@ -87,7 +88,8 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results
         throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': document too large");
     for (const auto check :
          {collada::findArrayCountProblem, collada::findSamplerSourceProblem, collada::findMeshVertexProblem,
-          collada::findAccessorParamProblem, collada::findAccessorStrideProblem, collada::findFixedSizeValueProblem})
+          collada::findAccessorParamProblem, collada::findAccessorStrideProblem, collada::findFixedSizeValueProblem,
+          collada::findParseStopProblem})
         if (const std::optional<std::string> problem = check(document))
             throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
 

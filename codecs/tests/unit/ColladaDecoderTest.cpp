@@ -572,6 +572,49 @@ TEST(ColladaDecoder, AccessorStridesTheLoaderWouldDivideByZeroAreRefusedBeforeLo
     }
 }
 
+// The loader's parser stops at a character XML does not allow and at a document's end inside an
+// element, and the loader leaks what it allocated for the open elements (the fuzzer's input: a
+// UTF-16 document with two bytes of a primitive's index list swapped, which converts to U+3120
+// and U+0000). Both fail the load anyway; they are refused before loading.
+TEST(ColladaDecoder, DocumentsTheParserStopsInsideAreRefusedBeforeLoading) {
+    Library library;
+    const std::string honest = readFile(colladaFixture("placed-instances.dae"));
+    const auto cutBefore = [&](const std::string& tag) {
+        const std::size_t at = honest.find(tag);
+        EXPECT_NE(at, std::string::npos) << tag;
+        return honest.substr(0, at == std::string::npos ? honest.size() : at);
+    };
+    const auto withText = [&](const std::string& text) {
+        std::string document = honest;
+        return document.insert(document.find("</p>"), text);
+    };
+    const struct {
+        const char* name;
+        std::string document;
+        std::string problem;
+    } refused[] = {
+        {"fuzzed", readFile(colladaFixture("fuzz-utf16-shifted-inside-a-primitive.dae")),
+         "the document holds the character U+0000, which XML does not allow"},
+        {"a control character", withText(" \x01"), "the document holds the character U+0001, which XML does not allow"},
+        {"U+FFFF", withText(" \xEF\xBF\xBF"), "the document holds the character U+FFFF, which XML does not allow"},
+        {"ending inside a primitive's indices", cutBefore("</p>"), "the document ends inside <p>"},
+        {"ending inside the visual scenes", cutBefore("</library_visual_scenes>"),
+         "the document ends inside <library_visual_scenes>"},
+        {"ending before the root's end tag", cutBefore("</COLLADA>"), "the document ends inside <COLLADA>"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.geometry, nullptr);
+        EXPECT_NE(d.error.find("': " + c.problem), std::string::npos) << d.error;
+    }
+    // Tab, carriage return, line feed and U+FFFD are characters XML allows, and a comment may follow
+    // the root.
+    const Decoded d = decodeDAE(honest + "\n<!-- after the root\t\r\n\xEF\xBF\xBD -->\n");
+    EXPECT_EQ(d.error, "");
+    EXPECT_NE(d.geometry, nullptr);
+}
+
 // The loader writes a transform's numbers into its 3 or 16 slots without a bound, so more numbers
 // overwrote the heap, and after a markup error every later text reached the element left open
 // (the fuzzer's input: a translate whose end tag bytes that are not UTF-8 break, so that the
