@@ -32,20 +32,31 @@ std::optional<std::string> findDisallowedCharacter(const std::string& document) 
 
 class OpenElements final : public MarkupVisitor {
 public:
-    void start(std::string_view name, std::string_view) override { open.emplace_back(name); }
+    void start(std::string_view name, std::string_view) override {
+        if (!rooted) {
+            rooted = true;
+            colladaRoot = name == "COLLADA";
+        }
+        open.emplace_back(name);
+    }
     void end(std::string_view name) override { open.resize(openAfterEnd(open, name)); }
     void text(std::string_view) override {}
 
+    bool rooted = false;
+    bool colladaRoot = false;
     std::vector<std::string> open;
 };
 
 } // namespace
 
 std::optional<std::string> findParseStopProblem(const std::string& document) {
-    if (std::optional<std::string> problem = findDisallowedCharacter(document))
-        return problem;
     OpenElements elements;
     scanMarkup(document, elements);
+    // Other text fails on its version in the first load, before the loader allocates anything.
+    if (!elements.colladaRoot)
+        return std::nullopt;
+    if (std::optional<std::string> problem = findDisallowedCharacter(document))
+        return problem;
     if (elements.open.empty())
         return std::nullopt;
     return "the document ends inside <" + elements.open.back() + ">";

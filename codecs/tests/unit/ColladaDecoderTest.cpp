@@ -90,7 +90,9 @@ TEST(ColladaDecoder, WarningsAreAppendedToTheCallersText) {
 
 TEST(ColladaDecoder, TextWithoutACOLLADARootFailsOnTheVersion) {
     Library library;
-    for (const std::string text : {"hello", "<foo/>", ""}) {
+    // Also when such text would stop the parser part-way: it is never a COLLADA document's.
+    for (const std::string& text :
+         std::vector<std::string>{"hello", "<foo/>", "", "<foo>", std::string("<foo/>\0", 7)}) {
         const Decoded d = decodeDAE(text);
         EXPECT_EQ(d.geometry, nullptr) << text;
         EXPECT_EQ(d.error.rfind("ColladaDecoder exception occurred: '", 0), 0u) << d.error;
