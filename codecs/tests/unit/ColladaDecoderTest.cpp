@@ -595,7 +595,7 @@ TEST(ColladaDecoder, DocumentsTheParserStopsInsideAreRefusedBeforeLoading) {
         std::string document;
         std::string problem;
     } refused[] = {
-        {"fuzzed", readFile(colladaFixture("fuzz-utf16-shifted-inside-a-primitive.dae")),
+        {"fuzzed", readFile(colladaFixture("fuzz-nul-inside-a-primitive-utf16.dae")),
          "the document holds the character U+0000, which XML does not allow"},
         {"a control character", withText(" \x01"), "the document holds the character U+0001, which XML does not allow"},
         {"U+FFFF", withText(" \xEF\xBF\xBF"), "the document holds the character U+FFFF, which XML does not allow"},
