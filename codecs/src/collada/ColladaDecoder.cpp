@@ -1,7 +1,6 @@
 #include "collada/ColladaDecoder.h"
 
-#include "collada/AccessorParamCheck.h"
-#include "collada/AccessorStrideCheck.h"
+#include "collada/AccessorCheck.h"
 #include "collada/ArrayCountCheck.h"
 #include "collada/DocumentEncodingConversion.h"
 #include "collada/ExtraDataCallbackHandler.h"
@@ -88,8 +87,7 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results
         throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': document too large");
     for (const auto check :
          {collada::findArrayCountProblem, collada::findSamplerSourceProblem, collada::findMeshVertexProblem,
-          collada::findAccessorParamProblem, collada::findAccessorStrideProblem, collada::findFixedSizeValueProblem,
-          collada::findParseStopProblem})
+          collada::findAccessorProblem, collada::findFixedSizeValueProblem, collada::findParseStopProblem})
         if (const std::optional<std::string> problem = check(document))
             throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
 

@@ -1,9 +1,10 @@
-#include "collada/AccessorStrideCheck.h"
+#include "collada/AccessorCheck.h"
 
 #include "collada/MarkupScan.h"
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace collada {
 
@@ -27,26 +28,39 @@ bool strideReadable(std::string_view value) {
     return digits > 0 && stride >= 1;
 }
 
-class AccessorStrides : public MarkupVisitor {
+class Accessors : public MarkupVisitor {
 public:
     void start(std::string_view name, std::string_view attributes) override {
-        if (found || name != "accessor")
-            return;
-        if (const std::optional<std::string> stride = attributeValue(attributes, "stride", false))
-            found = !strideReadable(*stride);
+        if (name == "param" && !open.empty() && open.back() == "accessor" && !attributeValue(attributes, "type", false))
+            paramWithoutType = true;
+        if (name == "accessor" && !badStride)
+            if (const std::optional<std::string> stride = attributeValue(attributes, "stride", false))
+                badStride = !strideReadable(*stride);
+        open.emplace_back(name);
     }
-    void end(std::string_view) override {}
+
+    void end(std::string_view name) override {
+        // A stray end tag closes nothing.
+        open.resize(openAfterEnd(open, name));
+    }
+
     void text(std::string_view) override {}
 
-    bool found = false;
+    bool paramWithoutType = false;
+    bool badStride = false;
+
+private:
+    std::vector<std::string> open;
 };
 
 } // namespace
 
-std::optional<std::string> findAccessorStrideProblem(const std::string& document) {
-    AccessorStrides check;
+std::optional<std::string> findAccessorProblem(const std::string& document) {
+    Accessors check;
     scanMarkup(document, check);
-    if (check.found)
+    if (check.paramWithoutType)
+        return std::string("accessor parameter without a type");
+    if (check.badStride)
         return std::string("accessor stride that is not a whole number from 1 to 4294967295");
     return std::nullopt;
 }
