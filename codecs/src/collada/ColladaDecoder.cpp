@@ -12,6 +12,7 @@
 #include "collada/SamplerSourceCheck.h"
 #include "collada/TextureReferenceRepair.h"
 #include "collada/ValidationErrorHandler.h"
+#include "collada/WellFormedCheck.h"
 #include "moxx/Geometry.h"
 #include "moxx/GeometryBuilder.h"
 #include "moxx/LogFormatter.h"
@@ -101,6 +102,8 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results
     bool built = false;
     {
         std::lock_guard<std::mutex> hold(loaderLock());
+        if (const std::optional<std::string> problem = collada::findWellFormednessProblem(document))
+            throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
         bool loaded = false;
         try {
             // An empty buffer would make the loader open the URI from disk instead.

@@ -19,6 +19,13 @@ using namespace codecstest;
 
 const std::string TRIANGLE = triangleScene();
 
+// The text with the first `from` at or after `start` replaced by `to`; a `from` not found fails the test.
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to, std::size_t start = 0) {
+    const std::size_t at = text.find(from, start);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 std::size_t countOf(const testsupport::CapturingLogHandler& log, const std::wstring& text) {
     const auto messages = log.messages();
     return static_cast<std::size_t>(std::count(messages.begin(), messages.end(), text));
@@ -231,13 +238,10 @@ TEST(ColladaDecoder, DocumentsInOtherEncodingsAreConvertedToUtf8BeforeTheChecks)
     Library library;
     const std::string declared = "encoding=\"utf-8\"";
     const std::string translate = "<translate>1 0 0</translate>";
-    const auto edited = [](std::string text, const std::string& from, const std::string& to) {
-        return text.replace(text.find(from), from.size(), to);
-    };
     // Characters past ASCII and past 16 bits, so that the conversion has more to do than drop zeros.
     const std::string root = "<COLLADA ";
     const std::string comment = "<!-- caf\xC3\xA9 \xF0\x9D\x84\x9E -->";
-    const std::string honest = edited(readFile(colladaFixture("placed-instances.dae")), root, comment + root);
+    const std::string honest = replacedOnce(readFile(colladaFixture("placed-instances.dae")), root, comment + root);
     ASSERT_NE(honest.find(declared), std::string::npos);
     ASSERT_NE(honest.find(translate), std::string::npos);
     // UTF-8 to UTF-16 or UTF-32 in either byte order; the fixture's text is valid UTF-8.
@@ -265,10 +269,10 @@ TEST(ColladaDecoder, DocumentsInOtherEncodingsAreConvertedToUtf8BeforeTheChecks)
         }
         return wide;
     };
-    const std::string utf16 = edited(honest, declared, "encoding=\"UTF-16\"");
-    const std::string utf32 = edited(honest, declared, "encoding=\"UTF-32\"");
+    const std::string utf16 = replacedOnce(honest, declared, "encoding=\"UTF-16\"");
+    const std::string utf32 = replacedOnce(honest, declared, "encoding=\"UTF-32\"");
     const std::string utf7 =
-        edited(edited(honest, declared, "encoding=\"UTF-7\""), comment, "<!-- caf+AOk- +2DTdHg- -->");
+        replacedOnce(replacedOnce(honest, declared, "encoding=\"UTF-7\""), comment, "<!-- caf+AOk- +2DTdHg- -->");
 
     const Decoded asWritten = decodeDAE(honest);
     ASSERT_EQ(asWritten.error, "");
@@ -279,9 +283,9 @@ TEST(ColladaDecoder, DocumentsInOtherEncodingsAreConvertedToUtf8BeforeTheChecks)
         {"UTF-32LE without one", encoded(utf32, 4, false)},
         {"UTF-7", utf7},
         {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + honest},
-        {"ISO-8859-1", edited(edited(honest, declared, "encoding=\"ISO-8859-1\""), "caf\xC3\xA9", "caf\xE9")},
+        {"ISO-8859-1", replacedOnce(replacedOnce(honest, declared, "encoding=\"ISO-8859-1\""), "caf\xC3\xA9", "caf\xE9")},
         {"windows-1252",
-         edited(edited(honest, declared, "encoding='windows-1252'"), "caf\xC3\xA9 \xF0\x9D\x84\x9E", "caf\xE9 \x80")},
+         replacedOnce(replacedOnce(honest, declared, "encoding='windows-1252'"), "caf\xC3\xA9 \xF0\x9D\x84\x9E", "caf\xE9 \x80")},
     });
 
     // The checks read the converted text: the translate that once overflowed is refused by them.
@@ -289,7 +293,7 @@ TEST(ColladaDecoder, DocumentsInOtherEncodingsAreConvertedToUtf8BeforeTheChecks)
     for (int k = 1; k < 30; ++k)
         thirty += " 1";
     thirty += "</translate>";
-    const std::string overflowing = edited(utf16, translate, thirty);
+    const std::string overflowing = replacedOnce(utf16, translate, thirty);
     std::string unpaired = encoded("\xEF\xBB\xBF" + utf16, 2, false);
     const std::size_t unpairedAt = encoded("\xEF\xBB\xBF" + utf16.substr(0, utf16.find(root)), 2, false).size();
     unpaired.insert(unpairedAt, "\x00\xDC"s);
@@ -301,10 +305,10 @@ TEST(ColladaDecoder, DocumentsInOtherEncodingsAreConvertedToUtf8BeforeTheChecks)
     } refused[] = {
         {"UTF-16LE with a byte order mark", encoded("\xEF\xBB\xBF" + overflowing, 2, false), tooManyValues},
         {"UTF-16BE without one", encoded(overflowing, 2, true), tooManyValues},
-        {"UTF-7 with its '<' encoded", edited(utf7, translate, "+ADw-" + thirty.substr(1)), tooManyValues},
+        {"UTF-7 with its '<' encoded", replacedOnce(utf7, translate, "+ADw-" + thirty.substr(1)), tooManyValues},
         {"an unpaired surrogate", unpaired,
          "': the document is not valid UTF-16LE at byte " + std::to_string(unpairedAt)},
-        {"an encoding iconv does not know", edited(honest, declared, "encoding=\"x-unheard-of\""),
+        {"an encoding iconv does not know", replacedOnce(honest, declared, "encoding=\"x-unheard-of\""),
          "': the document's encoding 'x-unheard-of' is not one the decoder can convert"},
         {"UTF-16 declared over 8-bit text", utf16,
          "': the document's declaration does not read the same in its encoding 'UTF-16'"},
@@ -319,7 +323,7 @@ TEST(ColladaDecoder, DocumentsInOtherEncodingsAreConvertedToUtf8BeforeTheChecks)
     }
 
     // The converted text is the UTF-8 original declaring UTF-8, held to the size limit.
-    const std::string asUtf8 = edited(honest, declared, "encoding=\"UTF-8\"");
+    const std::string asUtf8 = replacedOnce(honest, declared, "encoding=\"UTF-8\"");
     std::string converted = encoded("\xEF\xBB\xBF" + utf16, 2, true);
     EXPECT_EQ(collada::convertToUtf8(converted, asUtf8.size()), std::nullopt);
     EXPECT_EQ(converted, asUtf8);
@@ -446,10 +450,8 @@ TEST(ColladaDecoder, AMeshWithoutVertexPositionsIsRefusedBeforeLoading) {
         "<vertices id=\"block-vtx\"><input semantic=\"POSITION\" source=\"#block-pos\"/></vertices>";
     const std::string position = "semantic=\"POSITION\"";
     const auto edited = [&](const char* fixture, const std::string& from, const std::string& to) {
-        std::string text = readFile(colladaFixture(fixture));
-        const std::size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << fixture;
-        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+        SCOPED_TRACE(fixture);
+        return replacedOnce(readFile(colladaFixture(fixture)), from, to);
     };
     const struct {
         const char* name;
@@ -489,10 +491,8 @@ TEST(ColladaDecoder, PrimitiveIndicesBeforeAVertexInputAreRefusedBeforeLoading) 
     const std::string vertexInput = "<input semantic=\"VERTEX\" source=\"#block-vtx\" offset=\"0\"/>";
     // Edits the primitive whose start tag begins with the given text.
     const auto edited = [&](const std::string& primitive, const std::string& from, const std::string& to) {
-        std::string text = honest;
-        const std::size_t at = text.find(from, text.find(primitive));
-        EXPECT_NE(at, std::string::npos) << primitive;
-        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+        SCOPED_TRACE(primitive);
+        return replacedOnce(honest, from, to, honest.find(primitive));
     };
     const struct {
         const char* name;
@@ -574,10 +574,11 @@ TEST(ColladaDecoder, AccessorStridesTheLoaderWouldDivideByZeroAreRefusedBeforeLo
     }
 }
 
-// The loader's parser stops at a character XML does not allow and at a document's end inside an
-// element, and the loader leaks what it allocated for the open elements (the fuzzer's input: a
-// UTF-16 document with two bytes of a primitive's index list swapped, which converts to U+3120
-// and U+0000). Both fail the load anyway; they are refused before loading.
+// The loader's parser stops at a character XML does not allow, at a document's end inside an
+// element and at any other XML error, and the loader leaks what it allocated for the open elements
+// (the fuzzer's first input: a UTF-16 document with two bytes of a primitive's index list swapped,
+// which converts to U+3120 and U+0000). All fail the load anyway; they are refused before loading,
+// wherever the COLLADA element is.
 TEST(ColladaDecoder, DocumentsTheParserStopsInsideAreRefusedBeforeLoading) {
     Library library;
     const std::string honest = readFile(colladaFixture("placed-instances.dae"));
@@ -590,6 +591,7 @@ TEST(ColladaDecoder, DocumentsTheParserStopsInsideAreRefusedBeforeLoading) {
         std::string document = honest;
         return document.insert(document.find("</p>"), text);
     };
+    const auto edited = [&](const std::string& from, const std::string& to) { return replacedOnce(honest, from, to); };
     const struct {
         const char* name;
         std::string document;
@@ -603,6 +605,23 @@ TEST(ColladaDecoder, DocumentsTheParserStopsInsideAreRefusedBeforeLoading) {
         {"ending inside the visual scenes", cutBefore("</library_visual_scenes>"),
          "the document ends inside <library_visual_scenes>"},
         {"ending before the root's end tag", cutBefore("</COLLADA>"), "the document ends inside <COLLADA>"},
+        // The fuzzer's third input: markup inside a float array's numbers.
+        {"a start tag left open inside a float array",
+         edited("1 1 0 1</float_array>", "1 <float_array1 1 0 1</float_array>"),
+         "the document is not well-formed XML at line 28: "},
+        {"an end tag that does not match", edited("</float_array>", "</float_arra>"),
+         "the document is not well-formed XML at line 28: "},
+        {"an attribute without a value", edited("<float_array id", "<float_array stride id"),
+         "the document is not well-formed XML at line 28: "},
+        {"an entity never declared", edited(" 0 1</float_array>", " 0 1&one;</float_array>"),
+         "the document is not well-formed XML at line 28: "},
+        // The fuzzer's fourth input: a COLLADA element inside another root, a U+0000 in its asset.
+        {"fuzzed under another root", readFile(colladaFixture("fuzz-collada-inside-another-root.dae")),
+         "the document is not well-formed XML at line 4: "},
+        {"a markup error in a COLLADA element under another root",
+         replacedOnce(replacedOnce(honest, "<COLLADA ", "<scene><COLLADA "), "</float_array>", "</float_arra>") +
+             "</scene>",
+         "the document is not well-formed XML at line 28: "},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -628,12 +647,7 @@ TEST(ColladaDecoder, TransformsWithMoreNumbersThanTheirSlotsAreRefusedBeforeLoad
     const std::string translate = "<translate>1 0 0</translate>";
     const std::string scale = "<scale>2 2 2</scale>";
     const std::string identity = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1";
-    const auto edited = [&](const std::string& from, const std::string& to) {
-        std::string text = honest;
-        const std::size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? text : text.replace(at, from.size(), to);
-    };
+    const auto edited = [&](const std::string& from, const std::string& to) { return replacedOnce(honest, from, to); };
     const std::string notPlain = " are not plain numbers up to its end tag";
     const struct {
         const char* name;
