@@ -12,6 +12,8 @@ namespace {
 
 struct Parameter {
     std::string sid;
+    // The sid in any form the loader might read, a prefixed attribute too.
+    std::string anySid;
     int scope = 0; // 0: the effect's own parameters, n: those of its n-th profile
     bool surface = false;
     bool sampler = false;
@@ -22,7 +24,8 @@ struct Parameter {
 // One effect's parameters and the samplers its textures name.
 struct Effect {
     std::vector<Parameter> parameters;
-    std::vector<std::string> used;
+    // The samplers the textures name, each with the scope of its texture.
+    std::vector<std::pair<std::string, int>> used;
     int scope = 0;
     int profiles = 0;
     int parameter = -1;
@@ -35,12 +38,24 @@ struct Effect {
         return false;
     }
 
+    // Whether the loader might find the sampler a texture names: a sampler parameter of the
+    // texture's profile or of the effect itself.
+    bool mayFindSampler(const std::string& sid, int textureScope) const {
+        for (const Parameter& p : parameters)
+            if (p.sampler && p.anySid == sid && (p.scope == textureScope || p.scope == 0 || textureScope == 0))
+                return true;
+        return false;
+    }
+
     // In 1.5 the loader fills a sampler's slot from its image instance alone.
     std::optional<std::string> problem(bool version15) const {
-        for (const std::string& sid : used)
+        for (const auto& [sid, textureScope] : used) {
             for (const Parameter& p : parameters)
                 if (p.sampler && p.sid == sid && !p.image && (version15 || !hasSurface(p)))
                     return "texture sampler '" + sid + (version15 ? "' names no image" : "' names no surface");
+            if (!mayFindSampler(sid, textureScope))
+                return "texture sampler '" + sid + "' is not a sampler parameter of its effect or profile";
+        }
         return std::nullopt;
     }
 
@@ -52,12 +67,13 @@ struct Effect {
             // might not see never vouches for a sampler.
             Parameter defined;
             defined.sid = attributeValue(attributes, "sid", false).value_or("");
+            defined.anySid = attributeValue(attributes, "sid", true).value_or("");
             defined.scope = scope;
             parameters.push_back(std::move(defined));
             parameter = static_cast<int>(parameters.size()) - 1;
         } else if (name == "texture") {
             if (std::optional<std::string> sid = attributeValue(attributes, "texture", true))
-                used.push_back(std::move(*sid));
+                used.emplace_back(std::move(*sid), scope);
         } else if (parameter >= 0) {
             Parameter& p = parameters[static_cast<std::size_t>(parameter)];
             if (name == "surface")

@@ -419,6 +419,64 @@ TEST(ColladaDecoder, ATextureSamplerWithoutASurfaceIsRefusedBeforeLoading) {
     }
 }
 
+// A texture naming no sampler parameter of its profile or effect fails the load after the loader
+// allocated for the effect, which it leaked (the fuzzer's input: textured.dae with the specular
+// texture's sampler misspelt).
+TEST(ColladaDecoder, ATextureNamingNoSamplerIsRefusedBeforeLoading) {
+    Library library;
+    const std::string textured = readFile(colladaFixture("textured.dae"));
+    const std::string specular = "<specular><texture texture=\"wall-sampler\"";
+    const std::string parameters = "<newparam sid=\"wall-surface\">\n"
+                                   "          <surface type=\"2D\"><init_from>wall</init_from></surface>\n"
+                                   "        </newparam>\n"
+                                   "        <newparam sid=\"wall-sampler\">\n"
+                                   "          <sampler2D><source>wall-surface</source></sampler2D>\n"
+                                   "        </newparam>";
+    const auto named = [&](const std::string& sid) {
+        return replacedOnce(textured, specular, "<specular><texture texture=\"" + sid + "\"");
+    };
+    const std::string unprofiled = replacedOnce(textured, parameters, "");
+    const struct {
+        const char* name;
+        std::string document;
+        const char* sid;
+    } refused[] = {
+        {"misspelt", named("wallms-apler"), "wallms-apler"},
+        {"empty", named(""), ""},
+        {"the surface", named("wall-surface"), "wall-surface"},
+        {"a sampler of another profile",
+         replacedOnce(unprofiled, "<effect id=\"wall-fx\">",
+                      "<effect id=\"wall-fx\"><profile_GLSL>" + parameters +
+                          "<technique sid=\"t\"><pass/></technique></profile_GLSL>"),
+         "wall-sampler"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.geometry, nullptr);
+        EXPECT_NE(d.error.find("': texture sampler '" + std::string(c.sid) +
+                               "' is not a sampler parameter of its effect or profile"),
+                  std::string::npos)
+            << d.error;
+    }
+    const struct {
+        const char* name;
+        std::string document;
+    } loaded[] = {
+        {"as written", textured},
+        {"the parameters the effect's own",
+         replacedOnce(unprofiled, "<profile_COMMON>", parameters + "<profile_COMMON>")},
+        {"the sampler's sid by character reference",
+         replacedOnce(textured, "<newparam sid=\"wall-sampler\">", "<newparam sid=\"wall&#45;sampler\">")},
+    };
+    for (const auto& c : loaded) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.error, "");
+        EXPECT_NE(d.geometry, nullptr);
+    }
+}
+
 // Version 1.5 has no surfaces: the loader fills a sampler from its image instance alone and
 // followed the empty slot of a 1.4 sampler over a surface (the fuzzer's input). Such a sampler
 // is refused before loading; one that names its image loads.
