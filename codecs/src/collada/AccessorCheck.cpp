@@ -2,31 +2,11 @@
 
 #include "collada/MarkupScan.h"
 
-#include <cstdint>
-#include <string_view>
 #include <vector>
 
 namespace collada {
 
 namespace {
-
-constexpr std::uint64_t MAX_STRIDE = 0xFFFFFFFFu;
-
-// Whether the attribute's value begins, after white space, with a whole number the loader reads
-// as the same non-zero 32-bit stride.
-bool strideReadable(std::string_view value) {
-    std::size_t p = 0;
-    while (p < value.size() && (value[p] == ' ' || value[p] == '\t' || value[p] == '\n' || value[p] == '\r'))
-        ++p;
-    std::uint64_t stride = 0;
-    std::size_t digits = 0;
-    for (; p < value.size() && value[p] >= '0' && value[p] <= '9'; ++p, ++digits) {
-        stride = stride * 10 + static_cast<std::uint64_t>(value[p] - '0');
-        if (stride > MAX_STRIDE)
-            return false;
-    }
-    return digits > 0 && stride >= 1;
-}
 
 class Accessors : public MarkupVisitor {
 public:
@@ -35,7 +15,7 @@ public:
             paramWithoutType = true;
         if (name == "accessor" && !badStride)
             if (const std::optional<std::string> stride = attributeValue(attributes, "stride", false))
-                badStride = !strideReadable(*stride);
+                badStride = readAccessorStride(*stride).value_or(0) == 0;
         open.emplace_back(name);
     }
 
@@ -54,6 +34,22 @@ private:
 };
 
 } // namespace
+
+std::optional<std::uint64_t> readAccessorStride(std::string_view value) {
+    std::size_t p = 0;
+    while (p < value.size() && (value[p] == ' ' || value[p] == '\t' || value[p] == '\n' || value[p] == '\r'))
+        ++p;
+    std::uint64_t stride = 0;
+    std::size_t digits = 0;
+    for (; p < value.size() && value[p] >= '0' && value[p] <= '9'; ++p, ++digits) {
+        stride = stride * 10 + static_cast<std::uint64_t>(value[p] - '0');
+        if (stride > MAX_ACCESSOR_STRIDE)
+            return std::nullopt;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return stride;
+}
 
 std::optional<std::string> findAccessorProblem(const std::string& document) {
     Accessors check;

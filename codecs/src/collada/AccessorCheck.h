@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace collada {
 
@@ -15,5 +17,12 @@ namespace collada {
 // The first problem as text ("accessor parameter without a type" before "accessor stride that is
 // not a whole number from 1 to 4294967295"), or nothing.
 std::optional<std::string> findAccessorProblem(const std::string& document);
+
+// The largest stride the loader reads as itself.
+constexpr std::uint64_t MAX_ACCESSOR_STRIDE = 0xFFFFFFFFu;
+
+// The stride the loader reads from an accessor's stride attribute (its value decoded): the leading
+// decimal digits after white space; nothing when there are none or they pass MAX_ACCESSOR_STRIDE.
+std::optional<std::uint64_t> readAccessorStride(std::string_view value);
 
 } // namespace collada

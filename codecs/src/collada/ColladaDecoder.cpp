@@ -6,9 +6,11 @@
 #include "collada/ExtraDataCallbackHandler.h"
 #include "collada/FixedSizeValueCheck.h"
 #include "collada/MarkupLimits.h"
+#include "collada/MeshSourceCheck.h"
 #include "collada/MeshVertexCheck.h"
 #include "collada/OCDAEImportWriter.h"
 #include "collada/ParseStopCheck.h"
+#include "collada/RequiredAttributeCheck.h"
 #include "collada/SamplerSourceCheck.h"
 #include "collada/TextureReferenceRepair.h"
 #include "collada/ValidationErrorHandler.h"
@@ -86,9 +88,11 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results
     // The repair may have grown the text.
     if (document.size() > MAX_DOCUMENT_BYTES)
         throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': document too large");
+    // The checks after the well-formedness check read only well-formed documents.
     for (const auto check :
          {collada::findArrayCountProblem, collada::findSamplerSourceProblem, collada::findMeshVertexProblem,
-          collada::findAccessorProblem, collada::findFixedSizeValueProblem, collada::findParseStopProblem})
+          collada::findAccessorProblem, collada::findFixedSizeValueProblem, collada::findParseStopProblem,
+          collada::findWellFormednessProblem, collada::findRequiredAttributeProblem, collada::findMeshSourceProblem})
         if (const std::optional<std::string> problem = check(document))
             throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
 
@@ -102,8 +106,6 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results
     bool built = false;
     {
         std::lock_guard<std::mutex> hold(loaderLock());
-        if (const std::optional<std::string> problem = collada::findWellFormednessProblem(document))
-            throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': " + *problem);
         bool loaded = false;
         try {
             // An empty buffer would make the loader open the URI from disk instead.

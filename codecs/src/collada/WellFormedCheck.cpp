@@ -62,6 +62,9 @@ xmlSAXHandler makeHandler() {
 std::optional<std::string> findWellFormednessProblem(const std::string& document) {
     if (document.empty() || document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return std::nullopt;
+    // Before any of the loader's parses, which all follow this check.
+    static const bool initialised = (xmlInitParser(), true);
+    (void)initialised;
     xmlSAXHandler handler = makeHandler();
     ParseState state;
     state.context = xmlCreateMemoryParserCtxt(document.data(), static_cast<int>(document.size()));

@@ -10,9 +10,9 @@ namespace collada {
 // the parse stopped part-way leaks them. The document is parsed here first, with the loader's own
 // parser and settings, so that such documents are refused before the loader sees them. Only
 // documents in which a COLLADA element starts before the error are refused: other text fails on its
-// version, as before. The document must be UTF-8. Call with the loader's lock held: the parser's
-// first initialisation is not thread-safe. The first error as text ("the document is not
-// well-formed XML at line 12: ..."), or nothing.
+// version, as before. The document must be UTF-8. The parser's first initialisation (not
+// thread-safe) happens here once, before the loader's first parse. The first error as text ("the
+// document is not well-formed XML at line 12: ..."), or nothing.
 std::optional<std::string> findWellFormednessProblem(const std::string& document);
 
 } // namespace collada

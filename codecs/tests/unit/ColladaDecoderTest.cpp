@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -692,6 +693,99 @@ TEST(ColladaDecoder, DocumentsTheParserStopsInsideAreRefusedBeforeLoading) {
     const Decoded d = decodeDAE(honest + "\n<!-- after the root\t\r\n\xEF\xBF\xBD -->\n");
     EXPECT_EQ(d.error, "");
     EXPECT_NE(d.geometry, nullptr);
+}
+
+// The loader reads a required attribute without looking whether the parser found it, so its parse
+// is stopped at the first one missing, and the loader leaked what it allocated for the open
+// elements (the fuzzer's input: textured.dae with a binding's input semantic moved out of its tag).
+// Markup the schema lets through unchecked is not looked at.
+TEST(ColladaDecoder, ElementsWithoutARequiredAttributeAreRefusedBeforeLoading) {
+    Library library;
+    const std::string textured = readFile(colladaFixture("textured.dae"));
+    const struct {
+        const char* name;
+        std::string document;
+        const char* problem;
+    } refused[] = {
+        {"fuzzed",
+         replacedOnce(textured, "<bind_vertex_input semantic=\"CH1\" input_semantic=\"TEXCOORD\" input_set=\"1\"/>",
+                      "<bind_vertex_input semantic=\"CH1\"/> input_semantic=\"TEXCOORD\" input_set=\"1\"/>"),
+         "<bind_vertex_input> without its required attribute 'input_semantic'"},
+        {"an effect instance without its URL", replacedOnce(textured, "<instance_effect url=\"#wall-fx\"/>", "<instance_effect/>"),
+         "<instance_effect> without its required attribute 'url'"},
+        {"an effect without its id", replacedOnce(textured, "<effect id=\"wall-fx\">", "<effect>"),
+         "<effect> without its required attribute 'id'"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.geometry, nullptr);
+        EXPECT_NE(d.error.find(std::string("': ") + c.problem), std::string::npos) << d.error;
+    }
+    // An extra's technique holds any markup.
+    const Decoded d = decodeDAE(replacedOnce(textured, "</visual_scene>",
+                                             "<extra><technique profile=\"other\"><instance_effect/><effect/>"
+                                             "</technique></extra></visual_scene>"));
+    EXPECT_EQ(d.error, "");
+    EXPECT_NE(d.geometry, nullptr);
+}
+
+// The loader takes the stride of a source without an accessor as 0 and divided by it for texture
+// coordinates (the fuzzer's input: textured.dae with the second coordinates' accessor cut out), and
+// leaked the positions it failed on when their stride was not 3.
+TEST(ColladaDecoder, MeshSourcesTheLoaderCannotReadAreRefusedBeforeLoading) {
+    Library library;
+    const std::string textured = readFile(colladaFixture("textured.dae"));
+    const auto withoutAccessor = [&](const std::string& source) {
+        const std::size_t at = textured.find("<source id=\"" + source + "\">");
+        EXPECT_NE(at, std::string::npos) << source;
+        const std::size_t from = textured.find("<technique_common>", at);
+        const std::size_t to = textured.find("</technique_common>", from) + std::strlen("</technique_common>");
+        std::string text = textured;
+        return text.erase(from, to - from);
+    };
+    const std::string positions = "source=\"#quad-pos-array\" count=\"4\" stride=\"3\"";
+    const std::string uv1Input = "<input semantic=\"TEXCOORD\" source=\"#quad-uv1\" offset=\"2\" set=\"1\"/>";
+    const struct {
+        const char* name;
+        std::string document;
+        const char* problem;
+    } refused[] = {
+        {"fuzzed", readFile(colladaFixture("fuzz-texture-coordinates-without-an-accessor.dae")),
+         "mesh source 'quad-uv1' without an accessor"},
+        {"the first coordinates without an accessor", withoutAccessor("quad-uv0"),
+         "mesh source 'quad-uv0' without an accessor"},
+        {"positions without an accessor", withoutAccessor("quad-pos"), "mesh source 'quad-pos' without an accessor"},
+        {"positions with a stride of 4",
+         replacedOnce(textured, positions, "source=\"#quad-pos-array\" count=\"3\" stride=\"4\""),
+         "mesh positions 'quad-pos' with a stride other than 3"},
+        {"positions without a stride", replacedOnce(textured, positions, "source=\"#quad-pos-array\" count=\"12\""),
+         "mesh positions 'quad-pos' with a stride other than 3"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.geometry, nullptr);
+        EXPECT_NE(d.error.find(std::string("': ") + c.problem), std::string::npos) << d.error;
+    }
+    const struct {
+        const char* name;
+        std::string document;
+    } loaded[] = {
+        {"as written", textured},
+        {"a source no input names without an accessor", replacedOnce(withoutAccessor("quad-uv1"), uv1Input, "")},
+        {"coordinates without a stride",
+         replacedOnce(textured, "source=\"#quad-uv0-array\" count=\"4\" stride=\"2\"",
+                      "source=\"#quad-uv0-array\" count=\"8\"")},
+        {"a position stride by character reference",
+         replacedOnce(textured, positions, "source=\"#quad-pos-array\" count=\"4\" stride=\"&#51;\"")},
+    };
+    for (const auto& c : loaded) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.error, "");
+        EXPECT_NE(d.geometry, nullptr);
+    }
 }
 
 // The loader writes a transform's numbers into its 3 or 16 slots without a bound, so more numbers

@@ -1,0 +1,49 @@
+#include "collada/RequiredAttributeCheck.h"
+
+#include "collada/MarkupScan.h"
+#include "collada/RequiredAttributes.h"
+
+#include <string_view>
+#include <vector>
+
+namespace collada {
+
+namespace {
+
+class RequiredAttributes final : public MarkupVisitor {
+public:
+    void start(std::string_view name, std::string_view attributes) override {
+        const bool outside = !open.empty() && unchecked.back();
+        open.emplace_back(name);
+        unchecked.push_back(outside || name == "extra" || name == "math" ||
+                            (name == "technique" && attributeValue(attributes, "profile", true)));
+        if (outside || problem)
+            return;
+        for (const std::string_view attribute : requiredAttributes(name))
+            if (!attributeValue(attributes, attribute, true)) {
+                problem = "<" + std::string(name) + "> without its required attribute '" + std::string(attribute) + "'";
+                return;
+            }
+    }
+    void end(std::string_view name) override {
+        open.resize(openAfterEnd(open, name));
+        unchecked.resize(open.size());
+    }
+    void text(std::string_view) override {}
+
+    std::optional<std::string> problem;
+
+private:
+    std::vector<std::string> open;
+    std::vector<bool> unchecked; // beside each open element: whether its content is looked at
+};
+
+} // namespace
+
+std::optional<std::string> findRequiredAttributeProblem(const std::string& document) {
+    RequiredAttributes check;
+    scanMarkup(document, check);
+    return check.problem;
+}
+
+} // namespace collada
