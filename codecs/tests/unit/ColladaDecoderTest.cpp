@@ -27,6 +27,36 @@ std::string replacedOnce(std::string text, const std::string& from, const std::s
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
+// A document the decoder refuses before loading, and the problem its message names.
+struct Refused {
+    const char* name;
+    std::string document;
+    std::string problem;
+};
+
+void expectRefused(const std::vector<Refused>& cases) {
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.geometry, nullptr);
+        EXPECT_NE(d.error.find("assets/model.dae': " + c.problem), std::string::npos) << d.error;
+    }
+}
+
+struct Loaded {
+    const char* name;
+    std::string document;
+};
+
+void expectLoaded(const std::vector<Loaded>& cases) {
+    for (const Loaded& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeDAE(c.document);
+        EXPECT_EQ(d.error, "");
+        EXPECT_NE(d.geometry, nullptr);
+    }
+}
+
 std::size_t countOf(const testsupport::CapturingLogHandler& log, const std::wstring& text) {
     const auto messages = log.messages();
     return static_cast<std::size_t>(std::count(messages.begin(), messages.end(), text));
@@ -152,22 +182,12 @@ TEST(ColladaDecoder, PrimitiveCountsTheDocumentCannotHoldAreRefusedBeforeLoading
         return text;
     };
     const std::string third = std::to_string(honest.size() / 3);
-    const struct {
-        const char* name;
-        std::string document;
-        std::string problem;
-    } cases[] = {
+    expectRefused({
         {"triangles", counted("99999999999", "2"), "primitive count 99999999999 exceeds the document"},
         {"polygons, padded and by reference", counted("1", " &#51;000000000"),
          "primitive count 3000000000 exceeds the document"},
         {"two thirds of the document", counted(third, third), "array and primitive counts add up to "},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Decoded d = decodeDAE(c.document);
-        EXPECT_EQ(d.geometry, nullptr);
-        EXPECT_NE(d.error.find("assets/model.dae': " + c.problem), std::string::npos) << d.error;
-    }
+    });
     EXPECT_EQ(decodeDAE(counted("1", "2")).error, "");
 }
 
@@ -437,45 +457,26 @@ TEST(ColladaDecoder, ATextureNamingNoSamplerIsRefusedBeforeLoading) {
         return replacedOnce(textured, specular, "<specular><texture texture=\"" + sid + "\"");
     };
     const std::string unprofiled = replacedOnce(textured, parameters, "");
-    const struct {
-        const char* name;
-        std::string document;
-        const char* sid;
-    } refused[] = {
-        {"misspelt", named("wallms-apler"), "wallms-apler"},
-        {"empty", named(""), ""},
-        {"the surface", named("wall-surface"), "wall-surface"},
+    const auto notASampler = [](const std::string& sid) {
+        return "texture sampler '" + sid + "' is not a sampler parameter of its effect or profile";
+    };
+    expectRefused({
+        {"misspelt", named("wallms-apler"), notASampler("wallms-apler")},
+        {"empty", named(""), notASampler("")},
+        {"the surface", named("wall-surface"), notASampler("wall-surface")},
         {"a sampler of another profile",
          replacedOnce(unprofiled, "<effect id=\"wall-fx\">",
                       "<effect id=\"wall-fx\"><profile_GLSL>" + parameters +
                           "<technique sid=\"t\"><pass/></technique></profile_GLSL>"),
-         "wall-sampler"},
-    };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.name);
-        const Decoded d = decodeDAE(c.document);
-        EXPECT_EQ(d.geometry, nullptr);
-        EXPECT_NE(d.error.find("': texture sampler '" + std::string(c.sid) +
-                               "' is not a sampler parameter of its effect or profile"),
-                  std::string::npos)
-            << d.error;
-    }
-    const struct {
-        const char* name;
-        std::string document;
-    } loaded[] = {
+         notASampler("wall-sampler")},
+    });
+    expectLoaded({
         {"as written", textured},
         {"the parameters the effect's own",
          replacedOnce(unprofiled, "<profile_COMMON>", parameters + "<profile_COMMON>")},
         {"the sampler's sid by character reference",
          replacedOnce(textured, "<newparam sid=\"wall-sampler\">", "<newparam sid=\"wall&#45;sampler\">")},
-    };
-    for (const auto& c : loaded) {
-        SCOPED_TRACE(c.name);
-        const Decoded d = decodeDAE(c.document);
-        EXPECT_EQ(d.error, "");
-        EXPECT_NE(d.geometry, nullptr);
-    }
+    });
 }
 
 // Version 1.5 has no surfaces: the loader fills a sampler from its image instance alone and
@@ -651,11 +652,7 @@ TEST(ColladaDecoder, DocumentsTheParserStopsInsideAreRefusedBeforeLoading) {
         return document.insert(document.find("</p>"), text);
     };
     const auto edited = [&](const std::string& from, const std::string& to) { return replacedOnce(honest, from, to); };
-    const struct {
-        const char* name;
-        std::string document;
-        std::string problem;
-    } refused[] = {
+    expectRefused({
         {"fuzzed", readFile(colladaFixture("fuzz-nul-inside-a-primitive-utf16.dae")),
          "the document holds the character U+0000, which XML does not allow"},
         {"a control character", withText(" \x01"), "the document holds the character U+0001, which XML does not allow"},
@@ -681,13 +678,7 @@ TEST(ColladaDecoder, DocumentsTheParserStopsInsideAreRefusedBeforeLoading) {
          replacedOnce(replacedOnce(honest, "<COLLADA ", "<scene><COLLADA "), "</float_array>", "</float_arra>") +
              "</scene>",
          "the document is not well-formed XML at line 28: "},
-    };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.name);
-        const Decoded d = decodeDAE(c.document);
-        EXPECT_EQ(d.geometry, nullptr);
-        EXPECT_NE(d.error.find("': " + c.problem), std::string::npos) << d.error;
-    }
+    });
     // Tab, carriage return, line feed and U+FFFD are characters XML allows, and a comment may follow
     // the root.
     const Decoded d = decodeDAE(honest + "\n<!-- after the root\t\r\n\xEF\xBF\xBD -->\n");
@@ -702,11 +693,7 @@ TEST(ColladaDecoder, DocumentsTheParserStopsInsideAreRefusedBeforeLoading) {
 TEST(ColladaDecoder, ElementsWithoutARequiredAttributeAreRefusedBeforeLoading) {
     Library library;
     const std::string textured = readFile(colladaFixture("textured.dae"));
-    const struct {
-        const char* name;
-        std::string document;
-        const char* problem;
-    } refused[] = {
+    expectRefused({
         {"fuzzed",
          replacedOnce(textured, "<bind_vertex_input semantic=\"CH1\" input_semantic=\"TEXCOORD\" input_set=\"1\"/>",
                       "<bind_vertex_input semantic=\"CH1\"/> input_semantic=\"TEXCOORD\" input_set=\"1\"/>"),
@@ -715,19 +702,12 @@ TEST(ColladaDecoder, ElementsWithoutARequiredAttributeAreRefusedBeforeLoading) {
          "<instance_effect> without its required attribute 'url'"},
         {"an effect without its id", replacedOnce(textured, "<effect id=\"wall-fx\">", "<effect>"),
          "<effect> without its required attribute 'id'"},
-    };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.name);
-        const Decoded d = decodeDAE(c.document);
-        EXPECT_EQ(d.geometry, nullptr);
-        EXPECT_NE(d.error.find(std::string("': ") + c.problem), std::string::npos) << d.error;
-    }
-    // An extra's technique holds any markup.
-    const Decoded d = decodeDAE(replacedOnce(textured, "</visual_scene>",
-                                             "<extra><technique profile=\"other\"><instance_effect/><effect/>"
-                                             "</technique></extra></visual_scene>"));
-    EXPECT_EQ(d.error, "");
-    EXPECT_NE(d.geometry, nullptr);
+    });
+    expectLoaded({
+        {"an extra's technique, which holds any markup",
+         replacedOnce(textured, "</visual_scene>",
+                      "<extra><technique profile=\"other\"><instance_effect/><effect/></technique></extra></visual_scene>")},
+    });
 }
 
 // The loader takes the stride of a source without an accessor as 0 and divided by it for texture
@@ -746,11 +726,7 @@ TEST(ColladaDecoder, MeshSourcesTheLoaderCannotReadAreRefusedBeforeLoading) {
     };
     const std::string positions = "source=\"#quad-pos-array\" count=\"4\" stride=\"3\"";
     const std::string uv1Input = "<input semantic=\"TEXCOORD\" source=\"#quad-uv1\" offset=\"2\" set=\"1\"/>";
-    const struct {
-        const char* name;
-        std::string document;
-        const char* problem;
-    } refused[] = {
+    expectRefused({
         {"fuzzed", readFile(colladaFixture("fuzz-texture-coordinates-without-an-accessor.dae")),
          "mesh source 'quad-uv1' without an accessor"},
         {"the first coordinates without an accessor", withoutAccessor("quad-uv0"),
@@ -761,17 +737,8 @@ TEST(ColladaDecoder, MeshSourcesTheLoaderCannotReadAreRefusedBeforeLoading) {
          "mesh positions 'quad-pos' with a stride other than 3"},
         {"positions without a stride", replacedOnce(textured, positions, "source=\"#quad-pos-array\" count=\"12\""),
          "mesh positions 'quad-pos' with a stride other than 3"},
-    };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.name);
-        const Decoded d = decodeDAE(c.document);
-        EXPECT_EQ(d.geometry, nullptr);
-        EXPECT_NE(d.error.find(std::string("': ") + c.problem), std::string::npos) << d.error;
-    }
-    const struct {
-        const char* name;
-        std::string document;
-    } loaded[] = {
+    });
+    expectLoaded({
         {"as written", textured},
         {"a source no input names without an accessor", replacedOnce(withoutAccessor("quad-uv1"), uv1Input, "")},
         {"coordinates without a stride",
@@ -779,13 +746,7 @@ TEST(ColladaDecoder, MeshSourcesTheLoaderCannotReadAreRefusedBeforeLoading) {
                       "source=\"#quad-uv0-array\" count=\"8\"")},
         {"a position stride by character reference",
          replacedOnce(textured, positions, "source=\"#quad-pos-array\" count=\"4\" stride=\"&#51;\"")},
-    };
-    for (const auto& c : loaded) {
-        SCOPED_TRACE(c.name);
-        const Decoded d = decodeDAE(c.document);
-        EXPECT_EQ(d.error, "");
-        EXPECT_NE(d.geometry, nullptr);
-    }
+    });
 }
 
 // The loader writes a transform's numbers into its 3 or 16 slots without a bound, so more numbers
@@ -801,11 +762,7 @@ TEST(ColladaDecoder, TransformsWithMoreNumbersThanTheirSlotsAreRefusedBeforeLoad
     const std::string identity = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1";
     const auto edited = [&](const std::string& from, const std::string& to) { return replacedOnce(honest, from, to); };
     const std::string notPlain = " are not plain numbers up to its end tag";
-    const struct {
-        const char* name;
-        std::string document;
-        std::string problem;
-    } refused[] = {
+    expectRefused({
         {"fuzzed", edited(translate, "<translate>1 0 0</t\xa6\xa6ranslate>"), "the values of <translate>" + notPlain},
         {"four numbers", edited(translate, "<translate>1 0 0 0</translate>"), "<translate> holds more than 3 values"},
         {"seventeen numbers", edited(translate, "<matrix>" + identity + " 1</matrix>"),
@@ -814,13 +771,7 @@ TEST(ColladaDecoder, TransformsWithMoreNumbersThanTheirSlotsAreRefusedBeforeLoad
          "the values of <scale>" + notPlain},
         {"a comment inside", edited(scale, "<scale>2 2<!-- -->2</scale>"), "the values of <scale>" + notPlain},
         {"a reference inside", edited(scale, "<scale>2 2 &#50;</scale>"), "the values of <scale>" + notPlain},
-    };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.name);
-        const Decoded d = decodeDAE(c.document);
-        EXPECT_EQ(d.geometry, nullptr);
-        EXPECT_NE(d.error.find("assets/model.dae': " + c.problem), std::string::npos) << d.error;
-    }
+    });
 
     const Decoded asWritten = decodeDAE(honest);
     ASSERT_EQ(asWritten.error, "");
