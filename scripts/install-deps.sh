@@ -72,7 +72,8 @@ packages=(
   # icon tests check the generated PNG icons
   pngcheck
   # COLLADA decoder: the SAX framework loader (static PIC archives) and tinyxml2 for the
-  # texture-reference repair; the tests validate fixtures against the packaged schemas
+  # texture-reference repair; the build reads the required attributes of the packaged schemas,
+  # and the tests validate fixtures against them
   opencollada-dev
   libtinyxml2-dev
   opencollada-tools
