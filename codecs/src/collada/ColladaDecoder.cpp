@@ -88,7 +88,7 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<moxx::Content>>& results
     // The repair may have grown the text.
     if (document.size() > MAX_DOCUMENT_BYTES)
         throw std::runtime_error("failed to load COLLADA file at URI '" + uriText + "': document too large");
-    // The checks after the well-formedness check read only well-formed documents.
+    // The checks after the well-formedness check see a COLLADA document only once it is well-formed.
     for (const auto check :
          {collada::findArrayCountProblem, collada::findSamplerSourceProblem, collada::findMeshVertexProblem,
           collada::findAccessorProblem, collada::findFixedSizeValueProblem, collada::findParseStopProblem,

@@ -35,7 +35,7 @@ public:
 
 private:
     std::vector<std::string> open;
-    std::vector<bool> unchecked; // beside each open element: whether its content is looked at
+    std::vector<bool> unchecked; // beside each open element: whether its content goes unchecked
 };
 
 } // namespace

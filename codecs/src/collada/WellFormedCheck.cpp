@@ -43,8 +43,9 @@ void noteError(void* user, const char*, ...) {
     xmlStopParser(state.context);
 }
 
-// The loader's handler is a SAX1 one (not marked as SAX2) with these four kinds of callback, and
-// every error or fatal error fails its load.
+// The loader's handler is a SAX1 one (not marked as SAX2) with callbacks for elements, text, errors
+// and fatal errors, and every error or fatal error fails its load; warnings, which the loader
+// leaves to libxml2's default output, are dropped here.
 xmlSAXHandler makeHandler() {
     xmlSAXHandler handler;
     std::memset(&handler, 0, sizeof handler);
