@@ -702,6 +702,12 @@ TEST(ColladaDecoder, ElementsWithoutARequiredAttributeAreRefusedBeforeLoading) {
          "<instance_effect> without its required attribute 'url'"},
         {"an effect without its id", replacedOnce(textured, "<effect id=\"wall-fx\">", "<effect>"),
          "<effect> without its required attribute 'id'"},
+        // What a primitive's input or a mesh's source requires, beyond what every input or source does.
+        {"a primitive's input without its offset",
+         replacedOnce(textured, "source=\"#quad-uv1\" offset=\"2\"", "source=\"#quad-uv1\""),
+         "<input> without its required attribute 'offset'"},
+        {"a mesh source without its id", replacedOnce(textured, "<source id=\"quad-uv1\">", "<source>"),
+         "<source> without its required attribute 'id'"},
     });
     expectLoaded({
         {"an extra's technique, which holds any markup",
