@@ -304,9 +304,10 @@ TEST(ColladaDecoder, DocumentsInOtherEncodingsAreConvertedToUtf8BeforeTheChecks)
         {"UTF-32LE without one", encoded(utf32, 4, false)},
         {"UTF-7", utf7},
         {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + honest},
-        {"ISO-8859-1", replacedOnce(replacedOnce(honest, declared, "encoding=\"ISO-8859-1\""), "caf\xC3\xA9", "caf\xE9")},
-        {"windows-1252",
-         replacedOnce(replacedOnce(honest, declared, "encoding='windows-1252'"), "caf\xC3\xA9 \xF0\x9D\x84\x9E", "caf\xE9 \x80")},
+        {"ISO-8859-1",
+         replacedOnce(replacedOnce(honest, declared, "encoding=\"ISO-8859-1\""), "caf\xC3\xA9", "caf\xE9")},
+        {"windows-1252", replacedOnce(replacedOnce(honest, declared, "encoding='windows-1252'"),
+                                      "caf\xC3\xA9 \xF0\x9D\x84\x9E", "caf\xE9 \x80")},
     });
 
     // The checks read the converted text: the translate that once overflowed is refused by them.
@@ -563,7 +564,8 @@ TEST(ColladaDecoder, PrimitiveIndicesBeforeAVertexInputAreRefusedBeforeLoading) 
         {"polylist with its VERTEX input as a param",
          edited("<polylist", vertexInput, "<param semantic=\"VERTEX\" source=\"#block-vtx\" offset=\"0\"/>")},
         {"VERTEX input after the indices",
-         edited("<triangles", vertexInput, "").replace(honest.find("</triangles>") - vertexInput.size(), 0, vertexInput)},
+         edited("<triangles", vertexInput, "")
+             .replace(honest.find("</triangles>") - vertexInput.size(), 0, vertexInput)},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -698,7 +700,8 @@ TEST(ColladaDecoder, ElementsWithoutARequiredAttributeAreRefusedBeforeLoading) {
          replacedOnce(textured, "<bind_vertex_input semantic=\"CH1\" input_semantic=\"TEXCOORD\" input_set=\"1\"/>",
                       "<bind_vertex_input semantic=\"CH1\"/> input_semantic=\"TEXCOORD\" input_set=\"1\"/>"),
          "<bind_vertex_input> without its required attribute 'input_semantic'"},
-        {"an effect instance without its URL", replacedOnce(textured, "<instance_effect url=\"#wall-fx\"/>", "<instance_effect/>"),
+        {"an effect instance without its URL",
+         replacedOnce(textured, "<instance_effect url=\"#wall-fx\"/>", "<instance_effect/>"),
          "<instance_effect> without its required attribute 'url'"},
         {"an effect without its id", replacedOnce(textured, "<effect id=\"wall-fx\">", "<effect>"),
          "<effect> without its required attribute 'id'"},
@@ -711,8 +714,9 @@ TEST(ColladaDecoder, ElementsWithoutARequiredAttributeAreRefusedBeforeLoading) {
     });
     expectLoaded({
         {"an extra's technique, which holds any markup",
-         replacedOnce(textured, "</visual_scene>",
-                      "<extra><technique profile=\"other\"><instance_effect/><effect/></technique></extra></visual_scene>")},
+         replacedOnce(
+             textured, "</visual_scene>",
+             "<extra><technique profile=\"other\"><instance_effect/><effect/></technique></extra></visual_scene>")},
     });
 }
 
@@ -725,6 +729,8 @@ TEST(ColladaDecoder, MeshSourcesTheLoaderCannotReadAreRefusedBeforeLoading) {
     const auto withoutAccessor = [&](const std::string& source) {
         const std::size_t at = textured.find("<source id=\"" + source + "\">");
         EXPECT_NE(at, std::string::npos) << source;
+        if (at == std::string::npos)
+            return textured;
         const std::size_t from = textured.find("<technique_common>", at);
         const std::size_t to = textured.find("</technique_common>", from) + std::strlen("</technique_common>");
         std::string text = textured;
@@ -747,9 +753,8 @@ TEST(ColladaDecoder, MeshSourcesTheLoaderCannotReadAreRefusedBeforeLoading) {
     expectLoaded({
         {"as written", textured},
         {"a source no input names without an accessor", replacedOnce(withoutAccessor("quad-uv1"), uv1Input, "")},
-        {"coordinates without a stride",
-         replacedOnce(textured, "source=\"#quad-uv0-array\" count=\"4\" stride=\"2\"",
-                      "source=\"#quad-uv0-array\" count=\"8\"")},
+        {"coordinates without a stride", replacedOnce(textured, "source=\"#quad-uv0-array\" count=\"4\" stride=\"2\"",
+                                                      "source=\"#quad-uv0-array\" count=\"8\"")},
         {"a position stride by character reference",
          replacedOnce(textured, positions, "source=\"#quad-pos-array\" count=\"4\" stride=\"&#51;\"")},
     });
