@@ -43,7 +43,8 @@ public:
         }
         if (name == "mesh")
             meshes.push_back(open.size());
-        if (name == "input" && !meshes.empty())
+        // Only the inputs the loader reads: those of the mesh's vertices and primitives.
+        if (name == "input" && !meshes.empty() && open.size() == meshes.back() + 2)
             if (const std::optional<std::string> url = attributeValue(attributes, "source", false);
                 url && url->starts_with('#'))
                 references.push_back({url->substr(1), !open.empty() && open.back() == "vertices" &&

@@ -14,17 +14,17 @@ class RequiredAttributes final : public MarkupVisitor {
 public:
     void start(std::string_view name, std::string_view attributes) override {
         const bool outside = !open.empty() && unchecked.back();
-        const std::string parent = open.empty() ? std::string() : open.back();
+        if (!outside && !problem)
+            for (const std::string_view attribute :
+                 requiredAttributes(open.empty() ? std::string_view() : std::string_view(open.back()), name))
+                if (!attributeValue(attributes, attribute, true)) {
+                    problem =
+                        "<" + std::string(name) + "> without its required attribute '" + std::string(attribute) + "'";
+                    break;
+                }
         open.emplace_back(name);
         unchecked.push_back(outside || name == "extra" || name == "math" ||
                             (name == "technique" && attributeValue(attributes, "profile", true)));
-        if (outside || problem)
-            return;
-        for (const std::string_view attribute : requiredAttributes(parent, name))
-            if (!attributeValue(attributes, attribute, true)) {
-                problem = "<" + std::string(name) + "> without its required attribute '" + std::string(attribute) + "'";
-                return;
-            }
     }
     void end(std::string_view name) override {
         open.resize(openAfterEnd(open, name));

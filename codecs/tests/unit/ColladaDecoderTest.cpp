@@ -753,6 +753,10 @@ TEST(ColladaDecoder, MeshSourcesTheLoaderCannotReadAreRefusedBeforeLoading) {
     expectLoaded({
         {"as written", textured},
         {"a source no input names without an accessor", replacedOnce(withoutAccessor("quad-uv1"), uv1Input, "")},
+        {"a source without an accessor named only in the mesh's extra",
+         replacedOnce(replacedOnce(withoutAccessor("quad-uv1"), uv1Input, ""), "</mesh>",
+                      "<extra><technique profile=\"other\"><input semantic=\"TEXCOORD\" source=\"#quad-uv1\"/>"
+                      "</technique></extra></mesh>")},
         {"coordinates without a stride", replacedOnce(textured, "source=\"#quad-uv0-array\" count=\"4\" stride=\"2\"",
                                                       "source=\"#quad-uv0-array\" count=\"8\"")},
         {"a position stride by character reference",
